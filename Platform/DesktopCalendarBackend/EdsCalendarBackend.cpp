@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace ostrel::platform {
@@ -197,6 +198,62 @@ gboolean collectInstance(ICalComponent *component, ICalTime *start, ICalTime *en
     return TRUE;
 }
 
+// A time of a stored component names its zone by TZID; the store resolves it.
+void resolveZone(ECalClient *client, ICalComponent *component, ICalPropertyKind kind, ICalTime *time)
+{
+    if (!time || i_cal_time_is_null_time(time) || i_cal_time_is_utc(time) || i_cal_time_is_date(time) || i_cal_time_get_timezone(time))
+        return;
+    GObjectRef<ICalProperty> property(i_cal_component_get_first_property(component, kind));
+    GObjectRef<ICalParameter> tzid(property ? i_cal_property_get_first_parameter(property.get(), I_CAL_TZID_PARAMETER) : nullptr);
+    if (!tzid)
+        return;
+    ICalTimezone *zone = nullptr; // the client's own
+    if (e_cal_client_get_timezone_sync(client, i_cal_parameter_get_tzid(tzid.get()), &zone, nullptr, nullptr) && zone)
+        i_cal_time_set_timezone(time, zone);
+}
+
+// The store's expansion of a series gives the series' own instance also where another program
+// stored that occurrence apart (moved, renamed) under its RECURRENCE-ID: each such occurrence
+// takes the place of the instance it changes, at its own time, and only where it meets the range.
+void applyDetachedOccurrences(ECalClient *client, EventCollector &collector, time_t from, time_t to)
+{
+    std::vector<DesktopCalendarEvent> &found = *collector.out;
+    QStringList series;
+    for (const DesktopCalendarEvent &e : found)
+        if (e.hasRecurrenceRules && !series.contains(e.externalID))
+            series << e.externalID;
+    for (const QString &uid : series) {
+        GSList *components = nullptr;
+        if (!e_cal_client_get_objects_for_uid_sync(client, uid.toUtf8().constData(), &components, nullptr, nullptr))
+            continue;
+        for (GSList *item = components; item; item = item->next) {
+            ICalComponent *component = e_cal_component_get_icalcomponent(static_cast<ECalComponent *>(item->data));
+            GObjectRef<ICalTime> recurrence(component ? i_cal_component_get_recurrenceid(component) : nullptr);
+            if (!recurrence || i_cal_time_is_null_time(recurrence.get()))
+                continue;
+            const QString itemID = uid + QLatin1Char('#') + occurrenceText(recurrence.get());
+            std::erase_if(found, [&](const DesktopCalendarEvent &e) { return e.itemID == itemID; });
+            GObjectRef<ICalTime> start(i_cal_component_get_dtstart(component));
+            GObjectRef<ICalTime> end(i_cal_component_get_dtend(component));
+            resolveZone(client, component, I_CAL_DTSTART_PROPERTY, start.get());
+            resolveZone(client, component, I_CAL_DTEND_PROPERTY, end.get());
+            if (!end || i_cal_time_is_null_time(end.get()))
+                end = GObjectRef<ICalTime>(start ? i_cal_time_clone(start.get()) : nullptr);
+            const std::optional<Date> first = toDate(start.get());
+            const std::optional<Date> last = toDate(end.get());
+            if (!first || !last)
+                continue;
+            const double begins = first->unixSeconds();
+            const double ends = std::max(last->unixSeconds(), begins);
+            // Zero-length occurrences meet the range at their instant.
+            if (begins >= double(to) || (ends <= double(from) && !(ends == begins && begins >= double(from))))
+                continue;
+            collectInstance(component, start.get(), end.get(), &collector, nullptr, nullptr);
+        }
+        g_slist_free_full(components, g_object_unref);
+    }
+}
+
 std::optional<DesktopDueDate> dueDate(ICalComponent *component)
 {
     GObjectRef<ICalProperty> property(i_cal_component_get_first_property(component, I_CAL_DUE_PROPERTY));
@@ -271,6 +328,14 @@ public:
     EdsCalendarBackend() : m_context(g_main_context_new()) {}
     ~EdsCalendarBackend() override
     {
+        {
+            const std::lock_guard lock(m_pendingLock);
+            m_closing = true;
+            if (GSource *pending = std::exchange(m_pendingRegistry, nullptr)) {
+                g_source_destroy(pending);
+                g_source_unref(pending);
+            }
+        }
         for (gulong id : m_registrySignals)
             g_signal_handler_disconnect(m_registry.get(), id);
         for (auto &[uid, watched] : m_views) {
@@ -366,6 +431,7 @@ public:
             std::vector<DesktopCalendarEvent> found;
             EventCollector collector{id, client->ownAddress, &found};
             e_cal_client_generate_instances_sync(client->client.get(), from, to, nullptr, collectInstance, &collector);
+            applyDetachedOccurrences(client->client.get(), collector, from, to);
             std::stable_sort(found.begin(), found.end(), [](const DesktopCalendarEvent &a, const DesktopCalendarEvent &b) {
                 return a.start.value_or(Date::distantPast()) < b.start.value_or(Date::distantPast());
             });
@@ -462,13 +528,33 @@ private:
         return &m_clients.emplace(key, std::move(entry)).first->second;
     }
 
+    // The registry may announce a change on another thread: the library delivers some of its
+    // signals where another registry of the process lives (the contacts module's, made on the GUI
+    // thread). The clients and views are this thread's: the change is handled at the next dispatch.
     static void registryChanged(EdsCalendarBackend *self)
     {
+        const std::lock_guard lock(self->m_pendingLock);
+        if (self->m_closing || self->m_pendingRegistry)
+            return;
+        GSource *idle = g_idle_source_new();
+        g_source_set_callback(idle, &EdsCalendarBackend::registryChangedHere, self, nullptr);
+        self->m_pendingRegistry = idle;
+        g_source_attach(idle, self->m_context);
+    }
+
+    static gboolean registryChangedHere(gpointer data)
+    {
+        auto *self = static_cast<EdsCalendarBackend *>(data);
+        {
+            const std::lock_guard lock(self->m_pendingLock);
+            g_source_unref(std::exchange(self->m_pendingRegistry, nullptr));
+        }
         // A changed source may point at another store; reconnect on the next read.
         self->m_clients.clear();
         self->syncViews();
         if (self->m_changed)
             self->m_changed();
+        return G_SOURCE_REMOVE;
     }
 
     static void entriesChanged(ECalClientView *, gpointer, EdsCalendarBackend *self)
@@ -510,6 +596,9 @@ private:
     std::map<QString, GObjectRef<ECalClientView>> m_views;
     std::vector<gulong> m_registrySignals;
     std::function<void()> m_changed;
+    std::mutex m_pendingLock;
+    GSource *m_pendingRegistry = nullptr; // a registry change waiting for this thread
+    bool m_closing = false;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/support/TaskFailure.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QThread>
 #include <QtCore/QTimeZone>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <tuple>
 
 using namespace ostrel;
 using namespace ostrel::platform;
@@ -115,6 +119,73 @@ TEST(DesktopCalendarStore, ReadsOccurrencesOfSeriesAllDayEventsAndGuests)
 }
 
 // Another program's edit reaches the store's readers as a change; so does a removed calendar.
+// A weekly meeting with one occurrence moved and renamed by another program (stored apart, under
+// its RECURRENCE-ID) and one taken out: the read gives the moved one at its own time, once.
+TEST(DesktopCalendarStore, AMovedOccurrenceReadsAtItsOwnTimeAndAnExceptedOneNotAtAll)
+{
+    auto &session = DesktopCalendarSession::shared();
+    const QString id = session.addCalendar(QStringLiteral("Moved"));
+    session.add(id, false, QStringLiteral(
+        "BEGIN:VEVENT\r\nUID:moved-1\r\nDTSTART:20250303T090000Z\r\nDTEND:20250303T093000Z\r\n"
+        "RRULE:FREQ=WEEKLY;COUNT=4\r\nEXDATE:20250317T090000Z\r\nSUMMARY:Review\r\nEND:VEVENT\r\n"));
+    session.add(id, false, QStringLiteral(
+        "BEGIN:VEVENT\r\nUID:moved-1\r\nRECURRENCE-ID:20250310T090000Z\r\nDTSTART:20250310T140000Z\r\n"
+        "DTEND:20250310T150000Z\r\nSUMMARY:Review, moved\r\nEND:VEVENT\r\n"));
+    auto store = openStore();
+    ASSERT_EQ(store->state(), DesktopCalendarStore::State::open) << store->failure().toStdString();
+
+    const auto events = await(store->events({id}, utc(2025, 3, 1), utc(2025, 3, 31)));
+    std::vector<std::tuple<QString, Date, Date, bool>> read;
+    for (const DesktopCalendarEvent &e : events)
+        read.emplace_back(e.title.value_or(QString()), e.start.value_or(Date()), e.end.value_or(Date()), e.isDetached);
+    const std::vector<std::tuple<QString, Date, Date, bool>> expected{
+        {QStringLiteral("Review"), utc(2025, 3, 3, 9), utc(2025, 3, 3, 9, 30), false},
+        {QStringLiteral("Review, moved"), utc(2025, 3, 10, 14), utc(2025, 3, 10, 15), true},
+        {QStringLiteral("Review"), utc(2025, 3, 24, 9), utc(2025, 3, 24, 9, 30), false},
+    };
+    EXPECT_EQ(read, expected);
+    ASSERT_EQ(events.size(), 3u);
+    // The moved one keeps the occurrence's identity and the series' external identifier.
+    EXPECT_EQ(events[1].itemID, QStringLiteral("moved-1#20250310T090000Z"));
+    EXPECT_EQ(events[1].externalID, QStringLiteral("moved-1"));
+    EXPECT_TRUE(events[1].hasRecurrenceRules);
+    // A range holding only its old time does not find it.
+    EXPECT_TRUE(await(store->events({id}, utc(2025, 3, 10, 8), utc(2025, 3, 10, 10))).empty());
+    session.removeCollection(id);
+}
+
+// A calendar made through another registry of the process, on this thread: the library may
+// announce it there, but the backend takes the change on its own thread, where its clients live.
+TEST(DesktopCalendarBackend, RegistryChangesAreTakenOnTheBackendsOwnThread)
+{
+    auto &session = DesktopCalendarSession::shared();
+    QThread thread;
+    thread.start();
+    QObject context;
+    context.moveToThread(&thread);
+    const auto onThread = [&](std::function<void()> run) { QMetaObject::invokeMethod(&context, run, Qt::BlockingQueuedConnection); };
+    std::unique_ptr<DesktopCalendarBackend> backend;
+    std::atomic<QThread *> announcedOn{nullptr};
+    bool opened = false;
+    onThread([&] {
+        backend = DesktopCalendarModule::create();
+        opened = backend && backend->open(nullptr);
+        if (opened)
+            backend->watch([&] { announcedOn = QThread::currentThread(); });
+    });
+    ASSERT_TRUE(opened);
+    const QString id = session.addCalendar(QStringLiteral("Announced"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        onThread([&] { backend->dispatch(); });
+        return announcedOn.load() != nullptr;
+    }, 10000));
+    EXPECT_EQ(announcedOn.load(), &thread);
+    onThread([&] { backend.reset(); });
+    thread.quit();
+    thread.wait();
+    session.removeCollection(id);
+}
+
 TEST(DesktopCalendarStore, EditsOfOtherProgramsAreAnnounced)
 {
     auto &session = DesktopCalendarSession::shared();

@@ -16,12 +16,14 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/OstrelKit/Import/RawZip.h"
+#include "tests/e2e/notes/DesktopStoreLife.h"
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbDisplay.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -38,6 +40,8 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <map>
 #include <set>
 
 namespace ostrel::test {
@@ -203,6 +207,84 @@ TEST(ImportLife, Run)
             << " parked " << hub.parked();
     }
     std::fflush(stdout);
+    life.quit();
+}
+
+
+// The desktop's task lists (Evolution Data Server on a private bus, the tasks made through
+// libecal): one list chosen of two, its open tasks reviewed and imported; the repeating one
+// waits with its warning, the completed one stays out.
+TEST(DesktopTaskListsLife, Run)
+{
+    if (lifeValue("OSTREL_TASK_LISTS_LIFE").isEmpty())
+        GTEST_SKIP() << "started by ImportEndToEnd only";
+    const QString errands = desktopstore::taskList(QStringLiteral("Errands"));
+    const QString home = desktopstore::taskList(QStringLiteral("Home"));
+    const auto todo = [](const QString &uid, const QString &title, const QString &extra) {
+        return QStringLiteral("BEGIN:VTODO\r\nUID:%1\r\nDTSTAMP:20261201T080000Z\r\nCREATED:20261201T080000Z\r\nSUMMARY:%2\r\n%3END:VTODO\r\n")
+            .arg(uid, title, extra);
+    };
+    desktopstore::put(errands, true, todo(QStringLiteral("t-passport"), QStringLiteral("Renew passport"),
+                                          QStringLiteral("DUE;VALUE=DATE:20270115\r\nPRIORITY:1\r\nDESCRIPTION:Photos first\r\n")));
+    desktopstore::put(errands, true, todo(QStringLiteral("t-rent"), QStringLiteral("Pay rent"),
+                                          QStringLiteral("DUE:20270101T090000Z\r\nPRIORITY:5\r\n")));
+    desktopstore::put(errands, true, todo(QStringLiteral("t-vitamins"), QStringLiteral("Take vitamins"),
+                                          QStringLiteral("DUE:20270101T080000Z\r\nRRULE:FREQ=DAILY\r\n")));
+    desktopstore::put(errands, true, todo(QStringLiteral("t-old"), QStringLiteral("Old chore"),
+                                          QStringLiteral("STATUS:COMPLETED\r\nCOMPLETED:20261202T100000Z\r\nPERCENT-COMPLETE:100\r\n")));
+    desktopstore::put(home, true, todo(QStringLiteral("t-plants"), QStringLiteral("Water plants"), QString()));
+
+    ProgramLife life;
+    ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_IMPORT_EMAIL"), lifeValue("OSTREL_IMPORT_PASSWORD"), QSize(1300, 860), false));
+    ImportPage *page = openImportPage(life.window());
+    ASSERT_TRUE(page);
+    ImportViewModel &model = page->model();
+    const auto button = [&](const char *name) {
+        auto *b = page->findChild<QPushButton *>(QString::fromLatin1(name));
+        return b && b->isVisible() && b->isEnabled() ? b : nullptr;
+    };
+    ASSERT_TRUE(button("import.source.reminders"));
+    clickCentre(button("import.source.reminders"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button("import.access.continue") != nullptr; }, 10000));
+    clickCentre(button("import.access.continue"));
+    // The scope: the store's lists, "Errands" ticked alone.
+    auto *lists = page->findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    ASSERT_TRUE(lists);
+    const auto row = [&](const QString &title) -> QListWidgetItem * {
+        for (int i = 0; i < lists->count(); ++i)
+            if (lists->item(i)->text().section(QLatin1Char('\n'), 0, 0) == title)
+                return lists->item(i);
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lists->isVisible() && row(QStringLiteral("Errands")) && row(QStringLiteral("Home")); }, 30000))
+        << "the task lists were never listed: " << model.message().value_or(QString()).toStdString();
+    for (int i = 0; i < lists->count(); ++i)
+        if (lists->item(i)->checkState() == Qt::Checked)
+            lists->item(i)->setCheckState(Qt::Unchecked);
+    row(QStringLiteral("Errands"))->setCheckState(Qt::Checked);
+    EXPECT_EQ(model.chosenNotebooks(), QSet<QString>{errands});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button("import.scope.review") != nullptr; }, 5000));
+    clickCentre(button("import.scope.review"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000))
+        << model.message().value_or(QString()).toStdString();
+
+    // The review: the open tasks of that list; the repeating one says why it is not chosen.
+    const ImportDraft &draft = *model.draft();
+    QStringList seen;
+    for (const ImportCandidate &c : draft.candidates)
+        seen << c.item.title;
+    EXPECT_EQ(seen.size(), 3) << seen.join(QStringLiteral(", ")).toStdString();
+    for (const char *title : {"Renew passport", "Pay rent", "Take vitamins"})
+        EXPECT_TRUE(titled(draft, QString::fromUtf8(title))) << title << ": " << seen.join(QStringLiteral(", ")).toStdString();
+    const ImportCandidate *vitamins = titled(draft, QStringLiteral("Take vitamins"));
+    ASSERT_TRUE(vitamins);
+    EXPECT_TRUE(vitamins->warnings.join(QLatin1Char(' ')).contains(QStringLiteral("repeating"))) << vitamins->warnings.join(';').toStdString();
+    auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
+    ASSERT_TRUE(start && start->isEnabled());
+    clickCentre(start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 60000))
+        << ImportViewModel::statusText(model.importStatus()).toStdString();
+    std::cout << "task-lists: imported" << std::endl;
     life.quit();
 }
 
@@ -373,6 +455,37 @@ TEST_F(ImportEndToEnd, ADroppedFolderOfEveryKindArrivesAndALargeOneStartedOfflin
     }
     EXPECT_EQ(large_.size(), 3000u);
     EXPECT_EQ(largeNotes, 3000);
+}
+
+
+TEST_F(ImportEndToEnd, TheDesktopsTaskListsComeInWithTheirDueDatesAndPriorities)
+{
+    DesktopStoreBus bus(home);
+    QProcessEnvironment env = bus.environment(serverURL);
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    env.insert(QStringLiteral("OSTREL_TASK_LISTS_LIFE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("OSTREL_IMPORT_EMAIL"), account.email);
+    env.insert(QStringLiteral("OSTREL_IMPORT_PASSWORD"), account.password);
+    const QString out = runLife(env, QStringLiteral("DesktopTaskListsLife.Run"), QStringLiteral("task lists"));
+    ASSERT_TRUE(out.contains(QStringLiteral("task-lists: imported"))) << out.toStdString();
+
+    std::map<QString, QJsonObject> tasks;
+    for (const QJsonValue &t : get(QStringLiteral("/api/tasks")))
+        tasks[t.toObject().value(QStringLiteral("title")).toString()] = t.toObject();
+    QStringList titles;
+    for (const auto &[title, task] : tasks)
+        titles << title;
+    ASSERT_TRUE(tasks.count(QStringLiteral("Renew passport")) && tasks.count(QStringLiteral("Pay rent"))) << titles.join(", ").toStdString();
+    for (const char *absent : {"Take vitamins", "Old chore", "Water plants"})
+        EXPECT_FALSE(tasks.count(QString::fromUtf8(absent))) << absent;
+    // A due day without a time is its last minute; priorities 1 and 5 are high and medium.
+    const auto due = [&](const char *title) {
+        return QDateTime::fromString(tasks[QString::fromUtf8(title)].value(QStringLiteral("due_at")).toString(), Qt::ISODateWithMs).toUTC();
+    };
+    EXPECT_EQ(due("Renew passport"), QDateTime(QDate(2027, 1, 15), QTime(23, 59), Qt::UTC));
+    EXPECT_EQ(due("Pay rent"), QDateTime(QDate(2027, 1, 1), QTime(9, 0), Qt::UTC));
+    EXPECT_EQ(tasks[QStringLiteral("Renew passport")].value(QStringLiteral("priority")).toInteger(), 3);
+    EXPECT_EQ(tasks[QStringLiteral("Pay rent")].value(QStringLiteral("priority")).toInteger(), 2);
 }
 
 } // namespace

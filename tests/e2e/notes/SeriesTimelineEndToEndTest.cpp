@@ -14,6 +14,7 @@
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "OstrelKit/Saves/SaveHub.h"
 
+#include "tests/e2e/notes/DesktopStoreLife.h"
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -174,6 +175,78 @@ TEST(SeriesTimelineLife, Run)
     life.quit();
 }
 
+
+// The desktop's own calendar (Evolution Data Server on a private bus): a meeting of this week
+// shows among the upcoming meetings, and a weekly series with one occurrence taken out and one
+// moved is a series of its own in the sidebar, its timeline in order with the moved one in it.
+TEST(DesktopSeriesLife, Run)
+{
+    if (lifeValue("OSTREL_DESKTOP_SERIES_LIFE").isEmpty())
+        GTEST_SKIP() << "started by SeriesTimelineEndToEnd only";
+    using desktopstore::icsTime;
+    const qint64 at = lifeValue("OSTREL_DESKTOP_SERIES_START").toLongLong();
+    constexpr qint64 week = 7 * 86400;
+    const qint64 first = at - 3 * week;
+    const QString team = desktopstore::calendar(QStringLiteral("Team"), QStringLiteral("#2a9d8f"));
+    desktopstore::put(team, false, QStringLiteral("BEGIN:VEVENT\r\nUID:sync-1\r\nDTSTAMP:%1\r\nDTSTART:%1\r\nDTEND:%2\r\nSUMMARY:Team sync\r\n"
+                                                  "RRULE:FREQ=WEEKLY;COUNT=8\r\nEXDATE:%3\r\nEND:VEVENT\r\n")
+                                       .arg(icsTime(first), icsTime(first + 1800), icsTime(at + 2 * week)));
+    desktopstore::put(team, false, QStringLiteral("BEGIN:VEVENT\r\nUID:sync-1\r\nRECURRENCE-ID:%1\r\nDTSTAMP:%1\r\nDTSTART:%2\r\n"
+                                                  "DTEND:%3\r\nSUMMARY:Team sync, moved\r\nEND:VEVENT\r\n")
+                                       .arg(icsTime(at + week), icsTime(at + week + 3600), icsTime(at + week + 5400)));
+    desktopstore::put(team, false, QStringLiteral("BEGIN:VEVENT\r\nUID:call-1\r\nDTSTAMP:%1\r\nDTSTART:%1\r\nDTEND:%2\r\n"
+                                                  "SUMMARY:Customer call\r\nATTENDEE;CN=Ann Lee:mailto:ann@example.com\r\nEND:VEVENT\r\n")
+                                       .arg(icsTime(at + 86400), icsTime(at + 86400 + 1800)));
+
+    ProgramLife life;
+    ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_SERIES_EMAIL"), lifeValue("OSTREL_SERIES_PASSWORD"), QSize(1300, 820), false));
+    ASSERT_NO_FATAL_FAILURE(showDesktopCalendars(life.window()));
+    life.window()->shell()->state().switchSection(AppSection::meetings);
+    MeetingsPage *page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = life.window()->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
+    auto *collections = page->findChild<QListWidget *>(QStringLiteral("meetings.collections"));
+    ASSERT_NE(collections, nullptr);
+
+    // Upcoming: the week's desktop meetings, the series' next one among them.
+    QListWidgetItem *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = collectionRow(collections, QStringLiteral("Upcoming"))) != nullptr; }, 20000));
+    QTest::mouseClick(collections->viewport(), Qt::LeftButton, Qt::NoModifier, collections->visualItemRect(row).center());
+    const auto listed = [&] {
+        QStringList titles;
+        for (int i = 0; i < page->list()->count(); ++i)
+            titles << page->list()->item(i)->text().section(QLatin1Char('\n'), 0, 0);
+        return titles;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QStringList titles = listed();
+        return page->list()->isVisible() && titles.contains(QStringLiteral("Customer call")) && titles.contains(QStringLiteral("Team sync"));
+    }, 30000)) << "upcoming: " << listed().join(QStringLiteral(", ")).toStdString();
+
+    // The series of the desktop's calendar, in the sidebar; its timeline.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = collectionRow(collections, QStringLiteral("Team sync"))) != nullptr; }, 30000))
+        << "the sidebar never listed the desktop series";
+    EXPECT_EQ(collectionRow(collections, QStringLiteral("Customer call")), nullptr) << "a single meeting is no series";
+    QTest::mouseClick(collections->viewport(), Qt::LeftButton, Qt::NoModifier, collections->visualItemRect(row).center());
+    EXPECT_EQ(life.window()->shell()->state().meetingsPlace().collection.kind, MeetingsCollection::Kind::localSeries);
+    MeetingRecurringTimelineList *timeline = page->timeline();
+    const auto starts = [](const auto &rows) {
+        std::vector<qint64> out;
+        for (const auto &r : rows)
+            out.push_back(qint64(r.start().unixSeconds()));
+        return out;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return timeline->isVisible() && timeline->upcomingRows().size() == 4 && timeline->pastRows().size() == 3;
+    }, 30000)) << "upcoming " << timeline->upcomingRows().size() << " past " << timeline->pastRows().size();
+    // The soonest at the bottom of the coming rows, the latest past one on top; the moved one at
+    // its own time, the one taken out nowhere.
+    EXPECT_EQ(starts(timeline->upcomingRows()), (std::vector<qint64>{at + 4 * week, at + 3 * week, at + week + 3600, at}));
+    EXPECT_EQ(starts(timeline->pastRows()), (std::vector<qint64>{at - week, at - 2 * week, at - 3 * week}));
+    EXPECT_EQ(timeline->upcomingRows()[2].event().title, QStringLiteral("Team sync, moved"));
+    std::cout << "desktop-series: listed" << std::endl;
+    life.quit();
+}
+
 // ---- the parent ----
 
 QString printed(const QString &out, const QString &label)
@@ -239,6 +312,27 @@ TEST(SeriesTimelineEndToEnd, TheSeriesShowsPagesOpensAndComesBackAfterARestartFo
     makeLifeHome(otherHome);
     const StandInAccount other = StandInAccount::signUp(*service, QStringLiteral("other@example.com"), QStringLiteral("other password 1"));
     runLife(environment(otherHome, other, QStringLiteral("other")), QStringLiteral("SeriesTimelineLife.Run"), QStringLiteral("other"));
+}
+
+
+TEST(SeriesTimelineEndToEnd, TheDesktopCalendarsMeetingsAndSeriesShowWithTheirOccurrences)
+{
+    TempFolder home{false};
+    makeLifeHome(home);
+    StandInService service(home.file(QStringLiteral("service")));
+    ASSERT_TRUE(service.isRunning());
+    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("desktop-series@example.com"),
+                                                          QStringLiteral("desktop series password 1"));
+    DesktopStoreBus bus(home);
+    QProcessEnvironment env = bus.environment(service.baseUrl().toString());
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    env.insert(QStringLiteral("OSTREL_DESKTOP_SERIES_LIFE"), QStringLiteral("1"));
+    // Two hours ahead, on the minute.
+    env.insert(QStringLiteral("OSTREL_DESKTOP_SERIES_START"), QString::number((QDateTime::currentSecsSinceEpoch() / 60 + 120) * 60));
+    env.insert(QStringLiteral("OSTREL_SERIES_EMAIL"), account.email);
+    env.insert(QStringLiteral("OSTREL_SERIES_PASSWORD"), account.password);
+    const QString out = runLife(env, QStringLiteral("DesktopSeriesLife.Run"), QStringLiteral("desktop series"));
+    EXPECT_TRUE(out.contains(QStringLiteral("desktop-series: listed"))) << out.toStdString();
 }
 
 } // namespace

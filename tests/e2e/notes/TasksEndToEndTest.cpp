@@ -29,6 +29,7 @@
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/DesktopCalendarService.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 #include "tests/support/DBusSession.h"
 #include <QtDBus/QDBusConnection>
@@ -40,6 +41,7 @@
 #include "OstrelKit/Tasks/TaskReminder.h"
 #include "OstrelKit/Sync/OpHub.h"
 
+#include "tests/e2e/notes/DesktopStoreLife.h"
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/SecretServiceSession.h"
@@ -48,6 +50,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbDisplay.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
@@ -73,6 +76,8 @@
 #include <QtWidgets/QStyleOptionViewItem>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace ostrel::test {
 namespace {
@@ -796,9 +801,28 @@ TEST(TasksLife, Run)
         EXPECT_EQ(calendarPage->calendarState()->newEventDraft().startsAt,
                   CalendarEventDraft::defaultDraft(QString(), expected, std::nullopt, calendarPage->calendarState()->newEventDraft().timeZone).startsAt);
         ASSERT_TRUE(QTest::qWaitFor([&] { return board->eventPanel() && board->eventPanel()->isVisible(); }, 5000));
-    } else if (step == QLatin1String("sources") || step == QLatin1String("sources-again")) {
+    } else if (step == QLatin1String("sources") || step == QLatin1String("sources-again") || step == QLatin1String("desktop-sources")
+               || step == QLatin1String("desktop-sources-again")) {
         // Two seeded calendars: one hidden from the tasks page's calendar, the deadlines turned
         // off from the Calendar page; each page keeps the other's change, and so does a restart.
+        // The calendars are the service's, or the desktop's own (Evolution Data Server), made
+        // through libecal and switched on in the settings.
+        const bool first = step == QLatin1String("sources") || step == QLatin1String("desktop-sources");
+        QString hiddenSource = QStringLiteral("server:901");
+        if (step.startsWith(QLatin1String("desktop"))) {
+            const QString team = desktopstore::calendar(QStringLiteral("Team"), QStringLiteral("#e76f51"));
+            const QString family = desktopstore::calendar(QStringLiteral("Family"), QStringLiteral("#264653"));
+            if (first) {
+                const qint64 now = QDateTime::currentSecsSinceEpoch();
+                for (const auto &[calendarID, uid, title] : {std::tuple(team, "standup-1", "Standup"), std::tuple(family, "dentist-1", "Dentist")})
+                    desktopstore::put(calendarID, false,
+                                      QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:%2\r\nDTSTART:%2\r\nDTEND:%3\r\nSUMMARY:%4\r\nEND:VEVENT\r\n")
+                                          .arg(QString::fromLatin1(uid), desktopstore::icsTime(now), desktopstore::icsTime(now + 1800),
+                                               QString::fromLatin1(title)));
+                ASSERT_NO_FATAL_FAILURE(showDesktopCalendars(window));
+            }
+            hiddenSource = QStringLiteral("mac:") + team;
+        }
         window->resize(1900, 900);
         const auto titles = [](const std::vector<calendar::TaskCalendarEvent> &events) {
             QStringList out;
@@ -811,9 +835,9 @@ TEST(TasksLife, Run)
             return !shown.contains(QStringLiteral("Standup")) && shown.contains(QStringLiteral("Dentist"));
         };
         const auto box = [](QWidget *in, const QString &name) { return in->findChild<QAbstractButton *>(name); };
-        const QString hiddenKey = QStringLiteral("calendar.sidebar.source.server:901");
+        const QString hiddenKey = QStringLiteral("calendar.sidebar.source.") + hiddenSource;
         const QString deadlinesKey = QStringLiteral("calendar.sidebar.deadlines");
-        if (step == QLatin1String("sources")) {
+        if (first) {
             auto *week = page->findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
             ASSERT_TRUE(week && week->isVisible()) << "the window has no calendar section of its own";
             QTest::mouseClick(week, Qt::LeftButton);
@@ -864,7 +888,7 @@ TEST(TasksLife, Run)
             EXPECT_TRUE(hiddenShown(boardModel)) << "the deadline change kept the hidden calendar";
             // And the tasks page's calendar has both.
             ASSERT_TRUE(QTest::qWaitFor([&] { return paneModel.preferences() && !paneModel.preferences()->showsDeadlines; }, 10000));
-            EXPECT_TRUE(paneModel.preferences()->hiddenSources.contains(QStringLiteral("server:901")));
+            EXPECT_TRUE(paneModel.preferences()->hiddenSources.contains(hiddenSource));
             EXPECT_TRUE(QTest::qWaitFor([&] { return box(pane->sidebar(), deadlinesKey) && !box(pane->sidebar(), deadlinesKey)->isChecked(); }, 10000));
         } else {
             // After a restart the Calendar page still leaves the calendar and the deadlines out.
@@ -881,7 +905,11 @@ TEST(TasksLife, Run)
             calendar::TasksCalendarModel &boardModel = calendarPage->calendarBoard()->model();
             calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
             boardModel.setAnchorDate(Date::now());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return hiddenShown(boardModel); }, 30000)) << titles(boardModel.periodEvents()).join(',').toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hiddenShown(boardModel); }, 30000)) << titles(boardModel.periodEvents()).join(',').toStdString()
+                << " desktop service running " << (calendar::DesktopCalendarService::running() != nullptr) << " can read "
+                << (calendar::DesktopCalendarService::running() && calendar::DesktopCalendarService::running()->canReadCalendars())
+                << " held " << (calendar::DesktopCalendarService::running() ? calendar::DesktopCalendarService::running()->occurrences(Date::now().addingSeconds(-86400), Date::now().addingSeconds(86400)).size() : 0)
+                << " service events " << (calendar::DesktopCalendarService::running() ? calendar::DesktopCalendarService::running()->events(Date::now().addingSeconds(-86400), Date::now().addingSeconds(86400)).size() : 0);
             ASSERT_TRUE(boardModel.preferences());
             EXPECT_FALSE(boardModel.preferences()->showsDeadlines);
             calendar::CalendarWorkspaceSidebar *sidebar = calendarPage->calendarSidebar();
@@ -1211,6 +1239,16 @@ TEST_F(TasksEndToEnd, AHiddenCalendarStaysHiddenInBothPagesAndAcrossARestart)
                   account.userID);
     life(QStringLiteral("sources"));
     life(QStringLiteral("sources-again"));
+}
+
+// The same with the desktop's own calendars: they are listed in the sidebar under this computer.
+TEST_F(TasksEndToEnd, AHiddenDesktopCalendarStaysHiddenInBothPagesAndAcrossARestart)
+{
+    callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken, {{"name", "Work"}, {"icon", "briefcase"}});
+    DesktopStoreBus bus(home);
+    const QProcessEnvironment env = bus.environment(serverURL);
+    life(QStringLiteral("desktop-sources"), env);
+    life(QStringLiteral("desktop-sources-again"), env);
 }
 
 TEST_F(TasksEndToEnd, TheScheduledForBlockRemovesItsSessionAndTheUndoPlansItAgain)

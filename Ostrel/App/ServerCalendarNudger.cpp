@@ -162,31 +162,10 @@ std::vector<UpcomingEvent> ServerCalendarNudger::decodeUpcoming(const QByteArray
     const JsonNode root = document.root();
     if (!root.isArray())
         root.fail(QStringLiteral("not a list"));
+    // The events in the form every calendar page of the service uses, so that a nudge names the
+    // same occurrence, series and calendar as the meetings pages do.
     std::vector<UpcomingEvent> out;
-    root.forEach([&](const JsonNode &node) {
-        UpcomingEvent event;
-        // This list names each event by a text id: the calendar's own identifier here.
-        event.uid = node["id"].string();
-        if (event.uid.isEmpty())
-            node["id"].fail(QStringLiteral("missing"));
-        event.localEventID = node["local_event_id"].optionalString();
-        if (const auto occurrence = node["occurrence_id"].optionalString())
-            if (const auto parsed = Uuid::parse(*occurrence))
-                event.occurrenceID = parsed->qUuid();
-        event.identityResolution = node["identity_resolution"].optionalString();
-        event.title = node["title"].string();
-        node["attendees"].forEach([&](const JsonNode &a) { event.attendees << a.string(); });
-        const auto date = [](const JsonNode &n) {
-            const QDateTime parsed = QDateTime::fromString(n.string(), Qt::ISODateWithMs);
-            if (!parsed.isValid())
-                n.fail(QStringLiteral("not a date"));
-            return Date::fromQDateTime(parsed);
-        };
-        event.startsAt = date(node["starts_at"]);
-        event.endsAt = date(node["ends_at"]);
-        event.isAllDay = node["is_all_day"].boolean();
-        out.push_back(std::move(event));
-    });
+    root.forEach([&](const JsonNode &node) { out.push_back(UpcomingEvent::decode(node)); });
     return out;
 }
 

@@ -19,11 +19,38 @@ QColor highContrastAccent(const Appearance &appearance)
     return ColorMath::colorFromRGB24(ColorMath::contrastAdjustedColor(system, {page}, 4.5));
 }
 
-// The family of the registered face, for QFont (which names faces by family).
-std::optional<QString> &registeredFamily()
+// A registered face: its PostScript name and its family, for QFont (which names faces by family).
+struct RegisteredFace {
+    QString name;
+    QString family;
+};
+
+std::optional<RegisteredFace> registerFace(const QString &path, const QString &wanted)
 {
-    static std::optional<QString> family;
-    return family;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.readAll();
+    const QRawFont raw(data, 44);
+    if (!raw.isValid() || !RequiredUpdateBrand::postScriptNames(raw.fontTable("name")).contains(wanted))
+        return std::nullopt;
+    const int id = QFontDatabase::addApplicationFontFromData(data);
+    if (id < 0 || QFontDatabase::applicationFontFamilies(id).isEmpty())
+        return std::nullopt;
+    return RegisteredFace{wanted, QFontDatabase::applicationFontFamilies(id).constFirst()};
+}
+
+// The screen's own face, looked up once; a face registered by another call never replaces it.
+const std::optional<RegisteredFace> &displayFace()
+{
+    static const std::optional<RegisteredFace> face = []() -> std::optional<RegisteredFace> {
+        for (const QString &path : {QStringLiteral(":/Newsreader.ttf"), QStringLiteral(":/Fonts/Newsreader.ttf")}) {
+            if (QFile::exists(path))
+                return registerFace(path, QString::fromLatin1(RequiredUpdateBrand::kDisplayFontName));
+        }
+        return std::nullopt;
+    }();
+    return face;
 }
 
 quint16 be16(const QByteArray &bytes, qsizetype at)
@@ -100,37 +127,20 @@ QStringList postScriptNames(const QByteArray &table)
 
 std::optional<QString> registerDisplayFont(const QString &path, const QString &wanted)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray data = file.readAll();
-    const QRawFont raw(data, 44);
-    if (!raw.isValid() || !postScriptNames(raw.fontTable("name")).contains(wanted))
-        return std::nullopt;
-    const int id = QFontDatabase::addApplicationFontFromData(data);
-    if (id < 0 || QFontDatabase::applicationFontFamilies(id).isEmpty())
-        return std::nullopt;
-    registeredFamily() = QFontDatabase::applicationFontFamilies(id).constFirst();
-    return wanted;
+    const auto face = registerFace(path, wanted);
+    return face ? std::optional<QString>(face->name) : std::nullopt;
 }
 
 std::optional<QString> displayFontName()
 {
-    static const std::optional<QString> name = [] () -> std::optional<QString> {
-        for (const QString &path : {QStringLiteral(":/Newsreader.ttf"), QStringLiteral(":/Fonts/Newsreader.ttf")}) {
-            if (QFile::exists(path))
-                return registerDisplayFont(path);
-        }
-        return std::nullopt;
-    }();
-    return name;
+    return displayFace() ? std::optional<QString>(displayFace()->name) : std::nullopt;
 }
 
 QFont displayFont(double pointSize)
 {
     QFont font;
-    if (displayFontName() && registeredFamily()) {
-        font.setFamily(*registeredFamily());
+    if (displayFace()) {
+        font.setFamily(displayFace()->family);
     } else {
         font.setFamilies({QStringLiteral("serif")});
         font.setStyleHint(QFont::Serif);

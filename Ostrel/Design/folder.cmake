@@ -44,3 +44,14 @@ qt_add_resources(OstrelViews "brand"
   FILES
     "${CMAKE_CURRENT_SOURCE_DIR}/Design/brand/AuthWelcome-wordmark-dark.svg"
     "${CMAKE_CURRENT_SOURCE_DIR}/Design/brand/AuthWelcome-wordmark-light.svg")
+
+# The required-update screen's display face: the Latin part of Newsreader (its file's default face
+# is "Newsreader16pt-Regular"), from the pinned font package (fonts/package-lock.json, installed by
+# scripts/setup with `npm ci`). The font engine reads the file by its content, whatever its name.
+set(display_font "${CMAKE_CURRENT_SOURCE_DIR}/Design/fonts/node_modules/@fontsource-variable/newsreader/files/newsreader-latin-opsz-normal.woff2")
+if(NOT EXISTS "${display_font}")
+  message(FATAL_ERROR "The font package is not installed: run scripts/setup "
+    "(or `npm ci` in ${CMAKE_CURRENT_SOURCE_DIR}/Design/fonts) before configuring.")
+endif()
+set_source_files_properties("${display_font}" PROPERTIES QT_RESOURCE_ALIAS "Newsreader.ttf")
+qt_add_resources(OstrelViews "display_font" PREFIX "/Fonts" FILES "${display_font}")

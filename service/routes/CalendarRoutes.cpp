@@ -348,23 +348,22 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
             return unprocessable(QStringLiteral("hours must be 1 to 24"));
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QDateTime horizon = now.addSecs(qint64(hours) * 3600);
+        std::map<qint64, Json> sourcesByID;
+        for (Json &stored : sourceTable().all(ctx.store, ctx.owner)) {
+            const qint64 id = stored.value("id", qint64(0));
+            sourcesByID[id] = std::move(stored);
+        }
+        // Each event as the calendar pages send it (its calendar, occurrence and series included).
         std::vector<std::pair<QDateTime, Json>> found;
         for (const Json &event : calendarEventTable().all(ctx.store, ctx.owner)) {
-            if (!event.contains("starts_at") || !event["starts_at"].is_string() || !event.contains("ends_at") || !event["ends_at"].is_string())
+            std::optional<Json> item = feedItem(event, sourcesByID);
+            if (!item)
                 continue;
-            const QDateTime start = QDateTime::fromString(QString::fromStdString(event["starts_at"].get<std::string>()), Qt::ISODate);
-            const QDateTime end = QDateTime::fromString(QString::fromStdString(event["ends_at"].get<std::string>()), Qt::ISODate);
+            const QDateTime start = QDateTime::fromString(qtext((*item)["starts_at"]), Qt::ISODateWithMs);
+            const QDateTime end = QDateTime::fromString(qtext((*item)["ends_at"]), Qt::ISODateWithMs);
             if (!start.isValid() || !end.isValid() || end <= now || start > horizon)
                 continue;
-            Json out;
-            const Json &id = event.value("id", Json());
-            out["id"] = id.is_string() ? id : Json(id.dump());
-            out["title"] = event.value("title", Json(""));
-            out["starts_at"] = event["starts_at"];
-            out["ends_at"] = event["ends_at"];
-            out["is_all_day"] = event.value("is_all_day", false);
-            out["attendees"] = event.value("attendees", Json::array());
-            found.emplace_back(start, std::move(out));
+            found.emplace_back(start, std::move(*item));
         }
         std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         Json list = Json::array();

@@ -10,6 +10,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QFile>
+#include <QtGui/QFontInfo>
 #include <QtGui/QRawFont>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -266,9 +267,16 @@ TEST(RequiredUpdateBrand, TitleFaceIsTakenOnlyWhenTheFileHoldsIt)
     EXPECT_EQ(RequiredUpdateBrand::registerDisplayFont(dejaVu), std::nullopt);
     EXPECT_EQ(RequiredUpdateBrand::registerDisplayFont(QStringLiteral("/nonexistent.ttf")), std::nullopt);
     EXPECT_TRUE(RequiredUpdateBrand::postScriptNames(QByteArray("\0\0\0\x05", 4)).isEmpty());
-    // Without the face in the program's resources the title falls back to a serif face.
-    EXPECT_EQ(RequiredUpdateBrand::displayFontName(), std::nullopt);
-    EXPECT_EQ(RequiredUpdateBrand::displayFont(44).styleHint(), QFont::Serif);
+}
+
+// The face ships in the program's resources, and the title is set in it.
+TEST(RequiredUpdateBrand, TitleFaceComesFromTheProgramsResources)
+{
+    ASSERT_TRUE(QFile::exists(QStringLiteral(":/Fonts/Newsreader.ttf")));
+    EXPECT_EQ(RequiredUpdateBrand::displayFontName(), QStringLiteral("Newsreader16pt-Regular"));
+    const QFont title = RequiredUpdateBrand::displayFont(44);
+    EXPECT_TRUE(title.family().startsWith(QStringLiteral("Newsreader"))) << title.family().toStdString();
+    EXPECT_TRUE(QFontInfo(title).family().startsWith(QStringLiteral("Newsreader"))) << QFontInfo(title).family().toStdString();
 }
 
 } // namespace

@@ -143,17 +143,30 @@ TEST(ServerCalendarNudger, SpacesReadsBacksOffAndFollowsTheAccount)
     EXPECT_EQ(s.reads, 7);
 }
 
-TEST(ServerCalendarNudger, DecodesTheServiceList)
+// The list reads as the calendar pages do: a nudge then names the occurrence the meetings pages
+// know, and a recording started from it is tied to that occurrence and its series.
+TEST(ServerCalendarNudger, DecodesTheServiceListAsTheCalendarPagesDo)
 {
-    const QByteArray body = R"([{"id":"e1","title":"Standup","starts_at":"2026-06-10T09:00:00Z","ends_at":"2026-06-10T09:15:00.000Z",
-                                 "is_all_day":false,"attendees":["a@example.com"]}])";
+    const QByteArray body = R"([{"id":7001,"uid":"u-1","title":"Standup","starts_at":"2026-06-10T09:00:00Z","ends_at":"2026-06-10T09:15:00.000Z",
+                                 "is_all_day":false,"attendees":["a@example.com"],"source_id":3,
+                                 "occurrence_id":"6f1c2a1e-0b5d-4c8e-9a33-0d2f4b6a8c10","series_id":"1B2C3D4E-5F60-4718-8A9B-0C1D2E3F4A5B",
+                                 "identity_resolution":"resolved"},
+                                {"title":7,"starts_at":"soon"}])";
     const auto events = ServerCalendarNudger::decodeUpcoming(body);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].uid, QStringLiteral("e1"));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].uid, QStringLiteral("u-1"));
+    EXPECT_EQ(events[0].cacheID, std::optional<std::int64_t>(7001));
+    EXPECT_EQ(events[0].sourceID, std::optional<std::int64_t>(3));
+    EXPECT_EQ(events[0].occurrenceID, QUuid(QStringLiteral("6f1c2a1e-0b5d-4c8e-9a33-0d2f4b6a8c10")));
+    EXPECT_EQ(events[0].seriesID, QUuid(QStringLiteral("1b2c3d4e-5f60-4718-8a9b-0c1d2e3f4a5b")));
+    EXPECT_EQ(events[0].id(), QStringLiteral("6F1C2A1E-0B5D-4C8E-9A33-0D2F4B6A8C10"));
     EXPECT_EQ(events[0].attendees, QStringList{QStringLiteral("a@example.com")});
     EXPECT_EQ(events[0].endsAt.secondsSince(events[0].startsAt), 900.0);
+    // A member of the wrong kind falls back to its default, as on every page.
+    EXPECT_TRUE(events[1].title.isEmpty());
+    EXPECT_EQ(events[1].startsAt, Date::distantPast());
     EXPECT_THROW(ServerCalendarNudger::decodeUpcoming(R"({"events":[]})"), JsonError);
-    EXPECT_THROW(ServerCalendarNudger::decodeUpcoming(R"([{"id":"e1","starts_at":"soon","ends_at":"later"}])"), JsonError);
+    EXPECT_THROW(ServerCalendarNudger::decodeUpcoming(R"([7])"), JsonError);
 }
 
 } // namespace

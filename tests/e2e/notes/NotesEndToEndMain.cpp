@@ -1,3 +1,4 @@
+#include "Ostrel/App/ProgramRoles.h"
 #include "Platform/WebSchemes/EditorSchemes.h"
 
 #include <QtWidgets/QApplication>
@@ -5,6 +6,9 @@
 
 int main(int argc, char **argv)
 {
+    // The lives' captures start this program as their worker, as the product starts itself.
+    if (ostrel::app::isCaptureWorkerRole(argc, argv))
+        return ostrel::app::runAudioCaptureWorker();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))

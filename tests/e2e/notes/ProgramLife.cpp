@@ -1,6 +1,7 @@
 #include "tests/e2e/notes/ProgramLife.h"
 
 #include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/AppState.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Design/DesignSystem.h"
@@ -127,6 +128,64 @@ void ProgramLife::quit()
 {
     m_program->delegate().requestQuit();
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_ended; }, 20000));
+}
+
+namespace {
+
+QWidget *shownWidget(const QString &name)
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QString phaseText(const app::AppState &state)
+{
+    return QStringLiteral("phase %1 starting %2 warning %3")
+        .arg(int(state.phase().kind))
+        .arg(state.isStarting())
+        .arg(state.captureWarning().value_or(QString()));
+}
+
+} // namespace
+
+void ProgramLife::startRecording(QWidget *takeNotes, bool *consentAsked)
+{
+    ASSERT_NE(takeNotes, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return takeNotes->isVisible() && takeNotes->isEnabled(); }, 20000)) << "the button never took a click";
+    app::AppState &state = m_program->state();
+    QTest::mouseClick(takeNotes, Qt::LeftButton, Qt::NoModifier, takeNotes->rect().center());
+    // The first meeting of an account on this computer asks first.
+    QWidget *start = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        start = shownWidget(QStringLiteral("ostrel.meeting.consent.start"));
+        return start || state.phase().kind == app::AppPhase::Case::recording;
+    }, 20000)) << "no consent sheet and no recording: " << phaseText(state).toStdString();
+    if (consentAsked)
+        *consentAsked = start != nullptr;
+    if (start)
+        QTest::mouseClick(start, Qt::LeftButton, Qt::NoModifier, start->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.phase().kind == app::AppPhase::Case::recording && !state.isStarting(); }, 30000))
+        << "the meeting never recorded: " << phaseText(state).toStdString();
+}
+
+void ProgramLife::stopRecording()
+{
+    app::AppState &state = m_program->state();
+    // A shorter one would be thrown away as no meeting at all.
+    const Date started = state.phase().started;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Date::now().secondsSince(started) > app::AppState::kMinimumRecordedSeconds + 1; }, 30000));
+    auto *control = m_window->findChild<QWidget *>(QStringLiteral("ostrel.meeting.status"));
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->isVisible(); }, 10000));
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+    QWidget *stop = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (stop = shownWidget(QStringLiteral("ostrel.meeting.status.stop"))) != nullptr; }, 10000))
+        << "the status control offered no stop: " << phaseText(state).toStdString();
+    QTest::mouseClick(stop, Qt::LeftButton, Qt::NoModifier, stop->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.phase().kind != app::AppPhase::Case::recording; }, 30000))
+        << "the recording never stopped: " << phaseText(state).toStdString();
 }
 
 } // namespace ostrel::test

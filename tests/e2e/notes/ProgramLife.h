@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace ostrel::app {
 class MainWindow;
 class OstrelApp;
@@ -60,6 +62,14 @@ public:
     void keepProgramEnd() { m_keepProgramEnd = true; }
     app::OstrelApp &program() { return *m_program; }
     app::MainWindow *window() const { return m_window; }
+
+    // A meeting recorded for real (the program's worker over the sound server PULSE_SERVER names):
+    // `takeNotes` clicked, the consent sheet confirmed when it comes (`consentAsked` tells whether
+    // it came), and the recording waited for.
+    void startRecording(QWidget *takeNotes, bool *consentAsked = nullptr);
+    // The recording stopped from the window's meeting status control (once it is long enough to be
+    // kept), and waited for.
+    void stopRecording();
 
 private:
     std::unique_ptr<app::OstrelApp> m_program;

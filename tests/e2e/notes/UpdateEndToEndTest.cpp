@@ -2,17 +2,22 @@
 // versions in a temp folder: an archive whose bytes do not match the feed's signature is refused
 // (said so, nothing unpacked, nothing offered); the sound one is unpacked, the rail offers it, a
 // click installs it, the program quits through its flush, and the new version's program starts
-// once the old process has gone. While a meeting is being recorded the offer waits.
+// once the old process has gone. While a meeting is being recorded (for real, through the
+// program's capture worker over a private sound server) the offer waits.
 
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/App/UpdateReadiness.h"
 
+#include "Ostrel/Shell/MeetingsWindowView.h"
+
+#include "SoundServer.h"
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/UpdateFixtures.h"
 
 #include <QtCore/QDir>
@@ -93,7 +98,11 @@ TEST(UpdateLife, Run)
 
     // A meeting being recorded holds the install: the item says why and a click does nothing.
     app::AppState &state = life.program().state();
-    state.setPhase(app::AppPhase::recording(Date::now()));
+    life.window()->shell()->state().switchSection(AppSection::meetings);
+    QWidget *takeNotes = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (takeNotes = life.window()->findChild<QWidget *>(QStringLiteral("meetings.takeNotes"))) != nullptr; },
+                                30000));
+    ASSERT_NO_FATAL_FAILURE(life.startRecording(takeNotes));
     ASSERT_TRUE(state.isCaptureBusy());
     EXPECT_FALSE(item->isEnabled());
     EXPECT_TRUE(item->toolTip().contains(QStringLiteral("Available after your meeting finishes"))) << item->toolTip().toStdString();
@@ -104,9 +113,10 @@ TEST(UpdateLife, Run)
     EXPECT_FALSE(updater.readiness().isInstalling());
     EXPECT_EQ(QFileInfo(root + QStringLiteral("/current")).symLinkTarget(), QFileInfo(root + QStringLiteral("/versions/0.1.0")).absoluteFilePath())
         << "switched during a meeting";
-    // The meeting ends: the offer comes back.
-    state.setPhase(app::AppPhase::idle());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isVisible() && item->isEnabled(); }, 10000));
+    // The meeting ends (and its processing with it): the offer comes back.
+    ASSERT_NO_FATAL_FAILURE(life.stopRecording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isCaptureBusy() && item->isVisible() && item->isEnabled(); }, 60000))
+        << "phase " << int(state.phase().kind);
     QTest::mouseClick(item, Qt::LeftButton);
     // The install switches the link and quits through the flush; this process then ends and the
     // new version's program starts.
@@ -118,9 +128,13 @@ TEST(UpdateLife, Run)
 
 TEST(UpdateEndToEnd, ATamperedArchiveIsRefusedAndTheSoundOneInstallsAndRelaunchesIntoTheNewVersion)
 {
+    audio::test::SoundServer sound;
+    ASSERT_TRUE(sound.isRunning()) << "no private PulseAudio daemon could be started";
     TempFolder home{false};
     makeLifeHome(home);
-    StandInService service(home.file(QStringLiteral("service")));
+    // The meeting streams to the stand-in's relay, over wss with a test authority's certificate.
+    const TestCertificates certificates = TestCertificates::make(home.path());
+    StandInService service(home.file(QStringLiteral("service")), certificates.relayArguments());
     ASSERT_TRUE(service.isRunning());
     const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("update@example.com"), QStringLiteral("update password 1"));
     ASSERT_FALSE(account.accessToken.isEmpty());
@@ -156,6 +170,8 @@ TEST(UpdateEndToEnd, ATamperedArchiveIsRefusedAndTheSoundOneInstallsAndRelaunche
         env.insert(QStringLiteral("OSTREL_UPDATE_FEED"), base.resolved(QUrl(QStringLiteral("/__test__/updates/feed.json"))).toString());
         env.insert(QStringLiteral("OSTREL_UPDATE_KEY"), QString::fromLatin1(key.publicKey().toBase64()));
         env.insert(QStringLiteral("OSTREL_UPDATE_MARKER"), marker);
+        env.insert(QStringLiteral("PULSE_SERVER"), QString::fromStdString(sound.address()));
+        env.insert(QStringLiteral("OSTREL_INFO_OSTREL_LIVE_RELAY_AUTHORITY"), certificates.authorityFile);
         return env;
     };
 

@@ -103,6 +103,17 @@ MeetingDetailModel::Services meetingDetailServices()
         SaveHub::shared().setBaseVersion(version, kind, id);
     };
     s.cachedTasks = [](const QString &meetingID) { return OpHub::shared().meetingTasks(meetingID); };
+    s.fetchTasks = [](const QString &meetingID, std::function<void(std::optional<std::vector<TaskOut>>)> reply) {
+        [](QString id, std::function<void(std::optional<std::vector<TaskOut>>)> done) -> QCoro::Task<> {
+            std::optional<std::vector<TaskOut>> tasks;
+            try {
+                // Cached under the meeting with the queue's changes laid over it.
+                tasks = co_await ServerClient().listTasks(std::nullopt, id, std::nullopt, std::nullopt, false);
+            } catch (...) {
+            }
+            done(std::move(tasks));
+        }(meetingID, std::move(reply));
+    };
     s.saveDocument = [](server::SaveKind kind, const QString &id, const QString &text) {
         const bool personal = kind == server::SaveKind::meetingPersonalNotes;
         return SaveHub::shared().save(text, kind, id, std::nullopt, [id, personal](QString body, std::optional<QString> base) {

@@ -301,6 +301,7 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
             entry.seriesScope = seriesScope;
             chats->setMeeting(meetingID, std::move(entry));
         };
+        s.chatHoldsSourceReturn = [chats](const QString &meetingID) { return chats->meeting(meetingID).sourceReturn.has_value(); };
         s.clearChatSourceReturn = [chats](const QString &meetingID) {
             auto entry = chats->meeting(meetingID);
             if (!entry.sourceReturn)

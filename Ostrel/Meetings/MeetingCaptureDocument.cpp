@@ -1,6 +1,9 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 
+#include "Ostrel/Capture/MeetingConsentSheet.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Meetings/MeetingProcessingStatusView.h"
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
 #include "Ostrel/Shell/ElapsedTime.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
@@ -50,35 +53,25 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_session = new MeetingCaptureStatusBlock(m_services.sessionActions, this);
     v->addWidget(m_session);
 
-    m_processing = new QWidget(this);
-    auto *pv = new QVBoxLayout(m_processing);
-    pv->setContentsMargins(0, 0, 0, 0);
-    m_processingTitle = new QLabel(m_processing);
-    m_processingTitle->setObjectName(QStringLiteral("meetings.capture.processing.title"));
-    QFont bold = m_processingTitle->font();
-    bold.setBold(true);
-    m_processingTitle->setFont(bold);
-    pv->addWidget(m_processingTitle);
-    m_processingDetail = new QLabel(m_processing);
-    m_processingDetail->setWordWrap(true);
-    pv->addWidget(m_processingDetail);
-    v->addWidget(m_processing);
-
-    auto *actions = new QHBoxLayout;
     m_view = new QPushButton(captureText("View meeting"), this);
     m_view->setObjectName(QStringLiteral("meetings.capture.view"));
-    m_retry = new QPushButton(captureText("Try again"), this);
-    m_retry->setObjectName(QStringLiteral("meetings.capture.retry"));
     m_prepare = new QPushButton(captureText("Prepare notes"), this);
     m_prepare->setObjectName(QStringLiteral("meetings.capture.prepare"));
     m_relink = new QPushButton(captureText("Try again"), this);
     m_relink->setObjectName(QStringLiteral("meetings.capture.relink"));
-    m_takeNotes = new QPushButton(captureText("Take notes"), this);
+    // Without a capture: the way to start one, and the reminder to ask everyone first.
+    m_start = new QWidget(this);
+    m_start->setObjectName(QStringLiteral("meetings.capture.start"));
+    auto *start = new QVBoxLayout(m_start);
+    start->setContentsMargins(0, 0, 0, 0);
+    start->setSpacing(8);
+    m_takeNotes = new QPushButton(captureText("Take notes"), m_start);
     m_takeNotes->setObjectName(QStringLiteral("meetings.capture.takeNotes"));
-    for (QPushButton *button : {m_retry, m_takeNotes})
-        actions->addWidget(button);
-    actions->addStretch(1);
-    v->addLayout(actions);
+    start->addWidget(m_takeNotes, 0, Qt::AlignLeft);
+    m_consent = new capture::MeetingConsentReminder(m_start);
+    m_consent->setObjectName(QStringLiteral("meetings.capture.consentReminder"));
+    start->addWidget(m_consent);
+    v->addWidget(m_start);
     // Under the notes: the way on to the meeting, placing the notes again, preparing them.
     auto *notesActions = new QHBoxLayout;
     notesActions->setSpacing(10);
@@ -103,7 +96,6 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
         if (job && m_services.reprocess)
             m_services.reprocess(job->id);
     };
-    connect(m_retry, &QPushButton::clicked, this, reprocess);
     connect(m_prepare, &QPushButton::clicked, this, reprocess);
     connect(m_takeNotes, &QPushButton::clicked, this, [this] {
         if (m_services.takeNotes)
@@ -113,8 +105,21 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_notesColumn = new QWidget(this);
     auto *nv = new QVBoxLayout(m_notesColumn);
     nv->setContentsMargins(0, 0, 0, 0);
+    nv->setSpacing(24);
+    // What the service does with the recording, over the notes.
+    m_processing = new QWidget(m_notesColumn);
+    auto *pv = new QVBoxLayout(m_processing);
+    pv->setContentsMargins(0, 0, 0, 0);
+    pv->setSpacing(0);
+    m_processingView = new MeetingProcessingStatusView(m_services.now, m_processing);
+    pv->addWidget(m_processingView);
+    auto *rule = new QFrame(m_processing);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    pv->addWidget(rule);
+    nv->addWidget(m_processing);
     auto *heading = new QLabel(captureText("My notes"), m_notesColumn);
-    heading->setFont(bold);
+    heading->setFont(Typography::font(16, QFont::DemiBold));
     nv->addWidget(heading);
     m_notes = new QPlainTextEdit(m_notesColumn);
     m_notes->setObjectName(QStringLiteral("meetings.capture.notes"));
@@ -139,7 +144,7 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_tabs = new MeetingDocumentTabs({[this] { return m_pane; }, [this](MeetingDetailPane pane) { setPane(pane); }}, this);
     m_tabs->setObjectName(QStringLiteral("meetings.capture.tabs"));
     m_tabs->hide();
-    v->insertWidget(v->indexOf(m_processing), m_tabs);
+    v->insertWidget(v->indexOf(m_notesColumn), m_tabs);
 
     MeetingQuestionDock::Actions dock = m_services.dockActions;
     QPointer<MeetingCaptureDocument> self(this);
@@ -190,6 +195,11 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     refresh();
 }
 
+QLabel *MeetingCaptureDocument::processingTitle() const
+{
+    return m_processingView->titleLabel();
+}
+
 MeetingCaptureDocument::~MeetingCaptureDocument()
 {
     flush();
@@ -221,7 +231,8 @@ void MeetingCaptureDocument::loadNotes()
         m_rich = m_services.notesEditor(m_notesColumn);
         if (m_rich) {
             m_rich->setObjectName(QStringLiteral("meetings.capture.richNotes"));
-            static_cast<QVBoxLayout *>(m_notesColumn->layout())->insertWidget(1, m_rich, 1);
+            auto *column = static_cast<QVBoxLayout *>(m_notesColumn->layout());
+            column->insertWidget(column->indexOf(m_notes), m_rich, 1);
             m_notes->hide();
         }
     }
@@ -463,31 +474,45 @@ void MeetingCaptureDocument::refresh()
     m_status->setText(statusText);
     m_status->setVisible(!statusText.isEmpty());
 
-    const Date now = m_services.now ? m_services.now() : Date::now();
-    if (processing) {
-        const auto shown = MeetingProcessing::displayed(*processing, job ? job->endedAt : std::nullopt, now);
-        const auto texts = MeetingProcessing::texts(shown, false);
-        m_processingTitle->setText(texts.title);
-        m_processingDetail->setText(texts.detail);
-    }
-    m_processing->setVisible(processing.has_value());
-
     const bool busy = m_services.captureBusy && m_services.captureBusy();
     const bool complete = job && job->outcome == app::CaptureOutcome::complete && job->serverMeetingID;
     // "View meeting" once here: the ready status offers its own.
-    m_view->setVisible(complete || (processing == MeetingProcessingState::ready && job && job->serverMeetingID));
+    m_view->setVisible(complete && processing != MeetingProcessingState::ready);
     const QString draft = m_rich ? m_saved : m_notes->toPlainText();
     m_relink->setVisible(complete && !draft.isEmpty() && (!job->linkedCaptureNotes || *job->linkedCaptureNotes != draft));
     m_busyHint->setVisible(busy && !isCurrent);
-    m_retry->setVisible(processing == MeetingProcessingState::failed);
-    m_retry->setEnabled(!busy);
     m_prepare->setVisible(!complete && job && processing != MeetingProcessingState::failed && !busy
                           && job->outcome != app::CaptureOutcome::notesOnly && job->hasLiveCapture());
     const bool starting = m_services.starting && m_services.starting();
-    m_takeNotes->setVisible(!job && !starting && !status);
+    m_start->setVisible(!job && !starting && !status);
     m_takeNotes->setEnabled(!m_services.canTakeNotes || m_services.canTakeNotes());
     renderLive(job, isCurrent);
+    renderProcessing(job, processing, status, isCurrent, busy);
     renderDock(job);
+}
+
+void MeetingCaptureDocument::renderProcessing(const std::optional<app::Job> &job, std::optional<MeetingProcessingState> processing,
+                                              const std::optional<capture::MeetingSessionStatus> &status, bool isCurrent, bool busy)
+{
+    m_processing->setVisible(processing.has_value());
+    if (!processing || !job)
+        return;
+    MeetingProcessingStatusInputs in;
+    in.state = *processing;
+    in.transcriptReady = m_liveState && !m_liveState->words().empty();
+    in.startedAt = job->endedAt;
+    in.retrying = processing == MeetingProcessingState::failed && busy;
+    if (isCurrent && status)
+        in.failureMessage = status->warning;
+    const QString jobID = job->id;
+    const std::optional<QString> meetingID = job->serverMeetingID;
+    if (meetingID && m_services.viewMeeting)
+        in.onOpenMeeting = [this, id = *meetingID] { m_services.viewMeeting(id); };
+    if (m_liveState)
+        in.onReadTranscript = [this] { setPane(MeetingDetailPane::transcript); };
+    if (!busy && job->hasLiveCapture() && meetingID && m_services.reprocess)
+        in.onRetry = [this, jobID] { m_services.reprocess(jobID); };
+    m_processingView->setInputs(std::move(in));
 }
 
 } // namespace ostrel

@@ -26,6 +26,10 @@ class QPushButton;
 namespace ostrel {
 
 class MeetingDocumentHeader;
+class MeetingProcessingStatusView;
+namespace capture {
+class MeetingConsentReminder;
+}
 class MeetingDocumentTabs;
 class MeetingReviewLayout;
 
@@ -106,7 +110,8 @@ public:
     QLabel *statusLabel() const { return m_status; }
     MeetingDocumentHeader *header() const { return m_header; }
     MeetingCaptureStatusBlock *sessionBlock() const { return m_session; }
-    QLabel *processingTitle() const { return m_processingTitle; }
+    QLabel *processingTitle() const;
+    MeetingProcessingStatusView *processingView() const { return m_processingView; }
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -116,6 +121,8 @@ private:
     void runSourceJump();
     void renderLive(const std::optional<app::Job> &job, bool isCurrent);
     void renderDock(const std::optional<app::Job> &job);
+    void renderProcessing(const std::optional<app::Job> &job, std::optional<MeetingProcessingState> processing,
+                          const std::optional<capture::MeetingSessionStatus> &status, bool isCurrent, bool busy);
 
     Services m_services;
     std::optional<QString> m_jobID;
@@ -125,14 +132,14 @@ private:
     QLabel *m_status = nullptr;
     MeetingCaptureStatusBlock *m_session = nullptr;
     QWidget *m_processing = nullptr;
-    QLabel *m_processingTitle = nullptr;
-    QLabel *m_processingDetail = nullptr;
+    MeetingProcessingStatusView *m_processingView = nullptr;
     QPushButton *m_view = nullptr;
-    QPushButton *m_retry = nullptr;
     QPushButton *m_prepare = nullptr;
     QPushButton *m_relink = nullptr;
     QLabel *m_busyHint = nullptr;
+    QWidget *m_start = nullptr;
     QPushButton *m_takeNotes = nullptr;
+    capture::MeetingConsentReminder *m_consent = nullptr;
     QWidget *m_notesColumn = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     QLabel *m_saveError = nullptr;

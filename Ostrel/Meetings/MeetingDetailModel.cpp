@@ -69,6 +69,7 @@ void MeetingDetailModel::reload()
         m_tasks = m_services.cachedTasks(id);
     m_loading = !m_content;
     Q_EMIT changed();
+    refreshTasks();
     if (!m_services.waitForSave) {
         load(generation, id);
         return;
@@ -246,7 +247,11 @@ void MeetingDetailModel::toggleTask(const QString &taskID)
     QPointer<MeetingDetailModel> self(this);
     const int generation = m_generation;
     m_services.setTaskDone(task, done, [self, generation, taskID, done](std::exception_ptr error) {
-        if (!self || !error || generation != self->m_generation)
+        if (!self || generation != self->m_generation)
+            return;
+        // The service decides where a ticked item goes.
+        self->refreshTasks();
+        if (!error)
             return;
         for (TaskOut &t : self->m_tasks)
             if (t.id == taskID && t.done == done)
@@ -287,13 +292,12 @@ void MeetingDetailModel::deleteTask(const QString &taskID)
     QPointer<MeetingDetailModel> self(this);
     const int generation = m_generation;
     const QString id = *m_selection;
+    // Gone at once; what the queue makes of it later is not read back (an item listed only in
+    // the queue would vanish with a re-read of the cache).
     m_services.deleteTask(task, [self, generation, id](std::exception_ptr error) {
-        if (!self || !self->current(generation, id))
+        if (!self || !self->current(generation, id) || !error)
             return;
-        if (error)
-            self->m_actionError = FriendlyError::message(error);
-        if (self->m_services.cachedTasks)
-            self->m_tasks = self->m_services.cachedTasks(id);
+        self->m_actionError = FriendlyError::message(error);
         Q_EMIT self->changed();
     });
 }
@@ -386,11 +390,30 @@ void MeetingDetailModel::reorderTasks(const QStringList &taskIDs)
     const int generation = m_generation;
     const QString id = *m_selection;
     m_services.reorderTasks(taskIDs, [self, generation, id](std::exception_ptr error) {
-        if (!self || !error || !self->current(generation, id))
+        if (!self || !self->current(generation, id))
             return;
+        if (!error) {
+            self->refreshTasks();
+            return;
+        }
         self->m_actionError = FriendlyError::message(error);
         if (self->m_services.cachedTasks)
             self->m_tasks = self->m_services.cachedTasks(id);
+        Q_EMIT self->changed();
+    });
+}
+
+void MeetingDetailModel::refreshTasks()
+{
+    if (!m_selection || !m_services.fetchTasks)
+        return;
+    QPointer<MeetingDetailModel> self(this);
+    const int generation = m_generation;
+    const QString id = *m_selection;
+    m_services.fetchTasks(id, [self, generation, id](std::optional<std::vector<TaskOut>> tasks) {
+        if (!self || !tasks || !self->current(generation, id))
+            return;
+        self->m_tasks = std::move(*tasks);
         Q_EMIT self->changed();
     });
 }

@@ -38,6 +38,8 @@ public:
             fetchContent;
         std::function<void(const std::optional<QString> &version, Kind, const QString &id)> setBaseVersion;
         std::function<std::vector<TaskOut>(const QString &meetingID)> cachedTasks;
+        // The meeting's tasks as the service lists them (and caches them); none for a failed read.
+        std::function<void(const QString &meetingID, std::function<void(std::optional<std::vector<TaskOut>>)>)> fetchTasks;
         // Keeps a document durable and sends it; false when it could not be kept.
         std::function<bool(Kind, const QString &id, const QString &text)> saveDocument;
         std::function<void(const QString &id, const QString &markdown, Reply)> saveTranscript;
@@ -116,6 +118,9 @@ private:
     void load(int generation, QString id);
     bool saveDocument(Kind kind, const QString &markdown);
     bool current(int generation, const QString &id) const { return generation == m_generation && m_selection == id; }
+    // Replaces the tasks with the service's list while the meeting stays selected; a failed read
+    // changes nothing.
+    void refreshTasks();
 
     Services m_services;
     std::optional<QString> m_selection;

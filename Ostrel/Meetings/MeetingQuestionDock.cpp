@@ -83,6 +83,9 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_launcher = new QPushButton(dockText("Ask about this meeting"), this);
     m_launcher->setObjectName(QStringLiteral("meetings.dock.launcher"));
     connect(m_launcher, &QPushButton::clicked, this, [this] {
+        // Reading "Back to answer", the bar goes back to the answer first, then opens its conversation.
+        if (m_target && m_target->canReturnToAnswer && m_actions.returnToAnswer)
+            m_actions.returnToAnswer();
         if (const auto k = key())
             m_store.present(*k);
     });

@@ -1608,7 +1608,10 @@ void MeetingsPage::renderDetail()
 
     m_tasks->clear();
     m_showTasks->setVisible(!d.meetingTasks().empty());
-    for (const TaskOut &task : d.meetingTasks()) {
+    // The open items, then the completed ones, each in the meeting's order.
+    std::vector<TaskOut> shownTasks = d.meetingTasks();
+    std::stable_partition(shownTasks.begin(), shownTasks.end(), [](const TaskOut &t) { return !t.done; });
+    for (const TaskOut &task : shownTasks) {
         auto *item = new QListWidgetItem(task.title, m_tasks);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
         item->setCheckState(task.done ? Qt::Checked : Qt::Unchecked);

@@ -590,6 +590,11 @@ bool MeetingsSection::react()
         reacted = true;
         selectionChanged(place.meeting);
     }
+    // Back or forward to a meeting shows the meeting, not the recording.
+    if (m_state.navigating() && m_state.displayedAppSection() == AppSection::meetings && place.meeting && m_mode != DetailMode::meeting) {
+        m_mode = DetailMode::meeting;
+        reacted = true;
+    }
     const auto now = m_state.meetingsPlace();
     if (now.collection != m_seenCollection || now.archived != m_seenArchived) {
         const bool collectionMoved = now.collection != m_seenCollection;
@@ -803,6 +808,7 @@ void MeetingsSection::reloadMeetings(std::function<void()> done)
         m_canLoadMore = false;
         m_loadError.reset();
         m_hasLoadedMeetings = true;
+        finishMeetingRestore();
         notify();
         finish();
         return;
@@ -831,6 +837,7 @@ void MeetingsSection::reloadMeetings(std::function<void()> done)
             if (!history.meetings.empty()) {
                 self->m_meetings = std::move(history.meetings);
                 self->m_canLoadMore = history.hasMore;
+                self->finishMeetingRestore();
             }
         }
         if (self->m_meetings.empty() && self->m_searchText.isEmpty() && p.collection.kind == MeetingsCollection::Kind::all
@@ -976,8 +983,21 @@ void MeetingsSection::reloadFailed(const Stamp &stamp, const std::exception_ptr 
     m_loadError = meetingsErrorText(error);
 }
 
+void MeetingsSection::finishMeetingRestore()
+{
+    if (!m_state.awaitingMeetingRestore())
+        return;
+    MeetingsWindowState::MeetingRestore restore;
+    for (const MeetingOut &m : m_meetings)
+        restore.loadedIDs << m.id;
+    restore.holdsSourceReturn = m_services.chatHoldsSourceReturn;
+    restore.openMeeting = [this](const QString &meetingID) { showMeeting(meetingID); };
+    m_state.finishMeetingRestore(restore);
+}
+
 void MeetingsSection::selectFirstMeetingIfNeeded()
 {
+    finishMeetingRestore();
     auto place = m_state.meetingsPlace();
     if (place.meeting || place.upcoming || place.collection.kind != MeetingsCollection::Kind::all)
         return;

@@ -146,6 +146,8 @@ public:
         std::function<std::optional<bool>(const QString &meetingID)> chatSeriesScope;
         std::function<void(const QString &meetingID, bool seriesScope)> setChatSeriesScope;
         std::function<void(const QString &meetingID)> clearChatSourceReturn;
+        // Whether the meeting's chat holds a return from a question's source detour.
+        std::function<bool(const QString &meetingID)> chatHoldsSourceReturn;
 
         // One change of a meeting through the sync queue.
         std::function<void(const QString &meetingID, const QVariantMap &fields, Done)> sendMeetingChange;
@@ -265,6 +267,8 @@ public:
     // The next older page of the past meetings, when the history offers one.
     void loadMoreHistory(std::function<void()> done = {});
     void selectFirstMeetingIfNeeded();
+    // A stage of the list has loaded: the saved meeting, when one waits, is shown now.
+    void finishMeetingRestore();
 
     // Selection actions.
     static bool inProgress(const MeetingOut &meeting);

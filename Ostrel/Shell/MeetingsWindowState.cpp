@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
+#include <QtCore/QUuid>
 
 #include <algorithm>
 
@@ -614,6 +615,8 @@ void MeetingsWindowState::accountChanged()
     m_showHelp = false;
     m_help = std::make_unique<HelpWorkspaceModel>(HelpContent::articles());
     m_meeting.reset();
+    m_pendingRestoreMeeting.reset();
+    m_awaitingMeetingRestore = false;
     m_selectedUpcomingID.reset();
     m_calendarMeetingOrigin.reset();
     m_calendarTaskSourceID.reset();
@@ -687,20 +690,26 @@ void MeetingsWindowState::restoreLastLocation()
         return;
     }
     m_navigating = true;
-    m_meeting = saved->meeting;
     m_showingArchived = saved->meetingArchived;
     // Only the two pane names restore a pane; with a meeting it stays when the meeting opens.
     if (saved->meetingPane == QLatin1String("Notes") || saved->meetingPane == QLatin1String("Transcript")) {
         m_pane = saved->meetingPane == QLatin1String("Transcript") ? MeetingDetailPane::transcript : MeetingDetailPane::notes;
         m_keepRestoredPane = saved->meeting.has_value();
     }
-    if (saved->meetingCollection)
-        m_meetingCollection = MeetingsCollection::fromKey(*saved->meetingCollection).value_or(MeetingsCollection{});
+    m_meetingCollection = saved->meetingCollection ? MeetingsCollection::fromKey(*saved->meetingCollection).value_or(MeetingsCollection{})
+                                                   : MeetingsCollection{};
     m_selectedUpcomingID = saved->upcomingMeeting;
     m_calendarMeetingOrigin = saved->calendarMeetingOrigin;
     m_calendarTaskSourceID = saved->calendarTaskSourceID;
+    // The meeting itself once the list has loaded.
+    if (saved->meeting) {
+        m_pendingRestoreMeeting = saved->meeting;
+        m_awaitingMeetingRestore = true;
+    }
+    // A list key this version cannot read leaves the list as it is.
     if (saved->tasksList)
-        setTaskListDirect(TaskListSelection::fromKey(*saved->tasksList).value_or(TaskListSelection::today()));
+        if (const auto list = TaskListSelection::fromKey(*saved->tasksList))
+            setTaskListDirect(*list);
     m_tasksShowsCalendar = m_taskList && m_taskList->kind == TaskListSelection::Kind::calendar;
     m_watched.taskList = m_taskList;
     m_tasksSelectedTaskID = saved->task;
@@ -711,17 +720,43 @@ void MeetingsWindowState::restoreLastLocation()
             m_collapsed.insert(*s);
     // A section name this version does not know leaves the section as it is.
     std::optional<AppSection> target = AppSections::fromRaw(saved->section);
-    if (target == AppSection::calendar && !m_calendarAppEnabled) {
-        m_calendarLaunchRestore.pending = !m_calendarRolloutEvaluated;
-        target = AppSection::tasks;
+    if (target) {
+        m_calendarLaunchRestore.pending = target == AppSection::calendar && !m_calendarRolloutEvaluated;
+        if (target == AppSection::calendar && !m_calendarAppEnabled)
+            target = AppSection::tasks;
     }
-    if (m_meeting && m_env.selectMeeting)
-        m_env.selectMeeting(*m_meeting);
     if (target)
         switchSection(*target);
     m_navigating = false;
     replaceCurrentNavigation();
     settle();
+}
+
+void MeetingsWindowState::finishMeetingRestore(const MeetingRestore &restore)
+{
+    if (!m_awaitingMeetingRestore)
+        return;
+    m_awaitingMeetingRestore = false;
+    const std::optional<QString> pending = std::exchange(m_pendingRestoreMeeting, std::nullopt);
+    // Only a meeting id of the service's form is opened without the list.
+    const bool valid = pending && !QUuid::fromString(*pending).isNull();
+    if (valid
+        && ((restore.holdsSourceReturn && restore.holdsSourceReturn(*pending)) || m_calendarMeetingOrigin || m_calendarTaskSourceID == pending)
+        && restore.openMeeting) {
+        // Opened within the entry the window opened on, as the list's choice would be.
+        if (!m_navigating)
+            m_replaceEntry = true;
+        restore.openMeeting(*pending);
+        settle();
+        return;
+    }
+    auto place = meetingsPlace();
+    if (pending && restore.loadedIDs.contains(*pending))
+        place.meeting = pending;
+    else
+        place.meeting = restore.loadedIDs.isEmpty() ? std::nullopt : std::optional<QString>(restore.loadedIDs.front());
+    // The restored place stays the entry the window opened on.
+    setMeetingsPlace(place, true);
 }
 
 void MeetingsWindowState::saveLastLocation()

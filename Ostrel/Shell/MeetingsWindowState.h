@@ -192,6 +192,18 @@ public:
     bool didRestoreLocation() const { return m_didRestoreLocation; }
     // Whether the restored pane is to stay when the restored meeting opens; asked once.
     bool takeKeepRestoredPane() { return std::exchange(m_keepRestoredPane, false); }
+    // The saved meeting waits for the meetings list: once a stage of it has loaded, the meeting is
+    // opened directly (a question's detour into it, or a meeting opened from the calendar), else
+    // selected when the list holds it, else the list's first meeting is.
+    bool awaitingMeetingRestore() const { return m_awaitingMeetingRestore; }
+    const std::optional<QString> &pendingRestoreMeeting() const { return m_pendingRestoreMeeting; }
+    struct MeetingRestore {
+        QStringList loadedIDs;
+        // Whether the meeting's chat holds a return from a source detour.
+        std::function<bool(const QString &meetingID)> holdsSourceReturn;
+        std::function<void(const QString &meetingID)> openMeeting;
+    };
+    void finishMeetingRestore(const MeetingRestore &restore);
 
     // Publishes what the menus show.
     void publishMenuState(ShellMenuState &menu) const;
@@ -239,6 +251,8 @@ private:
     std::function<bool()> m_reactions;
     bool m_didRestoreLocation = false;
     bool m_keepRestoredPane = false;
+    std::optional<QString> m_pendingRestoreMeeting;
+    bool m_awaitingMeetingRestore = false;
 
     int m_authEpoch = 0;
     bool m_calendarAppEnabled = false;

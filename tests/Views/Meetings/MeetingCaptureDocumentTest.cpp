@@ -1,5 +1,6 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Meetings/MeetingProcessingStatusView.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
@@ -43,6 +44,7 @@ struct CaptureBed {
     bool broken = false;
     std::vector<QString> linked;
     std::vector<QString> viewed;
+    std::vector<QString> reprocessed;
     std::vector<std::pair<QString, std::int64_t>> jumps;
     std::optional<app::Job> current;
     bool busy = false;
@@ -80,6 +82,7 @@ struct CaptureBed {
         };
         s.linkNotes = [this](const QString &id) { linked.push_back(id); };
         s.viewMeeting = [this](const QString &id) { viewed.push_back(id); };
+        s.reprocess = [this](const QString &id) { reprocessed.push_back(id); };
         s.now = [] { return Date(1100); };
         s.liveTranscript = [this](const std::optional<QString> &) { return live.get(); };
         s.transcriptJump = [this](const QString &id, std::int64_t turn) { jumps.emplace_back(id, turn); };
@@ -132,7 +135,9 @@ TEST(MeetingCaptureDocument, TheProcessingStageFollowsTheServiceToReady)
     b.document->refresh();
     EXPECT_EQ(b.document->processingTitle()->text(), QStringLiteral("Notes are ready"));
     EXPECT_EQ(b.document->header()->content().date, b.job->startedAt);
-    auto *view = b.document->findChild<QPushButton *>(QStringLiteral("meetings.capture.view"));
+    // Ready: the panel offers the meeting, the actions row does not offer it twice.
+    EXPECT_TRUE(b.document->findChild<QPushButton *>(QStringLiteral("meetings.capture.view"))->isHidden());
+    auto *view = b.document->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.processing.view"));
     ASSERT_FALSE(view->isHidden());
     view->click();
     EXPECT_EQ(b.viewed, (std::vector<QString>{QStringLiteral("M9")}));
@@ -408,4 +413,62 @@ TEST(MeetingCaptureDocument, TryAgainPlacesNotesTheMeetingDoesNotHoldYetAndABusy
     b.busy = true;
     b.document->refresh();
     EXPECT_FALSE(hint->isHidden());
+}
+
+TEST(MeetingCaptureDocument, TheProcessingPanelOpensTheTranscriptAndRetriesOnlyWhatCanBeRetried)
+{
+    CaptureBed b;
+    b.document->resize(800, 700);
+    b.document->show();
+    b.job->endedAt = Date(1050);
+    b.job->liveCaptureID = Uuid::random();
+    b.status = sessionStatus(app::MeetingStatusKind::preparation, QStringLiteral("Weekly sync"));
+    b.processing.processingQueued = true;
+    b.live = std::make_unique<transcript::LiveTranscriptState>();
+    b.live->setStatus(transcript::LiveTranscriptStatus::complete);
+    b.document->refresh();
+    auto *read = b.document->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.processing.read-transcript"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->isHidden()) << "a transcript without words cannot be read yet";
+    b.live->applySnapshot(liveTurns(2));
+    QCoreApplication::processEvents();
+    b.document->refresh();
+    EXPECT_EQ(b.document->processingView()->spec().detail, QStringLiteral("Your transcript is ready. Read it now, or add your own notes below."));
+    ASSERT_FALSE(read->isHidden());
+    read->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.document->pane(), MeetingDetailPane::transcript);
+    b.document->setPane(MeetingDetailPane::notes);
+
+    // A failed preparation with a service meeting retries its audio, with the capture's own warning.
+    b.status = sessionStatus(app::MeetingStatusKind::failure, QStringLiteral("Weekly sync"));
+    b.status->warning = QStringLiteral("The recording stopped early.");
+    b.document->refresh();
+    auto *retry = b.document->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.processing.retry"));
+    EXPECT_TRUE(retry->isHidden()) << "no service meeting to prepare again";
+    EXPECT_EQ(b.document->processingView()->detailLabel()->text(), QStringLiteral("The recording stopped early."));
+    b.job->serverMeetingID = QStringLiteral("M4");
+    b.document->refresh();
+    ASSERT_FALSE(retry->isHidden());
+    retry->click();
+    EXPECT_EQ(b.reprocessed, (std::vector<QString>{b.job->id}));
+    b.busy = true;
+    b.document->refresh();
+    EXPECT_TRUE(retry->isHidden()) << "a busy capture offers no retry";
+}
+
+TEST(MeetingCaptureDocument, TheStartBlockRemindsOfConsentBesideTakeNotes)
+{
+    CaptureBed b;
+    b.job.reset();
+    b.document->refresh();
+    auto *start = b.document->findChild<QWidget *>(QStringLiteral("meetings.capture.start"));
+    auto *reminder = b.document->findChild<QWidget *>(QStringLiteral("meetings.capture.consentReminder"));
+    ASSERT_NE(reminder, nullptr);
+    EXPECT_FALSE(start->isHidden());
+    EXPECT_EQ(reminder->parentWidget(), start);
+    EXPECT_FALSE(reminder->isHidden());
+    b.status = sessionStatus(app::MeetingStatusKind::starting, QStringLiteral("Starting…"));
+    b.document->refresh();
+    EXPECT_TRUE(start->isHidden()) << "a starting capture shows its own status instead";
 }

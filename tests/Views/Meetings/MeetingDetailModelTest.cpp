@@ -303,3 +303,55 @@ TEST(MeetingDetailModel, ActionItemsReorderWithTheirPersonAndATickMovesBehindThe
     model.toggleTask(QStringLiteral("C"));
     EXPECT_EQ(ids(model.meetingTasks()), QStringLiteral("B,C,A"));
 }
+
+TEST(MeetingDetailModel, ActionItemsAreReadFromTheServiceAndADeleteKeepsTheOthers)
+{
+    const auto ids = [](const std::vector<TaskOut> &tasks) {
+        QStringList out;
+        for (const TaskOut &t : tasks)
+            out << t.id;
+        return out.join(QLatin1Char(','));
+    };
+    DetailBed b;
+    std::deque<std::pair<QString, std::function<void(std::optional<std::vector<TaskOut>>)>>> reads;
+    std::vector<QString> deleted;
+    std::vector<MeetingDetailModel::Reply> deletes, reorders;
+    MeetingDetailModel::Services s;
+    // The cache never listed these items (sent before the meeting's list was read): a read of it
+    // after a delete would empty the card.
+    s.cachedTasks = [](const QString &) { return std::vector<TaskOut>{}; };
+    s.fetchTasks = [&](const QString &id, std::function<void(std::optional<std::vector<TaskOut>>)> reply) { reads.emplace_back(id, std::move(reply)); };
+    s.deleteTask = [&](const TaskOut &t, MeetingDetailModel::Reply reply) {
+        deleted.push_back(t.id);
+        deletes.push_back(std::move(reply));
+    };
+    s.reorderTasks = [&](const QStringList &, MeetingDetailModel::Reply reply) { reorders.push_back(std::move(reply)); };
+    s.setTaskDone = [&b](const TaskOut &t, bool, MeetingDetailModel::Reply reply) { b.taskChanges.emplace_back(t.id, std::move(reply)); };
+    MeetingDetailModel model(s);
+    model.select(QStringLiteral("M"));
+    ASSERT_EQ(reads.size(), 1u) << "opening a meeting reads its items from the service";
+    reads.front().second(std::vector<TaskOut>{task("A"), task("B"), task("C")});
+    reads.pop_front();
+    EXPECT_EQ(ids(model.meetingTasks()), QStringLiteral("A,B,C"));
+
+    model.deleteTask(QStringLiteral("B"));
+    EXPECT_EQ(ids(model.meetingTasks()), QStringLiteral("A,C"));
+    deletes.front()({});
+    EXPECT_EQ(ids(model.meetingTasks()), QStringLiteral("A,C")) << "the others stay after the delete is delivered";
+
+    // A tick and a new order are followed by the service's list, even when the tick failed.
+    model.toggleTask(QStringLiteral("A"));
+    b.taskChanges.front().second(std::make_exception_ptr(std::runtime_error("no")));
+    ASSERT_EQ(reads.size(), 1u);
+    reads.front().second(std::nullopt);
+    reads.pop_front();
+    EXPECT_EQ(ids(model.meetingTasks()), QStringLiteral("C,A")) << "a failed read changes nothing";
+    model.reorderTasks({QStringLiteral("A"), QStringLiteral("C")});
+    ASSERT_EQ(reorders.size(), 1u);
+    reorders.front()({});
+    ASSERT_EQ(reads.size(), 1u);
+    // A late answer for a meeting left behind replaces nothing.
+    model.select(QStringLiteral("N"));
+    reads.front().second(std::vector<TaskOut>{task("Z")});
+    EXPECT_TRUE(model.meetingTasks().empty());
+}

@@ -1,4 +1,7 @@
 #include "Ostrel/Meetings/MeetingProcessingState.h"
+#include "Ostrel/Meetings/MeetingProcessingStatusView.h"
+
+#include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
 
@@ -63,4 +66,81 @@ TEST(MeetingProcessingState, SlowAfterTwoMinutesAndItsTexts)
     EXPECT_EQ(MeetingProcessing::texts(S::ready, false).title, QStringLiteral("Notes are ready"));
     EXPECT_EQ(MeetingProcessing::texts(S::failed, true).detail, QStringLiteral("Retry the notes from the saved transcript."));
     EXPECT_EQ(MeetingProcessing::texts(S::writing, false).title, QStringLiteral("Preparing meeting notes"));
+}
+
+TEST(MeetingProcessingStatusView, WhatThePanelShowsAndOffers)
+{
+    const Date start(1000);
+    const auto act = [] {};
+    using I = MeetingProcessingStatusSpec::Indicator;
+    struct Case {
+        const char *name;
+        MeetingProcessingStatusInputs in;
+        double after;
+        MeetingProcessingStatusSpec want;
+    };
+    const auto inputs = [&](S state, bool ready, std::optional<QString> message, bool open, bool read, bool retry, bool retrying) {
+        MeetingProcessingStatusInputs in;
+        in.state = state;
+        in.transcriptReady = ready;
+        in.startedAt = start;
+        in.failureMessage = std::move(message);
+        in.retrying = retrying;
+        if (open)
+            in.onOpenMeeting = act;
+        if (read)
+            in.onReadTranscript = act;
+        if (retry)
+            in.onRetry = act;
+        return in;
+    };
+    const QString waiting = QStringLiteral("You can keep writing your own notes while the meeting is prepared.");
+    const QString readNow = QStringLiteral("Your transcript is ready. Read it now, or add your own notes below.");
+    const Case cases[] = {
+        {"queued with a transcript offers it", inputs(S::queued, true, {}, true, true, true, false), 10,
+         {S::queued, QStringLiteral("Waiting to prepare the meeting"), readNow, I::progress, false, false, false, true}},
+        {"a transcript without the action offers nothing", inputs(S::writing, true, {}, false, false, false, false), 119,
+         {S::writing, QStringLiteral("Preparing meeting notes"), readNow, I::progress, false, false, false, false}},
+        {"two minutes in: slow", inputs(S::writing, true, {}, false, true, false, false), 120,
+         {S::slow, QStringLiteral("Still preparing the notes"),
+          QStringLiteral("Your transcript is saved. You can keep writing while the notes are prepared."), I::progress, false, false, false, true}},
+        {"failed shows its message and a busy retry", inputs(S::failed, true, QStringLiteral("The microphone stopped."), true, false, true, true),
+         99999, {S::failed, QStringLiteral("Couldn't prepare the notes"), QStringLiteral("The microphone stopped."), I::warning, false, true, true, false}},
+        {"failed without a retry", inputs(S::failed, true, {}, false, false, false, true), 5,
+         {S::failed, QStringLiteral("Couldn't prepare the notes"), QStringLiteral("Retry the notes from the saved transcript."), I::warning, false,
+          false, false, false}},
+        {"ready ignores a failure message", inputs(S::ready, false, QStringLiteral("ignored"), true, false, true, false), 99999,
+         {S::ready, QStringLiteral("Notes are ready"), QStringLiteral("Open the meeting to read the summary and your notes."), I::none, true, false,
+          false, false}},
+        {"ready without the open action", inputs(S::ready, true, {}, false, true, false, false), 5,
+         {S::ready, QStringLiteral("Notes are ready"), QStringLiteral("Open the meeting to read the summary and your notes."), I::none, false, false,
+          false, true}},
+        {"no conversation", inputs(S::noConversation, false, {}, true, false, true, false), 5,
+         {S::noConversation, QStringLiteral("No conversation detected"),
+          QStringLiteral("No confirmed speech was found. Check your audio inputs before starting another meeting."), I::warning, false, false, false,
+          false}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MeetingProcessingStatusSpec::make(c.in, start.addingSeconds(c.after)), c.want) << c.name;
+    auto slowGiven = inputs(S::slow, false, {}, false, false, false, false);
+    slowGiven.startedAt.reset();
+    const auto slow = MeetingProcessingStatusSpec::make(slowGiven, start);
+    EXPECT_EQ(slow.shown, S::slow);
+    EXPECT_EQ(slow.indicator, I::progress);
+    EXPECT_EQ(slow.detail, waiting);
+}
+
+TEST(MeetingProcessingStatusView, TheClockTurnsAStageSlowAtTheNextEvaluation)
+{
+    Date now(1000);
+    MeetingProcessingStatusView view([&] { return now; });
+    MeetingProcessingStatusInputs in;
+    in.state = S::transcribing;
+    in.startedAt = Date(1000);
+    view.setInputs(in);
+    EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("Preparing the transcript"));
+    now = Date(1000).addingSeconds(130);
+    EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("Preparing the transcript")) << "only an evaluation looks at the clock";
+    view.evaluate();
+    EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("Still preparing the notes"));
 }

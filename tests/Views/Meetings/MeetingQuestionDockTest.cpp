@@ -49,6 +49,7 @@ struct DockBed {
     std::vector<bool> scopes;
     std::vector<QString> copied;
     int verifications = 0;
+    int returns = 0;
     std::unique_ptr<MeetingChatStore> store;
     std::unique_ptr<MeetingQuestionDock> dock;
 
@@ -79,6 +80,7 @@ struct DockBed {
         actions.accountUserID = [] { return std::optional<QString>(QStringLiteral("user-1")); };
         actions.isSignedIn = [] { return true; };
         actions.copyText = [this](const QString &text) { copied.push_back(text); };
+        actions.returnToAnswer = [this] { ++returns; };
         dock = std::make_unique<MeetingQuestionDock>(*store, actions);
     }
     void type(const QString &text)
@@ -261,6 +263,22 @@ TEST(MeetingQuestionDock, TheClosedBarOffersResumingOnlyAConversationThatHasSome
     EXPECT_TRUE(b.store->conversation(QStringLiteral("M1")).messages.empty());
     EXPECT_TRUE(resume->isVisibleTo(b.dock.get())) << "a failed first question can be resumed";
     EXPECT_EQ(resume->text(), QStringLiteral("Resume chat"));
+}
+
+TEST(MeetingQuestionDock, TheBarReadingBackToAnswerGoesBackToTheAnswer)
+{
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M2"), std::nullopt, false);
+    b.dock->setTarget(target);
+    auto *launcher = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.launcher"));
+    launcher->click();
+    EXPECT_EQ(b.returns, 0) << "no answer to go back to";
+    b.store->dismiss(QStringLiteral("M2"));
+    target.canReturnToAnswer = true;
+    b.dock->setTarget(target);
+    EXPECT_EQ(launcher->text(), QStringLiteral("Back to answer"));
+    launcher->click();
+    EXPECT_EQ(b.returns, 1);
 }
 
 TEST(MeetingQuestionDock, APressElsewhereInTheWindowClosesTheOpenDockAndStillLands)

@@ -460,4 +460,62 @@ TEST(ShellState, ARestoredPlaceKeepsItsPaneOnlyWithAMeetingAndAnUnknownSectionCh
     }
 }
 
+TEST(ShellState, TheSavedMeetingIsShownOnceTheListHasLoaded)
+{
+    const QString saved = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    const QString other = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
+    struct Case {
+        const char *name;
+        QString meeting;
+        QStringList loaded;
+        bool sourceReturn;
+        std::optional<QString> calendarOrigin;
+        std::optional<QString> selected;
+        bool openedDirectly;
+    };
+    const Case cases[] = {
+        {"in the list", saved, {other, saved}, false, std::nullopt, saved, false},
+        {"gone from the list: the first", saved, {other}, false, std::nullopt, other, false},
+        {"gone, empty list: nothing", saved, {}, false, std::nullopt, std::nullopt, false},
+        {"a detour's return opens it directly", saved, {other}, true, std::nullopt, saved, true},
+        {"from the calendar: directly", saved, {}, false, QStringLiteral("event-1"), saved, true},
+        {"not a service id: never directly", QStringLiteral("M1"), {other}, true, QStringLiteral("event-1"), other, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell shell;
+        LastLocation location;
+        location.section = QStringLiteral("meetings");
+        location.meeting = c.meeting;
+        location.calendarMeetingOrigin = c.calendarOrigin;
+        location.tasksList = QStringLiteral("bogus:key");
+        shell.defaults.set(QStringLiteral("lastLocation"), QString::fromUtf8(location.toJson()));
+        shell->setTaskListSelection(TaskListSelection::list(7));
+        shell->restoreLastLocation();
+        EXPECT_FALSE(shell->meetingSelection()) << "nothing is selected before the list has loaded";
+        EXPECT_TRUE(shell->awaitingMeetingRestore());
+        EXPECT_EQ(shell->taskListSelection(), TaskListSelection::list(7)) << "an unreadable list key changes no list";
+        std::vector<QString> opened;
+        MeetingsWindowState::MeetingRestore restore;
+        restore.loadedIDs = c.loaded;
+        restore.holdsSourceReturn = [&](const QString &) { return c.sourceReturn; };
+        restore.openMeeting = [&](const QString &id) {
+            opened.push_back(id);
+            auto place = shell->meetingsPlace();
+            place.meeting = id;
+            shell->setMeetingsPlace(place);
+        };
+        const auto entries = shell->history().stack().size();
+        shell->finishMeetingRestore(restore);
+        EXPECT_EQ(shell->meetingSelection(), c.selected);
+        EXPECT_EQ(!opened.empty(), c.openedDirectly);
+        EXPECT_FALSE(shell->awaitingMeetingRestore());
+        EXPECT_EQ(shell->history().stack().size(), entries) << "the restored place stays the entry the window opened on";
+        // A later stage of the list leaves the choice alone.
+        restore.loadedIDs = {QStringLiteral("later")};
+        shell->finishMeetingRestore(restore);
+        EXPECT_EQ(shell->meetingSelection(), c.selected);
+    }
+}
+
 } // namespace ostrel::test

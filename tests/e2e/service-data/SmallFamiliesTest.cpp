@@ -1,6 +1,9 @@
 #include "DataRoutes.h"
 
+#include "tests/support/StandInAccount.h"
+
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace ostrel::test;
@@ -184,6 +187,38 @@ TEST_F(SmallFamilies, ChatAnswersCiteSourcesThatResolveToThemselves)
     EXPECT_EQ(alice.send("POST", QStringLiteral("/api/meetings/series/not-a-uuid/chat"), question).status, 404);
     EXPECT_EQ(alice.send("POST", QStringLiteral("/api/meetings/series/%1/chat").arg(series),
                          Json{{"question", "q"}, {"history", Json::array()}, {"mode", "catch_up"}}).status, 422);
+}
+
+TEST_F(SmallFamilies, ChatAnswersCiteTheStoredTurnsAndSeriesMeetings)
+{
+    const StandInAccount bob = StandInAccount::signUp(service, QStringLiteral("bob@example.test"));
+    DataRoutes asBob(service, bob.accessToken.toUtf8());
+    const QString series = QStringLiteral("7a3b2c1d-0000-4000-8000-00000000000a");
+    const QString transcript = QStringLiteral("**Ann** [0:04]: Welcome everyone.\n\n"
+                                              "**Ben** [1:12]: We ship the beta on Friday.\n\\**Not** [9:99]: a turn\n\n"
+                                              "**Ann** [2:30]: Budget review next week.\n");
+    service.seed(QStringLiteral("meetings"),
+                 QJsonArray{QJsonObject{{"id", "m-stored"}, {"title", "Planning"}, {"notes", "We agreed to ship."}, {"series_id", series},
+                                        {"started_at", "2026-12-01T09:00:00.000000Z"}, {"transcript", transcript}}},
+                 bob.userID);
+    const Json asked = asBob.send("POST", QStringLiteral("/api/meetings/m-stored/chat"),
+                                  Json{{"question", "When does the beta ship?"}, {"history", Json::array()}}).json();
+    ASSERT_EQ(asked["citations"].size(), 1u);
+    EXPECT_EQ(asked["citations"][0], (Json{{"turn_index", 1}, {"speaker", "Ben"}, {"timestamp", "1:12"},
+                                           {"text", "We ship the beta on Friday.\n**Not** [9:99]: a turn"}}));
+
+    const Json answer = asBob.send("POST", QStringLiteral("/api/meetings/series/%1/chat").arg(series),
+                                   Json{{"question", "What shipped?"}, {"history", Json::array()}}).json();
+    ASSERT_EQ(answer["citations"].size(), 2u);
+    EXPECT_EQ(answer["citations"][0]["meeting_id"], "m-stored");
+    EXPECT_EQ(answer["citations"][0]["text"], "We agreed to ship.");
+    EXPECT_EQ(answer["citations"][1]["location"]["turn_index"], 0);
+    EXPECT_EQ(answer["citations"][1]["text"], "Welcome everyone.");
+    for (const Json &source : answer["citations"]) {
+        const Json ask{{"meeting_id", source["meeting_id"]}, {"source_id", source["source_id"]},
+                       {"source_kind", source["source_kind"]}, {"location", source["location"]}, {"version", source["version"]}};
+        EXPECT_EQ(asBob.send("POST", QStringLiteral("/api/meetings/series/%1/source").arg(series), ask).json(), source);
+    }
 }
 
 } // namespace

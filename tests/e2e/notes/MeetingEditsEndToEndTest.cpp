@@ -1,0 +1,424 @@
+// A recorded meeting corrected in the program's window on a private X server, with real keys and
+// pointer events: one turn's text and another turn's speaker changed in the transcript; action
+// items added, one ticked, one dragged to the top and one deleted; a question's quote chip taken
+// to the turn it cites, highlighted; a series question's source opened in its own meeting and
+// "Back to answer" taken back. The service holds exactly these edits at the end.
+
+#include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Meetings/MeetingTextTabs.h"
+#include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/TranscriptMessagesModel.h"
+#include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/StandInAccount.h"
+#include "tests/support/StandInService.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+#include <QtGui/QTextBlock>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTextBrowser>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace ostrel::test {
+namespace {
+
+const QString kPlanning = QStringLiteral("d1e2f3a4-0000-4000-8000-000000000001");
+const QString kRetro = QStringLiteral("d1e2f3a4-0000-4000-8000-000000000002");
+const QString kSeries = QStringLiteral("d1e2f3a4-0000-4000-8000-0000000000aa");
+const QString kTranscript = QStringLiteral("**Ann** [0:04]: We ship the beta on Friday.\n\n"
+                                           "**Ben** [0:40]: I will write the release notes.\n\n"
+                                           "**Ann** [1:15]: Budget review next week.\n");
+const QString kEdited = QStringLiteral("**Ann** [0:04]: We ship the beta on Friday.\n\n"
+                                       "**Ben** [0:40]: I will write the release notes tonight.\n\n"
+                                       "**Ben** [1:15]: Budget review next week.\n");
+
+// ---- the life (the child) ----
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 20000)) << arguments.join(' ').toStdString();
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+}
+
+void clickAt(QPoint at, int button = 1)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.2"),
+             QStringLiteral("click"), QString::number(button)});
+}
+
+void doubleClickAt(QPoint at)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.2"),
+             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+             QStringLiteral("1")});
+}
+
+// Pressed at `from`, moved in steps to `to` and let go there; the event loop runs meanwhile, so
+// the drag it starts is carried on.
+void dragOnScreen(QPoint from, QPoint to)
+{
+    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("sleep"),
+                      QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint at = from + (to - from) * i / 8;
+        steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove") << QString::number(at.x())
+              << QString::number(at.y());
+    }
+    steps << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
+    xdotool(steps);
+}
+
+QPoint rowCentre(QListWidget *list, QListWidgetItem *item)
+{
+    return list->viewport()->mapToGlobal(list->visualItemRect(item).center());
+}
+
+QListWidgetItem *itemTitled(QListWidget *list, const QString &text)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().contains(text))
+            return list->item(i);
+    return nullptr;
+}
+
+// Runs `answer` on the next modal dialog while whatever opens it waits in its own event loop.
+struct DialogAnswer {
+    QTimer watch;
+    bool answered = false;
+    explicit DialogAnswer(std::function<void(QDialog *)> answer)
+    {
+        watch.setInterval(100);
+        QObject::connect(&watch, &QTimer::timeout, [this, answer] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            watch.stop();
+            answered = true;
+            answer(dialog);
+        });
+        watch.start();
+    }
+};
+
+// Clicks the menu item titled `title` of the next popup menu (a submenu is opened by hovering
+// over its item first, then its `subtitle` is clicked).
+struct MenuAnswer {
+    QTimer watch;
+    QProcess click;
+    QString title, subtitle;
+    bool inSubmenu = false;
+    bool done = false;
+    MenuAnswer(QString t, QString sub = {}) : title(std::move(t)), subtitle(std::move(sub))
+    {
+        watch.setInterval(150);
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            if (click.state() != QProcess::NotRunning)
+                return;
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            const QString wanted = inSubmenu ? subtitle : title;
+            for (QAction *action : menu->actions()) {
+                if (action->text() != wanted)
+                    continue;
+                const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
+                const bool last = subtitle.isEmpty() || inSubmenu;
+                click.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                                        QStringLiteral("sleep"), QStringLiteral("0.4"),
+                                                        last ? QStringLiteral("click") : QStringLiteral("sleep"),
+                                                        last ? QStringLiteral("1") : QStringLiteral("0.1")});
+                if (last) {
+                    watch.stop();
+                    done = true;
+                } else {
+                    inSubmenu = true;
+                }
+                return;
+            }
+        });
+        watch.start();
+    }
+    bool finished() const { return done && click.state() == QProcess::NotRunning; }
+};
+
+// The middle of the first link of the conversation whose address starts with `scheme`.
+std::optional<QPoint> linkPoint(QTextBrowser *browser, const QString &scheme)
+{
+    QTextDocument *document = browser->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().anchorHref().startsWith(scheme + QLatin1Char(':')))
+                continue;
+            QTextCursor cursor(document);
+            cursor.setPosition(fragment.position() + fragment.length() / 2);
+            browser->setTextCursor(cursor);
+            browser->ensureCursorVisible();
+            return browser->cursorRect(cursor).center();
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList taskTitles(const MeetingDetailModel &detail)
+{
+    QStringList titles;
+    for (const TaskOut &t : detail.meetingTasks())
+        titles << t.title + (t.done ? QStringLiteral(" (done)") : QString());
+    return titles;
+}
+
+TEST(MeetingEditsLife, Run)
+{
+    const QString step = lifeValue("OSTREL_MEETING_EDITS_LIFE");
+    if (step.isEmpty())
+        GTEST_SKIP() << "started by MeetingEditsEndToEnd only";
+    ProgramLife life;
+    ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_MEETING_EDITS_EMAIL"), lifeValue("OSTREL_MEETING_EDITS_PASSWORD"), QSize(1300, 900)));
+    app::MainWindow *window = life.window();
+    window->activateWindow();
+    window->shell()->state().switchSection(AppSection::meetings);
+    MeetingsPage *page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
+    MeetingsSection &section = window->shell()->meetings();
+    const auto open = [&](const QString &id) {
+        section.showMeeting(id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == id && page->transcript(); }, 30000))
+            << "meeting " << id.toStdString() << " did not show";
+    };
+    const auto sent = [] { return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving(); };
+    ASSERT_NO_FATAL_FAILURE(open(kPlanning));
+    auto *turns = page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    ASSERT_NE(turns, nullptr);
+    // The detail's own tabs (the capture page has a pair of its own, hidden).
+    const auto shown = [&](const char *name) -> QAbstractButton * {
+        for (auto *tab : page->findChildren<QAbstractButton *>(QString::fromLatin1(name)))
+            if (tab->isVisible())
+                return tab;
+        return nullptr;
+    };
+    QAbstractButton *transcriptTab = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (transcriptTab = shown("meetings.detail.transcriptTab")) != nullptr; }, 10000));
+    QAbstractButton *notesTab = shown("meetings.detail.notesTab");
+    ASSERT_NE(notesTab, nullptr);
+
+    if (step == QLatin1String("edits")) {
+        // The transcript: one turn's text corrected in its editor, another turn given to Ben.
+        QTest::mouseClick(transcriptTab, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return turns->isVisible() && turns->count() == 3; }, 10000)) << turns->count();
+        {
+            DialogAnswer answer([](QDialog *dialog) {
+                auto *edit = dialog->findChild<QPlainTextEdit *>();
+                ASSERT_NE(edit, nullptr);
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(edit, QStringLiteral("I will write the release notes tonight."));
+                QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+            QListWidgetItem *ben = itemTitled(turns, QStringLiteral("release notes"));
+            ASSERT_NE(ben, nullptr);
+            ASSERT_NO_FATAL_FAILURE(doubleClickAt(rowCentre(turns, ben)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered; }, 10000)) << "no editor for the turn";
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcript() && page->transcript()->turns().size() == 3
+                                                 && page->transcript()->turns()[1].text == QLatin1String("I will write the release notes tonight."); },
+                                    10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(turns, QStringLiteral("Budget review")) != nullptr; }, 10000));
+        {
+            MenuAnswer menu(QStringLiteral("Reassign speaker"), QStringLiteral("Ben"));
+            ASSERT_NO_FATAL_FAILURE(clickAt(rowCentre(turns, itemTitled(turns, QStringLiteral("Budget review"))), 3));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "the speaker menu did not offer Ben";
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcript() && page->transcript()->markdown() == kEdited; }, 10000))
+            << page->transcript()->markdown().toStdString();
+
+        // Action items: three added, one ticked with the keyboard, one dragged to the top, one deleted.
+        QTest::mouseClick(notesTab, Qt::LeftButton);
+        auto *tasks = page->findChild<QListWidget *>(QStringLiteral("meetings.detail.tasks"));
+        auto *newTask = page->findChild<QLineEdit *>(QStringLiteral("meetings.detail.newTask"));
+        ASSERT_TRUE(tasks && newTask);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return newTask->isVisible(); }, 10000));
+        for (const QString &title : {QStringLiteral("Draft agenda"), QStringLiteral("Book room"), QStringLiteral("Send minutes")}) {
+            QTest::mouseClick(newTask, Qt::LeftButton);
+            QTest::keyClicks(newTask, title);
+            QTest::keyClick(newTask, Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitles(page->detail()).contains(title); }, 20000)) << title.toStdString();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tasks->count() == 3; }, 10000));
+        QTest::mouseClick(tasks->viewport(), Qt::LeftButton, {}, tasks->visualItemRect(itemTitled(tasks, QStringLiteral("Book room"))).center());
+        QTest::keyClick(tasks, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitles(page->detail()).contains(QStringLiteral("Book room (done)")); }, 10000))
+            << taskTitles(page->detail()).join(',').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tasks->count() == 3 && tasks->item(2)->text() == QLatin1String("Book room"); }, 10000));
+        // The tick reached the service and the list was read back.
+        ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
+        QTest::qWait(800);
+        // The second open item dragged above the first; then the first deleted.
+        const QString first = tasks->item(0)->text(), second = tasks->item(1)->text();
+        const QRect top = tasks->visualItemRect(tasks->item(0));
+        ASSERT_NO_FATAL_FAILURE(dragOnScreen(rowCentre(tasks, tasks->item(1)), tasks->viewport()->mapToGlobal(QPoint(top.center().x(), top.top() + 2))));
+        const auto shownRows = [&] {
+            QStringList rows;
+            for (int i = 0; i < tasks->count(); ++i)
+                rows << tasks->item(i)->text() + (tasks->item(i)->checkState() == Qt::Checked ? QStringLiteral(" (done)") : QString());
+            return rows;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == QStringList{second, first, QStringLiteral("Book room (done)")}; }, 10000))
+            << shownRows().join(',').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
+        QTest::qWait(800);
+        {
+            MenuAnswer menu(QStringLiteral("Delete"));
+            ASSERT_NO_FATAL_FAILURE(clickAt(rowCentre(tasks, itemTitled(tasks, first)), 3));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "no Delete in the item's menu";
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == QStringList{second, QStringLiteral("Book room (done)")}; }, 10000))
+            << shownRows().join(',').toStdString();
+        std::cout << "KEPT " << second.toStdString() << std::endl;
+        ASSERT_TRUE(QTest::qWaitFor(sent, 30000)) << "the edits did not reach the service";
+        life.quit();
+        return;
+    }
+
+    // The question dock: a quote chip goes to the turn it cites, highlighted.
+    MeetingQuestionDock *dock = page->dock();
+    auto *launcher = dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.launcher"));
+    auto *composer = dock->findChild<QPlainTextEdit *>(QStringLiteral("meetings.dock.composer"));
+    auto *conversation = dock->findChild<QTextBrowser *>(QStringLiteral("meetings.dock.conversation"));
+    ASSERT_TRUE(launcher && composer && conversation);
+    QTest::mouseClick(launcher, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composer->isVisible(); }, 10000));
+    const auto ask = [&](const QString &question, const QString &scheme) {
+        QTest::mouseClick(composer->viewport(), Qt::LeftButton);
+        QTest::keyClicks(composer, question);
+        QTest::keyClick(composer, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return linkPoint(conversation, scheme).has_value(); }, 20000))
+            << "no " << scheme.toStdString() << " in " << conversation->toPlainText().toStdString();
+        QTest::qWait(200);
+        QTest::mouseClick(conversation->viewport(), Qt::LeftButton, {}, *linkPoint(conversation, scheme));
+    };
+    ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("When does the beta ship?"), QStringLiteral("quote")));
+    auto *jump = dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.quote-card.jump"));
+    ASSERT_NE(jump, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return jump->isVisible(); }, 10000)) << "the quote could not be placed";
+    QTest::mouseClick(jump, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcript() && page->transcript()->flashID() == 0; }, 1500)) << "no turn highlighted";
+    EXPECT_TRUE(turns->isVisible());
+    ASSERT_NE(turns->currentItem(), nullptr);
+    EXPECT_TRUE(turns->currentItem()->text().contains(QStringLiteral("We ship the beta on Friday."))) << turns->currentItem()->text().toStdString();
+
+    // A series question's source opens its meeting; "Back to answer" comes back here.
+    auto *scope = dock->findChild<MeetingTextTabs *>(QStringLiteral("meeting.chat.scope.") + kSeries);
+    ASSERT_NE(scope, nullptr) << "no series scope for a meeting of a series";
+    QTest::mouseClick(scope->tab(1), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("What did the series decide?"), QStringLiteral("source")));
+    auto *openSource = dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.source-card.open"));
+    ASSERT_NE(openSource, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openSource->isVisible() && openSource->isEnabled(); }, 10000)) << "the source was not confirmed";
+    QTest::mouseClick(openSource, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == kRetro; }, 20000));
+    // The cited meeting's dock offers the way back, in its launcher.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->isVisible() && launcher->text() == QLatin1String("Back to answer"); }, 10000))
+        << "no way back to the answer: " << launcher->text().toStdString();
+    QTest::mouseClick(launcher, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == kPlanning; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return conversation->isVisible() && linkPoint(conversation, QStringLiteral("source")); }, 10000))
+        << "the series answer is not shown again";
+    life.quit();
+}
+
+// ---- the parent ----
+
+TEST(MeetingEditsEndToEnd, TranscriptTasksQuotesAndSourcesAreEditedAndFollowedInTheWindow)
+{
+    if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    TempFolder home{false};
+    makeLifeHome(home);
+    StandInService service(home.file(QStringLiteral("service")));
+    ASSERT_TRUE(service.isRunning());
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("meeting-edits@example.com"), QStringLiteral("edits password 1"));
+    ASSERT_FALSE(account.accessToken.isEmpty());
+    const QString serverURL = service.baseUrl().toString();
+    const auto meeting = [](const QString &id, const char *title, const char *startedAt, const char *notes, const QString &transcript) {
+        return QJsonObject{{"id", id},
+                           {"title", QString::fromUtf8(title)},
+                           {"started_at", QString::fromUtf8(startedAt)},
+                           {"status", QStringLiteral("complete")},
+                           {"series_id", kSeries},
+                           {"notes", QString::fromUtf8(notes)},
+                           {"notes_updated_at", QStringLiteral("2026-12-01T10:00:00.000000Z")},
+                           {"transcript", transcript}};
+    };
+    service.seed(QStringLiteral("meetings"),
+                 QJsonArray{meeting(kPlanning, "Planning", "2026-12-01T09:00:00.000000Z", "Planning summary", kTranscript),
+                            meeting(kRetro, "Retro", "2026-12-08T09:00:00.000000Z", "Retro summary: the beta shipped.",
+                                    QStringLiteral("**Cleo** [0:02]: The beta shipped on time.\n"))},
+                 account.userID);
+    service.seed(QStringLiteral("meeting_series"),
+                 QJsonArray{QJsonObject{{"id", kSeries}, {"title", QStringLiteral("Weekly planning")}}}, account.userID);
+    const auto environment = [&](const QString &step) {
+        QProcessEnvironment env = lifeEnvironment(home, serverURL);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        env.insert(QStringLiteral("OSTREL_MEETING_EDITS_LIFE"), step);
+        env.insert(QStringLiteral("OSTREL_MEETING_EDITS_EMAIL"), account.email);
+        env.insert(QStringLiteral("OSTREL_MEETING_EDITS_PASSWORD"), account.password);
+        return env;
+    };
+    const QString edits = runLife(environment(QStringLiteral("edits")), QStringLiteral("MeetingEditsLife.Run"), QStringLiteral("edits"));
+    // The open item the life kept (which of two was listed first is the list's own order).
+    const qsizetype at = edits.indexOf(QLatin1String("KEPT "));
+    ASSERT_GE(at, 0) << edits.toStdString();
+    const QString kept = edits.mid(at + 5, edits.indexOf(QLatin1Char('\n'), at) - at - 5);
+
+    const auto api = [&](const QString &path) { return QUrl(serverURL + path); };
+    const QJsonObject content = callService("GET", api(QStringLiteral("/api/meetings/") + kPlanning + QStringLiteral("/content")),
+                                            account.accessToken).toObject();
+    EXPECT_EQ(content.value("transcript").toString(), kEdited);
+    const QJsonArray tasks = callService("GET", api(QStringLiteral("/api/tasks?meeting_id=") + kPlanning), account.accessToken).toArray();
+    QStringList held;
+    for (const QJsonValue &t : tasks)
+        held << t.toObject().value("title").toString() + (t.toObject().value("done").toBool() ? QStringLiteral(" (done)") : QString());
+    QString taskRequests;
+    for (const QJsonValue &r : service.receivedRequests())
+        if (r.toObject().value("target").toString().startsWith(QLatin1String("/api/tasks")))
+            taskRequests += QString::fromUtf8((r.toObject().value("method").toString() + QLatin1Char(' ') + r.toObject().value("target").toString() + QLatin1Char(' ') + r.toObject().value("body").toString()).toUtf8()) + QLatin1Char('\n');
+    EXPECT_EQ(held, (QStringList{kept, QStringLiteral("Book room (done)")}))
+        << QJsonDocument(tasks).toJson().toStdString() << taskRequests.toStdString();
+
+    runLife(environment(QStringLiteral("dock")), QStringLiteral("MeetingEditsLife.Run"), QStringLiteral("dock"));
+    // Following quotes and sources changes nothing on the service.
+    EXPECT_EQ(callService("GET", api(QStringLiteral("/api/meetings/") + kPlanning + QStringLiteral("/content")), account.accessToken)
+                  .toObject()
+                  .value("transcript")
+                  .toString(),
+              kEdited);
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -5,6 +5,8 @@
 #include "OstrelKit/Import/ImportCSV.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QThread>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusInterface>
 #include <QtDBus/QDBusReply>
@@ -22,6 +24,7 @@ const QString interfaceName = QStringLiteral("org.gnome.Gnote.RemoteControl");
 const QString unfiled = Strings::App::unfiledNotes();
 // Gnote may take a while to start on first activation.
 constexpr int timeoutMs = 25000;
+constexpr int readyMs = 10000;
 
 [[noreturn]] void unavailable()
 {
@@ -42,11 +45,19 @@ public:
             unavailable();
     }
 
-    template <typename T> std::optional<T> call(const QString &method, const QVariantList &arguments = {})
+    template <typename T> std::optional<T> call(const QString &method, const QVariantList &arguments = {}, bool first = false)
     {
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interfaceName, method);
         message.setArguments(arguments);
-        const QDBusMessage answer = m_bus.call(message, QDBus::Block, timeoutMs);
+        QDBusMessage answer = m_bus.call(message, QDBus::Block, timeoutMs);
+        // D-Bus activation answers once Gnote owns its name; its remote control is there a moment later.
+        const QDeadlineTimer ready(first ? readyMs : 0);
+        while (first && answer.type() == QDBusMessage::ErrorMessage && !ready.hasExpired()
+               && (answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownObject")
+                   || answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))) {
+            QThread::msleep(100);
+            answer = m_bus.call(message, QDBus::Block, timeoutMs);
+        }
         if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
             return std::nullopt;
         const QVariant value = answer.arguments().constFirst();
@@ -57,7 +68,7 @@ public:
 
     std::vector<Note> notes()
     {
-        const auto uris = call<QStringList>(QStringLiteral("ListAllNotes"));
+        const auto uris = call<QStringList>(QStringLiteral("ListAllNotes"), {}, true);
         if (!uris)
             unavailable();
         std::vector<Note> out;

@@ -7,6 +7,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QThread>
+#include <QtCore/QXmlStreamReader>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusInterface>
 #include <QtDBus/QDBusReply>
@@ -36,6 +37,28 @@ struct Note {
     QString uri;
     QString notebook;
 };
+
+// The <tag> texts of a note file's <tags>; none when the file will not read (a DTD included).
+QStringList writtenTags(const QString &xml)
+{
+    QXmlStreamReader reader(xml);
+    QStringList tags;
+    bool inTags = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD)
+            return {};
+        if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("tags"))
+            inTags = true;
+        else if (token == QXmlStreamReader::EndElement && reader.name() == QLatin1String("tags"))
+            inTags = false;
+        else if (token == QXmlStreamReader::StartElement && inTags && reader.name() == QLatin1String("tag"))
+            tags << reader.readElementText().trimmed();
+    }
+    if (reader.hasError())
+        return {};
+    return tags;
+}
 
 class Remote {
 public:
@@ -73,7 +96,11 @@ public:
             unavailable();
         std::vector<Note> out;
         for (const QString &uri : *uris) {
-            const QStringList tags = call<QStringList>(QStringLiteral("GetTagsForNote"), {uri}).value_or(QStringList{});
+            // Gnote answers tags lower-cased; the note's own file keeps the notebook's name as written.
+            QStringList tags = call<QStringList>(QStringLiteral("GetTagsForNote"), {uri}).value_or(QStringList{});
+            if (const auto file = call<QString>(QStringLiteral("GetNoteCompleteXml"), {uri}))
+                if (const QStringList written = writtenTags(*file); !written.isEmpty())
+                    tags = written;
             // Templates are notes of the app's own, not the user's.
             if (tags.contains(QStringLiteral("system:template")))
                 continue;

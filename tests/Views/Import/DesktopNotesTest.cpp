@@ -81,7 +81,22 @@ public slots:
     QStringList ListAllNotes() { return notes.keys(); }
     QString GetNoteTitle(const QString &uri) { return notes.value(uri).title; }
     QString GetNoteContentsXml(const QString &uri) { return notes.value(uri).xml; }
-    QStringList GetTagsForNote(const QString &uri) { return notes.value(uri).tags; }
+    // As Gnote does: tags answered lower-cased, the note's file keeps them as written.
+    QStringList GetTagsForNote(const QString &uri)
+    {
+        QStringList lowered;
+        for (const QString &tag : notes.value(uri).tags)
+            lowered << tag.toLower();
+        return lowered;
+    }
+    QString GetNoteCompleteXml(const QString &uri)
+    {
+        QString tags;
+        for (const QString &tag : notes.value(uri).tags)
+            tags += QStringLiteral("<tag>%1</tag>").arg(tag.toHtmlEscaped());
+        return QStringLiteral("<?xml version=\"1.0\"?><note version=\"0.3\"><title>%1</title><text>%2</text><tags>%3</tags></note>")
+            .arg(notes.value(uri).title.toHtmlEscaped(), notes.value(uri).xml.toHtmlEscaped(), tags);
+    }
     qlonglong GetNoteCreateDate(const QString &uri) { return notes.value(uri).created; }
     qlonglong GetNoteChangeDate(const QString &uri) { return notes.value(uri).created; }
 };

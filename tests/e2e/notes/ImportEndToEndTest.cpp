@@ -2,7 +2,9 @@
 // in a child of this test program, signed in against the stand-in. A folder of every kind of file
 // is dropped on the import page, reviewed, imported, and the completion card leads on; the
 // stand-in then holds the notes and tasks. A large folder started offline goes as three parts that
-// arrive once, with the ids they were queued with, after a restart with the stand-in back.
+// arrive once, with the ids they were queued with, after a restart with the stand-in back. The
+// running Gnote's chosen notebooks and a connected account's chosen page (consented on the
+// stand-in's provider page) arrive too, and are shown as already in the library the next time.
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
@@ -116,6 +118,14 @@ QListWidgetItem *rowTitled(QListWidget *list, const QString &title)
     return nullptr;
 }
 
+QString rowsOf(QListWidget *list)
+{
+    QStringList rows;
+    for (int row = 0; list && row < list->count(); ++row)
+        rows << list->item(row)->text();
+    return rows.join(QStringLiteral(" | "));
+}
+
 // Picks a source and goes through its access step to its scope step, as a person clicks.
 void openScope(ImportPage *page, GuidedImportSource source, const char *button)
 {
@@ -138,9 +148,12 @@ void openScope(ImportPage *page, GuidedImportSource source, const char *button)
 void reviewAndImport(ImportPage *page)
 {
     ImportViewModel &model = page->model();
-    clickCentre(page->findChild<QPushButton *>(QStringLiteral("import.scope.review")));
+    auto *review = page->findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    ASSERT_TRUE(review && review->isVisible() && review->isEnabled());
+    clickCentre(review);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000))
-        << model.message().value_or(QString()).toStdString();
+        << model.message().value_or(QString()).toStdString() << " step " << int(model.step()) << " busy " << model.busy()
+        << " chosen " << model.chosenNotebooks().size();
     auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
     ASSERT_TRUE(start && start->isEnabled());
     clickCentre(start);
@@ -260,7 +273,7 @@ TEST(ImportLife, Run)
         // The running Gnote's notebooks: Home comes, Work stays.
         ASSERT_NO_FATAL_FAILURE(openScope(page, GuidedImportSource::notes, "import.access.continue"));
         auto *scope = page->findChild<QListWidget *>(QStringLiteral("import.scope.list"));
-        ASSERT_TRUE(rowTitled(scope, QStringLiteral("Home")) && rowTitled(scope, QStringLiteral("Work")));
+        ASSERT_TRUE(rowTitled(scope, QStringLiteral("Home")) && rowTitled(scope, QStringLiteral("Work"))) << rowsOf(scope).toStdString();
         rowTitled(scope, QStringLiteral("Work"))->setCheckState(Qt::Unchecked);
         if (QListWidgetItem *unfiled = rowTitled(scope, QStringLiteral("Unfiled notes")))
             unfiled->setCheckState(Qt::Unchecked); // Gnote's own welcome notes
@@ -293,7 +306,9 @@ TEST(ImportLife, Run)
         ASSERT_NO_FATAL_FAILURE(openScope(page, GuidedImportSource::notion, "import.connect"));
         auto *scope = page->findChild<QListWidget *>(QStringLiteral("import.scope.list"));
         ASSERT_TRUE(rowTitled(scope, QStringLiteral("Roadmap")) && rowTitled(scope, QStringLiteral("Reading list")));
+        rowTitled(scope, QStringLiteral("Roadmap"))->setCheckState(Qt::Checked);
         rowTitled(scope, QStringLiteral("Reading list"))->setCheckState(Qt::Unchecked);
+        EXPECT_EQ(model.chosenNotebooks(), QSet<QString>{QStringLiteral("page-roadmap")});
         ASSERT_NO_FATAL_FAILURE(reviewAndImport(page));
 
         // Connected again: the imported page is in the library, and cannot be picked again.
@@ -406,6 +421,10 @@ protected:
         env.insert(QStringLiteral("OSTREL_IMPORT_EMAIL"), account.email);
         env.insert(QStringLiteral("OSTREL_IMPORT_PASSWORD"), account.password);
         env.insert(QStringLiteral("OSTREL_IMPORT_FOLDER"), folder);
+        // The connected sources' consent pages are the stand-in's own.
+        const QUrl base(serverURL);
+        for (const char *key : {"OSTREL_INFO_OSTREL_NOTION_AUTHORIZE_HOST", "OSTREL_INFO_OSTREL_TODOIST_AUTHORIZE_HOST"})
+            env.insert(QString::fromLatin1(key), base.host() + QLatin1Char(':') + QString::number(base.port()));
         return runLife(env, QStringLiteral("ImportLife.Run"), step);
     }
 

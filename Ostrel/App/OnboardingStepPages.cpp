@@ -28,13 +28,17 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
     auto *page = new ImportPage(model, std::move(chooser), holder);
-    page->setInOnboarding(true);
-    column->addWidget(page, 1);
     QPointer<OnboardingFlow> guard(&flow);
     const auto toCalendar = [guard] {
         if (guard)
             guard->goTo(OnboardingFlow::kCalendar);
     };
+    page->setOnboardingActions({[guard] {
+                                    if (guard)
+                                        guard->goTo(OnboardingFlow::kAccount);
+                                },
+                                toCalendar});
+    column->addWidget(page, 1);
     // At the source choice the setup goes on without importing; after an import, on to the
     // calendar or to another source.
     auto *fresh = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, holder);
@@ -53,10 +57,7 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(hint);
-    QObject::connect(fresh, &QPushButton::clicked, holder, [toCalendar, &model] {
-        if (!model.busy() && !model.running() && (!model.source() || model.step() == GuidedImportStep::source))
-            toCalendar();
-    });
+    QObject::connect(fresh, &QPushButton::clicked, page, &ImportPage::startFresh);
     QObject::connect(another, &QPushButton::clicked, holder, [&model] { model.resetAfterCompletion(); });
     QObject::connect(next, &QPushButton::clicked, holder, [toCalendar, &model] {
         if (model.step() == GuidedImportStep::completed)
@@ -72,16 +73,8 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     };
     QObject::connect(&model, &ImportViewModel::changed, holder, refresh);
     refresh();
-    QObject::connect(&flow, &OnboardingFlow::importBackRequested, holder, [guard, &model] {
-        if (!guard || model.busy() || model.running())
-            return;
-        if (!model.source() || model.step() == GuidedImportStep::source)
-            guard->goTo(OnboardingFlow::kAccount);
-        else if (model.step() == GuidedImportStep::completed)
-            model.resetAfterCompletion();
-        else
-            model.startOver();
-    });
+    // Back steps through the import, asking before choices are lost.
+    QObject::connect(&flow, &OnboardingFlow::importBackRequested, page, &ImportPage::goBack);
     return holder;
 }
 

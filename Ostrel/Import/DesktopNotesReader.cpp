@@ -5,6 +5,9 @@
 #include "OstrelKit/Import/ImportCSV.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QThread>
+#include <QtCore/QXmlStreamReader>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusInterface>
 #include <QtDBus/QDBusReply>
@@ -22,6 +25,7 @@ const QString interfaceName = QStringLiteral("org.gnome.Gnote.RemoteControl");
 const QString unfiled = Strings::App::unfiledNotes();
 // Gnote may take a while to start on first activation.
 constexpr int timeoutMs = 25000;
+constexpr int readyMs = 10000;
 
 [[noreturn]] void unavailable()
 {
@@ -34,6 +38,28 @@ struct Note {
     QString notebook;
 };
 
+// The <tag> texts of a note file's <tags>; none when the file will not read (a DTD included).
+QStringList writtenTags(const QString &xml)
+{
+    QXmlStreamReader reader(xml);
+    QStringList tags;
+    bool inTags = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD)
+            return {};
+        if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("tags"))
+            inTags = true;
+        else if (token == QXmlStreamReader::EndElement && reader.name() == QLatin1String("tags"))
+            inTags = false;
+        else if (token == QXmlStreamReader::StartElement && inTags && reader.name() == QLatin1String("tag"))
+            tags << reader.readElementText().trimmed();
+    }
+    if (reader.hasError())
+        return {};
+    return tags;
+}
+
 class Remote {
 public:
     explicit Remote(const QDBusConnection &bus) : m_bus(bus)
@@ -42,11 +68,19 @@ public:
             unavailable();
     }
 
-    template <typename T> std::optional<T> call(const QString &method, const QVariantList &arguments = {})
+    template <typename T> std::optional<T> call(const QString &method, const QVariantList &arguments = {}, bool first = false)
     {
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interfaceName, method);
         message.setArguments(arguments);
-        const QDBusMessage answer = m_bus.call(message, QDBus::Block, timeoutMs);
+        QDBusMessage answer = m_bus.call(message, QDBus::Block, timeoutMs);
+        // D-Bus activation answers once Gnote owns its name; its remote control is there a moment later.
+        const QDeadlineTimer ready(first ? readyMs : 0);
+        while (first && answer.type() == QDBusMessage::ErrorMessage && !ready.hasExpired()
+               && (answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownObject")
+                   || answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))) {
+            QThread::msleep(100);
+            answer = m_bus.call(message, QDBus::Block, timeoutMs);
+        }
         if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
             return std::nullopt;
         const QVariant value = answer.arguments().constFirst();
@@ -57,12 +91,16 @@ public:
 
     std::vector<Note> notes()
     {
-        const auto uris = call<QStringList>(QStringLiteral("ListAllNotes"));
+        const auto uris = call<QStringList>(QStringLiteral("ListAllNotes"), {}, true);
         if (!uris)
             unavailable();
         std::vector<Note> out;
         for (const QString &uri : *uris) {
-            const QStringList tags = call<QStringList>(QStringLiteral("GetTagsForNote"), {uri}).value_or(QStringList{});
+            // Gnote answers tags lower-cased; the note's own file keeps the notebook's name as written.
+            QStringList tags = call<QStringList>(QStringLiteral("GetTagsForNote"), {uri}).value_or(QStringList{});
+            if (const auto file = call<QString>(QStringLiteral("GetNoteCompleteXml"), {uri}))
+                if (const QStringList written = writtenTags(*file); !written.isEmpty())
+                    tags = written;
             // Templates are notes of the app's own, not the user's.
             if (tags.contains(QStringLiteral("system:template")))
                 continue;

@@ -38,6 +38,8 @@ using Strings::TextLookup;
 namespace {
 
 constexpr int idRole = Qt::UserRole + 1;
+// The review's "Already imported" heading (true) and the rows under it (false).
+constexpr int headerRole = Qt::UserRole + 3;
 
 QString countPhrase(qsizetype count, const QString &kind)
 {
@@ -271,7 +273,8 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
         const auto choices = m_model->sessionChoices();
         QSet<QString> shown;
         for (int index : ImportViewModel::matchingChoices(choices, m_scopeSearch->text()))
-            shown.insert(choices[std::size_t(index)].id);
+            if (!m_model->alreadyImported(choices[std::size_t(index)].id))
+                shown.insert(choices[std::size_t(index)].id);
         bool all = !shown.isEmpty();
         for (const QString &id : shown)
             all = all && m_model->chosenNotebooks().contains(id);
@@ -480,10 +483,8 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     add(m_rest);
 
     connect(m_replace, &QPushButton::clicked, this, [this] { choose(false, false); });
-    connect(m_startOver, &QPushButton::clicked, this, [this] {
-        if (m_model)
-            m_model->startOver();
-    });
+    // The read items are dropped only once the user confirms.
+    connect(m_startOver, &QPushButton::clicked, this, &ImportPage::leave);
     connect(m_start, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->startImport();
@@ -502,6 +503,12 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     });
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuildList(); });
     connect(m_list, &QListWidget::itemChanged, this, &ImportPage::itemToggled);
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (!item || !item->data(headerRole).toBool())
+            return;
+        m_importedExpanded = !m_importedExpanded;
+        rebuildList();
+    });
 
     // Leaving an import that holds choices asks first; nothing of the source's files is touched.
     m_discardDialog = new AppDialogPresentation(TextLookup::localizedText("Discard this import?"), false, true, this);
@@ -529,6 +536,14 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
             reloadOpenDays(true);
     });
     connect(&model, &ImportViewModel::changed, this, &ImportPage::refresh);
+    // Progress of a running import touches only its status line.
+    connect(&model, &ImportViewModel::runChanged, this, &ImportPage::refreshRun);
+    connect(&model, &ImportViewModel::historyChanged, this, [this] {
+        if (m_historySection->isVisibleTo(this)) {
+            rebuildHistory();
+            reloadOpenDays(false);
+        }
+    });
     refresh();
 }
 
@@ -550,6 +565,7 @@ void ImportPage::showEvent(QShowEvent *event)
     if (!m_loadsData || !m_model || event->spontaneous())
         return;
     m_model->loadSourceAvailability();
+    m_model->loadProvenance();
     m_seenAccessSource.reset();
     refresh();
 }
@@ -558,6 +574,7 @@ void ImportPage::chooseSource(GuidedImportSource source)
 {
     if (!m_model)
         return;
+    m_continueAfterDiscard = false;
     if (m_model->draft() && m_model->source() != source) {
         m_nextSource = source;
         setConfirmDiscard(true);
@@ -570,6 +587,7 @@ void ImportPage::leave()
 {
     if (!m_model)
         return;
+    m_continueAfterDiscard = false;
     if (m_model->hasPendingChoices()) {
         m_nextSource.reset();
         setConfirmDiscard(true);
@@ -580,18 +598,65 @@ void ImportPage::leave()
 
 void ImportPage::discard()
 {
-    if (!m_model)
+    if (!m_model || (m_onboardingActions && !m_model->canChangeSource()))
         return;
     m_model->startOver();
     if (m_nextSource) {
         m_model->selectSource(*m_nextSource);
         m_nextSource.reset();
     }
+    if (m_continueAfterDiscard && !m_model->draft() && !m_model->source()) {
+        m_continueAfterDiscard = false;
+        if (m_onboardingActions && m_onboardingActions->continueToCalendar)
+            m_onboardingActions->continueToCalendar();
+    }
+}
+
+void ImportPage::setOnboardingActions(OnboardingActions actions)
+{
+    m_onboardingActions = std::move(actions);
+    setInOnboarding(true);
+}
+
+void ImportPage::goBack()
+{
+    if (!m_model || !m_onboardingActions || !m_model->canChangeSource())
+        return;
+    ImportViewModel &m = *m_model;
+    if (!m.source() || m.step() == GuidedImportStep::source) {
+        if (m_onboardingActions->backToAccount)
+            m_onboardingActions->backToAccount();
+    } else if (m.step() == GuidedImportStep::completed) {
+        m.resetAfterCompletion();
+    } else if (m.canShowScope()) {
+        m.showScope();
+    } else {
+        // A review read from files has no step of its own before it: leaving it is leaving the import.
+        leave();
+    }
+}
+
+void ImportPage::startFresh()
+{
+    if (!m_model || !m_onboardingActions)
+        return;
+    ImportViewModel &m = *m_model;
+    if ((m.source() && m.step() != GuidedImportStep::source) || !m.canChangeSource())
+        return;
+    if (m.hasPendingChoices()) {
+        m_nextSource.reset();
+        m_continueAfterDiscard = true;
+        setConfirmDiscard(true);
+        return;
+    }
+    if (m_onboardingActions->continueToCalendar)
+        m_onboardingActions->continueToCalendar();
 }
 
 void ImportPage::cancelDiscard()
 {
     m_nextSource.reset();
+    m_continueAfterDiscard = false;
     setConfirmDiscard(false);
 }
 
@@ -636,23 +701,45 @@ void ImportPage::dropEvent(QDropEvent *event)
     dropFiles(paths);
 }
 
+int ImportPage::importedBeforeCount() const
+{
+    int n = 0;
+    if (m_model && m_model->draft())
+        for (const ImportCandidate &c : m_model->draft()->candidates)
+            n += m_model->importedBefore(c) ? 1 : 0;
+    return n;
+}
+
 void ImportPage::rebuildList()
 {
     if (!m_model)
         return;
     const auto &draft = m_model->draft();
+    if ((draft ? draft->id : QString()) != m_listedDraft)
+        m_importedExpanded = false;
     m_listedDraft = draft ? draft->id : QString();
+    const bool queryChanged = m_listedQuery != m_search->text();
     m_listedQuery = m_search->text();
+    m_listedPrevious = importedBeforeCount();
     m_filling = true;
     m_list->setUpdatesEnabled(false);
     m_list->clear();
     if (draft) {
         const bool locked = m_model->running();
-        for (int index : m_model->reviewMatches(m_listedQuery)) {
-            const ImportCandidate &c = draft->candidates[std::size_t(index)];
+        const auto label = [&](const ImportCandidate &c) {
             QString text = c.item.title.isEmpty() ? TextLookup::localizedText("Untitled") : c.item.title;
             if (auto file = c.item.sourceMetadata.find(QStringLiteral("file")); file != c.item.sourceMetadata.end() && file->second != text)
                 text += QStringLiteral("  \u2014 ") + file->second;
+            return text;
+        };
+        std::vector<const ImportCandidate *> imported;
+        for (int index : m_model->reviewMatches(m_listedQuery)) {
+            const ImportCandidate &c = draft->candidates[std::size_t(index)];
+            if (m_model->importedBefore(c)) {
+                imported.push_back(&c);
+                continue;
+            }
+            QString text = label(c);
             for (const QString &warning : c.warnings)
                 text += QStringLiteral("  \u26A0 ") + warning;
             auto *item = new QListWidgetItem(text, m_list);
@@ -667,6 +754,29 @@ void ImportPage::rebuildList()
             if (c.blocked)
                 item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
         }
+        // Items earlier imports brought in: listed apart, closed unless they are all there is or
+        // a search finds them; they cannot be chosen and show no warnings.
+        if (!imported.empty()) {
+            if (m_model->allPlannedAlreadyImported() || (queryChanged && !m_listedQuery.isEmpty()))
+                m_importedExpanded = true;
+            auto *header = new QListWidgetItem(
+                QStringLiteral("%1 %2").arg(m_importedExpanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"),
+                                            TextLookup::localizedText("Already imported (%1)").arg(imported.size())),
+                m_list);
+            header->setData(headerRole, true);
+            header->setFlags(Qt::ItemIsEnabled);
+            QFont font = header->font();
+            font.setWeight(QFont::Medium);
+            header->setFont(font);
+            if (m_importedExpanded) {
+                for (const ImportCandidate *c : imported) {
+                    auto *item = new QListWidgetItem(label(*c) + QStringLiteral("\n\u2713 ") + TextLookup::localizedText("Previously imported"), m_list);
+                    item->setData(idRole, c->item.id);
+                    item->setData(headerRole, false);
+                    item->setFlags(Qt::NoItemFlags);
+                }
+            }
+        }
     }
     m_list->setUpdatesEnabled(true);
     m_filling = false;
@@ -680,17 +790,40 @@ void ImportPage::refreshScope()
     const auto choices = m.sessionChoices();
     const std::vector<int> shown = ImportViewModel::matchingChoices(choices, m_scopeSearch->text());
     m_filling = true;
-    bool same = m_notebooks->count() == int(shown.size());
+    // What each shown row reads: a row is made again only when that changes.
+    struct Row {
+        QString id, text, imported;
+        bool disabled = false;
+    };
+    std::vector<Row> rows;
+    rows.reserve(shown.size());
+    const bool taskSource = m.source() == GuidedImportSource::reminders || m.source() == GuidedImportSource::todoist;
+    for (int index : shown) {
+        const ImportViewModel::ScopeChoice &choice = choices[std::size_t(index)];
+        const QString context = choice.context == choice.title ? QString() : choice.context;
+        Row row{choice.id, context.isEmpty() ? choice.title : choice.title + QLatin1Char('\n') + context, {}, false};
+        if (m.previouslyImported(choice.id, choice.title, choice.context)) {
+            row.disabled = m.alreadyImported(choice.id);
+            const bool tasks = choice.kind == QLatin1String("task") || (choice.kind.isEmpty() && taskSource);
+            row.imported = row.disabled ? TextLookup::localizedText("Already in your library")
+                                        : TextLookup::localizedText(tasks ? "Contains imported tasks" : "Contains imported notes");
+            row.text += QStringLiteral("\n\u2713 ") + row.imported;
+        }
+        rows.push_back(std::move(row));
+    }
+    bool same = m_notebooks->count() == int(rows.size());
     for (int row = 0; same && row < m_notebooks->count(); ++row)
-        same = m_notebooks->item(row)->data(idRole).toString() == choices[std::size_t(shown[std::size_t(row)])].id;
+        same = m_notebooks->item(row)->data(idRole).toString() == rows[std::size_t(row)].id
+               && m_notebooks->item(row)->text() == rows[std::size_t(row)].text;
     if (!same) {
         m_notebooks->clear();
-        for (int index : shown) {
-            const ImportViewModel::ScopeChoice &choice = choices[std::size_t(index)];
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const ImportViewModel::ScopeChoice &choice = choices[std::size_t(shown[i])];
             const QString context = choice.context == choice.title ? QString() : choice.context;
-            auto *item = new QListWidgetItem(context.isEmpty() ? choice.title : choice.title + QLatin1Char('\n') + context, m_notebooks);
+            auto *item = new QListWidgetItem(rows[i].text, m_notebooks);
             item->setData(idRole, choice.id);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            // A page already in the library cannot be chosen again.
+            item->setFlags(rows[i].disabled ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             if (choice.kind == QLatin1String("task"))
                 item->setIcon(QIcon::fromTheme(QStringLiteral("view-list-details")));
             QStringList spoken;
@@ -699,6 +832,8 @@ void ImportPage::refreshScope()
             spoken << choice.title;
             if (!context.isEmpty())
                 spoken << context;
+            if (!rows[i].imported.isEmpty())
+                spoken << rows[i].imported;
             item->setData(Qt::AccessibleTextRole, spoken.join(QStringLiteral(", ")));
         }
     }
@@ -714,11 +849,18 @@ void ImportPage::refreshScope()
     m_scopeEmpty->setText(choices.empty() ? Strings::App::noNotesOrTasksFound() : Strings::App::noMatchingItems());
     m_scopeEmpty->setVisible(shown.empty());
     m_scopeEmpty->setGeometry(m_notebooks->viewport()->geometry());
-    bool all = !shown.empty();
-    for (int index : shown)
-        all = all && chosen.contains(choices[std::size_t(index)].id);
+    // Select all concerns the rows that can be chosen.
+    int selectable = 0;
+    bool all = true;
+    for (const Row &row : rows) {
+        if (row.disabled)
+            continue;
+        ++selectable;
+        all = all && chosen.contains(row.id);
+    }
+    all = all && selectable > 0;
     m_scopeAll->setText(TextLookup::localizedText(all ? "Deselect all" : "Select all"));
-    m_scopeAll->setEnabled(!shown.empty());
+    m_scopeAll->setEnabled(selectable > 0);
     m_scopeCount->setText(Strings::App::selectedOfTotalText(chosen.size(), qint64(choices.size())));
     m_scopeSearch->parentWidget()->setEnabled(!m.busy() && !m.connectionRecoveryRequired());
     m_includeCompleted->setVisible(m.source() == GuidedImportSource::reminders);
@@ -749,7 +891,8 @@ void ImportPage::refreshAccess()
     } else if (source == GuidedImportSource::obsidian) {
         explanation = Strings::App::chooseYourObsidianVaultFolder();
     } else if (source == GuidedImportSource::bear) {
-        // Bear's own connection needs its app; its TextBundle export comes in as files.
+        // Bear has no Linux version: no token to enter, no notes listed from the app. Its
+        // TextBundle export comes in as files and is reviewed as files are.
         explanation = Strings::App::exportInstructionsText(source);
         note = Strings::App::useATextBundleExportFrom();
     } else if (connected) {
@@ -882,6 +1025,14 @@ void ImportPage::refresh()
         if (m_loadsData)
             reloadOpenDays(false);
     }
+    if (m_loadsData && isVisible() && m.source() != m_provenanceSource) {
+        // What earlier imports brought in is asked for again for each source chosen.
+        m_provenanceSource = m.source();
+        QTimer::singleShot(0, this, [this] {
+            if (m_model)
+                m_model->loadProvenance();
+        });
+    }
     const bool stepChanged = m_seenStep != step;
     if (stepChanged) {
         // Assistive technologies follow the step to its heading.
@@ -919,13 +1070,15 @@ void ImportPage::refresh()
     m_message->setText(m.message().value_or(QString()));
 
     if (draft) {
-        if (draft->id != m_listedDraft || m_search->text() != m_listedQuery) {
+        if (draft->id != m_listedDraft || m_search->text() != m_listedQuery || importedBeforeCount() != m_listedPrevious) {
             rebuildList();
         } else {
             // Same entries: only the check marks (the model may have added parents or removed subtasks).
             m_filling = true;
             for (int row = 0; row < m_list->count(); ++row) {
                 QListWidgetItem *item = m_list->item(row);
+                if (item->data(headerRole).isValid())
+                    continue;
                 const bool on = draft->selected.contains(item->data(idRole).toString());
                 if ((item->checkState() == Qt::Checked) != on)
                     item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -955,24 +1108,7 @@ void ImportPage::refresh()
     m_replace->setEnabled(!m.busy());
     m_startOver->setVisible(!running);
     m_startOver->setEnabled(!m.busy());
-    m_status->setVisible(running);
-    m_cancel->setVisible(running);
-    m_retry->setVisible(false);
-    if (running) {
-        const GuidedImportStatus status = m.importStatus();
-        const std::size_t total = m.plan() && m.plan()->batches ? [&] {
-            std::size_t n = 0;
-            for (const auto &b : *m.plan()->batches)
-                n += b.keys.size();
-            return n;
-        }() : 0;
-        m_status->setText(TextLookup::localizedText("%1 \u2014 %2 of %3 handled")
-                              .arg(ImportViewModel::statusText(status))
-                              .arg(m.processedCount())
-                              .arg(total));
-        m_cancel->setEnabled(m.canCancelImport());
-        m_retry->setVisible(status == GuidedImportStatus::needsAttention || status == GuidedImportStatus::stopping);
-    }
+    refreshRun();
 
     if (const auto &receipt = m.completion()) {
         m_completionHeadline->setText(ImportReceiptReport::headline(*receipt));
@@ -990,6 +1126,30 @@ void ImportPage::refresh()
             layout()->activate();
         });
     }
+}
+
+void ImportPage::refreshRun()
+{
+    if (!m_model)
+        return;
+    ImportViewModel &m = *m_model;
+    const bool running = m.running();
+    m_status->setVisible(running);
+    m_cancel->setVisible(running);
+    m_retry->setVisible(false);
+    if (!running)
+        return;
+    const GuidedImportStatus status = m.importStatus();
+    std::size_t total = 0;
+    if (m.plan() && m.plan()->batches)
+        for (const auto &b : *m.plan()->batches)
+            total += b.keys.size();
+    m_status->setText(TextLookup::localizedText("%1 \u2014 %2 of %3 handled")
+                          .arg(ImportViewModel::statusText(status))
+                          .arg(m.processedCount())
+                          .arg(total));
+    m_cancel->setEnabled(m.canCancelImport());
+    m_retry->setVisible(status == GuidedImportStatus::needsAttention || status == GuidedImportStatus::stopping);
 }
 
 void ImportPage::setInOnboarding(bool onboarding)

@@ -51,6 +51,17 @@ public:
     void setSaveChooser(SaveChooser chooser) { m_saveChooser = std::move(chooser); }
     // Inside the first-run setup: no history, and requests to show one import are ignored.
     void setInOnboarding(bool onboarding);
+    // The first-run setup's moves, for its Back control and for going on without an import.
+    struct OnboardingActions {
+        std::function<void()> backToAccount;
+        std::function<void()> continueToCalendar;
+    };
+    void setOnboardingActions(OnboardingActions actions);
+    // The setup's Back: one step back in the import, asking first where choices would be lost;
+    // from the source choice back to the account step.
+    void goBack();
+    // The setup's "Start fresh": on to the calendar, asking first where choices would be lost.
+    void startFresh();
 
     // A source from the picker: asks first when a draft of another source would be dropped.
     void chooseSource(GuidedImportSource source);
@@ -76,7 +87,11 @@ private:
     // Open days load their report when their imports change, and when the program comes back.
     void reloadOpenDays(bool all);
     void refresh();
+    // The running import's status line, cancel and retry.
+    void refreshRun();
     void rebuildList();
+    // Candidates of the draft that earlier imports brought in.
+    int importedBeforeCount() const;
     void refreshGroups();
     void itemToggled(QListWidgetItem *item);
     // The account's past imports by day; an open day shows its report by destination.
@@ -103,11 +118,14 @@ private:
     bool m_loadsData = true;
     bool m_onboarding = false;
     bool m_confirmDiscard = false;
+    bool m_continueAfterDiscard = false;
+    std::optional<OnboardingActions> m_onboardingActions;
     std::optional<GuidedImportSource> m_nextSource;
     AppDialogPresentation *m_discardDialog = nullptr;
     ScopedObserver m_authObserver;
     std::optional<GuidedImportStep> m_seenStep;
     std::optional<GuidedImportSource> m_seenAccessSource;
+    std::optional<GuidedImportSource> m_provenanceSource;
     std::optional<QString> m_revealing;
     std::map<QString, QStringList> m_loadedDays; // day -> sorted ids its report was loaded for
 
@@ -167,6 +185,8 @@ private:
     QString m_historyShown;
     QString m_listedDraft;
     QString m_listedQuery;
+    int m_listedPrevious = 0;
+    bool m_importedExpanded = false;
     bool m_filling = false;
     std::optional<QString> m_seenSelectedHistoryID;
 };

@@ -18,6 +18,7 @@
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Import/ImportCSV.h"
 #include "OstrelKit/Notes/NoteCategoryName.h"
+#include "OstrelKit/Server/ImportReplies.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -111,6 +112,11 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
         const ServerClient client;
         co_return co_await client.importReport(id);
     };
+    env.provenanceRead = []() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
+        const ServerClient client;
+        const ImportProvenance provenance = co_await client.importProvenance();
+        co_return provenance.items;
+    };
     env.sourceAvailability = []() -> QCoro::Task<std::map<QString, bool>> {
         const ServerClient client;
         co_return co_await client.importSourcesAvailable();
@@ -140,10 +146,18 @@ ImportViewModel &ImportViewModel::shared()
         OpHub &hub = OpHub::shared();
         // Each settled part raises the hub's import revision and changes its queue.
         QObject::connect(&hub, &OpHub::revisionsChanged, m, &ImportViewModel::finishImportIfComplete);
+        QObject::connect(&hub, &OpHub::revisionsChanged, m, [m, seen = hub.importRevision()]() mutable {
+            const std::int64_t now = OpHub::shared().importRevision();
+            if (now == seen)
+                return;
+            seen = now;
+            emit m->historyChanged();
+        });
         QObject::connect(&hub, &OpHub::queueChanged, m, &ImportViewModel::finishImportIfComplete);
-        QObject::connect(&hub, &OpHub::failuresChanged, m, &ImportViewModel::changed);
-        QObject::connect(&hub, &OpHub::inFlightChanged, m, &ImportViewModel::changed);
-        QObject::connect(&hub, &OpHub::parkedChanged, m, &ImportViewModel::changed);
+        // A failure, the part in flight and the network wait show only in the running status.
+        QObject::connect(&hub, &OpHub::failuresChanged, m, &ImportViewModel::finishImportIfComplete);
+        QObject::connect(&hub, &OpHub::inFlightChanged, m, &ImportViewModel::finishImportIfComplete);
+        QObject::connect(&hub, &OpHub::parkedChanged, m, &ImportViewModel::finishImportIfComplete);
         m->restoreSnapshot();
         return m;
     }();
@@ -283,6 +297,8 @@ void ImportViewModel::setNotebookChosen(const QString &id, bool chosen)
     if (m_step != GuidedImportStep::scope || m_busy)
         return;
     const qsizetype before = m_chosenNotebooks.size();
+    if (chosen && alreadyImported(id))
+        return;
     if (chosen)
         m_chosenNotebooks.insert(id);
     else
@@ -300,7 +316,7 @@ void ImportViewModel::setNotebooksChosen(const QSet<QString> &ids, bool chosen)
         return;
     QSet<QString> next = m_chosenNotebooks;
     for (const QString &id : ids) {
-        if (chosen)
+        if (chosen && !alreadyImported(id))
             next.insert(id);
         else
             next.remove(id);
@@ -360,6 +376,7 @@ void ImportViewModel::selectSource(GuidedImportSource source)
     m_chosenNotebooks.clear();
     m_accessProblem.reset();
     m_step = GuidedImportStep::access;
+    refreshPreviousImports();
     emit changed();
 }
 
@@ -387,6 +404,21 @@ void ImportViewModel::changeSource()
     m_chosenNotebooks.clear();
     m_accessProblem.reset();
     m_step = GuidedImportStep::source;
+    emit changed();
+}
+
+bool ImportViewModel::canShowScope() const
+{
+    return m_step == GuidedImportStep::review && canChangeSource() && !m_notebooks.empty() && m_source
+           && m_source != GuidedImportSource::files && m_source != GuidedImportSource::obsidian;
+}
+
+void ImportViewModel::showScope()
+{
+    if (!canShowScope())
+        return;
+    m_step = GuidedImportStep::scope;
+    m_selectionNotice.reset();
     emit changed();
 }
 
@@ -488,6 +520,7 @@ void ImportViewModel::resetForAccountChange()
     m_chosenNotebooks.clear();
     m_accessProblem.reset();
     m_availability.clear();
+    clearProvenance();
     m_expandedHistoryDays.clear();
     for (auto &[day, history] : m_historyDetails)
         if (history)
@@ -598,6 +631,7 @@ QCoro::Task<> ImportViewModel::runConnection(GuidedImportSource source)
                                                                        : container.title + QStringLiteral(" \u2014 ") + container.context});
     m_chosenNotebooks = session->selected();
     m_step = GuidedImportStep::scope;
+    dropImportedChoices();
     m_message.reset();
     emit changed();
 }
@@ -710,6 +744,9 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
         for (const ImportCandidate &c : draft->candidates)
             if (c.item.kind == QLatin1String("task") && c.item.completed)
                 draft->selected.remove(c.item.id);
+    // What earlier imports brought in is not chosen again.
+    m.refreshPreviousImports();
+    m.applyPreviousImports(*draft, plan);
     try {
         m.saveSnapshot(*draft, plan);
     } catch (const std::exception &error) {
@@ -727,7 +764,10 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
     if (replacedDraft)
         discard(*replacedDraft);
     m.m_busy = false;
+    m.refreshPreviousImports();
     emit m.changed();
+    // The service may know of imports the cached record does not.
+    m.loadProvenance();
 }
 
 void ImportViewModel::startOver()
@@ -792,14 +832,14 @@ void ImportViewModel::setSelected(const QList<QString> &ids, bool included)
         if (!c)
             continue;
         if (included) {
-            if (c->blocked)
+            if (c->blocked || importedBefore(*c))
                 continue;
             draft.selected.insert(id);
             // A subtask goes with its parents; a depth bound keeps a cycle from spinning.
             const ImportCandidate *at = c;
             for (int depth = 0; depth < 64 && at->item.parentKey; ++depth) {
                 const ImportCandidate *parent = byKey.value(*at->item.parentKey);
-                if (!parent || parent->blocked)
+                if (!parent || parent->blocked || importedBefore(*parent))
                     break;
                 if (!draft.selected.contains(parent->item.id) && !ids.contains(parent->item.id))
                     ++parentsAdded;
@@ -870,6 +910,243 @@ QString ImportViewModel::itemKind() const
     return QStringLiteral("item");
 }
 
+// --- earlier imports ---
+
+namespace {
+
+std::optional<QString> entryMetadata(const ImportReceipt::Entry &entry, const QString &key)
+{
+    if (!entry.sourceMetadata)
+        return std::nullopt;
+    const auto found = entry.sourceMetadata->find(key);
+    if (found == entry.sourceMetadata->end())
+        return std::nullopt;
+    return found->second;
+}
+
+} // namespace
+
+void ImportViewModel::clearProvenance()
+{
+    m_provenance.clear();
+    for (QSet<QString> *set : {&m_previousKeys, &m_previousTaskKeys, &m_previousSourceIDs, &m_previousFolders,
+                               &m_previousContainers, &m_previousGroups, &m_previousCandidates})
+        set->clear();
+    // A read still under way belongs to the last account.
+    m_provenanceFetching = false;
+    ++m_provenanceRequest;
+}
+
+bool ImportViewModel::isPreviousImport(const ImportReceipt::Entry &entry) const
+{
+    if (entry.currentAvailable == false || entry.currentArchived.value_or(false))
+        return false;
+    if (entry.state != QLatin1String("imported") && entry.state != QLatin1String("protected")
+        && entry.state != QLatin1String("duplicate"))
+        return false;
+    const std::optional<QString> app = entryMetadata(entry, QStringLiteral("import_app"));
+    if (m_source && app && *app == GuidedImportSources::rawValue(*m_source))
+        return true;
+    if (!m_source && !app)
+        return true;
+    // Items recorded before the app was written name their origin under "source".
+    const std::optional<QString> origin = entryMetadata(entry, QStringLiteral("source"));
+    if (!origin)
+        return false;
+    QString expected;
+    if (m_source == GuidedImportSource::notes)
+        expected = QStringLiteral("apple-notes");
+    else if (m_source == GuidedImportSource::reminders)
+        expected = QStringLiteral("apple-reminders");
+    return *origin == expected;
+}
+
+void ImportViewModel::refreshPreviousImports()
+{
+    for (QSet<QString> *set : {&m_previousKeys, &m_previousTaskKeys, &m_previousSourceIDs, &m_previousFolders,
+                               &m_previousContainers, &m_previousGroups, &m_previousCandidates})
+        set->clear();
+    for (const ImportReceipt::Entry &entry : m_provenance) {
+        if (!isPreviousImport(entry))
+            continue;
+        m_previousKeys.insert(entry.key);
+        if (entry.kind == QLatin1String("task"))
+            m_previousTaskKeys.insert(entry.key);
+        if (const auto id = entryMetadata(entry, QStringLiteral("source_id")))
+            m_previousSourceIDs.insert(*id);
+        if (const auto folder = entryMetadata(entry, QStringLiteral("folder")))
+            m_previousFolders.insert(*folder);
+        std::optional<QString> container = entryMetadata(entry, QStringLiteral("container_id"));
+        if (!container && m_source == GuidedImportSource::todoist)
+            container = entryMetadata(entry, QStringLiteral("project_id"));
+        if (container)
+            m_previousContainers.insert(*container);
+    }
+    if (m_plan)
+        for (const auto &[key, origin] : m_plan->origins)
+            if (m_previousKeys.contains(key))
+                m_previousGroups.insert(origin.group);
+    if (m_draft)
+        for (const ImportCandidate &c : m_draft->candidates)
+            if (m_previousKeys.contains(c.item.key))
+                m_previousCandidates.insert(c.item.id);
+}
+
+void ImportViewModel::applyPreviousImports(ImportDraft &draft, GuidedImportPlan &plan) const
+{
+    for (const ImportCandidate &c : draft.candidates)
+        if (m_previousKeys.contains(c.item.key))
+            draft.selected.remove(c.item.id);
+    // A subtask whose parent is neither chosen nor imported before is left out too, four levels deep.
+    for (int pass = 0; pass < 4; ++pass) {
+        QSet<QString> allowed = m_previousTaskKeys;
+        for (const ImportCandidate &c : draft.candidates)
+            if (draft.selected.contains(c.item.id))
+                allowed.insert(c.item.key);
+        for (const ImportCandidate &c : draft.candidates)
+            if (c.item.parentKey && !allowed.contains(*c.item.parentKey))
+                draft.selected.remove(c.item.id);
+    }
+    plan.refreshChoices(draft);
+    plan.previousSelectionApplied = true;
+}
+
+void ImportViewModel::reapplyPreviousSelection()
+{
+    if (!m_draft || !m_plan || !pendingEntries().empty())
+        return;
+    ImportDraft draft = *m_draft;
+    GuidedImportPlan plan = *m_plan;
+    applyPreviousImports(draft, plan);
+    if (draft.selected == m_draft->selected)
+        return;
+    try {
+        saveSnapshot(draft, plan);
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::importWrite, error);
+        m_message = Strings::App::yourImportCouldntBeSaved();
+        emit changed();
+        return;
+    }
+    m_draft = std::move(draft);
+    m_plan = std::move(plan);
+    emit changed();
+}
+
+QCoro::Task<> ImportViewModel::loadProvenance()
+{
+    const std::optional<QString> scope = this->scope();
+    if (!scope)
+        co_return;
+    QPointer<ImportViewModel> self(this);
+    if (m_env.cache) {
+        const auto cached = m_env.cache->read<ImportProvenance>(ReadCache::Kind::importProvenance, *scope);
+        m_provenance = cached ? cached->items : std::vector<ImportReceipt::Entry>{};
+    }
+    // One read at a time; a load that finds one under way goes on with the record as cached, and
+    // the read under way applies what the service says.
+    if (m_env.provenanceRead && !m_provenanceFetching) {
+        m_provenanceFetching = true;
+        const std::uint64_t request = ++m_provenanceRequest;
+        const auto read = m_env.provenanceRead;
+        std::optional<std::vector<ImportReceipt::Entry>> fetched;
+        bool refused = false;
+        try {
+            fetched = co_await read();
+        } catch (const ServerError &error) {
+            FailureScope::shared().report(FailureOperation::importWrite, error);
+            refused = error.kind() == ServerError::Kind::http && (error.status() == 401 || error.status() == 403);
+        } catch (const std::exception &error) {
+            FailureScope::shared().report(FailureOperation::importWrite, error);
+        }
+        if (!self || self->m_provenanceRequest != request)
+            co_return;
+        m_provenanceFetching = false;
+        // The record is the account's, whatever source is chosen meanwhile.
+        if (this->scope() != scope)
+            co_return;
+        if (fetched) {
+            ImportProvenance provenance;
+            provenance.items = std::move(*fetched);
+            try {
+                if (m_env.cache)
+                    m_env.cache->replace(provenance.encode(), ReadCache::Kind::importProvenance, *scope);
+            } catch (const std::exception &error) {
+                FailureScope::shared().report(FailureOperation::importWrite, error);
+            }
+            m_provenance = std::move(provenance.items);
+        } else if (refused) {
+            // Refused for this account: nothing counts as imported before.
+            m_provenance.clear();
+            if (m_env.cache)
+                m_env.cache->remove(ReadCache::Kind::importProvenance, *scope);
+        }
+    }
+    if (!self || self->scope() != scope)
+        co_return;
+    refreshPreviousImports();
+    dropImportedChoices();
+    reapplyPreviousSelection();
+    emit changed();
+}
+
+void ImportViewModel::dropImportedChoices()
+{
+    if (m_step != GuidedImportStep::scope)
+        return;
+    QSet<QString> kept;
+    for (const QString &id : std::as_const(m_chosenNotebooks))
+        if (!alreadyImported(id))
+            kept.insert(id);
+    if (kept == m_chosenNotebooks)
+        return;
+    m_chosenNotebooks = std::move(kept);
+    if (m_env.connected && (m_source == GuidedImportSource::notion || m_source == GuidedImportSource::todoist))
+        m_env.connected->setSelected(m_chosenNotebooks);
+}
+
+// Bear's notes are never choices of their own here: its app, which would list them, has no Linux
+// version, and a Bear export is read and reviewed as files. Its rules stay for a draft of it.
+bool ImportViewModel::alreadyImported(const QString &choiceID) const
+{
+    if (m_source == GuidedImportSource::bear)
+        return m_previousCandidates.contains(choiceID);
+    if (m_source == GuidedImportSource::notion && m_env.connected && m_env.connected->loaded())
+        return m_previousSourceIDs.contains(choiceID);
+    return false;
+}
+
+bool ImportViewModel::previouslyImported(const QString &choiceID, const QString &title, const QString &context) const
+{
+    if (m_source == GuidedImportSource::bear)
+        return m_previousSourceIDs.contains(choiceID) || m_previousCandidates.contains(choiceID);
+    if (m_source == GuidedImportSource::notes)
+        return m_previousContainers.contains(choiceID) || m_previousFolders.contains(context + QLatin1Char('/') + title)
+               || m_previousGroups.contains(choiceID);
+    if (m_source == GuidedImportSource::notion)
+        return m_previousSourceIDs.contains(choiceID) || m_previousGroups.contains(choiceID);
+    return m_previousContainers.contains(choiceID) || m_previousGroups.contains(choiceID);
+}
+
+bool ImportViewModel::allPlannedAlreadyImported() const
+{
+    if (!m_draft)
+        return false;
+    bool any = false;
+    for (const ImportCandidate &c : m_draft->candidates) {
+        if (m_plan) {
+            const auto origin = m_plan->origins.find(c.item.key);
+            if (origin == m_plan->origins.end() || !m_plan->selectedGroups.count(origin->second.group)
+                || (!m_plan->includeCompleted && c.item.kind == QLatin1String("task") && c.item.completed))
+                continue;
+        }
+        if (!m_previousKeys.contains(c.item.key))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 // --- scope ---
 
 namespace {
@@ -931,7 +1208,7 @@ void ImportViewModel::setGroupsSelected(const QSet<QString> &groupIDs, bool sele
             draft.selected.insert(c.item.id);
     }
     // A subtask whose parent stayed out stays out too.
-    const ImportDraft planned = plan.plannedDraft(draft, {});
+    const ImportDraft planned = plan.plannedDraft(draft, m_previousTaskKeys);
     for (const ImportCandidate &c : draft.candidates)
         if (c.item.parentKey && draft.selected.contains(c.item.id) && !planned.selected.contains(c.item.id))
             draft.selected.remove(c.item.id);
@@ -1034,8 +1311,9 @@ bool ImportViewModel::canStartImport() const
         return false;
     if (m_step != GuidedImportStep::review || !m_draft || m_draft->selected.isEmpty() || !destinationNameIsValid())
         return false;
+    // Only for the account the model holds this import for.
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
-    return scope.has_value();
+    return scope.has_value() && scope == m_observedScope;
 }
 
 ImportItem ImportViewModel::rewriteNoteLinks(ImportItem item, const QRegularExpression &pattern,
@@ -1066,7 +1344,7 @@ std::vector<ImportItem> ImportViewModel::itemsToImport() const
             plan.singleDestination = false;
             plan.destination.clear();
         }
-        planned = plan.plannedDraft(*m_draft, {});
+        planned = plan.plannedDraft(*m_draft, m_previousTaskKeys);
     }
     const std::vector<ImportCandidate> &placed = planned ? planned->candidates : m_draft->candidates;
     QHash<QString, QString> replacements;
@@ -1087,10 +1365,18 @@ void ImportViewModel::startImport()
     if (!m_draft || !canStartImport())
         return;
     const ImportDraft &draft = *m_draft;
+    // Nothing already in the library is sent again: the selection loses it and says why.
+    for (const ImportCandidate &c : draft.candidates) {
+        if (draft.selected.contains(c.item.id) && importedBefore(c)) {
+            reapplyPreviousSelection();
+            fail(TextLookup::localizedText("Already in your library"));
+            return;
+        }
+    }
     std::vector<ImportItem> items = itemsToImport();
     if (items.empty())
         return;
-    QSet<QString> keys;
+    QSet<QString> keys = m_previousTaskKeys;
     for (const ImportItem &item : items)
         keys.insert(item.key);
     for (const ImportItem &item : items) {
@@ -1132,7 +1418,7 @@ void ImportViewModel::startImport()
             }
         } else {
             parts = ImportBatching::parts(items, draft.label, draft.id, draft.assets, ImportBatching::maximumItems,
-                                          ImportBatching::maximumBytes, {});
+                                          ImportBatching::maximumBytes, m_previousTaskKeys);
             if (parts.size() != 1 && !m_env.supportsBatching) {
                 fail(TextLookup::localizedText(
                     "The server needs an update before it can process this large import. Your selection is saved."));
@@ -1275,12 +1561,34 @@ std::int64_t ImportViewModel::processedCount() const
     return total;
 }
 
+ImportViewModel::RunState ImportViewModel::runState() const
+{
+    RunState state;
+    state.status = importStatus();
+    state.processed = processedCount();
+    state.pending = pendingEntries().size();
+    state.canCancel = canCancelImport();
+    return state;
+}
+
 void ImportViewModel::finishImportIfComplete()
 {
+    // Called on every change of the outbox: only the running import's own progress is told.
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    if (!m_draft || !scope || !m_plan || !m_plan->batches) {
+        m_shownRun.reset();
+        return;
+    }
+    const auto progress = [this] {
+        const RunState now = runState();
+        if (m_shownRun == now)
+            return;
+        m_shownRun = now;
+        emit runChanged();
+    };
     const QSet<QString> ids = draftBatchIDs();
-    if (!m_draft || !scope || ids.isEmpty() || !m_plan || !m_plan->batches || !pendingEntries().empty()) {
-        emit changed();
+    if (ids.isEmpty() || !pendingEntries().empty()) {
+        progress();
         return;
     }
     std::vector<ImportReceipt> found;
@@ -1288,9 +1596,10 @@ void ImportViewModel::finishImportIfComplete()
         if (auto r = receipt(*scope, batch.id))
             found.push_back(std::move(*r));
     if (found.size() < std::size_t(ids.size())) {
-        emit changed();
+        progress();
         return;
     }
+    m_shownRun.reset();
     ImportReceipt combined;
     combined.id = m_draft->id;
     combined.label = m_draft->label;
@@ -1331,6 +1640,8 @@ void ImportViewModel::finishImportIfComplete()
     removeSnapshot(*scope);
     m_message.reset();
     emit changed();
+    // The record of earlier imports now holds this one.
+    loadProvenance();
 }
 
 void ImportViewModel::resetAfterCompletion()
@@ -1385,6 +1696,7 @@ void ImportViewModel::restoreSnapshot()
         // Another account: nothing of the last one's import stays.
         m_observedScope = scope;
         ++m_generation;
+        clearProvenance();
         m_draft.reset();
         m_plan.reset();
         m_completion.reset();

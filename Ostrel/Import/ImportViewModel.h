@@ -60,6 +60,9 @@ public:
         std::function<QCoro::Task<ImportReceipt>(QString id)> readImport;
         // Which sources the service connects ("notion", "todoist"); throws when it cannot say.
         std::function<QCoro::Task<std::map<QString, bool>>()> sourceAvailability;
+        // Everything earlier imports of the account created, as the service records it; throws
+        // the service's refusal.
+        std::function<QCoro::Task<std::vector<ImportReceipt::Entry>>()> provenanceRead;
         // Notion and Todoist, read by the service (the model does not own it).
         ConnectedImportSession *connected = nullptr;
         ReadCache *cache = nullptr;
@@ -108,6 +111,10 @@ public:
     bool hasPendingChoices() const;
     // Back to choosing a source where nothing would be lost (a finished import is closed).
     void changeSource();
+    // From the review back to the listed notebooks, lists or containers it was read from; the
+    // draft stays until another reading replaces it. False where the review has no such step.
+    bool canShowScope() const;
+    void showScope();
     // The desktop's notes app or task store did not answer: the text says what to install or
     // start. Checked when their access step is shown.
     bool accessDenied() const { return m_accessProblem.has_value(); }
@@ -150,6 +157,26 @@ public:
     // Stops waiting for a reading or listing: its result is dropped when it comes.
     void cancelWork();
 
+    // --- earlier imports ---
+    // Reads the cached record of earlier imports, refreshes it from the service and applies it:
+    // what was imported before is marked and left out of the selection. One read at a time.
+    QCoro::Task<> loadProvenance();
+    // The earlier imports of the chosen source, worked out again from the record.
+    void refreshPreviousImports();
+    // Leaves out of the draft's selection what earlier imports brought in (and subtasks whose
+    // parent is then left out); saved with the draft.
+    void reapplyPreviousSelection();
+    bool isPreviousImport(const ImportReceipt::Entry &entry) const;
+    const QSet<QString> &previousKeys() const { return m_previousKeys; }
+    const QSet<QString> &previousTaskKeys() const { return m_previousTaskKeys; }
+    bool importedBefore(const ImportCandidate &candidate) const { return m_previousKeys.contains(candidate.item.key); }
+    // A whole choice of the scope step was imported before (a page of a connected account).
+    bool alreadyImported(const QString &choiceID) const;
+    // A choice of the scope step holds content imported before.
+    bool previouslyImported(const QString &choiceID, const QString &title, const QString &context) const;
+    // Every candidate the plan takes was imported before.
+    bool allPlannedAlreadyImported() const;
+
     // --- scope: the groups of a read draft and where they go ---
     std::vector<ScopeChoice> scopeChoices() const;
     // Chooses or drops whole groups; their items leave or rejoin the selection as they were.
@@ -189,7 +216,8 @@ public:
     std::vector<ImportItem> itemsToImport() const;
     static ImportItem rewriteNoteLinks(ImportItem item, const QRegularExpression &pattern,
                                        const QHash<QString, QString> &replacements);
-    // Closes the import once the outbox holds none of its parts and each has a receipt.
+    // Closes the import once the outbox holds none of its parts and each has a receipt; short of
+    // that, tells of a change in the running import's progress only (runChanged).
     void finishImportIfComplete();
     void resetAfterCompletion();
     // Takes up the account's saved import (after a restart).
@@ -226,6 +254,10 @@ public:
 
 signals:
     void changed();
+    // The running import's status, handled count or cancel state moved; nothing else did.
+    void runChanged();
+    // The service handled an import operation: the history may hold new or changed imports.
+    void historyChanged();
 
 private:
     using Reading = std::function<ImportDraft(const QString &draftID)>;
@@ -263,6 +295,27 @@ private:
     std::map<QString, GuidedImportHistory *> m_historyDetails;
     std::optional<QString> m_accessProblem;
     std::map<QString, bool> m_availability;
+    // What the running import's status line last showed, to tell only of real changes.
+    struct RunState {
+        GuidedImportStatus status = GuidedImportStatus::queued;
+        std::int64_t processed = 0;
+        std::size_t pending = 0;
+        bool canCancel = false;
+        bool operator==(const RunState &) const = default;
+    };
+    std::optional<RunState> m_shownRun;
+    // Earlier imports: the account's record and what it says of the chosen source.
+    std::vector<ImportReceipt::Entry> m_provenance;
+    QSet<QString> m_previousKeys, m_previousTaskKeys, m_previousSourceIDs, m_previousFolders, m_previousContainers,
+        m_previousGroups, m_previousCandidates;
+    bool m_provenanceFetching = false;
+    std::uint64_t m_provenanceRequest = 0;
+    void clearProvenance();
+    // Whole choices already in the library leave the scope step's selection.
+    void dropImportedChoices();
+    // The previous-selection rule on copies of the draft and plan.
+    void applyPreviousImports(ImportDraft &draft, GuidedImportPlan &plan) const;
+    RunState runState() const;
 };
 
 } // namespace ostrel

@@ -2,6 +2,8 @@
 
 #include "OstrelKit/Models/WireRead.h"
 
+#include <nlohmann/json.hpp>
+
 namespace ostrel {
 
 ImportHistory ImportHistory::decode(const JsonNode &node)
@@ -20,6 +22,16 @@ ImportProvenance ImportProvenance::decode(const JsonNode &node)
     wire::readObject(node,
                      wire::required("items", provenance.items));
     return provenance;
+}
+
+QByteArray ImportProvenance::encode() const
+{
+    // The entries are written as a receipt writes them; only they are kept.
+    ImportReceipt receipt;
+    receipt.items = items;
+    nlohmann::ordered_json written = nlohmann::ordered_json::parse(receipt.encode().toStdString());
+    const nlohmann::ordered_json out = {{"items", std::move(written["items"])}};
+    return QByteArray::fromStdString(out.dump());
 }
 
 ImportSourceStart ImportSourceStart::decode(const JsonNode &node)

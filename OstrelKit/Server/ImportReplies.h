@@ -27,6 +27,8 @@ struct ImportProvenance {
     std::vector<ImportReceipt::Entry> items;
 
     static ImportProvenance decode(const JsonNode &node);
+    // {"items": [...]} with the entries' wire keys, as the service sends it.
+    QByteArray encode() const;
 };
 
 struct ImportSourceStart {

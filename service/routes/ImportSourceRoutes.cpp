@@ -168,7 +168,8 @@ HttpResponse preview(RouteContext &ctx, const QString &owner)
         item["tags"] = Doc::array();
         item["completed"] = false;
         item["priority"] = 0;
-        item["source_metadata"] = Doc{{"source", source.id}, {"container_id", c->id}};
+        // The page or project the item came from, as earlier imports are matched by.
+        item["source_metadata"] = Doc{{"source", source.id}, {"source_id", c->id}, {"container_id", c->id}};
         candidates.push_back(Doc{{"item", item}, {"warnings", Doc::array()}, {"blocked", false}});
     }
     return jsonReply(200, Doc{{"label", source.label}, {"candidates", candidates}});

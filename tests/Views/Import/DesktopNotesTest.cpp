@@ -3,6 +3,7 @@
 #include "tests/support/DBusSession.h"
 
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtDBus/QDBusConnection>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -80,7 +81,22 @@ public slots:
     QStringList ListAllNotes() { return notes.keys(); }
     QString GetNoteTitle(const QString &uri) { return notes.value(uri).title; }
     QString GetNoteContentsXml(const QString &uri) { return notes.value(uri).xml; }
-    QStringList GetTagsForNote(const QString &uri) { return notes.value(uri).tags; }
+    // As Gnote does: tags answered lower-cased, the note's file keeps them as written.
+    QStringList GetTagsForNote(const QString &uri)
+    {
+        QStringList lowered;
+        for (const QString &tag : notes.value(uri).tags)
+            lowered << tag.toLower();
+        return lowered;
+    }
+    QString GetNoteCompleteXml(const QString &uri)
+    {
+        QString tags;
+        for (const QString &tag : notes.value(uri).tags)
+            tags += QStringLiteral("<tag>%1</tag>").arg(tag.toHtmlEscaped());
+        return QStringLiteral("<?xml version=\"1.0\"?><note version=\"0.3\"><title>%1</title><text>%2</text><tags>%3</tags></note>")
+            .arg(notes.value(uri).title.toHtmlEscaped(), notes.value(uri).xml.toHtmlEscaped(), tags);
+    }
     qlonglong GetNoteCreateDate(const QString &uri) { return notes.value(uri).created; }
     qlonglong GetNoteChangeDate(const QString &uri) { return notes.value(uri).created; }
 };
@@ -131,6 +147,26 @@ TEST(DesktopNotesReader, ReadsChosenNotebooksOverTheRemoteControl)
     EXPECT_EQ(item.tags, QStringList{"Home"});
     EXPECT_EQ(item.sourceMetadata.at("created"), "2024-05-01T09:30:00Z");
     EXPECT_EQ(draft.selected.size(), 1);
+    service.unregisterService(QStringLiteral("org.gnome.Gnote"));
+}
+
+// Started by D-Bus activation, Gnote owns its name before its remote control is there: the first
+// call waits for it rather than saying Gnote is missing.
+TEST(DesktopNotesReader, WaitsForTheRemoteControlOfAJustStartedGnote)
+{
+    test::DBusSession session(false);
+    QDBusConnection service = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("late-gnote"));
+    QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("late-reader"));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.gnome.Gnote")));
+    FakeGnote gnote;
+    gnote.notes[QStringLiteral("note://gnote/a")] = {QStringLiteral("A"), QStringLiteral("<note-content>A\nx</note-content>"),
+                                                  {QStringLiteral("system:notebook:Home")}, 0};
+    QTimer::singleShot(600, &gnote, [&] {
+        ASSERT_TRUE(service.registerObject(QStringLiteral("/org/gnome/Gnote/RemoteControl"), &gnote, QDBusConnection::ExportAllSlots));
+    });
+    const auto notebooks = offThread([&] { return DesktopNotesReader::notebooks(client); });
+    ASSERT_EQ(notebooks.size(), 1u);
+    EXPECT_EQ(notebooks[0].id, QStringLiteral("Home"));
     service.unregisterService(QStringLiteral("org.gnome.Gnote"));
 }
 

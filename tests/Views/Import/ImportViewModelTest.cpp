@@ -13,6 +13,7 @@
 #include "Ostrel/Import/ConnectedImportSession.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Import/ImportReceiptReport.h"
+#include "OstrelKit/Server/ServerError.h"
 #include "Platform/WebAuth/OAuthSession.h"
 
 #include <QCoro/QCoroTimer>
@@ -429,13 +430,17 @@ TEST_F(ImportViewModelTest, OneDestinationAppliesOnlyToTasks)
 TEST_F(ImportViewModelTest, ASubtaskWithoutItsParentIsRefused)
 {
     fakes->reader = [](const QStringList &, const QString &, bool) {
-        ImportDraft draft = ImportDraft::make(QStringLiteral("list.csv"), {candidate("p", "task"), candidate("c", "task", QStringLiteral("p"))});
+        ImportDraft draft = ImportDraft::make(QStringLiteral("list.csv"), {candidate("p", "task", std::nullopt, true),
+                                                                           candidate("c", "task", QStringLiteral("p"))});
         draft.selected = {draft.candidates[1].item.id};
         return draft;
     };
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    EXPECT_TRUE(model.draft()->selected.isEmpty()) << "a subtask whose parent stays out is left out at first";
+    // The parent cannot come (it is blocked); the subtask alone is refused at the start.
+    model.setSelected({model.draft()->candidates[1].item.id}, true);
     model.startImport();
     EXPECT_EQ(model.message(), "Select the parent tasks too.");
     EXPECT_TRUE(fakes->queue.empty());
@@ -1268,6 +1273,205 @@ TEST_F(ImportViewModelTest, Gallery)
         grab(page, QStringLiteral("completed"), appearance);
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// A running import tells only its progress: outbox changes that move nothing are silent, a part
+// that settles redraws the status line alone, and the last one closes the import.
+TEST_F(ImportViewModelTest, ProgressOfARunningImportRedrawsOnlyItsStatus)
+{
+    std::vector<ImportCandidate> list;
+    for (int i = 0; i < 1500; ++i)
+        list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
+    useCandidates(list);
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.show();
+    int changed = 0, progressed = 0;
+    QObject::connect(&model, &ImportViewModel::changed, &model, [&] { ++changed; });
+    QObject::connect(&model, &ImportViewModel::runChanged, &model, [&] { ++progressed; });
+
+    // Nothing running: outbox changes are not the model's business.
+    model.finishImportIfComplete();
+    EXPECT_EQ(changed + progressed, 0);
+
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    model.startImport();
+    const auto batches = *model.plan()->batches;
+    ASSERT_EQ(batches.size(), 2u);
+    model.finishImportIfComplete();
+    changed = progressed = 0;
+    for (int i = 0; i < 3; ++i)
+        model.finishImportIfComplete();
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(progressed, 0) << "the same progress is not told again";
+
+    auto *status = page.findChild<QLabel *>(QStringLiteral("import.status"));
+    ASSERT_TRUE(status);
+    cacheReceipt(batches[0].id, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1000}})");
+    fakes->queue.erase(fakes->queue.begin());
+    model.finishImportIfComplete();
+    EXPECT_EQ(changed, 0) << "the page is not redrawn whole";
+    EXPECT_EQ(progressed, 1);
+    EXPECT_EQ(status->text(), QStringLiteral("Queued \u2014 1000 of 1500 handled"));
+
+    fakes->failures.insert(batches[1].id, QStringLiteral("The server is busy."));
+    model.finishImportIfComplete();
+    EXPECT_EQ(progressed, 2);
+    EXPECT_EQ(status->text(), QStringLiteral("Needs attention \u2014 1000 of 1500 handled"));
+    EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("import.retry"))->isVisible());
+
+    cacheReceipt(batches[1].id, R"({"id":"r2","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":500}})");
+    fakes->queue.clear();
+    model.finishImportIfComplete();
+    EXPECT_EQ(model.step(), GuidedImportStep::completed);
+    EXPECT_GE(changed, 1);
+}
+
+// What earlier imports brought in, as the service records it: marked on the scope step, left out
+// of the selection and listed apart in the review; a subtask of a task imported before can go.
+TEST_F(ImportViewModelTest, EarlierImportsAreMarkedAndLeftOutOfTheSelection)
+{
+    ImportViewModel::Environment env = environment();
+    auto reads = std::make_shared<int>(0);
+    env.provenanceRead = [reads]() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
+        ++*reads;
+        QTimer wait;
+        wait.setSingleShot(true);
+        wait.start(20);
+        co_await wait;
+        const auto entry = [](const char *key, const char *kind, const char *state) {
+            ImportReceipt::Entry e;
+            e.id = QString::fromLatin1(key);
+            e.key = QString::fromLatin1(key);
+            e.kind = QString::fromLatin1(kind);
+            e.state = QString::fromLatin1(state);
+            e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("import_app"), QStringLiteral("notes")},
+                                                          {QStringLiteral("container_id"), QStringLiteral("Work")}};
+            return e;
+        };
+        std::vector<ImportReceipt::Entry> entries{entry("gnote:a", "note", "imported"), entry("gnote:parent", "task", "duplicate"),
+                                                  entry("gnote:undone", "note", "undone"), entry("gnote:gone", "note", "imported")};
+        entries.back().currentAvailable = false;
+        // Another source's import of the same key does not count here.
+        entries.push_back(entry("gnote:b", "note", "imported"));
+        (*entries.back().sourceMetadata)[QStringLiteral("import_app")] = QStringLiteral("files");
+        co_return entries;
+    };
+    env.desktopNotebooks = [] {
+        return std::vector<DesktopNotebook>{{QStringLiteral("Work"), QStringLiteral("Work")}, {QStringLiteral("Home"), QStringLiteral("Home")}};
+    };
+    env.readDesktopNotes = [](const QSet<QString> &) {
+        std::vector<ImportCandidate> list{candidate("gnote:a", "note"), candidate("gnote:b", "note"), candidate("gnote:undone", "note"),
+                                          candidate("gnote:gone", "note"), candidate("gnote:child", "task", QStringLiteral("gnote:parent"))};
+        return ImportDraft::make(QStringLiteral("Gnote"), list);
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    bool backToAccount = false;
+    page.setOnboardingActions({[&] { backToAccount = true; }, [] {}});
+    page.show(); // loads the record too
+    page.chooseSource(GuidedImportSource::notes);
+
+    // Two loads at once ask the service once.
+    model.loadProvenance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.previousKeys().size() == 2; }, 3000));
+    EXPECT_EQ(*reads, 1);
+    EXPECT_EQ(model.previousKeys(), (QSet<QString>{QStringLiteral("gnote:a"), QStringLiteral("gnote:parent")}))
+        << "states other than imported, protected and duplicate, items gone and other sources do not count";
+
+    model.openDesktopNotes();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    QApplication::processEvents();
+    auto *scopeList = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    ASSERT_TRUE(scopeList && scopeList->count() == 2);
+    EXPECT_TRUE(scopeList->item(0)->text().endsWith(QStringLiteral("Contains imported notes"))) << scopeList->item(0)->text().toStdString();
+    EXPECT_TRUE(scopeList->item(0)->flags() & Qt::ItemIsUserCheckable) << "a notebook with some imported notes can be chosen";
+    EXPECT_EQ(scopeList->item(1)->text(), QStringLiteral("Home"));
+
+    model.readDesktopNotes();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    const auto id = [&](int i) { return model.draft()->candidates[std::size_t(i)].item.id; };
+    EXPECT_FALSE(model.draft()->selected.contains(id(0)));
+    model.setSelected({id(4)}, true);
+    EXPECT_TRUE(model.draft()->selected.contains(id(4))) << "its parent task was imported before";
+    model.setSelected({id(0)}, true);
+    EXPECT_FALSE(model.draft()->selected.contains(id(0))) << "what is in the library is not chosen again";
+
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 5) << "four to choose from and the closed heading";
+    QListWidgetItem *heading = list->item(4);
+    EXPECT_TRUE(heading->text().endsWith(QStringLiteral("Already imported (1)"))) << heading->text().toStdString();
+    list->itemClicked(heading);
+    ASSERT_EQ(list->count(), 6);
+    EXPECT_TRUE(list->item(5)->text().endsWith(QStringLiteral("Previously imported")));
+    EXPECT_FALSE(list->item(5)->flags() & Qt::ItemIsUserCheckable);
+
+    // Back in the setup from the review: the notebooks again, nothing lost, nothing asked.
+    page.goBack();
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_FALSE(page.confirmingDiscard());
+    EXPECT_TRUE(model.draft());
+    // From the notebooks with a draft: asked first.
+    page.goBack();
+    EXPECT_TRUE(page.confirmingDiscard());
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    page.cancelDiscard();
+    EXPECT_FALSE(backToAccount);
+
+    model.readDesktopNotes();
+    waitIdle(model);
+    model.setSelected({id(4)}, true);
+    model.startImport();
+    ASSERT_EQ(fakes->queue.size(), 1u);
+    const ImportCommand sent = command(fakes->queue.front());
+    QStringList keys;
+    for (const ImportItem &item : sent.items)
+        keys << item.key;
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("gnote:b"), QStringLiteral("gnote:undone"), QStringLiteral("gnote:gone"),
+                                 QStringLiteral("gnote:child")}));
+    EXPECT_TRUE(model.message() == std::nullopt) << model.message().value_or(QString()).toStdString();
+}
+
+// The record is kept per account: a refusal of the service empties it, another failure keeps it.
+TEST_F(ImportViewModelTest, ARefusedRecordOfEarlierImportsIsForgotten)
+{
+    ImportViewModel::Environment env = environment();
+    auto answer = std::make_shared<int>(0);
+    env.provenanceRead = [answer]() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
+        if (*answer != 0)
+            throw ServerError::http(*answer, QString());
+        ImportReceipt::Entry e;
+        e.id = e.key = QStringLiteral("a.md");
+        e.kind = QStringLiteral("note");
+        e.state = QStringLiteral("imported");
+        e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("import_app"), QStringLiteral("files")}};
+        co_return std::vector<ImportReceipt::Entry>{e};
+    };
+    ImportViewModel model(std::move(env));
+    model.selectSource(GuidedImportSource::files);
+    const auto load = [&] {
+        bool done = false;
+        [](ImportViewModel &m, bool &flag) -> QCoro::Task<> {
+            co_await m.loadProvenance();
+            flag = true;
+        }(model, done);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+    };
+    load();
+    EXPECT_EQ(model.previousKeys().size(), 1);
+    EXPECT_TRUE(cache.data(ReadCache::Kind::importProvenance, scope));
+    for (const int status : {500, 403}) {
+        SCOPED_TRACE(status);
+        *answer = status;
+        load();
+        EXPECT_EQ(model.previousKeys().size(), status == 403 ? 0 : 1);
+        EXPECT_EQ(cache.data(ReadCache::Kind::importProvenance, scope).has_value(), status != 403);
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // in a child of this test program, signed in against the stand-in. A folder of every kind of file
 // is dropped on the import page, reviewed, imported, and the completion card leads on; the
 // stand-in then holds the notes and tasks. A large folder started offline goes as three parts that
-// arrive once, with the ids they were queued with, after a restart with the stand-in back.
+// arrive once, with the ids they were queued with, after a restart with the stand-in back. The
+// running Gnote's chosen notebooks and a connected account's chosen page (consented on the
+// stand-in's provider page) arrive too, and are shown as already in the library the next time.
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
@@ -12,13 +14,17 @@
 #include "Ostrel/Settings/SettingsSidebar.h"
 #include "Ostrel/Settings/SettingsWindow.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
+#include "OstrelKit/Import/GuidedImportPlan.h"
 #include "OstrelKit/Import/ImportCandidate.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "Platform/WebAuth/SystemBrowserSession.h"
+#include "Platform/WebAuth/UrlOpener.h"
 
 #include "tests/OstrelKit/Import/RawZip.h"
 #include "tests/e2e/notes/DesktopStoreLife.h"
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/StandInAccount.h"
+#include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbDisplay.h"
@@ -29,6 +35,12 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMimeData>
+#include <QtCore/QTimer>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusInterface>
+#include <QtDBus/QDBusReply>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
@@ -100,6 +112,84 @@ const ImportCandidate *titled(const ImportDraft &draft, const QString &title)
             return &c;
     return nullptr;
 }
+
+// The row of a list whose text begins with `title`.
+QListWidgetItem *rowTitled(QListWidget *list, const QString &title)
+{
+    for (int row = 0; list && row < list->count(); ++row)
+        if (list->item(row)->text().startsWith(title))
+            return list->item(row);
+    return nullptr;
+}
+
+QString rowsOf(QListWidget *list)
+{
+    QStringList rows;
+    for (int row = 0; list && row < list->count(); ++row)
+        rows << list->item(row)->text();
+    return rows.join(QStringLiteral(" | "));
+}
+
+// Picks a source and goes through its access step to its scope step, as a person clicks.
+void openScope(ImportPage *page, GuidedImportSource source, const char *button)
+{
+    ImportViewModel &model = page->model();
+    auto *pick = page->findChild<QPushButton *>(QStringLiteral("import.source.") + GuidedImportSources::rawValue(source));
+    ASSERT_TRUE(pick && pick->isVisible());
+    clickCentre(pick);
+    ASSERT_EQ(model.step(), GuidedImportStep::access);
+    QPushButton *go = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (go = page->findChild<QPushButton *>(QString::fromLatin1(button))) && go->isVisible()
+                                             && go->isEnabled(); }, 30000))
+        << model.accessProblem().value_or(QString()).toStdString();
+    clickCentre(go);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::scope; }, 60000))
+        << model.message().value_or(QString()).toStdString();
+    QApplication::processEvents();
+}
+
+// Reviews what the scope step holds chosen, imports it and waits for the end.
+void reviewAndImport(ImportPage *page)
+{
+    ImportViewModel &model = page->model();
+    auto *review = page->findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    ASSERT_TRUE(review && review->isVisible() && review->isEnabled());
+    clickCentre(review);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000))
+        << model.message().value_or(QString()).toStdString() << " step " << int(model.step()) << " busy " << model.busy()
+        << " chosen " << model.chosenNotebooks().size();
+    auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
+    ASSERT_TRUE(start && start->isEnabled());
+    clickCentre(start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 120000))
+        << ImportViewModel::statusText(model.importStatus()).toStdString() << " " << model.message().value_or(QString()).toStdString();
+    clickCentre(page->findChild<QPushButton *>(QStringLiteral("import.another")));
+    ASSERT_EQ(model.step(), GuidedImportStep::source);
+}
+
+// The person in the browser: opens the provider's consent page the program handed over, consents,
+// and follows the page back to the program's "ostrel:" address.
+class ProviderPageBrowser final : public UrlOpener {
+public:
+    bool open(const QUrl &url) override
+    {
+        QTimer::singleShot(0, qApp, [url] {
+            auto *manager = new QNetworkAccessManager(qApp);
+            QNetworkRequest request(url);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            QNetworkReply *reply = manager->get(request);
+            QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager] {
+                const QUrl back = reply->header(QNetworkRequest::LocationHeader).toUrl();
+                std::printf("provider page: %d\n", reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+                reply->deleteLater();
+                manager->deleteLater();
+                if (back.isValid())
+                    SystemBrowserSession::deliverCallback(back);
+            });
+        });
+        return true;
+    }
+};
 
 TEST(ImportLife, Run)
 {
@@ -183,6 +273,59 @@ TEST(ImportLife, Run)
             MeetingsWindowState &shell = window->shell()->state();
             ASSERT_TRUE(QTest::qWaitFor([&] { return shell.displayedAppSection() != AppSection::settings; }, 10000)) << action.toStdString();
         }
+    } else if (step == QLatin1String("gnote")) {
+        // The running Gnote's notebooks: Home comes, Work stays.
+        ASSERT_NO_FATAL_FAILURE(openScope(page, GuidedImportSource::notes, "import.access.continue"));
+        auto *scope = page->findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+        ASSERT_TRUE(rowTitled(scope, QStringLiteral("Home")) && rowTitled(scope, QStringLiteral("Work"))) << rowsOf(scope).toStdString();
+        rowTitled(scope, QStringLiteral("Work"))->setCheckState(Qt::Unchecked);
+        if (QListWidgetItem *unfiled = rowTitled(scope, QStringLiteral("Unfiled notes")))
+            unfiled->setCheckState(Qt::Unchecked); // Gnote's own welcome notes
+        EXPECT_EQ(model.chosenNotebooks(), QSet<QString>{QStringLiteral("Home")});
+        ASSERT_NO_FATAL_FAILURE(reviewAndImport(page));
+
+        // Again: Home now holds notes that are in the library; they are not offered twice.
+        ASSERT_NO_FATAL_FAILURE(openScope(page, GuidedImportSource::notes, "import.access.continue"));
+        scope = page->findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QApplication::processEvents();
+            QListWidgetItem *home = rowTitled(scope, QStringLiteral("Home"));
+            return home && home->text().endsWith(QStringLiteral("Contains imported notes"));
+        }, 20000)) << rowTitled(scope, QStringLiteral("Home"))->text().toStdString();
+        EXPECT_FALSE(rowTitled(scope, QStringLiteral("Work"))->text().contains(QStringLiteral("imported")));
+        for (const char *other : {"Work", "Unfiled notes"})
+            if (QListWidgetItem *row = rowTitled(scope, QString::fromLatin1(other)))
+                row->setCheckState(Qt::Unchecked);
+        clickCentre(page->findChild<QPushButton *>(QStringLiteral("import.scope.review")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000));
+        EXPECT_TRUE(model.draft()->selected.isEmpty()) << "everything of Home is in the library";
+        EXPECT_TRUE(model.allPlannedAlreadyImported());
+        EXPECT_FALSE(page->findChild<QPushButton *>(QStringLiteral("import.start"))->isEnabled());
+        auto *list = page->findChild<QListWidget *>(QStringLiteral("import.review.list"));
+        ASSERT_TRUE(list && list->count() >= 1);
+        EXPECT_TRUE(list->item(0)->text().endsWith(QStringLiteral("Already imported (2)"))) << list->item(0)->text().toStdString();
+    } else if (step == QLatin1String("connected")) {
+        // A connected account: consent on the provider's page, pick one of its pages, import.
+        SystemBrowserSession::setDefaultOpener(std::make_shared<ProviderPageBrowser>());
+        ASSERT_NO_FATAL_FAILURE(openScope(page, GuidedImportSource::notion, "import.connect"));
+        auto *scope = page->findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+        ASSERT_TRUE(rowTitled(scope, QStringLiteral("Roadmap")) && rowTitled(scope, QStringLiteral("Reading list")));
+        rowTitled(scope, QStringLiteral("Roadmap"))->setCheckState(Qt::Checked);
+        rowTitled(scope, QStringLiteral("Reading list"))->setCheckState(Qt::Unchecked);
+        EXPECT_EQ(model.chosenNotebooks(), QSet<QString>{QStringLiteral("page-roadmap")});
+        ASSERT_NO_FATAL_FAILURE(reviewAndImport(page));
+
+        // Connected again: the imported page is in the library, and cannot be picked again.
+        ASSERT_NO_FATAL_FAILURE(openScope(page, GuidedImportSource::notion, "import.connect"));
+        scope = page->findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QApplication::processEvents();
+            QListWidgetItem *roadmap = rowTitled(scope, QStringLiteral("Roadmap"));
+            return roadmap && roadmap->text().endsWith(QStringLiteral("Already in your library"));
+        }, 20000)) << rowTitled(scope, QStringLiteral("Roadmap"))->text().toStdString();
+        EXPECT_FALSE(rowTitled(scope, QStringLiteral("Roadmap"))->flags() & Qt::ItemIsEnabled);
+        EXPECT_FALSE(model.chosenNotebooks().contains(QStringLiteral("page-roadmap")));
+        EXPECT_TRUE(rowTitled(scope, QStringLiteral("Reading list"))->flags() & Qt::ItemIsUserCheckable);
     } else if (step == QLatin1String("offline")) {
         ASSERT_NO_FATAL_FAILURE(chooseFilesAndDrop(page, lifeValue("OSTREL_IMPORT_FOLDER")));
         EXPECT_EQ(model.draft()->candidates.size(), 3000u);
@@ -360,6 +503,10 @@ protected:
         env.insert(QStringLiteral("OSTREL_IMPORT_EMAIL"), account.email);
         env.insert(QStringLiteral("OSTREL_IMPORT_PASSWORD"), account.password);
         env.insert(QStringLiteral("OSTREL_IMPORT_FOLDER"), folder);
+        // The connected sources' consent pages are the stand-in's own.
+        const QUrl base(serverURL);
+        for (const char *key : {"OSTREL_INFO_OSTREL_NOTION_AUTHORIZE_HOST", "OSTREL_INFO_OSTREL_TODOIST_AUTHORIZE_HOST"})
+            env.insert(QString::fromLatin1(key), base.host() + QLatin1Char(':') + QString::number(base.port()));
         return runLife(env, QStringLiteral("ImportLife.Run"), step);
     }
 
@@ -402,6 +549,55 @@ protected:
     StandInAccount account;
     QString serverURL;
 };
+
+// Gnote as a desktop runs it, on the session bus the program uses, its notes under the life's
+// home, made through its own remote control.
+TEST_F(ImportEndToEnd, TheRunningGnotesChosenNotebooksArriveOnceAndAreMarkedAfterwards)
+{
+    const QByteArray address = SecretServiceSession::shared().busAddress();
+    QProcess gnote;
+    QProcessEnvironment env = lifeEnvironment(home, serverURL);
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    gnote.setProcessEnvironment(env);
+    gnote.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gnote.start(QStringLiteral("gnote"), {QStringLiteral("--shell-search")});
+    ASSERT_TRUE(gnote.waitForStarted(10000)) << "gnote is installed by scripts/setup";
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("gnote-seed"));
+    QDBusInterface remote(QStringLiteral("org.gnome.Gnote"), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
+                          QStringLiteral("org.gnome.Gnote.RemoteControl"), bus);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDBusReply<QStringList>(remote.call(QStringLiteral("ListAllNotes"))).isValid(); }, 30000));
+    const auto note = [&](const QString &title, const QString &body, const QString &notebook) {
+        const QDBusReply<QString> uri = remote.call(QStringLiteral("CreateNamedNote"), title);
+        ASSERT_TRUE(uri.isValid() && !uri.value().isEmpty()) << title.toStdString();
+        const QString xml = QStringLiteral("<note-content version=\"0.1\">%1\n%2</note-content>").arg(title, body);
+        ASSERT_TRUE(QDBusReply<bool>(remote.call(QStringLiteral("SetNoteContentsXml"), uri.value(), xml)).value());
+        ASSERT_TRUE(QDBusReply<bool>(remote.call(QStringLiteral("AddTagToNote"), uri.value(), QStringLiteral("system:notebook:") + notebook)).value());
+    };
+    ASSERT_NO_FATAL_FAILURE(note(QStringLiteral("Groceries"), QStringLiteral("milk <bold>eggs</bold>"), QStringLiteral("Home")));
+    ASSERT_NO_FATAL_FAILURE(note(QStringLiteral("Garden plan"), QStringLiteral("roses"), QStringLiteral("Home")));
+    ASSERT_NO_FATAL_FAILURE(note(QStringLiteral("Budget review"), QStringLiteral("numbers"), QStringLiteral("Work")));
+
+    life(QStringLiteral("gnote"), QString());
+    gnote.terminate();
+    gnote.waitForFinished(10000);
+
+    const QStringList titles = noteTitles();
+    EXPECT_EQ(titles.count(QStringLiteral("Groceries")), 1) << titles.join('\n').toStdString();
+    EXPECT_EQ(titles.count(QStringLiteral("Garden plan")), 1);
+    EXPECT_EQ(titles.count(QStringLiteral("Budget review")), 0) << "Work was not chosen";
+}
+
+// Notion through the stand-in: its provider page consents, one page is picked and arrives; the
+// next connection shows it in the library.
+TEST_F(ImportEndToEnd, AConnectedAccountsPickedPageArrivesOnce)
+{
+    const QString output = life(QStringLiteral("connected"), QString());
+    EXPECT_TRUE(output.contains(QStringLiteral("provider page: 302"))) << output.toStdString();
+    const QStringList titles = noteTitles();
+    EXPECT_EQ(titles.count(QStringLiteral("Roadmap")), 1) << titles.join('\n').toStdString();
+    EXPECT_EQ(titles.count(QStringLiteral("Reading list")), 0);
+}
 
 TEST_F(ImportEndToEnd, ADroppedFolderOfEveryKindArrivesAndALargeOneStartedOfflineArrivesOnce)
 {

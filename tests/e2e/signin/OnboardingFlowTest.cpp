@@ -1,6 +1,7 @@
 // The first-run setup: its steps, the progress saved per account, the account binding, and its pages.
 
 #include "Ostrel/App/OnboardingStepPages.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
@@ -152,7 +153,7 @@ TEST(OnboardingFlowPages, EachStepShowsItsTitleButtonAndHint)
 }
 
 // The import step hosts the import page: Back leaves for the account step only from the source
-// choice; from a later screen it returns to the source choice and the flow stays.
+// choice; from a review it asks before the import is discarded, and the flow stays.
 TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
 {
     FlowSetup s;
@@ -190,9 +191,30 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     EXPECT_FALSE(fresh->isVisible());
     fresh->click();
     EXPECT_EQ(flow->step(), 1);
+    auto *dialog = page->findChild<AppDialogPresentation *>(QStringLiteral("import.discard"));
+    ASSERT_TRUE(dialog);
     flow->goBack();
+    QApplication::processEvents();
+    EXPECT_EQ(flow->step(), 1);
+    ASSERT_TRUE(dialog->isVisible()) << "the review is not dropped without asking";
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    ASSERT_TRUE(model.draft());
+    flow->goBack();
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog->isVisible());
+    QAbstractButton *discard = nullptr;
+    for (auto *b : dialog->findChildren<QAbstractButton *>())
+        if (b->text() == QStringLiteral("Discard"))
+            discard = b;
+    ASSERT_TRUE(discard);
+    QTest::mouseClick(discard, Qt::LeftButton);
+    QApplication::processEvents();
     EXPECT_EQ(flow->step(), 1);
     EXPECT_EQ(model.step(), GuidedImportStep::source);
+    EXPECT_FALSE(model.draft());
     flow->goBack();
     EXPECT_EQ(flow->step(), 0);
     flow->goTo(1);

@@ -81,6 +81,8 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     // A series' title with its refresh and close controls.
     m_followUpHeader = new QWidget(this);
     m_followUpHeader->setObjectName(QStringLiteral("calendar.tasks.followups"));
+    // Keeps to its row's height when the list below is empty.
+    m_followUpHeader->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *followUps = new QHBoxLayout(m_followUpHeader);
     followUps->setContentsMargins(14, 0, 14, 10);
     followUps->setSpacing(8);

@@ -845,6 +845,7 @@ MeetingsWindowView *OstrelApp::makeShell()
             environment.defaults = &UserDefaults::standard();
             environment.scope = [] { return OpHub::currentAccountScope(); };
             environment.cache = &ReadCache::shared();
+            environment.accessToken = [] { return AuthClient::shared().validAccessToken(); };
             environment.openCalendarSettings = [weak = QPointer<AppState>(m_state.get())] {
                 if (!weak)
                     return;

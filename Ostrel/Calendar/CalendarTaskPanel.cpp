@@ -4,6 +4,7 @@
 
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Typography.h"
 
 #include <QtGui/QKeyEvent>
@@ -77,6 +78,41 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     root->addWidget(m_summary);
 
+    // A series' title with its refresh and close controls.
+    m_followUpHeader = new QWidget(this);
+    m_followUpHeader->setObjectName(QStringLiteral("calendar.tasks.followups"));
+    // Keeps to its row's height when the list below is empty.
+    m_followUpHeader->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *followUps = new QHBoxLayout(m_followUpHeader);
+    followUps->setContentsMargins(14, 0, 14, 10);
+    followUps->setSpacing(8);
+    m_followUpLabel = new QLabel(m_followUpHeader);
+    m_followUpLabel->setObjectName(QStringLiteral("calendar.tasks.followups.title"));
+    m_followUpLabel->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+    m_followUpLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    followUps->addWidget(m_followUpLabel, 1);
+    const auto headerButton = [this](const QString &icon, const QString &help) {
+        auto *button = new DetailActionButton(icon, help, m_followUpHeader);
+        button->setTone(ActionTone::neutral);
+        button->setStyle(HeaderActionStyle::subtleSolid);
+        button->setIconPointSize(13.5);
+        button->setIconOpacity(1);
+        button->setTitleInset(9);
+        return button;
+    };
+    m_followUpRefresh = headerButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh action items"));
+    m_followUpRefresh->setObjectName(QStringLiteral("calendar.tasks.followups.refresh"));
+    connect(m_followUpRefresh, &QAbstractButton::clicked, this, [this] {
+        if (m_refreshFollowUps)
+            m_refreshFollowUps();
+    });
+    followUps->addWidget(m_followUpRefresh);
+    auto *showAll = headerButton(QStringLiteral("xmark"), QStringLiteral("Show all tasks"));
+    showAll->setObjectName(QStringLiteral("calendar.tasks.followups.close"));
+    connect(showAll, &QAbstractButton::clicked, this, [this] { setScope(CalendarTaskScope{CalendarTaskScope::All{}}); });
+    followUps->addWidget(showAll);
+    root->addWidget(m_followUpHeader);
+
     m_empty = new QLabel(this);
     m_empty->setObjectName(QStringLiteral("calendar.tasks.empty"));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -139,6 +175,15 @@ void CalendarTaskPanel::setFollowUps(QSet<QString> taskIDs, std::optional<QStrin
     m_followUps = std::move(taskIDs);
     m_followUpTitle = std::move(title);
     refresh();
+}
+
+void CalendarTaskPanel::setFollowUpLoading(bool loading, std::function<void()> onRefresh)
+{
+    const bool changed = loading != m_loadingFollowUps || static_cast<bool>(onRefresh) != static_cast<bool>(m_refreshFollowUps);
+    m_loadingFollowUps = loading;
+    m_refreshFollowUps = std::move(onRefresh);
+    if (changed)
+        refresh();
 }
 
 void CalendarTaskPanel::setScope(const CalendarTaskScope &scope)
@@ -270,8 +315,15 @@ void CalendarTaskPanel::refresh()
         item->setToolTip(task.title);
     }
     m_rows->setUpdatesEnabled(true);
+    const bool series = std::holds_alternative<CalendarTaskScope::Series>(m_scope.value);
+    m_followUpHeader->setVisible(series && m_followUpTitle.has_value());
+    m_followUpLabel->setText(m_followUpTitle.value_or(QString()));
+    m_followUpLabel->setToolTip(m_followUpTitle.value_or(QString()));
+    m_followUpRefresh->setVisible(static_cast<bool>(m_refreshFollowUps));
+    m_followUpRefresh->setBusy(m_loadingFollowUps);
     const bool empty = rows.empty();
-    m_empty->setVisible(empty);
+    // Rows still arriving are not "no tasks".
+    m_empty->setVisible(empty && !m_loadingFollowUps);
     m_empty->setText(m_search->text().trimmed().isEmpty() ? Strings::App::noTasksToPlan() : Strings::App::noMatchingTasks());
     m_rows->setVisible(!empty);
 }

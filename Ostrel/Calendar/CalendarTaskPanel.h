@@ -19,6 +19,10 @@ class QLineEdit;
 class QListWidget;
 class QToolButton;
 
+namespace ostrel {
+class DetailActionButton;
+}
+
 namespace ostrel::calendar {
 
 class CalendarTaskPanel : public QWidget {
@@ -37,6 +41,10 @@ public:
     void setContent(std::vector<TaskOut> tasks, std::vector<TaskListOut> lists, std::vector<WorkSessionOut> sessions);
     // The tasks a series scope lists (its open action items) and the series' title.
     void setFollowUps(QSet<QString> taskIDs, std::optional<QString> title);
+    // While the series' action items load the refresh control shows busy and an empty list stays
+    // blank. No refresh action: the series' header offers only its close control.
+    void setFollowUpLoading(bool loading, std::function<void()> onRefresh);
+    bool loadingFollowUps() const { return m_loadingFollowUps; }
     const CalendarTaskScope &scope() const { return m_scope; }
     void setScope(const CalendarTaskScope &scope);
     const CalendarTaskFilters &filters() const { return m_filters; }
@@ -74,6 +82,11 @@ private:
     std::function<void(const QString &)> m_onSelect;
     std::function<void(const QString &)> m_onSchedule;
     std::optional<QString> m_followUpTitle;
+    bool m_loadingFollowUps = false;
+    std::function<void()> m_refreshFollowUps;
+    QWidget *m_followUpHeader;
+    QLabel *m_followUpLabel;
+    DetailActionButton *m_followUpRefresh;
     CalendarTaskFilters m_filters;
     CalendarTaskProjection m_projection;
     CalendarTaskRowMetadata m_metadata;

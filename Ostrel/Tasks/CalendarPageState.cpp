@@ -341,6 +341,9 @@ QStringList CalendarPageState::completionCandidates(const TaskOut &task, const s
 
 QString CalendarPageState::reviewCoverage(const ReviewSources &sources)
 {
+    // No range was read at all: whatever the store says is older than this.
+    if (sources.tokenMissing)
+        return Strings::App::calendarDataMayBeIncomplete();
     if (sources.storeStatus && !sources.storeStatus->isEmpty())
         return *sources.storeStatus;
     if (sources.rangeFailed || sources.planningFailed)

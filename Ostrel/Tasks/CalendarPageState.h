@@ -15,6 +15,7 @@
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
@@ -43,11 +44,15 @@ public:
         ReadCache *cache = nullptr;
         // Opens the settings window on its calendars page and brings the main window forward.
         std::function<void()> openCalendarSettings;
+        // The signed-in session's access token, awaited before the drawer's plan is read; throws
+        // when none can be had. Left empty the plan is read without that step.
+        std::function<QCoro::Task<QString>()> accessToken;
     };
 
     static constexpr double kDefaultDrawerWidth = 420;
 
     explicit CalendarPageState(Environment environment, QObject *parent = nullptr);
+    const Environment &environment() const { return m_environment; }
 
     // --- the host window ---
     bool helpPresented() const { return m_helpPresented; }
@@ -169,6 +174,8 @@ public:
         bool planningFailed = false;
         bool needsSourceRefresh = false;
         bool rangeFresh = false;
+        // The last plan load found no access token for the account still signed in.
+        bool tokenMissing = false;
     };
     static QString reviewCoverage(const ReviewSources &sources);
     // The sidebar's colour of each source, from the review's events in order (the first of a

@@ -129,6 +129,7 @@ private:
     // the calendar holds now; queued to run once after a burst of changes.
     void refreshDayReview();
     void queueDayReviewRefresh();
+    QCoro::Task<> loadCalendarPlan(std::uint64_t generation);
     void openComposerFromState();
     void calendarAccountChanged();
     // The calendar sidebar beside the board when it fits, else in its popover.
@@ -196,6 +197,8 @@ private:
     QHBoxLayout *m_calendarRow = nullptr;
     // The calendar plan's read over a hidden board: its key, and the token a reload renews.
     QString m_calendarLoadKey;
+    std::uint64_t m_calendarLoadGeneration = 0;
+    bool m_reviewTokenMissing = false;
     bool m_reviewRefreshQueued = false;
     QUuid m_calendarRefreshID = QUuid::createUuid();
     QWidget *m_sidebarStrip = nullptr;

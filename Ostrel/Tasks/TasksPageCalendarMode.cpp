@@ -35,6 +35,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
@@ -289,6 +290,8 @@ void TasksPage::buildCalendarOnly()
         const auto feedFollowUps = [this, panel] {
             const std::optional<calendar::CalendarFollowUpContext> &context = m_calendarState->followUpContext();
             panel->setFollowUps(m_model->followUpTaskIDs(), context ? std::optional<QString>(context->title) : std::nullopt);
+            const MeetingSeriesStore *series = m_model->followUpStore();
+            panel->setFollowUpLoading(series && series->isLoading(), [this] { m_model->refreshFollowUps(); });
         };
         connect(m_model.get(), &TasksPageModel::changed, panel, feedFollowUps);
         connect(m_calendarState, &CalendarPageState::changed, panel, feedFollowUps);
@@ -370,6 +373,7 @@ void TasksPage::refreshDayReview()
     }
     if (const calendar::CalendarPlanningModel *planning = board.planning())
         sources.planningFailed = planning->error().has_value();
+    sources.tokenMissing = m_reviewTokenMissing;
     review->setCoverage(CalendarPageState::reviewCoverage(sources));
 }
 
@@ -419,9 +423,51 @@ void TasksPage::applyCalendarState()
                                                          SettingsStore::shared().watchedCalendarIDs());
     if (key != m_calendarLoadKey) {
         m_calendarLoadKey = key;
+        // A newer key (or "inactive") makes a load still waiting for its token moot.
+        ++m_calendarLoadGeneration;
+        m_reviewTokenMissing = false;
         if (key != QLatin1String("inactive"))
-            m_board->model().requestRefresh(false);
+            loadCalendarPlan(m_calendarLoadGeneration);
     }
+}
+
+QCoro::Task<> TasksPage::loadCalendarPlan(std::uint64_t generation)
+{
+    const calendar::TasksCalendarModel::Environment &env = m_board->model().environment();
+    const auto current = [&env] {
+        return std::pair(env.signedIn && env.signedIn() ? (env.accountID ? env.accountID() : std::nullopt) : std::nullopt,
+                         env.serverURL ? env.serverURL() : QString());
+    };
+    const auto startedFor = current();
+    const std::function<QCoro::Task<QString>()> accessToken = m_calendarState->environment().accessToken;
+    // Signed out, in the demo or without a usable address the board reads nothing itself.
+    const bool serverUsable = startedFor.first && !(env.demo && env.demo()) && QUrl(startedFor.second).isValid() && !startedFor.second.isEmpty();
+    if (!accessToken || !serverUsable) {
+        m_board->model().requestRefresh(false);
+        co_return;
+    }
+    // The review first shows what is cached.
+    m_reviewTokenMissing = false;
+    queueDayReviewRefresh();
+    QPointer<TasksPage> self(this);
+    bool tokenHad = true;
+    try {
+        QCoro::Task<QString> token = accessToken();
+        co_await token;
+    } catch (...) {
+        tokenHad = false;
+    }
+    if (!self || generation != self->m_calendarLoadGeneration)
+        co_return;
+    if (!tokenHad) {
+        // Signed out or moved to another account meanwhile: the note stays as it was.
+        if (startedFor.first && self->m_board && current() == startedFor) {
+            self->m_reviewTokenMissing = true;
+            self->refreshDayReview();
+        }
+        co_return;
+    }
+    self->m_board->model().requestRefresh(false);
 }
 
 void TasksPage::openComposerFromState()

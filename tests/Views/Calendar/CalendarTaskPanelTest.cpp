@@ -4,6 +4,8 @@
 #include "CalendarFakes.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 
+#include "Ostrel/Design/ActionButtons.h"
+
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -65,6 +67,39 @@ TEST(CalendarTaskPanel, SearchAndListScope)
     f.panel->setContent({}, {}, {});
     EXPECT_TRUE(std::holds_alternative<CalendarTaskScope::All>(f.panel->scope().value));
     EXPECT_TRUE(f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty"))->isVisible());
+}
+
+TEST(CalendarTaskPanel, SeriesHeaderRefreshesAndLoadingKeepsTheListBlank)
+{
+    Fixture f;
+    f.panel->setFollowUps({}, QStringLiteral("Weekly sync"));
+    f.panel->setScope({CalendarTaskScope::Series{QStringLiteral("s1")}});
+    int refreshes = 0;
+    f.panel->setFollowUpLoading(true, [&] { ++refreshes; });
+    auto *header = f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.followups"));
+    auto *refresh = f.panel->findChild<DetailActionButton *>(QStringLiteral("calendar.tasks.followups.refresh"));
+    auto *empty = f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty"));
+    ASSERT_TRUE(header && refresh && empty);
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_EQ(f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.followups.title"))->text(), QStringLiteral("Weekly sync"));
+    // Still loading: no task is visible, yet that is not "no tasks".
+    EXPECT_TRUE(f.panel->visibleTaskIDs().isEmpty());
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_TRUE(refresh->isVisible());
+    EXPECT_TRUE(refresh->busy());
+
+    f.panel->setFollowUpLoading(false, [&] { ++refreshes; });
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_FALSE(refresh->busy());
+    refresh->click();
+    EXPECT_EQ(refreshes, 1);
+
+    // No refresh action: only the close control; it shows every task.
+    f.panel->setFollowUpLoading(false, {});
+    EXPECT_FALSE(refresh->isVisible());
+    f.panel->findChild<DetailActionButton *>(QStringLiteral("calendar.tasks.followups.close"))->click();
+    EXPECT_TRUE(std::holds_alternative<CalendarTaskScope::All>(f.panel->scope().value));
+    EXPECT_FALSE(header->isVisible());
 }
 
 TEST(CalendarTaskPanel, DraggedRowReachesTheDropOwner)

@@ -232,6 +232,30 @@ TEST_F(WidgetFixture, EachWeekComesBackWhereItWasScrolledForTheSession)
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
+// Week and day share one grid, yet each mode keeps its own place: week, day, week again, day again.
+TEST_F(WidgetFixture, WeekAndDayKeepTheirOwnPlaceOnTheSharedGrid)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("scope")); });
+    model.setStandalone(true);
+    model.setViewMode(CalendarViewMode::week);
+    QScrollBar *grid = view->gridScroller()->verticalScrollBar();
+    const auto scrollTo = [&](int value) {
+        QTest::qWait(0);
+        grid->setValue(value);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, {});
+        QApplication::sendEvent(view->gridScroller(), &press);
+    };
+    ASSERT_GT(grid->maximum(), 400);
+    scrollTo(400);
+    model.setViewMode(CalendarViewMode::day);
+    scrollTo(150);
+    model.setViewMode(CalendarViewMode::week);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->value() == 400; }, 2000)) << grid->value();
+    model.setViewMode(CalendarViewMode::day);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->value() == 150; }, 2000)) << grid->value();
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
+}
+
 TEST_F(WidgetFixture, EventSheetsAreOpenExactlyWhileTheirContextIsSet)
 {
     CalendarEventEditContext context;

@@ -28,6 +28,9 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "Ostrel/Calendar/CalendarDayReviewModel.h"
+#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "TasksFakeWorkspace.h"
 #include "../Calendar/CalendarFakes.h"
@@ -1320,13 +1323,13 @@ TEST(TasksPageWidget, CalendarBannersTryAgain)
 
 namespace {
 
-calendar::TasksCalendarModel::Environment boardEnvironment()
+calendar::TasksCalendarModel::Environment boardEnvironment(const bool *signedIn = nullptr)
 {
     calendar::TasksCalendarModel::Environment env;
     env.now = [] { return Date::now(); };
     env.calendar = [] { return berlin(); };
     env.owner = [] { return std::optional<QString>(QStringLiteral("scope")); };
-    env.signedIn = [] { return true; };
+    env.signedIn = [signedIn] { return !signedIn || *signedIn; };
     env.accountID = [] { return std::optional<QString>(QStringLiteral("acct")); };
     env.serverURL = [] { return QStringLiteral("http://127.0.0.1:9"); };
     env.demo = [] { return false; };
@@ -1704,13 +1707,15 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
 namespace {
 
 struct CalendarOnlyBed {
+    bool signedIn = true;
     FakeService service;
     calendar::testing::FakePlanning *planning = new calendar::testing::FakePlanning;
-    calendar::CalendarPage *board = new calendar::CalendarPage(boardEnvironment());
+    calendar::CalendarPage *board = new calendar::CalendarPage(boardEnvironment(&signedIn));
     std::vector<std::pair<QString, WorkSessionDraft>> queued;
     std::unique_ptr<TasksPage> page;
 
-    explicit CalendarOnlyBed(std::optional<MeetingSeriesStore::Environment> series = std::nullopt)
+    explicit CalendarOnlyBed(std::optional<MeetingSeriesStore::Environment> series = std::nullopt,
+                             std::function<QCoro::Task<QString>()> accessToken = {})
     {
         UserDefaults::standard().set(QStringLiteral("calendarPlanTasksVisible"), true);
         service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
@@ -1722,6 +1727,7 @@ struct CalendarOnlyBed {
         CalendarPageState::Environment environment;
         environment.defaults = &UserDefaults::standard();
         environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+        environment.accessToken = std::move(accessToken);
         TasksPageModel::Workspace workspace = service.workspace();
         workspace.followUpSeries = std::move(series);
         workspace.accountUserID = [] { return std::optional<QString>(QStringLiteral("acct")); };
@@ -1899,8 +1905,83 @@ TEST(TasksPageCalendarOnly, ASeriesThatCouldNotBeReadOffersTryAgain)
     retry->click();
     settle();
     EXPECT_FALSE(retry->isEnabled()) << "off while the read runs";
+    auto *refresh = bed.board->taskPanel()->findChild<DetailActionButton *>(QStringLiteral("calendar.tasks.followups.refresh"));
+    ASSERT_TRUE(refresh && refresh->isVisible());
+    EXPECT_TRUE(bed.board->taskPanel()->loadingFollowUps());
+    EXPECT_TRUE(refresh->busy());
+    EXPECT_FALSE(bed.board->taskPanel()->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty"))->isVisible());
     hold = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !header->followUpBanner()->isVisible(); }, 2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->visibleTaskIDs() == QStringList{QStringLiteral("a")}; }, 2000));
     EXPECT_TRUE(bed.board->taskPanel()->summaryText().startsWith(QStringLiteral("Weekly"))) << bed.board->taskPanel()->summaryText().toStdString();
+    EXPECT_FALSE(refresh->busy());
+
+    // The panel's own refresh reads the series again.
+    offline = true;
+    refresh->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->followUpBanner()->isVisible(); }, 2000));
+}
+
+// The board's own reads (which fail here, unsigned) settled and forgotten, then the drawer covers
+// the board as a narrow window lets it.
+void coverBoard(CalendarOnlyBed &bed)
+{
+    const DateInterval range = bed.board->model().currentPeriod().range;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.board->events()->isLoading(range); }, 2000));
+    bed.board->events()->reset();
+    bed.state().setBoardVisible(false);
+    settle();
+}
+
+// With the drawer covering the board, the plan is read only once a token is had. None to be had
+// for the account still signed in: the note says the data may be incomplete though no range read
+// failed, and nothing is read. Signed out meanwhile, the note is left as it was.
+TEST(TasksPageCalendarOnly, NoAccessTokenReachesTheReviewsCoverageNote)
+{
+    bool hold = true;
+    int asked = 0;
+    const auto token = [&]() -> QCoro::Task<QString> {
+        ++asked;
+        while (hold)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        throw std::runtime_error("refresh failed");
+    };
+    CalendarOnlyBed bed(std::nullopt, token);
+    coverBoard(bed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 2000));
+    calendar::CalendarDayReviewModel *review = bed.board->dayReviewModel();
+    const QUuid refreshID = bed.board->model().refreshID();
+    hold = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return review->coverage() == Strings::App::calendarDataMayBeIncomplete(); }, 2000))
+        << review->coverage().value_or(QString()).toStdString();
+    EXPECT_FALSE(bed.board->events()->hasFailed(bed.board->model().currentPeriod().range));
+    EXPECT_EQ(bed.board->model().refreshID(), refreshID) << "nothing read without a token";
+    // Later refreshes of the review keep the note until a load has its token.
+    Q_EMIT bed.board->model().changed();
+    settle();
+    EXPECT_EQ(review->coverage(), Strings::App::calendarDataMayBeIncomplete());
+}
+
+TEST(TasksPageCalendarOnly, SigningOutWhileALoadWaitsForItsTokenLeavesTheNote)
+{
+    bool hold = true;
+    bool *signedIn = nullptr;
+    int asked = 0;
+    const auto token = [&]() -> QCoro::Task<QString> {
+        ++asked;
+        while (hold)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        *signedIn = false;
+        throw std::runtime_error("signed out");
+    };
+    CalendarOnlyBed bed(std::nullopt, token);
+    signedIn = &bed.signedIn;
+    coverBoard(bed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 2000));
+    settle();
+    const std::optional<QString> before = bed.board->dayReviewModel()->coverage();
+    ASSERT_NE(before, Strings::App::calendarDataMayBeIncomplete());
+    hold = false;
+    QTest::qWait(100);
+    EXPECT_EQ(bed.board->dayReviewModel()->coverage(), before);
 }

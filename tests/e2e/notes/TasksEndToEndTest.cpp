@@ -22,6 +22,7 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/NotesWeb/NotesSection.h"
+#include "Ostrel/Shell/MeetingsWindowState.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Tasks/QuickAddField.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
@@ -734,12 +735,26 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(calendarPage->calendarState()->composerPresented());
         ASSERT_TRUE(QTest::qWaitFor([&] { return board->eventPanel() && board->eventPanel()->isVisible(); }, 5000));
     } else if (step == QLatin1String("follow-ups")) {
-        // "Plan follow-ups" of a series turns to the Calendar page, whose panel lists the series'
-        // open action items; one clicked opens in the drawer and its new title reaches the
+        // "Plan follow-ups" on a series' page turns the window to the Calendar page, whose panel
+        // lists the series' open action items; one clicked opens in the drawer and its new title reaches the
         // service. Then a click on an empty time of the board opens a new event there.
-        window->resize(1900, 900);
+        window->resize(1380, 900);
         window->shell()->state().applyCalendarRollout(true);
-        window->shell()->state().switchSection(AppSection::calendar);
+        // The series on the meetings page, and its "Plan follow-ups" clicked.
+        window->shell()->state().switchSection(AppSection::meetings);
+        MeetingsWindowState::MeetingsPlace place;
+        place.collection = MeetingsCollection{MeetingsCollection::Kind::series, lifeValue("OSTREL_TASKS_SERIES")};
+        window->shell()->state().setMeetingsPlace(place);
+        QAbstractButton *plan = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            plan = window->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.plan-followups"));
+            return plan && plan->isVisible();
+        }, 20000)) << "the series page offers Plan follow-ups";
+        QTest::qWait(500);
+        const QPoint planAt = onScreen(plan, plan->rect().center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(planAt.x()), QString::number(planAt.y()),
+                                         QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1"),
+                                         QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")}));
         TasksPage *calendarPage = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             calendarPage = nullptr;
@@ -747,20 +762,20 @@ TEST(TasksLife, Run)
                 if (found->calendarOnly())
                     calendarPage = found;
             return calendarPage && calendarPage->isVisible();
-        }, 20000));
+        }, 20000)) << "the window turns to the Calendar page; clicked at " << planAt.x() << "," << planAt.y() << " request "
+                   << life.program().state().calendarFollowUpRequest().has_value() << " context "
+                   << (calendarPage && calendarPage->calendarState()->followUpContext().has_value()) << " page " << (calendarPage != nullptr);
         calendar::CalendarPage *board = calendarPage->calendarBoard();
-        const std::optional<QString> scope = OpHub::currentAccountScope();
-        ASSERT_TRUE(scope);
-        // What the series page's "Plan follow-ups" hands the window.
-        life.program().state().setCalendarFollowUpRequest(
-            calendar::CalendarFollowUpContext{QUuid::createUuid(), lifeValue("OSTREL_TASKS_SERIES"), QStringLiteral("Weekly sync"), *scope, std::nullopt});
         calendar::CalendarTaskPanel *panel = board->taskPanel();
         ASSERT_TRUE(panel);
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->visibleTaskIDs() == QStringList{QStringLiteral("F1")}; }, 20000))
             << "the panel lists " << panel->visibleTaskIDs().join(',').toStdString() << ": " << panel->summaryText().toStdString();
-        EXPECT_TRUE(panel->summaryText().startsWith(QStringLiteral("Weekly sync"))) << panel->summaryText().toStdString();
+        EXPECT_EQ(calendarPage->calendarState()->followUpContext()->seriesID, lifeValue("OSTREL_TASKS_SERIES"));
+        EXPECT_TRUE(panel->summaryText().startsWith(calendarPage->calendarState()->followUpContext()->title)) << panel->summaryText().toStdString();
         auto *rows = panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
         ASSERT_TRUE(rows && rows->count() == 1);
+        // The page lays itself out after the turn from the meetings page.
+        QTest::qWait(300);
         const QPoint rowAt = onScreen(rows->viewport(), rows->visualItemRect(rows->item(0)).center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(rowAt.x()), QString::number(rowAt.y()),
                                          QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1"),

@@ -339,9 +339,8 @@ TEST(CalendarLife, Run)
             auto *accept = bar->findChild<QCheckBox *>(QStringLiteral("calendar.placement.accept"));
             auto *submit = bar->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
             ASSERT_TRUE(accept && submit);
-            // The stand-in's calendars never count as read through, so the bar also asks to
-            // schedule anyway where nothing collides.
             ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isVisible() || submit->isEnabled(); }, 20000)) << "the bar never settled";
+            EXPECT_EQ(accept->isVisible(), conflicting) << "the bar asks only about a collision: the calendars were read through";
             if (conflicting) {
                 ASSERT_TRUE(QTest::qWaitFor([&] {
                     for (QLabel *label : bar->findChildren<QLabel *>())

@@ -493,6 +493,7 @@ void CalendarPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     applyDrawer();
+    placePlacementBar();
 }
 
 void CalendarPage::refreshReview()
@@ -623,10 +624,38 @@ void CalendarPage::scheduleFromReview(const QString &taskID)
 
 void CalendarPage::showPlacementBar(QWidget *bar)
 {
-    // Under the header, over the board and the drawer.
+    // Over the board rather than in a row of its own, so the grid keeps its height.
+    if (!m_placementBar) {
+        m_view->installEventFilter(this);
+        m_drawer->installEventFilter(this);
+    }
+    m_placementBar = bar;
     bar->setParent(this);
-    if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
-        column->insertWidget(1, bar);
+    placePlacementBar();
+    bar->raise();
+}
+
+void CalendarPage::placePlacementBar()
+{
+    if (!m_placementBar)
+        return;
+    constexpr int margin = 12;
+    // The board where it shows, else the drawer that covers it.
+    QWidget *under = m_view->isVisibleTo(this) ? static_cast<QWidget *>(m_view) : m_drawer;
+    // Only what is in sight: a covered board may reach past the page.
+    const QRect area = QRect(under->mapTo(this, QPoint(0, 0)), under->size()).intersected(QRect(m_drawer->mapTo(this, QPoint(0, 0)), m_drawer->size())).intersected(rect());
+    const QSize hint = m_placementBar->sizeHint();
+    const int width = std::max(0, std::min(std::max(hint.width(), m_placementBar->minimumWidth()), area.width() - 2 * margin));
+    const int height = std::max(0, std::min(hint.height(), area.height() - 2 * margin));
+    m_placementBar->setGeometry(area.right() + 1 - margin - width, area.top() + margin, width, height);
+}
+
+bool CalendarPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_view || watched == m_drawer) && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show
+                              || event->type() == QEvent::Hide))
+        placePlacementBar();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CalendarPage::setScheduleTask(std::function<bool(const QString &, Date, const std::vector<TaskCalendarEvent> &)> schedule)

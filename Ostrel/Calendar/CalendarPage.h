@@ -117,6 +117,7 @@ public:
     // use, the bar shown over the board, and the day review's "Schedule" handed to it.
     const CalendarPlanningServices *planningServices() const { return m_planningServices.get(); }
     std::shared_ptr<void> planningKeep() const { return m_planningKeep; }
+    // A card floating over the board's top right corner, which follows the board's size.
     void showPlacementBar(QWidget *bar);
     void setScheduleTask(std::function<bool(const QString &taskID, Date day, const std::vector<TaskCalendarEvent> &dayEvents)> schedule);
     CalendarTaskPanel *taskPanel() const { return m_taskPanel; }
@@ -133,6 +134,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refreshBar();
@@ -146,6 +148,7 @@ private:
     void showEventPanel(QWidget *panel);
     void followEventSelection();
     void followSessionScope();
+    void placePlacementBar();
 
     TasksCalendarModel *m_model = nullptr;
     TasksCalendarView *m_view = nullptr;
@@ -179,6 +182,7 @@ private:
     QPointer<CalendarService> m_desktop;
     std::shared_ptr<void> m_planningKeep;
     std::unique_ptr<CalendarPlanningServices> m_planningServices;
+    QPointer<QWidget> m_placementBar;
     std::function<bool(const QString &, Date, const std::vector<TaskCalendarEvent> &)> m_scheduleTask;
     std::function<std::optional<QString>()> m_sessionScope;
     ScopedObserver m_authObserver;

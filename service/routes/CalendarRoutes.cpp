@@ -289,11 +289,13 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
         // A synced source covers the window asked for, whole seconds outward: the client's
         // window has fractions the query text drops.
         const QString coveredFrom = start.addSecs(-1).toString(Qt::ISODate), coveredTo = end.addSecs(1).toString(Qt::ISODate);
+        const std::string nowText = nextStampText();
         for (const Json &stored : sourceTable().all(ctx.store, ctx.owner)) {
             const bool synced = stored.value("last_error", Json()).is_null();
             sources.push_back({{"id", stored.value("id", Json())}, {"name", stored.value("name", Json(""))}, {"enabled", stored.value("enabled", true)},
                                {"availability", "available"}, {"sync_state", synced ? "ok" : "error"},
-                               {"last_synced_at", nullptr}, {"connection_id", nullptr},
+                               // Synced as it is read: a synced source's data is never stale here.
+                               {"last_synced_at", synced ? Json(nowText) : Json()}, {"connection_id", nullptr},
                                {"coverage_start", synced ? Json(text(coveredFrom)) : Json()},
                                {"coverage_end", synced ? Json(text(coveredTo)) : Json()}});
         }

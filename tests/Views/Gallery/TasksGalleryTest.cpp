@@ -273,6 +273,20 @@ TEST(Gallery, RendersTheCalendarPageWithItsDrawerAndSidebar)
         seriesPage.calendarState()->openFollowUp(followUp);
         QTest::qWait(150);
         ASSERT_TRUE(seriesPage.grab().toImage().save(dir.filePath(QStringLiteral("calendar-page-follow-ups-failed-%1.png").arg(appearance.name()))));
+        // The placement bar over the board: a session being moved, its last write failed.
+        panelPage.calendarState()->setCaptureDate(std::nullopt);
+        if (TaskCalendarColumn *column = panelPage.calendarPlanning(); column && !panelPage.model().tasks().empty()) {
+            WorkSessionOut session;
+            session.id = QStringLiteral("session");
+            session.taskID = panelPage.model().tasks().front().id;
+            session.startsAt = Date::now().addingSeconds(86400.0);
+            session.endsAt = session.startsAt.addingSeconds(2700);
+            session.timeZone = QStringLiteral("UTC");
+            const WorkSessionDraft timing{session.startsAt, session.endsAt, session.timeZone, {}};
+            column->commands().openPlacementEditor(calendar::CalendarSessionEditIntent{session, timing, QStringLiteral("scope")}, true);
+        }
+        QTest::qWait(100);
+        ASSERT_TRUE(panelPage.grab().toImage().save(dir.filePath(QStringLiteral("calendar-page-placement-%1.png").arg(appearance.name()))));
     }
     monitor.setOverride(std::nullopt);
 }

@@ -15,6 +15,7 @@
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"
 #include "Ostrel/Calendar/CalendarNavigationState.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
@@ -1477,11 +1478,16 @@ TEST(TasksPageCalendarOnly, ThePlacementBarOverTheBoardIsTheTasksSections)
     EXPECT_FALSE(board->model().callbacks().onDropTask(elsewhere, slot)) << "another account's task is not taken";
 
     calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::month);
+    settle();
+    const int boardHeight = board->view()->height();
     const calendar::CalendarTaskTransfer beta{QStringLiteral("b"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("acct")};
     ASSERT_TRUE(board->model().callbacks().onDropTask(beta, slot));
     EXPECT_EQ(created.size(), 1u) << "a day without a time asks in the bar";
     ASSERT_TRUE(QTest::qWaitFor([&] { return column->bar() && column->bar()->isVisible(); }, 2000));
     EXPECT_TRUE(board->isAncestorOf(column->bar())) << "over the board";
+    settle();
+    EXPECT_EQ(board->view()->height(), boardHeight) << "the grid keeps its height under the bar";
+    EXPECT_TRUE(board->rect().contains(column->bar()->geometry())) << "the whole bar in sight";
     EXPECT_FALSE(board->planner()->bar()) << "the board's own bar stays closed";
 
     board->model().callbacks().onStartCapture(slot.addingSeconds(3600.0));

@@ -45,6 +45,7 @@
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -54,6 +55,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QGuiApplication>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtGui/QAccessible>
@@ -77,6 +80,57 @@
 
 namespace ostrel::test {
 namespace {
+
+// On a private X server the pointer goes through it, the way a person's does; offscreen the
+// events are handed to the widgets.
+bool onXServer()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    // The event loop runs meanwhile, so that a drag started by it is carried on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 20000)) << arguments.join(' ').toStdString();
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+}
+
+// A press at `from` in `widget`, small moves to `to` in `onto`, and the release there.
+void drag(QWidget *widget, QPoint from, QWidget *onto, QPoint to)
+{
+    if (!onXServer()) {
+        const QPoint local = widget->mapFromGlobal(onto->mapToGlobal(to));
+        QTest::mousePress(widget, Qt::LeftButton, {}, from);
+        QTest::mouseMove(widget, from + (local - from) / 8);
+        QTest::mouseMove(widget, local);
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, local);
+        return;
+    }
+    const QPoint start = widget->mapToGlobal(from);
+    const QPoint end = onto->mapToGlobal(to);
+    QStringList steps{QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y()), QStringLiteral("sleep"),
+                      QStringLiteral("0.2"), QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint at = start + (end - start) * i / 8;
+        steps << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove") << QString::number(at.x())
+              << QString::number(at.y());
+    }
+    steps << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1");
+    xdotool(steps);
+}
+
+void clickAt(QWidget *widget, QPoint at)
+{
+    if (!onXServer()) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        return;
+    }
+    const QPoint global = widget->mapToGlobal(at);
+    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()), QStringLiteral("sleep"),
+             QStringLiteral("0.1"), QStringLiteral("click"), QStringLiteral("1")});
+}
 
 void click(QWidget *parent, const char *name)
 {
@@ -267,13 +321,7 @@ TEST(CalendarLife, Run)
                 if (rows->item(i)->data(Qt::UserRole).toString() == seeded)
                     row = rows->item(i);
             ASSERT_NE(row, nullptr);
-            QWidget *viewport = rows->viewport();
-            const QPoint from = rows->visualItemRect(row).center();
-            const QPoint to = viewport->mapFromGlobal(onto->mapToGlobal(point));
-            QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-            QTest::mouseMove(viewport, from + QPoint(10, 0));
-            QTest::mouseMove(viewport, to);
-            QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+            ASSERT_NO_FATAL_FAILURE(drag(rows->viewport(), rows->visualItemRect(row).center(), onto, point));
         };
         // The page's placement bar and its notices (the Tasks section's).
         const auto placementBar = [&]() -> calendar::CalendarPlacementBar * {
@@ -297,7 +345,7 @@ TEST(CalendarLife, Run)
         const auto undoNotice = [&] {
             auto *undo = window->findChild<QAbstractButton *>(QStringLiteral("tasks.toast.action"));
             ASSERT_TRUE(undo && undo->isVisible()) << "the notice offers no Undo";
-            QTest::mouseClick(undo, Qt::LeftButton);
+            ASSERT_NO_FATAL_FAILURE(clickAt(undo, undo->rect().center()));
         };
         // A placement that collides shows why and is submitted only once that is accepted.
         const auto submitPlacement = [&](bool conflicting) {
@@ -306,9 +354,8 @@ TEST(CalendarLife, Run)
             auto *accept = bar->findChild<QCheckBox *>(QStringLiteral("calendar.placement.accept"));
             auto *submit = bar->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
             ASSERT_TRUE(accept && submit);
-            // The stand-in's calendars never count as read through, so the bar also asks to
-            // schedule anyway where nothing collides.
             ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isVisible() || submit->isEnabled(); }, 20000)) << "the bar never settled";
+            EXPECT_EQ(accept->isVisible(), conflicting) << "the bar asks only about a collision: the calendars were read through";
             if (conflicting) {
                 ASSERT_TRUE(QTest::qWaitFor([&] {
                     for (QLabel *label : bar->findChildren<QLabel *>())
@@ -321,7 +368,8 @@ TEST(CalendarLife, Run)
                 EXPECT_FALSE(submit->isEnabled()) << "what the bar asks about is submitted only once accepted";
                 QStyleOptionButton box;
                 box.initFrom(accept);
-                QTest::mouseClick(accept, Qt::LeftButton, {}, accept->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, accept).center());
+                ASSERT_NO_FATAL_FAILURE(clickAt(accept, accept->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, accept).center()));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isChecked(); }, 5000));
                 EXPECT_TRUE(accept->isChecked());
             }
             ASSERT_TRUE(QTest::qWaitFor([&] { return submit->isEnabled(); }, 20000))
@@ -342,7 +390,7 @@ TEST(CalendarLife, Run)
                                said += " | " + label->text().toStdString();
                        return said;
                    }();
-            QTest::mouseClick(submit, Qt::LeftButton);
+            ASSERT_NO_FATAL_FAILURE(clickAt(submit, submit->rect().center()));
             ASSERT_TRUE(QTest::qWaitFor([&] { return placementBar() == nullptr; }, 5000)) << "the bar stayed open";
             ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
         };
@@ -382,12 +430,8 @@ TEST(CalendarLife, Run)
             std::cout << "wanted " << at(10).unixSeconds() << " planning sessions " << model.planning()->sessions().size() << std::endl;
         }
         ASSERT_NE(block, nullptr) << "the planned session never showed as a movable block";
-        QPoint from = block->frame.center().toPoint();
-        QPoint to = from - QPoint(0, int(hour));
-        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
-        QTest::mouseMove(canvas, from - QPoint(0, 8));
-        QTest::mouseMove(canvas, to);
-        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+        const QPoint from = block->frame.center().toPoint();
+        ASSERT_NO_FATAL_FAILURE(drag(canvas, from, canvas, from - QPoint(0, int(hour))));
         EXPECT_TRUE(noticeIs(Strings::App::timeUpdated())) << "the move was not confirmed";
         ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
         block = sessionItem(at(9));
@@ -477,6 +521,7 @@ TEST(CalendarLife, Run)
         EXPECT_FALSE(page->dayReviewModel()->error()) << page->dayReviewModel()->error()->toStdString();
         ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
         std::cout << "planned-day: " << QString::number(target.unixSeconds(), 'f', 0).toStdString() << std::endl;
+        std::cout << "input: " << (onXServer() ? "x-server" : "offscreen") << std::endl;
     }
     life.quit();
 }
@@ -523,9 +568,17 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
               200);
 
     QString eventStart;
+    // The planning is done in the real window through a private X server where there is one.
+    std::optional<XvfbDisplay> display;
+    if (XvfbDisplay::available() && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        display.emplace();
     const auto life = [&](const QString &step) {
         QProcessEnvironment env = lifeEnvironment(home, base);
         env.insert(QStringLiteral("OSTREL_CALENDAR_EVENT_START"), eventStart);
+        if (step == QLatin1String("plan") && display && display->isRunning()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), display->name());
+        }
         env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
         env.insert(QStringLiteral("OSTREL_INFO_OSTREL_FEATURE_FLAGS_HOST"), base);
         env.insert(QStringLiteral("OSTREL_INFO_OSTREL_FEATURE_FLAGS_PROJECT_TOKEN"), QStringLiteral("otk_calendar"));
@@ -537,6 +590,9 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     };
 
     const QString planned = life(QStringLiteral("plan"));
+    if (display && display->isRunning()) {
+        EXPECT_TRUE(planned.contains(QStringLiteral("input: x-server"))) << "the planning did not go through the X server";
+    }
     // Next week's day the child planned on, in the zone both run in (UTC).
     const QDateTime day = QDateTime(today.addDays(7), QTime(0, 0), Qt::UTC);
     EXPECT_TRUE(planned.contains(QStringLiteral("planned-day: ") + QString::number(day.toSecsSinceEpoch()))) << planned.toStdString();

@@ -951,20 +951,25 @@ TEST(TasksLife, Run)
         // The scheduling menu is the block's one command menu.
         auto *menuButton = schedule->findChild<DetailCommandMenu *>();
         ASSERT_TRUE(menuButton && menuButton->isVisible());
-        // The menu opens under its button; Return on the removal chooses it, which runs once the
-        // menu has closed.
-        QTest::mouseClick(menuButton, Qt::LeftButton);
+        // Clicked through the X server: the menu opens under its button, and a click on the
+        // removal chooses it, which runs once the menu has closed.
+        const QPoint button = onScreen(menuButton, menuButton->rect().center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()),
+                                         QStringLiteral("click"), QStringLiteral("1")}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return menuButton->openMenu() && menuButton->openMenu()->isVisible(); }, 5000))
             << "the scheduling menu did not open";
+        EXPECT_TRUE(menuButton->showing()) << "the button shows its menu as open";
         QMenu *menu = menuButton->openMenu();
-        bool picked = false;
+        QAction *removal = nullptr;
         for (QAction *a : menu->actions())
-            if (a->text() == Strings::App::removeScheduledTime() && a->isEnabled()) {
-                picked = true;
-                menu->setActiveAction(a);
-            }
-        QTest::keyClick(menu, picked ? Qt::Key_Return : Qt::Key_Escape);
-        ASSERT_TRUE(picked) << "the menu offers the removal";
+            if (a->text() == Strings::App::removeScheduledTime() && a->isEnabled())
+                removal = a;
+        ASSERT_NE(removal, nullptr) << "the menu offers the removal";
+        // Shown a moment before the click, as a person's would be.
+        QTest::qWait(200);
+        const QPoint item = menu->mapToGlobal(menu->actionGeometry(removal).center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(item.x()), QString::number(item.y()),
+                                         QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1")}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !schedule->nextSession(); }, 10000)) << "the block lets the session go";
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
         auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
@@ -972,7 +977,9 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible(); }, 5000));
         auto *notice = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
         EXPECT_EQ(notice->text(), Strings::App::timeRemovedFromCalendar());
-        QTest::mouseClick(undo, Qt::LeftButton);
+        const QPoint undoAt = onScreen(undo, undo->rect().center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
+                                         QStringLiteral("click"), QStringLiteral("1")}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return schedule->nextSession() && schedule->nextSession()->id == sessionID; }, 10000))
             << "the undo brings the session back; the notice: " << notice->text().toStdString();
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
@@ -1278,7 +1285,14 @@ TEST_F(TasksEndToEnd, TheScheduledForBlockRemovesItsSessionAndTheUndoPlansItAgai
     callService("POST", api(QStringLiteral("/api/work-sessions")), account.accessToken,
                 {{"id", sessionID}, {"task_id", kReportID}, {"starts_at", start.toString(Qt::ISODate)},
                  {"ends_at", start.addSecs(3600).toString(Qt::ISODate)}});
+    // The scheduling menu is opened and chosen from in the real window, through an X server.
+    if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
     QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
     env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     life(QStringLiteral("reservations"), env);
 

@@ -8,9 +8,24 @@ namespace ostrel {
 
 namespace {
 
+// One stable pass by the byte at `shift` of each position's value.
+void radixPass(const quint64 *values, int shift, std::size_t n, std::size_t *&from, std::size_t *&to)
+{
+    std::size_t start[257] = {};
+    for (std::size_t i = 0; i < n; ++i)
+        ++start[((values[i] >> shift) & 0xff) + 1];
+    for (std::size_t b = 1; b < 257; ++b)
+        start[b] += start[b - 1];
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t p = from[i];
+        to[start[((values[p] >> shift) & 0xff)]++] = p;
+    }
+    std::swap(from, to);
+}
+
 // Positions ordered by (major, beginning) in byte passes from the lowest byte of the beginning to
 // the highest of the major (each pass keeps the order of the one before; bytes alike in every
-// text are skipped), then each run of equal (major, beginning) by `less`, still stable.
+// value are skipped), then each run of equal (major, beginning) by `less`, still stable.
 template<class Less>
 std::vector<std::size_t> passedPositions(const std::vector<quint64> &beginnings, const std::vector<quint32> &majors, Less less)
 {
@@ -19,29 +34,25 @@ std::vector<std::size_t> passedPositions(const std::vector<quint64> &beginnings,
     std::iota(positions.begin(), positions.end(), std::size_t(0));
     const quint64 *const begins = beginnings.data();
     const quint32 *const majorsOf = majors.data();
+    std::vector<quint64> majorsWide(majors.begin(), majors.end());
     std::vector<std::size_t> spare(n);
     std::size_t *from = positions.data();
     std::size_t *to = spare.data();
-    std::size_t start[257];
-    const auto pass = [&](auto digit) {
-        std::fill(start, start + 257, std::size_t(0));
-        for (std::size_t i = 0; i < n; ++i)
-            ++start[digit(i) + 1];
-        for (std::size_t b = 1; b < 257; ++b)
-            if (start[b] == n)
-                return;
-        for (std::size_t b = 1; b < 257; ++b)
-            start[b] += start[b - 1];
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t p = from[i];
-            to[start[digit(p)]++] = p;
-        }
-        std::swap(from, to);
+    // Only the bytes in which some values differ from the first need a pass.
+    const auto varying = [n](const quint64 *values) {
+        quint64 bits = 0;
+        for (std::size_t i = 1; i < n; ++i)
+            bits |= values[i] ^ values[0];
+        return bits;
     };
+    const quint64 beginningBits = varying(begins);
+    const quint64 majorBits = varying(majorsWide.data());
     for (int shift = 0; shift < 64; shift += 8)
-        pass([begins, shift](std::size_t i) { return std::size_t((begins[i] >> shift) & 0xff); });
+        if ((beginningBits >> shift) & 0xff)
+            radixPass(begins, shift, n, from, to);
     for (int shift = 0; shift < 32; shift += 8)
-        pass([majorsOf, shift](std::size_t i) { return std::size_t((majorsOf[i] >> shift) & 0xff); });
+        if ((majorBits >> shift) & 0xff)
+            radixPass(majorsWide.data(), shift, n, from, to);
     if (from != positions.data())
         std::copy(from, from + n, positions.data());
     const std::size_t *const ordered = positions.data();

@@ -110,26 +110,20 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
     if (!terms.empty()) {
         s.termsForm = VocabularyPaneSpec::TermsForm::kinds;
         // One stable sort by name, then split by kind: each kind keeps the name order and, for equal
-        // names, the store's order. Keyed once per term: the page is drawn again on every change.
+        // names, the store's order. The page is drawn again on every change.
         const TextOrder order;
-        std::vector<TextOrderKey> keys;
-        keys.reserve(terms.size());
         std::size_t counts[3] = {0, 0, 0};
         std::vector<std::size_t> kindOf(terms.size());
         for (std::size_t i = 0; i < terms.size(); ++i) {
-            keys.push_back(order.borrowedKey(terms[i].term));
             kindOf[i] = std::size_t(terms[i].resolvedKind());
             ++counts[kindOf[i]];
         }
-        std::vector<std::pair<const TextOrderKey *, std::size_t>> byName;
-        byName.reserve(terms.size());
-        for (std::size_t i = 0; i < terms.size(); ++i)
-            byName.emplace_back(&keys[i], i);
-        std::stable_sort(byName.begin(), byName.end(), [](const auto &a, const auto &b) { return *a.first < *b.first; });
+        const std::vector<std::size_t> byName =
+            order.orderedPositions(terms.size(), [&terms](std::size_t i) -> const QString & { return terms[i].term; });
         std::vector<VocabularyPaneSpec::TermRow> rows[3];
         for (std::size_t k = 0; k < 3; ++k)
             rows[k].reserve(counts[k]);
-        for (const auto &[key, i] : byName) {
+        for (const std::size_t i : byName) {
             const VocabTermOut &t = terms[i];
             const auto edit = input.edits ? input.edits->constFind(t.id) : QHash<QString, QString>::const_iterator();
             const bool edited = input.edits && edit != input.edits->constEnd();

@@ -1,6 +1,131 @@
 #include "OstrelKit/Support/TextOrder.h"
 
+#include <algorithm>
+#include <array>
+#include <numeric>
+
 namespace ostrel {
+
+namespace {
+
+// One stable pass by the byte at `shift` of each position's value.
+void radixPass(const quint64 *values, int shift, std::size_t n, std::size_t *&from, std::size_t *&to)
+{
+    std::size_t start[257] = {};
+    for (std::size_t i = 0; i < n; ++i)
+        ++start[((values[i] >> shift) & 0xff) + 1];
+    for (std::size_t b = 1; b < 257; ++b)
+        start[b] += start[b - 1];
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t p = from[i];
+        to[start[((values[p] >> shift) & 0xff)]++] = p;
+    }
+    std::swap(from, to);
+}
+
+// Positions ordered by (major, beginning) in byte passes from the lowest byte of the beginning to
+// the highest of the major (each pass keeps the order of the one before; bytes alike in every
+// value are skipped), then each run of equal (major, beginning) by `less`, still stable.
+template<class Less>
+std::vector<std::size_t> passedPositions(const std::vector<quint64> &beginnings, const std::vector<quint32> &majors, Less less)
+{
+    const std::size_t n = beginnings.size();
+    std::vector<std::size_t> positions(n);
+    std::iota(positions.begin(), positions.end(), std::size_t(0));
+    const quint64 *const begins = beginnings.data();
+    const quint32 *const majorsOf = majors.data();
+    std::vector<quint64> majorsWide(majors.begin(), majors.end());
+    std::vector<std::size_t> spare(n);
+    std::size_t *from = positions.data();
+    std::size_t *to = spare.data();
+    // Only the bytes in which some values differ from the first need a pass.
+    const auto varying = [n](const quint64 *values) {
+        quint64 bits = 0;
+        for (std::size_t i = 1; i < n; ++i)
+            bits |= values[i] ^ values[0];
+        return bits;
+    };
+    const quint64 beginningBits = varying(begins);
+    const quint64 majorBits = varying(majorsWide.data());
+    for (int shift = 0; shift < 64; shift += 8)
+        if ((beginningBits >> shift) & 0xff)
+            radixPass(begins, shift, n, from, to);
+    for (int shift = 0; shift < 32; shift += 8)
+        if ((majorBits >> shift) & 0xff)
+            radixPass(majorsWide.data(), shift, n, from, to);
+    if (from != positions.data())
+        std::copy(from, from + n, positions.data());
+    const std::size_t *const ordered = positions.data();
+    for (std::size_t first = 0; first < n;) {
+        std::size_t last = first + 1;
+        while (last < n && begins[ordered[last]] == begins[ordered[first]] && majorsOf[ordered[last]] == majorsOf[ordered[first]])
+            ++last;
+        if (last - first > 1)
+            std::stable_sort(positions.begin() + std::ptrdiff_t(first), positions.begin() + std::ptrdiff_t(last), less);
+        first = last;
+    }
+    return positions;
+}
+
+} // namespace
+
+std::vector<std::size_t> orderedPositions(const std::vector<TextOrderKey> &keys, const std::vector<quint32> *major)
+{
+    const std::size_t n = keys.size();
+    const auto majorOf = [major](std::size_t i) -> quint32 { return major ? (*major)[i] : 0; };
+    const auto less = [&](std::size_t a, std::size_t b) {
+        if (majorOf(a) != majorOf(b))
+            return majorOf(a) < majorOf(b);
+        return keys[a] < keys[b];
+    };
+    std::vector<quint64> beginnings(n);
+    std::vector<quint32> majors(n);
+    bool allPrefixed = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        beginnings[i] = keys[i].prefix();
+        majors[i] = majorOf(i);
+        allPrefixed = allPrefixed && beginnings[i] != TextOrderKey::kNoPrefix;
+    }
+    if (allPrefixed)
+        return passedPositions(beginnings, majors, less);
+    std::vector<std::size_t> positions(n);
+    std::iota(positions.begin(), positions.end(), std::size_t(0));
+    std::stable_sort(positions.begin(), positions.end(), less);
+    return positions;
+}
+
+std::vector<std::size_t> TextOrder::orderedPositions(std::size_t n, const std::function<const QString &(std::size_t)> &textAt,
+                                                     const std::vector<quint32> *major) const
+{
+    if (!m_c) {
+        std::vector<TextOrderKey> keys;
+        keys.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keys.push_back(key(textAt(i)));
+        return ostrel::orderedPositions(keys, major);
+    }
+    // The C locale's order is the texts' own, compared case-insensitively: no key per text.
+    const auto majorOf = [major](std::size_t i) -> quint32 { return major ? (*major)[i] : 0; };
+    const auto less = [&](std::size_t a, std::size_t b) {
+        if (majorOf(a) != majorOf(b))
+            return majorOf(a) < majorOf(b);
+        return QString::compare(textAt(a), textAt(b), Qt::CaseInsensitive) < 0;
+    };
+    std::vector<quint64> beginnings(n);
+    std::vector<quint32> majors(n);
+    bool allPrefixed = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        beginnings[i] = TextOrderKey::asciiPrefix(textAt(i));
+        majors[i] = majorOf(i);
+        allPrefixed = allPrefixed && beginnings[i] != TextOrderKey::kNoPrefix;
+    }
+    if (allPrefixed)
+        return passedPositions(beginnings, majors, less);
+    std::vector<std::size_t> positions(n);
+    std::iota(positions.begin(), positions.end(), std::size_t(0));
+    std::stable_sort(positions.begin(), positions.end(), less);
+    return positions;
+}
 
 TextOrder::TextOrder(const QLocale &locale)
     : m_collator(locale)
@@ -12,13 +137,15 @@ TextOrder::TextOrder(const QLocale &locale)
 quint64 TextOrderKey::asciiPrefix(QStringView text)
 {
     quint64 prefix = 0;
-    for (qsizetype i = 0; i < 4; ++i) {
-        char16_t c = i < text.size() ? text[i].unicode() : u'\0';
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < 8; ++i) {
+        char16_t c = i < size ? units[i] : u'\0';
         if (c >= 0x80)
             return kNoPrefix;
         if (c >= u'A' && c <= u'Z')
             c = char16_t(c + (u'a' - u'A'));
-        prefix = (prefix << 16) | c;
+        prefix = (prefix << 8) | c;
     }
     return prefix;
 }

@@ -239,29 +239,37 @@ std::vector<std::pair<const QString *, const Entry *>> Ledger::rankedEntries(std
     for (const auto &[key, entry] : entries)
         if (entry.count >= minimumCount && !entry.dismissed && !excluding.contains(key))
             kept.emplace_back(&key, &entry);
-    // Keyed once per term, then one sort of positions: the higher count first, equal counts by
-    // term, equal terms in the ledger's order. The pane asks on every change.
+    // One ordering of positions: the higher count first, equal counts by term, equal terms in the
+    // ledger's order. The pane asks on every change.
     const TextOrder order;
-    std::vector<TextOrderKey> keys;
-    keys.reserve(kept.size());
-    for (const auto &k : kept)
-        keys.push_back(order.borrowedKey(k.second->term));
-    // The sorted records carry what the comparison reads, so a step reads no other array.
-    struct Ranked {
-        std::int64_t count;
-        const TextOrderKey *key;
-        std::size_t index;
-    };
-    std::vector<Ranked> byRank;
-    byRank.reserve(kept.size());
-    for (std::size_t i = 0; i < kept.size(); ++i)
-        byRank.push_back({kept[i].second->count, &keys[i], i});
-    std::stable_sort(byRank.begin(), byRank.end(),
-                     [](const Ranked &x, const Ranked &y) { return x.count != y.count ? x.count > y.count : *x.key < *y.key; });
+    // Counts as the major order, higher first; a count past 32 bits takes the comparisons.
+    std::vector<quint32> fewerFirst;
+    fewerFirst.reserve(kept.size());
+    bool small = true;
+    for (const auto &k : kept) {
+        small = small && k.second->count >= 0 && k.second->count <= std::int64_t(0xffffffff);
+        fewerFirst.push_back(quint32(0xffffffff - std::uint64_t(std::max<std::int64_t>(k.second->count, 0))));
+    }
+    std::vector<std::size_t> ranked;
+    const auto termAt = [&kept](std::size_t i) -> const QString & { return kept[i].second->term; };
+    if (small) {
+        ranked = order.orderedPositions(kept.size(), termAt, &fewerFirst);
+    } else {
+        std::vector<TextOrderKey> keys;
+        keys.reserve(kept.size());
+        for (const auto &k : kept)
+            keys.push_back(order.borrowedKey(k.second->term));
+        ranked.resize(kept.size());
+        std::iota(ranked.begin(), ranked.end(), std::size_t(0));
+        std::stable_sort(ranked.begin(), ranked.end(), [&](std::size_t x, std::size_t y) {
+            const std::int64_t cx = kept[x].second->count, cy = kept[y].second->count;
+            return cx != cy ? cx > cy : keys[x] < keys[y];
+        });
+    }
     std::vector<std::pair<const QString *, const Entry *>> out;
     out.reserve(kept.size());
-    for (const Ranked &r : byRank)
-        out.push_back(kept[r.index]);
+    for (const std::size_t r : ranked)
+        out.push_back(kept[r]);
     return out;
 }
 

@@ -22,7 +22,8 @@ TEST(TextOrder, KeysSortAsTheCaseInsensitiveCollatorCompares)
         QStringLiteral("\U00010400x"), QStringLiteral("\U00010428a"), QStringLiteral("\U00010428z"),
         // Beginnings of four code units and less, equal after folding, or with a NUL inside.
         QStringLiteral("ab"), QStringLiteral("ABCD"), QStringLiteral("abcd"), QStringLiteral("abcde"), QStringLiteral("ABCE"),
-        QStringLiteral("abc\u00e9"), QString::fromUtf16(u"ab\0c", 4), QString::fromUtf16(u"ab\0", 3), QStringLiteral("a"), QStringLiteral("A b")};
+        QStringLiteral("abc\u00e9"), QString::fromUtf16(u"ab\0c", 4), QString::fromUtf16(u"ab\0", 3), QStringLiteral("a"), QStringLiteral("A b"),
+        QStringLiteral("Abcdefgh"), QStringLiteral("abcdefghi"), QStringLiteral("ABCDEFGHIJ"), QStringLiteral("abcdefg\u00e9")};
     for (const char *name : {"C", "en_US", "de_DE", "sv_SE", "tr_TR"}) {
         SCOPED_TRACE(name);
         const QLocale locale(QString::fromLatin1(name));
@@ -46,6 +47,48 @@ TEST(TextOrder, KeysSortAsTheCaseInsensitiveCollatorCompares)
             byBorrowed[i] = int(i);
         std::stable_sort(byBorrowed.begin(), byBorrowed.end(), [&](int a, int b) { return borrowed[a] < borrowed[b]; });
         EXPECT_EQ(byBorrowed, compared);
+        std::vector<int> positioned;
+        for (const std::size_t p : orderedPositions(borrowed))
+            positioned.push_back(int(p));
+        EXPECT_EQ(positioned, compared);
+        std::vector<int> byTexts;
+        for (const std::size_t p : order.orderedPositions(texts.size(), [&](std::size_t i) -> const QString & { return texts[i]; }))
+            byTexts.push_back(int(p));
+        EXPECT_EQ(byTexts, compared);
+    }
+}
+
+// Positions by a major order, then by text, ties in place: as the comparisons give them, for texts
+// that all begin in ASCII (numbered passes) and for a set with one that does not.
+TEST(TextOrder, OrderedPositionsFollowTheMajorOrderThenTheText)
+{
+    std::vector<QString> texts;
+    std::vector<quint32> major;
+    const char *words[] = {"delta", "Delta", "alpha", "ALPHA", "alphabet", "al", "a", "", "zeta", "Zeta", "beta", "be ta", "b", "alphA",
+                           "alphabetical", "Alphabetic", "ALPHABETICALLY", "alphabetically", "alphabet s"};
+    for (int round = 0; round < 3; ++round)
+        for (const char *w : words) {
+            texts.push_back(QString::fromLatin1(w));
+            major.push_back(quint32((texts.size() * 7) % 3) + (round == 2 ? 70000 : 0));
+        }
+    for (const bool withAccent : {false, true}) {
+        SCOPED_TRACE(withAccent);
+        if (withAccent) {
+            texts.push_back(QStringLiteral("\u00e9clair"));
+            major.push_back(1);
+        }
+        const TextOrder order(QLocale::c());
+        std::vector<TextOrderKey> keys;
+        for (const QString &t : texts)
+            keys.push_back(order.key(t));
+        std::vector<std::size_t> compared(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            compared[i] = i;
+        std::stable_sort(compared.begin(), compared.end(), [&](std::size_t a, std::size_t b) {
+            return major[a] != major[b] ? major[a] < major[b] : QString::compare(texts[a], texts[b], Qt::CaseInsensitive) < 0;
+        });
+        EXPECT_EQ(orderedPositions(keys, &major), compared);
+        EXPECT_EQ(order.orderedPositions(texts.size(), [&](std::size_t i) -> const QString & { return texts[i]; }, &major), compared);
     }
 }
 

@@ -328,7 +328,7 @@ void RequiredUpdateView::refresh()
     m_primary->setEnabled(current != RequiredUpdatePhase::installing && !(current == RequiredUpdatePhase::paused && checking));
 
     const bool required = m_policy.requiredUpdate();
-    const QString policyMessage = m_policy.platformPolicy() ? m_policy.platformPolicy()->message : QString();
+    const QString policyMessage = m_policy.platformEntry() ? m_policy.platformEntry()->message : QString();
     m_policyMessage->setText(policyMessage);
     m_policyMessage->setContentsMargins(0, 0, 0, 13);
     m_policyMessage->setVisible(required && !policyMessage.isEmpty());

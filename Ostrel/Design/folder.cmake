@@ -49,9 +49,11 @@ qt_add_resources(OstrelViews "brand"
 # is "Newsreader16pt-Regular"), from the pinned font package (fonts/package-lock.json, installed by
 # scripts/setup with `npm ci`). The font engine reads the file by its content, whatever its name.
 set(display_font "${CMAKE_CURRENT_SOURCE_DIR}/Design/fonts/node_modules/@fontsource-variable/newsreader/files/newsreader-latin-opsz-normal.woff2")
-if(NOT EXISTS "${display_font}")
-  message(FATAL_ERROR "The font package is not installed: run scripts/setup "
-    "(or `npm ci` in ${CMAKE_CURRENT_SOURCE_DIR}/Design/fonts) before configuring.")
+# Without it (setup not run since the package was added) the screen falls back to a serif face.
+if(EXISTS "${display_font}")
+  set_source_files_properties("${display_font}" PROPERTIES QT_RESOURCE_ALIAS "Newsreader.ttf")
+  qt_add_resources(OstrelViews "display_font" PREFIX "/Fonts" FILES "${display_font}")
+else()
+  message(WARNING "The font package is not installed, so the required-update screen uses a serif "
+    "face: run scripts/setup (or `npm ci` in ${CMAKE_CURRENT_SOURCE_DIR}/Design/fonts).")
 endif()
-set_source_files_properties("${display_font}" PROPERTIES QT_RESOURCE_ALIAS "Newsreader.ttf")
-qt_add_resources(OstrelViews "display_font" PREFIX "/Fonts" FILES "${display_font}")

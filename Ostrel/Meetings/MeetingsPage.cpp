@@ -1,6 +1,7 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Meetings/MeetingContextPopover.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
@@ -267,6 +268,7 @@ QWidget *MeetingsPage::makeSidebar()
     m_collections->setObjectName(QStringLiteral("meetings.collections"));
     // Long series titles end in an ellipsis (the whole title is the row's tooltip).
     m_collections->setTextElideMode(Qt::ElideRight);
+    m_collections->setIconSize(QSize(15, 15));
     m_collections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_collections, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const QString key = item->data(kCollectionRole).toString();
@@ -847,8 +849,8 @@ void MeetingsPage::renderCollections()
     const QString current = m_collections->currentItem() ? m_collections->currentItem()->data(kCollectionRole).toString()
                                                          : QString();
     updateSeriesActivity();
-    QStringList keys{QStringLiteral("upcoming"), QStringLiteral("all"), QStringLiteral("archived")};
-    QStringList labels{pageText("Upcoming"), pageText("Past meetings"), pageText("Archived")};
+    QStringList keys{QStringLiteral("all"), QStringLiteral("upcoming"), QStringLiteral("archived")};
+    QStringList labels{pageText("Past meetings"), pageText("Upcoming meetings"), pageText("Archived")};
     std::map<QString, std::pair<QString, QString>> rows;
     std::vector<OrganizerItem> items = seriesItems(&rows);
     if (m_organizer)
@@ -875,14 +877,14 @@ void MeetingsPage::renderCollections()
     m_collections->clear();
     for (int i = 0; i < keys.size(); ++i) {
         if (i == 3) {
-            auto *heading = new QListWidgetItem(m_organizer ? QString() : pageText("Series"), m_collections);
+            auto *heading = new QListWidgetItem(m_organizer ? QString() : pageText("Recurring meetings"), m_collections);
             heading->setFlags(Qt::NoItemFlags);
             QFont font = heading->font();
             font.setBold(true);
             heading->setFont(font);
             if (m_organizer) {
                 // The header carries the series' sort button.
-                auto *header = new OrganizerSectionHeader(pageText("Series"));
+                auto *header = new OrganizerSectionHeader(pageText("Recurring meetings"));
                 header->setObjectName(QStringLiteral("meetings.collections.seriesHeader"));
                 m_seriesSort = new OrganizerSortMenu(*m_organizer, QString::fromLatin1(kSeriesOrganizerList), m_undo, header);
                 header->addTrailing(m_seriesSort);
@@ -895,6 +897,11 @@ void MeetingsPage::renderCollections()
         if (i >= 3)
             item->setData(MeetingCollectionsList::kItemRole, itemIDs[i - 3]);
         item->setToolTip(labels[i]);
+        // Past meetings show a waveform, the archive its box, upcoming meetings and every series a calendar.
+        const QString symbol = keys[i] == QLatin1String("all")        ? QStringLiteral("waveform")
+                               : keys[i] == QLatin1String("archived") ? QStringLiteral("archivebox")
+                                                                      : QStringLiteral("calendar");
+        item->setIcon(Icons::symbolIcon(symbol));
         if (keys[i] == current)
             m_collections->setCurrentItem(item);
     }

@@ -358,7 +358,7 @@ bool ClientPolicyCenter::requiredUpdate() const
     return m_policy && m_policy->requiresUpdate(m_identity);
 }
 
-std::optional<ClientPolicy::Platform> ClientPolicyCenter::platformPolicy() const
+std::optional<ClientPolicy::Platform> ClientPolicyCenter::platformEntry() const
 {
     if (!m_policy)
         return std::nullopt;
@@ -369,7 +369,7 @@ std::optional<ClientPolicy::Platform> ClientPolicyCenter::platformPolicy() const
 
 std::optional<QUrl> ClientPolicyCenter::updateURL() const
 {
-    const auto entry = platformPolicy();
+    const auto entry = platformEntry();
     if (!entry)
         return std::nullopt;
     return ClientPolicy::acceptedUpdateURL(entry->updateURL, m_identity.platformKey());

@@ -55,7 +55,7 @@ public:
     bool checking() const { return m_checking; }
     bool checkFailed() const { return m_checkFailed; }
     bool requiredUpdate() const;
-    std::optional<ClientPolicy::Platform> platformPolicy() const;
+    std::optional<ClientPolicy::Platform> platformEntry() const;
     std::optional<QUrl> updateURL() const;
     bool editingDisabled() const;
     bool blocksEditing() const;

@@ -279,7 +279,7 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     QStringList names;
     for (int i = 0; i < collections->count(); ++i)
         names << collections->item(i)->text();
-    EXPECT_EQ(names, QStringList({"Upcoming", "Past meetings", "Archived", "Series", "Weekly planning"}));
+    EXPECT_EQ(names, QStringList({"Past meetings", "Upcoming meetings", "Archived", "Recurring meetings", "Weekly planning"}));
 
     MeetingsCollection upcoming;
     upcoming.kind = MeetingsCollection::Kind::upcoming;

@@ -173,8 +173,9 @@ void ProgramLife::startRecording(QWidget *takeNotes, bool *consentAsked)
 void ProgramLife::stopRecording()
 {
     app::AppState &state = m_program->state();
-    // A shorter one would be thrown away as no meeting at all.
-    const Date started = state.phase().started;
+    // A shorter one would be thrown away as no meeting at all (counted from the worker's start).
+    ASSERT_TRUE(state.captureClock().has_value());
+    const Date started = state.captureClock()->startedAt;
     ASSERT_TRUE(QTest::qWaitFor([&] { return Date::now().secondsSince(started) > app::AppState::kMinimumRecordedSeconds + 1; }, 30000));
     auto *control = m_window->findChild<QWidget *>(QStringLiteral("ostrel.meeting.status"));
     ASSERT_NE(control, nullptr);

@@ -121,15 +121,16 @@ TEST(SeriesArrangeLife, Run)
         QListWidgetItem *bottom = seriesRow(collections, titles.back());
         dragOnScreen(rowCentre(bottom, 0), rowCentre(top, -collections->visualItemRect(top).height() / 4));
     };
+    // Two rows: the lower one put before the upper one swaps them.
+    const QString swapped = QStringList{seriesOrder(collections).value(1), seriesOrder(collections).value(0)}.join(QLatin1Char(','));
     QTest::qWait(500);
     ASSERT_NO_FATAL_FAILURE(dragUp());
-    const QStringList swapped{seriesOrder(collections).value(1), seriesOrder(collections).value(0)};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order() != first; }, 10000)) << "the drop moved nothing: " << order().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order() == swapped; }, 10000)) << "after the drop: " << order().toStdString();
     // Ctrl+Z in the sidebar puts it back; dragged again, it moves again.
     ASSERT_NO_FATAL_FAILURE(pointer({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return order() == first; }, 10000)) << "Ctrl+Z left " << order().toStdString();
     ASSERT_NO_FATAL_FAILURE(dragUp());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order() != first; }, 10000)) << order().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order() == swapped; }, 10000)) << order().toStdString();
     const QString arranged = order();
 
     // The weekly series' soonest occurrence opens.

@@ -314,6 +314,10 @@ private:
     QLineEdit *m_transcriptFilter = nullptr;
     QListWidget *m_turns = nullptr;
     QLabel *m_transcriptEmpty = nullptr;
+    QPushButton *m_transcriptAction = nullptr;
+    // The turn editor's own typing: its row is not made again under the cursor.
+    bool m_typingDraft = false;
+    void reassignWithNewName(std::int64_t turnID);
     QTimer m_notesDelay;
     QString m_placeholderKey;
     int m_shownRevision = -1;

@@ -29,8 +29,6 @@
 #include <QtGui/QTextBlock>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QDialogButtonBox>
-#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
@@ -103,25 +101,6 @@ QListWidgetItem *itemTitled(QListWidget *list, const QString &text)
             return list->item(i);
     return nullptr;
 }
-
-// Runs `answer` on the next modal dialog while whatever opens it waits in its own event loop.
-struct DialogAnswer {
-    QTimer watch;
-    bool answered = false;
-    explicit DialogAnswer(std::function<void(QDialog *)> answer)
-    {
-        watch.setInterval(100);
-        QObject::connect(&watch, &QTimer::timeout, [this, answer] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            watch.stop();
-            answered = true;
-            answer(dialog);
-        });
-        watch.start();
-    }
-};
 
 // Clicks the menu item titled `title` of the next popup menu (a submenu is opened by hovering
 // over its item first, then its `subtitle` is clicked).
@@ -229,25 +208,24 @@ TEST(MeetingEditsLife, Run)
         // The transcript: one turn's text corrected in its editor, another turn given to Ben.
         QTest::mouseClick(transcriptTab, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return turns->isVisible() && turns->count() == 3; }, 10000)) << turns->count();
-        {
-            DialogAnswer answer([](QDialog *dialog) {
-                auto *edit = dialog->findChild<QPlainTextEdit *>();
-                ASSERT_NE(edit, nullptr);
-                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClicks(edit, QStringLiteral("I will write the release notes tonight."));
-                QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-            });
-            QListWidgetItem *ben = itemTitled(turns, QStringLiteral("release notes"));
-            ASSERT_NE(ben, nullptr);
-            ASSERT_NO_FATAL_FAILURE(doubleClickAt(rowCentre(turns, ben)));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered; }, 10000)) << "no editor for the turn";
-        }
+        QListWidgetItem *ben = itemTitled(turns, QStringLiteral("release notes"));
+        ASSERT_NE(ben, nullptr);
+        ASSERT_NO_FATAL_FAILURE(doubleClickAt(rowCentre(turns, ben)));
+        QPlainTextEdit *editor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"))) && editor->isVisible(); }, 10000))
+            << "no editor for the turn";
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("I will write the release notes."));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("I will write the release notes tonight."));
+        auto *save = turns->findChild<QAbstractButton *>(QStringLiteral("meetings.transcript.editor.save"));
+        ASSERT_TRUE(save && save->isEnabled());
+        ASSERT_NO_FATAL_FAILURE(clickAt(save->mapToGlobal(save->rect().center())));
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcript() && page->transcript()->turns().size() == 3
                                                  && page->transcript()->turns()[1].text == QLatin1String("I will write the release notes tonight."); },
                                     10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(turns, QStringLiteral("Budget review")) != nullptr; }, 10000));
         {
-            MenuAnswer menu(QStringLiteral("Reassign speaker"), QStringLiteral("Ben"));
+            MenuAnswer menu(QStringLiteral("Ben"));
             ASSERT_NO_FATAL_FAILURE(clickAt(rowCentre(turns, itemTitled(turns, QStringLiteral("Budget review"))), 3));
             ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "the speaker menu did not offer Ben";
         }

@@ -1583,6 +1583,10 @@ void MeetingsPage::renderDetail()
     // Editors take the content only for another meeting or after the notes were rewritten, so
     // typing is never overwritten by its own echo.
     const bool fresh = m_shownContentID != content->id || m_shownRevision != d.notesRevision();
+    if (d.freshContentMeetingID() == content->id && m_sourceReturnChecked != content->id) {
+        m_sourceReturnChecked = content->id;
+        applyChatSourceReturn(content->id);
+    }
     ensureRichEditors();
     if (m_richSummary) {
         renderRichEditors(*content, MeetingDetailModel::hasSummary(*content, meeting));
@@ -1794,7 +1798,9 @@ void MeetingsPage::renderDock()
             t.seriesID = origin->seriesID;
             t.title = origin->title;
             t.canReturnToAnswer = true;
-            if (content && content->id == t.meetingID)
+            if (origin->transcript)
+                t.transcript = origin->transcript;
+            else if (content)
                 t.transcript = content->transcript;
             target = t;
         } else if (content) {
@@ -1962,10 +1968,13 @@ void MeetingsPage::openSeriesSource(const SeriesSource &source)
             return;
         seriesID = *meeting->seriesID;
         MeetingsSection::QuestionSourceOrigin made;
-        if (content)
+        if (content) {
             made.meetingID = content->id;
+            made.transcript = content->transcript;
+        }
         made.seriesID = seriesID;
         made.title = content ? content->title : QString();
+        made.pane = m_detail->pane() == MeetingDetailModel::Pane::transcript ? MeetingDetailPane::transcript : MeetingDetailPane::notes;
         m_section.beginQuestionSourceDetour(made, source.meetingID);
         // The way back is kept with the cited meeting's chat, across launches.
         auto entry = m_chat->archive().meeting(source.meetingID);
@@ -1979,6 +1988,28 @@ void MeetingsPage::openSeriesSource(const SeriesSource &source)
     m_section.showMeeting(source.meetingID);
 }
 
+// A meeting opened from a series answer before the last quit offers the way back again.
+void MeetingsPage::applyChatSourceReturn(const QString &meetingID)
+{
+    if (m_section.questionSourceOrigin())
+        return;
+    const auto stored = m_chat->archive().meeting(meetingID).sourceReturn;
+    if (!stored || !Uuid::parse(stored->seriesID) || (stored->meetingID && !Uuid::parse(*stored->meetingID)))
+        return;
+    MeetingsSection::QuestionSourceOrigin origin;
+    if (stored->pane == QLatin1String("Notes"))
+        origin.pane = MeetingDetailPane::notes;
+    else if (stored->pane == QLatin1String("Transcript"))
+        origin.pane = MeetingDetailPane::transcript;
+    else
+        return;
+    origin.meetingID = stored->meetingID;
+    origin.seriesID = stored->seriesID;
+    origin.title = stored->title;
+    m_section.beginQuestionSourceDetour(origin, meetingID);
+    m_section.setQuestionScopeSeries(true);
+}
+
 void MeetingsPage::returnToAnswer()
 {
     const auto origin = m_section.questionSourceOrigin();
@@ -1986,8 +2017,14 @@ void MeetingsPage::returnToAnswer()
         return;
     m_section.clearQuestionSourceReturn();
     m_section.setQuestionScopeSeries(true);
-    if (origin->meetingID)
+    // Back beside the answer in the pane it was read in.
+    m_detail->setPane(origin->pane == MeetingDetailPane::transcript ? MeetingDetailModel::Pane::transcript : MeetingDetailModel::Pane::notes);
+    if (origin->meetingID) {
+        // Opening another meeting would reset the pane to the notes.
+        if (m_section.state().meetingsPlace().meeting != origin->meetingID)
+            m_section.setKeepRestoredPane(true);
         m_section.showMeeting(*origin->meetingID);
+    }
     m_chat->present(MeetingChatStore::seriesScopeKey(origin->seriesID));
     renderDock();
 }

@@ -317,6 +317,8 @@ private:
     QPushButton *m_transcriptAction = nullptr;
     // The turn editor's own typing: its row is not made again under the cursor.
     bool m_typingDraft = false;
+    std::optional<QString> m_sourceReturnChecked;
+    void applyChatSourceReturn(const QString &meetingID);
     void reassignWithNewName(std::int64_t turnID);
     QTimer m_notesDelay;
     QString m_placeholderKey;

@@ -671,6 +671,9 @@ QWidget *MeetingsPage::makeDetailColumn()
             m_transcriptFilter->clear();
     });
     tv->addWidget(m_transcriptAction, 0, Qt::AlignHCenter);
+    // Without the turns, the state and its action stay together at the top.
+    m_transcriptEmpty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    tv->addStretch(0);
     m_panes->addWidget(transcript);
     v->addWidget(m_panes, 1);
     MeetingQuestionDock::Actions dockActions;
@@ -2042,6 +2045,9 @@ void MeetingsPage::renderTranscript()
     if (!m_transcript)
         return;
     const auto layout = m_transcript->layout();
+    // The search and the turns only for a transcript of turns; the empty state stands alone.
+    m_transcriptFilter->setVisible(layout == TranscriptMessagesModel::Layout::turns);
+    m_turns->setVisible(layout != TranscriptMessagesModel::Layout::empty);
     if (layout == TranscriptMessagesModel::Layout::empty) {
         m_transcriptEmpty->setText(pageText("No transcript for this meeting") + QLatin1Char('\n') + pageText("You can keep writing your own notes."));
         m_transcriptEmpty->show();

@@ -58,9 +58,11 @@ QCoro::Task<std::int64_t> actionItemList()
                                          .value_or(std::vector<TaskListOut>{});
     if (lists.empty())
         lists = co_await ServerClient().listTaskLists();
-    for (const TaskListOut &list : lists)
-        if (list.systemKey == QStringLiteral("inbox"))
-            co_return list.id;
+    // The list the service keeps for meetings' items; where it has none, the inbox.
+    for (const char *key : {"from_meetings", "inbox"})
+        for (const TaskListOut &list : lists)
+            if (list.systemKey == QLatin1String(key))
+                co_return list.id;
     if (lists.empty())
         throw std::runtime_error("no task list");
     co_return lists.front().id;
@@ -150,19 +152,25 @@ MeetingDetailModel::Services meetingDetailServices()
             finished(error);
         }(task.id, done, std::move(reply));
     };
-    s.addTask = [](const QString &meetingID, const QString &title, DetailReply reply) {
-        [](QString meeting, QString name, DetailReply finished) -> QCoro::Task<> {
+    s.addTask = [](const QString &meetingID, const QString &title, std::optional<QString> insertAfter, std::optional<std::int64_t> listID,
+                   DetailReply reply) {
+        [](QString meeting, QString name, std::optional<QString> after, std::optional<std::int64_t> list,
+           DetailReply finished) -> QCoro::Task<> {
             std::exception_ptr error;
             try {
-                const std::int64_t listID = co_await actionItemList();
+                std::int64_t listID = 0;
+                if (list)
+                    listID = *list;
+                else
+                    listID = co_await actionItemList();
                 const auto content = ReadCache::shared().read<MeetingContent>(ReadCache::Kind::meetingContent, meeting);
-                OpHub::shared().createMeetingTask(name, listID, meeting, content ? content->title : QString(), std::nullopt, 0,
-                                                  std::nullopt, Uuid::random().uuidString());
+                OpHub::shared().createMeetingTask(name, listID, meeting, content ? content->title : QString(), std::nullopt, 0, after,
+                                                  Uuid::random().uuidString());
             } catch (...) {
                 error = std::current_exception();
             }
             finished(error);
-        }(meetingID, title, std::move(reply));
+        }(meetingID, title, std::move(insertAfter), listID, std::move(reply));
     };
     s.deleteTask = [](const TaskOut &task, DetailReply reply) {
         [](QString id, DetailReply finished) -> QCoro::Task<> {

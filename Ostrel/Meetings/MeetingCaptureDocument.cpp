@@ -1,6 +1,9 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 
 #include "Ostrel/Capture/MeetingConsentSheet.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingProcessingStatusView.h"
@@ -13,6 +16,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QPainter>
 #include <QtWidgets/QFrame>
 
 #include <algorithm>
@@ -32,6 +36,18 @@ QString captureText(const char *key)
 }
 
 const QString kCapturePrefix = QStringLiteral("capture:");
+
+// One point of the system separator colour across the column.
+class SeparatorLine : public QWidget {
+public:
+    explicit SeparatorLine(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), SystemColors::color(SystemColor::separator, Environment::appearance(this)));
+    }
+};
 
 } // namespace
 
@@ -62,10 +78,13 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     // Without a capture: the way to start one, and the reminder to ask everyone first.
     m_start = new QWidget(this);
     m_start->setObjectName(QStringLiteral("meetings.capture.start"));
+    m_start->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *start = new QVBoxLayout(m_start);
     start->setContentsMargins(0, 0, 0, 0);
     start->setSpacing(8);
-    m_takeNotes = new QPushButton(captureText("Take notes"), m_start);
+    m_takeNotes = new StyledButton(m_start);
+    m_takeNotes->setLook(AppPrimaryButtonStyle{});
+    m_takeNotes->setTitle(captureText("Take notes"));
     m_takeNotes->setObjectName(QStringLiteral("meetings.capture.takeNotes"));
     start->addWidget(m_takeNotes, 0, Qt::AlignLeft);
     m_consent = new capture::MeetingConsentReminder(m_start);
@@ -97,7 +116,7 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
             m_services.reprocess(job->id);
     };
     connect(m_prepare, &QPushButton::clicked, this, reprocess);
-    connect(m_takeNotes, &QPushButton::clicked, this, [this] {
+    connect(m_takeNotes, &QAbstractButton::clicked, this, [this] {
         if (m_services.takeNotes)
             m_services.takeNotes();
     });
@@ -113,10 +132,7 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     pv->setSpacing(0);
     m_processingView = new MeetingProcessingStatusView(m_services.now, m_processing);
     pv->addWidget(m_processingView);
-    auto *rule = new QFrame(m_processing);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Plain);
-    pv->addWidget(rule);
+    pv->addWidget(new SeparatorLine(m_processing));
     nv->addWidget(m_processing);
     auto *heading = new QLabel(captureText("My notes"), m_notesColumn);
     heading->setFont(Typography::font(16, QFont::DemiBold));
@@ -141,6 +157,8 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_liveScroll->setMinimumHeight(240);
     m_liveScroll->hide();
     v->addWidget(m_liveScroll, 1);
+    // Room left over stays below the page's parts while neither the notes nor the transcript show.
+    v->addStretch(0);
     m_tabs = new MeetingDocumentTabs({[this] { return m_pane; }, [this](MeetingDetailPane pane) { setPane(pane); }}, this);
     m_tabs->setObjectName(QStringLiteral("meetings.capture.tabs"));
     m_tabs->hide();

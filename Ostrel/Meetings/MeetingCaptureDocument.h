@@ -26,6 +26,7 @@ class QPushButton;
 namespace ostrel {
 
 class MeetingDocumentHeader;
+class StyledButton;
 class MeetingProcessingStatusView;
 namespace capture {
 class MeetingConsentReminder;
@@ -138,7 +139,7 @@ private:
     QPushButton *m_relink = nullptr;
     QLabel *m_busyHint = nullptr;
     QWidget *m_start = nullptr;
-    QPushButton *m_takeNotes = nullptr;
+    StyledButton *m_takeNotes = nullptr;
     capture::MeetingConsentReminder *m_consent = nullptr;
     QWidget *m_notesColumn = nullptr;
     QPlainTextEdit *m_notes = nullptr;

@@ -270,7 +270,10 @@ void MeetingDetailModel::addTask(const QString &title)
     QPointer<MeetingDetailModel> self(this);
     const int generation = m_generation;
     const QString id = *m_selection;
-    m_services.addTask(id, trimmed, [self, generation, id](std::exception_ptr error) {
+    // After the last item, in the list the meeting's items already live in.
+    const std::optional<QString> after = m_tasks.empty() ? std::nullopt : std::optional<QString>(m_tasks.back().id);
+    const std::optional<std::int64_t> list = m_tasks.empty() ? std::nullopt : std::optional<std::int64_t>(m_tasks.front().listID);
+    m_services.addTask(id, trimmed, after, list, [self, generation, id](std::exception_ptr error) {
         if (!self || !self->current(generation, id))
             return;
         if (error)

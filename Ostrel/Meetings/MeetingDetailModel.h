@@ -44,7 +44,10 @@ public:
         std::function<bool(Kind, const QString &id, const QString &text)> saveDocument;
         std::function<void(const QString &id, const QString &markdown, Reply)> saveTranscript;
         std::function<void(const TaskOut &task, bool done, Reply)> setTaskDone;
-        std::function<void(const QString &meetingID, const QString &title, Reply)> addTask;
+        // A new action item after `insertAfter`, in `listID` (none: the meetings' own list).
+        std::function<void(const QString &meetingID, const QString &title, std::optional<QString> insertAfter,
+                           std::optional<std::int64_t> listID, Reply)>
+            addTask;
         std::function<void(const TaskOut &task, Reply)> deleteTask;
         // The person's order of the meeting's action items, by their ids.
         std::function<void(const QStringList &taskIDs, Reply)> reorderTasks;

@@ -43,6 +43,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
@@ -623,7 +625,7 @@ QWidget *MeetingsPage::makeDetailColumn()
     tv->setContentsMargins(0, 0, 0, 0);
     m_transcriptFilter = new QLineEdit(transcript);
     m_transcriptFilter->setObjectName(QStringLiteral("meetings.transcript.search"));
-    m_transcriptFilter->setPlaceholderText(pageText("Search transcript"));
+    m_transcriptFilter->setPlaceholderText(pageText("Find in transcript"));
     m_transcriptFilter->setClearButtonEnabled(true);
     connect(m_transcriptFilter, &QLineEdit::textChanged, this, [this](const QString &query) {
         if (m_transcript)
@@ -634,50 +636,46 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_turns->setObjectName(QStringLiteral("meetings.transcript"));
     m_turns->setWordWrap(true);
     m_turns->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A double click edits the turn's text in place.
     connect(m_turns, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        if (!m_transcript || !m_transcript->editable())
-            return;
-        const auto id = item->data(kTurnRole).toLongLong();
-        const auto it = std::find_if(m_transcript->turns().begin(), m_transcript->turns().end(),
-                                     [&](const TranscriptTurn &t) { return t.id == id; });
-        if (it == m_transcript->turns().end())
-            return;
-        bool ok = false;
-        const QString edited = QInputDialog::getMultiLineText(this, pageText("Edit"), it->speaker, it->text, &ok);
-        if (!ok)
-            return;
-        m_transcript->beginEditing(id);
-        m_transcript->setDraft(edited);
-        if (m_transcript->canSave())
-            m_transcript->saveEdit();
-        else
-            m_transcript->cancelEditing();
+        if (m_transcript && m_transcript->editable())
+            m_transcript->beginEditing(item->data(kTurnRole).toLongLong());
     });
+    // The speakers of the transcript (this turn's own disabled), then a new name.
     connect(m_turns, &QListWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QListWidgetItem *item = m_turns->itemAt(at);
         if (!item || !m_transcript || !m_transcript->editable())
             return;
         const auto id = item->data(kTurnRole).toLongLong();
         QMenu menu(this);
-        QMenu *speakers = menu.addMenu(pageText("Reassign speaker"));
         for (const auto &choice : m_transcript->speakerChoices(id)) {
-            QAction *action = speakers->addAction(choice.name, this, [this, id, name = choice.name] { m_transcript->reassign(id, name); });
+            QAction *action = menu.addAction(choice.name, this, [this, id, name = choice.name] { m_transcript->reassign(id, name); });
             action->setEnabled(choice.enabled);
         }
-        speakers->addSeparator();
-        speakers->addAction(pageText("New speaker…"), this, [this, id] {
-            bool ok = false;
-            const QString name = QInputDialog::getText(this, pageText("Reassign speaker"), pageText("Name"), QLineEdit::Normal, {}, &ok);
-            if (ok && TranscriptMessagesModel::acceptsSpeakerName(name))
-                m_transcript->reassign(id, name.trimmed());
-        });
+        menu.addSeparator();
+        menu.addAction(pageText("New name…"), this, [this, id] { reassignWithNewName(id); });
         menu.exec(m_turns->viewport()->mapToGlobal(at));
     });
     tv->addWidget(m_turns, 1);
     m_transcriptEmpty = new QLabel(transcript);
     m_transcriptEmpty->setObjectName(QStringLiteral("meetings.transcript.empty"));
     m_transcriptEmpty->setAlignment(Qt::AlignCenter);
+    m_transcriptEmpty->setWordWrap(true);
     tv->addWidget(m_transcriptEmpty);
+    // "Write a note" without a transcript, "Clear search" without a match.
+    m_transcriptAction = new QPushButton(transcript);
+    m_transcriptAction->setObjectName(QStringLiteral("meetings.transcript.emptyAction"));
+    m_transcriptAction->hide();
+    connect(m_transcriptAction, &QPushButton::clicked, this, [this] {
+        if (m_transcript && m_transcript->layout() == TranscriptMessagesModel::Layout::empty)
+            m_transcript->notes();
+        else
+            m_transcriptFilter->clear();
+    });
+    tv->addWidget(m_transcriptAction, 0, Qt::AlignHCenter);
+    // Without the turns, the state and its action stay together at the top.
+    m_transcriptEmpty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    tv->addStretch(0);
     m_panes->addWidget(transcript);
     v->addWidget(m_panes, 1);
     MeetingQuestionDock::Actions dockActions;
@@ -1595,6 +1593,10 @@ void MeetingsPage::renderDetail()
     // Editors take the content only for another meeting or after the notes were rewritten, so
     // typing is never overwritten by its own echo.
     const bool fresh = m_shownContentID != content->id || m_shownRevision != d.notesRevision();
+    if (d.freshContentMeetingID() == content->id && m_sourceReturnChecked != content->id) {
+        m_sourceReturnChecked = content->id;
+        applyChatSourceReturn(content->id);
+    }
     ensureRichEditors();
     if (m_richSummary) {
         renderRichEditors(*content, MeetingDetailModel::hasSummary(*content, meeting));
@@ -1632,6 +1634,7 @@ void MeetingsPage::renderDetail()
         TranscriptMessagesModel::Inputs inputs;
         inputs.markdown = content->transcript.value_or(QString());
         inputs.selfName = m_services.selfName ? m_services.selfName() : QString();
+        inputs.onNotes = [this] { QTimer::singleShot(0, this, [this] { m_detail->setPane(MeetingDetailModel::Pane::notes); }); };
         inputs.onEdit = [this](const QString &markdown) {
             // Runs inside the transcript model: the new model is made on the next turn.
             QTimer::singleShot(0, this, [this, markdown] { m_detail->saveTranscript(markdown); });
@@ -1805,7 +1808,9 @@ void MeetingsPage::renderDock()
             t.seriesID = origin->seriesID;
             t.title = origin->title;
             t.canReturnToAnswer = true;
-            if (content && content->id == t.meetingID)
+            if (origin->transcript)
+                t.transcript = origin->transcript;
+            else if (content)
                 t.transcript = content->transcript;
             target = t;
         } else if (content) {
@@ -1973,10 +1978,13 @@ void MeetingsPage::openSeriesSource(const SeriesSource &source)
             return;
         seriesID = *meeting->seriesID;
         MeetingsSection::QuestionSourceOrigin made;
-        if (content)
+        if (content) {
             made.meetingID = content->id;
+            made.transcript = content->transcript;
+        }
         made.seriesID = seriesID;
         made.title = content ? content->title : QString();
+        made.pane = m_detail->pane() == MeetingDetailModel::Pane::transcript ? MeetingDetailPane::transcript : MeetingDetailPane::notes;
         m_section.beginQuestionSourceDetour(made, source.meetingID);
         // The way back is kept with the cited meeting's chat, across launches.
         auto entry = m_chat->archive().meeting(source.meetingID);
@@ -1990,6 +1998,28 @@ void MeetingsPage::openSeriesSource(const SeriesSource &source)
     m_section.showMeeting(source.meetingID);
 }
 
+// A meeting opened from a series answer before the last quit offers the way back again.
+void MeetingsPage::applyChatSourceReturn(const QString &meetingID)
+{
+    if (m_section.questionSourceOrigin())
+        return;
+    const auto stored = m_chat->archive().meeting(meetingID).sourceReturn;
+    if (!stored || !Uuid::parse(stored->seriesID) || (stored->meetingID && !Uuid::parse(*stored->meetingID)))
+        return;
+    MeetingsSection::QuestionSourceOrigin origin;
+    if (stored->pane == QLatin1String("Notes"))
+        origin.pane = MeetingDetailPane::notes;
+    else if (stored->pane == QLatin1String("Transcript"))
+        origin.pane = MeetingDetailPane::transcript;
+    else
+        return;
+    origin.meetingID = stored->meetingID;
+    origin.seriesID = stored->seriesID;
+    origin.title = stored->title;
+    m_section.beginQuestionSourceDetour(origin, meetingID);
+    m_section.setQuestionScopeSeries(true);
+}
+
 void MeetingsPage::returnToAnswer()
 {
     const auto origin = m_section.questionSourceOrigin();
@@ -1997,8 +2027,14 @@ void MeetingsPage::returnToAnswer()
         return;
     m_section.clearQuestionSourceReturn();
     m_section.setQuestionScopeSeries(true);
-    if (origin->meetingID)
+    // Back beside the answer in the pane it was read in.
+    m_detail->setPane(origin->pane == MeetingDetailPane::transcript ? MeetingDetailModel::Pane::transcript : MeetingDetailModel::Pane::notes);
+    if (origin->meetingID) {
+        // Opening another meeting would reset the pane to the notes.
+        if (m_section.state().meetingsPlace().meeting != origin->meetingID)
+            m_section.setKeepRestoredPane(true);
         m_section.showMeeting(*origin->meetingID);
+    }
     m_chat->present(MeetingChatStore::seriesScopeKey(origin->seriesID));
     renderDock();
 }
@@ -2009,13 +2045,21 @@ void MeetingsPage::renderTranscript()
     std::optional<qlonglong> chosen;
     if (QListWidgetItem *current = m_turns->currentItem())
         chosen = current->data(kTurnRole).toLongLong();
+    if (m_typingDraft)
+        return;
     m_turns->clear();
+    m_transcriptAction->hide();
     if (!m_transcript)
         return;
     const auto layout = m_transcript->layout();
+    // The search and the turns only for a transcript of turns; the empty state stands alone.
+    m_transcriptFilter->setVisible(layout == TranscriptMessagesModel::Layout::turns);
+    m_turns->setVisible(layout != TranscriptMessagesModel::Layout::empty);
     if (layout == TranscriptMessagesModel::Layout::empty) {
-        m_transcriptEmpty->setText(pageText("No transcript"));
+        m_transcriptEmpty->setText(pageText("No transcript for this meeting") + QLatin1Char('\n') + pageText("You can keep writing your own notes."));
         m_transcriptEmpty->show();
+        m_transcriptAction->setText(pageText("Write a note"));
+        m_transcriptAction->show();
         return;
     }
     if (layout == TranscriptMessagesModel::Layout::plainMarkdown) {
@@ -2025,10 +2069,47 @@ void MeetingsPage::renderTranscript()
     }
     for (const std::size_t index : m_transcript->filtered()) {
         const TranscriptTurn &turn = m_transcript->turns()[index];
-        auto *item = new QListWidgetItem(turn.speaker.trimmed() + QStringLiteral("  ") + turn.timestamp + QLatin1Char('\n')
-                                             + m_transcript->readableText(index),
-                                         m_turns);
+        const QString header = turn.speaker.trimmed() + QStringLiteral("  ") + turn.timestamp;
+        auto *item = new QListWidgetItem(header + QLatin1Char('\n') + m_transcript->readableText(index), m_turns);
         item->setData(kTurnRole, QVariant::fromValue<qlonglong>(turn.id));
+        if (m_transcript->editingID() == turn.id) {
+            // The turn's raw text in an editor with Cancel and Save under it.
+            auto *editor = new QWidget(m_turns);
+            editor->setObjectName(QStringLiteral("meetings.transcript.editor"));
+            auto *ev = new QVBoxLayout(editor);
+            ev->setContentsMargins(8, 4, 8, 4);
+            ev->setSpacing(8);
+            ev->addWidget(new QLabel(header, editor));
+            auto *text = new QPlainTextEdit(m_transcript->draft(), editor);
+            text->setObjectName(QStringLiteral("meetings.transcript.editor.text"));
+            text->setAccessibleName(pageText("Edit this turn's text"));
+            text->setFixedHeight(220);
+            ev->addWidget(text);
+            auto *buttons = new QHBoxLayout;
+            buttons->setSpacing(10);
+            buttons->addStretch(1);
+            auto *cancel = new QPushButton(pageText("Cancel"), editor);
+            cancel->setObjectName(QStringLiteral("meetings.transcript.editor.cancel"));
+            auto *save = new QPushButton(pageText("Save"), editor);
+            save->setObjectName(QStringLiteral("meetings.transcript.editor.save"));
+            save->setEnabled(m_transcript->canSave());
+            buttons->addWidget(cancel);
+            buttons->addWidget(save);
+            ev->addLayout(buttons);
+            connect(text, &QPlainTextEdit::textChanged, this, [this, text, save] {
+                m_typingDraft = true;
+                m_transcript->setDraft(text->toPlainText());
+                m_typingDraft = false;
+                save->setEnabled(m_transcript->canSave());
+            });
+            // Out of the list first: the rows are made again once the model has changed.
+            connect(cancel, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_transcript->cancelEditing(); }); });
+            connect(save, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_transcript->saveEdit(); }); });
+            item->setText(QString());
+            item->setSizeHint(editor->sizeHint());
+            m_turns->setItemWidget(item, editor);
+            QTimer::singleShot(0, text, [text] { text->setFocus(Qt::OtherFocusReason); });
+        }
         const bool flashing = m_transcript->flashID() == turn.id;
         if (flashing || (!m_transcript->flashID() && chosen == turn.id)) {
             m_turns->setCurrentItem(item);
@@ -2036,8 +2117,55 @@ void MeetingsPage::renderTranscript()
                 m_turns->scrollToItem(item, QAbstractItemView::PositionAtTop);
         }
     }
-    m_transcriptEmpty->setText(pageText("No matches"));
-    m_transcriptEmpty->setVisible(m_transcript->showsNoMatches());
+    const bool noMatches = m_transcript->showsNoMatches();
+    m_transcriptEmpty->setText(pageText("No matching passages") + QLatin1Char('\n') + pageText("Try another phrase or clear your search."));
+    m_transcriptEmpty->setVisible(noMatches);
+    if (noMatches) {
+        m_transcriptAction->setText(pageText("Clear search"));
+        m_transcriptAction->show();
+    }
+}
+
+void MeetingsPage::reassignWithNewName(std::int64_t turnID)
+{
+    if (!m_transcript)
+        return;
+    m_transcript->openReassign(turnID);
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("meetings.transcript.reassign"));
+    dialog.setWindowTitle(QStringLiteral("Reassign speaker"));
+    auto *v = new QVBoxLayout(&dialog);
+    v->setSpacing(12);
+    v->addWidget(new QLabel(pageText("Changes this turn only."), &dialog));
+    auto *name = new QLineEdit(&dialog);
+    name->setObjectName(QStringLiteral("meetings.transcript.reassign.name"));
+    name->setPlaceholderText(pageText("Name"));
+    name->setAccessibleName(pageText("Name"));
+    v->addWidget(name);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(pageText("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton *reassign = buttons->addButton(pageText("Reassign"), QDialogButtonBox::AcceptRole);
+    reassign->setObjectName(QStringLiteral("meetings.transcript.reassign.commit"));
+    reassign->setEnabled(false);
+    v->addWidget(buttons);
+    QPointer<TranscriptMessagesModel> model(m_transcript.get());
+    connect(name, &QLineEdit::textChanged, &dialog, [this, model, reassign](const QString &text) {
+        if (!model)
+            return;
+        m_typingDraft = true;
+        model->setNewSpeakerName(text);
+        m_typingDraft = false;
+        reassign->setEnabled(model->canCommitReassign());
+    });
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (!model)
+        return;
+    if (accepted && model->canCommitReassign())
+        model->commitReassign();
+    else
+        model->dismissReassign();
 }
 
 } // namespace ostrel

@@ -143,6 +143,8 @@ public:
     // A series' timeline, shown in place of the list while a series is.
     MeetingRecurringTimelineList *timeline() const { return m_timeline; }
     TranscriptMessagesModel *transcript() const { return m_transcript.get(); }
+    // A turn's "New name…": asks for the name in the "Reassign speaker" dialog.
+    void reassignWithNewName(std::int64_t turnID);
     MeetingCaptureDocument *captureDocument() const { return m_capture; }
     MeetingQuestionDock *dock() const { return m_dock; }
     MeetingChatStore &chat() { return *m_chat; }
@@ -314,6 +316,11 @@ private:
     QLineEdit *m_transcriptFilter = nullptr;
     QListWidget *m_turns = nullptr;
     QLabel *m_transcriptEmpty = nullptr;
+    QPushButton *m_transcriptAction = nullptr;
+    // The turn editor's own typing: its row is not made again under the cursor.
+    bool m_typingDraft = false;
+    std::optional<QString> m_sourceReturnChecked;
+    void applyChatSourceReturn(const QString &meetingID);
     QTimer m_notesDelay;
     QString m_placeholderKey;
     int m_shownRevision = -1;

@@ -170,6 +170,9 @@ public:
         std::optional<QString> meetingID;
         QString seriesID;
         QString title;
+        std::optional<QString> transcript;
+        // The pane the answer was read beside, shown again on the way back.
+        MeetingDetailPane pane = MeetingDetailPane::notes;
     };
 
     MeetingsSection(MeetingsWindowState &state, NotificationCenter &center, QObject *parent = nullptr);

@@ -818,6 +818,12 @@ void MeetingsWindowState::settle()
 {
     if (m_settleDepth > 0)
         return;
+    // A meeting opened before the list has loaded (a link, a notice, a person's click) wins over
+    // the one saved at the last quit.
+    if (m_awaitingMeetingRestore && m_meeting) {
+        m_awaitingMeetingRestore = false;
+        m_pendingRestoreMeeting.reset();
+    }
     ++m_settleDepth;
     for (int round = 0; round < kSettleRounds; ++round) {
         bool reacted = false;

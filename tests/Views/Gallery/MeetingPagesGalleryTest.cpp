@@ -45,6 +45,9 @@ TEST(Gallery, RendersTheCapturePageInEachMomentAndTheMeetingDetailInEveryAppeara
         {"paused-warning", app::MeetingStatusKind::capture, "Paused", true, "No sound is reaching the microphone."},
         {"ending", app::MeetingStatusKind::capture, "Taking notes", false, nullptr, true},
         {"ready", app::MeetingStatusKind::ready, "Notes are ready"},
+        // After the recording: the service preparing it (the transcript readable), and failing.
+        {"processing", app::MeetingStatusKind::preparation, "Preparing"},
+        {"failed", app::MeetingStatusKind::failure, "Couldn't prepare the notes", false, "The recording stopped early."},
     };
     AppearanceMonitor &monitor = AppearanceMonitor::shared();
     for (const Appearance &appearance : Appearance::all()) {
@@ -58,6 +61,12 @@ TEST(Gallery, RendersTheCapturePageInEachMomentAndTheMeetingDetailInEveryAppeara
             if (moment.kind == app::MeetingStatusKind::ready) {
                 job.outcome = app::CaptureOutcome::complete;
                 job.serverMeetingID = QStringLiteral("M1");
+            }
+            const bool afterRecording = moment.kind == app::MeetingStatusKind::preparation || moment.kind == app::MeetingStatusKind::failure;
+            if (afterRecording) {
+                job.serverMeetingID = QStringLiteral("M1");
+                job.startedAt = Date(800000000 - 2730);
+                job.endedAt = Date(800000000 - 30);
             }
             capture::MeetingSessionStatus status;
             status.kind = moment.kind;
@@ -82,12 +91,21 @@ TEST(Gallery, RendersTheCapturePageInEachMomentAndTheMeetingDetailInEveryAppeara
             };
             s.loadNotes = [](const QString &) { return QStringLiteral("- Budget is approved\n- Hiring plan by Friday"); };
             s.now = [] { return Date(800000000); };
+            s.processing = [moment] {
+                MeetingProcessing::Input in;
+                if (moment.kind == app::MeetingStatusKind::preparation)
+                    in.processingStage = app::PipelineStage::transcribe;
+                return in;
+            };
+            s.viewMeeting = [](const QString &) {};
+            s.captureBusy = [moment] { return moment.kind == app::MeetingStatusKind::capture || moment.kind == app::MeetingStatusKind::starting; };
+            s.reprocess = [](const QString &) {};
             MeetingChatArchive captureChats{QString(), [] { return std::optional<QString>(); }};
             MeetingChatStore captureChat{captureChats};
             s.chatStore = &captureChat;
             // While recording, a live transcript with speech: the tabs, and the transcript pane.
             transcript::LiveTranscriptState live;
-            if (moment.kind == app::MeetingStatusKind::capture && !moment.paused) {
+            if ((moment.kind == app::MeetingStatusKind::capture && !moment.paused) || afterRecording) {
                 live::LiveSnapshot snapshot;
                 snapshot.state = QStringLiteral("live");
                 snapshot.revision = 1;
@@ -97,7 +115,7 @@ TEST(Gallery, RendersTheCapturePageInEachMomentAndTheMeetingDetailInEveryAppeara
                 for (int i = 0; i < 3; ++i)
                     snapshot.turns.push_back({Uuid::random(), Uuid::random(), 0, std::int64_t(i) * 480000, std::int64_t(i) * 480000 + 96000,
                                               i % 2 ? QStringLiteral("Priya") : QStringLiteral("Jonas"), QString::fromUtf8(lines[i]), 1});
-                live.setStatus(transcript::LiveTranscriptStatus::live);
+                live.setStatus(afterRecording ? transcript::LiveTranscriptStatus::complete : transcript::LiveTranscriptStatus::live);
                 live.applySnapshot(snapshot);
                 s.liveTranscript = [&live](const std::optional<QString> &) { return &live; };
             }
@@ -113,6 +131,21 @@ TEST(Gallery, RendersTheCapturePageInEachMomentAndTheMeetingDetailInEveryAppeara
                 ASSERT_TRUE(page.grab().save(
                     dir.filePath(QStringLiteral("meetings-capture-%1-transcript-%2.png").arg(QString::fromLatin1(moment.name), appearance.name()))));
             }
+        }
+        {
+            // No capture yet: "Take notes" with the consent reminder.
+            MeetingCaptureDocument::Services s;
+            s.job = [](const std::optional<QString> &) { return std::optional<app::Job>(); };
+            s.currentJob = [] { return std::optional<app::Job>(); };
+            MeetingChatArchive startChats{QString(), [] { return std::optional<QString>(); }};
+            MeetingChatStore startChat{startChats};
+            s.chatStore = &startChat;
+            MeetingCaptureDocument page(s);
+            page.setAutoFillBackground(true);
+            page.resize(760, 620);
+            page.show();
+            QTest::qWait(20);
+            ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("meetings-capture-start-%1.png").arg(appearance.name()))));
         }
 
         test::TempFolder folder;

@@ -355,3 +355,40 @@ TEST(MeetingDetailModel, ActionItemsAreReadFromTheServiceAndADeleteKeepsTheOther
     reads.front().second(std::vector<TaskOut>{task("Z")});
     EXPECT_TRUE(model.meetingTasks().empty());
 }
+
+TEST(MeetingDetailModel, ANewActionItemGoesAfterTheLastInTheMeetingsList)
+{
+    struct Added {
+        QString meeting, title;
+        std::optional<QString> after;
+        std::optional<std::int64_t> list;
+    };
+    std::vector<Added> added;
+    std::map<QString, std::vector<TaskOut>> cache;
+    MeetingDetailModel::Services s;
+    s.cachedTasks = [&](const QString &id) { return cache[id]; };
+    s.addTask = [&](const QString &meeting, const QString &title, std::optional<QString> after, std::optional<std::int64_t> list,
+                    MeetingDetailModel::Reply reply) {
+        added.push_back({meeting, title, std::move(after), list});
+        reply({});
+    };
+    MeetingDetailModel model(s);
+    model.select(QStringLiteral("M"));
+    model.addTask(QStringLiteral("  First  "));
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].title, QStringLiteral("First"));
+    EXPECT_FALSE(added[0].after) << "nothing to follow";
+    EXPECT_FALSE(added[0].list) << "no item yet: the meetings' own list";
+    TaskOut a = task("A"), b = task("B");
+    a.listID = 7;
+    b.listID = 7;
+    cache[QStringLiteral("M")] = {a, b};
+    model.select(QStringLiteral("N"));
+    model.select(QStringLiteral("M"));
+    model.addTask(QStringLiteral("Second"));
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[1].after, QStringLiteral("B"));
+    EXPECT_EQ(added[1].list, 7);
+    model.addTask(QStringLiteral("   "));
+    EXPECT_EQ(added.size(), 2u) << "a blank title adds nothing";
+}

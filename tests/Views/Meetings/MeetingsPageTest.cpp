@@ -20,11 +20,14 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -171,6 +174,57 @@ TEST(MeetingsPage, ListsMeetingsUnderDayHeadersAndOpensTheClickedOne)
     QCoreApplication::processEvents();
     ASSERT_EQ(b.transcripts.size(), 1u);
     EXPECT_TRUE(b.transcripts.front().second.contains(QStringLiteral("**Cy** [0:05]: Hi")));
+}
+
+TEST(MeetingsPage, ATurnIsEditedInPlaceAndANewSpeakerNameIsAskedForThisTurnOnly)
+{
+    PageBed b;
+    b.section->setMeetings({meeting(QStringLiteral("M2"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M2"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M2");
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: Hi");
+    b.fetches.back().second(content, nullptr);
+    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    ASSERT_EQ(turns->count(), 2);
+
+    // The editor holds the raw text; a blank draft cannot be saved, Cancel changes nothing.
+    b.page->transcript()->beginEditing(1);
+    auto *editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"));
+    auto *save = turns->findChild<QPushButton *>(QStringLiteral("meetings.transcript.editor.save"));
+    ASSERT_TRUE(editor && save);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Hi"));
+    editor->setPlainText(QStringLiteral("  \n "));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text")), editor) << "typing keeps its editor";
+    editor->setPlainText(QStringLiteral("Hi there"));
+    ASSERT_TRUE(save->isEnabled());
+    save->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.transcripts.size(), 1u);
+    EXPECT_EQ(b.transcripts.back().second, QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: Hi there\n"));
+
+    // "New name…": Reassign waits for a name that trims to something without a line break.
+    bool sawDisabled = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Reassign speaker"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("meetings.transcript.reassign.name"));
+        auto *commit = dialog->findChild<QPushButton *>(QStringLiteral("meetings.transcript.reassign.commit"));
+        name->setText(QStringLiteral(" \t "));
+        sawDisabled = !commit->isEnabled();
+        name->setText(QStringLiteral("  Cy "));
+        commit->click();
+    });
+    b.page->reassignWithNewName(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sawDisabled);
+    ASSERT_EQ(b.transcripts.size(), 2u);
+    EXPECT_TRUE(b.transcripts.back().second.startsWith(QStringLiteral("**Cy** [0:01]: Hello"))) << b.transcripts.back().second.toStdString();
 }
 
 TEST(MeetingsPage, RowCommandsArchiveExportAndDelete)

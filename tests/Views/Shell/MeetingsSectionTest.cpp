@@ -497,7 +497,7 @@ TEST(MeetingsSection, SelectionFollowUps)
     EXPECT_TRUE(s->questionScopeSeries());
 
     // A detour holds while its destination stays selected; anything else ends it.
-    s->beginQuestionSourceDetour({QStringLiteral("M2"), QStringLiteral("S1"), QStringLiteral("Standup")}, QStringLiteral("M3"));
+    s->beginQuestionSourceDetour({QStringLiteral("M2"), QStringLiteral("S1"), QStringLiteral("Standup"), std::nullopt, MeetingDetailPane::notes}, QStringLiteral("M3"));
     s.state->setMeetingSelection(QStringLiteral("M3"));
     ASSERT_TRUE(s->questionSourceOrigin());
     EXPECT_TRUE(s.fakes.chatScopes.count(QStringLiteral("M3")) == 0) << "no scope is saved during a detour";

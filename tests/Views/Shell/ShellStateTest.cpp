@@ -460,6 +460,25 @@ TEST(ShellState, ARestoredPlaceKeepsItsPaneOnlyWithAMeetingAndAnUnknownSectionCh
     }
 }
 
+TEST(ShellState, AMeetingOpenedBeforeTheListLoadsWinsOverTheSavedOne)
+{
+    Shell shell;
+    LastLocation location;
+    location.section = QStringLiteral("meetings");
+    location.meeting = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    shell.defaults.set(QStringLiteral("lastLocation"), QString::fromUtf8(location.toJson()));
+    shell->restoreLastLocation();
+    ASSERT_TRUE(shell->awaitingMeetingRestore());
+    auto place = shell->meetingsPlace();
+    place.meeting = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
+    shell->setMeetingsPlace(place);
+    EXPECT_FALSE(shell->awaitingMeetingRestore());
+    MeetingsWindowState::MeetingRestore restore;
+    restore.loadedIDs = {*location.meeting};
+    shell->finishMeetingRestore(restore);
+    EXPECT_EQ(shell->meetingSelection(), place.meeting) << "the list's load does not take the opened meeting away";
+}
+
 TEST(ShellState, TheSavedMeetingIsShownOnceTheListHasLoaded)
 {
     const QString saved = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");

@@ -1,8 +1,9 @@
 // A recorded meeting corrected in the program's window on a private X server, with real keys and
 // pointer events: one turn's text and another turn's speaker changed in the transcript; action
 // items added, one ticked, one dragged to the top and one deleted; a question's quote chip taken
-// to the turn it cites, highlighted; a series question's source opened in its own meeting and
-// "Back to answer" taken back. The service holds exactly these edits at the end.
+// to the turn it cites, highlighted; a series question's source opened in its own meeting and,
+// after a restart, "Back to answer" taken back to the answer and the transcript. The service
+// holds exactly these edits at the end.
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
@@ -29,8 +30,6 @@
 #include <QtGui/QTextBlock>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QDialogButtonBox>
-#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
@@ -103,25 +102,6 @@ QListWidgetItem *itemTitled(QListWidget *list, const QString &text)
             return list->item(i);
     return nullptr;
 }
-
-// Runs `answer` on the next modal dialog while whatever opens it waits in its own event loop.
-struct DialogAnswer {
-    QTimer watch;
-    bool answered = false;
-    explicit DialogAnswer(std::function<void(QDialog *)> answer)
-    {
-        watch.setInterval(100);
-        QObject::connect(&watch, &QTimer::timeout, [this, answer] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            watch.stop();
-            answered = true;
-            answer(dialog);
-        });
-        watch.start();
-    }
-};
 
 // Clicks the menu item titled `title` of the next popup menu (a submenu is opened by hovering
 // over its item first, then its `subtitle` is clicked).
@@ -210,7 +190,8 @@ TEST(MeetingEditsLife, Run)
             << "meeting " << id.toStdString() << " did not show";
     };
     const auto sent = [] { return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving(); };
-    ASSERT_NO_FATAL_FAILURE(open(kPlanning));
+    // The last life quit in the meeting a series answer cited.
+    ASSERT_NO_FATAL_FAILURE(open(step == QLatin1String("back") ? kRetro : kPlanning));
     auto *turns = page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
     ASSERT_NE(turns, nullptr);
     // The detail's own tabs (the capture page has a pair of its own, hidden).
@@ -229,25 +210,24 @@ TEST(MeetingEditsLife, Run)
         // The transcript: one turn's text corrected in its editor, another turn given to Ben.
         QTest::mouseClick(transcriptTab, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return turns->isVisible() && turns->count() == 3; }, 10000)) << turns->count();
-        {
-            DialogAnswer answer([](QDialog *dialog) {
-                auto *edit = dialog->findChild<QPlainTextEdit *>();
-                ASSERT_NE(edit, nullptr);
-                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClicks(edit, QStringLiteral("I will write the release notes tonight."));
-                QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-            });
-            QListWidgetItem *ben = itemTitled(turns, QStringLiteral("release notes"));
-            ASSERT_NE(ben, nullptr);
-            ASSERT_NO_FATAL_FAILURE(doubleClickAt(rowCentre(turns, ben)));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered; }, 10000)) << "no editor for the turn";
-        }
+        QListWidgetItem *ben = itemTitled(turns, QStringLiteral("release notes"));
+        ASSERT_NE(ben, nullptr);
+        ASSERT_NO_FATAL_FAILURE(doubleClickAt(rowCentre(turns, ben)));
+        QPlainTextEdit *editor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"))) && editor->isVisible(); }, 10000))
+            << "no editor for the turn";
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("I will write the release notes."));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("I will write the release notes tonight."));
+        auto *save = turns->findChild<QAbstractButton *>(QStringLiteral("meetings.transcript.editor.save"));
+        ASSERT_TRUE(save && save->isEnabled());
+        ASSERT_NO_FATAL_FAILURE(clickAt(save->mapToGlobal(save->rect().center())));
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcript() && page->transcript()->turns().size() == 3
                                                  && page->transcript()->turns()[1].text == QLatin1String("I will write the release notes tonight."); },
                                     10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(turns, QStringLiteral("Budget review")) != nullptr; }, 10000));
         {
-            MenuAnswer menu(QStringLiteral("Reassign speaker"), QStringLiteral("Ben"));
+            MenuAnswer menu(QStringLiteral("Ben"));
             ASSERT_NO_FATAL_FAILURE(clickAt(rowCentre(turns, itemTitled(turns, QStringLiteral("Budget review"))), 3));
             ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "the speaker menu did not offer Ben";
         }
@@ -302,12 +282,26 @@ TEST(MeetingEditsLife, Run)
         return;
     }
 
-    // The question dock: a quote chip goes to the turn it cites, highlighted.
     MeetingQuestionDock *dock = page->dock();
     auto *launcher = dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.launcher"));
     auto *composer = dock->findChild<QPlainTextEdit *>(QStringLiteral("meetings.dock.composer"));
     auto *conversation = dock->findChild<QTextBrowser *>(QStringLiteral("meetings.dock.conversation"));
     ASSERT_TRUE(launcher && composer && conversation);
+    if (step == QLatin1String("back")) {
+        // After the restart the cited meeting still offers the way back, to the answer and the
+        // transcript it was read beside.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->isVisible() && launcher->text() == QLatin1String("Back to answer"); }, 10000))
+            << "no way back to the answer: " << launcher->text().toStdString();
+        QTest::mouseClick(launcher, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == kPlanning; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return conversation->isVisible() && linkPoint(conversation, QStringLiteral("source")); }, 10000))
+            << "the series answer is not shown again";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return turns->isVisible(); }, 5000)) << "not back in the transcript";
+        life.quit();
+        return;
+    }
+
+    // The question dock: a quote chip goes to the turn it cites, highlighted.
     QTest::mouseClick(launcher, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return composer->isVisible(); }, 10000));
     const auto ask = [&](const QString &question, const QString &scheme) {
@@ -339,13 +333,9 @@ TEST(MeetingEditsLife, Run)
     ASSERT_TRUE(QTest::qWaitFor([&] { return openSource->isVisible() && openSource->isEnabled(); }, 10000)) << "the source was not confirmed";
     QTest::mouseClick(openSource, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == kRetro; }, 20000));
-    // The cited meeting's dock offers the way back, in its launcher.
+    // The cited meeting's dock offers the way back, in its launcher; taken after a restart.
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->isVisible() && launcher->text() == QLatin1String("Back to answer"); }, 10000))
         << "no way back to the answer: " << launcher->text().toStdString();
-    QTest::mouseClick(launcher, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == kPlanning; }, 20000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return conversation->isVisible() && linkPoint(conversation, QStringLiteral("source")); }, 10000))
-        << "the series answer is not shown again";
     life.quit();
 }
 
@@ -412,6 +402,7 @@ TEST(MeetingEditsEndToEnd, TranscriptTasksQuotesAndSourcesAreEditedAndFollowedIn
         << QJsonDocument(tasks).toJson().toStdString() << taskRequests.toStdString();
 
     runLife(environment(QStringLiteral("dock")), QStringLiteral("MeetingEditsLife.Run"), QStringLiteral("dock"));
+    runLife(environment(QStringLiteral("back")), QStringLiteral("MeetingEditsLife.Run"), QStringLiteral("back"));
     // Following quotes and sources changes nothing on the service.
     EXPECT_EQ(callService("GET", api(QStringLiteral("/api/meetings/") + kPlanning + QStringLiteral("/content")), account.accessToken)
                   .toObject()

@@ -380,6 +380,9 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
 
     m_reviewSummary = wrapped(reviewContent, QStringLiteral("import.review.summary"));
     reviewContent->layout()->addWidget(m_reviewSummary);
+    // Warnings many entries share, said once above the list.
+    m_sharedWarnings = wrapped(reviewContent, QStringLiteral("import.review.shared-warnings"));
+    reviewContent->layout()->addWidget(m_sharedWarnings);
     m_search = new QLineEdit(reviewContent);
     m_search->setObjectName(QStringLiteral("import.review.search"));
     m_search->setPlaceholderText(TextLookup::localizedText("Search"));
@@ -701,13 +704,22 @@ void ImportPage::dropEvent(QDropEvent *event)
     dropFiles(paths);
 }
 
-int ImportPage::importedBeforeCount() const
+QString ImportPage::listedKey() const
 {
-    int n = 0;
-    if (m_model && m_model->draft())
-        for (const ImportCandidate &c : m_model->draft()->candidates)
-            n += m_model->importedBefore(c) ? 1 : 0;
-    return n;
+    // What decides the review's rows besides the draft and the query: the groups taken, completed
+    // tasks, and what earlier imports brought in.
+    QString key;
+    if (!m_model || !m_model->draft())
+        return key;
+    if (const auto &plan = m_model->plan()) {
+        for (const QString &group : plan->selectedGroups)
+            key += group + QLatin1Char('\n');
+        key += plan->includeCompleted ? QStringLiteral("+") : QStringLiteral("-");
+    }
+    int imported = 0;
+    for (const ImportCandidate &c : m_model->draft()->candidates)
+        imported += m_model->importedBefore(c) ? 1 : 0;
+    return key + QString::number(imported);
 }
 
 void ImportPage::rebuildList()
@@ -720,27 +732,35 @@ void ImportPage::rebuildList()
     m_listedDraft = draft ? draft->id : QString();
     const bool queryChanged = m_listedQuery != m_search->text();
     m_listedQuery = m_search->text();
-    m_listedPrevious = importedBeforeCount();
+    m_listedKey = listedKey();
     m_filling = true;
     m_list->setUpdatesEnabled(false);
     m_list->clear();
+    m_sharedWarnings->hide();
     if (draft) {
         const bool locked = m_model->running();
-        const auto label = [&](const ImportCandidate &c) {
+        const ImportViewModel::ReviewList review = m_model->reviewList(m_listedQuery);
+        const QSet<QString> shared(review.sections.sharedWarnings.begin(), review.sections.sharedWarnings.end());
+        if (!shared.isEmpty()) {
+            m_sharedWarnings->setText(QStringLiteral("\u26A0 ") + review.sections.sharedWarnings.join(QStringLiteral("\n\u26A0 ")));
+            m_sharedWarnings->show();
+        }
+        const auto label = [&](const GuidedImportReviewEntry &entry) {
+            const ImportCandidate &c = review.candidate(entry);
             QString text = c.item.title.isEmpty() ? TextLookup::localizedText("Untitled") : c.item.title;
             if (auto file = c.item.sourceMetadata.find(QStringLiteral("file")); file != c.item.sourceMetadata.end() && file->second != text)
                 text += QStringLiteral("  \u2014 ") + file->second;
-            return text;
+            // Subtasks stand under their parent task, indented.
+            return QString(entry.depth * 4, QLatin1Char(' ')) + text;
         };
-        std::vector<const ImportCandidate *> imported;
-        for (int index : m_model->reviewMatches(m_listedQuery)) {
-            const ImportCandidate &c = draft->candidates[std::size_t(index)];
-            if (m_model->importedBefore(c)) {
-                imported.push_back(&c);
-                continue;
-            }
-            QString text = label(c);
+        for (const GuidedImportReviewEntry &entry : review.sections.available) {
+            const ImportCandidate &c = review.candidate(entry);
+            QString text = label(entry);
+            QStringList own;
             for (const QString &warning : c.warnings)
+                if (const QString shown = GuidedImportReviewSections::shownWarning(warning); !shared.contains(shown) && !own.contains(shown))
+                    own << shown;
+            for (const QString &warning : own)
                 text += QStringLiteral("  \u26A0 ") + warning;
             auto *item = new QListWidgetItem(text, m_list);
             if (!c.warnings.isEmpty())
@@ -751,11 +771,13 @@ void ImportPage::rebuildList()
                 flags |= Qt::ItemIsUserCheckable;
             item->setFlags(flags);
             item->setCheckState(draft->selected.contains(c.item.id) ? Qt::Checked : Qt::Unchecked);
-            if (c.blocked)
+            // A blocked entry, and a parent shown only for a subtask the search found, are dimmed.
+            if (c.blocked || entry.isContext)
                 item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
         }
         // Items earlier imports brought in: listed apart, closed unless they are all there is or
         // a search finds them; they cannot be chosen and show no warnings.
+        const std::vector<GuidedImportReviewEntry> &imported = review.sections.imported;
         if (!imported.empty()) {
             if (m_model->allPlannedAlreadyImported() || (queryChanged && !m_listedQuery.isEmpty()))
                 m_importedExpanded = true;
@@ -769,9 +791,9 @@ void ImportPage::rebuildList()
             font.setWeight(QFont::Medium);
             header->setFont(font);
             if (m_importedExpanded) {
-                for (const ImportCandidate *c : imported) {
-                    auto *item = new QListWidgetItem(label(*c) + QStringLiteral("\n\u2713 ") + TextLookup::localizedText("Previously imported"), m_list);
-                    item->setData(idRole, c->item.id);
+                for (const GuidedImportReviewEntry &entry : imported) {
+                    auto *item = new QListWidgetItem(label(entry) + QStringLiteral("  \u2713 ") + TextLookup::localizedText("Previously imported"), m_list);
+                    item->setData(idRole, review.candidate(entry).item.id);
                     item->setData(headerRole, false);
                     item->setFlags(Qt::NoItemFlags);
                 }
@@ -1070,7 +1092,7 @@ void ImportPage::refresh()
     m_message->setText(m.message().value_or(QString()));
 
     if (draft) {
-        if (draft->id != m_listedDraft || m_search->text() != m_listedQuery || importedBeforeCount() != m_listedPrevious) {
+        if (draft->id != m_listedDraft || m_search->text() != m_listedQuery || listedKey() != m_listedKey) {
             rebuildList();
         } else {
             // Same entries: only the check marks (the model may have added parents or removed subtasks).

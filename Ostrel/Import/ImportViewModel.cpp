@@ -877,22 +877,73 @@ void ImportViewModel::setSelected(const QList<QString> &ids, bool included)
     emit changed();
 }
 
+const ImportViewModel::ReviewBasis &ImportViewModel::reviewBasis() const
+{
+    QString key;
+    if (m_draft) {
+        // The candidates' storage, the groups taken, completed tasks and the earlier imports.
+        key = QString::number(quintptr(m_draft->candidates.data())) + QLatin1Char(':') + QString::number(m_draft->candidates.size());
+        if (m_plan) {
+            for (const QString &group : m_plan->selectedGroups)
+                key += QLatin1Char('\n') + group;
+            key += m_plan->includeCompleted ? QStringLiteral("\n+") : QStringLiteral("\n-");
+        }
+        key += QLatin1Char('\n') + QString::number(m_previousRevision);
+    }
+    if (key == m_reviewBasis.key && !key.isEmpty())
+        return m_reviewBasis;
+    ReviewBasis basis;
+    basis.key = key;
+    basis.planned = plannedCandidates();
+    basis.searchTexts.reserve(basis.planned.size());
+    basis.existing.reserve(basis.planned.size());
+    for (const ImportCandidate *c : basis.planned) {
+        basis.searchTexts.push_back(GuidedImportReviewProjection::searchText(*c));
+        basis.existing.push_back(importedBefore(*c) ? 1 : 0);
+    }
+    basis.sharedWarnings = GuidedImportReviewSections::sharedWarningsOf(basis.planned, basis.existing);
+    m_reviewBasis = std::move(basis);
+    return m_reviewBasis;
+}
+
+std::vector<const ImportCandidate *> ImportViewModel::plannedCandidates() const
+{
+    std::vector<const ImportCandidate *> out;
+    if (!m_draft)
+        return out;
+    out.reserve(m_draft->candidates.size());
+    for (const ImportCandidate &c : m_draft->candidates) {
+        if (m_plan) {
+            const auto origin = m_plan->origins.find(c.item.key);
+            if (origin == m_plan->origins.end() || !m_plan->selectedGroups.count(origin->second.group)
+                || (!m_plan->includeCompleted && c.item.kind == QLatin1String("task") && c.item.completed))
+                continue;
+        }
+        out.push_back(&c);
+    }
+    return out;
+}
+
+ImportViewModel::ReviewList ImportViewModel::reviewList(const QString &query) const
+{
+    const ReviewBasis &basis = reviewBasis();
+    ReviewList out;
+    out.planned = basis.planned;
+    out.projection = GuidedImportReviewProjection::make(basis.planned, basis.searchTexts, query);
+    out.sections = GuidedImportReviewSections::make(out.projection, basis.existing, basis.sharedWarnings);
+    return out;
+}
+
 std::vector<int> ImportViewModel::reviewMatches(const QString &query) const
 {
     std::vector<int> out;
     if (!m_draft)
         return out;
-    const QString needle = query.trimmed();
-    const int count = int(m_draft->candidates.size());
-    out.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i) {
-        const ImportItem &item = m_draft->candidates[std::size_t(i)].item;
-        if (needle.isEmpty() || item.title.contains(needle, Qt::CaseInsensitive))
-            out.push_back(i);
-        else if (auto file = item.sourceMetadata.find(QStringLiteral("file"));
-                 file != item.sourceMetadata.end() && file->second.contains(needle, Qt::CaseInsensitive))
-            out.push_back(i);
-    }
+    const ReviewBasis &basis = reviewBasis();
+    const GuidedImportReviewProjection projection = GuidedImportReviewProjection::make(basis.planned, basis.searchTexts, query);
+    out.reserve(projection.rows.size());
+    for (const GuidedImportReviewEntry &entry : projection.rows)
+        out.push_back(int(basis.planned[entry.index] - m_draft->candidates.data()));
     return out;
 }
 
@@ -928,6 +979,7 @@ std::optional<QString> entryMetadata(const ImportReceipt::Entry &entry, const QS
 
 void ImportViewModel::clearProvenance()
 {
+    ++m_previousRevision;
     m_provenance.clear();
     for (QSet<QString> *set : {&m_previousKeys, &m_previousTaskKeys, &m_previousSourceIDs, &m_previousFolders,
                                &m_previousContainers, &m_previousGroups, &m_previousCandidates})
@@ -963,6 +1015,7 @@ bool ImportViewModel::isPreviousImport(const ImportReceipt::Entry &entry) const
 
 void ImportViewModel::refreshPreviousImports()
 {
+    ++m_previousRevision;
     for (QSet<QString> *set : {&m_previousKeys, &m_previousTaskKeys, &m_previousSourceIDs, &m_previousFolders,
                                &m_previousContainers, &m_previousGroups, &m_previousCandidates})
         set->clear();
@@ -1130,21 +1183,9 @@ bool ImportViewModel::previouslyImported(const QString &choiceID, const QString 
 
 bool ImportViewModel::allPlannedAlreadyImported() const
 {
-    if (!m_draft)
-        return false;
-    bool any = false;
-    for (const ImportCandidate &c : m_draft->candidates) {
-        if (m_plan) {
-            const auto origin = m_plan->origins.find(c.item.key);
-            if (origin == m_plan->origins.end() || !m_plan->selectedGroups.count(origin->second.group)
-                || (!m_plan->includeCompleted && c.item.kind == QLatin1String("task") && c.item.completed))
-                continue;
-        }
-        if (!m_previousKeys.contains(c.item.key))
-            return false;
-        any = true;
-    }
-    return any;
+    const std::vector<const ImportCandidate *> planned = plannedCandidates();
+    return !planned.empty()
+           && std::all_of(planned.cbegin(), planned.cend(), [this](const ImportCandidate *c) { return importedBefore(*c); });
 }
 
 // --- scope ---

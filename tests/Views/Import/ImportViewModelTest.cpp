@@ -1474,5 +1474,35 @@ TEST_F(ImportViewModelTest, ARefusedRecordOfEarlierImportsIsForgotten)
     }
 }
 
+// The review lists subtasks under their parent and says a warning many entries share once.
+TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
+{
+    ImportCandidate child = candidate("c", "task", QStringLiteral("p"));
+    ImportCandidate a = candidate("a.md", "note"), b = candidate("b.md", "note");
+    a.warnings = b.warnings = {QStringLiteral("Embedded files stay as links.")};
+    b.warnings << QStringLiteral("Only here.");
+    useCandidates({child, candidate("p", "task"), a, b});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list && list->count() == 4);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Title p"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("    Title c")) << "under its parent, though read first";
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("Title a.md"));
+    EXPECT_EQ(list->item(3)->text(), QStringLiteral("Title b.md  \u26A0 Only here."));
+    auto *shared = page.findChild<QLabel *>(QStringLiteral("import.review.shared-warnings"));
+    ASSERT_TRUE(shared && shared->isVisible());
+    EXPECT_EQ(shared->text(), QStringLiteral("\u26A0 Embedded files stay as links."));
+
+    // A search for the subtask keeps its parent above it.
+    page.findChild<QLineEdit *>(QStringLiteral("import.review.search"))->setText(QStringLiteral("title c"));
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("    Title c"));
+}
+
 } // namespace
 } // namespace ostrel

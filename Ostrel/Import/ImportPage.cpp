@@ -388,13 +388,51 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_search->setPlaceholderText(TextLookup::localizedText("Search"));
     m_search->setClearButtonEnabled(true);
     reviewContent->layout()->addWidget(m_search);
+    // Select all over what the search shows, and how many are chosen.
+    auto *reviewBar = new QWidget(reviewContent);
+    auto *reviewBarLayout = new QHBoxLayout(reviewBar);
+    reviewBarLayout->setContentsMargins(0, 0, 0, 0);
+    reviewBarLayout->setSpacing(12);
+    m_reviewAll = new SettingsButton(QString(), false, 0, true, reviewBar);
+    m_reviewAll->setObjectName(QStringLiteral("import.review.all"));
+    reviewBarLayout->addWidget(m_reviewAll);
+    m_reviewCount = new QLabel(reviewBar);
+    m_reviewCount->setObjectName(QStringLiteral("import.review.count"));
+    reviewBarLayout->addWidget(m_reviewCount);
+    reviewBarLayout->addStretch(1);
+    reviewContent->layout()->addWidget(reviewBar);
+    m_reviewBar = reviewBar;
+    connect(m_reviewAll, &QPushButton::clicked, this, [this] {
+        if (!m_model || m_shownSelectable.isEmpty() || !m_model->draft())
+            return;
+        const QSet<QString> &selected = m_model->draft()->selected;
+        const bool all = std::all_of(m_shownSelectable.cbegin(), m_shownSelectable.cend(),
+                                     [&](const QString &id) { return selected.contains(id); });
+        m_model->setSelected(m_shownSelectable, !all);
+    });
     m_list = new QListWidget(reviewContent);
     m_list->setObjectName(QStringLiteral("import.review.list"));
     // One line per entry keeps a review of thousands of entries quick to lay out.
     m_list->setUniformItemSizes(true);
     m_list->setTextElideMode(Qt::ElideRight);
-    m_list->setMinimumHeight(240);
     reviewContent->layout()->addWidget(m_list);
+    m_reviewEmpty = new QWidget(m_list);
+    m_reviewEmpty->setObjectName(QStringLiteral("import.review.empty"));
+    auto *emptyColumn = new QVBoxLayout(m_reviewEmpty);
+    emptyColumn->setSpacing(12);
+    emptyColumn->addStretch(1);
+    m_reviewEmptyText = new QLabel(m_reviewEmpty);
+    m_reviewEmptyText->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_reviewEmptyText);
+    m_reviewClear = new SettingsButton(Strings::App::clearSearch(), false, 0, true, m_reviewEmpty);
+    m_reviewClear->setObjectName(QStringLiteral("import.review.clear-search"));
+    emptyColumn->addWidget(m_reviewClear, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    m_reviewEmpty->hide();
+    connect(m_reviewClear, &QPushButton::clicked, this, [this] {
+        m_search->clear();
+        m_search->setFocus(Qt::OtherFocusReason);
+    });
     m_notice = wrapped(reviewContent, QStringLiteral("import.review.notice"), 12);
     reviewContent->layout()->addWidget(m_notice);
     m_status = wrapped(reviewContent, QStringLiteral("import.status"));
@@ -737,9 +775,25 @@ void ImportPage::rebuildList()
     m_list->setUpdatesEnabled(false);
     m_list->clear();
     m_sharedWarnings->hide();
+    m_shownSelectable.clear();
+    m_shownRows = m_plannedCount = m_selectableCount = 0;
     if (draft) {
         const bool locked = m_model->running();
         const ImportViewModel::ReviewList review = m_model->reviewList(m_listedQuery);
+        m_shownRows = qint64(review.projection.rows.size());
+        m_plannedCount = qint64(review.planned.size());
+        m_selectableCount = 0;
+        bool anyImported = false;
+        for (const ImportCandidate *c : review.planned) {
+            const bool before = m_model->importedBefore(*c);
+            anyImported = anyImported || before;
+            m_selectableCount += !c->blocked && !before ? 1 : 0;
+        }
+        for (const GuidedImportReviewEntry &entry : review.sections.available)
+            if (review.projection.matching[entry.index] && !review.candidate(entry).blocked)
+                m_shownSelectable << review.candidate(entry).item.id;
+        // 72 points an entry (two more with earlier imports), between 180 and 480, whatever the search hides.
+        m_list->setFixedHeight(std::clamp(72 * int(review.planned.size() + (anyImported ? 2 : 0)), 180, 480));
         const QSet<QString> shared(review.sections.sharedWarnings.begin(), review.sections.sharedWarnings.end());
         if (!shared.isEmpty()) {
             m_sharedWarnings->setText(QStringLiteral("\u26A0 ") + review.sections.sharedWarnings.join(QStringLiteral("\n\u26A0 ")));
@@ -802,6 +856,27 @@ void ImportPage::rebuildList()
     }
     m_list->setUpdatesEnabled(true);
     m_filling = false;
+    refreshReviewBar();
+}
+
+void ImportPage::refreshReviewBar()
+{
+    const auto &draft = m_model ? m_model->draft() : std::nullopt;
+    const qsizetype selected = draft ? draft->selected.size() : 0;
+    m_reviewBar->setVisible(m_selectableCount > 0);
+    const bool filtered = !m_listedQuery.isEmpty();
+    const bool all = !m_shownSelectable.isEmpty() && draft
+                     && std::all_of(m_shownSelectable.cbegin(), m_shownSelectable.cend(),
+                                    [&](const QString &id) { return draft->selected.contains(id); });
+    m_reviewAll->setText(TextLookup::localizedText(filtered ? (all ? "Deselect results" : "Select results")
+                                                            : (all ? "Deselect all" : "Select all")));
+    m_reviewAll->setEnabled(!m_shownSelectable.isEmpty() && m_model && !m_model->busy() && m_model->pendingEntries().empty());
+    m_reviewCount->setText(filtered ? Strings::App::selectedShownCountText(selected, m_shownRows)
+                                    : Strings::App::selectedOfTotalText(selected, m_selectableCount));
+    m_reviewEmpty->setVisible(m_shownRows == 0);
+    m_reviewEmptyText->setText(m_plannedCount == 0 ? Strings::App::noNotesOrTasksFound() : Strings::App::noMatchingItems());
+    m_reviewClear->setVisible(filtered);
+    m_reviewEmpty->setGeometry(m_list->viewport()->geometry());
 }
 
 void ImportPage::refreshScope()
@@ -881,7 +956,9 @@ void ImportPage::refreshScope()
         all = all && chosen.contains(row.id);
     }
     all = all && selectable > 0;
-    m_scopeAll->setText(TextLookup::localizedText(all ? "Deselect all" : "Select all"));
+    const bool filtered = !m_scopeSearch->text().isEmpty();
+    m_scopeAll->setText(TextLookup::localizedText(filtered ? (all ? "Deselect results" : "Select results")
+                                                           : (all ? "Deselect all" : "Select all")));
     m_scopeAll->setEnabled(selectable > 0);
     m_scopeCount->setText(Strings::App::selectedOfTotalText(chosen.size(), qint64(choices.size())));
     m_scopeSearch->parentWidget()->setEnabled(!m.busy() && !m.connectionRecoveryRequired());
@@ -1108,6 +1185,7 @@ void ImportPage::refresh()
                     item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
             }
             m_filling = false;
+            refreshReviewBar();
         }
         refreshGroups();
         const QString kind = m.itemKind();

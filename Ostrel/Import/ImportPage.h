@@ -169,6 +169,16 @@ private:
     QLabel *m_destinationHint;
     QLabel *m_notice;
     QLabel *m_sharedWarnings;
+    // The review's selection bar and empty state, from the rows last listed.
+    void refreshReviewBar();
+    QWidget *m_reviewBar;
+    QPushButton *m_reviewAll;
+    QLabel *m_reviewCount;
+    QWidget *m_reviewEmpty;
+    QLabel *m_reviewEmptyText;
+    QPushButton *m_reviewClear;
+    QList<QString> m_shownSelectable;
+    qint64 m_shownRows = 0, m_plannedCount = 0, m_selectableCount = 0;
     QLineEdit *m_search;
     QListWidget *m_list;
     QLabel *m_status;

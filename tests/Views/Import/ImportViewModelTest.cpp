@@ -1072,7 +1072,7 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     QTest::mouseClick(all, Qt::LeftButton);
     EXPECT_EQ(model.chosenNotebooks().size(), 6) << "only what shows is deselected";
     EXPECT_EQ(count->text(), QStringLiteral("6 of 12 selected"));
-    EXPECT_EQ(all->text(), QStringLiteral("Select all"));
+    EXPECT_EQ(all->text(), QStringLiteral("Select results")) << "while searching it speaks of the results";
     QTest::mouseClick(all, Qt::LeftButton);
     EXPECT_EQ(model.chosenNotebooks().size(), 12);
 
@@ -1498,10 +1498,32 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     ASSERT_TRUE(shared && shared->isVisible());
     EXPECT_EQ(shared->text(), QStringLiteral("\u26A0 Embedded files stay as links."));
 
-    // A search for the subtask keeps its parent above it.
-    page.findChild<QLineEdit *>(QStringLiteral("import.review.search"))->setText(QStringLiteral("title c"));
+    auto *count = page.findChild<QLabel *>(QStringLiteral("import.review.count"));
+    auto *all = page.findChild<QPushButton *>(QStringLiteral("import.review.all"));
+    ASSERT_TRUE(count && all);
+    // The notes with warnings wait for a look.
+    EXPECT_EQ(count->text(), QStringLiteral("2 of 4 selected"));
+    EXPECT_EQ(all->text(), QStringLiteral("Select all"));
+    EXPECT_EQ(list->height(), 288) << "72 points an entry";
+
+    // A search for the subtask keeps its parent above it; select all acts on what it found.
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("import.review.search"));
+    search->setText(QStringLiteral("title c"));
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("    Title c"));
+    EXPECT_EQ(all->text(), QStringLiteral("Deselect results"));
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(model.draft()->selected.size(), 1) << "only the subtask found; its parent is context";
+    EXPECT_EQ(count->text(), QStringLiteral("1 selected, 2 shown"));
+
+    // Nothing found: said so, with a way back.
+    search->setText(QStringLiteral("zzz"));
+    auto *clear = page.findChild<QPushButton *>(QStringLiteral("import.review.clear-search"));
+    ASSERT_TRUE(clear && clear->isVisible());
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("import.review.empty"))->findChild<QLabel *>()->text(), QStringLiteral("No matching items"));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(list->count(), 4);
 }
 
 } // namespace

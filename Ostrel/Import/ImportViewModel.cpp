@@ -521,6 +521,7 @@ void ImportViewModel::resetForAccountChange()
     m_accessProblem.reset();
     m_availability.clear();
     clearProvenance();
+    m_completedInSession = false;
     m_expandedHistoryDays.clear();
     for (auto &[day, history] : m_historyDetails)
         if (history)
@@ -1674,6 +1675,7 @@ void ImportViewModel::finishImportIfComplete()
     if (m_env.discardStaging)
         m_env.discardStaging(m_draft->id);
     m_completion = std::move(combined);
+    m_completedInSession = true;
     m_step = GuidedImportStep::completed;
     m_plan.reset();
     m_draft.reset();
@@ -1683,6 +1685,25 @@ void ImportViewModel::finishImportIfComplete()
     emit changed();
     // The record of earlier imports now holds this one.
     loadProvenance();
+}
+
+bool ImportViewModel::isReadyToContinue() const
+{
+    const std::optional<QString> now = scope();
+    return canChangeSource() && now && now == m_observedScope && m_step == GuidedImportStep::completed && m_completion && !m_draft;
+}
+
+bool ImportViewModel::hasImportedContent() const
+{
+    const std::optional<QString> now = scope();
+    if (now && now == m_observedScope && m_completedInSession)
+        return true;
+    if (isReadyToContinue())
+        return true;
+    for (const ImportReceipt &receipt : historyReceipts())
+        if (receipt.count(QStringLiteral("imported")) > 0)
+            return true;
+    return false;
 }
 
 void ImportViewModel::resetAfterCompletion()
@@ -1738,6 +1759,7 @@ void ImportViewModel::restoreSnapshot()
         m_observedScope = scope;
         ++m_generation;
         clearProvenance();
+        m_completedInSession = false;
         m_draft.reset();
         m_plan.reset();
         m_completion.reset();

@@ -232,6 +232,11 @@ public:
     // that, tells of a change in the running import's progress only (runChanged).
     void finishImportIfComplete();
     void resetAfterCompletion();
+    // A finished import is on screen for the signed-in account and nothing of it is left to do.
+    bool isReadyToContinue() const;
+    // The account holds something imported: an import finished here, or a known receipt counts
+    // imported items.
+    bool hasImportedContent() const;
     // Takes up the account's saved import (after a restart).
     void restoreSnapshot();
 
@@ -332,6 +337,7 @@ private:
     QSet<QString> m_previousKeys, m_previousTaskKeys, m_previousSourceIDs, m_previousFolders, m_previousContainers,
         m_previousGroups, m_previousCandidates;
     bool m_provenanceFetching = false;
+    bool m_completedInSession = false; // an import of the observed account finished with this model
     std::uint64_t m_previousRevision = 0; // bumped whenever the sets above are worked out again
     std::uint64_t m_provenanceRequest = 0;
     void clearProvenance();

@@ -111,7 +111,7 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
                                           GuidedImportSource::bear, GuidedImportSource::obsidian, GuidedImportSource::evernote,
                                           GuidedImportSource::todoist, GuidedImportSource::files}) {
         auto *button = new SettingsButton(sourceName(each), false, 0, true, sourceActions);
-        button->setObjectName(QStringLiteral("import.source.") + GuidedImportSources::rawValue(each));
+        button->setObjectName(QStringLiteral("ostrel.import.source.") + GuidedImportSources::rawValue(each));
         sourceActions->add(button);
         connect(button, &QPushButton::clicked, this, [this, each] { chooseSource(each); });
     }
@@ -381,10 +381,10 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_reviewSummary = wrapped(reviewContent, QStringLiteral("import.review.summary"));
     reviewContent->layout()->addWidget(m_reviewSummary);
     // Warnings many entries share, said once above the list.
-    m_sharedWarnings = wrapped(reviewContent, QStringLiteral("import.review.shared-warnings"));
+    m_sharedWarnings = wrapped(reviewContent, QStringLiteral("ostrel.import.information"));
     reviewContent->layout()->addWidget(m_sharedWarnings);
     m_search = new QLineEdit(reviewContent);
-    m_search->setObjectName(QStringLiteral("import.review.search"));
+    m_search->setObjectName(QStringLiteral("ostrel.import.review.search"));
     m_search->setPlaceholderText(TextLookup::localizedText("Search"));
     m_search->setClearButtonEnabled(true);
     reviewContent->layout()->addWidget(m_search);

@@ -657,7 +657,7 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     ImportPage page(model, [chosen](QWidget *, bool) { return chosen; });
     page.resize(640, 800);
     page.show();
-    auto *files = page.findChild<QPushButton *>(QStringLiteral("import.source.files"));
+    auto *files = page.findChild<QPushButton *>(QStringLiteral("ostrel.import.source.files"));
     auto *choose = page.findChild<QPushButton *>(QStringLiteral("import.choose-files"));
     ASSERT_TRUE(files && choose);
     EXPECT_FALSE(choose->isVisible()) << "files are chosen once the source is";
@@ -889,7 +889,7 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
         QApplication::processEvents();
         EXPECT_EQ(model.step(), GuidedImportStep::access);
         EXPECT_FALSE(shown("import.scope.list")) << "only the access step shows";
-        EXPECT_FALSE(shown("import.source.files"));
+        EXPECT_FALSE(shown("ostrel.import.source.files"));
     };
 
     struct Case {
@@ -1494,7 +1494,7 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("    Title c")) << "under its parent, though read first";
     EXPECT_EQ(list->item(2)->text(), QStringLiteral("Title a.md"));
     EXPECT_EQ(list->item(3)->text(), QStringLiteral("Title b.md  \u26A0 Only here."));
-    auto *shared = page.findChild<QLabel *>(QStringLiteral("import.review.shared-warnings"));
+    auto *shared = page.findChild<QLabel *>(QStringLiteral("ostrel.import.information"));
     ASSERT_TRUE(shared && shared->isVisible());
     EXPECT_EQ(shared->text(), QStringLiteral("\u26A0 Embedded files stay as links."));
 
@@ -1507,7 +1507,7 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     EXPECT_EQ(list->height(), 288) << "72 points an entry";
 
     // A search for the subtask keeps its parent above it; select all acts on what it found.
-    auto *search = page.findChild<QLineEdit *>(QStringLiteral("import.review.search"));
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"));
     search->setText(QStringLiteral("title c"));
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("    Title c"));

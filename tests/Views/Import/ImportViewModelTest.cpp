@@ -982,6 +982,11 @@ TEST_F(ImportViewModelTest, DiscardingADraftIsConfirmed)
     page.chooseSource(GuidedImportSource::files);
     EXPECT_FALSE(page.confirmingDiscard());
     EXPECT_EQ(model.draft()->id, draftID);
+    // Start Over asks too.
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.start-over")), Qt::LeftButton);
+    EXPECT_TRUE(page.confirmingDiscard());
+    page.cancelDiscard();
+    EXPECT_EQ(model.draft()->id, draftID);
 
     page.chooseSource(GuidedImportSource::evernote);
     ASSERT_TRUE(page.confirmingDiscard());

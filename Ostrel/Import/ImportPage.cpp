@@ -1190,10 +1190,8 @@ void ImportPage::refresh()
         refreshGroups();
         const QString kind = m.itemKind();
         const qsizetype selected = draft->selected.size();
-        m_reviewSummary->setText(TextLookup::localizedText("%1 \u2014 %2 of %3 selected")
-                                     .arg(draft->label)
-                                     .arg(selected)
-                                     .arg(draft->candidates.size()));
+        // What was read; how many are chosen stands by the list.
+        m_reviewSummary->setText(draft->label);
         m_start->setText(TextLookup::localizedText("Import %1").arg(countPhrase(selected, kind)));
     } else if (!m_listedDraft.isEmpty()) {
         rebuildList();

@@ -60,16 +60,18 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     QObject::connect(fresh, &QPushButton::clicked, page, &ImportPage::startFresh);
     QObject::connect(another, &QPushButton::clicked, holder, [&model] { model.resetAfterCompletion(); });
     QObject::connect(next, &QPushButton::clicked, holder, [toCalendar, &model] {
-        if (model.step() == GuidedImportStep::completed)
+        if (model.isReadyToContinue())
             toCalendar();
     });
     const auto refresh = [fresh, another, next, &model] {
         const bool choosing = !model.source() || model.step() == GuidedImportStep::source;
-        const bool completed = model.step() == GuidedImportStep::completed;
-        fresh->setVisible(choosing && !completed);
-        fresh->setEnabled(!model.busy() && !model.running());
-        another->setVisible(completed);
-        next->setVisible(completed);
+        const bool ready = model.isReadyToContinue();
+        fresh->setVisible(choosing && !ready);
+        fresh->setEnabled(model.canChangeSource());
+        // After something was imported the setup goes on rather than starting fresh.
+        fresh->setText(Strings::TextLookup::localizedText(model.hasImportedContent() ? "Continue" : "Start fresh"));
+        another->setVisible(ready);
+        next->setVisible(ready);
     };
     QObject::connect(&model, &ImportViewModel::changed, holder, refresh);
     refresh();

@@ -111,7 +111,7 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
                                           GuidedImportSource::bear, GuidedImportSource::obsidian, GuidedImportSource::evernote,
                                           GuidedImportSource::todoist, GuidedImportSource::files}) {
         auto *button = new SettingsButton(sourceName(each), false, 0, true, sourceActions);
-        button->setObjectName(QStringLiteral("import.source.") + GuidedImportSources::rawValue(each));
+        button->setObjectName(QStringLiteral("ostrel.import.source.") + GuidedImportSources::rawValue(each));
         sourceActions->add(button);
         connect(button, &QPushButton::clicked, this, [this, each] { chooseSource(each); });
     }
@@ -380,18 +380,59 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
 
     m_reviewSummary = wrapped(reviewContent, QStringLiteral("import.review.summary"));
     reviewContent->layout()->addWidget(m_reviewSummary);
+    // Warnings many entries share, said once above the list.
+    m_sharedWarnings = wrapped(reviewContent, QStringLiteral("ostrel.import.information"));
+    reviewContent->layout()->addWidget(m_sharedWarnings);
     m_search = new QLineEdit(reviewContent);
-    m_search->setObjectName(QStringLiteral("import.review.search"));
+    m_search->setObjectName(QStringLiteral("ostrel.import.review.search"));
     m_search->setPlaceholderText(TextLookup::localizedText("Search"));
     m_search->setClearButtonEnabled(true);
     reviewContent->layout()->addWidget(m_search);
+    // Select all over what the search shows, and how many are chosen.
+    auto *reviewBar = new QWidget(reviewContent);
+    auto *reviewBarLayout = new QHBoxLayout(reviewBar);
+    reviewBarLayout->setContentsMargins(0, 0, 0, 0);
+    reviewBarLayout->setSpacing(12);
+    m_reviewAll = new SettingsButton(QString(), false, 0, true, reviewBar);
+    m_reviewAll->setObjectName(QStringLiteral("import.review.all"));
+    reviewBarLayout->addWidget(m_reviewAll);
+    m_reviewCount = new QLabel(reviewBar);
+    m_reviewCount->setObjectName(QStringLiteral("import.review.count"));
+    reviewBarLayout->addWidget(m_reviewCount);
+    reviewBarLayout->addStretch(1);
+    reviewContent->layout()->addWidget(reviewBar);
+    m_reviewBar = reviewBar;
+    connect(m_reviewAll, &QPushButton::clicked, this, [this] {
+        if (!m_model || m_shownSelectable.isEmpty() || !m_model->draft())
+            return;
+        const QSet<QString> &selected = m_model->draft()->selected;
+        const bool all = std::all_of(m_shownSelectable.cbegin(), m_shownSelectable.cend(),
+                                     [&](const QString &id) { return selected.contains(id); });
+        m_model->setSelected(m_shownSelectable, !all);
+    });
     m_list = new QListWidget(reviewContent);
     m_list->setObjectName(QStringLiteral("import.review.list"));
     // One line per entry keeps a review of thousands of entries quick to lay out.
     m_list->setUniformItemSizes(true);
     m_list->setTextElideMode(Qt::ElideRight);
-    m_list->setMinimumHeight(240);
     reviewContent->layout()->addWidget(m_list);
+    m_reviewEmpty = new QWidget(m_list);
+    m_reviewEmpty->setObjectName(QStringLiteral("import.review.empty"));
+    auto *emptyColumn = new QVBoxLayout(m_reviewEmpty);
+    emptyColumn->setSpacing(12);
+    emptyColumn->addStretch(1);
+    m_reviewEmptyText = new QLabel(m_reviewEmpty);
+    m_reviewEmptyText->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_reviewEmptyText);
+    m_reviewClear = new SettingsButton(Strings::App::clearSearch(), false, 0, true, m_reviewEmpty);
+    m_reviewClear->setObjectName(QStringLiteral("import.review.clear-search"));
+    emptyColumn->addWidget(m_reviewClear, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    m_reviewEmpty->hide();
+    connect(m_reviewClear, &QPushButton::clicked, this, [this] {
+        m_search->clear();
+        m_search->setFocus(Qt::OtherFocusReason);
+    });
     m_notice = wrapped(reviewContent, QStringLiteral("import.review.notice"), 12);
     reviewContent->layout()->addWidget(m_notice);
     m_status = wrapped(reviewContent, QStringLiteral("import.status"));
@@ -701,13 +742,22 @@ void ImportPage::dropEvent(QDropEvent *event)
     dropFiles(paths);
 }
 
-int ImportPage::importedBeforeCount() const
+QString ImportPage::listedKey() const
 {
-    int n = 0;
-    if (m_model && m_model->draft())
-        for (const ImportCandidate &c : m_model->draft()->candidates)
-            n += m_model->importedBefore(c) ? 1 : 0;
-    return n;
+    // What decides the review's rows besides the draft and the query: the groups taken, completed
+    // tasks, and what earlier imports brought in.
+    QString key;
+    if (!m_model || !m_model->draft())
+        return key;
+    if (const auto &plan = m_model->plan()) {
+        for (const QString &group : plan->selectedGroups)
+            key += group + QLatin1Char('\n');
+        key += plan->includeCompleted ? QStringLiteral("+") : QStringLiteral("-");
+    }
+    int imported = 0;
+    for (const ImportCandidate &c : m_model->draft()->candidates)
+        imported += m_model->importedBefore(c) ? 1 : 0;
+    return key + QString::number(imported);
 }
 
 void ImportPage::rebuildList()
@@ -720,27 +770,51 @@ void ImportPage::rebuildList()
     m_listedDraft = draft ? draft->id : QString();
     const bool queryChanged = m_listedQuery != m_search->text();
     m_listedQuery = m_search->text();
-    m_listedPrevious = importedBeforeCount();
+    m_listedKey = listedKey();
     m_filling = true;
     m_list->setUpdatesEnabled(false);
     m_list->clear();
+    m_sharedWarnings->hide();
+    m_shownSelectable.clear();
+    m_shownRows = m_plannedCount = m_selectableCount = 0;
     if (draft) {
         const bool locked = m_model->running();
-        const auto label = [&](const ImportCandidate &c) {
+        const ImportViewModel::ReviewList review = m_model->reviewList(m_listedQuery);
+        m_shownRows = qint64(review.projection.rows.size());
+        m_plannedCount = qint64(review.planned.size());
+        m_selectableCount = 0;
+        bool anyImported = false;
+        for (const ImportCandidate *c : review.planned) {
+            const bool before = m_model->importedBefore(*c);
+            anyImported = anyImported || before;
+            m_selectableCount += !c->blocked && !before ? 1 : 0;
+        }
+        for (const GuidedImportReviewEntry &entry : review.sections.available)
+            if (review.projection.matching[entry.index] && !review.candidate(entry).blocked)
+                m_shownSelectable << review.candidate(entry).item.id;
+        // 72 points an entry (two more with earlier imports), between 180 and 480, whatever the search hides.
+        m_list->setFixedHeight(std::clamp(72 * int(review.planned.size() + (anyImported ? 2 : 0)), 180, 480));
+        const QSet<QString> shared(review.sections.sharedWarnings.begin(), review.sections.sharedWarnings.end());
+        if (!shared.isEmpty()) {
+            m_sharedWarnings->setText(QStringLiteral("\u26A0 ") + review.sections.sharedWarnings.join(QStringLiteral("\n\u26A0 ")));
+            m_sharedWarnings->show();
+        }
+        const auto label = [&](const GuidedImportReviewEntry &entry) {
+            const ImportCandidate &c = review.candidate(entry);
             QString text = c.item.title.isEmpty() ? TextLookup::localizedText("Untitled") : c.item.title;
             if (auto file = c.item.sourceMetadata.find(QStringLiteral("file")); file != c.item.sourceMetadata.end() && file->second != text)
                 text += QStringLiteral("  \u2014 ") + file->second;
-            return text;
+            // Subtasks stand under their parent task, indented.
+            return QString(entry.depth * 4, QLatin1Char(' ')) + text;
         };
-        std::vector<const ImportCandidate *> imported;
-        for (int index : m_model->reviewMatches(m_listedQuery)) {
-            const ImportCandidate &c = draft->candidates[std::size_t(index)];
-            if (m_model->importedBefore(c)) {
-                imported.push_back(&c);
-                continue;
-            }
-            QString text = label(c);
+        for (const GuidedImportReviewEntry &entry : review.sections.available) {
+            const ImportCandidate &c = review.candidate(entry);
+            QString text = label(entry);
+            QStringList own;
             for (const QString &warning : c.warnings)
+                if (const QString shown = GuidedImportReviewSections::shownWarning(warning); !shared.contains(shown) && !own.contains(shown))
+                    own << shown;
+            for (const QString &warning : own)
                 text += QStringLiteral("  \u26A0 ") + warning;
             auto *item = new QListWidgetItem(text, m_list);
             if (!c.warnings.isEmpty())
@@ -751,11 +825,13 @@ void ImportPage::rebuildList()
                 flags |= Qt::ItemIsUserCheckable;
             item->setFlags(flags);
             item->setCheckState(draft->selected.contains(c.item.id) ? Qt::Checked : Qt::Unchecked);
-            if (c.blocked)
+            // A blocked entry, and a parent shown only for a subtask the search found, are dimmed.
+            if (c.blocked || entry.isContext)
                 item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
         }
         // Items earlier imports brought in: listed apart, closed unless they are all there is or
         // a search finds them; they cannot be chosen and show no warnings.
+        const std::vector<GuidedImportReviewEntry> &imported = review.sections.imported;
         if (!imported.empty()) {
             if (m_model->allPlannedAlreadyImported() || (queryChanged && !m_listedQuery.isEmpty()))
                 m_importedExpanded = true;
@@ -769,9 +845,9 @@ void ImportPage::rebuildList()
             font.setWeight(QFont::Medium);
             header->setFont(font);
             if (m_importedExpanded) {
-                for (const ImportCandidate *c : imported) {
-                    auto *item = new QListWidgetItem(label(*c) + QStringLiteral("\n\u2713 ") + TextLookup::localizedText("Previously imported"), m_list);
-                    item->setData(idRole, c->item.id);
+                for (const GuidedImportReviewEntry &entry : imported) {
+                    auto *item = new QListWidgetItem(label(entry) + QStringLiteral("  \u2713 ") + TextLookup::localizedText("Previously imported"), m_list);
+                    item->setData(idRole, review.candidate(entry).item.id);
                     item->setData(headerRole, false);
                     item->setFlags(Qt::NoItemFlags);
                 }
@@ -780,6 +856,27 @@ void ImportPage::rebuildList()
     }
     m_list->setUpdatesEnabled(true);
     m_filling = false;
+    refreshReviewBar();
+}
+
+void ImportPage::refreshReviewBar()
+{
+    const auto &draft = m_model ? m_model->draft() : std::nullopt;
+    const qsizetype selected = draft ? draft->selected.size() : 0;
+    m_reviewBar->setVisible(m_selectableCount > 0);
+    const bool filtered = !m_listedQuery.isEmpty();
+    const bool all = !m_shownSelectable.isEmpty() && draft
+                     && std::all_of(m_shownSelectable.cbegin(), m_shownSelectable.cend(),
+                                    [&](const QString &id) { return draft->selected.contains(id); });
+    m_reviewAll->setText(TextLookup::localizedText(filtered ? (all ? "Deselect results" : "Select results")
+                                                            : (all ? "Deselect all" : "Select all")));
+    m_reviewAll->setEnabled(!m_shownSelectable.isEmpty() && m_model && !m_model->busy() && m_model->pendingEntries().empty());
+    m_reviewCount->setText(filtered ? Strings::App::selectedShownCountText(selected, m_shownRows)
+                                    : Strings::App::selectedOfTotalText(selected, m_selectableCount));
+    m_reviewEmpty->setVisible(m_shownRows == 0);
+    m_reviewEmptyText->setText(m_plannedCount == 0 ? Strings::App::noNotesOrTasksFound() : Strings::App::noMatchingItems());
+    m_reviewClear->setVisible(filtered);
+    m_reviewEmpty->setGeometry(m_list->viewport()->geometry());
 }
 
 void ImportPage::refreshScope()
@@ -859,7 +956,9 @@ void ImportPage::refreshScope()
         all = all && chosen.contains(row.id);
     }
     all = all && selectable > 0;
-    m_scopeAll->setText(TextLookup::localizedText(all ? "Deselect all" : "Select all"));
+    const bool filtered = !m_scopeSearch->text().isEmpty();
+    m_scopeAll->setText(TextLookup::localizedText(filtered ? (all ? "Deselect results" : "Select results")
+                                                           : (all ? "Deselect all" : "Select all")));
     m_scopeAll->setEnabled(selectable > 0);
     m_scopeCount->setText(Strings::App::selectedOfTotalText(chosen.size(), qint64(choices.size())));
     m_scopeSearch->parentWidget()->setEnabled(!m.busy() && !m.connectionRecoveryRequired());
@@ -1070,7 +1169,7 @@ void ImportPage::refresh()
     m_message->setText(m.message().value_or(QString()));
 
     if (draft) {
-        if (draft->id != m_listedDraft || m_search->text() != m_listedQuery || importedBeforeCount() != m_listedPrevious) {
+        if (draft->id != m_listedDraft || m_search->text() != m_listedQuery || listedKey() != m_listedKey) {
             rebuildList();
         } else {
             // Same entries: only the check marks (the model may have added parents or removed subtasks).
@@ -1086,14 +1185,13 @@ void ImportPage::refresh()
                     item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
             }
             m_filling = false;
+            refreshReviewBar();
         }
         refreshGroups();
         const QString kind = m.itemKind();
         const qsizetype selected = draft->selected.size();
-        m_reviewSummary->setText(TextLookup::localizedText("%1 \u2014 %2 of %3 selected")
-                                     .arg(draft->label)
-                                     .arg(selected)
-                                     .arg(draft->candidates.size()));
+        // What was read; how many are chosen stands by the list.
+        m_reviewSummary->setText(draft->label);
         m_start->setText(TextLookup::localizedText("Import %1").arg(countPhrase(selected, kind)));
     } else if (!m_listedDraft.isEmpty()) {
         rebuildList();

@@ -90,8 +90,7 @@ private:
     // The running import's status line, cancel and retry.
     void refreshRun();
     void rebuildList();
-    // Candidates of the draft that earlier imports brought in.
-    int importedBeforeCount() const;
+    QString listedKey() const;
     void refreshGroups();
     void itemToggled(QListWidgetItem *item);
     // The account's past imports by day; an open day shows its report by destination.
@@ -169,6 +168,17 @@ private:
     QLabel *m_destinationWarning;
     QLabel *m_destinationHint;
     QLabel *m_notice;
+    QLabel *m_sharedWarnings;
+    // The review's selection bar and empty state, from the rows last listed.
+    void refreshReviewBar();
+    QWidget *m_reviewBar;
+    QPushButton *m_reviewAll;
+    QLabel *m_reviewCount;
+    QWidget *m_reviewEmpty;
+    QLabel *m_reviewEmptyText;
+    QPushButton *m_reviewClear;
+    QList<QString> m_shownSelectable;
+    qint64 m_shownRows = 0, m_plannedCount = 0, m_selectableCount = 0;
     QLineEdit *m_search;
     QListWidget *m_list;
     QLabel *m_status;
@@ -185,7 +195,7 @@ private:
     QString m_historyShown;
     QString m_listedDraft;
     QString m_listedQuery;
-    int m_listedPrevious = 0;
+    QString m_listedKey;
     bool m_importedExpanded = false;
     bool m_filling = false;
     std::optional<QString> m_seenSelectedHistoryID;

@@ -7,6 +7,7 @@
 
 #include "OstrelKit/Import/DesktopNoteConversion.h"
 #include "OstrelKit/Import/GuidedImportPlan.h"
+#include "OstrelKit/Import/GuidedImportReview.h"
 #include "OstrelKit/Import/ImportActivityStore.h"
 #include "OstrelKit/Import/ImportReceipt.h"
 #include "OstrelKit/Sync/SyncOp.h"
@@ -196,8 +197,19 @@ public:
     // leaves out its subtasks. Blocked items never join.
     void setSelected(const QList<QString> &ids, bool included);
     const std::optional<QString> &selectionNotice() const { return m_selectionNotice; }
-    // The candidates whose title or file contains the query (case and accents as typed are
-    // ignored: case-insensitive), in draft order.
+    // The candidates the plan takes (their group chosen, completed tasks only when asked for),
+    // in draft order; every candidate without a plan.
+    std::vector<const ImportCandidate *> plannedCandidates() const;
+    // The review's list for a query as typed: the planned candidates searched and ordered, tasks
+    // under their parents, what earlier imports brought in apart, shared warnings once.
+    struct ReviewList {
+        std::vector<const ImportCandidate *> planned;
+        GuidedImportReviewProjection projection;
+        GuidedImportReviewSections sections;
+        const ImportCandidate &candidate(const GuidedImportReviewEntry &entry) const { return *planned[entry.index]; }
+    };
+    ReviewList reviewList(const QString &query) const;
+    // The draft indices of the review's rows for the query, in the order listed.
     std::vector<int> reviewMatches(const QString &query) const;
     QString itemKind() const;
 
@@ -220,6 +232,11 @@ public:
     // that, tells of a change in the running import's progress only (runChanged).
     void finishImportIfComplete();
     void resetAfterCompletion();
+    // A finished import is on screen for the signed-in account and nothing of it is left to do.
+    bool isReadyToContinue() const;
+    // The account holds something imported: an import finished here, or a known receipt counts
+    // imported items.
+    bool hasImportedContent() const;
     // Takes up the account's saved import (after a restart).
     void restoreSnapshot();
 
@@ -304,11 +321,24 @@ private:
         bool operator==(const RunState &) const = default;
     };
     std::optional<RunState> m_shownRun;
+    // What the review lists, apart from the query: made once per draft, plan choice and record
+    // of earlier imports, not on every keystroke.
+    struct ReviewBasis {
+        QString key;
+        std::vector<const ImportCandidate *> planned;
+        std::vector<QString> searchTexts;
+        std::vector<char> existing;
+        QStringList sharedWarnings;
+    };
+    mutable ReviewBasis m_reviewBasis;
+    const ReviewBasis &reviewBasis() const;
     // Earlier imports: the account's record and what it says of the chosen source.
     std::vector<ImportReceipt::Entry> m_provenance;
     QSet<QString> m_previousKeys, m_previousTaskKeys, m_previousSourceIDs, m_previousFolders, m_previousContainers,
         m_previousGroups, m_previousCandidates;
     bool m_provenanceFetching = false;
+    bool m_completedInSession = false; // an import of the observed account finished with this model
+    std::uint64_t m_previousRevision = 0; // bumped whenever the sets above are worked out again
     std::uint64_t m_provenanceRequest = 0;
     void clearProvenance();
     // Whole choices already in the library leave the scope step's selection.

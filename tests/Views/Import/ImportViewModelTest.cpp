@@ -657,7 +657,7 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     ImportPage page(model, [chosen](QWidget *, bool) { return chosen; });
     page.resize(640, 800);
     page.show();
-    auto *files = page.findChild<QPushButton *>(QStringLiteral("import.source.files"));
+    auto *files = page.findChild<QPushButton *>(QStringLiteral("ostrel.import.source.files"));
     auto *choose = page.findChild<QPushButton *>(QStringLiteral("import.choose-files"));
     ASSERT_TRUE(files && choose);
     EXPECT_FALSE(choose->isVisible()) << "files are chosen once the source is";
@@ -889,7 +889,7 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
         QApplication::processEvents();
         EXPECT_EQ(model.step(), GuidedImportStep::access);
         EXPECT_FALSE(shown("import.scope.list")) << "only the access step shows";
-        EXPECT_FALSE(shown("import.source.files"));
+        EXPECT_FALSE(shown("ostrel.import.source.files"));
     };
 
     struct Case {
@@ -982,6 +982,11 @@ TEST_F(ImportViewModelTest, DiscardingADraftIsConfirmed)
     page.chooseSource(GuidedImportSource::files);
     EXPECT_FALSE(page.confirmingDiscard());
     EXPECT_EQ(model.draft()->id, draftID);
+    // Start Over asks too.
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.start-over")), Qt::LeftButton);
+    EXPECT_TRUE(page.confirmingDiscard());
+    page.cancelDiscard();
+    EXPECT_EQ(model.draft()->id, draftID);
 
     page.chooseSource(GuidedImportSource::evernote);
     ASSERT_TRUE(page.confirmingDiscard());
@@ -1072,7 +1077,7 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     QTest::mouseClick(all, Qt::LeftButton);
     EXPECT_EQ(model.chosenNotebooks().size(), 6) << "only what shows is deselected";
     EXPECT_EQ(count->text(), QStringLiteral("6 of 12 selected"));
-    EXPECT_EQ(all->text(), QStringLiteral("Select all"));
+    EXPECT_EQ(all->text(), QStringLiteral("Select results")) << "while searching it speaks of the results";
     QTest::mouseClick(all, Qt::LeftButton);
     EXPECT_EQ(model.chosenNotebooks().size(), 12);
 
@@ -1472,6 +1477,58 @@ TEST_F(ImportViewModelTest, ARefusedRecordOfEarlierImportsIsForgotten)
         EXPECT_EQ(model.previousKeys().size(), status == 403 ? 0 : 1);
         EXPECT_EQ(cache.data(ReadCache::Kind::importProvenance, scope).has_value(), status != 403);
     }
+}
+
+// The review lists subtasks under their parent and says a warning many entries share once.
+TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
+{
+    ImportCandidate child = candidate("c", "task", QStringLiteral("p"));
+    ImportCandidate a = candidate("a.md", "note"), b = candidate("b.md", "note");
+    a.warnings = b.warnings = {QStringLiteral("Embedded files stay as links.")};
+    b.warnings << QStringLiteral("Only here.");
+    useCandidates({child, candidate("p", "task"), a, b});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list && list->count() == 4);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Title p"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("    Title c")) << "under its parent, though read first";
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("Title a.md"));
+    EXPECT_EQ(list->item(3)->text(), QStringLiteral("Title b.md  \u26A0 Only here."));
+    auto *shared = page.findChild<QLabel *>(QStringLiteral("ostrel.import.information"));
+    ASSERT_TRUE(shared && shared->isVisible());
+    EXPECT_EQ(shared->text(), QStringLiteral("\u26A0 Embedded files stay as links."));
+
+    auto *count = page.findChild<QLabel *>(QStringLiteral("import.review.count"));
+    auto *all = page.findChild<QPushButton *>(QStringLiteral("import.review.all"));
+    ASSERT_TRUE(count && all);
+    // The notes with warnings wait for a look.
+    EXPECT_EQ(count->text(), QStringLiteral("2 of 4 selected"));
+    EXPECT_EQ(all->text(), QStringLiteral("Select all"));
+    EXPECT_EQ(list->height(), 288) << "72 points an entry";
+
+    // A search for the subtask keeps its parent above it; select all acts on what it found.
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"));
+    search->setText(QStringLiteral("title c"));
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("    Title c"));
+    EXPECT_EQ(all->text(), QStringLiteral("Deselect results"));
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(model.draft()->selected.size(), 1) << "only the subtask found; its parent is context";
+    EXPECT_EQ(count->text(), QStringLiteral("1 selected, 2 shown"));
+
+    // Nothing found: said so, with a way back.
+    search->setText(QStringLiteral("zzz"));
+    auto *clear = page.findChild<QPushButton *>(QStringLiteral("import.review.clear-search"));
+    ASSERT_TRUE(clear && clear->isVisible());
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("import.review.empty"))->findChild<QLabel *>()->text(), QStringLiteral("No matching items"));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(list->count(), 4);
 }
 
 } // namespace

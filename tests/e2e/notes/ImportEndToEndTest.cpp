@@ -96,7 +96,7 @@ void dropFolder(ImportPage *page, const QString &folder)
 void chooseFilesAndDrop(ImportPage *page, const QString &folder)
 {
     ImportViewModel &model = page->model();
-    auto *files = page->findChild<QPushButton *>(QStringLiteral("import.source.files"));
+    auto *files = page->findChild<QPushButton *>(QStringLiteral("ostrel.import.source.files"));
     ASSERT_TRUE(files && files->isVisible());
     clickCentre(files);
     ASSERT_EQ(model.step(), GuidedImportStep::access);
@@ -134,7 +134,7 @@ QString rowsOf(QListWidget *list)
 void openScope(ImportPage *page, GuidedImportSource source, const char *button)
 {
     ImportViewModel &model = page->model();
-    auto *pick = page->findChild<QPushButton *>(QStringLiteral("import.source.") + GuidedImportSources::rawValue(source));
+    auto *pick = page->findChild<QPushButton *>(QStringLiteral("ostrel.import.source.") + GuidedImportSources::rawValue(source));
     ASSERT_TRUE(pick && pick->isVisible());
     clickCentre(pick);
     ASSERT_EQ(model.step(), GuidedImportStep::access);

@@ -218,6 +218,12 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     flow->goBack();
     EXPECT_EQ(flow->step(), 0);
     flow->goTo(1);
+    EXPECT_EQ(fresh->text(), QStringLiteral("Start fresh"));
+    // Once the account holds an import, the same button goes on rather than starting fresh.
+    cache.replace(R"({"id":"r1","label":"notes","state":"imported","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":2}})",
+                  ReadCache::Kind::importReceipt, QStringLiteral("scoper1"));
+    model.resetAfterCompletion();
+    EXPECT_EQ(fresh->text(), QStringLiteral("Continue"));
     fresh->click();
     EXPECT_EQ(flow->step(), 2);
 }

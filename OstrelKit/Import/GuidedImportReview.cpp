@@ -1,0 +1,174 @@
+#include "OstrelKit/Import/GuidedImportReview.h"
+
+#include "OstrelKit/Base/SearchFold.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QHash>
+
+#include <algorithm>
+#include <map>
+
+namespace ostrel {
+
+namespace {
+
+constexpr int maximumReviewDepth = 4;
+
+bool isReviewTask(const ImportCandidate &c) { return c.item.kind == QLatin1String("task"); }
+
+QString searchedMetadata(const ImportItem &item, const char *key)
+{
+    const auto found = item.sourceMetadata.find(QString::fromLatin1(key));
+    return found == item.sourceMetadata.end() ? QString() : found->second;
+}
+
+} // namespace
+
+QString GuidedImportReviewProjection::searchText(const ImportCandidate &candidate)
+{
+    const ImportItem &item = candidate.item;
+    const QStringList parts{item.title, item.list.value_or(QString()), searchedMetadata(item, "file"), searchedMetadata(item, "folder"),
+                            searchedMetadata(item, "category"), item.tags.join(QLatin1Char(' '))};
+    return foldedForSearch(parts.join(QLatin1Char(' ')));
+}
+
+GuidedImportReviewProjection GuidedImportReviewProjection::make(const std::vector<const ImportCandidate *> &candidates,
+                                                                const std::vector<QString> &searchTexts, const QString &query)
+{
+    GuidedImportReviewProjection out;
+    const std::size_t count = candidates.size();
+    const QString folded = query.isEmpty() ? QString() : foldedForSearch(query);
+    out.matching.assign(count, 1);
+    if (!folded.isEmpty())
+        for (std::size_t i = 0; i < count; ++i)
+            out.matching[i] = i < searchTexts.size() && searchTexts[i].contains(folded) ? 1 : 0;
+
+    // Without subtasks every row is a root in list order: no tree to build on a keystroke.
+    const bool tree = std::any_of(candidates.cbegin(), candidates.cend(),
+                                  [](const ImportCandidate *c) { return isReviewTask(*c) && c->item.parentKey; });
+    if (!tree) {
+        out.rows.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            if (out.matching[i])
+                out.rows.push_back({i, 0, std::nullopt, false});
+        return out;
+    }
+
+    QHash<QString, std::size_t> byKey;
+    byKey.reserve(qsizetype(count));
+    for (std::size_t i = 0; i < count; ++i)
+        if (!byKey.contains(candidates[i]->item.key))
+            byKey.insert(candidates[i]->item.key, i);
+
+    // The task ancestors of a hit stand with it.
+    std::vector<char> visible = out.matching;
+    if (!folded.isEmpty()) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!out.matching[i] || !isReviewTask(*candidates[i]))
+                continue;
+            QSet<QString> met;
+            std::optional<QString> parent = candidates[i]->item.parentKey;
+            while (parent && !met.contains(*parent)) {
+                met.insert(*parent);
+                const auto found = byKey.constFind(*parent);
+                if (found == byKey.constEnd() || !isReviewTask(*candidates[*found]))
+                    break;
+                if (visible[*found])
+                    break;
+                visible[*found] = 1;
+                parent = candidates[*found]->item.parentKey;
+            }
+        }
+    }
+
+    // Tasks hang under their parent task; everything else is a root.
+    QHash<QString, std::vector<std::size_t>> children;
+    std::vector<std::size_t> roots;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ImportCandidate &c = *candidates[i];
+        bool child = false;
+        if (isReviewTask(c) && c.item.parentKey) {
+            const auto found = byKey.constFind(*c.item.parentKey);
+            child = found != byKey.constEnd() && isReviewTask(*candidates[*found]) && candidates[*found]->item.id != c.item.id;
+        }
+        if (child)
+            children[*c.item.parentKey].push_back(i);
+        else
+            roots.push_back(i);
+    }
+
+    std::vector<char> visited(count, 0);
+    struct Frame {
+        std::size_t index;
+        int depth;
+        std::optional<QString> parentTitle;
+    };
+    const auto walk = [&](std::size_t root) {
+        std::vector<Frame> stack{{root, 0, std::nullopt}};
+        while (!stack.empty()) {
+            Frame frame = std::move(stack.back());
+            stack.pop_back();
+            if (visited[frame.index])
+                continue;
+            visited[frame.index] = 1;
+            const ImportCandidate &c = *candidates[frame.index];
+            if (visible[frame.index])
+                out.rows.push_back({frame.index, std::min(frame.depth, maximumReviewDepth), frame.parentTitle, !out.matching[frame.index]});
+            const auto kids = children.constFind(c.item.key);
+            if (kids == children.constEnd())
+                continue;
+            for (auto k = kids->rbegin(); k != kids->rend(); ++k)
+                stack.push_back({*k, frame.depth + 1, c.item.title});
+        }
+    };
+    for (std::size_t root : roots)
+        walk(root);
+    // Tasks whose parents name each other in a ring: the first of them heads its group.
+    for (std::size_t i = 0; i < count; ++i)
+        if (!visited[i])
+            walk(i);
+    return out;
+}
+
+QString GuidedImportReviewSections::shownWarning(const QString &warning)
+{
+    static const QString notesAttachments =
+        Strings::TextLookup::localizedText("Attachments aren\u2019t copied from Notes. Import their exported files separately.");
+    return warning == notesAttachments ? Strings::App::attachmentsArentCopiedDuringImport() : warning;
+}
+
+GuidedImportReviewSections GuidedImportReviewSections::make(const GuidedImportReviewProjection &projection,
+                                                            const std::vector<char> &existing, QStringList sharedWarnings)
+{
+    GuidedImportReviewSections out;
+    for (const GuidedImportReviewEntry &entry : projection.rows)
+        (entry.index < existing.size() && existing[entry.index] ? out.imported : out.available).push_back(entry);
+    out.sharedWarnings = std::move(sharedWarnings);
+    return out;
+}
+
+QStringList GuidedImportReviewSections::sharedWarningsOf(const std::vector<const ImportCandidate *> &candidates,
+                                                         const std::vector<char> &existing)
+{
+    std::map<QString, int> counts;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if ((i < existing.size() && existing[i]) || candidates[i]->warnings.isEmpty())
+            continue;
+        QSet<QString> once;
+        for (const QString &warning : candidates[i]->warnings)
+            once.insert(shownWarning(warning));
+        for (const QString &warning : std::as_const(once))
+            ++counts[warning];
+    }
+    const QString attachments = Strings::App::attachmentsArentCopiedDuringImport();
+    const QString formatting = Strings::App::checkListsCheckboxesAndTables();
+    QStringList out;
+    // std::map keeps them in plain code-unit order.
+    for (const auto &[warning, count] : counts)
+        if (count > 1 || warning == attachments || warning == formatting)
+            out << warning;
+    return out;
+}
+
+} // namespace ostrel

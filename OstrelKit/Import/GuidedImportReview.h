@@ -1,0 +1,53 @@
+#pragma once
+
+// What the review of an import lists: the planned candidates searched, tasks under their parent
+// tasks (the parents of a hit kept as context), split into what is still to import and what
+// earlier imports brought in, with the warnings many rows share shown once. Pure functions.
+
+#include "OstrelKit/Import/ImportCandidate.h"
+
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+struct GuidedImportReviewEntry {
+    std::size_t index = 0;  // into the candidate list the projection was made from
+    int depth = 0;          // capped at 4
+    std::optional<QString> parentTitle;
+    bool isContext = false; // listed only for a matching task below it
+    friend bool operator==(const GuidedImportReviewEntry &, const GuidedImportReviewEntry &) = default;
+};
+
+struct GuidedImportReviewProjection {
+    std::vector<GuidedImportReviewEntry> rows;
+    std::vector<char> matching; // per candidate: found by the query (all of them without one)
+
+    // What a candidate is found by (title, list, file, folder, category, tags), folded as search
+    // folds it; made once per list, searched on every keystroke.
+    static QString searchText(const ImportCandidate &candidate);
+    // `searchTexts` as searchText() gives them, one per candidate; the query as typed.
+    static GuidedImportReviewProjection make(const std::vector<const ImportCandidate *> &candidates,
+                                             const std::vector<QString> &searchTexts, const QString &query);
+};
+
+struct GuidedImportReviewSections {
+    std::vector<GuidedImportReviewEntry> available;
+    std::vector<GuidedImportReviewEntry> imported;
+    QStringList sharedWarnings; // sorted
+
+    // `existing`: per candidate, imported before. The shared warnings are counted over all the
+    // candidates (so they stay put while searching); they are handed in, made once per list.
+    static GuidedImportReviewSections make(const GuidedImportReviewProjection &projection, const std::vector<char> &existing,
+                                           QStringList sharedWarnings);
+    // The warnings of more than one candidate not imported before (and the attachment and
+    // formatting notes whenever they occur), sorted.
+    static QStringList sharedWarningsOf(const std::vector<const ImportCandidate *> &candidates, const std::vector<char> &existing);
+    // A warning as the review shows it (the Notes attachment warning in its general words).
+    static QString shownWarning(const QString &warning);
+};
+
+} // namespace ostrel

@@ -1,0 +1,114 @@
+#include "OstrelKit/Import/GuidedImportReview.h"
+
+#include "OstrelKit/Strings/Strings.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+ImportCandidate item(const char *key, const char *kind, const char *title, const char *parent = nullptr)
+{
+    ImportCandidate c;
+    c.item = ImportItem::make(QString::fromLatin1(key), QString::fromLatin1(kind), QString::fromUtf8(title), QString());
+    c.item.id = QString::fromLatin1(key); // readable ids
+    if (parent)
+        c.item.parentKey = QString::fromLatin1(parent);
+    return c;
+}
+
+struct List {
+    std::vector<ImportCandidate> owned;
+    std::vector<const ImportCandidate *> pointers;
+    std::vector<QString> texts;
+    explicit List(std::vector<ImportCandidate> all) : owned(std::move(all))
+    {
+        for (const ImportCandidate &c : owned) {
+            pointers.push_back(&c);
+            texts.push_back(GuidedImportReviewProjection::searchText(c));
+        }
+    }
+    // "key@depth" per row, with "~" for a context row and "<parent" for its parent title.
+    QStringList rows(const QString &query) const
+    {
+        QStringList out;
+        for (const GuidedImportReviewEntry &e : GuidedImportReviewProjection::make(pointers, texts, query).rows)
+            out << QStringLiteral("%1@%2%3%4")
+                       .arg(owned[e.index].item.key)
+                       .arg(e.depth)
+                       .arg(e.isContext ? QStringLiteral("~") : QString())
+                       .arg(e.parentTitle ? QStringLiteral("<") + *e.parentTitle : QString());
+        return out;
+    }
+};
+
+TEST(GuidedImportReviewProjection, OrdersTasksUnderTheirParentsAndKeepsTheParentsOfHits)
+{
+    const List list({item("s2", "task", "Second sub", "p"), item("p", "task", "Plan"), item("s1", "task", "First sub", "p"),
+                     item("n", "note", "Résumé note"), item("t", "task", "Under a note", "n"), item("self", "task", "Own parent", "self"),
+                     item("a", "task", "Ring A", "b"), item("b", "task", "Ring B", "a")});
+    struct Case {
+        const char *query;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        // A subtask listed before its parent still stands under it; a task under a note, or
+        // its own parent, is a root; a ring lists both, the first on top.
+        {"", {"p@0", "s2@1<Plan", "s1@1<Plan", "n@0", "t@0", "self@0", "a@0", "b@1<Ring A"}},
+        // A hit on a subtask brings its parent as context; its other subtasks stay out.
+        {"first", {"p@0~", "s1@1<Plan"}},
+        // A hit on the parent alone lists the parent alone.
+        {"plan", {"p@0"}},
+        // Case and accents folded; the query used as typed.
+        {"RESUME", {"n@0"}},
+        {"nothing", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(list.rows(QString::fromLatin1(c.query)), c.rows) << c.query;
+}
+
+TEST(GuidedImportReviewProjection, SearchesListFolderCategoryAndTagsButNotTheBody)
+{
+    ImportCandidate c = item("x", "note", "Title");
+    c.item.body = QStringLiteral("secret body");
+    c.item.tags = {QStringLiteral("travel")};
+    c.item.sourceMetadata[QStringLiteral("folder")] = QStringLiteral("Archive/2024");
+    c.item.sourceMetadata[QStringLiteral("category")] = QStringLiteral("Work");
+    const List list({c});
+    for (const char *query : {"travel", "archive/2024", "work travel"})
+        EXPECT_EQ(list.rows(QString::fromLatin1(query)).size(), 1) << query;
+    EXPECT_TRUE(list.rows(QStringLiteral("secret")).isEmpty());
+}
+
+TEST(GuidedImportReviewProjection, DepthStopsAtFour)
+{
+    const List list({item("1", "task", "1"), item("2", "task", "2", "1"), item("3", "task", "3", "2"), item("4", "task", "4", "3"),
+                     item("5", "task", "5", "4"), item("6", "task", "6", "5")});
+    QStringList depths;
+    for (const QString &row : list.rows(QString()))
+        depths << row.section(QLatin1Char('@'), 1).left(1);
+    EXPECT_EQ(depths, (QStringList{"0", "1", "2", "3", "4", "4"}));
+}
+
+TEST(GuidedImportReviewSections, SplitsEarlierImportsAndSharesWarningsOfMoreThanOneEntry)
+{
+    const QString notesAttachments = QStringLiteral("Attachments aren\u2019t copied from Notes. Import their exported files separately.");
+    ImportCandidate a = item("a", "note", "A"), b = item("b", "note", "B"), c = item("c", "note", "C"), old = item("old", "note", "Old");
+    a.warnings = {QStringLiteral("Twice"), QStringLiteral("Twice"), QStringLiteral("Once")};
+    b.warnings = {QStringLiteral("Twice"), notesAttachments};
+    old.warnings = {QStringLiteral("Once")}; // imported before: not counted
+    const List list({a, b, c, old});
+    const std::vector<char> existing{0, 0, 0, 1};
+    const QStringList shared = GuidedImportReviewSections::sharedWarningsOf(list.pointers, existing);
+    // "Twice" on two entries; the Notes attachment warning in its general words even once;
+    // "Once" only once outside what was imported before.
+    EXPECT_EQ(shared, (QStringList{Strings::App::attachmentsArentCopiedDuringImport(), QStringLiteral("Twice")}));
+    const auto projection = GuidedImportReviewProjection::make(list.pointers, list.texts, QString());
+    const auto sections = GuidedImportReviewSections::make(projection, existing, shared);
+    ASSERT_EQ(sections.available.size(), 3u);
+    ASSERT_EQ(sections.imported.size(), 1u);
+    EXPECT_EQ(list.owned[sections.imported[0].index].item.key, "old");
+}
+
+} // namespace
+} // namespace ostrel

@@ -26,7 +26,6 @@
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "Ostrel/Calendar/CalendarPage.h"
-#include "Ostrel/Calendar/DesktopCalendarService.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 #include "tests/support/DBusSession.h"
 #include <QtDBus/QDBusConnection>
@@ -834,15 +833,20 @@ TEST(TasksLife, Run)
             calendar::TasksCalendarModel &boardModel = calendarPage->calendarBoard()->model();
             calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
             boardModel.setAnchorDate(Date::now());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return hiddenShown(boardModel); }, 30000)) << titles(boardModel.periodEvents()).join(',').toStdString()
-                << " desktop service running " << (calendar::DesktopCalendarService::running() != nullptr) << " can read "
-                << (calendar::DesktopCalendarService::running() && calendar::DesktopCalendarService::running()->canReadCalendars())
-                << " held " << (calendar::DesktopCalendarService::running() ? calendar::DesktopCalendarService::running()->occurrences(Date::now().addingSeconds(-86400), Date::now().addingSeconds(86400)).size() : 0)
-                << " service events " << (calendar::DesktopCalendarService::running() ? calendar::DesktopCalendarService::running()->events(Date::now().addingSeconds(-86400), Date::now().addingSeconds(86400)).size() : 0);
+            // The rollout has its own test; its answer here may come late and take the section away.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                if (!calendarPage->isVisible()) {
+                    window->shell()->state().applyCalendarRollout(true);
+                    window->shell()->state().switchSection(AppSection::calendar);
+                }
+                return hiddenShown(boardModel);
+            }, 30000)) << titles(boardModel.periodEvents()).join(',').toStdString() << " shown " << calendarPage->isVisible();
             ASSERT_TRUE(boardModel.preferences());
             EXPECT_FALSE(boardModel.preferences()->showsDeadlines);
             calendar::CalendarWorkspaceSidebar *sidebar = calendarPage->calendarSidebar();
             ASSERT_TRUE(sidebar);
+            if (!sidebar->isVisible())
+                QTest::mouseClick(calendarPage->calendarSidebarButton(), Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([&] { return box(sidebar, hiddenKey) != nullptr; }, 20000));
             EXPECT_FALSE(box(sidebar, hiddenKey)->isChecked());
             EXPECT_FALSE(box(sidebar, deadlinesKey)->isChecked());

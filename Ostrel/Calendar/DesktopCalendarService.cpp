@@ -44,6 +44,9 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
                                                std::function<Date()> now, QObject *parent)
     : CalendarService(parent), m_store(&store), m_settings(settings), m_defaults(defaults), m_now(std::move(now))
 {
+    // Views made before the start (a section restored at launch builds its page with the window)
+    // find the service and hear when the store opens.
+    runningService() = this;
     const Date t = m_now();
     m_spanStart = t.addingSeconds(-180 * kDay);
     m_spanEnd = t.addingSeconds(366 * kDay);
@@ -80,7 +83,6 @@ DesktopCalendarService *DesktopCalendarService::running() { return runningServic
 
 void DesktopCalendarService::start()
 {
-    runningService() = this;
     if (m_store)
         m_store->start();
     m_refresh.start();

@@ -29,9 +29,9 @@ public:
                            std::function<Date()> now, QObject *parent = nullptr);
 
     ~DesktopCalendarService() override;
-    // Opens the store and starts the 30-second refresh; from then on it is the running one.
+    // Opens the store and starts the 30-second refresh.
     void start();
-    // The program's started service, for the calendar views made without a handle on it.
+    // The program's service (the one made last), for the calendar views made without a handle on it.
     static DesktopCalendarService *running();
     // Asks for the desktop's calendars: opens the store again when it was unavailable; once it
     // answers, switches them on for the program. `done` runs with the outcome.

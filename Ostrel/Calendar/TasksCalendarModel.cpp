@@ -1,6 +1,7 @@
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
+#include "Ostrel/Calendar/CalendarSourceChoice.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
@@ -31,8 +32,8 @@ TasksCalendarModel::Environment TasksCalendarModel::Environment::live()
         OpHub &hub = OpHub::shared();
         return std::array<std::int64_t, 3>{hub.generation(), hub.mutationRevision(), hub.calendarEventRevision()};
     };
-    // No mapping of desktop calendars to service sources is kept in this program yet.
-    env.sourceChoices = [](const std::optional<QString> &) { return std::map<QString, std::int64_t>{}; };
+    // The copies chosen in the calendar settings: a desktop calendar shown through its connected copy.
+    env.sourceChoices = [](const std::optional<QString> &scope) { return CalendarSourceChoice::shared().choices(scope); };
     env.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
     env.eventEditingEnabled = [] { return CalendarEventEditingPolicy::isEnabled(); };
     return env;

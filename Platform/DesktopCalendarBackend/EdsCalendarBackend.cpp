@@ -528,9 +528,9 @@ private:
         return &m_clients.emplace(key, std::move(entry)).first->second;
     }
 
-    // The registry may announce a change on another thread: the library delivers some of its
-    // signals where another registry of the process lives (the contacts module's, made on the GUI
-    // thread). The clients and views are this thread's: the change is handled at the next dispatch.
+    // The registry may announce a change on another thread: with another registry in the process
+    // (one made on the GUI thread, as the contacts module makes its own), the library delivered it
+    // there. The clients and views are this thread's: the change is handled at the next dispatch.
     static void registryChanged(EdsCalendarBackend *self)
     {
         const std::lock_guard lock(self->m_pendingLock);

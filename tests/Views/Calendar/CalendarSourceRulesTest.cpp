@@ -7,6 +7,7 @@
 #include "Ostrel/Calendar/CalendarSettingsRules.h"
 #include "Ostrel/Calendar/CalendarSourceChoice.h"
 #include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
+#include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -65,6 +66,21 @@ TEST(CalendarSourceChoice, UnreadableStoredDataIsKeptAsideBeforeTheNextWrite)
         EXPECT_EQ(*defaults.data(QStringLiteral("calendarSourceChoices.v1.unreadable")), bad);
         EXPECT_EQ(*defaults.data(kCalendarSourceChoicesKey), QByteArray(R"({"scope":{"cal-x":5}})"));
     }
+}
+
+// The calendar views of the program read the copies chosen in the calendar settings (the one store
+// the settings card writes), per account.
+TEST(ChosenSourcesMerge, TheProgramsCalendarsFollowTheCopiesChosenInTheSettings)
+{
+    ostrel::test::TempFolder folder;
+    const QString scope = QStringLiteral("https://ostrel.example|user-choices");
+    CalendarSourceChoice::shared().setChoices(901, QStringLiteral("desktop-team"), scope);
+    const TasksCalendarModel::Environment live = TasksCalendarModel::Environment::live();
+    ASSERT_TRUE(live.sourceChoices);
+    EXPECT_EQ(live.sourceChoices(scope), (CalendarSourceChoice::Choices{{QStringLiteral("desktop-team"), 901}}));
+    EXPECT_TRUE(live.sourceChoices(QStringLiteral("another account")).empty());
+    CalendarSourceChoice::shared().setChoices(0, QStringLiteral("desktop-team"), scope);
+    EXPECT_TRUE(live.sourceChoices(scope).empty());
 }
 
 TEST(ChosenSourcesMerge, CoverageDecidesWhichCopyShows)

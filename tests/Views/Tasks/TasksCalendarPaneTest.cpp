@@ -3,9 +3,12 @@
 
 #include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
+#include "Ostrel/Calendar/DesktopCalendarService.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/SettingsStore.h"
+#include "tests/support/FakeDesktopCalendar.h"
 #include "TaskFixtures.h"
 #include "TasksFakeWorkspace.h"
 
@@ -93,4 +96,45 @@ TEST(TasksCalendarPane, SidebarBoxesReachTheCalendar)
     ASSERT_TRUE(again.calendarPane()->model().preferences());
     EXPECT_TRUE(again.calendarPane()->model().preferences()->showsDeadlines);
     EXPECT_TRUE(again.calendarPane()->model().preferences()->hiddenSources.isEmpty());
+}
+
+// A page built before the program starts its desktop calendars (a section restored at launch is
+// built with the window) still shows their events once the store opens.
+TEST(TasksCalendarPane, APaneMadeBeforeTheDesktopCalendarsStartShowsTheirEvents)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    SettingsStore settings(defaults);
+    auto shared = std::make_shared<FakeDesktopCalendar::Shared>();
+    shared->calendars = {{QStringLiteral("work"), QStringLiteral("Work"), QString(), std::nullopt}};
+    platform::DesktopCalendarEvent standup;
+    standup.itemID = standup.externalID = QStringLiteral("standup-1");
+    standup.title = QStringLiteral("Standup");
+    standup.start = Date::now();
+    standup.end = Date::now().addingSeconds(1800);
+    standup.calendarID = QStringLiteral("work");
+    shared->events = {standup};
+    platform::DesktopCalendarStore store([shared] { return std::make_unique<FakeDesktopCalendar>(shared); });
+    calendar::DesktopCalendarService desktop(store, settings, defaults, [] { return Date::now(); });
+
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1200, 700);
+    page.show();
+    QTest::qWait(0);
+    auto *week = page.findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
+    ASSERT_TRUE(week);
+    QTest::mouseClick(week, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.calendarPane()->isVisible(); }, 5000));
+    page.calendarPane()->model().setAnchorDate(Date::now());
+
+    desktop.start();
+    const auto shown = [&] {
+        for (const calendar::TaskCalendarEvent &e : page.calendarPane()->model().periodEvents())
+            if (e.title == QStringLiteral("Standup"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(shown, 5000)) << "the desktop meeting never reached the pane made before the start";
 }

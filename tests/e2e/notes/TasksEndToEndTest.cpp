@@ -19,6 +19,7 @@
 #include "Ostrel/Calendar/TimeGridLayout.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/NotesWeb/NotesSection.h"
@@ -30,7 +31,10 @@
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "Ostrel/Calendar/CalendarPage.h"
-#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "Ostrel/Settings/SettingsWindow.h"
+#include "Ostrel/App/UrlRouter.h"
+#include "Ostrel/Calendar/CalendarSourceChoice.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 #include "tests/support/DBusSession.h"
 #include <QtDBus/QDBusConnection>
@@ -64,6 +68,7 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -78,6 +83,7 @@
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <tuple>
 
 namespace ostrel::test {
@@ -920,19 +926,92 @@ TEST(TasksLife, Run)
             calendar::TasksCalendarModel &boardModel = calendarPage->calendarBoard()->model();
             calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
             boardModel.setAnchorDate(Date::now());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return hiddenShown(boardModel); }, 30000)) << titles(boardModel.periodEvents()).join(',').toStdString()
-                << " desktop service running " << (calendar::DesktopCalendarService::running() != nullptr) << " can read "
-                << (calendar::DesktopCalendarService::running() && calendar::DesktopCalendarService::running()->canReadCalendars())
-                << " held " << (calendar::DesktopCalendarService::running() ? calendar::DesktopCalendarService::running()->occurrences(Date::now().addingSeconds(-86400), Date::now().addingSeconds(86400)).size() : 0)
-                << " service events " << (calendar::DesktopCalendarService::running() ? calendar::DesktopCalendarService::running()->events(Date::now().addingSeconds(-86400), Date::now().addingSeconds(86400)).size() : 0);
+            // The rollout has its own test; its answer here may come late and take the section away.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                if (!calendarPage->isVisible()) {
+                    window->shell()->state().applyCalendarRollout(true);
+                    window->shell()->state().switchSection(AppSection::calendar);
+                }
+                return hiddenShown(boardModel);
+            }, 30000)) << titles(boardModel.periodEvents()).join(',').toStdString() << " shown " << calendarPage->isVisible();
             ASSERT_TRUE(boardModel.preferences());
             EXPECT_FALSE(boardModel.preferences()->showsDeadlines);
             calendar::CalendarWorkspaceSidebar *sidebar = calendarPage->calendarSidebar();
             ASSERT_TRUE(sidebar);
+            if (!sidebar->isVisible())
+                QTest::mouseClick(calendarPage->calendarSidebarButton(), Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([&] { return box(sidebar, hiddenKey) != nullptr; }, 20000));
             EXPECT_FALSE(box(sidebar, hiddenKey)->isChecked());
             EXPECT_FALSE(box(sidebar, deadlinesKey)->isChecked());
         }
+    } else if (step == QLatin1String("desktop-copy")) {
+        // A desktop calendar that the service also holds as a connected calendar: both copies show
+        // until the connected one is chosen for it in the calendar settings; then each event once.
+        const QString team = desktopstore::calendar(QStringLiteral("Team"), QStringLiteral("#e76f51"));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        desktopstore::put(team, false, QStringLiteral("BEGIN:VEVENT\r\nUID:standup-copy\r\nDTSTAMP:%1\r\nDTSTART:%1\r\nDTEND:%2\r\n"
+                                                      "SUMMARY:Standup\r\nEND:VEVENT\r\n")
+                                           .arg(desktopstore::icsTime(now), desktopstore::icsTime(now + 1800)));
+        ASSERT_NO_FATAL_FAILURE(showDesktopCalendars(window));
+        const auto calendarBoard = [&]() -> calendar::TasksCalendarModel * {
+            window->shell()->state().applyCalendarRollout(true);
+            window->shell()->state().switchSection(AppSection::calendar);
+            for (TasksPage *found : window->findChildren<TasksPage *>())
+                if (found->calendarOnly() && found->isVisible())
+                    return &found->calendarBoard()->model();
+            return nullptr;
+        };
+        const auto standups = [&] {
+            calendar::TasksCalendarModel *board = calendarBoard();
+            if (!board)
+                return -1;
+            calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
+            board->setAnchorDate(Date::now());
+            int count = 0;
+            for (const calendar::TaskCalendarEvent &e : board->periodEvents())
+                count += e.title == QStringLiteral("Standup");
+            return count;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return standups() == 2; }, 30000)) << "both copies never showed: " << standups();
+        // Settings > Calendars: the desktop calendar's copy menu, the connected calendar chosen.
+        NotificationCenter::defaultCenter().post(app::UrlRouter::kOpenRoute, nullptr,
+                                                 {{QStringLiteral("url"), QStringLiteral("ostrel://settings/calendars")}});
+        QComboBox *menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            menu = nullptr;
+            auto *settings = window->findChild<SettingsWindow *>();
+            QWidget *card = settings ? settings->findChild<QWidget *>(QStringLiteral("ostrel.settings.calendar-copies")) : nullptr;
+            // The copies open under their heading, as a click on it does.
+            if (auto *group = card ? card->findChild<AppDisclosureGroup *>() : nullptr; group && group->isVisible() && !group->expanded())
+                QTest::mouseClick(group->header(), Qt::LeftButton);
+            if (settings)
+                for (QComboBox *combo : settings->findChildren<QComboBox *>(QStringLiteral("ostrel.settings.calendar-copies.menu")))
+                    if (combo->isVisible() && combo->property("calendarID").toString() == team && !combo->property("retired").toBool()
+                        && combo->findData(QVariant::fromValue<qint64>(901)) >= 0)
+                        menu = combo;
+            return menu != nullptr;
+        }, 30000)) << "the calendar settings never offered the connected copy" << [&] {
+            std::string out;
+            auto *settings = window->findChild<SettingsWindow *>();
+            if (!settings)
+                return std::string(" (no settings)");
+            if (QWidget *card = settings->findChild<QWidget *>(QStringLiteral("ostrel.settings.calendar-copies")))
+                out += std::string(" card ") + (card->isVisible() ? "shown" : "hidden");
+            for (QComboBox *combo : settings->findChildren<QComboBox *>(QStringLiteral("ostrel.settings.calendar-copies.menu"))) {
+                out += " menu " + combo->property("calendarID").toString().toStdString() + " items";
+                for (int i = 0; i < combo->count(); ++i)
+                    out += " " + combo->itemText(i).toStdString() + "=" + std::to_string(combo->itemData(i).toLongLong());
+            }
+            return out;
+        }();
+        menu->setFocus();
+        while (menu->currentData().toLongLong() != 901 && menu->currentIndex() < menu->count() - 1)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return calendar::CalendarSourceChoice::shared().choices(OpHub::currentAccountScope()).count(team) == 1;
+        }, 10000)) << "the choice was never kept";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return standups() == 1; }, 30000)) << "still shown " << standups() << " times";
+        std::cout << "desktop-copy: once" << std::endl;
     } else if (step == QLatin1String("reservations")) {
         // The task's "Scheduled for" names its session; "Remove scheduled time" from its menu
         // cancels the session on the service, and the notice's Undo plans it again.
@@ -1271,6 +1350,24 @@ TEST_F(TasksEndToEnd, AHiddenDesktopCalendarStaysHiddenInBothPagesAndAcrossARest
     const QProcessEnvironment env = bus.environment(serverURL);
     life(QStringLiteral("desktop-sources"), env);
     life(QStringLiteral("desktop-sources-again"), env);
+}
+
+// A desktop calendar that is also a connected calendar of the account: choosing the connected copy
+// in the settings shows each of its events once.
+TEST_F(TasksEndToEnd, ChoosingTheConnectedCopyOfADesktopCalendarShowsItsEventsOnce)
+{
+    callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken, {{"name", "Work"}, {"icon", "briefcase"}});
+    service->seed(QStringLiteral("calendar_sources"),
+                  QJsonArray{QJsonObject{{"id", 901}, {"kind", "google"}, {"name", "Team"}, {"enabled", true}, {"writable", false},
+                                         {"availability", "available"}}},
+                  account.userID);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    service->seed(QStringLiteral("calendar_events"),
+                  QJsonArray{QJsonObject{{"id", 7101}, {"source_id", 901}, {"title", "Standup"}, {"starts_at", now.toString(Qt::ISODate)},
+                                         {"ends_at", now.addSecs(1800).toString(Qt::ISODate)}, {"is_all_day", false}}},
+                  account.userID);
+    DesktopStoreBus bus(home);
+    life(QStringLiteral("desktop-copy"), bus.environment(serverURL));
 }
 
 TEST_F(TasksEndToEnd, TheScheduledForBlockRemovesItsSessionAndTheUndoPlansItAgain)

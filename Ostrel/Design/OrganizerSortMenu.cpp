@@ -65,4 +65,15 @@ void OrganizerSortMenu::refresh()
     }
 }
 
+void OrganizerMoveActions::add(QMenu *menu, OrganizerPreferences &preferences, const QString &id, const QString &section,
+                               const std::vector<OrganizerItem> &items, QUndoStack *undo)
+{
+    const auto moves = preferences.moveCommands(id, section, items, undo);
+    for (size_t i = 0; i < moves.size(); ++i) {
+        QAction *move = menu->addAction(moves[i].title, menu, moves[i].run);
+        move->setObjectName(i == 0 ? QStringLiteral("moveUp") : QStringLiteral("moveDown"));
+        move->setEnabled(moves[i].enabled);
+    }
+}
+
 } // namespace ostrel

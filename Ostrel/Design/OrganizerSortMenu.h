@@ -7,11 +7,15 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QToolButton>
 
+#include <vector>
+
+class QMenu;
 class QUndoStack;
 
 namespace ostrel {
 
 class OrganizerPreferences;
+struct OrganizerItem;
 
 class OrganizerSortMenu : public QToolButton {
     Q_OBJECT
@@ -27,5 +31,12 @@ private:
     QString m_section;
     QPointer<QUndoStack> m_undo;
 };
+
+// "Move up" and "Move down" of one organizer row, put into its context menu (object names
+// "moveUp" and "moveDown"), bound to the arrangement of now.
+namespace OrganizerMoveActions {
+void add(QMenu *menu, OrganizerPreferences &preferences, const QString &id, const QString &section,
+         const std::vector<OrganizerItem> &items, QUndoStack *undo);
+} // namespace OrganizerMoveActions
 
 } // namespace ostrel

@@ -343,13 +343,7 @@ void NotesSidebar::showCategoryMenu(const QPoint &pos)
 void NotesSidebar::fillCategoryMenu(QMenu *menu, const NoteCategoryOut &category)
 {
     if (m_organizer) {
-        const QString list = QString::fromLatin1(kOrganizerList);
-        const auto moves = m_organizer->moveCommands(category.id, list, categoryItems(), m_undo);
-        for (size_t i = 0; i < moves.size(); ++i) {
-            QAction *move = menu->addAction(moves[i].title, this, moves[i].run);
-            move->setObjectName(i == 0 ? QStringLiteral("moveUp") : QStringLiteral("moveDown"));
-            move->setEnabled(moves[i].enabled);
-        }
+        OrganizerMoveActions::add(menu, *m_organizer, category.id, QString::fromLatin1(kOrganizerList), categoryItems(), m_undo);
         menu->addSeparator();
     }
     QAction *assign = menu->addAction(Strings::Categories::addExistingNotes(), this, [this, category] {

@@ -3,8 +3,10 @@
 #include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Calendar/CalendarSessionStatus.h"
 #include "Ostrel/Calendar/CalendarSidebarPresentation.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
+#include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
@@ -1036,11 +1038,22 @@ void TasksPage::renderSidebar()
     for (const TasksSidebarRow &row : m_spec.sidebar)
         signature << row.objectName + row.title + (row.selected ? QStringLiteral("*") : QString())
                 + (row.count ? QString::number(*row.count) : QString()) + (row.dropTarget ? QStringLiteral("^") : QString());
+    // A change of sort alone may leave the rows as they were, but not the sort buttons' checks.
+    if (m_organizer)
+        for (const char *section : {TasksPageSpecs::kListsOrganizer, TasksPageSpecs::kTagsOrganizer})
+            signature << OrganizerSorts::stored(m_organizer->order(QString::fromLatin1(section)).sort);
     const QString joined = signature.join(QChar(0x1F));
     // An editor opened with F2 is a line edit in the viewport: the rows stay under it too.
     const auto *editor = m_sidebar->viewport()->findChild<QLineEdit *>();
     if (m_sidebar->property("signature").toString() == joined || m_sidebarEditing || (editor && editor->isVisible()))
         return;
+    // So does an open sort menu: its button would go from under the pointer. (Buttons of earlier
+    // drawings may still wait for their deletion: any of them counts.)
+    for (QToolButton *sort : m_sidebar->findChildren<QToolButton *>())
+        if (sort->objectName().startsWith(QStringLiteral("organizer.sort.")) && sort->menu() && sort->menu()->isVisible()) {
+            connect(sort->menu(), &QMenu::aboutToHide, this, &TasksPage::scheduleRender, Qt::UniqueConnection);
+            return;
+        }
     m_sidebar->setProperty("signature", joined);
     const QSignalBlocker block(m_sidebar);
     m_sidebar->clear();
@@ -1059,6 +1072,16 @@ void TasksPage::renderSidebar()
             font.setBold(true);
             item->setFont(font);
             flags = Qt::NoItemFlags | Qt::ItemIsEnabled;
+            const QString section = row.objectName == QLatin1String("tasks.sidebar.lists") ? QString::fromLatin1(TasksPageSpecs::kListsOrganizer)
+                : row.objectName == QLatin1String("tasks.sidebar.tags")                  ? QString::fromLatin1(TasksPageSpecs::kTagsOrganizer)
+                                                                                          : QString();
+            if (m_organizer && !section.isEmpty()) {
+                auto *header = new OrganizerSectionHeader(row.title);
+                header->addTrailing(new OrganizerSortMenu(*m_organizer, section, m_undo, header));
+                item->setText(QString());
+                item->setSizeHint(header->sizeHint());
+                m_sidebar->setItemWidget(item, header);
+            }
         } else {
             flags |= Qt::ItemIsSelectable;
         }
@@ -1328,11 +1351,12 @@ void TasksPage::sidebarEdited(QListWidgetItem *item)
         const QString from = item->data(tagRole).toString();
         [](QPointer<TasksPage> self, QString from, QString to) -> QCoro::Task<> {
             try {
-                co_await self->m_model->changeTag(from, to);
+                const bool changed = co_await self->m_model->changeTag(from, to);
                 if (self) {
                     self->m_tagError.reset();
-                    // The renamed tag keeps its place among the tags.
-                    if (self->m_organizer)
+                    // The renamed tag keeps its place among the tags; a change that did not run
+                    // (another one was under way) moves nothing.
+                    if (changed && self->m_organizer)
                         self->m_organizer->replaceID(from, TaskTagName::validated(to), QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
                 }
             } catch (...) {
@@ -1359,36 +1383,50 @@ void TasksPage::showTagError(const std::exception_ptr &error)
 
 void TasksPage::sidebarMenu(const QPoint &at)
 {
-    QListWidgetItem *item = m_sidebar->itemAt(at);
-    if (!item)
-        return;
-    const auto kind = TasksSidebarRow::Kind(item->data(kindRole).toInt());
-    if (kind != TasksSidebarRow::Kind::list && kind != TasksSidebarRow::Kind::tag)
-        return;
-    // A system list is edited in the editor only, and never deleted.
-    const bool userEntry = item->flags() & Qt::ItemIsEditable;
-    if (!userEntry && kind != TasksSidebarRow::Kind::list)
-        return;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("tasks.sidebar.menu"));
+    if (fillSidebarMenu(&menu, m_sidebar->itemAt(at)))
+        menu.exec(m_sidebar->viewport()->mapToGlobal(at));
+}
+
+bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
+{
+    if (!item)
+        return false;
+    const auto kind = TasksSidebarRow::Kind(item->data(kindRole).toInt());
+    if (kind != TasksSidebarRow::Kind::list && kind != TasksSidebarRow::Kind::tag)
+        return false;
+    // A system list is edited in the editor only, and never deleted or moved.
+    const bool userEntry = item->flags() & Qt::ItemIsEditable;
+    if (!userEntry && kind != TasksSidebarRow::Kind::list)
+        return false;
+    if (userEntry && m_organizer) {
+        if (kind == TasksSidebarRow::Kind::list)
+            OrganizerMoveActions::add(menu, *m_organizer, QString::number(item->data(listRole).toLongLong()),
+                                      QString::fromLatin1(TasksPageSpecs::kListsOrganizer), TasksPageSpecs::listOrganizerItems(*m_model), m_undo);
+        else
+            OrganizerMoveActions::add(menu, *m_organizer, item->data(tagRole).toString(),
+                                      QString::fromLatin1(TasksPageSpecs::kTagsOrganizer), TasksPageSpecs::tagOrganizerItems(*m_model), m_undo);
+        menu->addSeparator();
+    }
     if (userEntry) {
-        menu.addAction(Strings::Common::rename(), this, [this, item] {
+        menu->addAction(Strings::Common::rename(), this, [this, item] {
             m_sidebarEditing = true;
             m_sidebar->editItem(item);
         });
     }
     if (kind == TasksSidebarRow::Kind::list) {
         const std::int64_t id = item->data(listRole).toLongLong();
-        menu.addAction(Strings::App::edit(), this, [this, id] { m_model->editList(id); });
+        menu->addAction(Strings::App::edit(), this, [this, id] { m_model->editList(id); });
         if (userEntry)
-            menu.addAction(Strings::Tasks::deleteList(), this, [this, id] { confirmDeleteList(id); });
+            menu->addAction(Strings::Tasks::deleteList(), this, [this, id] { confirmDeleteList(id); });
     } else {
         const QString tag = item->data(tagRole).toString();
-        menu.addAction(Strings::App::deleteText(), this, [this, tag] {
+        menu->addAction(Strings::App::deleteText(), this, [this, tag] {
             [](QPointer<TasksPage> self, QString tag) -> QCoro::Task<> {
                 try {
-                    co_await self->m_model->changeTag(tag, std::nullopt);
-                    if (self && self->m_organizer)
+                    const bool changed = co_await self->m_model->changeTag(tag, std::nullopt);
+                    if (changed && self && self->m_organizer)
                         self->m_organizer->replaceID(tag, std::nullopt, QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
                 } catch (...) {
                     if (self)
@@ -1397,7 +1435,7 @@ void TasksPage::sidebarMenu(const QPoint &at)
             }(QPointer<TasksPage>(this), tag);
         });
     }
-    menu.exec(m_sidebar->viewport()->mapToGlobal(at));
+    return true;
 }
 
 void TasksPage::confirmDeleteList(std::int64_t listID)

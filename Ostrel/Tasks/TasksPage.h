@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QBoxLayout;
 class QHBoxLayout;
 class QToolButton;
@@ -80,6 +81,9 @@ public:
     std::vector<TaskOut> selectedTasks() const;
     // The row actions, as the context menu offers them.
     void showRowMenu(const QPoint &globalAt);
+    // A sidebar row's context menu: move up and down, rename, edit, delete; false for a row
+    // without one.
+    bool fillSidebarMenu(QMenu *menu, QListWidgetItem *item);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -507,15 +507,15 @@ QCoro::Task<bool> TasksPageModel::deleteList(std::int64_t id)
 
 // --- tags -----------------------------------------------------------------------------------
 
-QCoro::Task<> TasksPageModel::changeTag(QString from, std::optional<QString> to)
+QCoro::Task<bool> TasksPageModel::changeTag(QString from, std::optional<QString> to)
 {
     if (m_changingTag || !m_workspace.changeTag)
-        co_return;
+        co_return false;
     std::optional<QString> normal;
     if (to) {
         normal = TaskTagName::validated(*to);
         if (*normal == from)
-            co_return;
+            co_return false;
         // The tag being renamed is left out of the check, so that a tag stored with capitals
         // can take its own lower-case form.
         auto taken = [&](const std::vector<TaskOut> &tasks) {
@@ -547,7 +547,7 @@ QCoro::Task<> TasksPageModel::changeTag(QString from, std::optional<QString> to)
         throw;
     }
     if (!self)
-        co_return;
+        co_return true;
     if (m_workspace.outboxGeneration && m_workspace.outboxGeneration() != generation) {
         m_changingTag = false;
         throw CancelledError();
@@ -561,10 +561,11 @@ QCoro::Task<> TasksPageModel::changeTag(QString from, std::optional<QString> to)
     Q_EMIT changed();
     co_await readAllTasks();
     if (!self)
-        co_return;
+        co_return true;
     co_await readRows(true);
     if (self)
         m_changingTag = false;
+    co_return true;
 }
 
 QCoro::Task<> TasksPageModel::createTaskAtCalendarTime(QString title, Date date, std::function<void(bool)> inFlight)

@@ -386,8 +386,9 @@ public:
     QCoro::Task<bool> saveList(ListDraft draft);
     QCoro::Task<bool> renameList(std::int64_t id, QString name);
     QCoro::Task<bool> deleteList(std::int64_t id);
-    // Throws TaskTagName::ValidationError for an invalid or taken name.
-    QCoro::Task<> changeTag(QString from, std::optional<QString> to);
+    // Throws TaskTagName::ValidationError for an invalid or taken name. False when nothing was
+    // changed: the same name, or another tag change still running.
+    QCoro::Task<bool> changeTag(QString from, std::optional<QString> to);
 
     // --- revealing a task ---
     const std::optional<RevealTaskRequest> &revealTask() const { return m_revealTask; }

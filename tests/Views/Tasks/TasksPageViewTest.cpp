@@ -227,6 +227,184 @@ TEST(TasksPageWidget, SidebarListsAndTagsReorderByDrag)
         << shown().join(',').toStdString();
 }
 
+namespace {
+
+// A shown page over one account's defaults, with three lists of the person's own after the
+// Inbox and the tags of one task.
+struct SidebarBed {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    FakeService service;
+    std::unique_ptr<TasksPage> page;
+    QListWidget *sidebar = nullptr;
+
+    explicit SidebarBed(std::vector<QString> tags, std::function<void(TasksPageModel::Workspace &)> adapt = {})
+    {
+        service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Alpha")),
+                         list(3, QStringLiteral("Beta")), list(4, QStringLiteral("Gamma"))};
+        TaskOut tagged = task("a", QStringLiteral("Tagged"));
+        tagged.tags = tags;
+        service.rows[QStringLiteral("1")] = {tagged};
+        service.rows[QStringLiteral("all")] = {tagged};
+        auto workspace = service.workspace();
+        if (adapt)
+            adapt(workspace);
+        page = std::make_unique<TasksPage>(std::move(workspace), &defaults);
+        page->resize(900, 600);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        runTask(page->model().reloadAll(true));
+        settle();
+        sidebar = page->findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    }
+    QListWidgetItem *item(const QString &name) const
+    {
+        for (int i = 0; i < sidebar->count(); ++i)
+            if (sidebar->item(i)->data(Qt::UserRole + 10).toString() == QStringLiteral("tasks.sidebar.") + name)
+                return sidebar->item(i);
+        return nullptr;
+    }
+    QStringList shown() const
+    {
+        QStringList names;
+        for (int i = 0; i < sidebar->count(); ++i) {
+            const QString name = sidebar->item(i)->data(Qt::UserRole + 10).toString();
+            if (name.startsWith(QStringLiteral("tasks.sidebar.list.")) || name.startsWith(QStringLiteral("tasks.sidebar.tag.")))
+                names << name.mid(14);
+        }
+        return names;
+    }
+    QString key(const char *section) const
+    {
+        return QStringLiteral("organizerOrder.v1.") + OpHub::currentAccountScope().value_or(QStringLiteral("signed-out"))
+            + QStringLiteral(".") + QString::fromLatin1(section);
+    }
+    std::optional<OrganizerOrder> stored(const char *section) const
+    {
+        const auto data = defaults.data(key(section));
+        return data ? OrganizerOrder::decoded(*data) : std::nullopt;
+    }
+    // The latest drawing's: buttons of earlier ones may still wait for their deletion.
+    QPointer<QToolButton> sortButton(const char *section) const
+    {
+        const auto buttons = sidebar->findChildren<QToolButton *>(QStringLiteral("organizer.sort.") + QString::fromLatin1(section));
+        return buttons.isEmpty() ? nullptr : buttons.back();
+    }
+};
+
+} // namespace
+
+// A sidebar row's Move up and Move down and the sections' sort menus reorder lists and tags,
+// kept for the account and undone step by step from the page's undo.
+TEST(TasksPageWidget, SidebarMoveCommandsAndSortMenusOrderListsAndTags)
+{
+    SidebarBed bed({QStringLiteral("home"), QStringLiteral("work")});
+    ASSERT_TRUE(bed.sidebar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.shown() == QStringList({"list.1", "list.2", "list.3", "list.4", "tag.home", "tag.work"}); }))
+        << bed.shown().join(',').toStdString();
+    const auto menuOf = [&](const QString &row) {
+        auto menu = std::make_unique<QMenu>();
+        EXPECT_TRUE(bed.page->fillSidebarMenu(menu.get(), bed.item(row))) << row.toStdString();
+        return menu;
+    };
+    const auto moves = [](QMenu *menu) {
+        QStringList entries;
+        for (const char *name : {"moveUp", "moveDown"})
+            if (QAction *a = menu->findChild<QAction *>(QString::fromLatin1(name)))
+                entries << a->text() + (a->isEnabled() ? "" : " (off)");
+        return entries;
+    };
+    EXPECT_EQ(moves(menuOf(QStringLiteral("list.2")).get()), QStringList({"Move up (off)", "Move down"}));
+    EXPECT_EQ(moves(menuOf(QStringLiteral("list.4")).get()), QStringList({"Move up", "Move down (off)"}));
+    EXPECT_EQ(moves(menuOf(QStringLiteral("list.1")).get()), QStringList()) << "a system list keeps its place";
+    EXPECT_EQ(moves(menuOf(QStringLiteral("tag.home")).get()), QStringList({"Move up (off)", "Move down"}));
+
+    menuOf(QStringLiteral("list.2"))->findChild<QAction *>(QStringLiteral("moveDown"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.shown() == QStringList({"list.1", "list.3", "list.2", "list.4", "tag.home", "tag.work"}); }))
+        << bed.shown().join(',').toStdString();
+    EXPECT_EQ(bed.stored(TasksPageSpecs::kListsOrganizer), (OrganizerOrder{OrganizerSort::custom, {"3", "2", "4"}}));
+    menuOf(QStringLiteral("tag.work"))->findChild<QAction *>(QStringLiteral("moveUp"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.shown() == QStringList({"list.1", "list.3", "list.2", "list.4", "tag.work", "tag.home"}); }))
+        << bed.shown().join(',').toStdString();
+    EXPECT_EQ(bed.stored(TasksPageSpecs::kTagsOrganizer), (OrganizerOrder{OrganizerSort::custom, {"work", "home"}}));
+
+    // The lists' sort menu: the sort in effect checked; a choice keeps the own order for Custom.
+    QPointer<QToolButton> sort = bed.sortButton(TasksPageSpecs::kListsOrganizer);
+    ASSERT_TRUE(sort && sort->menu());
+    ASSERT_TRUE(bed.sortButton(TasksPageSpecs::kTagsOrganizer));
+    EXPECT_TRUE(sort->menu()->findChild<QAction *>(QStringLiteral("custom"))->isChecked());
+    sort->menu()->findChild<QAction *>(QStringLiteral("alphabetical"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.shown() == QStringList({"list.1", "list.2", "list.3", "list.4", "tag.work", "tag.home"}); }))
+        << bed.shown().join(',').toStdString();
+    EXPECT_EQ(bed.stored(TasksPageSpecs::kListsOrganizer), (OrganizerOrder{OrganizerSort::alphabetical, {"3", "2", "4"}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        sort = bed.sortButton(TasksPageSpecs::kListsOrganizer);
+        return sort && sort->menu()->findChild<QAction *>(QStringLiteral("alphabetical"))->isChecked();
+    })) << "the drawing after a choice checks it";
+    EXPECT_EQ(sort->toolTip(), QStringLiteral("Sort · Alphabetical"));
+    // The sort already in effect adds no step.
+    const int steps = bed.page->undoStack()->count();
+    sort->menu()->findChild<QAction *>(QStringLiteral("alphabetical"))->trigger();
+    settle();
+    EXPECT_EQ(bed.page->undoStack()->count(), steps);
+
+    QUndoStack *undo = bed.page->undoStack();
+    undo->undo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.shown() == QStringList({"list.1", "list.3", "list.2", "list.4", "tag.work", "tag.home"}); }))
+        << bed.shown().join(',').toStdString();
+    undo->undo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.shown() == QStringList({"list.1", "list.3", "list.2", "list.4", "tag.home", "tag.work"}); }))
+        << bed.shown().join(',').toStdString();
+    undo->undo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.shown() == QStringList({"list.1", "list.2", "list.3", "list.4", "tag.home", "tag.work"}); }))
+        << bed.shown().join(',').toStdString();
+    EXPECT_EQ(bed.stored(TasksPageSpecs::kListsOrganizer).value_or(OrganizerOrder{}), (OrganizerOrder{OrganizerSort::alphabetical, {}}))
+        << "nothing stored reads as alphabetical";
+    EXPECT_TRUE(bed.service.sent.isEmpty()) << "the order is the person's own, not the service's";
+}
+
+// A tag renamed while another tag change is still under way is not renamed, and keeps its place.
+TEST(TasksPageWidget, TagRenameRefusedDuringAnotherTagChangeKeepsTheOrder)
+{
+    // Tag changes wait until the gate's timer, running for an hour, is made to fire.
+    auto gate = std::make_shared<QTimer>();
+    gate->setSingleShot(true);
+    gate->start(3600 * 1000);
+    SidebarBed bed({QStringLiteral("home"), QStringLiteral("work"), QStringLiteral("zed")},
+                   [gate](TasksPageModel::Workspace &w) {
+                       auto change = w.changeTag;
+                       w.changeTag = [gate, change](QString from, std::optional<QString> to) -> QCoro::Task<> {
+                           co_await qCoro(gate.get()).waitForTimeout();
+                           co_await change(from, to);
+                       };
+                   });
+    ASSERT_TRUE(bed.sidebar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.zed")) != nullptr; }));
+    auto up = std::make_unique<QMenu>();
+    ASSERT_TRUE(bed.page->fillSidebarMenu(up.get(), bed.item(QStringLiteral("tag.zed"))));
+    up->findChild<QAction *>(QStringLiteral("moveUp"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.stored(TasksPageSpecs::kTagsOrganizer).has_value(); }));
+    EXPECT_EQ(bed.stored(TasksPageSpecs::kTagsOrganizer), (OrganizerOrder{OrganizerSort::custom, {"home", "zed", "work"}}));
+
+    // Deleting "home" waits on the gate ...
+    QMenu menu;
+    ASSERT_TRUE(bed.page->fillSidebarMenu(&menu, bed.item(QStringLiteral("tag.home"))));
+    menu.actions().back()->trigger();
+    settle();
+    ASSERT_EQ(bed.service.tagChanges.size(), 0u);
+    // ... while "work" is renamed in place.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.work")) != nullptr; }));
+    bed.item(QStringLiteral("tag.work"))->setText(QStringLiteral("next"));
+    settle();
+    EXPECT_EQ(bed.stored(TasksPageSpecs::kTagsOrganizer), (OrganizerOrder{OrganizerSort::custom, {"home", "zed", "work"}}));
+
+    gate->start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.tagChanges.size() == 1u; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.stored(TasksPageSpecs::kTagsOrganizer)->ids.size() == 2u; }));
+    EXPECT_EQ(bed.stored(TasksPageSpecs::kTagsOrganizer), (OrganizerOrder{OrganizerSort::custom, {"zed", "work"}}));
+    EXPECT_EQ(bed.service.tagChanges.front(), (std::pair<QString, std::optional<QString>>{"home", std::nullopt}));
+}
+
 TEST(TasksPageSpec, EmptyStatesAndChips)
 {
     ViewBed bed;

@@ -2133,7 +2133,7 @@ void MeetingsPage::reassignWithNewName(std::int64_t turnID)
     m_transcript->openReassign(turnID);
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("meetings.transcript.reassign"));
-    dialog.setWindowTitle(QStringLiteral("Reassign speaker"));
+    dialog.setWindowTitle(pageText("Reassign speaker"));
     auto *v = new QVBoxLayout(&dialog);
     v->setSpacing(12);
     v->addWidget(new QLabel(pageText("Changes this turn only."), &dialog));

@@ -26,6 +26,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/NotesWeb/NotesSection.h"
+#include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -48,6 +49,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QUuid>
 #include <QtCore/QRegularExpression>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -68,6 +70,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <iostream>
 
 namespace ostrel::test {
@@ -158,6 +161,66 @@ TEST(CalendarLife, Run)
         click(page, "calendar.changes.open");
         QTest::qWait(1000);
         std::cout << "pending-after: " << (changeRows().contains(QStringLiteral("Offsite")) ? "listed" : "none") << std::endl;
+    } else if (step == QLatin1String("seeded")) {
+        // A week of seeded events: two that overlap share their day side by side, one that runs
+        // past midnight shows on both days, an all-day one sits in the all-day lane only.
+        const std::optional<Date> day = APIDate::parse(lifeValue("OSTREL_CALENDAR_SEEDED_DAY"));
+        ASSERT_TRUE(day);
+        click(page, "calendar.mode.week");
+        model.setAnchorDate(*day);
+        const QStringList titles{QStringLiteral("Overlap A"), QStringLiteral("Overlap B"), QStringLiteral("Past midnight"), QStringLiteral("All day")};
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QStringList seen;
+            for (const calendar::TaskCalendarEvent &event : model.periodEvents())
+                seen << event.title;
+            return std::all_of(titles.begin(), titles.end(), [&](const QString &t) { return seen.contains(t); });
+        }, 30000)) << "the seeded events never all showed: " << [&] {
+            QStringList seen;
+            for (const calendar::TaskCalendarEvent &event : model.periodEvents())
+                seen << event.title;
+            return seen.join(QStringLiteral(", ")).toStdString();
+        }();
+        calendar::TasksCalendarView *view = page->view();
+        calendar::TimeGridCanvas *canvas = view->canvas();
+        canvas->rebuild();
+        // A copy: the canvas rebuilds its own whenever the model changes.
+        const calendar::TimeGridSpec grid = canvas->spec();
+        std::map<QString, std::vector<const calendar::GridItemSpec *>> blocks;
+        for (const calendar::GridItemSpec &item : grid.items)
+            if (item.event)
+                blocks[item.title].push_back(&item);
+        ASSERT_EQ(blocks[titles[0]].size(), 1u);
+        ASSERT_EQ(blocks[titles[1]].size(), 1u);
+        const calendar::GridItemSpec &a = *blocks[titles[0]].front(), &b = *blocks[titles[1]].front();
+        EXPECT_EQ(a.dayIndex, b.dayIndex);
+        EXPECT_LE(a.frame.right(), b.frame.left()) << "overlapping events are drawn over each other";
+        EXPECT_NEAR(a.frame.width(), (grid.dayWidth - 6) / 2 - 2, 0.5);
+        EXPECT_NEAR(b.frame.top() - a.frame.top(), grid.hourHeight / 2, 0.5) << "B starts half an hour after A";
+        const auto &night = blocks[titles[2]];
+        ASSERT_EQ(night.size(), 2u) << "the event past midnight is not drawn on both its days";
+        EXPECT_EQ(night[1]->dayIndex, night[0]->dayIndex + 1);
+        EXPECT_NEAR(night[0]->frame.bottom(), 24 * grid.hourHeight - 1, 0.5) << "its first day's block runs to midnight";
+        EXPECT_NEAR(night[1]->frame.top(), 0, 0.5) << "its second day's block starts at midnight";
+        EXPECT_TRUE(blocks[titles[3]].empty()) << "the all-day event is drawn on the time grid";
+        int allDayColumn = -1;
+        for (std::size_t i = 0; i < grid.allDay.size(); ++i)
+            for (const calendar::LaneChipSpec &chip : grid.allDay[i])
+                if (chip.title == titles[3])
+                    allDayColumn = allDayColumn < 0 ? int(i) : 99;
+        EXPECT_EQ(allDayColumn, a.dayIndex + 2) << "the all-day event is not in its one day's lane";
+
+        // What a person sees: each block painted where its frame is, over the empty grid.
+        view->gridScroller()->verticalScrollBar()->setValue(int(9 * grid.hourHeight));
+        QTest::qWait(100);
+        const QImage shot = canvas->grab().toImage();
+        if (const QString folder = lifeValue("OSTREL_E2E_SHOTS"); !folder.isEmpty())
+            view->window()->grab().save(folder + QStringLiteral("/calendar-seeded-week.png"));
+        const QColor empty = shot.pixelColor(QPointF(54 + (a.dayIndex + 0.5) * grid.dayWidth, 3 * grid.hourHeight).toPoint());
+        for (const calendar::GridItemSpec *item : {&a, &b, night[0], night[1]}) {
+            const QPoint inside = item->frame.center().toPoint() + QPoint(0, item == night[0] ? int(item->frame.height() / 2 - 6) : 0);
+            EXPECT_NE(shot.pixelColor(inside), empty) << item->title.toStdString() << " is not painted at its frame";
+        }
+        std::cout << "seeded-week: drawn" << std::endl;
     } else if (step == QLatin1String("move-event")) {
         // Next week's occurrence of the connected calendar's meeting, dragged an hour earlier:
         // the review reads the event, becomes its editor with the new time, and saves it.
@@ -197,6 +260,7 @@ TEST(CalendarLife, Run)
     } else if (step == QLatin1String("offline")) {
         // The calendar reads fail: the page says why nothing new shows.
         click(page, "calendar.mode.week");
+        click(page, "calendar.today");
         model.requestRefresh(true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return model.statusLine().has_value(); }, 30000))
             << "loading " << model.isLoading() << " scope " << page->events()->scope().has_value() << " account "
@@ -211,6 +275,23 @@ TEST(CalendarLife, Run)
             return false;
         }, 10000);
         std::cout << "saved-event: " << (saved ? "shown" : "missing") << std::endl;
+
+        // Quick open finds the saved meeting without the service's calendar reads.
+        MeetingsWindowState &state = window->shell()->state();
+        state.switchSection(AppSection::meetings);
+        QuickOpenPaletteView *palette = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (palette = window->findChild<QuickOpenPaletteView *>()) != nullptr && palette->isVisible(); }, 20000));
+        QTest::mouseClick(palette->field(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state.showQuickOpen(); }, 5000));
+        QTest::keyClicks(palette->field(), QStringLiteral("weekly"));
+        QStringList lines;
+        const bool found = QTest::qWaitFor([&] {
+            lines.clear();
+            for (const QuickOpenPanelSpec::Line &line : palette->spec().lines)
+                lines << line.text;
+            return lines.contains(QStringLiteral("Weekly sync"));
+        }, 20000);
+        std::cout << "quick-open: " << (found ? "found" : "missing: " + lines.join(QStringLiteral(" | ")).toStdString()) << std::endl;
     } else {
         const QString seeded = lifeValue("OSTREL_CALENDAR_TASK");
         // Modes from the page's header, then a day header opens its day.
@@ -457,13 +538,38 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     const QJsonObject series{{"owner", account.userID}, {"title", "Weekly sync"},
                              {"first_start", wire(QDateTime(today, QTime(20, 0), Qt::UTC))}, {"count", 3}, {"every_days", 7},
                              {"source_name", "Work"}};
-    ASSERT_EQ(service->request("POST", QStringLiteral("/__test__/calendar/recurring"), QJsonDocument(series).toJson(QJsonDocument::Compact)).status,
-              200);
+    const ControlReply recurring = service->request("POST", QStringLiteral("/__test__/calendar/recurring"), QJsonDocument(series).toJson(QJsonDocument::Compact));
+    ASSERT_EQ(recurring.status, 200);
+    const qint64 workSource = QJsonDocument::fromJson(recurring.body).object().value(QStringLiteral("source_id")).toInteger();
+    ASSERT_GT(workSource, 0);
 
     QString eventStart;
+    // Seeded on a connected calendar three weeks ahead, clear of the meeting and the sessions.
+    // A Monday, so that its next two days lie in its week whether weeks start on Sunday or Monday.
+    const QDate seededDay = today.addDays(21 - (today.dayOfWeek() - 1));
+    const auto seed = [&](const char *title, const QJsonObject &times) {
+        QJsonObject fields{{"title", title}, {"location", ""}, {"description", ""}, {"availability", "busy"}, {"visibility", "default"},
+                           {"conference", "keep"}, {"time_zone", "UTC"}, {"guests", QJsonArray()}, {"is_all_day", false}};
+        for (auto it = times.begin(); it != times.end(); ++it)
+            fields.insert(it.key(), it.value());
+        const QJsonObject write = callService("POST", api(QStringLiteral("/api/calendar/event-writes")), account.accessToken,
+                                              {{"operation_id", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"action", "create"},
+                                               {"source_id", workSource}, {"fields", fields}}).toObject();
+        EXPECT_EQ(write.value(QStringLiteral("state")).toString(), QStringLiteral("synced")) << title;
+    };
+    const auto at = [&](int days, int hour, int minute = 0) { return wire(QDateTime(seededDay.addDays(days), QTime(hour, minute), Qt::UTC)); };
+    seed("Overlap A", {{"starts_at", at(0, 10)}, {"ends_at", at(0, 11)}});
+    seed("Overlap B", {{"starts_at", at(0, 10, 30)}, {"ends_at", at(0, 11, 30)}});
+    seed("Past midnight", {{"starts_at", at(0, 20)}, {"ends_at", at(1, 10)}});
+    seed("All day", {{"starts_at", at(2, 0)}, {"ends_at", at(3, 0)}, {"is_all_day", true},
+                     {"start_date", seededDay.addDays(2).toString(Qt::ISODate)}, {"end_date", seededDay.addDays(3).toString(Qt::ISODate)}});
+
     const auto life = [&](const QString &step) {
         QProcessEnvironment env = lifeEnvironment(home, base);
         env.insert(QStringLiteral("OSTREL_CALENDAR_EVENT_START"), eventStart);
+        env.insert(QStringLiteral("OSTREL_CALENDAR_SEEDED_DAY"), wire(QDateTime(seededDay, QTime(0, 0), Qt::UTC)));
+        if (qEnvironmentVariableIsSet("OSTREL_E2E_SHOTS"))
+            env.insert(QStringLiteral("OSTREL_E2E_SHOTS"), qEnvironmentVariable("OSTREL_E2E_SHOTS"));
         env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
         env.insert(QStringLiteral("OSTREL_INFO_OSTREL_FEATURE_FLAGS_HOST"), base);
         env.insert(QStringLiteral("OSTREL_INFO_OSTREL_FEATURE_FLAGS_PROJECT_TOKEN"), QStringLiteral("otk_calendar"));
@@ -521,6 +627,9 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     EXPECT_EQ(starts, QStringList{QDateTime(today.addDays(7), QTime(19, 0), Qt::UTC).toString(Qt::ISODate)})
         << "the moved meeting's new time never reached the service";
 
+    const QString seededWeek = life(QStringLiteral("seeded"));
+    EXPECT_TRUE(seededWeek.contains(QStringLiteral("seeded-week: drawn"))) << seededWeek.toStdString();
+
     // An event created while the service drops every calendar write waits in the pending
     // changes; once writes go through again it reaches the service.
     service->injectFault("POST", QStringLiteral("/api/calendar/event-writes*"), QJsonObject{{"drop", true}}, 10000);
@@ -552,6 +661,7 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
                 || said.contains(QStringLiteral("status-line: Couldn\u2019t refresh connected calendars.")))
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("saved-event: shown"))) << "the saved window's meeting did not show after the restart";
+    EXPECT_TRUE(said.contains(QStringLiteral("quick-open: found"))) << said.toStdString();
 }
 
 } // namespace

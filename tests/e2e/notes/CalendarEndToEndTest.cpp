@@ -33,6 +33,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 #include "OstrelKit/Models/APIDate.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
@@ -221,6 +222,81 @@ TEST(CalendarLife, Run)
             EXPECT_NE(shot.pixelColor(inside), empty) << item->title.toStdString() << " is not painted at its frame";
         }
         std::cout << "seeded-week: drawn" << std::endl;
+    } else if (step == QLatin1String("cancel-series")) {
+        // The meeting's last occurrence, opened from the grid and cancelled with all its series.
+        const std::optional<Date> day = APIDate::parse(lifeValue("OSTREL_CALENDAR_SERIES_DAY"));
+        ASSERT_TRUE(day);
+        click(page, "calendar.mode.week");
+        model.setAnchorDate(*day);
+        calendar::TasksCalendarView *view = page->view();
+        calendar::TimeGridCanvas *canvas = view->canvas();
+        const double hour = canvas->spec().hourHeight;
+        view->gridScroller()->verticalScrollBar()->setValue(int(17 * hour));
+        QTest::qWait(0);
+        QPoint at;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            canvas->rebuild();
+            for (const calendar::GridItemSpec &item : canvas->spec().items)
+                if (item.event && item.event->title == QStringLiteral("Weekly sync") && model.calendar().isSameDay(item.event->startDate, *day)) {
+                    at = item.frame.center().toPoint();
+                    return true;
+                }
+            return false;
+        }, 30000)) << "the meeting's occurrence never showed";
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+        QAbstractButton *cancel = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            cancel = page->findChild<QAbstractButton *>(QStringLiteral("calendar.event.cancel"));
+            return cancel && cancel->isVisible() && cancel->isEnabled();
+        }, 30000)) << "the event offers no cancellation";
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QAction *series = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                for (QAction *action : menu->actions())
+                    if (action->text() == Strings::App::allEventsInThisSeries())
+                        series = action;
+            return series != nullptr;
+        }, 10000)) << "no choice of the series";
+        series->trigger();
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        QAbstractButton *confirm = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            confirm = window->findChild<QAbstractButton *>(QStringLiteral("calendar.event.cancel.confirm"));
+            return confirm && confirm->isVisible() && confirm->isEnabled();
+        }, 30000)) << "the cancellation never offered its confirmation";
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty() && OpHub::shared().deferred().empty(); }, 30000));
+        // The sheet follows the write; Done closes it and the window is in front again.
+        QAbstractButton *done = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+                if (button->text() == QStringLiteral("Done") && button->isVisible() && confirm->window()->isAncestorOf(button))
+                    done = button;
+            return done != nullptr;
+        }, 30000)) << "the cancellation never said it was sent";
+        QTest::mouseClick(done, Qt::LeftButton);
+        // The offscreen platform has no window manager to give the main window its focus back.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window, 10000));
+        // A later read of the feature flags may take the calendar's rollout away in this long
+        // life (its own test covers it); the page is brought back as at the start.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            window->shell()->state().applyCalendarRollout(true);
+            window->shell()->state().switchSection(AppSection::calendar);
+            return page->isVisible();
+        }, 30000));
+        // Gone from the grid once the window is read again (a refresh: the windows read before
+        // the cancellation still count as fresh).
+        model.requestRefresh(true);
+        const bool gone = QTest::qWaitFor([&] {
+            for (const calendar::TaskCalendarEvent &event : model.periodEvents())
+                if (event.title == QStringLiteral("Weekly sync"))
+                    return false;
+            return true;
+        }, 30000);
+        std::cout << "cancelled-series: " << (gone ? "gone" : "shown") << std::endl;
     } else if (step == QLatin1String("move-event")) {
         // Next week's occurrence of the connected calendar's meeting, dragged an hour earlier:
         // the review reads the event, becomes its editor with the new time, and saves it.
@@ -568,6 +644,7 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
         QProcessEnvironment env = lifeEnvironment(home, base);
         env.insert(QStringLiteral("OSTREL_CALENDAR_EVENT_START"), eventStart);
         env.insert(QStringLiteral("OSTREL_CALENDAR_SEEDED_DAY"), wire(QDateTime(seededDay, QTime(0, 0), Qt::UTC)));
+        env.insert(QStringLiteral("OSTREL_CALENDAR_SERIES_DAY"), wire(QDateTime(today.addDays(14), QTime(0, 0), Qt::UTC)));
         if (qEnvironmentVariableIsSet("OSTREL_E2E_SHOTS"))
             env.insert(QStringLiteral("OSTREL_E2E_SHOTS"), qEnvironmentVariable("OSTREL_E2E_SHOTS"));
         env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
@@ -662,6 +739,19 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("saved-event: shown"))) << "the saved window's meeting did not show after the restart";
     EXPECT_TRUE(said.contains(QStringLiteral("quick-open: found"))) << said.toStdString();
+
+    // The service answers again: the meeting's series cancelled from its last occurrence leaves
+    // none of its occurrences on the service.
+    service->clearFaults();
+    const QString cancelled = life(QStringLiteral("cancel-series"));
+    EXPECT_TRUE(cancelled.contains(QStringLiteral("cancelled-series: gone"))) << cancelled.toStdString();
+    QUrl weeks = api(QStringLiteral("/api/calendar/browse"));
+    weeks.setQuery(QStringLiteral("start=%1&end=%2").arg(wire(QDateTime(today, QTime(0, 0), Qt::UTC)), wire(QDateTime(today.addDays(15), QTime(0, 0), Qt::UTC))));
+    QStringList left;
+    for (const QJsonValue &item : callService("GET", weeks, account.accessToken).toObject().value(QStringLiteral("items")).toArray())
+        if (item.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("Weekly sync"))
+            left << item.toObject().value(QStringLiteral("starts_at")).toString();
+    EXPECT_TRUE(left.isEmpty()) << "occurrences left: " << left.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace

@@ -222,6 +222,63 @@ TEST(CalendarLife, Run)
             EXPECT_NE(shot.pixelColor(inside), empty) << item->title.toStdString() << " is not painted at its frame";
         }
         std::cout << "seeded-week: drawn" << std::endl;
+    } else if (step == QLatin1String("guest-review")) {
+        // An event with a guest, opened from the grid and renamed: saving first lists whom the
+        // change is sent to, and only the confirmation sends it.
+        const std::optional<Date> day = APIDate::parse(lifeValue("OSTREL_CALENDAR_SEEDED_DAY"));
+        ASSERT_TRUE(day);
+        click(page, "calendar.mode.week");
+        model.setAnchorDate(*day);
+        calendar::TasksCalendarView *view = page->view();
+        calendar::TimeGridCanvas *canvas = view->canvas();
+        view->gridScroller()->verticalScrollBar()->setValue(int(12 * canvas->spec().hourHeight));
+        QTest::qWait(0);
+        QPoint at;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            canvas->rebuild();
+            for (const calendar::GridItemSpec &item : canvas->spec().items)
+                if (item.event && item.event->title == QStringLiteral("With a guest")) {
+                    at = item.frame.center().toPoint();
+                    return true;
+                }
+            return false;
+        }, 30000)) << "the event with a guest never showed";
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+        QAbstractButton *edit = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            edit = page->findChild<QAbstractButton *>(QStringLiteral("calendar.event.edit"));
+            return edit && edit->isVisible() && edit->isEnabled();
+        }, 30000)) << "the event offers no editing";
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QLineEdit *title = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            title = nullptr;
+            for (auto *editor : window->findChildren<calendar::CalendarEventEditor *>())
+                if (editor->isVisible())
+                    title = editor->findChild<QLineEdit *>(QStringLiteral("calendar.event.title"));
+            return title && title->isVisible() && title->text() == QStringLiteral("With a guest");
+        }, 30000)) << "the editor never opened on the event";
+        title->setFocus();
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral(" (moved room)"));
+        QWidget *editor = title->window();
+        QAbstractButton *save = editor->findChild<QAbstractButton *>(QStringLiteral("calendar.event.save"));
+        ASSERT_TRUE(save);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return save->isVisible() && save->isEnabled(); }, 30000));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QAbstractButton *confirm = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            confirm = editor->findChild<QAbstractButton *>(QStringLiteral("calendar.event.confirm-guests"));
+            return confirm && confirm->isVisible() && confirm->isEnabled();
+        }, 10000)) << "saving went on without the guest review";
+        EXPECT_TRUE(OpHub::shared().queue().empty()) << "the change was sent before the review was confirmed";
+        bool listed = false;
+        for (QLabel *label : confirm->parentWidget()->findChildren<QLabel *>())
+            listed = listed || (label->isVisible() && label->text() == QStringLiteral("guest@example.com"));
+        EXPECT_TRUE(listed) << "the review does not list the guest";
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty() && OpHub::shared().deferred().empty(); }, 30000));
+        std::cout << "guest-review: confirmed" << std::endl;
     } else if (step == QLatin1String("cancel-series")) {
         // The meeting's last occurrence, opened from the grid and cancelled with all its series.
         const std::optional<Date> day = APIDate::parse(lifeValue("OSTREL_CALENDAR_SERIES_DAY"));
@@ -637,6 +694,7 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     seed("Overlap A", {{"starts_at", at(0, 10)}, {"ends_at", at(0, 11)}});
     seed("Overlap B", {{"starts_at", at(0, 10, 30)}, {"ends_at", at(0, 11, 30)}});
     seed("Past midnight", {{"starts_at", at(0, 20)}, {"ends_at", at(1, 10)}});
+    seed("With a guest", {{"starts_at", at(0, 14)}, {"ends_at", at(0, 15)}, {"guests", QJsonArray{"guest@example.com"}}});
     seed("All day", {{"starts_at", at(2, 0)}, {"ends_at", at(3, 0)}, {"is_all_day", true},
                      {"start_date", seededDay.addDays(2).toString(Qt::ISODate)}, {"end_date", seededDay.addDays(3).toString(Qt::ISODate)}});
 
@@ -706,6 +764,22 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
 
     const QString seededWeek = life(QStringLiteral("seeded"));
     EXPECT_TRUE(seededWeek.contains(QStringLiteral("seeded-week: drawn"))) << seededWeek.toStdString();
+    const QString reviewed = life(QStringLiteral("guest-review"));
+    EXPECT_TRUE(reviewed.contains(QStringLiteral("guest-review: confirmed"))) << reviewed.toStdString();
+    {
+        QUrl monday = api(QStringLiteral("/api/calendar/browse"));
+        monday.setQuery(QStringLiteral("start=%1&end=%2").arg(at(0, 0), at(1, 0)));
+        QStringList guests;
+        bool renamed = false;
+        for (const QJsonValue &item : callService("GET", monday, account.accessToken).toObject().value(QStringLiteral("items")).toArray())
+            if (item.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("With a guest (moved room)")) {
+                renamed = true;
+                for (const QJsonValue &guest : item.toObject().value(QStringLiteral("guests")).toArray())
+                    guests << guest.toString();
+            }
+        EXPECT_TRUE(renamed) << "the reviewed change never reached the service";
+        EXPECT_EQ(guests, QStringList{QStringLiteral("guest@example.com")});
+    }
 
     // An event created while the service drops every calendar write waits in the pending
     // changes; once writes go through again it reaches the service.

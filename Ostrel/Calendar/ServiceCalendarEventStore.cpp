@@ -164,9 +164,9 @@ void ServiceCalendarEventStore::setScope(const CalendarEventScope &scope)
                 const JsonDocument document(snapshot.pages[i]);
                 events.reserve(events.size() + TaskCalendarEventPage::itemCount(document.root()));
                 TaskCalendarEventPage::readItems(document.root(), [&](TaskCalendarEventPage::Item &&item) {
-                    TaskCalendarEvent event = calendarEvent(std::move(item), calendar);
-                    if (overlapsRange(event, snapshot.window))
-                        events.push_back(std::move(event));
+                    // Made where it stays; the rare one outside its window goes again.
+                    if (!overlapsRange(appendCalendarEvent(events, std::move(item), calendar), snapshot.window))
+                        events.pop_back();
                 });
                 if (i + 1 == snapshot.pages.size())
                     envelope = CalendarRangeReader::Envelope::decode(document.root());

@@ -239,10 +239,10 @@ QString serverEventID(std::int64_t source, std::int64_t id)
 }
 
 // Shared by the copying and the moving form: `take` copies or moves a member out of the item.
+// Fills a default-made `event`, so that a caller may build it in its final place.
 template <typename ItemRef, typename Take>
-TaskCalendarEvent convert(ItemRef &item, const GregorianCalendar &calendar, Take take)
+void convert(ItemRef &item, const GregorianCalendar &calendar, Take take, TaskCalendarEvent &event)
 {
-    TaskCalendarEvent event;
     if (!item.occurrenceID || item.identityResolution == QLatin1String("conflict"))
         event.id = serverEventID(item.sourceID, item.id);
     else
@@ -285,19 +285,30 @@ TaskCalendarEvent convert(ItemRef &item, const GregorianCalendar &calendar, Take
         event.availability = CalendarDayPlan::Availability::free;
     else
         event.availability = CalendarDayPlan::Availability::unknown;
-    return event;
 }
 
 } // namespace
 
 TaskCalendarEvent calendarEvent(const TaskCalendarEventPage::Item &item, const GregorianCalendar &calendar)
 {
-    return convert(item, calendar, [](const auto &member) { return member; });
+    TaskCalendarEvent event;
+    convert(item, calendar, [](const auto &member) { return member; }, event);
+    return event;
 }
 
 TaskCalendarEvent calendarEvent(TaskCalendarEventPage::Item &&item, const GregorianCalendar &calendar)
 {
-    return convert(item, calendar, [](auto &member) { return std::move(member); });
+    TaskCalendarEvent event;
+    convert(item, calendar, [](auto &member) { return std::move(member); }, event);
+    return event;
+}
+
+TaskCalendarEvent &appendCalendarEvent(std::vector<TaskCalendarEvent> &events, TaskCalendarEventPage::Item &&item,
+                                       const GregorianCalendar &calendar)
+{
+    TaskCalendarEvent &event = events.emplace_back();
+    convert(item, calendar, [](auto &member) { return std::move(member); }, event);
+    return event;
 }
 
 std::vector<TaskCalendarEvent> calendarEvents(const std::vector<QByteArray> &pages, const GregorianCalendar &calendar)
@@ -310,7 +321,7 @@ std::vector<TaskCalendarEvent> calendarEvents(const std::vector<QByteArray> &pag
     std::vector<TaskCalendarEvent> events;
     events.reserve(items.size());
     for (auto &item : items)
-        events.push_back(calendarEvent(std::move(item), calendar));
+        appendCalendarEvent(events, std::move(item), calendar);
     return events;
 }
 

@@ -74,6 +74,9 @@ struct TaskCalendarEventPage {
 // The event of one page item; never fails.
 TaskCalendarEvent calendarEvent(const TaskCalendarEventPage::Item &item, const GregorianCalendar &calendar);
 TaskCalendarEvent calendarEvent(TaskCalendarEventPage::Item &&item, const GregorianCalendar &calendar);
+// The item's event made in place at the end of `events` (no move of the whole event); returns it.
+TaskCalendarEvent &appendCalendarEvent(std::vector<TaskCalendarEvent> &events, TaskCalendarEventPage::Item &&item,
+                                       const GregorianCalendar &calendar);
 
 // The events of a window's stored pages, in page order; throws at the first page that fails.
 std::vector<TaskCalendarEvent> calendarEvents(const std::vector<QByteArray> &pages, const GregorianCalendar &calendar);

@@ -28,6 +28,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/NotesWeb/NotesSection.h"
+#include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
@@ -37,6 +38,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 #include "OstrelKit/Models/APIDate.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
@@ -54,6 +56,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QUuid>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
@@ -76,6 +79,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <iostream>
 
 namespace ostrel::test {
@@ -217,6 +221,198 @@ TEST(CalendarLife, Run)
         click(page, "calendar.changes.open");
         QTest::qWait(1000);
         std::cout << "pending-after: " << (changeRows().contains(QStringLiteral("Offsite")) ? "listed" : "none") << std::endl;
+    } else if (step == QLatin1String("seeded")) {
+        // A week of seeded events: two that overlap share their day side by side, one that runs
+        // past midnight shows on both days, an all-day one sits in the all-day lane only.
+        const std::optional<Date> day = APIDate::parse(lifeValue("OSTREL_CALENDAR_SEEDED_DAY"));
+        ASSERT_TRUE(day);
+        click(page, "calendar.mode.week");
+        model.setAnchorDate(*day);
+        const QStringList titles{QStringLiteral("Overlap A"), QStringLiteral("Overlap B"), QStringLiteral("Past midnight"), QStringLiteral("All day")};
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QStringList seen;
+            for (const calendar::TaskCalendarEvent &event : model.periodEvents())
+                seen << event.title;
+            return std::all_of(titles.begin(), titles.end(), [&](const QString &t) { return seen.contains(t); });
+        }, 30000)) << "the seeded events never all showed: " << [&] {
+            QStringList seen;
+            for (const calendar::TaskCalendarEvent &event : model.periodEvents())
+                seen << event.title;
+            return seen.join(QStringLiteral(", ")).toStdString();
+        }();
+        calendar::TasksCalendarView *view = page->view();
+        calendar::TimeGridCanvas *canvas = view->canvas();
+        canvas->rebuild();
+        // A copy: the canvas rebuilds its own whenever the model changes.
+        const calendar::TimeGridSpec grid = canvas->spec();
+        std::map<QString, std::vector<const calendar::GridItemSpec *>> blocks;
+        for (const calendar::GridItemSpec &item : grid.items)
+            if (item.event)
+                blocks[item.title].push_back(&item);
+        ASSERT_EQ(blocks[titles[0]].size(), 1u);
+        ASSERT_EQ(blocks[titles[1]].size(), 1u);
+        const calendar::GridItemSpec &a = *blocks[titles[0]].front(), &b = *blocks[titles[1]].front();
+        EXPECT_EQ(a.dayIndex, b.dayIndex);
+        EXPECT_LE(a.frame.right(), b.frame.left()) << "overlapping events are drawn over each other";
+        EXPECT_NEAR(a.frame.width(), (grid.dayWidth - 6) / 2 - 2, 0.5);
+        EXPECT_NEAR(b.frame.top() - a.frame.top(), grid.hourHeight / 2, 0.5) << "B starts half an hour after A";
+        const auto &night = blocks[titles[2]];
+        ASSERT_EQ(night.size(), 2u) << "the event past midnight is not drawn on both its days";
+        EXPECT_EQ(night[1]->dayIndex, night[0]->dayIndex + 1);
+        EXPECT_NEAR(night[0]->frame.bottom(), 24 * grid.hourHeight - 1, 0.5) << "its first day's block runs to midnight";
+        EXPECT_NEAR(night[1]->frame.top(), 0, 0.5) << "its second day's block starts at midnight";
+        EXPECT_TRUE(blocks[titles[3]].empty()) << "the all-day event is drawn on the time grid";
+        int allDayColumn = -1;
+        for (std::size_t i = 0; i < grid.allDay.size(); ++i)
+            for (const calendar::LaneChipSpec &chip : grid.allDay[i])
+                if (chip.title == titles[3])
+                    allDayColumn = allDayColumn < 0 ? int(i) : 99;
+        EXPECT_EQ(allDayColumn, a.dayIndex + 2) << "the all-day event is not in its one day's lane";
+
+        // What a person sees: each block painted where its frame is, over the empty grid.
+        view->gridScroller()->verticalScrollBar()->setValue(int(9 * grid.hourHeight));
+        QTest::qWait(100);
+        const QImage shot = canvas->grab().toImage();
+        if (const QString folder = lifeValue("OSTREL_E2E_SHOTS"); !folder.isEmpty())
+            view->window()->grab().save(folder + QStringLiteral("/calendar-seeded-week.png"));
+        const QColor empty = shot.pixelColor(QPointF(54 + (a.dayIndex + 0.5) * grid.dayWidth, 3 * grid.hourHeight).toPoint());
+        for (const calendar::GridItemSpec *item : {&a, &b, night[0], night[1]}) {
+            const QPoint inside = item->frame.center().toPoint() + QPoint(0, item == night[0] ? int(item->frame.height() / 2 - 6) : 0);
+            EXPECT_NE(shot.pixelColor(inside), empty) << item->title.toStdString() << " is not painted at its frame";
+        }
+        std::cout << "seeded-week: drawn" << std::endl;
+    } else if (step == QLatin1String("guest-review")) {
+        // An event with a guest, opened from the grid and renamed: saving first lists whom the
+        // change is sent to, and only the confirmation sends it.
+        const std::optional<Date> day = APIDate::parse(lifeValue("OSTREL_CALENDAR_SEEDED_DAY"));
+        ASSERT_TRUE(day);
+        click(page, "calendar.mode.week");
+        model.setAnchorDate(*day);
+        calendar::TasksCalendarView *view = page->view();
+        calendar::TimeGridCanvas *canvas = view->canvas();
+        view->gridScroller()->verticalScrollBar()->setValue(int(12 * canvas->spec().hourHeight));
+        QTest::qWait(0);
+        QPoint at;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            canvas->rebuild();
+            for (const calendar::GridItemSpec &item : canvas->spec().items)
+                if (item.event && item.event->title == QStringLiteral("With a guest")) {
+                    at = item.frame.center().toPoint();
+                    return true;
+                }
+            return false;
+        }, 30000)) << "the event with a guest never showed";
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+        QAbstractButton *edit = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            edit = page->findChild<QAbstractButton *>(QStringLiteral("calendar.event.edit"));
+            return edit && edit->isVisible() && edit->isEnabled();
+        }, 30000)) << "the event offers no editing";
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QLineEdit *title = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            title = nullptr;
+            for (auto *editor : window->findChildren<calendar::CalendarEventEditor *>())
+                if (editor->isVisible())
+                    title = editor->findChild<QLineEdit *>(QStringLiteral("calendar.event.title"));
+            return title && title->isVisible() && title->text() == QStringLiteral("With a guest");
+        }, 30000)) << "the editor never opened on the event";
+        title->setFocus();
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral(" (moved room)"));
+        QWidget *editor = title->window();
+        QAbstractButton *save = editor->findChild<QAbstractButton *>(QStringLiteral("calendar.event.save"));
+        ASSERT_TRUE(save);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return save->isVisible() && save->isEnabled(); }, 30000));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QAbstractButton *confirm = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            confirm = editor->findChild<QAbstractButton *>(QStringLiteral("calendar.event.confirm-guests"));
+            return confirm && confirm->isVisible() && confirm->isEnabled();
+        }, 10000)) << "saving went on without the guest review";
+        EXPECT_TRUE(OpHub::shared().queue().empty()) << "the change was sent before the review was confirmed";
+        bool listed = false;
+        for (QLabel *label : confirm->parentWidget()->findChildren<QLabel *>())
+            listed = listed || (label->isVisible() && label->text() == QStringLiteral("guest@example.com"));
+        EXPECT_TRUE(listed) << "the review does not list the guest";
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty() && OpHub::shared().deferred().empty(); }, 30000));
+        std::cout << "guest-review: confirmed" << std::endl;
+    } else if (step == QLatin1String("cancel-series")) {
+        // The meeting's last occurrence, opened from the grid and cancelled with all its series.
+        const std::optional<Date> day = APIDate::parse(lifeValue("OSTREL_CALENDAR_SERIES_DAY"));
+        ASSERT_TRUE(day);
+        click(page, "calendar.mode.week");
+        model.setAnchorDate(*day);
+        calendar::TasksCalendarView *view = page->view();
+        calendar::TimeGridCanvas *canvas = view->canvas();
+        const double hour = canvas->spec().hourHeight;
+        view->gridScroller()->verticalScrollBar()->setValue(int(17 * hour));
+        QTest::qWait(0);
+        QPoint at;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            canvas->rebuild();
+            for (const calendar::GridItemSpec &item : canvas->spec().items)
+                if (item.event && item.event->title == QStringLiteral("Weekly sync") && model.calendar().isSameDay(item.event->startDate, *day)) {
+                    at = item.frame.center().toPoint();
+                    return true;
+                }
+            return false;
+        }, 30000)) << "the meeting's occurrence never showed";
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+        QAbstractButton *cancel = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            cancel = page->findChild<QAbstractButton *>(QStringLiteral("calendar.event.cancel"));
+            return cancel && cancel->isVisible() && cancel->isEnabled();
+        }, 30000)) << "the event offers no cancellation";
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QAction *series = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                for (QAction *action : menu->actions())
+                    if (action->text() == Strings::App::allEventsInThisSeries())
+                        series = action;
+            return series != nullptr;
+        }, 10000)) << "no choice of the series";
+        series->trigger();
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        QAbstractButton *confirm = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            confirm = window->findChild<QAbstractButton *>(QStringLiteral("calendar.event.cancel.confirm"));
+            return confirm && confirm->isVisible() && confirm->isEnabled();
+        }, 30000)) << "the cancellation never offered its confirmation";
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty() && OpHub::shared().deferred().empty(); }, 30000));
+        // The sheet follows the write; Done closes it and the window is in front again.
+        QAbstractButton *done = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+                if (button->text() == QStringLiteral("Done") && button->isVisible() && confirm->window()->isAncestorOf(button))
+                    done = button;
+            return done != nullptr;
+        }, 30000)) << "the cancellation never said it was sent";
+        QTest::mouseClick(done, Qt::LeftButton);
+        // The offscreen platform has no window manager to give the main window its focus back.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window, 10000));
+        // A later read of the feature flags may take the calendar's rollout away in this long
+        // life (its own test covers it); the page is brought back as at the start.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            window->shell()->state().applyCalendarRollout(true);
+            window->shell()->state().switchSection(AppSection::calendar);
+            return page->isVisible();
+        }, 30000));
+        // Gone from the grid once the window is read again (a refresh: the windows read before
+        // the cancellation still count as fresh).
+        model.requestRefresh(true);
+        const bool gone = QTest::qWaitFor([&] {
+            for (const calendar::TaskCalendarEvent &event : model.periodEvents())
+                if (event.title == QStringLiteral("Weekly sync"))
+                    return false;
+            return true;
+        }, 30000);
+        std::cout << "cancelled-series: " << (gone ? "gone" : "shown") << std::endl;
     } else if (step == QLatin1String("move-event")) {
         // Next week's occurrence of the connected calendar's meeting, dragged an hour earlier:
         // the review reads the event, becomes its editor with the new time, and saves it.
@@ -256,6 +452,7 @@ TEST(CalendarLife, Run)
     } else if (step == QLatin1String("offline")) {
         // The calendar reads fail: the page says why nothing new shows.
         click(page, "calendar.mode.week");
+        click(page, "calendar.today");
         model.requestRefresh(true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return model.statusLine().has_value(); }, 30000))
             << "loading " << model.isLoading() << " scope " << page->events()->scope().has_value() << " account "
@@ -270,6 +467,23 @@ TEST(CalendarLife, Run)
             return false;
         }, 10000);
         std::cout << "saved-event: " << (saved ? "shown" : "missing") << std::endl;
+
+        // Quick open finds the saved meeting without the service's calendar reads.
+        MeetingsWindowState &state = window->shell()->state();
+        state.switchSection(AppSection::meetings);
+        QuickOpenPaletteView *palette = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (palette = window->findChild<QuickOpenPaletteView *>()) != nullptr && palette->isVisible(); }, 20000));
+        QTest::mouseClick(palette->field(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state.showQuickOpen(); }, 5000));
+        QTest::keyClicks(palette->field(), QStringLiteral("weekly"));
+        QStringList lines;
+        const bool found = QTest::qWaitFor([&] {
+            lines.clear();
+            for (const QuickOpenPanelSpec::Line &line : palette->spec().lines)
+                lines << line.text;
+            return lines.contains(QStringLiteral("Weekly sync"));
+        }, 20000);
+        std::cout << "quick-open: " << (found ? "found" : "missing: " + lines.join(QStringLiteral(" | ")).toStdString()) << std::endl;
     } else {
         const QString seeded = lifeValue("OSTREL_CALENDAR_TASK");
         // Modes from the page's header, then a day header opens its day.
@@ -564,10 +778,33 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     const QJsonObject series{{"owner", account.userID}, {"title", "Weekly sync"},
                              {"first_start", wire(QDateTime(today, QTime(20, 0), Qt::UTC))}, {"count", 3}, {"every_days", 7},
                              {"source_name", "Work"}};
-    ASSERT_EQ(service->request("POST", QStringLiteral("/__test__/calendar/recurring"), QJsonDocument(series).toJson(QJsonDocument::Compact)).status,
-              200);
+    const ControlReply recurring = service->request("POST", QStringLiteral("/__test__/calendar/recurring"), QJsonDocument(series).toJson(QJsonDocument::Compact));
+    ASSERT_EQ(recurring.status, 200);
+    const qint64 workSource = QJsonDocument::fromJson(recurring.body).object().value(QStringLiteral("source_id")).toInteger();
+    ASSERT_GT(workSource, 0);
 
     QString eventStart;
+    // Seeded on a connected calendar three weeks ahead, clear of the meeting and the sessions.
+    // A Monday, so that its next two days lie in its week whether weeks start on Sunday or Monday.
+    const QDate seededDay = today.addDays(21 - (today.dayOfWeek() - 1));
+    const auto seed = [&](const char *title, const QJsonObject &times) {
+        QJsonObject fields{{"title", title}, {"location", ""}, {"description", ""}, {"availability", "busy"}, {"visibility", "default"},
+                           {"conference", "keep"}, {"time_zone", "UTC"}, {"guests", QJsonArray()}, {"is_all_day", false}};
+        for (auto it = times.begin(); it != times.end(); ++it)
+            fields.insert(it.key(), it.value());
+        const QJsonObject write = callService("POST", api(QStringLiteral("/api/calendar/event-writes")), account.accessToken,
+                                              {{"operation_id", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"action", "create"},
+                                               {"source_id", workSource}, {"fields", fields}}).toObject();
+        EXPECT_EQ(write.value(QStringLiteral("state")).toString(), QStringLiteral("synced")) << title;
+    };
+    const auto at = [&](int days, int hour, int minute = 0) { return wire(QDateTime(seededDay.addDays(days), QTime(hour, minute), Qt::UTC)); };
+    seed("Overlap A", {{"starts_at", at(0, 10)}, {"ends_at", at(0, 11)}});
+    seed("Overlap B", {{"starts_at", at(0, 10, 30)}, {"ends_at", at(0, 11, 30)}});
+    seed("Past midnight", {{"starts_at", at(0, 20)}, {"ends_at", at(1, 10)}});
+    seed("With a guest", {{"starts_at", at(0, 14)}, {"ends_at", at(0, 15)}, {"guests", QJsonArray{"guest@example.com"}}});
+    seed("All day", {{"starts_at", at(2, 0)}, {"ends_at", at(3, 0)}, {"is_all_day", true},
+                     {"start_date", seededDay.addDays(2).toString(Qt::ISODate)}, {"end_date", seededDay.addDays(3).toString(Qt::ISODate)}});
+
     // The planning is done in the real window through a private X server where there is one.
     std::optional<XvfbDisplay> display;
     if (XvfbDisplay::available() && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -575,6 +812,10 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     const auto life = [&](const QString &step) {
         QProcessEnvironment env = lifeEnvironment(home, base);
         env.insert(QStringLiteral("OSTREL_CALENDAR_EVENT_START"), eventStart);
+        env.insert(QStringLiteral("OSTREL_CALENDAR_SEEDED_DAY"), wire(QDateTime(seededDay, QTime(0, 0), Qt::UTC)));
+        env.insert(QStringLiteral("OSTREL_CALENDAR_SERIES_DAY"), wire(QDateTime(today.addDays(14), QTime(0, 0), Qt::UTC)));
+        if (qEnvironmentVariableIsSet("OSTREL_E2E_SHOTS"))
+            env.insert(QStringLiteral("OSTREL_E2E_SHOTS"), qEnvironmentVariable("OSTREL_E2E_SHOTS"));
         if (step == QLatin1String("plan") && display && display->isRunning()) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             env.insert(QStringLiteral("DISPLAY"), display->name());
@@ -629,6 +870,25 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     EXPECT_EQ(starts, QStringList{QDateTime(today.addDays(7), QTime(19, 0), Qt::UTC).toString(Qt::ISODate)})
         << "the moved meeting's new time never reached the service";
 
+    const QString seededWeek = life(QStringLiteral("seeded"));
+    EXPECT_TRUE(seededWeek.contains(QStringLiteral("seeded-week: drawn"))) << seededWeek.toStdString();
+    const QString reviewed = life(QStringLiteral("guest-review"));
+    EXPECT_TRUE(reviewed.contains(QStringLiteral("guest-review: confirmed"))) << reviewed.toStdString();
+    {
+        QUrl monday = api(QStringLiteral("/api/calendar/browse"));
+        monday.setQuery(QStringLiteral("start=%1&end=%2").arg(at(0, 0), at(1, 0)));
+        QStringList guests;
+        bool renamed = false;
+        for (const QJsonValue &item : callService("GET", monday, account.accessToken).toObject().value(QStringLiteral("items")).toArray())
+            if (item.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("With a guest (moved room)")) {
+                renamed = true;
+                for (const QJsonValue &guest : item.toObject().value(QStringLiteral("guests")).toArray())
+                    guests << guest.toString();
+            }
+        EXPECT_TRUE(renamed) << "the reviewed change never reached the service";
+        EXPECT_EQ(guests, QStringList{QStringLiteral("guest@example.com")});
+    }
+
     // An event created while the service drops every calendar write waits in the pending
     // changes; once writes go through again it reaches the service.
     service->injectFault("POST", QStringLiteral("/api/calendar/event-writes*"), QJsonObject{{"drop", true}}, 10000);
@@ -660,6 +920,20 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
                 || said.contains(QStringLiteral("status-line: Couldn\u2019t refresh connected calendars.")))
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("saved-event: shown"))) << "the saved window's meeting did not show after the restart";
+    EXPECT_TRUE(said.contains(QStringLiteral("quick-open: found"))) << said.toStdString();
+
+    // The service answers again: the meeting's series cancelled from its last occurrence leaves
+    // none of its occurrences on the service.
+    service->clearFaults();
+    const QString cancelled = life(QStringLiteral("cancel-series"));
+    EXPECT_TRUE(cancelled.contains(QStringLiteral("cancelled-series: gone"))) << cancelled.toStdString();
+    QUrl weeks = api(QStringLiteral("/api/calendar/browse"));
+    weeks.setQuery(QStringLiteral("start=%1&end=%2").arg(wire(QDateTime(today, QTime(0, 0), Qt::UTC)), wire(QDateTime(today.addDays(15), QTime(0, 0), Qt::UTC))));
+    QStringList left;
+    for (const QJsonValue &item : callService("GET", weeks, account.accessToken).toObject().value(QStringLiteral("items")).toArray())
+        if (item.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("Weekly sync"))
+            left << item.toObject().value(QStringLiteral("starts_at")).toString();
+    EXPECT_TRUE(left.isEmpty()) << "occurrences left: " << left.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace

@@ -30,6 +30,9 @@
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/Calendar/CalendarPlanningEditor.h"
+#include "Ostrel/Calendar/TimeGridCanvas.h"
+#include "Ostrel/Calendar/TimeGridLayout.h"
 #include "Platform/TimeZone/TimeZoneWatcher.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/TaskPlanningCommands.h"
@@ -631,6 +634,9 @@ void CalendarPage::showPlacementBar(QWidget *bar)
     }
     m_placementBar = bar;
     bar->setParent(this);
+    // A new day for the placement may put the bar over it.
+    if (auto *placement = qobject_cast<CalendarPlacementBar *>(bar))
+        connect(placement->model(), &CalendarPlacementBarModel::changed, this, &CalendarPage::placePlacementBar, Qt::UniqueConnection);
     placePlacementBar();
     bar->raise();
 }
@@ -647,7 +653,26 @@ void CalendarPage::placePlacementBar()
     const QSize hint = m_placementBar->sizeHint();
     const int width = std::max(0, std::min(std::max(hint.width(), m_placementBar->minimumWidth()), area.width() - 2 * margin));
     const int height = std::max(0, std::min(hint.height(), area.height() - 2 * margin));
-    m_placementBar->setGeometry(area.right() + 1 - margin - width, area.top() + margin, width, height);
+    int x = area.right() + 1 - margin - width;
+    // On the time grid the bar keeps off the column of the day being placed: to the left when
+    // that column is under its right-hand place and the left one is clear of it.
+    const auto *placement = qobject_cast<CalendarPlacementBar *>(m_placementBar.data());
+    const TimeGridCanvas *canvas = m_view->canvas();
+    if (placement && canvas && canvas->isVisibleTo(this) && under == m_view) {
+        const TimeGridSpec &spec = canvas->spec();
+        const Date start = placement->model()->draft().start;
+        for (std::size_t i = 0; i < spec.days.size(); ++i) {
+            if (!canvas->calendar().isSameDay(spec.days[i], start))
+                continue;
+            const int left = canvas->mapTo(this, QPoint(int(grid::gutter + double(i) * spec.dayWidth), 0)).x();
+            const int right = left + int(spec.dayWidth);
+            const int alternative = area.left() + margin;
+            if (x < right && x + width > left && alternative + width <= left)
+                x = alternative;
+            break;
+        }
+    }
+    m_placementBar->setGeometry(x, area.top() + margin, width, height);
 }
 
 bool CalendarPage::eventFilter(QObject *watched, QEvent *event)

@@ -120,6 +120,7 @@ class CalendarPlacementBar : public QFrame {
     Q_OBJECT
 public:
     explicit CalendarPlacementBar(CalendarPlacementBarModel *model, QWidget *parent = nullptr);
+    CalendarPlacementBarModel *model() const { return m_model; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

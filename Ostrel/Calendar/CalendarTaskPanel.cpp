@@ -5,7 +5,16 @@
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Tasks/TaskDateColors.h"
+
+#include "OstrelKit/Tasks/QuickAddParser.h"
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -16,6 +25,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+#include <QtGui/QResizeEvent>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -26,8 +38,160 @@ namespace ostrel::calendar {
 namespace {
 
 constexpr int kDragThreshold = 4;
+const char *const kRowTaskID = "ostrelTaskID";
+
+QFont rowTitleFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)); }
+QFont rowMetaFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)); }
+// The pill's content padding around the text column (leading gutter 8 included).
+constexpr int kRowTextInset = 18 + 8 + 18;
+constexpr int kRowVerticalPadding = 10 + 10;
+constexpr int kRowLineSpacing = 4;
+
+// The title wrapped at word boundaries to at most two lines, the second cut with an ellipsis.
+QStringList titleLines(const QString &title, const QFont &font, int width)
+{
+    const QFontMetrics metrics(font);
+    if (width <= 0 || metrics.horizontalAdvance(title) <= width)
+        return {title};
+    QTextLayout layout(title, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    layout.endLayout();
+    const int cut = std::max(1, first.textLength());
+    const QString rest = title.mid(cut).trimmed();
+    if (rest.isEmpty())
+        return {title.left(cut).trimmed()};
+    return {title.left(cut).trimmed(), metrics.elidedText(rest, Qt::ElideRight, width)};
+}
+
+// Entries stay whole: a line takes entries while they fit, as the metadata label wraps them.
+int metaLines(const QStringList &meta, int width)
+{
+    const QFontMetrics metrics(rowMetaFont());
+    const int gap = metrics.horizontalAdvance(QStringLiteral("\u00A0\u00A0 "));
+    int lines = 1;
+    int used = 0;
+    for (const QString &entry : meta) {
+        const int advance = metrics.horizontalAdvance(entry);
+        if (used > 0 && used + gap + advance > width) {
+            ++lines;
+            used = advance;
+        } else {
+            used += (used > 0 ? gap : 0) + advance;
+        }
+    }
+    return lines;
+}
+
+int rowHeight(const CalendarTaskRowContent &content, int width)
+{
+    const int text = width - kRowTextInset;
+    const int lines = int(titleLines(content.title, rowTitleFont(), text).size());
+    int height = kRowVerticalPadding + lines * QFontMetrics(rowTitleFont()).lineSpacing();
+    if (!content.meta.isEmpty())
+        height += kRowLineSpacing + metaLines(content.meta, text) * QFontMetrics(rowMetaFont()).lineSpacing();
+    return height;
+}
+
+// One task of the panel in the shared row pill: the title over its metadata line. The row takes no
+// mouse events: the list's viewport turns presses into drags and tells the row of the hover.
+class PanelTaskRow : public RowPillWidget {
+public:
+    PanelTaskRow(const QString &taskID, const CalendarTaskRowContent &content, Date now, QWidget *parent)
+        : RowPillWidget(Kind::pill, parent), m_content(content), m_now(now)
+    {
+        setObjectName(QStringLiteral("calendar.tasks.row.") + taskID);
+        setProperty(kRowTaskID, taskID);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setLeadingGutter(8);
+        auto *column = new QVBoxLayout(this);
+        column->setSpacing(kRowLineSpacing);
+        m_title = new QLabel(content.title, this);
+        m_title->setObjectName(QStringLiteral("calendar.tasks.row.title"));
+        m_title->setFont(rowTitleFont());
+        m_title->setMinimumWidth(0);
+        m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        column->addWidget(m_title);
+        if (!content.meta.isEmpty()) {
+            m_meta = new QLabel(this);
+            m_meta->setObjectName(QStringLiteral("calendar.tasks.row.meta"));
+            m_meta->setTextFormat(Qt::RichText);
+            m_meta->setWordWrap(true);
+            m_meta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            m_meta->setFont(rowMetaFont());
+            column->addWidget(m_meta);
+        }
+        recolour();
+        connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] { recolour(); });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        RowPillWidget::resizeEvent(event);
+        m_title->setText(titleLines(m_content.title, m_title->font(), width() - kRowTextInset).join(QLatin1Char('\n')));
+    }
+
+private:
+    void recolour()
+    {
+        const Appearance a = Environment::appearance(this);
+        QPalette p = m_title->palette();
+        p.setColor(QPalette::WindowText, SystemColors::color(m_content.done ? SystemColor::secondaryLabel : SystemColor::label, a));
+        m_title->setPalette(p);
+        if (!m_meta)
+            return;
+        // One wrapping line in the muted colour; only the due entry takes the date's own colour.
+        QStringList parts;
+        for (int i = 0; i < m_content.meta.size(); ++i) {
+            QString part = m_content.meta[i].toHtmlEscaped();
+            if (m_content.dueEntry == i && m_content.dueAt)
+                part = QStringLiteral("<span style=\"color:%1\">%2</span>")
+                           .arg(dueDateColor(*m_content.dueAt, m_content.done, m_now).resolve(a).name(QColor::HexRgb), part);
+            parts << QStringLiteral("<span style=\"white-space:nowrap\">%1</span>").arg(part);
+        }
+        m_meta->setText(parts.join(QStringLiteral("&nbsp;&nbsp; ")));
+        QPalette mp = m_meta->palette();
+        mp.setColor(QPalette::WindowText, SystemAppearance::secondaryTextColor().resolve(a));
+        m_meta->setPalette(mp);
+    }
+
+    CalendarTaskRowContent m_content;
+    Date m_now;
+    QLabel *m_title;
+    QLabel *m_meta = nullptr;
+};
 
 } // namespace
+
+CalendarTaskRowContent calendarTaskRowContent(const TaskOut &task, const std::optional<QString> &listName,
+                                              const std::optional<QString> &plannedTime, Date now,
+                                              const GregorianCalendar &calendar)
+{
+    CalendarTaskRowContent content;
+    content.title = task.title;
+    content.done = task.done;
+    if (listName)
+        content.meta << *listName;
+    // The panel's rows always offer scheduling, so the schedule entry is always there.
+    content.meta << (plannedTime ? QStringLiteral("Scheduled ") + *plannedTime : Strings::App::unscheduled());
+    if (task.recurrence)
+        content.meta << QuickAddParser::describe(*task.recurrence);
+    if (task.dueAt) {
+        content.dueEntry = int(content.meta.size());
+        content.dueAt = task.dueAt;
+        content.meta << Strings::App::due() + QStringLiteral(" ")
+                            + taskDateLabel(*task.dueAt, !isDateOnlyDue(*task.dueAt, calendar), now, calendar);
+        content.overdue = !task.done && *task.dueAt < now;
+    }
+    if (!task.done && task.deferUntil && now < *task.deferUntil && !calendar.isSameDay(*task.deferUntil, now)) {
+        const Date start = *task.deferUntil;
+        const bool withTime = !isDateOnlyDue(start, calendar) && calendar.startOfDay(start) != start;
+        content.meta << Strings::Tasks::startsText(taskDateLabel(start, withTime, now, calendar));
+    }
+    return content;
+}
 
 CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragContext *drag, QWidget *parent)
     : QWidget(parent), m_env(std::move(environment)), m_drag(drag)
@@ -123,12 +287,14 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_rows = new QListWidget(this);
     m_rows->setObjectName(QStringLiteral("calendar.tasks.rows"));
     m_rows->setFrameShape(QFrame::NoFrame);
-    m_rows->setUniformItemSizes(true);
+    // Row widgets are made only for the rows in view.
+    connect(m_rows->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillVisibleRows(); });
     m_rows->setWordWrap(false);
     m_rows->setTextElideMode(Qt::ElideRight);
     m_rows->setSelectionMode(QAbstractItemView::NoSelection);
     m_rows->viewport()->setCursor(Qt::OpenHandCursor);
     m_rows->viewport()->installEventFilter(this);
+    m_rows->viewport()->setMouseTracking(true);
     root->addWidget(m_rows, 1);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_rows, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
@@ -300,20 +466,23 @@ void CalendarTaskPanel::refresh()
     m_filterButton->setDown(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any);
     m_rows->setUpdatesEnabled(false);
     m_rows->clear();
+    m_hoveredRow = nullptr;
+    m_rowContents.clear();
+    const auto *scopedList = std::get_if<CalendarTaskScope::List>(&m_scope.value);
+    const int width = m_rows->viewport()->width();
     for (const TaskOut &task : rows) {
-        QString text = task.title;
-        QStringList details;
-        if (const auto name = m_metadata.listName(task.listID, m_lists, owner))
-            details << *name;
+        const std::optional<QString> listName
+            = scopedList && scopedList->id == task.listID ? std::nullopt : m_metadata.listName(task.listID, m_lists, owner);
+        std::optional<QString> planned;
         if (const auto next = nextPlannedSession(task.id, m_sessions, now))
-            if (const auto label = m_metadata.label(next->startsAt, owner, calendar))
-                details << *label;
-        if (!details.isEmpty())
-            text += QStringLiteral("\n") + details.join(QStringLiteral(" \u00B7 "));
-        auto *item = new QListWidgetItem(text, m_rows);
+            planned = m_metadata.label(next->startsAt, owner, calendar);
+        auto *item = new QListWidgetItem(m_rows);
         item->setData(Qt::UserRole, task.id);
         item->setToolTip(task.title);
+        m_rowContents.push_back(calendarTaskRowContent(task, listName, planned, now, calendar));
+        item->setSizeHint(QSize(0, rowHeight(m_rowContents.back(), width)));
     }
+    m_rowsNow = now;
     m_rows->setUpdatesEnabled(true);
     const bool series = std::holds_alternative<CalendarTaskScope::Series>(m_scope.value);
     m_followUpHeader->setVisible(series && m_followUpTitle.has_value());
@@ -321,6 +490,7 @@ void CalendarTaskPanel::refresh()
     m_followUpLabel->setToolTip(m_followUpTitle.value_or(QString()));
     m_followUpRefresh->setVisible(static_cast<bool>(m_refreshFollowUps));
     m_followUpRefresh->setBusy(m_loadingFollowUps);
+    fillVisibleRows();
     const bool empty = rows.empty();
     // Rows still arriving are not "no tasks".
     m_empty->setVisible(empty && !m_loadingFollowUps);
@@ -333,6 +503,12 @@ bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_rows->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Resize:
+        if (static_cast<QResizeEvent *>(event)->size().width() != static_cast<QResizeEvent *>(event)->oldSize().width())
+            relayoutRows();
+        else
+            fillVisibleRows();
+        break;
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)
@@ -344,8 +520,16 @@ bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
+    case QEvent::Leave:
+        if (!m_dragging)
+            setHoveredRow(nullptr);
+        break;
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_dragging) {
+            QListWidgetItem *item = m_rows->itemAt(mouse->position().toPoint());
+            setHoveredRow(item ? m_rows->itemWidget(item) : nullptr);
+        }
         if (!m_pressedTask)
             break;
         const QPoint global = mouse->globalPosition().toPoint();
@@ -375,6 +559,47 @@ bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void CalendarTaskPanel::fillVisibleRows()
+{
+    const QRect view = m_rows->viewport()->rect();
+    for (int i = 0; i < m_rows->count() && i < int(m_rowContents.size()); ++i) {
+        QListWidgetItem *item = m_rows->item(i);
+        const QRect rect = m_rows->visualItemRect(item);
+        if (rect.top() > view.bottom())
+            break;
+        if (rect.bottom() < view.top() || m_rows->itemWidget(item))
+            continue;
+        auto *row = new PanelTaskRow(item->data(Qt::UserRole).toString(), m_rowContents[std::size_t(i)], m_rowsNow, m_rows);
+        QWidget *next = i + 1 < m_rows->count() ? m_rows->itemWidget(m_rows->item(i + 1)) : nullptr;
+        row->setDivider(!m_hoveredRow || next != m_hoveredRow);
+        m_rows->setItemWidget(item, row);
+    }
+}
+
+void CalendarTaskPanel::relayoutRows()
+{
+    const int width = m_rows->viewport()->width();
+    for (int i = 0; i < m_rows->count() && i < int(m_rowContents.size()); ++i)
+        m_rows->item(i)->setSizeHint(QSize(0, rowHeight(m_rowContents[std::size_t(i)], width)));
+    fillVisibleRows();
+}
+
+void CalendarTaskPanel::setHoveredRow(QWidget *row)
+{
+    if (m_hoveredRow == row)
+        return;
+    m_hoveredRow = row;
+    // The separator under a row gives way while that row or the one below it is hovered.
+    for (int i = 0; i < m_rows->count(); ++i) {
+        auto *pill = static_cast<RowPillWidget *>(m_rows->itemWidget(m_rows->item(i)));
+        if (!pill)
+            continue;
+        QWidget *next = i + 1 < m_rows->count() ? m_rows->itemWidget(m_rows->item(i + 1)) : nullptr;
+        pill->setHovered(pill == row);
+        pill->setDivider(pill != row && (!next || next != row));
+    }
 }
 
 void CalendarTaskPanel::beginDrag(const QString &taskID, QPoint global)

@@ -25,6 +25,22 @@ class DetailActionButton;
 
 namespace ostrel::calendar {
 
+// What one row of the panel shows: the title, then a metadata line of entries (list, schedule,
+// repeat, due, starts) of which the due entry is red when the task is overdue.
+struct CalendarTaskRowContent {
+    QString title;
+    QStringList meta;
+    std::optional<int> dueEntry;   // index into meta
+    std::optional<Date> dueAt;
+    bool overdue = false;
+    bool done = false;
+};
+// listName: none when the panel is scoped to the task's own list; plannedTime: the label of the
+// start of the task's next planned session.
+CalendarTaskRowContent calendarTaskRowContent(const TaskOut &task, const std::optional<QString> &listName,
+                                              const std::optional<QString> &plannedTime, Date now,
+                                              const GregorianCalendar &calendar);
+
 class CalendarTaskPanel : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +87,9 @@ private:
     void beginDrag(const QString &taskID, QPoint global);
     void moveDrag(QPoint global);
     void endDrag(bool drop);
+    void setHoveredRow(QWidget *row);
+    void fillVisibleRows();
+    void relayoutRows();
 
     Environment m_env;
     QPointer<CalendarTaskDragContext> m_drag;
@@ -97,6 +116,9 @@ private:
     QListWidget *m_rows;
     QLabel *m_empty;
     QLabel *m_card = nullptr;
+    QPointer<QWidget> m_hoveredRow;
+    std::vector<CalendarTaskRowContent> m_rowContents;
+    Date m_rowsNow;
     std::optional<QString> m_pressedTask;
     QPoint m_pressPoint;
     bool m_dragging = false;

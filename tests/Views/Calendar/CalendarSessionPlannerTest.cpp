@@ -16,6 +16,7 @@
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
+#include "Ostrel/Calendar/CalendarPlanningEditor.h"
 #include "Ostrel/Calendar/OverviewGrids.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
@@ -285,6 +286,39 @@ TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)
     page.taskDrag()->finishDrag();
     ASSERT_TRUE(page.planner()->barModel());
     EXPECT_EQ(page.planner()->barModel()->draft().start, t(12, 9));
+}
+
+TEST_F(PlannerFixture, ThePlacementBarKeepsOffTheColumnOfThePlacedDay)
+{
+    CalendarPage page(environment());
+    page.setPlanning(services());
+    page.model().setAnchorDate(t(10, 12));
+    page.setMode(CalendarViewMode::week);
+    page.resize(1300, 800);
+    page.show();
+    QTest::qWait(0);
+    const TimeGridCanvas *canvas = page.view()->canvas();
+    ASSERT_TRUE(canvas && canvas->isVisible());
+    const TimeGridSpec &spec = canvas->spec();
+    ASSERT_EQ(spec.days.size(), 7u);
+    const auto column = [&](std::size_t i) {
+        const int left = canvas->mapTo(&page, QPoint(int(54 + double(i) * spec.dayWidth), 0)).x();
+        return std::pair(left, left + int(spec.dayWidth));
+    };
+    // The last day of the week (under the bar's usual place), and the second day.
+    for (const std::size_t day : {std::size_t(6), std::size_t(1)}) {
+        SCOPED_TRACE(day);
+        auto *model = new CalendarPlacementBarModel(CalendarPlacementDraft{QStringLiteral("write"), spec.days[day].addingSeconds(10 * 3600.0), 45, false, false, std::nullopt},
+                                                    {}, cal, [this] { return t(10, 12); });
+        auto *bar = new CalendarPlacementBar(model);
+        model->setParent(bar);
+        page.showPlacementBar(bar);
+        const auto [left, right] = column(day);
+        EXPECT_TRUE(bar->geometry().right() < left || bar->geometry().left() >= right)
+            << "bar " << bar->geometry().left() << "-" << bar->geometry().right() << ", day " << left << "-" << right;
+        EXPECT_TRUE(page.rect().contains(bar->geometry()));
+        delete bar;
+    }
 }
 
 TEST_F(PlannerFixture, TheDayReviewTakesTheWidthItsGripChoosesAndTheWidthIsKept)

@@ -1,8 +1,10 @@
-// The task panel widget: what it lists for a search and a list, and a row dragged out of it that
-// reaches the drop owner with the task's transfer, or is cancelled with Escape.
+// The task panel widget: what it lists for a search and a list, what one row shows and how it
+// answers the pointer, and a row dragged out of it that reaches the drop owner with the task's
+// transfer, or is cancelled with Escape.
 
 #include "CalendarFakes.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Design/RowChrome.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 
@@ -10,6 +12,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,130 @@ TEST(CalendarTaskPanel, DraggedRowReachesTheDropOwner)
     QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, start + QPoint(40, 30));
     EXPECT_EQ(dropped.size(), 1u);
     EXPECT_FALSE(f.drag.transfer());
+}
+
+TEST(CalendarTaskPanel, RowContentFollowsTheTask)
+{
+    const Date now = at(cal, 2026, 6, 10, 12);
+    struct Case {
+        const char *name;
+        std::optional<Date> due;
+        bool done;
+        std::optional<Date> deferUntil;
+        std::optional<QString> recurrence;
+        std::optional<QString> listName;
+        std::optional<QString> planned;
+        QStringList meta;
+        std::optional<int> dueEntry;
+        bool overdue;
+    };
+    const std::vector<Case> cases = {
+        {"bare task: only the schedule entry", {}, false, {}, {}, {}, {}, {QStringLiteral("Unscheduled")}, {}, false},
+        {"list and planned time", {}, false, {}, {}, QStringLiteral("Work"), QStringLiteral("Tomorrow, 9:00 AM"),
+         {QStringLiteral("Work"), QStringLiteral("Scheduled Tomorrow, 9:00 AM")}, {}, false},
+        {"overdue, date only", at(cal, 2026, 6, 9, 23, 59), false, {}, {}, {}, {},
+         {QStringLiteral("Unscheduled"), QStringLiteral("Due Yesterday")}, 1, true},
+        {"past due but done is not overdue", at(cal, 2026, 6, 9, 23, 59), true, {}, {}, {}, {},
+         {QStringLiteral("Unscheduled"), QStringLiteral("Due Yesterday")}, 1, false},
+        {"due later today with its time", at(cal, 2026, 6, 10, 15), false, {}, {}, {}, {},
+         {QStringLiteral("Unscheduled"), QStringLiteral("Due Today, 3:00 PM")}, 1, false},
+        {"put off to a later day", {}, false, at(cal, 2026, 6, 12), {}, {}, {},
+         {QStringLiteral("Unscheduled"), QStringLiteral("Starts Jun 12")}, {}, false},
+        {"put off to later today: no starts entry", {}, false, at(cal, 2026, 6, 10, 18), {}, {}, {},
+         {QStringLiteral("Unscheduled")}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskOut t = task(QStringLiteral("t"), c.due, c.done);
+        t.title = QStringLiteral("Plan trip");
+        t.deferUntil = c.deferUntil;
+        t.recurrence = c.recurrence;
+        const CalendarTaskRowContent content = calendarTaskRowContent(t, c.listName, c.planned, now, cal);
+        EXPECT_EQ(content.title, QStringLiteral("Plan trip"));
+        // The locale may put a narrow no-break space before "PM".
+        QStringList meta = content.meta;
+        for (QString &entry : meta)
+            entry.replace(QChar(0x202F), QLatin1Char(' '));
+        EXPECT_EQ(meta, c.meta);
+        EXPECT_EQ(content.dueEntry, c.dueEntry);
+        EXPECT_EQ(content.overdue, c.overdue);
+    }
+}
+
+TEST(CalendarTaskPanel, RowsShowTitleMetadataAndHover)
+{
+    Fixture f;
+    TaskOut a = task(QStringLiteral("a"), at(cal, 2026, 6, 9, 23, 59));
+    a.title = QStringLiteral("Write report");
+    a.listID = 1;
+    TaskOut b = task(QStringLiteral("b"), std::nullopt);
+    b.title = QStringLiteral("Call bank");
+    b.listID = 2;
+    TaskListOut work, home;
+    work.id = 1;
+    work.name = QStringLiteral("Work");
+    home.id = 2;
+    home.name = QStringLiteral("Home");
+    f.panel->setContent({a, b}, {work, home},
+                        {session(QStringLiteral("s"), QStringLiteral("b"), at(cal, 2026, 6, 11, 9), at(cal, 2026, 6, 11, 10))});
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    // Through the list: rows of an earlier rendering may not be deleted yet.
+    auto rowOf = [rows](const QString &id) -> RowPillWidget * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole).toString() == id)
+                return qobject_cast<RowPillWidget *>(rows->itemWidget(rows->item(i)));
+        return nullptr;
+    };
+    auto textOf = [&](const QString &id, const char *part) {
+        const auto *label = rowOf(id)->findChild<QLabel *>(QLatin1String("calendar.tasks.row.") + QLatin1String(part));
+        return label ? label->text() : QString();
+    };
+    ASSERT_TRUE(rowOf(QStringLiteral("a")));
+    ASSERT_TRUE(rowOf(QStringLiteral("b")));
+    EXPECT_EQ(textOf(QStringLiteral("a"), "title"), QStringLiteral("Write report"));
+    const QString metaA = textOf(QStringLiteral("a"), "meta");
+    EXPECT_TRUE(metaA.contains(QStringLiteral("Work"))) << metaA.toStdString();
+    EXPECT_TRUE(metaA.contains(QStringLiteral("Unscheduled"))) << metaA.toStdString();
+    EXPECT_TRUE(metaA.contains(QStringLiteral("Due Yesterday"))) << metaA.toStdString();
+    const QString metaB = textOf(QStringLiteral("b"), "meta");
+    EXPECT_TRUE(metaB.contains(QStringLiteral("Home"))) << metaB.toStdString();
+    EXPECT_TRUE(metaB.contains(QStringLiteral("Scheduled "))) << metaB.toStdString();
+    EXPECT_FALSE(metaB.contains(QStringLiteral("Unscheduled"))) << metaB.toStdString();
+
+    // Scoped to its own list, a row does not name the list.
+    f.panel->setScope({CalendarTaskScope::List{2}});
+    EXPECT_FALSE(textOf(QStringLiteral("b"), "meta").contains(QStringLiteral("Home")));
+    f.panel->setScope({CalendarTaskScope::All{}});
+
+    // The pointer over a row lights its pill; leaving the list puts it out.
+    EXPECT_TRUE(rowOf(QStringLiteral("a"))->currentSpec().clearFill);
+    QTest::mouseMove(rows->viewport(), rows->visualItemRect(rows->item(1)).center());
+    EXPECT_FALSE(rowOf(QStringLiteral("b"))->currentSpec().clearFill);
+    EXPECT_TRUE(rowOf(QStringLiteral("a"))->currentSpec().clearFill);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(rows->viewport(), &leave);
+    EXPECT_TRUE(rowOf(QStringLiteral("b"))->currentSpec().clearFill);
+}
+
+TEST(CalendarTaskPanel, RowsAreMadeAsTheyScrollIntoView)
+{
+    Fixture f;
+    std::vector<TaskOut> tasks;
+    for (int i = 0; i < 300; ++i) {
+        TaskOut t = task(QStringLiteral("t%1").arg(i), std::nullopt);
+        t.title = QStringLiteral("Task %1").arg(i);
+        tasks.push_back(t);
+    }
+    f.panel->setContent(tasks, {}, {});
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    ASSERT_EQ(rows->count(), 300);
+    EXPECT_TRUE(rows->itemWidget(rows->item(0)));
+    EXPECT_FALSE(rows->itemWidget(rows->item(299)));
+    rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
+    ASSERT_TRUE(rows->itemWidget(rows->item(299)));
+    // Each row is as tall as the widget that fills it, so nothing is cut or overlaps.
+    EXPECT_EQ(rows->visualItemRect(rows->item(299)).height(), rows->itemWidget(rows->item(299))->height());
+    EXPECT_GE(rows->itemWidget(rows->item(299))->height(), rows->itemWidget(rows->item(299))->sizeHint().height());
 }
 
 } // namespace task_panel_test

@@ -103,6 +103,9 @@ QImage renderPanel(const char *scene)
     for (int i = 0; i < count; ++i) {
         TaskOut t = task(QStringLiteral("t%1").arg(i), std::nullopt);
         t.listID = 1;
+        // One overdue task shows the due entry in its warning colour.
+        if (i == 2)
+            t.dueAt = at(9, 17);
         t.title = name == QLatin1String("long")
                       ? QStringLiteral("Follow up with every attendee of the planning workshop about their open questions, number %1").arg(i)
                       : QStringLiteral("Task number %1").arg(i);

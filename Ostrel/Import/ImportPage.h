@@ -76,6 +76,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // The review list's keys: Up and Down through the entries, Return opens a preview.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void choose(bool folders, bool vault);
@@ -171,6 +173,10 @@ private:
     QLabel *m_sharedWarnings;
     // The review's selection bar and empty state, from the rows last listed.
     void refreshReviewBar();
+    // The model's preview id shown as a panel over its row.
+    void refreshPreview();
+    QPointer<QWidget> m_preview;
+    QString m_previewShown;
     QWidget *m_reviewBar;
     QPushButton *m_reviewAll;
     QLabel *m_reviewCount;

@@ -28,6 +28,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
@@ -44,6 +45,7 @@ namespace {
 constexpr int idRole = Qt::UserRole + 1;
 // The review's "Already imported" heading (true) and the rows under it (false).
 constexpr int headerRole = Qt::UserRole + 3;
+constexpr int titleRole = Qt::UserRole + 6;
 
 QString countPhrase(qsizetype count, const QString &kind)
 {
@@ -514,11 +516,26 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_list->setTextElideMode(Qt::ElideRight);
     m_list->installEventFilter(this);
     reviewContent->layout()->addWidget(m_list);
+    // One preview button rides on the current entry's trailing edge (a button per row would
+    // cost a widget for each of thousands of entries).
+    m_previewButton = new DetailActionButton(QStringLiteral("eye"), QString(), m_list->viewport());
+    m_previewButton->setObjectName(QStringLiteral("import.review.preview-button"));
+    m_previewButton->setTone(ActionTone::neutral);
+    m_previewButton->setStyle(HeaderActionStyle::subtleSolid);
+    m_previewButton->setIconPointSize(13.5);
+    m_previewButton->setTitleInset(9);
+    m_previewButton->hide();
+    connect(m_previewButton, &QPushButton::clicked, this, [this] {
+        if (QListWidgetItem *current = m_list->currentItem(); current && m_model)
+            m_model->setPreviewID(current->data(idRole).toString());
+    });
     // The row the keyboard moved to stands in the middle of the list.
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
         if (current && !m_filling)
             m_list->scrollToItem(current, QAbstractItemView::PositionAtCenter);
+        placePreviewButton();
     });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePreviewButton(); });
     m_reviewEmpty = new QWidget(m_list);
     m_reviewEmpty->setObjectName(QStringLiteral("import.review.empty"));
     auto *emptyColumn = new QVBoxLayout(m_reviewEmpty);
@@ -928,6 +945,7 @@ void ImportPage::rebuildList()
             if (!c.warnings.isEmpty())
                 item->setToolTip(c.warnings.join(QLatin1Char('\n')));
             item->setData(idRole, c.item.id);
+            item->setData(titleRole, c.item.title);
             Qt::ItemFlags flags = Qt::ItemIsEnabled;
             if (!c.blocked && !locked)
                 flags |= Qt::ItemIsUserCheckable;
@@ -956,6 +974,7 @@ void ImportPage::rebuildList()
                 for (const GuidedImportReviewEntry &entry : imported) {
                     auto *item = new QListWidgetItem(label(entry) + QStringLiteral("  \u2713 ") + TextLookup::localizedText("Previously imported"), m_list);
                     item->setData(idRole, review.candidate(entry).item.id);
+                    item->setData(titleRole, review.candidate(entry).item.title);
                     item->setData(headerRole, false);
                     item->setFlags(Qt::NoItemFlags);
                 }
@@ -997,8 +1016,28 @@ bool ImportPage::eventFilter(QObject *watched, QEvent *event)
     return SettingsForm::eventFilter(watched, event);
 }
 
+void ImportPage::placePreviewButton()
+{
+    QListWidgetItem *current = m_list->currentItem();
+    const QString id = current ? current->data(idRole).toString() : QString();
+    if (id.isEmpty() || !m_model) {
+        m_previewButton->hide();
+        return;
+    }
+    const QString title = current->data(titleRole).toString();
+    m_previewButton->setToolTip(TextLookup::format("Preview %@", {title}));
+    m_previewButton->setAccessibleName(m_previewButton->toolTip());
+    m_previewButton->setPresented(m_model->previewID() == id);
+    m_previewButton->adjustSize();
+    const QRect row = m_list->visualItemRect(current);
+    m_previewButton->move(row.right() - 6 - m_previewButton->width(), row.center().y() - m_previewButton->height() / 2);
+    m_previewButton->show();
+    m_previewButton->raise();
+}
+
 void ImportPage::refreshPreview()
 {
+    placePreviewButton();
     const std::optional<QString> wanted = m_model && m_reviewSection->isVisibleTo(this) ? m_model->previewID() : std::nullopt;
     if (m_preview && (!wanted || *wanted != m_previewShown)) {
         QPointer<QWidget> old = m_preview;

@@ -26,6 +26,7 @@ class QToolButton;
 namespace ostrel {
 
 class AppDialogPresentation;
+class DetailActionButton;
 class ImportDestinationOpener;
 
 class ImportPage : public SettingsForm {
@@ -175,6 +176,8 @@ private:
     void refreshReviewBar();
     // The model's preview id shown as a panel over its row.
     void refreshPreview();
+    void placePreviewButton();
+    DetailActionButton *m_previewButton;
     QPointer<QWidget> m_preview;
     QString m_previewShown;
     QWidget *m_reviewBar;

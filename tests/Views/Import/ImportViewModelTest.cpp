@@ -1592,6 +1592,16 @@ TEST_F(ImportViewModelTest, TheReviewListMovesByKeyAndOpensPreviews)
     // Another query closes it.
     page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"))->setText(QStringLiteral("n1"));
     EXPECT_FALSE(model.previewID());
+
+    // The current entry's own preview button.
+    auto *eye = page.findChild<QAbstractButton *>(QStringLiteral("import.review.preview-button"));
+    ASSERT_TRUE(eye);
+    list->setCurrentRow(1);
+    ASSERT_TRUE(eye->isVisible());
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("Preview ") + list->item(1)->data(Qt::UserRole + 6).toString());
+    EXPECT_TRUE(list->visualItemRect(list->item(1)).contains(eye->geometry().center()));
+    QTest::mouseClick(eye, Qt::LeftButton);
+    EXPECT_EQ(model.previewID(), idAt(1));
 }
 
 } // namespace

@@ -1415,6 +1415,12 @@ TEST_F(ImportViewModelTest, EarlierImportsAreMarkedAndLeftOutOfTheSelection)
     ASSERT_EQ(list->count(), 6);
     EXPECT_TRUE(list->item(5)->text().endsWith(QStringLiteral("Previously imported")));
     EXPECT_FALSE(list->item(5)->flags() & Qt::ItemIsUserCheckable);
+    // The keyboard passes over the heading, from the last entry to choose to the imported one.
+    list->setCurrentRow(3);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 5);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentRow(), 3);
 
     // Back in the setup from the review: the notebooks again, nothing lost, nothing asked.
     page.goBack();

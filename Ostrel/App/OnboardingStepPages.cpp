@@ -1,5 +1,6 @@
 #include "Ostrel/App/OnboardingStepPages.h"
 
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 #include "Ostrel/Settings/AccountsSettingsModel.h"
@@ -69,7 +70,13 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
         fresh->setVisible(choosing && !ready);
         fresh->setEnabled(model.canChangeSource());
         // After something was imported the setup goes on rather than starting fresh.
-        fresh->setText(Strings::TextLookup::localizedText(model.hasImportedContent() ? "Continue" : "Start fresh"));
+        const bool imported = model.hasImportedContent();
+        fresh->setText(Strings::TextLookup::localizedText(imported ? "Continue" : "Start fresh"));
+        const QString symbol = imported ? QStringLiteral("arrow.right") : QStringLiteral("plus");
+        if (fresh->property("symbol").toString() != symbol) {
+            fresh->setProperty("symbol", symbol);
+            fresh->setIcon(Icons::symbolIcon(symbol));
+        }
         another->setVisible(ready);
         next->setVisible(ready);
     };

@@ -1,6 +1,8 @@
 #include "Ostrel/Import/ImportPage.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "Ostrel/Import/GuidedImportHistory.h"
@@ -25,6 +27,9 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QApplication>
@@ -40,6 +45,7 @@ namespace {
 constexpr int idRole = Qt::UserRole + 1;
 // The review's "Already imported" heading (true) and the rows under it (false).
 constexpr int headerRole = Qt::UserRole + 3;
+constexpr int titleRole = Qt::UserRole + 6;
 
 QString countPhrase(qsizetype count, const QString &kind)
 {
@@ -79,6 +85,99 @@ QStringList defaultChooser(QWidget *parent, bool folders)
     }
     return QFileDialog::getOpenFileNames(parent, TextLookup::localizedText("Choose files to import"));
 }
+
+// One review entry read in full, over its row. Closing it, by its button, Escape or a click
+// elsewhere, reports through `closed`.
+class NotePreviewPanel : public QFrame {
+public:
+    NotePreviewPanel(const GuidedImportNotePreview &preview, std::function<void()> closed, QWidget *parent)
+        : QFrame(parent, Qt::Popup), m_closed(std::move(closed))
+    {
+        setObjectName(QStringLiteral("import.review.preview"));
+        setFrameShape(QFrame::StyledPanel);
+        auto *scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setFixedSize(560, 540);
+        auto *content = new QWidget(scroll);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 24, 24, 28);
+        column->setSpacing(24);
+        auto *header = new QVBoxLayout;
+        header->setSpacing(8);
+        header->setContentsMargins(0, 0, 36, 0);
+        auto *title = new QLabel(preview.title, content);
+        title->setObjectName(QStringLiteral("import.review.preview.title"));
+        title->setWordWrap(true);
+        title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QFont font = title->font();
+        font.setPointSizeF(19);
+        font.setBold(true);
+        title->setFont(font);
+        header->addWidget(title);
+        const auto caption = [&](const std::optional<QString> &text, const char *name) {
+            if (!text)
+                return;
+            auto *line = new QLabel(*text, content);
+            line->setObjectName(QString::fromLatin1(name));
+            line->setWordWrap(true);
+            line->setForegroundRole(QPalette::PlaceholderText);
+            header->addWidget(line);
+        };
+        caption(preview.created, "import.review.preview.created");
+        caption(preview.subtaskOf, "import.review.preview.parent");
+        caption(preview.taskLine, "import.review.preview.task");
+        column->addLayout(header);
+        if (preview.notice) {
+            auto *notice = new QLabel(*preview.notice, content);
+            notice->setObjectName(QStringLiteral("import.review.preview.notice"));
+            notice->setWordWrap(true);
+            notice->setForegroundRole(QPalette::PlaceholderText);
+            column->addWidget(notice);
+        } else {
+            auto *text = new SelectableMarkdownText(content);
+            text->setObjectName(QStringLiteral("import.review.preview.text"));
+            text->setFlags({.basic = false, .callouts = false, .reading = true, .help = false});
+            text->setMarkdown(preview.markdown);
+            column->addWidget(text);
+        }
+        column->addStretch(1);
+        scroll->setWidget(content);
+        auto *close = new DetailActionButton(QStringLiteral("xmark"), TextLookup::localizedText("Close"), this);
+        close->setObjectName(QStringLiteral("import.review.preview.close"));
+        close->setTone(ActionTone::neutral);
+        close->setStyle(HeaderActionStyle::subtleSolid);
+        close->setIconPointSize(13.5);
+        close->setTitleInset(9);
+        close->setShortcut(QKeySequence(Qt::Key_Escape));
+        connect(close, &QPushButton::clicked, this, &QWidget::close);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(scroll);
+        close->adjustSize();
+        close->move(560 - 12 - close->width(), 12);
+        close->raise();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            close();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        QFrame::hideEvent(event);
+        if (auto closed = std::exchange(m_closed, nullptr))
+            closed();
+    }
+
+private:
+    std::function<void()> m_closed;
+};
 
 } // namespace
 
@@ -415,7 +514,28 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     // One line per entry keeps a review of thousands of entries quick to lay out.
     m_list->setUniformItemSizes(true);
     m_list->setTextElideMode(Qt::ElideRight);
+    m_list->installEventFilter(this);
     reviewContent->layout()->addWidget(m_list);
+    // One preview button rides on the current entry's trailing edge (a button per row would
+    // cost a widget for each of thousands of entries).
+    m_previewButton = new DetailActionButton(QStringLiteral("eye"), QString(), m_list->viewport());
+    m_previewButton->setObjectName(QStringLiteral("import.review.preview-button"));
+    m_previewButton->setTone(ActionTone::neutral);
+    m_previewButton->setStyle(HeaderActionStyle::subtleSolid);
+    m_previewButton->setIconPointSize(13.5);
+    m_previewButton->setTitleInset(9);
+    m_previewButton->hide();
+    connect(m_previewButton, &QPushButton::clicked, this, [this] {
+        if (QListWidgetItem *current = m_list->currentItem(); current && m_model)
+            m_model->setPreviewID(current->data(idRole).toString());
+    });
+    // The row the keyboard moved to stands in the middle of the list.
+    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
+        if (current && !m_filling)
+            m_list->scrollToItem(current, QAbstractItemView::PositionAtCenter);
+        placePreviewButton();
+    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePreviewButton(); });
     m_reviewEmpty = new QWidget(m_list);
     m_reviewEmpty->setObjectName(QStringLiteral("import.review.empty"));
     auto *emptyColumn = new QVBoxLayout(m_reviewEmpty);
@@ -542,7 +662,12 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
         if (m_model)
             m_model->resetAfterCompletion();
     });
-    connect(m_search, &QLineEdit::textChanged, this, [this] { rebuildList(); });
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        // Another query closes any preview first.
+        if (m_model)
+            m_model->setPreviewID(std::nullopt);
+        rebuildList();
+    });
     connect(m_list, &QListWidget::itemChanged, this, &ImportPage::itemToggled);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         if (!item || !item->data(headerRole).toBool())
@@ -820,6 +945,7 @@ void ImportPage::rebuildList()
             if (!c.warnings.isEmpty())
                 item->setToolTip(c.warnings.join(QLatin1Char('\n')));
             item->setData(idRole, c.item.id);
+            item->setData(titleRole, c.item.title);
             Qt::ItemFlags flags = Qt::ItemIsEnabled;
             if (!c.blocked && !locked)
                 flags |= Qt::ItemIsUserCheckable;
@@ -848,6 +974,7 @@ void ImportPage::rebuildList()
                 for (const GuidedImportReviewEntry &entry : imported) {
                     auto *item = new QListWidgetItem(label(entry) + QStringLiteral("  \u2713 ") + TextLookup::localizedText("Previously imported"), m_list);
                     item->setData(idRole, review.candidate(entry).item.id);
+                    item->setData(titleRole, review.candidate(entry).item.title);
                     item->setData(headerRole, false);
                     item->setFlags(Qt::NoItemFlags);
                 }
@@ -857,6 +984,99 @@ void ImportPage::rebuildList()
     m_list->setUpdatesEnabled(true);
     m_filling = false;
     refreshReviewBar();
+}
+
+bool ImportPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list || event->type() != QEvent::KeyPress || !m_model)
+        return SettingsForm::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    QListWidgetItem *current = m_list->currentItem();
+    const QString id = current ? current->data(idRole).toString() : QString();
+    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+        // Through the entries only (the group's heading is passed over), stopping at both ends.
+        std::vector<QListWidgetItem *> entries;
+        for (int row = 0; row < m_list->count(); ++row)
+            if (!m_list->item(row)->data(idRole).toString().isEmpty())
+                entries.push_back(m_list->item(row));
+        const auto at = std::find(entries.begin(), entries.end(), current);
+        if (!id.isEmpty() && at != entries.end()) {
+            const auto position = std::clamp<std::ptrdiff_t>((at - entries.begin()) + (key->key() == Qt::Key_Down ? 1 : -1), 0,
+                                                             std::ptrdiff_t(entries.size()) - 1);
+            m_list->setCurrentItem(entries[std::size_t(position)], QItemSelectionModel::ClearAndSelect);
+        }
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || id.isEmpty())
+            return false;
+        m_model->setPreviewID(id);
+        return true;
+    }
+    return SettingsForm::eventFilter(watched, event);
+}
+
+void ImportPage::placePreviewButton()
+{
+    QListWidgetItem *current = m_list->currentItem();
+    const QString id = current ? current->data(idRole).toString() : QString();
+    if (id.isEmpty() || !m_model) {
+        m_previewButton->hide();
+        return;
+    }
+    const QString title = current->data(titleRole).toString();
+    m_previewButton->setToolTip(TextLookup::format("Preview %@", {title}));
+    m_previewButton->setAccessibleName(m_previewButton->toolTip());
+    m_previewButton->setPresented(m_model->previewID() == id);
+    m_previewButton->adjustSize();
+    const QRect row = m_list->visualItemRect(current);
+    m_previewButton->move(row.right() - 6 - m_previewButton->width(), row.center().y() - m_previewButton->height() / 2);
+    m_previewButton->show();
+    m_previewButton->raise();
+}
+
+void ImportPage::refreshPreview()
+{
+    placePreviewButton();
+    const std::optional<QString> wanted = m_model && m_reviewSection->isVisibleTo(this) ? m_model->previewID() : std::nullopt;
+    if (m_preview && (!wanted || *wanted != m_previewShown)) {
+        QPointer<QWidget> old = m_preview;
+        m_preview = nullptr;
+        old->hide();
+        old->deleteLater();
+    }
+    if (!wanted || m_preview)
+        return;
+    QListWidgetItem *row = nullptr;
+    for (int index = 0; index < m_list->count() && !row; ++index)
+        if (m_list->item(index)->data(idRole).toString() == *wanted)
+            row = m_list->item(index);
+    if (!row)
+        return;
+    const ImportViewModel::ReviewList review = m_model->reviewList(m_listedQuery);
+    const ImportCandidate *candidate = nullptr;
+    std::optional<QString> parentTitle;
+    for (const auto *section : {&review.sections.available, &review.sections.imported})
+        for (const GuidedImportReviewEntry &entry : *section)
+            if (!candidate && review.candidate(entry).item.id == *wanted) {
+                candidate = &review.candidate(entry);
+                parentTitle = entry.parentTitle;
+            }
+    if (!candidate)
+        return;
+    m_previewShown = *wanted;
+    // Closing clears the id only while it is still this entry's: another row may have opened meanwhile.
+    auto *panel = new NotePreviewPanel(GuidedImportNotePreview::make(*candidate, parentTitle), [this, id = *wanted] {
+        if (m_model && m_model->previewID() == id)
+            m_model->setPreviewID(std::nullopt);
+    }, this);
+    m_preview = panel;
+    panel->adjustSize();
+    // Beside the row, its arrow edge at the row's trailing side.
+    const QRect rowRect = m_list->visualItemRect(row);
+    const QPoint anchor = m_list->viewport()->mapToGlobal(QPoint(rowRect.right(), rowRect.center().y()));
+    panel->move(anchor.x() - panel->width(), anchor.y() + rowRect.height() / 2);
+    panel->show();
 }
 
 void ImportPage::refreshReviewBar()
@@ -1199,6 +1419,7 @@ void ImportPage::refresh()
     m_notice->setVisible(m.selectionNotice().has_value());
     m_notice->setText(m.selectionNotice().value_or(QString()));
     m_search->setEnabled(!running);
+    refreshPreview();
 
     m_start->setVisible(!running);
     m_start->setEnabled(m.canStartImport());
@@ -1320,6 +1541,8 @@ void ImportPage::hideEvent(QHideEvent *event)
 {
     // An opening still waiting for the service acts on nothing once the page is gone.
     m_opener->renew();
+    if (m_model)
+        m_model->setPreviewID(std::nullopt);
     SettingsForm::hideEvent(event);
 }
 

@@ -26,6 +26,7 @@ class QToolButton;
 namespace ostrel {
 
 class AppDialogPresentation;
+class DetailActionButton;
 class ImportDestinationOpener;
 
 class ImportPage : public SettingsForm {
@@ -76,6 +77,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // The review list's keys: Up and Down through the entries, Return opens a preview.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void choose(bool folders, bool vault);
@@ -171,6 +174,12 @@ private:
     QLabel *m_sharedWarnings;
     // The review's selection bar and empty state, from the rows last listed.
     void refreshReviewBar();
+    // The model's preview id shown as a panel over its row.
+    void refreshPreview();
+    void placePreviewButton();
+    DetailActionButton *m_previewButton;
+    QPointer<QWidget> m_preview;
+    QString m_previewShown;
     QWidget *m_reviewBar;
     QPushButton *m_reviewAll;
     QLabel *m_reviewCount;

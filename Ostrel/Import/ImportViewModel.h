@@ -212,6 +212,15 @@ public:
     // The draft indices of the review's rows for the query, in the order listed.
     std::vector<int> reviewMatches(const QString &query) const;
     QString itemKind() const;
+    // The review entry whose preview is open, by item id.
+    const std::optional<QString> &previewID() const { return m_previewID; }
+    void setPreviewID(std::optional<QString> id)
+    {
+        if (m_previewID == id)
+            return;
+        m_previewID = std::move(id);
+        emit changed();
+    }
 
     // --- run ---
     bool canStartImport() const;
@@ -298,6 +307,7 @@ private:
     std::optional<ImportReceipt> m_completion;
     std::optional<QString> m_message;
     std::optional<QString> m_selectionNotice;
+    std::optional<QString> m_previewID;
     std::optional<QString> m_observedScope;
     std::vector<DesktopNotebook> m_notebooks;
     QSet<QString> m_chosenNotebooks;

@@ -4,7 +4,12 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include "OstrelKit/Strings/CatalogueDates.h"
+
+#include <QtCore/QDateTime>
 #include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimeZone>
 
 #include <algorithm>
 #include <map>
@@ -169,6 +174,66 @@ QStringList GuidedImportReviewSections::sharedWarningsOf(const std::vector<const
         if (count > 1 || warning == attachments || warning == formatting)
             out << warning;
     return out;
+}
+
+QString GuidedImportNotePreview::sourceDateText(const QString &text, bool withTime)
+{
+    // Only the plain ISO 8601 form with a zone (no fractional seconds), then the compact UTC form.
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:?\\d{2})$"));
+    static const QRegularExpression compact(QStringLiteral("^\\d{8}T\\d{6}Z$"));
+    QDateTime read;
+    if (iso.match(text).hasMatch())
+        read = QDateTime::fromString(text, Qt::ISODate);
+    if (!read.isValid() && compact.match(text).hasMatch()) {
+        read = QDateTime::fromString(text.left(15), QStringLiteral("yyyyMMdd'T'HHmmss"));
+        read.setTimeZone(QTimeZone::utc());
+    }
+    if (!read.isValid())
+        return text;
+    const QTime local = read.toLocalTime().time();
+    const Date date = Date::fromQDateTime(read);
+    if (!withTime || (local.hour() == 23 && local.minute() == 59))
+        return Strings::CatalogueDates::abbreviatedDate(date);
+    return Strings::CatalogueDates::abbreviatedDateShortTime(date);
+}
+
+QString GuidedImportNotePreview::previewText(const QString &body)
+{
+    QString text = body;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
+        lines.removeFirst();
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines.join(QLatin1Char('\n'));
+}
+
+GuidedImportNotePreview GuidedImportNotePreview::make(const ImportCandidate &candidate, const std::optional<QString> &parentTitle)
+{
+    const ImportItem &item = candidate.item;
+    GuidedImportNotePreview preview;
+    preview.title = item.title;
+    if (const auto created = item.sourceMetadata.find(QStringLiteral("created"));
+        created != item.sourceMetadata.end() && !created->second.trimmed().isEmpty())
+        preview.created = sourceDateText(created->second, false);
+    if (parentTitle)
+        preview.subtaskOf = Strings::TextLookup::format("Subtask of %@", {*parentTitle});
+    if (isReviewTask(candidate)) {
+        QStringList parts{Strings::TextLookup::localizedText(item.completed ? "Completed" : "Open")};
+        if (item.dueAt)
+            parts << Strings::TextLookup::format("Due %@", {sourceDateText(*item.dueAt, true)});
+        if (item.priority >= 1)
+            parts << Strings::TextLookup::format("Priority %lld", {qint64(item.priority)});
+        preview.taskLine = parts.join(QStringLiteral(" \u00B7 "));
+    }
+    const auto status = item.sourceMetadata.find(QStringLiteral("content_status"));
+    if (status != item.sourceMetadata.end() && status->second == QLatin1String("title_only"))
+        preview.notice = Strings::TextLookup::localizedText("Only the title is available. You can still import it.");
+    else if (preview.markdown = previewText(item.body); preview.markdown.isEmpty())
+        preview.notice = Strings::TextLookup::localizedText("No text in this item.");
+    return preview;
 }
 
 } // namespace ostrel

@@ -50,4 +50,21 @@ struct GuidedImportReviewSections {
     static QString shownWarning(const QString &warning);
 };
 
+// What the preview of one review entry reads, top to bottom.
+struct GuidedImportNotePreview {
+    QString title;
+    std::optional<QString> created;   // when the source made it, without time
+    std::optional<QString> subtaskOf; // "Subtask of …"
+    std::optional<QString> taskLine;  // state, due date, priority
+    std::optional<QString> notice;    // in place of the text: title only, or nothing to show
+    QString markdown;                 // the text, when there is one
+
+    static GuidedImportNotePreview make(const ImportCandidate &candidate, const std::optional<QString> &parentTitle);
+    // A source's date text (ISO 8601 with a zone, or 20240305T143000Z) in the local zone; the
+    // text as written when it is neither. A time of 23:59 stands for the whole day.
+    static QString sourceDateText(const QString &text, bool withTime);
+    // The body with line ends made alike and blank lines at both ends dropped.
+    static QString previewText(const QString &body);
+};
+
 } // namespace ostrel

@@ -1,6 +1,10 @@
 #include "OstrelKit/Import/GuidedImportReview.h"
 
+#include "OstrelKit/Strings/CatalogueDates.h"
 #include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +112,73 @@ TEST(GuidedImportReviewSections, SplitsEarlierImportsAndSharesWarningsOfMoreThan
     ASSERT_EQ(sections.available.size(), 3u);
     ASSERT_EQ(sections.imported.size(), 1u);
     EXPECT_EQ(list.owned[sections.imported[0].index].item.key, "old");
+}
+
+
+using Strings::CatalogueDates;
+
+Date utc(int y, int mo, int d, int h, int mi) { return Date::fromQDateTime(QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc())); }
+// A local wall-clock time written as the source would, in UTC.
+QString localAsUTC(int h, int mi)
+{
+    return QDateTime(QDate(2024, 6, 10), QTime(h, mi)).toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+TEST(GuidedImportNotePreview, SourceDatesReadBothFormsAndLeaveTheRestAsWritten)
+{
+    struct Case {
+        QString text;
+        bool withTime;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("2024-03-05T14:30:00Z"), true, CatalogueDates::abbreviatedDateShortTime(utc(2024, 3, 5, 14, 30))},
+        {QStringLiteral("2024-03-05T14:30:00+02:00"), true, CatalogueDates::abbreviatedDateShortTime(utc(2024, 3, 5, 12, 30))},
+        {QStringLiteral("20240305T143000Z"), true, CatalogueDates::abbreviatedDateShortTime(utc(2024, 3, 5, 14, 30))},
+        {QStringLiteral("20240305T143000Z"), false, CatalogueDates::abbreviatedDate(utc(2024, 3, 5, 14, 30))},
+        // The default reading takes no fractional seconds and no bare date.
+        {QStringLiteral("2024-03-05T14:30:00.250Z"), true, QStringLiteral("2024-03-05T14:30:00.250Z")},
+        {QStringLiteral("2024-03-05"), true, QStringLiteral("2024-03-05")},
+        {QStringLiteral("last spring"), false, QStringLiteral("last spring")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GuidedImportNotePreview::sourceDateText(c.text, c.withTime), c.expected) << c.text.toStdString();
+    // 23:59 local stands for the day; a minute earlier keeps its time.
+    const QDateTime endOfDay(QDate(2024, 6, 10), QTime(23, 59));
+    EXPECT_EQ(GuidedImportNotePreview::sourceDateText(localAsUTC(23, 59), true),
+              CatalogueDates::abbreviatedDate(Date::fromQDateTime(endOfDay)));
+    EXPECT_EQ(GuidedImportNotePreview::sourceDateText(localAsUTC(23, 58), true),
+              CatalogueDates::abbreviatedDateShortTime(Date::fromQDateTime(endOfDay.addSecs(-60))));
+}
+
+TEST(GuidedImportNotePreview, HeaderLinesAndBody)
+{
+    ImportCandidate note = item("n", "note", "Plain");
+    GuidedImportNotePreview plain = GuidedImportNotePreview::make(note, std::nullopt);
+    EXPECT_EQ(plain.title, QStringLiteral("Plain"));
+    EXPECT_FALSE(plain.created || plain.subtaskOf || plain.taskLine);
+    EXPECT_EQ(plain.notice, QStringLiteral("No text in this item."));
+
+    note.item.sourceMetadata[QStringLiteral("created")] = QStringLiteral("  \n");
+    note.item.body = QStringLiteral("\r\n\r\n# Hi\r\nthere\r\n\n");
+    plain = GuidedImportNotePreview::make(note, std::nullopt);
+    EXPECT_FALSE(plain.created);
+    EXPECT_FALSE(plain.notice);
+    EXPECT_EQ(plain.markdown, QStringLiteral("# Hi\nthere"));
+
+    note.item.sourceMetadata[QStringLiteral("content_status")] = QStringLiteral("title_only");
+    EXPECT_EQ(GuidedImportNotePreview::make(note, std::nullopt).notice, QStringLiteral("Only the title is available. You can still import it."));
+
+    ImportCandidate task = item("t", "task", "Sub", "p");
+    EXPECT_EQ(GuidedImportNotePreview::make(task, std::nullopt).taskLine, QStringLiteral("Open"));
+    task.item.completed = true;
+    task.item.priority = 2;
+    task.item.dueAt = QStringLiteral("20240305T143000Z");
+    task.item.sourceMetadata[QStringLiteral("created")] = QStringLiteral("20240301T080000Z");
+    const GuidedImportNotePreview full = GuidedImportNotePreview::make(task, QStringLiteral("Parent"));
+    EXPECT_EQ(full.created, CatalogueDates::abbreviatedDate(utc(2024, 3, 1, 8, 0)));
+    EXPECT_EQ(full.subtaskOf, QStringLiteral("Subtask of Parent"));
+    EXPECT_EQ(full.taskLine, QStringLiteral("Completed \u00B7 Due ") + CatalogueDates::abbreviatedDateShortTime(utc(2024, 3, 5, 14, 30))
+                                 + QStringLiteral(" \u00B7 Priority 2"));
 }
 
 } // namespace

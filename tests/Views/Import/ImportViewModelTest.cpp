@@ -1415,6 +1415,12 @@ TEST_F(ImportViewModelTest, EarlierImportsAreMarkedAndLeftOutOfTheSelection)
     ASSERT_EQ(list->count(), 6);
     EXPECT_TRUE(list->item(5)->text().endsWith(QStringLiteral("Previously imported")));
     EXPECT_FALSE(list->item(5)->flags() & Qt::ItemIsUserCheckable);
+    // The keyboard passes over the heading, from the last entry to choose to the imported one.
+    list->setCurrentRow(3);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 5);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentRow(), 3);
 
     // Back in the setup from the review: the notebooks again, nothing lost, nothing asked.
     page.goBack();
@@ -1529,6 +1535,79 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_EQ(list->count(), 4);
+}
+
+// The keyboard walks the review's entries, centring the one it reaches; Return opens its preview.
+TEST_F(ImportViewModelTest, TheReviewListMovesByKeyAndOpensPreviews)
+{
+    std::vector<ImportCandidate> all;
+    for (int i = 0; i < 80; ++i)
+        all.push_back(candidate(QStringLiteral("n%1.md").arg(i, 2, 10, QLatin1Char('0')), "note"));
+    useCandidates(all);
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list && list->count() == 80);
+    const auto idAt = [&](int row) { return list->item(row)->data(Qt::UserRole + 1).toString(); };
+
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentRow(), 0) << "no wrap-around";
+    list->setCurrentRow(39);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 40);
+    const QRect reached = list->visualItemRect(list->item(40));
+    EXPECT_LE(std::abs(reached.center().y() - list->viewport()->height() / 2), reached.height()) << "scrolled to the middle";
+    list->setCurrentRow(79);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 79);
+
+    QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(model.previewID());
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(model.previewID(), idAt(79));
+    QApplication::processEvents();
+    QPointer<QWidget> panel = page.findChild<QWidget *>(QStringLiteral("import.review.preview"));
+    ASSERT_TRUE(panel && panel->isVisible());
+    EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("import.review.preview.title"))->text(), QStringLiteral("Title n79.md"));
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("import.review.preview.text"))) << "its body, rendered";
+    EXPECT_FALSE(panel->findChild<QLabel *>(QStringLiteral("import.review.preview.notice")));
+    QTest::keyClick(panel, Qt::Key_Escape); // the close button's shortcut, which clicks it a moment later
+    for (int i = 0; i < 100 && model.previewID(); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(model.previewID());
+    EXPECT_TRUE(!panel || !panel->isVisible());
+
+    // The panel closed for another entry's preview leaves that one open.
+    model.setPreviewID(idAt(3));
+    QApplication::processEvents();
+    model.setPreviewID(idAt(4));
+    QApplication::processEvents();
+    EXPECT_EQ(model.previewID(), idAt(4));
+    auto *shown = page.findChild<QWidget *>(QStringLiteral("import.review.preview"));
+    for (auto *p : page.findChildren<QWidget *>(QStringLiteral("import.review.preview")))
+        if (p->isVisible())
+            shown = p;
+    ASSERT_TRUE(shown && shown->isVisible());
+    EXPECT_EQ(shown->findChild<QLabel *>(QStringLiteral("import.review.preview.title"))->text(), QStringLiteral("Title n04.md"));
+
+    // Another query closes it.
+    page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"))->setText(QStringLiteral("n1"));
+    EXPECT_FALSE(model.previewID());
+
+    // The current entry's own preview button.
+    auto *eye = page.findChild<QAbstractButton *>(QStringLiteral("import.review.preview-button"));
+    ASSERT_TRUE(eye);
+    list->setCurrentRow(1);
+    ASSERT_TRUE(eye->isVisible());
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("Preview ") + list->item(1)->data(Qt::UserRole + 6).toString());
+    EXPECT_TRUE(list->visualItemRect(list->item(1)).contains(eye->geometry().center()));
+    QTest::mouseClick(eye, Qt::LeftButton);
+    EXPECT_EQ(model.previewID(), idAt(1));
 }
 
 } // namespace

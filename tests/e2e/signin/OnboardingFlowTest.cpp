@@ -1,6 +1,7 @@
 // The first-run setup: its steps, the progress saved per account, the account binding, and its pages.
 
 #include "Ostrel/App/OnboardingStepPages.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
@@ -219,11 +220,15 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     EXPECT_EQ(flow->step(), 0);
     flow->goTo(1);
     EXPECT_EQ(fresh->text(), QStringLiteral("Start fresh"));
+    const auto drawn = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+    ASSERT_NE(drawn(Icons::symbolIcon(QStringLiteral("plus"))), drawn(Icons::symbolIcon(QStringLiteral("arrow.right"))));
+    EXPECT_EQ(drawn(fresh->icon()), drawn(Icons::symbolIcon(QStringLiteral("plus"))));
     // Once the account holds an import, the same button goes on rather than starting fresh.
     cache.replace(R"({"id":"r1","label":"notes","state":"imported","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":2}})",
                   ReadCache::Kind::importReceipt, QStringLiteral("scoper1"));
     model.resetAfterCompletion();
     EXPECT_EQ(fresh->text(), QStringLiteral("Continue"));
+    EXPECT_EQ(drawn(fresh->icon()), drawn(Icons::symbolIcon(QStringLiteral("arrow.right"))));
     fresh->click();
     EXPECT_EQ(flow->step(), 2);
 }

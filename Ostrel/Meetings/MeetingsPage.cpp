@@ -566,41 +566,65 @@ QWidget *MeetingsPage::makeDetailColumn()
         });
     }
     nv->addWidget(new QLabel(pageText("Action items"), notes));
+    const auto wireTaskList = [this](QListWidget *list) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        list->setDragDropMode(QAbstractItemView::InternalMove);
+        connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+            if (m_rendering)
+                return;
+            const QString id = item->data(kRowIDRole).toString();
+            const auto &tasks = m_detail->meetingTasks();
+            const auto it = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
+            if (it != tasks.end() && it->done != (item->checkState() == Qt::Checked))
+                QTimer::singleShot(0, m_detail, [detail = m_detail, id] { detail->toggleTask(id); });
+        });
+        connect(list, &QListWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
+            QListWidgetItem *item = list->itemAt(at);
+            if (!item)
+                return;
+            QMenu menu(this);
+            const QString id = item->data(kRowIDRole).toString();
+            menu.addAction(pageText("Open"), this, [this, id] { openTask(id); });
+            menu.addAction(pageText("Delete"), this, [this, id] { m_detail->deleteTask(id); });
+            menu.exec(list->viewport()->mapToGlobal(at));
+        });
+        // A dragged row: the new order of the section's rows, laid onto all of the meeting's
+        // items, goes to the model once the drop is over.
+        connect(list->model(), &QAbstractItemModel::rowsMoved, this, [this, list] {
+            if (m_rendering)
+                return;
+            QTimer::singleShot(0, this, [this, list] {
+                std::vector<QString> moved;
+                for (int i = 0; i < list->count(); ++i)
+                    moved.push_back(list->item(i)->data(kRowIDRole).toString());
+                const auto next = TaskTree::reorderedInPlace(m_detail->meetingTasks(), moved);
+                if (!next)
+                    return;
+                QStringList ids;
+                for (const TaskOut &task : *next)
+                    ids << task.id;
+                m_detail->reorderTasks(ids);
+            });
+        });
+        connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { openTask(item->data(kRowIDRole).toString()); });
+    };
     m_tasks = new QListWidget(notes);
     m_tasks->setObjectName(QStringLiteral("meetings.detail.tasks"));
-    m_tasks->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_tasks->setDragDropMode(QAbstractItemView::InternalMove);
-    connect(m_tasks, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        if (m_rendering)
-            return;
-        const QString id = item->data(kRowIDRole).toString();
-        const auto &tasks = m_detail->meetingTasks();
-        const auto it = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
-        if (it != tasks.end() && it->done != (item->checkState() == Qt::Checked))
-            QTimer::singleShot(0, m_detail, [detail = m_detail, id] { detail->toggleTask(id); });
-    });
-    connect(m_tasks, &QListWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QListWidgetItem *item = m_tasks->itemAt(at);
-        if (!item)
-            return;
-        QMenu menu(this);
-        const QString id = item->data(kRowIDRole).toString();
-        menu.addAction(pageText("Open"), this, [this, id] { openTask(id); });
-        menu.addAction(pageText("Delete"), this, [this, id] { m_detail->deleteTask(id); });
-        menu.exec(m_tasks->viewport()->mapToGlobal(at));
-    });
-    // A dragged row: the list's new order goes to the model once the drop is over.
-    connect(m_tasks->model(), &QAbstractItemModel::rowsMoved, this, [this] {
-        if (m_rendering)
-            return;
-        QTimer::singleShot(0, this, [this] {
-            QStringList ids;
-            for (int i = 0; i < m_tasks->count(); ++i)
-                ids << m_tasks->item(i)->data(kRowIDRole).toString();
-            m_detail->reorderTasks(ids);
-        });
-    });
+    wireTaskList(m_tasks);
     nv->addWidget(m_tasks, 1);
+    m_completedToggle = new QToolButton(notes);
+    m_completedToggle->setObjectName(QStringLiteral("meetings.detail.completedToggle"));
+    m_completedToggle->setAutoRaise(true);
+    m_completedToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_completedToggle, &QToolButton::clicked, this, [this] {
+        m_showCompleted = !m_showCompleted;
+        renderTasks();
+    });
+    nv->addWidget(m_completedToggle, 0, Qt::AlignLeft);
+    m_completedTasks = new QListWidget(notes);
+    m_completedTasks->setObjectName(QStringLiteral("meetings.detail.completedTasks"));
+    wireTaskList(m_completedTasks);
+    nv->addWidget(m_completedTasks, 1);
     m_newTask = new QLineEdit(notes);
     m_newTask->setObjectName(QStringLiteral("meetings.detail.newTask"));
     m_newTask->setPlaceholderText(pageText("Add an action item"));
@@ -614,7 +638,6 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_showTasks->setFlat(true);
     connect(m_showTasks, &QPushButton::clicked, this, &MeetingsPage::showTasks);
     nv->addWidget(m_showTasks, 0, Qt::AlignLeft);
-    connect(m_tasks, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { openTask(item->data(kRowIDRole).toString()); });
     m_panes->addWidget(notes);
 
     // The transcript pane.
@@ -1608,17 +1631,12 @@ void MeetingsPage::renderDetail()
         m_shownRevision = d.notesRevision();
     }
 
-    m_tasks->clear();
-    m_showTasks->setVisible(!d.meetingTasks().empty());
-    // The open items, then the completed ones, each in the meeting's order.
-    std::vector<TaskOut> shownTasks = d.meetingTasks();
-    std::stable_partition(shownTasks.begin(), shownTasks.end(), [](const TaskOut &t) { return !t.done; });
-    for (const TaskOut &task : shownTasks) {
-        auto *item = new QListWidgetItem(task.title, m_tasks);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
-        item->setCheckState(task.done ? Qt::Checked : Qt::Unchecked);
-        item->setData(kRowIDRole, task.id);
+    if (m_tasksMeeting != content->id) {
+        m_tasksMeeting = content->id;
+        m_showCompleted = false;
     }
+    renderTasks();
+    m_showTasks->setVisible(!d.meetingTasks().empty());
     m_rendering = false;
 
     const QString source = content->id + QLatin1Char('\n') + content->transcript.value_or(QString());
@@ -1649,6 +1667,35 @@ void MeetingsPage::renderDetail()
         jumpToTurn(turn);
     }
     renderDock();
+}
+
+void MeetingsPage::renderTasks()
+{
+    const bool wasRendering = m_rendering;
+    m_rendering = true;
+    const TaskTree tree(m_detail->meetingTasks());
+    // An open child of a finished item is shown under it among the completed ones; a finished
+    // child of an open item stands as a root of its own there.
+    const std::vector<VisibleRow> open = tree.visibleRows(tree.openTopLevelTasks(), {}, true);
+    const std::vector<TaskOut> completedRoots = tree.completedRoots();
+    const auto fill = [](QListWidget *list, const std::vector<VisibleRow> &rows) {
+        list->clear();
+        for (const VisibleRow &row : rows) {
+            auto *item = new QListWidgetItem(row.task.title, list);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
+            item->setCheckState(row.task.done ? Qt::Checked : Qt::Unchecked);
+            item->setData(kRowIDRole, row.task.id);
+        }
+    };
+    fill(m_tasks, open);
+    fill(m_completedTasks, m_showCompleted ? tree.visibleRows(completedRoots, {}, false) : std::vector<VisibleRow>{});
+    const auto doneCount = std::count_if(m_detail->meetingTasks().begin(), m_detail->meetingTasks().end(), [](const TaskOut &t) { return t.done; });
+    m_completedToggle->setVisible(!completedRoots.empty());
+    m_completedToggle->setArrowType(m_showCompleted ? Qt::DownArrow : Qt::RightArrow);
+    m_completedToggle->setText(pageText("Completed") + QLatin1Char(' ') + QLocale().toString(qlonglong(doneCount)));
+    m_completedToggle->setAccessibleDescription(pageText(m_showCompleted ? "Expanded" : "Collapsed"));
+    m_completedTasks->setVisible(m_showCompleted && !completedRoots.empty());
+    m_rendering = wasRendering;
 }
 
 void MeetingsPage::openTask(const QString &taskID)

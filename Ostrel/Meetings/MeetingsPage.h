@@ -311,6 +311,12 @@ private:
     MeetingNotesEditor *m_richPersonal = nullptr;
     bool m_richTried = false;
     QListWidget *m_tasks = nullptr;
+    QToolButton *m_completedToggle = nullptr;
+    QListWidget *m_completedTasks = nullptr;
+    // The completed items fold open on demand; the fold starts closed for every meeting shown.
+    bool m_showCompleted = false;
+    std::optional<QString> m_tasksMeeting;
+    void renderTasks();
     QLineEdit *m_newTask = nullptr;
     QPushButton *m_showTasks = nullptr;
     QLineEdit *m_transcriptFilter = nullptr;

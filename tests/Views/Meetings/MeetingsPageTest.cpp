@@ -35,6 +35,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -913,6 +914,99 @@ TEST(MeetingsPage, AnActionItemMovedInTheListSendsTheNewOrder)
     EXPECT_EQ(orders[0], (QStringList{QStringLiteral("T3"), QStringLiteral("T1"), QStringLiteral("T2")}));
     EXPECT_EQ(b.page->detail().meetingTasks().front().id, QStringLiteral("T3"));
     EXPECT_EQ(tasks->item(0)->text(), QStringLiteral("T3"));
+}
+
+TEST(MeetingsPage, CompletedActionItemsFoldOpenOnDemandAndCloseForTheNextMeeting)
+{
+    const auto task = [](const char *id, bool done, const char *parent = nullptr) {
+        TaskOut t;
+        t.id = QString::fromLatin1(id);
+        t.title = t.id;
+        t.done = done;
+        if (parent)
+            t.parentID = QString::fromLatin1(parent);
+        return t;
+    };
+    // A finished parent with an open child, an open parent with a finished child, and an item
+    // whose parent is not among the meeting's.
+    const std::vector<TaskOut> tasks{task("P", true), task("C", false, "P"), task("O", false), task("D", true, "O"),
+                                     task("X", false, "elsewhere")};
+    std::vector<QStringList> orders;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.detail.cachedTasks = [&tasks](const QString &) { return tasks; };
+        p.detail.reorderTasks = [&orders](const QStringList &ids, MeetingDetailModel::Reply) { orders.push_back(ids); };
+    });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 7200)});
+    const auto show = [&](const char *id) {
+        b.state->setMeetingSelection(QString::fromLatin1(id));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(b.fetches.empty());
+        MeetingContent content;
+        content.id = QString::fromLatin1(id);
+        content.notes = QStringLiteral("Summary");
+        auto reply = std::move(b.fetches.back().second);
+        b.fetches.clear();
+        reply(content, nullptr);
+        QCoreApplication::processEvents();
+    };
+    ASSERT_NO_FATAL_FAILURE(show("M1"));
+    auto *open = b.page->findChild<QListWidget *>(QStringLiteral("meetings.detail.tasks"));
+    auto *completed = b.page->findChild<QListWidget *>(QStringLiteral("meetings.detail.completedTasks"));
+    auto *toggle = b.page->findChild<QToolButton *>(QStringLiteral("meetings.detail.completedToggle"));
+    ASSERT_TRUE(open && completed && toggle);
+    const auto titles = [](QListWidget *list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    };
+    EXPECT_EQ(titles(open), (QStringList{"O", "X"}));
+    EXPECT_FALSE(toggle->isHidden());
+    EXPECT_EQ(toggle->text(), QStringLiteral("Completed 2"));
+    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Collapsed"));
+    EXPECT_TRUE(completed->isHidden());
+    EXPECT_EQ(completed->count(), 0);
+
+    toggle->click();
+    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Expanded"));
+    EXPECT_FALSE(completed->isHidden());
+    EXPECT_EQ(titles(completed), (QStringList{"P", "C", "D"})) << "the open child stays under its finished parent";
+    EXPECT_EQ(toggle->arrowType(), Qt::DownArrow);
+
+    // A drop among the open rows sends every item, only the moved rows' places rearranged.
+    ASSERT_TRUE(open->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0], (QStringList{"P", "C", "X", "D", "O"}));
+
+    ASSERT_NO_FATAL_FAILURE(show("M2"));
+    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Collapsed")) << "another meeting starts folded";
+    EXPECT_TRUE(completed->isHidden());
+    toggle->click();
+    toggle->click();
+    EXPECT_TRUE(completed->isHidden());
+    EXPECT_EQ(toggle->arrowType(), Qt::RightArrow);
+}
+
+TEST(MeetingsPage, WithoutFinishedActionItemsThereIsNoCompletedToggle)
+{
+    PageBed b([](MeetingsPage::Services &p) {
+        p.detail.cachedTasks = [](const QString &) {
+            TaskOut t;
+            t.id = t.title = QStringLiteral("T1");
+            return std::vector<TaskOut>{t};
+        };
+    });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    b.fetches.back().second(content, nullptr);
+    auto *toggle = b.page->findChild<QToolButton *>(QStringLiteral("meetings.detail.completedToggle"));
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->isHidden());
 }
 
 TEST(MeetingsPage, TheDetailLinksItsMeetingToOneOfTheServicesSeries)

@@ -628,11 +628,12 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_newTask = new QLineEdit(notes);
     m_newTask->setObjectName(QStringLiteral("meetings.detail.newTask"));
     m_newTask->setPlaceholderText(pageText("Add an action item"));
-    connect(m_newTask, &QLineEdit::returnPressed, this, [this] {
-        m_detail->addTask(m_newTask->text());
-        m_newTask->clear();
-    });
+    connect(m_newTask, &QLineEdit::returnPressed, this, &MeetingsPage::submitNewTask);
     nv->addWidget(m_newTask);
+    m_addError = new QLabel(pageText("Couldn't add the task. Try again."), notes);
+    m_addError->setObjectName(QStringLiteral("meetings.detail.addError"));
+    m_addError->hide();
+    nv->addWidget(m_addError);
     m_showTasks = new QPushButton(pageText("Show tasks"), notes);
     m_showTasks->setObjectName(QStringLiteral("meetings.detail.showTasks"));
     m_showTasks->setFlat(true);
@@ -1634,6 +1635,10 @@ void MeetingsPage::renderDetail()
     if (m_tasksMeeting != content->id) {
         m_tasksMeeting = content->id;
         m_showCompleted = false;
+        // An add of the meeting before is not heard back: the entry row starts afresh.
+        m_adding = false;
+        m_newTask->setEnabled(true);
+        m_addError->hide();
     }
     renderTasks();
     m_showTasks->setVisible(!d.meetingTasks().empty());
@@ -1696,6 +1701,34 @@ void MeetingsPage::renderTasks()
     m_completedToggle->setAccessibleDescription(pageText(m_showCompleted ? "Expanded" : "Collapsed"));
     m_completedTasks->setVisible(m_showCompleted && !completedRoots.empty());
     m_rendering = wasRendering;
+}
+
+void MeetingsPage::submitNewTask()
+{
+    if (m_newTask->text().trimmed().isEmpty() || m_adding)
+        return;
+    m_addError->hide();
+    // Set before the send: a reply may come back at once.
+    m_adding = true;
+    m_newTask->setEnabled(false);
+    const QPointer<MeetingsPage> self(this);
+    const bool sent = m_detail->addTask(m_newTask->text(), [self](bool ok) {
+        if (!self)
+            return;
+        self->m_adding = false;
+        self->m_newTask->setEnabled(true);
+        // A failed add keeps the typed title for another try.
+        if (ok) {
+            self->m_newTask->clear();
+            self->m_newTask->setFocus();
+        } else {
+            self->m_addError->show();
+        }
+    });
+    if (!sent) {
+        m_adding = false;
+        m_newTask->setEnabled(true);
+    }
 }
 
 void MeetingsPage::openTask(const QString &taskID)

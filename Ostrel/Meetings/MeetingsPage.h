@@ -318,6 +318,9 @@ private:
     std::optional<QString> m_tasksMeeting;
     void renderTasks();
     QLineEdit *m_newTask = nullptr;
+    QLabel *m_addError = nullptr;
+    bool m_adding = false;
+    void submitNewTask();
     QPushButton *m_showTasks = nullptr;
     QLineEdit *m_transcriptFilter = nullptr;
     QListWidget *m_turns = nullptr;

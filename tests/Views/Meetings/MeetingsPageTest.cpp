@@ -1009,6 +1009,54 @@ TEST(MeetingsPage, WithoutFinishedActionItemsThereIsNoCompletedToggle)
     EXPECT_TRUE(toggle->isHidden());
 }
 
+TEST(MeetingsPage, TheEntryRowSendsOneAddAtATimeAndKeepsTheTitleWhenItFails)
+{
+    std::vector<std::pair<QString, MeetingDetailModel::Reply>> adds;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.detail.cachedTasks = [](const QString &) { return std::vector<TaskOut>{}; };
+        p.detail.addTask = [&adds](const QString &, const QString &title, std::optional<QString>, std::optional<std::int64_t>,
+                                   MeetingDetailModel::Reply reply) { adds.emplace_back(title, std::move(reply)); };
+    });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    b.fetches.back().second(content, nullptr);
+    auto *entry = b.page->findChild<QLineEdit *>(QStringLiteral("meetings.detail.newTask"));
+    auto *error = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.addError"));
+    ASSERT_TRUE(entry && error);
+
+    entry->setText(QStringLiteral("   "));
+    Q_EMIT entry->returnPressed();
+    EXPECT_TRUE(adds.empty()) << "blanks add nothing";
+
+    entry->setText(QStringLiteral("  Book room\t "));
+    Q_EMIT entry->returnPressed();
+    Q_EMIT entry->returnPressed();
+    ASSERT_EQ(adds.size(), 1u) << "the second submit waits for the first";
+    EXPECT_EQ(adds[0].first, QStringLiteral("Book room"));
+    EXPECT_FALSE(entry->isEnabled());
+
+    auto failed = std::move(adds[0].second);
+    failed(std::make_exception_ptr(std::runtime_error("offline")));
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_EQ(error->text(), QStringLiteral("Couldn't add the task. Try again."));
+    EXPECT_EQ(entry->text(), QStringLiteral("  Book room\t ")) << "kept for another try";
+    EXPECT_FALSE(b.page->detail().actionError()) << "the message is the entry row's alone";
+
+    Q_EMIT entry->returnPressed();
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_TRUE(error->isHidden()) << "a new submit clears the message";
+    auto took = std::move(adds[1].second);
+    took({});
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_TRUE(entry->text().isEmpty());
+    EXPECT_TRUE(error->isHidden());
+}
+
 TEST(MeetingsPage, TheDetailLinksItsMeetingToOneOfTheServicesSeries)
 {
     PageBed b;

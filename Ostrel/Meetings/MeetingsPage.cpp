@@ -29,6 +29,7 @@
 #include "Ostrel/Shell/MeetingsSection.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "OstrelKit/Meetings/MeetingsPlainList.h"
+#include "OstrelKit/Calendar/MeetingListSection.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QLocale>
@@ -68,6 +69,8 @@ QString pageText(const char *key)
 constexpr int kRowIDRole = Qt::UserRole + 1;
 constexpr int kTurnRole = Qt::UserRole + 2;
 constexpr int kCollectionRole = Qt::UserRole + 3;
+// The topic group an action-item row was drawn in (its identity: the topic, or empty).
+constexpr int kTopicRole = Qt::UserRole + 4;
 constexpr int kSwipeDistance = 240;
 
 QString meetingOfRow(const QString &rowID)
@@ -580,7 +583,7 @@ QWidget *MeetingsPage::makeDetailColumn()
         });
         connect(list, &QListWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
             QListWidgetItem *item = list->itemAt(at);
-            if (!item)
+            if (!item || item->data(kRowIDRole).toString().isEmpty())
                 return;
             QMenu menu(this);
             const QString id = item->data(kRowIDRole).toString();
@@ -594,10 +597,29 @@ QWidget *MeetingsPage::makeDetailColumn()
             if (m_rendering)
                 return;
             QTimer::singleShot(0, this, [this, list] {
-                std::vector<QString> moved;
-                for (int i = 0; i < list->count(); ++i)
-                    moved.push_back(list->item(i)->data(kRowIDRole).toString());
-                const auto next = TaskTree::reorderedInPlace(m_detail->meetingTasks(), moved);
+                // Rows move within their own topic group only; a drop across a heading is undone.
+                QHash<QString, QStringList> shown;
+                std::optional<QString> group = list->count() && list->item(0)->data(kRowIDRole).toString().isEmpty()
+                                                   ? std::nullopt
+                                                   : std::optional<QString>(QString());
+                for (int i = 0; i < list->count(); ++i) {
+                    const QListWidgetItem *item = list->item(i);
+                    const QString id = item->data(kRowIDRole).toString();
+                    if (id.isEmpty()) {
+                        group = item->data(kTopicRole).toString();
+                        continue;
+                    }
+                    if (group != item->data(kTopicRole).toString()) {
+                        renderTasks();
+                        return;
+                    }
+                    shown[*group] << id;
+                }
+                std::optional<std::vector<TaskOut>> next = m_detail->meetingTasks();
+                const QHash<QString, QStringList> drawn = m_groupRows.value(list);
+                for (auto it = shown.cbegin(); next && it != shown.cend(); ++it)
+                    if (drawn.value(it.key()) != it.value())
+                        next = TaskTree::reorderedInPlace(*next, std::vector<QString>(it.value().begin(), it.value().end()));
                 if (!next)
                     return;
                 QStringList ids;
@@ -1683,13 +1705,32 @@ void MeetingsPage::renderTasks()
     // child of an open item stands as a root of its own there.
     const std::vector<VisibleRow> open = tree.visibleRows(tree.openTopLevelTasks(), {}, true);
     const std::vector<TaskOut> completedRoots = tree.completedRoots();
-    const auto fill = [](QListWidget *list, const std::vector<VisibleRow> &rows) {
+    const std::vector<TaskOut> &tasks = m_detail->meetingTasks();
+    const bool topics = std::any_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.meetingTopic.has_value(); });
+    std::optional<QString> notes;
+    if (const auto &content = m_detail->content())
+        notes = content->notes;
+    const auto fill = [&](QListWidget *list, const std::vector<VisibleRow> &rows) {
         list->clear();
-        for (const VisibleRow &row : rows) {
-            auto *item = new QListWidgetItem(row.task.title, list);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
-            item->setCheckState(row.task.done ? Qt::Checked : Qt::Unchecked);
-            item->setData(kRowIDRole, row.task.id);
+        QHash<QString, QStringList> &drawn = m_groupRows[list];
+        drawn.clear();
+        for (const MeetingTaskTopics::Group &group : MeetingTaskTopics::groups(rows, tasks, notes)) {
+            if (topics) {
+                auto *heading = new QListWidgetItem(group.topic.value_or(pageText("Other action items")), list);
+                heading->setFlags(Qt::ItemIsEnabled);
+                QFont font = heading->font();
+                font.setWeight(QFont::DemiBold);
+                heading->setFont(font);
+                heading->setData(kTopicRole, group.id());
+            }
+            for (const VisibleRow &row : group.rows) {
+                auto *item = new QListWidgetItem(row.task.title, list);
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
+                item->setCheckState(row.task.done ? Qt::Checked : Qt::Unchecked);
+                item->setData(kRowIDRole, row.task.id);
+                item->setData(kTopicRole, group.id());
+                drawn[group.id()] << row.task.id;
+            }
         }
     };
     fill(m_tasks, open);

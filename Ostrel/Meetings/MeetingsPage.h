@@ -316,6 +316,9 @@ private:
     // The completed items fold open on demand; the fold starts closed for every meeting shown.
     bool m_showCompleted = false;
     std::optional<QString> m_tasksMeeting;
+    // Each action-item list's rows by topic group as last drawn: a drop rearranges only the
+    // group it changed.
+    QHash<QListWidget *, QHash<QString, QStringList>> m_groupRows;
     void renderTasks();
     QLineEdit *m_newTask = nullptr;
     QLabel *m_addError = nullptr;

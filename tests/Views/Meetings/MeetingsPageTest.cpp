@@ -1057,6 +1057,55 @@ TEST(MeetingsPage, TheEntryRowSendsOneAddAtATimeAndKeepsTheTitleWhenItFails)
     EXPECT_TRUE(error->isHidden());
 }
 
+TEST(MeetingsPage, ActionItemsAreGroupedByTopicInTheSummarysHeadingOrder)
+{
+    const auto task = [](const char *id, const char *topic) {
+        TaskOut t;
+        t.id = t.title = QString::fromLatin1(id);
+        if (topic)
+            t.meetingTopic = QString::fromLatin1(topic);
+        return t;
+    };
+    const std::vector<TaskOut> tasks{task("b1", "Budget"), task("n1", nullptr), task("h1", "Hiring"), task("x1", "Extra"),
+                                     task("b2", "Budget")};
+    std::vector<QStringList> orders;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.detail.cachedTasks = [&tasks](const QString &) { return tasks; };
+        p.detail.reorderTasks = [&orders](const QStringList &ids, MeetingDetailModel::Reply) { orders.push_back(ids); };
+    });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.notes = QStringLiteral("## Hiring\nwho\n## Budget\nhow much\n## Hiring");
+    b.fetches.back().second(content, nullptr);
+    auto *list = b.page->findChild<QListWidget *>(QStringLiteral("meetings.detail.tasks"));
+    ASSERT_TRUE(list);
+    const auto rows = [&] {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << (list->item(i)->data(Qt::UserRole + 1).toString().isEmpty() ? QStringLiteral("# ") : QString()) + list->item(i)->text();
+        return out;
+    };
+    ASSERT_EQ(rows(), (QStringList{"# Hiring", "h1", "# Budget", "b1", "b2", "# Extra", "x1", "# Other action items", "n1"}));
+    EXPECT_FALSE(list->item(0)->flags() & (Qt::ItemIsDragEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable));
+
+    // Within a group a drop sends the new order of every item.
+    ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 4, QModelIndex(), 3));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0], (QStringList{"b2", "n1", "h1", "x1", "b1"}));
+
+    // Across a heading nothing is sent and the groups come back as they were.
+    const QStringList before = rows();
+    ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 6, QModelIndex(), 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(orders.size(), 1u);
+    EXPECT_EQ(rows(), before);
+}
+
 TEST(MeetingsPage, TheDetailLinksItsMeetingToOneOfTheServicesSeries)
 {
     PageBed b;

@@ -568,7 +568,16 @@ QWidget *MeetingsPage::makeDetailColumn()
             menu->exec(editor->mapToGlobal(at));
         });
     }
-    nv->addWidget(new QLabel(pageText("Action items"), notes));
+    auto *tasksHeader = new QHBoxLayout;
+    tasksHeader->addWidget(new QLabel(pageText("Action items"), notes));
+    tasksHeader->addStretch(1);
+    m_taskCount = new QLabel(notes);
+    m_taskCount->setObjectName(QStringLiteral("meetings.detail.taskCount"));
+    tasksHeader->addWidget(m_taskCount);
+    nv->addLayout(tasksHeader);
+    m_noTasks = new QLabel(pageText("None"), notes);
+    m_noTasks->setObjectName(QStringLiteral("meetings.detail.noTasks"));
+    nv->addWidget(m_noTasks);
     const auto wireTaskList = [this](QListWidget *list) {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         list->setDragDropMode(QAbstractItemView::InternalMove);
@@ -1736,6 +1745,10 @@ void MeetingsPage::renderTasks()
     fill(m_tasks, open);
     fill(m_completedTasks, m_showCompleted ? tree.visibleRows(completedRoots, {}, false) : std::vector<VisibleRow>{});
     const auto doneCount = std::count_if(m_detail->meetingTasks().begin(), m_detail->meetingTasks().end(), [](const TaskOut &t) { return t.done; });
+    const auto openCount = qint64(tasks.size()) - doneCount;
+    m_taskCount->setVisible(!tasks.empty());
+    m_taskCount->setText(openCount > 0 ? Strings::TextLookup::format("%lld open", {qint64(openCount)}) : pageText("Completed"));
+    m_noTasks->setVisible(tasks.empty());
     m_completedToggle->setVisible(!completedRoots.empty());
     m_completedToggle->setArrowType(m_showCompleted ? Qt::DownArrow : Qt::RightArrow);
     m_completedToggle->setText(pageText("Completed") + QLatin1Char(' ') + QLocale().toString(qlonglong(doneCount)));

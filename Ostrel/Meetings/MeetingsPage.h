@@ -311,6 +311,8 @@ private:
     MeetingNotesEditor *m_richPersonal = nullptr;
     bool m_richTried = false;
     QListWidget *m_tasks = nullptr;
+    QLabel *m_taskCount = nullptr;
+    QLabel *m_noTasks = nullptr;
     QToolButton *m_completedToggle = nullptr;
     QListWidget *m_completedTasks = nullptr;
     // The completed items fold open on demand; the fold starts closed for every meeting shown.

@@ -1106,6 +1106,41 @@ TEST(MeetingsPage, ActionItemsAreGroupedByTopicInTheSummarysHeadingOrder)
     EXPECT_EQ(rows(), before);
 }
 
+TEST(MeetingsPage, TheActionItemsHeaderCountsTheOpenOnesOrSaysCompleted)
+{
+    struct Case {
+        std::vector<bool> done;
+        bool none;
+        std::optional<QString> count;
+    };
+    const std::vector<Case> cases{{{}, true, std::nullopt},
+                                  {{false, true, false}, false, QStringLiteral("2 open")},
+                                  {{true, true}, false, QStringLiteral("Completed")}};
+    for (const Case &c : cases) {
+        std::vector<TaskOut> tasks;
+        for (std::size_t i = 0; i < c.done.size(); ++i) {
+            TaskOut t;
+            t.id = t.title = QStringLiteral("T%1").arg(i);
+            t.done = c.done[i];
+            tasks.push_back(t);
+        }
+        PageBed b([&tasks](MeetingsPage::Services &p) { p.detail.cachedTasks = [&tasks](const QString &) { return tasks; }; });
+        b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+        b.state->setMeetingSelection(QStringLiteral("M1"));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(b.fetches.empty());
+        MeetingContent content;
+        content.id = QStringLiteral("M1");
+        b.fetches.back().second(content, nullptr);
+        auto *count = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.taskCount"));
+        auto *none = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.noTasks"));
+        ASSERT_TRUE(count && none);
+        EXPECT_EQ(!none->isHidden(), c.none) << c.done.size();
+        EXPECT_EQ(count->isHidden(), !c.count) << c.done.size();
+        EXPECT_EQ(c.count.value_or(QString()), c.count ? count->text() : QString());
+    }
+}
+
 TEST(MeetingsPage, TheDetailLinksItsMeetingToOneOfTheServicesSeries)
 {
     PageBed b;

@@ -262,26 +262,30 @@ void MeetingDetailModel::toggleTask(const QString &taskID)
     });
 }
 
-void MeetingDetailModel::addTask(const QString &title)
+bool MeetingDetailModel::addTask(const QString &title, std::function<void(bool ok)> done)
 {
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty() || !m_selection || !m_services.addTask)
-        return;
+        return false;
     QPointer<MeetingDetailModel> self(this);
     const int generation = m_generation;
     const QString id = *m_selection;
     // After the last item, in the list the meeting's items already live in.
     const std::optional<QString> after = m_tasks.empty() ? std::nullopt : std::optional<QString>(m_tasks.back().id);
     const std::optional<std::int64_t> list = m_tasks.empty() ? std::nullopt : std::optional<std::int64_t>(m_tasks.front().listID);
-    m_services.addTask(id, trimmed, after, list, [self, generation, id](std::exception_ptr error) {
+    m_services.addTask(id, trimmed, after, list, [self, generation, id, done = std::move(done)](std::exception_ptr error) {
         if (!self || !self->current(generation, id))
             return;
-        if (error)
+        // The entry row shows its own message when it asked; the alert is for adds from elsewhere.
+        if (error && !done)
             self->m_actionError = FriendlyError::message(error);
         if (self->m_services.cachedTasks)
             self->m_tasks = self->m_services.cachedTasks(id);
         Q_EMIT self->changed();
+        if (done)
+            done(!error);
     });
+    return true;
 }
 
 void MeetingDetailModel::deleteTask(const QString &taskID)

@@ -99,7 +99,8 @@ public:
     // A new title reached the service: the shown content takes it while it still reads `expected`.
     void applyTitle(const QString &meetingID, const QString &expected, const QString &title);
     void toggleTask(const QString &taskID);
-    void addTask(const QString &title);
+    // False when nothing was sent. `done` hears whether the add took, for the shown meeting only.
+    bool addTask(const QString &title, std::function<void(bool ok)> done = {});
     void deleteTask(const QString &taskID);
     // Puts the named tasks, in this order, into the places they hold; an id that repeats or names
     // no task changes and sends nothing. A failed send puts back the kept order.

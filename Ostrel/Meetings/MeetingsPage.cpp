@@ -30,6 +30,7 @@
 #include "Ostrel/Shell/MeetingsSection.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "OstrelKit/Meetings/MeetingsPlainList.h"
+#include "OstrelKit/Calendar/MeetingListSection.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QLocale>
@@ -69,6 +70,8 @@ QString pageText(const char *key)
 constexpr int kRowIDRole = Qt::UserRole + 1;
 constexpr int kTurnRole = Qt::UserRole + 2;
 constexpr int kCollectionRole = Qt::UserRole + 3;
+// The topic group an action-item row was drawn in (its identity: the topic, or empty).
+constexpr int kTopicRole = Qt::UserRole + 4;
 constexpr int kSwipeDistance = 240;
 
 QString meetingOfRow(const QString &rowID)
@@ -567,56 +570,108 @@ QWidget *MeetingsPage::makeDetailColumn()
             menu->exec(editor->mapToGlobal(at));
         });
     }
-    nv->addWidget(new QLabel(pageText("Action items"), notes));
+    auto *tasksHeader = new QHBoxLayout;
+    tasksHeader->addWidget(new QLabel(pageText("Action items"), notes));
+    tasksHeader->addStretch(1);
+    m_taskCount = new QLabel(notes);
+    m_taskCount->setObjectName(QStringLiteral("meetings.detail.taskCount"));
+    tasksHeader->addWidget(m_taskCount);
+    nv->addLayout(tasksHeader);
+    m_noTasks = new QLabel(pageText("None"), notes);
+    m_noTasks->setObjectName(QStringLiteral("meetings.detail.noTasks"));
+    nv->addWidget(m_noTasks);
+    const auto wireTaskList = [this](QListWidget *list) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        list->setDragDropMode(QAbstractItemView::InternalMove);
+        connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+            if (m_rendering)
+                return;
+            const QString id = item->data(kRowIDRole).toString();
+            const auto &tasks = m_detail->meetingTasks();
+            const auto it = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
+            if (it != tasks.end() && it->done != (item->checkState() == Qt::Checked))
+                QTimer::singleShot(0, m_detail, [detail = m_detail, id] { detail->toggleTask(id); });
+        });
+        connect(list, &QListWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
+            QListWidgetItem *item = list->itemAt(at);
+            if (!item || item->data(kRowIDRole).toString().isEmpty())
+                return;
+            QMenu menu(this);
+            const QString id = item->data(kRowIDRole).toString();
+            menu.addAction(pageText("Open"), this, [this, id] { openTask(id); });
+            menu.addAction(pageText("Delete"), this, [this, id] { m_detail->deleteTask(id); });
+            menu.exec(list->viewport()->mapToGlobal(at));
+        });
+        // A dragged row: the new order of the section's rows, laid onto all of the meeting's
+        // items, goes to the model once the drop is over.
+        connect(list->model(), &QAbstractItemModel::rowsMoved, this, [this, list] {
+            if (m_rendering)
+                return;
+            QTimer::singleShot(0, this, [this, list] {
+                // Rows move within their own topic group only; a drop across a heading is undone.
+                QHash<QString, QStringList> shown;
+                std::optional<QString> group = list->count() && list->item(0)->data(kRowIDRole).toString().isEmpty()
+                                                   ? std::nullopt
+                                                   : std::optional<QString>(QString());
+                for (int i = 0; i < list->count(); ++i) {
+                    const QListWidgetItem *item = list->item(i);
+                    const QString id = item->data(kRowIDRole).toString();
+                    if (id.isEmpty()) {
+                        group = item->data(kTopicRole).toString();
+                        continue;
+                    }
+                    if (group != item->data(kTopicRole).toString()) {
+                        renderTasks();
+                        return;
+                    }
+                    shown[*group] << id;
+                }
+                std::optional<std::vector<TaskOut>> next = m_detail->meetingTasks();
+                const QHash<QString, QStringList> drawn = m_groupRows.value(list);
+                for (auto it = shown.cbegin(); next && it != shown.cend(); ++it)
+                    if (drawn.value(it.key()) != it.value())
+                        next = TaskTree::reorderedInPlace(*next, std::vector<QString>(it.value().begin(), it.value().end()));
+                if (!next)
+                    return;
+                QStringList ids;
+                for (const TaskOut &task : *next)
+                    ids << task.id;
+                m_detail->reorderTasks(ids);
+            });
+        });
+        connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { openTask(item->data(kRowIDRole).toString()); });
+    };
     m_tasks = new QListWidget(notes);
     m_tasks->setObjectName(QStringLiteral("meetings.detail.tasks"));
-    m_tasks->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_tasks->setDragDropMode(QAbstractItemView::InternalMove);
-    connect(m_tasks, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        if (m_rendering)
-            return;
-        const QString id = item->data(kRowIDRole).toString();
-        const auto &tasks = m_detail->meetingTasks();
-        const auto it = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
-        if (it != tasks.end() && it->done != (item->checkState() == Qt::Checked))
-            QTimer::singleShot(0, m_detail, [detail = m_detail, id] { detail->toggleTask(id); });
-    });
-    connect(m_tasks, &QListWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QListWidgetItem *item = m_tasks->itemAt(at);
-        if (!item)
-            return;
-        QMenu menu(this);
-        const QString id = item->data(kRowIDRole).toString();
-        menu.addAction(pageText("Open"), this, [this, id] { openTask(id); });
-        menu.addAction(pageText("Delete"), this, [this, id] { m_detail->deleteTask(id); });
-        menu.exec(m_tasks->viewport()->mapToGlobal(at));
-    });
-    // A dragged row: the list's new order goes to the model once the drop is over.
-    connect(m_tasks->model(), &QAbstractItemModel::rowsMoved, this, [this] {
-        if (m_rendering)
-            return;
-        QTimer::singleShot(0, this, [this] {
-            QStringList ids;
-            for (int i = 0; i < m_tasks->count(); ++i)
-                ids << m_tasks->item(i)->data(kRowIDRole).toString();
-            m_detail->reorderTasks(ids);
-        });
-    });
+    wireTaskList(m_tasks);
     nv->addWidget(m_tasks, 1);
+    m_completedToggle = new QToolButton(notes);
+    m_completedToggle->setObjectName(QStringLiteral("meetings.detail.completedToggle"));
+    m_completedToggle->setAutoRaise(true);
+    m_completedToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_completedToggle, &QToolButton::clicked, this, [this] {
+        m_showCompleted = !m_showCompleted;
+        renderTasks();
+    });
+    nv->addWidget(m_completedToggle, 0, Qt::AlignLeft);
+    m_completedTasks = new QListWidget(notes);
+    m_completedTasks->setObjectName(QStringLiteral("meetings.detail.completedTasks"));
+    wireTaskList(m_completedTasks);
+    nv->addWidget(m_completedTasks, 1);
     m_newTask = new QLineEdit(notes);
     m_newTask->setObjectName(QStringLiteral("meetings.detail.newTask"));
     m_newTask->setPlaceholderText(pageText("Add an action item"));
-    connect(m_newTask, &QLineEdit::returnPressed, this, [this] {
-        m_detail->addTask(m_newTask->text());
-        m_newTask->clear();
-    });
+    connect(m_newTask, &QLineEdit::returnPressed, this, &MeetingsPage::submitNewTask);
     nv->addWidget(m_newTask);
+    m_addError = new QLabel(pageText("Couldn't add the task. Try again."), notes);
+    m_addError->setObjectName(QStringLiteral("meetings.detail.addError"));
+    m_addError->hide();
+    nv->addWidget(m_addError);
     m_showTasks = new QPushButton(pageText("Show tasks"), notes);
     m_showTasks->setObjectName(QStringLiteral("meetings.detail.showTasks"));
     m_showTasks->setFlat(true);
     connect(m_showTasks, &QPushButton::clicked, this, &MeetingsPage::showTasks);
     nv->addWidget(m_showTasks, 0, Qt::AlignLeft);
-    connect(m_tasks, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { openTask(item->data(kRowIDRole).toString()); });
     m_panes->addWidget(notes);
 
     // The transcript pane.
@@ -1615,17 +1670,16 @@ void MeetingsPage::renderDetail()
         m_shownRevision = d.notesRevision();
     }
 
-    m_tasks->clear();
-    m_showTasks->setVisible(!d.meetingTasks().empty());
-    // The open items, then the completed ones, each in the meeting's order.
-    std::vector<TaskOut> shownTasks = d.meetingTasks();
-    std::stable_partition(shownTasks.begin(), shownTasks.end(), [](const TaskOut &t) { return !t.done; });
-    for (const TaskOut &task : shownTasks) {
-        auto *item = new QListWidgetItem(task.title, m_tasks);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
-        item->setCheckState(task.done ? Qt::Checked : Qt::Unchecked);
-        item->setData(kRowIDRole, task.id);
+    if (m_tasksMeeting != content->id) {
+        m_tasksMeeting = content->id;
+        m_showCompleted = false;
+        // An add of the meeting before is not heard back: the entry row starts afresh.
+        m_adding = false;
+        m_newTask->setEnabled(true);
+        m_addError->hide();
     }
+    renderTasks();
+    m_showTasks->setVisible(!d.meetingTasks().empty());
     m_rendering = false;
 
     const QString source = content->id + QLatin1Char('\n') + content->transcript.value_or(QString());
@@ -1656,6 +1710,86 @@ void MeetingsPage::renderDetail()
         jumpToTurn(turn);
     }
     renderDock();
+}
+
+void MeetingsPage::renderTasks()
+{
+    const bool wasRendering = m_rendering;
+    m_rendering = true;
+    const TaskTree tree(m_detail->meetingTasks());
+    // An open child of a finished item is shown under it among the completed ones; a finished
+    // child of an open item stands as a root of its own there.
+    const std::vector<VisibleRow> open = tree.visibleRows(tree.openTopLevelTasks(), {}, true);
+    const std::vector<TaskOut> completedRoots = tree.completedRoots();
+    const std::vector<TaskOut> &tasks = m_detail->meetingTasks();
+    const bool topics = std::any_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.meetingTopic.has_value(); });
+    std::optional<QString> notes;
+    if (const auto &content = m_detail->content())
+        notes = content->notes;
+    const auto fill = [&](QListWidget *list, const std::vector<VisibleRow> &rows) {
+        list->clear();
+        QHash<QString, QStringList> &drawn = m_groupRows[list];
+        drawn.clear();
+        for (const MeetingTaskTopics::Group &group : MeetingTaskTopics::groups(rows, tasks, notes)) {
+            if (topics) {
+                auto *heading = new QListWidgetItem(group.topic.value_or(pageText("Other action items")), list);
+                heading->setFlags(Qt::ItemIsEnabled);
+                QFont font = heading->font();
+                font.setWeight(QFont::DemiBold);
+                heading->setFont(font);
+                heading->setData(kTopicRole, group.id());
+            }
+            for (const VisibleRow &row : group.rows) {
+                auto *item = new QListWidgetItem(row.task.title, list);
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
+                item->setCheckState(row.task.done ? Qt::Checked : Qt::Unchecked);
+                item->setData(kRowIDRole, row.task.id);
+                item->setData(kTopicRole, group.id());
+                drawn[group.id()] << row.task.id;
+            }
+        }
+    };
+    fill(m_tasks, open);
+    fill(m_completedTasks, m_showCompleted ? tree.visibleRows(completedRoots, {}, false) : std::vector<VisibleRow>{});
+    const auto doneCount = std::count_if(m_detail->meetingTasks().begin(), m_detail->meetingTasks().end(), [](const TaskOut &t) { return t.done; });
+    const auto openCount = qint64(tasks.size()) - doneCount;
+    m_taskCount->setVisible(!tasks.empty());
+    m_taskCount->setText(openCount > 0 ? Strings::TextLookup::format("%lld open", {qint64(openCount)}) : pageText("Completed"));
+    m_noTasks->setVisible(tasks.empty());
+    m_completedToggle->setVisible(!completedRoots.empty());
+    m_completedToggle->setArrowType(m_showCompleted ? Qt::DownArrow : Qt::RightArrow);
+    m_completedToggle->setText(pageText("Completed") + QLatin1Char(' ') + QLocale().toString(qlonglong(doneCount)));
+    m_completedToggle->setAccessibleDescription(pageText(m_showCompleted ? "Expanded" : "Collapsed"));
+    m_completedTasks->setVisible(m_showCompleted && !completedRoots.empty());
+    m_rendering = wasRendering;
+}
+
+void MeetingsPage::submitNewTask()
+{
+    if (m_newTask->text().trimmed().isEmpty() || m_adding)
+        return;
+    m_addError->hide();
+    // Set before the send: a reply may come back at once.
+    m_adding = true;
+    m_newTask->setEnabled(false);
+    const QPointer<MeetingsPage> self(this);
+    const bool sent = m_detail->addTask(m_newTask->text(), [self](bool ok) {
+        if (!self)
+            return;
+        self->m_adding = false;
+        self->m_newTask->setEnabled(true);
+        // A failed add keeps the typed title for another try.
+        if (ok) {
+            self->m_newTask->clear();
+            self->m_newTask->setFocus();
+        } else {
+            self->m_addError->show();
+        }
+    });
+    if (!sent) {
+        m_adding = false;
+        m_newTask->setEnabled(true);
+    }
 }
 
 void MeetingsPage::openTask(const QString &taskID)

@@ -311,7 +311,21 @@ private:
     MeetingNotesEditor *m_richPersonal = nullptr;
     bool m_richTried = false;
     QListWidget *m_tasks = nullptr;
+    QLabel *m_taskCount = nullptr;
+    QLabel *m_noTasks = nullptr;
+    QToolButton *m_completedToggle = nullptr;
+    QListWidget *m_completedTasks = nullptr;
+    // The completed items fold open on demand; the fold starts closed for every meeting shown.
+    bool m_showCompleted = false;
+    std::optional<QString> m_tasksMeeting;
+    // Each action-item list's rows by topic group as last drawn: a drop rearranges only the
+    // group it changed.
+    QHash<QListWidget *, QHash<QString, QStringList>> m_groupRows;
+    void renderTasks();
     QLineEdit *m_newTask = nullptr;
+    QLabel *m_addError = nullptr;
+    bool m_adding = false;
+    void submitNewTask();
     QPushButton *m_showTasks = nullptr;
     QLineEdit *m_transcriptFilter = nullptr;
     QListWidget *m_turns = nullptr;

@@ -36,6 +36,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -922,6 +923,231 @@ TEST(MeetingsPage, AnActionItemMovedInTheListSendsTheNewOrder)
     EXPECT_EQ(orders[0], (QStringList{QStringLiteral("T3"), QStringLiteral("T1"), QStringLiteral("T2")}));
     EXPECT_EQ(b.page->detail().meetingTasks().front().id, QStringLiteral("T3"));
     EXPECT_EQ(tasks->item(0)->text(), QStringLiteral("T3"));
+}
+
+TEST(MeetingsPage, CompletedActionItemsFoldOpenOnDemandAndCloseForTheNextMeeting)
+{
+    const auto task = [](const char *id, bool done, const char *parent = nullptr) {
+        TaskOut t;
+        t.id = QString::fromLatin1(id);
+        t.title = t.id;
+        t.done = done;
+        if (parent)
+            t.parentID = QString::fromLatin1(parent);
+        return t;
+    };
+    // A finished parent with an open child, an open parent with a finished child, and an item
+    // whose parent is not among the meeting's.
+    const std::vector<TaskOut> tasks{task("P", true), task("C", false, "P"), task("O", false), task("D", true, "O"),
+                                     task("X", false, "elsewhere")};
+    std::vector<QStringList> orders;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.detail.cachedTasks = [&tasks](const QString &) { return tasks; };
+        p.detail.reorderTasks = [&orders](const QStringList &ids, MeetingDetailModel::Reply) { orders.push_back(ids); };
+    });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 7200)});
+    const auto show = [&](const char *id) {
+        b.state->setMeetingSelection(QString::fromLatin1(id));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(b.fetches.empty());
+        MeetingContent content;
+        content.id = QString::fromLatin1(id);
+        content.notes = QStringLiteral("Summary");
+        auto reply = std::move(b.fetches.back().second);
+        b.fetches.clear();
+        reply(content, nullptr);
+        QCoreApplication::processEvents();
+    };
+    ASSERT_NO_FATAL_FAILURE(show("M1"));
+    auto *open = b.page->findChild<QListWidget *>(QStringLiteral("meetings.detail.tasks"));
+    auto *completed = b.page->findChild<QListWidget *>(QStringLiteral("meetings.detail.completedTasks"));
+    auto *toggle = b.page->findChild<QToolButton *>(QStringLiteral("meetings.detail.completedToggle"));
+    ASSERT_TRUE(open && completed && toggle);
+    const auto titles = [](QListWidget *list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    };
+    EXPECT_EQ(titles(open), (QStringList{"O", "X"}));
+    EXPECT_FALSE(toggle->isHidden());
+    EXPECT_EQ(toggle->text(), QStringLiteral("Completed 2"));
+    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Collapsed"));
+    EXPECT_TRUE(completed->isHidden());
+    EXPECT_EQ(completed->count(), 0);
+
+    toggle->click();
+    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Expanded"));
+    EXPECT_FALSE(completed->isHidden());
+    EXPECT_EQ(titles(completed), (QStringList{"P", "C", "D"})) << "the open child stays under its finished parent";
+    EXPECT_EQ(toggle->arrowType(), Qt::DownArrow);
+
+    // A drop among the open rows sends every item, only the moved rows' places rearranged.
+    ASSERT_TRUE(open->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0], (QStringList{"P", "C", "X", "D", "O"}));
+
+    ASSERT_NO_FATAL_FAILURE(show("M2"));
+    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Collapsed")) << "another meeting starts folded";
+    EXPECT_TRUE(completed->isHidden());
+    toggle->click();
+    toggle->click();
+    EXPECT_TRUE(completed->isHidden());
+    EXPECT_EQ(toggle->arrowType(), Qt::RightArrow);
+}
+
+TEST(MeetingsPage, WithoutFinishedActionItemsThereIsNoCompletedToggle)
+{
+    PageBed b([](MeetingsPage::Services &p) {
+        p.detail.cachedTasks = [](const QString &) {
+            TaskOut t;
+            t.id = t.title = QStringLiteral("T1");
+            return std::vector<TaskOut>{t};
+        };
+    });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    b.fetches.back().second(content, nullptr);
+    auto *toggle = b.page->findChild<QToolButton *>(QStringLiteral("meetings.detail.completedToggle"));
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->isHidden());
+}
+
+TEST(MeetingsPage, TheEntryRowSendsOneAddAtATimeAndKeepsTheTitleWhenItFails)
+{
+    std::vector<std::pair<QString, MeetingDetailModel::Reply>> adds;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.detail.cachedTasks = [](const QString &) { return std::vector<TaskOut>{}; };
+        p.detail.addTask = [&adds](const QString &, const QString &title, std::optional<QString>, std::optional<std::int64_t>,
+                                   MeetingDetailModel::Reply reply) { adds.emplace_back(title, std::move(reply)); };
+    });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    b.fetches.back().second(content, nullptr);
+    auto *entry = b.page->findChild<QLineEdit *>(QStringLiteral("meetings.detail.newTask"));
+    auto *error = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.addError"));
+    ASSERT_TRUE(entry && error);
+
+    entry->setText(QStringLiteral("   "));
+    Q_EMIT entry->returnPressed();
+    EXPECT_TRUE(adds.empty()) << "blanks add nothing";
+
+    entry->setText(QStringLiteral("  Book room\t "));
+    Q_EMIT entry->returnPressed();
+    Q_EMIT entry->returnPressed();
+    ASSERT_EQ(adds.size(), 1u) << "the second submit waits for the first";
+    EXPECT_EQ(adds[0].first, QStringLiteral("Book room"));
+    EXPECT_FALSE(entry->isEnabled());
+
+    auto failed = std::move(adds[0].second);
+    failed(std::make_exception_ptr(std::runtime_error("offline")));
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_EQ(error->text(), QStringLiteral("Couldn't add the task. Try again."));
+    EXPECT_EQ(entry->text(), QStringLiteral("  Book room\t ")) << "kept for another try";
+    EXPECT_FALSE(b.page->detail().actionError()) << "the message is the entry row's alone";
+
+    Q_EMIT entry->returnPressed();
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_TRUE(error->isHidden()) << "a new submit clears the message";
+    auto took = std::move(adds[1].second);
+    took({});
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_TRUE(entry->text().isEmpty());
+    EXPECT_TRUE(error->isHidden());
+}
+
+TEST(MeetingsPage, ActionItemsAreGroupedByTopicInTheSummarysHeadingOrder)
+{
+    const auto task = [](const char *id, const char *topic) {
+        TaskOut t;
+        t.id = t.title = QString::fromLatin1(id);
+        if (topic)
+            t.meetingTopic = QString::fromLatin1(topic);
+        return t;
+    };
+    const std::vector<TaskOut> tasks{task("b1", "Budget"), task("n1", nullptr), task("h1", "Hiring"), task("x1", "Extra"),
+                                     task("b2", "Budget")};
+    std::vector<QStringList> orders;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.detail.cachedTasks = [&tasks](const QString &) { return tasks; };
+        p.detail.reorderTasks = [&orders](const QStringList &ids, MeetingDetailModel::Reply) { orders.push_back(ids); };
+    });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.notes = QStringLiteral("## Hiring\nwho\n## Budget\nhow much\n## Hiring");
+    b.fetches.back().second(content, nullptr);
+    auto *list = b.page->findChild<QListWidget *>(QStringLiteral("meetings.detail.tasks"));
+    ASSERT_TRUE(list);
+    const auto rows = [&] {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << (list->item(i)->data(Qt::UserRole + 1).toString().isEmpty() ? QStringLiteral("# ") : QString()) + list->item(i)->text();
+        return out;
+    };
+    ASSERT_EQ(rows(), (QStringList{"# Hiring", "h1", "# Budget", "b1", "b2", "# Extra", "x1", "# Other action items", "n1"}));
+    EXPECT_FALSE(list->item(0)->flags() & (Qt::ItemIsDragEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable));
+
+    // Within a group a drop sends the new order of every item.
+    ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 4, QModelIndex(), 3));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0], (QStringList{"b2", "n1", "h1", "x1", "b1"}));
+
+    // Across a heading nothing is sent and the groups come back as they were.
+    const QStringList before = rows();
+    ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 6, QModelIndex(), 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(orders.size(), 1u);
+    EXPECT_EQ(rows(), before);
+}
+
+TEST(MeetingsPage, TheActionItemsHeaderCountsTheOpenOnesOrSaysCompleted)
+{
+    struct Case {
+        std::vector<bool> done;
+        bool none;
+        std::optional<QString> count;
+    };
+    const std::vector<Case> cases{{{}, true, std::nullopt},
+                                  {{false, true, false}, false, QStringLiteral("2 open")},
+                                  {{true, true}, false, QStringLiteral("Completed")}};
+    for (const Case &c : cases) {
+        std::vector<TaskOut> tasks;
+        for (std::size_t i = 0; i < c.done.size(); ++i) {
+            TaskOut t;
+            t.id = t.title = QStringLiteral("T%1").arg(i);
+            t.done = c.done[i];
+            tasks.push_back(t);
+        }
+        PageBed b([&tasks](MeetingsPage::Services &p) { p.detail.cachedTasks = [&tasks](const QString &) { return tasks; }; });
+        b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+        b.state->setMeetingSelection(QStringLiteral("M1"));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(b.fetches.empty());
+        MeetingContent content;
+        content.id = QStringLiteral("M1");
+        b.fetches.back().second(content, nullptr);
+        auto *count = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.taskCount"));
+        auto *none = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.noTasks"));
+        ASSERT_TRUE(count && none);
+        EXPECT_EQ(!none->isHidden(), c.none) << c.done.size();
+        EXPECT_EQ(count->isHidden(), !c.count) << c.done.size();
+        EXPECT_EQ(c.count.value_or(QString()), c.count ? count->text() : QString());
+    }
 }
 
 TEST(MeetingsPage, TheDetailLinksItsMeetingToOneOfTheServicesSeries)

@@ -32,6 +32,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTextBrowser>
@@ -251,7 +252,13 @@ TEST(MeetingEditsLife, Run)
         QTest::keyClick(tasks, Qt::Key_Space);
         ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitles(page->detail()).contains(QStringLiteral("Book room (done)")); }, 10000))
             << taskTitles(page->detail()).join(',').toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tasks->count() == 3 && tasks->item(2)->text() == QLatin1String("Book room"); }, 10000));
+        // The ticked item leaves the open rows for the folded completed section.
+        auto *completed = page->findChild<QListWidget *>(QStringLiteral("meetings.detail.completedTasks"));
+        auto *completedToggle = page->findChild<QToolButton *>(QStringLiteral("meetings.detail.completedToggle"));
+        ASSERT_TRUE(completed && completedToggle);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tasks->count() == 2 && completedToggle->isVisible(); }, 10000));
+        QTest::mouseClick(completedToggle, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completed->count() == 1 && completed->item(0)->text() == QLatin1String("Book room"); }, 10000));
         // The tick reached the service and the list was read back.
         ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
         QTest::qWait(800);
@@ -261,8 +268,9 @@ TEST(MeetingEditsLife, Run)
         ASSERT_NO_FATAL_FAILURE(dragOnScreen(rowCentre(tasks, tasks->item(1)), tasks->viewport()->mapToGlobal(QPoint(top.center().x(), top.top() + 2))));
         const auto shownRows = [&] {
             QStringList rows;
-            for (int i = 0; i < tasks->count(); ++i)
-                rows << tasks->item(i)->text() + (tasks->item(i)->checkState() == Qt::Checked ? QStringLiteral(" (done)") : QString());
+            for (QListWidget *list : {tasks, completed})
+                for (int i = 0; i < list->count(); ++i)
+                    rows << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? QStringLiteral(" (done)") : QString());
             return rows;
         };
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == QStringList{second, first, QStringLiteral("Book room (done)")}; }, 10000))

@@ -386,8 +386,8 @@ TEST(DesktopTaskListsLife, Run)
         auto *b = page->findChild<QPushButton *>(QString::fromLatin1(name));
         return b && b->isVisible() && b->isEnabled() ? b : nullptr;
     };
-    ASSERT_TRUE(button("import.source.reminders"));
-    clickCentre(button("import.source.reminders"));
+    ASSERT_TRUE(button("ostrel.import.source.reminders"));
+    clickCentre(button("ostrel.import.source.reminders"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return button("import.access.continue") != nullptr; }, 10000));
     clickCentre(button("import.access.continue"));
     // The scope: the store's lists, "Errands" ticked alone.

@@ -209,7 +209,7 @@ TEST(DesktopSeriesLife, Run)
 
     // Upcoming: the week's desktop meetings, the series' next one among them.
     QListWidgetItem *row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = collectionRow(collections, QStringLiteral("Upcoming"))) != nullptr; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = collectionRow(collections, QStringLiteral("Upcoming meetings"))) != nullptr; }, 20000));
     QTest::mouseClick(collections->viewport(), Qt::LeftButton, Qt::NoModifier, collections->visualItemRect(row).center());
     const auto listed = [&] {
         QStringList titles;

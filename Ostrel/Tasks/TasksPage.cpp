@@ -634,17 +634,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     planningPage.dragType = kTaskDragType;
     planningPage.draggedTaskID = [this] { return m_model->draggedTaskID(); };
     planningPage.tasks = [this] { return m_model->tasks(); };
-    planningPage.notify = [this](TaskCalendarPlanning::Notice notice) {
-        TasksPageModel::TaskToast toast;
-        toast.text = notice.text;
-        toast.taskID = notice.taskID;
-        toast.symbol = notice.symbol;
-        if (notice.undo) {
-            toast.actionLabel = Strings::Common::undo();
-            toast.action = std::move(notice.undo);
-        }
-        m_model->showToast(std::move(toast));
-    };
+    planningPage.notify = [this](TaskCalendarPlanning::Notice notice) { showPlanningNotice(std::move(notice)); };
     m_calendarPlanning = TaskCalendarColumn::live(m_calendar, std::move(planningPage));
     {
         // The detail's "Scheduled for" block works on the calendar column's sessions.
@@ -1709,6 +1699,19 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TasksPage::showPlanningNotice(TaskCalendarPlanning::Notice notice)
+{
+    TasksPageModel::TaskToast toast;
+    toast.text = notice.text;
+    toast.taskID = notice.taskID;
+    toast.symbol = notice.symbol;
+    if (notice.undo) {
+        toast.actionLabel = Strings::Common::undo();
+        toast.action = std::move(notice.undo);
+    }
+    m_model->showToast(std::move(toast));
 }
 
 } // namespace ostrel

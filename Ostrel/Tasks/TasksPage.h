@@ -5,6 +5,7 @@
 // hands every intent to the page model.
 
 #include "Ostrel/Tasks/CalendarPageState.h"
+#include "Ostrel/Tasks/TaskCalendarPlanning.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 
@@ -121,6 +122,8 @@ private:
     void renderToast();
     // The toast at the foot of the page and the page's undo stack with Ctrl+Z and Ctrl+Shift+Z.
     void buildToastAndUndo(QWidget *parent, QBoxLayout *into);
+    // The placement's notices as this page's toasts, with Undo where they offer it.
+    void showPlanningNotice(TaskCalendarPlanning::Notice notice);
     void copyChecklist(const std::vector<TaskOut> &tasks);
     // A task typed into a slot of the calendar, or the failed one tried again.
     void createCalendarTask(const QString &title, Date due);

@@ -209,17 +209,7 @@ void TasksPage::buildCalendarOnly()
     {
         TaskCalendarColumn::Page planningPage;
         planningPage.tasks = [this] { return m_model->visibleTasks(); };
-        planningPage.notify = [this](TaskCalendarPlanning::Notice notice) {
-            TasksPageModel::TaskToast toast;
-            toast.text = notice.text;
-            toast.taskID = notice.taskID;
-            toast.symbol = notice.symbol;
-            if (notice.undo) {
-                toast.actionLabel = Strings::Common::undo();
-                toast.action = std::move(notice.undo);
-            }
-            m_model->showToast(std::move(toast));
-        };
+        planningPage.notify = [this](TaskCalendarPlanning::Notice notice) { showPlanningNotice(std::move(notice)); };
         m_calendarPlanning = TaskCalendarColumn::onCalendarPage(m_board, std::move(planningPage));
     }
 

@@ -40,6 +40,7 @@
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "ScreenPointer.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
@@ -90,15 +91,6 @@ namespace {
 bool onXServer()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-void xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    // The event loop runs meanwhile, so that a drag started by it is carried on.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 20000)) << arguments.join(' ').toStdString();
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 }
 
 // A press at `from` in `widget`, small moves to `to` in `onto`, and the release there.

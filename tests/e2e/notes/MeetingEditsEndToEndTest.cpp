@@ -15,6 +15,7 @@
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "ScreenPointer.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/StandInAccount.h"
@@ -55,40 +56,11 @@ const QString kEdited = QStringLiteral("**Ann** [0:04]: We ship the beta on Frid
 
 // ---- the life (the child) ----
 
-void xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 20000)) << arguments.join(' ').toStdString();
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-}
-
-void clickAt(QPoint at, int button = 1)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.2"),
-             QStringLiteral("click"), QString::number(button)});
-}
-
 void doubleClickAt(QPoint at)
 {
     xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.2"),
              QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
              QStringLiteral("1")});
-}
-
-// Pressed at `from`, moved in steps to `to` and let go there; the event loop runs meanwhile, so
-// the drag it starts is carried on.
-void dragOnScreen(QPoint from, QPoint to)
-{
-    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("sleep"),
-                      QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1")};
-    for (int i = 1; i <= 8; ++i) {
-        const QPoint at = from + (to - from) * i / 8;
-        steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove") << QString::number(at.x())
-              << QString::number(at.y());
-    }
-    steps << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
-    xdotool(steps);
 }
 
 QPoint rowCentre(QListWidget *list, QListWidgetItem *item)
@@ -222,14 +194,14 @@ TEST(MeetingEditsLife, Run)
         QTest::keyClicks(editor, QStringLiteral("I will write the release notes tonight."));
         auto *save = turns->findChild<QAbstractButton *>(QStringLiteral("meetings.transcript.editor.save"));
         ASSERT_TRUE(save && save->isEnabled());
-        ASSERT_NO_FATAL_FAILURE(clickAt(save->mapToGlobal(save->rect().center())));
+        ASSERT_NO_FATAL_FAILURE(clickOnScreen(save->mapToGlobal(save->rect().center())));
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcript() && page->transcript()->turns().size() == 3
                                                  && page->transcript()->turns()[1].text == QLatin1String("I will write the release notes tonight."); },
                                     10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(turns, QStringLiteral("Budget review")) != nullptr; }, 10000));
         {
             MenuAnswer menu(QStringLiteral("Ben"));
-            ASSERT_NO_FATAL_FAILURE(clickAt(rowCentre(turns, itemTitled(turns, QStringLiteral("Budget review"))), 3));
+            ASSERT_NO_FATAL_FAILURE(clickOnScreen(rowCentre(turns, itemTitled(turns, QStringLiteral("Budget review"))), 3));
             ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "the speaker menu did not offer Ben";
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcript() && page->transcript()->markdown() == kEdited; }, 10000))
@@ -279,7 +251,7 @@ TEST(MeetingEditsLife, Run)
         QTest::qWait(800);
         {
             MenuAnswer menu(QStringLiteral("Delete"));
-            ASSERT_NO_FATAL_FAILURE(clickAt(rowCentre(tasks, itemTitled(tasks, first)), 3));
+            ASSERT_NO_FATAL_FAILURE(clickOnScreen(rowCentre(tasks, itemTitled(tasks, first)), 3));
             ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "no Delete in the item's menu";
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == QStringList{second, QStringLiteral("Book room (done)")}; }, 10000))

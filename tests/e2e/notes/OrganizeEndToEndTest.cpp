@@ -15,6 +15,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "ScreenPointer.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/StandInAccount.h"
@@ -52,35 +53,6 @@ const QString kPlainNote = QStringLiteral("a1111111-1111-4111-8111-111111111111"
 const QString kFullNote = QStringLiteral("b2222222-2222-4222-8222-222222222222");
 
 // ---- one life of the program (the child) ----
-
-void pointer(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 20000)) << arguments.join(' ').toStdString();
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-}
-
-// Pressed at `from`, moved in steps to `to` and let go there (global coordinates); the event loop
-// runs meanwhile, so the drag it starts is carried on.
-void dragOnScreen(QPoint from, QPoint to)
-{
-    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("sleep"),
-                      QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1")};
-    for (int i = 1; i <= 8; ++i) {
-        const QPoint at = from + (to - from) * i / 8;
-        steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove") << QString::number(at.x())
-              << QString::number(at.y());
-    }
-    steps << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
-    pointer(steps);
-}
-
-void clickOnScreen(QPoint at)
-{
-    pointer({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.2"),
-             QStringLiteral("click"), QStringLiteral("1")});
-}
 
 QStringList shownOrder(NotesSidebar *sidebar)
 {
@@ -178,9 +150,9 @@ TEST(OrganizeLife, Run)
 
     // Ctrl+Z puts it back, Ctrl+Shift+Z moves it again.
     ASSERT_NO_FATAL_FAILURE(clickOnScreen(rowCentre(places, places->item(0))));
-    ASSERT_NO_FATAL_FAILURE(pointer({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return order() == first; }, 10000)) << order().toStdString();
-    ASSERT_NO_FATAL_FAILURE(pointer({QStringLiteral("key"), QStringLiteral("ctrl+shift+z")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+z")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return order() == dragged; }, 10000)) << order().toStdString();
 
     // The header's sort menu: alphabetical, then Ctrl+Z gives the dragged order back.
@@ -225,7 +197,7 @@ TEST(OrganizeLife, Run)
     sorted.sort(Qt::CaseInsensitive);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder(sidebar) == sorted; }, 10000)) << order().toStdString();
     ASSERT_NO_FATAL_FAILURE(clickOnScreen(rowCentre(places, places->item(0))));
-    ASSERT_NO_FATAL_FAILURE(pointer({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return order() == dragged; }, 10000)) << order().toStdString();
 
     ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));

@@ -14,6 +14,7 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
+#include "ScreenPointer.h"
 
 #include "SoundServer.h"
 #include "tests/e2e/notes/ProgramLife.h"
@@ -37,29 +38,6 @@
 
 namespace ostrel::test {
 namespace {
-
-void pointer(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 20000)) << arguments.join(' ').toStdString();
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-}
-
-// Pressed at `from`, moved in steps to `to` and let go there (global coordinates), the event loop
-// running meanwhile.
-void dragOnScreen(QPoint from, QPoint to)
-{
-    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("sleep"),
-                      QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1")};
-    for (int i = 1; i <= 8; ++i) {
-        const QPoint at = from + (to - from) * i / 8;
-        steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove") << QString::number(at.x())
-              << QString::number(at.y());
-    }
-    steps << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
-    pointer(steps);
-}
 
 // The series rows' titles, top to bottom.
 QStringList seriesOrder(QListWidget *collections)
@@ -127,7 +105,7 @@ TEST(SeriesArrangeLife, Run)
     ASSERT_NO_FATAL_FAILURE(dragUp());
     ASSERT_TRUE(QTest::qWaitFor([&] { return order() == swapped; }, 10000)) << "after the drop: " << order().toStdString();
     // Ctrl+Z in the sidebar puts it back; dragged again, it moves again.
-    ASSERT_NO_FATAL_FAILURE(pointer({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return order() == first; }, 10000)) << "Ctrl+Z left " << order().toStdString();
     ASSERT_NO_FATAL_FAILURE(dragUp());
     ASSERT_TRUE(QTest::qWaitFor([&] { return order() == swapped; }, 10000)) << order().toStdString();

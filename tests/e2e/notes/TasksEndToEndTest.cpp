@@ -37,6 +37,7 @@
 #include "Ostrel/Calendar/CalendarSourceChoice.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 #include "tests/support/DBusSession.h"
+#include "ScreenPointer.h"
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include "OstrelKit/Auth/AuthClient.h"
@@ -167,30 +168,6 @@ void renameInSidebar(QListWidget *sidebar, QListWidgetItem *item, const QString 
 bool outboxSent()
 {
     return OpHub::shared().queue().empty();
-}
-
-// Pointer input through the X server, the way a person's comes; the event loop runs meanwhile so
-// that a drag started by it is carried on.
-void xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 20000)) << arguments.join(' ').toStdString();
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-}
-
-// Presses at `from`, moves in small steps to `to` and lets go there (global coordinates).
-void dragOnScreen(QPoint from, QPoint to)
-{
-    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("sleep"),
-                      QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1")};
-    for (int i = 1; i <= 8; ++i) {
-        const QPoint at = from + (to - from) * i / 8;
-        steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove") << QString::number(at.x())
-              << QString::number(at.y());
-    }
-    steps << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
-    xdotool(steps);
 }
 
 QPoint onScreen(QWidget *widget, QPoint at)

@@ -10,11 +10,10 @@
 #include "Ostrel/Tasks/CalendarPageState.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
+#include "OstrelKit/Strings/CatalogueDates.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QLocale>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -209,9 +208,7 @@ void TaskCalendarPanelHeader::render()
     const std::optional<Date> &date = m_state->captureDate();
     m_captureDate->parentWidget()->setVisible(shown && date);
     if (shown && date) {
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(date->unixSeconds()));
-        const QLocale locale;
-        m_captureDate->setText(locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(at.time(), QLocale::ShortFormat));
+        m_captureDate->setText(Strings::CatalogueDates::abbreviatedDateShortTime(*date));
         // A new set of collisions asks again.
         const QSet<QString> found = conflicts();
         if (found != m_shownConflicts) {

@@ -165,6 +165,16 @@ void renameInSidebar(QListWidget *sidebar, QListWidgetItem *item, const QString 
     QTest::keyClick(editor, Qt::Key_Return);
 }
 
+// The window's tasks page on screen: the Tasks section's, or with `calendarOnly` the Calendar page's.
+TasksPage *shownTasksPage(app::MainWindow *window, bool calendarOnly)
+{
+    TasksPage *page = nullptr;
+    for (TasksPage *found : window->findChildren<TasksPage *>())
+        if (found->calendarOnly() == calendarOnly)
+            page = found;
+    return page && page->isVisible() ? page : nullptr;
+}
+
 bool outboxSent()
 {
     return OpHub::shared().queue().empty();
@@ -185,14 +195,7 @@ TEST(TasksLife, Run)
     app::MainWindow *window = life.window();
     window->shell()->state().switchSection(AppSection::tasks);
     TasksPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        // The Tasks section's page, not the Calendar page's.
-        page = nullptr;
-        for (TasksPage *found : window->findChildren<TasksPage *>())
-            if (!found->calendarOnly())
-                page = found;
-        return page && page->isVisible();
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = shownTasksPage(window, false)) != nullptr; }, 20000));
     TasksPageModel &model = page->model();
     auto *sidebar = page->findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
     auto *rows = page->findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -679,13 +682,7 @@ TEST(TasksLife, Run)
         window->shell()->state().applyCalendarRollout(true);
         window->shell()->state().switchSection(AppSection::calendar);
         TasksPage *calendarPage = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            calendarPage = nullptr;
-            for (TasksPage *found : window->findChildren<TasksPage *>())
-                if (found->calendarOnly())
-                    calendarPage = found;
-            return calendarPage && calendarPage->isVisible();
-        }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownTasksPage(window, true)) != nullptr; }, 20000));
         ASSERT_TRUE(calendarPage->calendarOnly());
         calendar::CalendarPage *board = calendarPage->calendarBoard();
         // The drawer opens from "Plan tasks": the page then reads its tasks and lists.
@@ -739,15 +736,10 @@ TEST(TasksLife, Run)
                                          QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1"),
                                          QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")}));
         TasksPage *calendarPage = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            calendarPage = nullptr;
-            for (TasksPage *found : window->findChildren<TasksPage *>())
-                if (found->calendarOnly())
-                    calendarPage = found;
-            return calendarPage && calendarPage->isVisible();
-        }, 20000)) << "the window turns to the Calendar page; clicked at " << planAt.x() << "," << planAt.y() << " request "
-                   << life.program().state().calendarFollowUpRequest().has_value() << " context "
-                   << (calendarPage && calendarPage->calendarState()->followUpContext().has_value()) << " page " << (calendarPage != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownTasksPage(window, true)) != nullptr; }, 20000))
+            << "the window turns to the Calendar page; clicked at " << planAt.x() << "," << planAt.y() << " request "
+            << life.program().state().calendarFollowUpRequest().has_value() << " context "
+            << (calendarPage && calendarPage->calendarState()->followUpContext().has_value()) << " page " << (calendarPage != nullptr);
         calendar::CalendarPage *board = calendarPage->calendarBoard();
         calendar::CalendarTaskPanel *panel = board->taskPanel();
         ASSERT_TRUE(panel);
@@ -861,13 +853,7 @@ TEST(TasksLife, Run)
             window->shell()->state().applyCalendarRollout(true);
             window->shell()->state().switchSection(AppSection::calendar);
             TasksPage *calendarPage = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                calendarPage = nullptr;
-                for (TasksPage *found : window->findChildren<TasksPage *>())
-                    if (found->calendarOnly())
-                        calendarPage = found;
-                return calendarPage && calendarPage->isVisible();
-            }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownTasksPage(window, true)) != nullptr; }, 20000));
             calendar::TasksCalendarModel &boardModel = calendarPage->calendarBoard()->model();
             calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
             boardModel.setAnchorDate(Date::now());
@@ -893,13 +879,7 @@ TEST(TasksLife, Run)
             window->shell()->state().applyCalendarRollout(true);
             window->shell()->state().switchSection(AppSection::calendar);
             TasksPage *calendarPage = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                calendarPage = nullptr;
-                for (TasksPage *found : window->findChildren<TasksPage *>())
-                    if (found->calendarOnly())
-                        calendarPage = found;
-                return calendarPage && calendarPage->isVisible();
-            }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownTasksPage(window, true)) != nullptr; }, 20000));
             calendar::TasksCalendarModel &boardModel = calendarPage->calendarBoard()->model();
             calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
             boardModel.setAnchorDate(Date::now());

@@ -286,9 +286,13 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
         if (!numeric || offset < 0)
             return unprocessable(QStringLiteral("unknown cursor"));
         Json sources = Json::array();
-        // A synced source covers the window asked for, whole seconds outward: the client's
-        // window has fractions the query text drops.
-        const QString coveredFrom = start.addSecs(-1).toString(Qt::ISODate), coveredTo = end.addSecs(1).toString(Qt::ISODate);
+        // A synced source covers its sync horizon, a year either side of now, and at least the
+        // window asked for, whole seconds outward (the client's window has fractions the query
+        // text drops). One answer's coverage then holds for the neighbouring windows too, as
+        // the hosted service's does.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString coveredFrom = std::min(start.addSecs(-1), now.addDays(-366)).toString(Qt::ISODate);
+        const QString coveredTo = std::max(end.addSecs(1), now.addDays(366)).toString(Qt::ISODate);
         const std::string nowText = nextStampText();
         for (const Json &stored : sourceTable().all(ctx.store, ctx.owner)) {
             const bool synced = stored.value("last_error", Json()).is_null();

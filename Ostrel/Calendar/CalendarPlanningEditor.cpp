@@ -366,7 +366,10 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(440);
-    root->addWidget(scroll);
+    // In a column taller than the bar, the room left over goes below the fields, not between the
+    // title and the task.
+    root->addWidget(scroll, 1);
+    root->addStretch(0);
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(20, 20, 20, 20);

@@ -8,11 +8,50 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QWidget>
 
 namespace ostrel::DesignSystem {
+
+namespace {
+// Fusion outlines a check box in a darker shade of the window colour, which on a dark window is
+// all but black: the box of every check box and checkable row vanished. On a dark palette the
+// outline is drawn again between the text and base colours.
+class ControlsStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox || option->palette.color(QPalette::Window).lightness() >= 128)
+            return;
+        const QColor text = option->palette.color(QPalette::Text);
+        const QColor base = option->palette.color(QPalette::Base);
+        const double t = 0.45;
+        const QColor outline = QColor::fromRgbF(float(base.redF() + (text.redF() - base.redF()) * t),
+                                                float(base.greenF() + (text.greenF() - base.greenF()) * t),
+                                                float(base.blueF() + (text.blueF() - base.blueF()) * t));
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->translate(0.5, 0.5);
+        painter->setPen(outline);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+} // namespace
+
+QStyle *makeStyle()
+{
+    QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    return fusion ? new ControlsStyle(fusion) : nullptr;
+}
 
 QPalette palette(const Appearance &a)
 {
@@ -58,8 +97,8 @@ void install(QApplication &app)
     DesignAccessibility::install();
     QFont font = Typography::font(13);
     app.setFont(font);
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+    if (QStyle *style = makeStyle())
+        app.setStyle(style);
     SystemAppearance::apply(SystemAppearance::storedMode(UserDefaults::standard()));
     auto repaint = [&app] {
         app.setPalette(palette(AppearanceMonitor::shared().current()));

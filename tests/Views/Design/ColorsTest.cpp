@@ -2,11 +2,15 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -173,6 +177,34 @@ TEST(ColorTokens, RecipesPerAppearance)
     EXPECT_EQ(AppPrimaryColor::shared().accentColor().resolve(hcDark), SystemColors::color(SystemColor::label, hcDark));
     EXPECT_EQ(AppPrimaryColor::shared().onAccentColor().resolve(hcDark), QColor(Qt::black));
     EXPECT_EQ(&ColorTokens::readableSystemGreen(), &ColorTokens::readableSystemGreen());
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+// A check box's outline stands out from the window it sits on in every appearance (on dark
+// palettes Fusion's outline came out all but black, and the box vanished).
+TEST(DesignSystem, CheckBoxOutlineShowsInEveryAppearance)
+{
+    std::unique_ptr<QStyle> style(DesignSystem::makeStyle());
+    ASSERT_TRUE(style);
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        const QPalette palette = DesignSystem::palette(appearance);
+        QCheckBox box(QStringLiteral("Use this time"));
+        box.setStyle(style.get());
+        box.setPalette(palette);
+        box.resize(box.sizeHint());
+        const QImage image = box.grab().toImage();
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+        ASSERT_FALSE(indicator.isEmpty());
+        const int edge = QColor(image.pixel(indicator.left(), indicator.center().y())).lightness();
+        const int window = palette.color(QPalette::Window).lightness();
+        EXPECT_GE(std::abs(edge - window), 40) << "outline " << edge << " on window " << window;
+    }
 }
 
 } // namespace ostrel::test

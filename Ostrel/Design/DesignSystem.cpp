@@ -18,9 +18,9 @@
 namespace ostrel::DesignSystem {
 
 namespace {
-// Fusion outlines a check box in a darker shade of the window colour, which on a dark window is
-// all but black: the box of every check box and checkable row vanished. On a dark palette the
-// outline is drawn again between the text and base colours.
+// Fusion outlines check boxes, text fields and framed panels in a darker shade of the window
+// colour, which on a dark window is all but black: on dark palettes check boxes and native fields
+// lost their edges. There the outline is drawn again between the text and base colours.
 class ControlsStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -28,20 +28,31 @@ public:
                        const QWidget *widget) const override
     {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
-        if (element != PE_IndicatorCheckBox || option->palette.color(QPalette::Window).lightness() >= 128)
+        const bool outlined = element == PE_IndicatorCheckBox || element == PE_Frame
+            || (element == PE_FrameLineEdit && !(option->state & State_HasFocus));
+        if (!outlined || option->palette.color(QPalette::Window).lightness() >= 128)
             return;
         const QColor text = option->palette.color(QPalette::Text);
         const QColor base = option->palette.color(QPalette::Base);
-        const double t = 0.45;
-        const QColor outline = QColor::fromRgbF(float(base.redF() + (text.redF() - base.redF()) * t),
-                                                float(base.greenF() + (text.greenF() - base.greenF()) * t),
-                                                float(base.blueF() + (text.blueF() - base.blueF()) * t));
+        const float t = 0.45f;
+        const QColor outline = QColor::fromRgbF(base.redF() + (text.redF() - base.redF()) * t,
+                                                base.greenF() + (text.greenF() - base.greenF()) * t,
+                                                base.blueF() + (text.blueF() - base.blueF()) * t);
+        const QRect rect = option->rect.adjusted(0, 0, -1, -1);
         painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        painter->translate(0.5, 0.5);
         painter->setPen(outline);
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        if (element == PE_Frame) {
+            painter->drawRect(rect);
+        } else {
+            // The same half-pixel placement as the base style's own outline.
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->translate(0.5, 0.5);
+            if (element == PE_FrameLineEdit)
+                painter->drawRoundedRect(rect, 2, 2);
+            else
+                painter->drawRect(rect);
+        }
         painter->restore();
     }
 };

@@ -9,6 +9,8 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
 #include <gtest/gtest.h>
@@ -183,9 +185,9 @@ TEST(ColorTokens, RecipesPerAppearance)
 
 namespace ostrel::test {
 
-// A check box's outline stands out from the window it sits on in every appearance (on dark
-// palettes Fusion's outline came out all but black, and the box vanished).
-TEST(DesignSystem, CheckBoxOutlineShowsInEveryAppearance)
+// The edges of check boxes, text fields and framed text areas stand out from what they sit on in
+// every appearance (on dark palettes Fusion's outline came out all but black, and they vanished).
+TEST(DesignSystem, ControlOutlinesShowInEveryAppearance)
 {
     std::unique_ptr<QStyle> style(DesignSystem::makeStyle());
     ASSERT_TRUE(style);
@@ -193,17 +195,25 @@ TEST(DesignSystem, CheckBoxOutlineShowsInEveryAppearance)
         SCOPED_TRACE(appearance.name().toStdString());
         const QPalette palette = DesignSystem::palette(appearance);
         QCheckBox box(QStringLiteral("Use this time"));
-        box.setStyle(style.get());
-        box.setPalette(palette);
-        box.resize(box.sizeHint());
-        const QImage image = box.grab().toImage();
+        QLineEdit field(QStringLiteral("name@example.com"));
+        QTextEdit area(QStringLiteral("Sprint planning"));
+        for (QWidget *control : std::initializer_list<QWidget *>{&box, &field, &area}) {
+            control->setStyle(style.get());
+            control->setPalette(palette);
+            control->resize(qMax(control->sizeHint().width(), 120), control->sizeHint().height());
+        }
+        // Each edge against the colour inside or around it.
+        const auto edgeContrast = [](QWidget *control, QPoint edge, const QColor &beside) {
+            const QImage image = control->grab().toImage();
+            return std::abs(QColor(image.pixel(edge)).lightness() - beside.lightness());
+        };
         QStyleOptionButton option;
         option.initFrom(&box);
         const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
         ASSERT_FALSE(indicator.isEmpty());
-        const int edge = QColor(image.pixel(indicator.left(), indicator.center().y())).lightness();
-        const int window = palette.color(QPalette::Window).lightness();
-        EXPECT_GE(std::abs(edge - window), 40) << "outline " << edge << " on window " << window;
+        EXPECT_GE(edgeContrast(&box, QPoint(indicator.left(), indicator.center().y()), palette.color(QPalette::Window)), 40);
+        EXPECT_GE(edgeContrast(&field, QPoint(0, field.height() / 2), palette.color(QPalette::Base)), 40);
+        EXPECT_GE(edgeContrast(&area, QPoint(0, area.height() / 2), palette.color(QPalette::Base)), 40);
     }
 }
 

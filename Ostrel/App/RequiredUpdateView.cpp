@@ -138,7 +138,7 @@ RequiredUpdateView::RequiredUpdateView(ClientPolicyCenter &policy, UpdateReadine
     items->addWidget(m_policyMessage);
 
     m_savedWork = wrappingLabel(column, QStringLiteral("ostrel.required-update.saved-work"));
-    m_savedWork->setText(text("Your notes and pending changes are saved on this Mac."));
+    m_savedWork->setText(text("Your notes and pending changes are saved on this computer."));
     m_savedWork->setFont(contrastCaption(ContrastTextStyle::body));
     m_savedWork->setMaximumWidth(280);
     m_savedWork->setMinimumHeight(42);

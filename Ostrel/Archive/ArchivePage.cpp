@@ -301,6 +301,8 @@ void ArchivePage::renderDetail()
         more->setText(QStringLiteral("\u2026"));
         more->setToolTip(TextLookup::localizedText("More actions"));
         more->setPopupMode(QToolButton::InstantPopup);
+        // The ellipsis says there is a menu; the style's arrow beside it only crowded it.
+        more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         auto *menu = new QMenu(more);
         menu->addAction(TextLookup::localizedText("Delete permanently"), this, [this, i = *item] { askToDelete(i); })
             ->setObjectName(QStringLiteral("Delete permanently"));

@@ -2,11 +2,13 @@
 
 #include "Ostrel/Calendar/CalendarPlacementAvailability.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QDate>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
@@ -177,7 +179,7 @@ CalendarPlacementBarSpec CalendarPlacementBarModel::spec() const
     const bool editing = m_draft.sessionEdit.has_value();
     CalendarPlacementBarSpec spec;
     spec.title = editing ? Strings::App::rescheduleTask() : Strings::App::scheduleTask();
-    spec.submitTitle = editing ? QStringLiteral("Reschedule") : Strings::App::scheduleTask();
+    spec.submitTitle = editing ? Strings::App::reschedule() : Strings::App::scheduleTask();
     spec.dateText = m_calendar.format(m_draft.start, QStringLiteral("yMMMd"));
     spec.dateAccessibleValue = m_calendar.format(m_draft.start, QStringLiteral("yMMMMEEEEd"));
     spec.timeText = m_calendar.format(m_draft.start, QStringLiteral("jmm"));
@@ -185,7 +187,7 @@ CalendarPlacementBarSpec CalendarPlacementBarModel::spec() const
     spec.durationChoices = durationChoices(m_draft.minutes);
     spec.pastDate = m_draft.start < m_calendar.startOfDay(m_now());
     if (m_inputs.eventsLoading) {
-        spec.eventsStatus = QStringLiteral("Checking calendars\u2026");
+        spec.eventsStatus = Strings::App::checkingCalendars();
     } else if (m_inputs.eventsUnavailable) {
         spec.eventsStatus = Strings::App::couldntCheckCalendarsRetryOr();
         spec.eventsStatusWarns = true;
@@ -193,13 +195,13 @@ CalendarPlacementBarSpec CalendarPlacementBarModel::spec() const
     }
     const std::set<QString> codes = conflictCodes();
     if (codes.count(kConflictBeforeTaskStart))
-        spec.conflictLines << QStringLiteral("This time is before the task's start date.");
+        spec.conflictLines << Strings::App::thisTimeIsBeforeThe();
     if (codes.count(kConflictAfterTaskDeadline))
-        spec.conflictLines << QStringLiteral("This time ends after the task's deadline.");
+        spec.conflictLines << Strings::App::thisTimeEndsAfterThe();
     if (codes.count(kConflictSessionOverlap))
-        spec.conflictLines << QStringLiteral("This time overlaps another work session.");
+        spec.conflictLines << Strings::App::thisTimeOverlapsAnotherWork();
     for (const TaskCalendarEvent &event : overlapping())
-        spec.conflictLines << QStringLiteral("This time overlaps a calendar event. ") + event.title;
+        spec.conflictLines << Strings::App::thisTimeOverlapsACalendarEvent(event.title);
     if (!spec.conflictLines.isEmpty() || m_inputs.eventsUnavailable)
         spec.checkboxTitle = editing ? Strings::App::useThisTime() : Strings::App::scheduleAtThisTime();
     spec.accepted = m_draft.acceptedConflicts;
@@ -222,15 +224,43 @@ QLabel *placementCaption(QWidget *parent, const QString &name)
     return label;
 }
 
-QPushButton *fieldButton(QWidget *parent, const QString &name, const QString &accessibleName)
+// A field's trailing symbol, drawn from the icon set in the field's text colour at each paint, so
+// that it follows the appearance (a pictograph in the text shows as a box where no font has it).
+class FieldSymbol final : public QWidget {
+public:
+    FieldSymbol(QString symbol, QWidget *parent) : QWidget(parent), m_symbol(std::move(symbol))
+    {
+        setObjectName(parent->objectName() + QStringLiteral(".symbol"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(kSide, kSide);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, Icons::pixmap(m_symbol, kSide, palette().color(QPalette::ButtonText), false, devicePixelRatioF()));
+    }
+
+private:
+    static constexpr int kSide = 12;
+    QString m_symbol;
+};
+
+QPushButton *fieldButton(QWidget *parent, const QString &name, const QString &accessibleName, const QString &symbol)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(name);
     button->setAccessibleName(accessibleName);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 5px 8px; border: 1px solid palette(mid);"
+    // The right padding keeps a long value clear of the symbol.
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 5px 26px 5px 8px; border: 1px solid palette(mid);"
                                          " border-radius: 6px; background: palette(base); }"
                                          "QPushButton::menu-indicator { width: 0; }"));
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(0, 0, 9, 0);
+    row->addStretch(1);
+    row->addWidget(new FieldSymbol(symbol, button), 0, Qt::AlignVCenter);
     return button;
 }
 
@@ -290,14 +320,15 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     taskBlock->addWidget(m_listName);
     column->addLayout(taskBlock);
 
-    m_date = fieldButton(content, QStringLiteral("calendar.placement.date"), QStringLiteral("Date"));
-    m_time = fieldButton(content, QStringLiteral("calendar.placement.time"), Strings::App::startTime());
-    m_duration = fieldButton(content, QStringLiteral("calendar.placement.duration"), QStringLiteral("Duration"));
-    column->addWidget(fieldColumn(content, QStringLiteral("Date"), m_date));
+    m_date = fieldButton(content, QStringLiteral("calendar.placement.date"), Strings::App::date(), QStringLiteral("calendar"));
+    m_time = fieldButton(content, QStringLiteral("calendar.placement.time"), Strings::App::startTime(), QStringLiteral("clock"));
+    m_duration = fieldButton(content, QStringLiteral("calendar.placement.duration"), Strings::App::duration(),
+                             QStringLiteral("chevron.down"));
+    column->addWidget(fieldColumn(content, Strings::App::date(), m_date));
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(fieldColumn(content, Strings::App::startTime(), m_time), 1);
-    row->addWidget(fieldColumn(content, QStringLiteral("Duration"), m_duration), 1);
+    row->addWidget(fieldColumn(content, Strings::App::duration(), m_duration), 1);
     column->addLayout(row);
 
     m_past = placementCaption(content, QStringLiteral("calendar.placement.past"));
@@ -307,7 +338,7 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     column->addWidget(m_eventsStatus);
     m_retry = new DetailActionButton(QStringLiteral("arrow.clockwise"), Strings::Common::tryAgain(), content);
     m_retry->setObjectName(QStringLiteral("calendar.placement.retry"));
-    m_retry->setText(Strings::Common::tryAgain());
+    m_retry->setTitle(Strings::Common::tryAgain());
     connect(m_retry, &QAbstractButton::clicked, m_model, &CalendarPlacementBarModel::retryRequested);
     column->addWidget(m_retry, 0, Qt::AlignLeft);
     m_conflicts = new QWidget(content);
@@ -335,13 +366,16 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(440);
-    root->addWidget(scroll);
+    // In a column taller than the bar, the room left over goes below the fields, not between the
+    // title and the task.
+    root->addWidget(scroll, 1);
+    root->addStretch(0);
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(20, 20, 20, 20);
     auto *cancel = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::cancel(), this);
     cancel->setObjectName(QStringLiteral("calendar.placement.cancel"));
-    cancel->setText(Strings::Common::cancel());
+    cancel->setTitle(Strings::Common::cancel());
     connect(cancel, &QAbstractButton::clicked, m_model, &CalendarPlacementBarModel::cancelRequested);
     footer->addWidget(cancel);
     footer->addStretch(1);
@@ -431,10 +465,10 @@ void CalendarPlacementBar::render()
     m_taskTitle->setText(m_model->inputs().task.title);
     m_listName->setVisible(m_model->inputs().listName.has_value());
     m_listName->setText(m_model->inputs().listName.value_or(QString()));
-    m_date->setText(spec.dateText + QStringLiteral("  \U0001F4C5"));
+    m_date->setText(spec.dateText);
     m_date->setAccessibleDescription(spec.dateAccessibleValue);
     m_time->setText(spec.timeText);
-    m_duration->setText(spec.durationText + QStringLiteral("  \u25BE"));
+    m_duration->setText(spec.durationText);
     m_past->setVisible(spec.pastDate);
     m_eventsStatus->setVisible(spec.eventsStatus.has_value());
     m_eventsStatus->setText(spec.eventsStatus.value_or(QString()));
@@ -458,7 +492,8 @@ void CalendarPlacementBar::render()
     m_unavailable->setText(spec.schedulingUnavailable.value_or(QString()));
     m_failed->setVisible(spec.failedText.has_value());
     m_failed->setText(spec.failedText.value_or(QString()));
-    m_submit->setText(spec.submitTitle);
+    m_submit->setTitle(spec.submitTitle);
+    m_submit->setToolTip(spec.submitTitle);
     m_submit->setAccessibleName(spec.submitTitle);
     m_submit->setActionEnabled(spec.canSubmit);
 }

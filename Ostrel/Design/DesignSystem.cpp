@@ -8,11 +8,61 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QWidget>
 
 namespace ostrel::DesignSystem {
+
+namespace {
+// Fusion outlines check boxes, text fields and framed panels in a darker shade of the window
+// colour, which on a dark window is all but black: on dark palettes check boxes and native fields
+// lost their edges. There the outline is drawn again between the text and base colours.
+class ControlsStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const bool outlined = element == PE_IndicatorCheckBox || element == PE_Frame
+            || (element == PE_FrameLineEdit && !(option->state & State_HasFocus));
+        if (!outlined || option->palette.color(QPalette::Window).lightness() >= 128)
+            return;
+        const QColor text = option->palette.color(QPalette::Text);
+        const QColor base = option->palette.color(QPalette::Base);
+        const float t = 0.45f;
+        const QColor outline = QColor::fromRgbF(base.redF() + (text.redF() - base.redF()) * t,
+                                                base.greenF() + (text.greenF() - base.greenF()) * t,
+                                                base.blueF() + (text.blueF() - base.blueF()) * t);
+        const QRect rect = option->rect.adjusted(0, 0, -1, -1);
+        painter->save();
+        painter->setPen(outline);
+        painter->setBrush(Qt::NoBrush);
+        if (element == PE_Frame) {
+            painter->drawRect(rect);
+        } else {
+            // The same half-pixel placement as the base style's own outline.
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->translate(0.5, 0.5);
+            if (element == PE_FrameLineEdit)
+                painter->drawRoundedRect(rect, 2, 2);
+            else
+                painter->drawRect(rect);
+        }
+        painter->restore();
+    }
+};
+} // namespace
+
+QStyle *makeStyle()
+{
+    QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    return fusion ? new ControlsStyle(fusion) : nullptr;
+}
 
 QPalette palette(const Appearance &a)
 {
@@ -58,8 +108,8 @@ void install(QApplication &app)
     DesignAccessibility::install();
     QFont font = Typography::font(13);
     app.setFont(font);
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+    if (QStyle *style = makeStyle())
+        app.setStyle(style);
     SystemAppearance::apply(SystemAppearance::storedMode(UserDefaults::standard()));
     auto repaint = [&app] {
         app.setPalette(palette(AppearanceMonitor::shared().current()));

@@ -5,12 +5,17 @@
 #include <QtGui/QPalette>
 
 class QApplication;
+class QStyle;
 
 namespace ostrel::DesignSystem {
 
 // At start-up, before any window: Inter, the stored appearance mode, the Fusion style with a
 // palette from the colour tokens, repainted whenever the appearance changes.
 void install(QApplication &app);
+
+// The Fusion style under the design's own touches (check box outlines on dark palettes); the
+// caller owns it. Null when Fusion is missing.
+QStyle *makeStyle();
 
 // The palette of the native controls for an appearance.
 QPalette palette(const Appearance &appearance);

@@ -343,8 +343,9 @@ FollowUpEmailSheet::FollowUpEmailSheet(FollowUpEmailModel *model, QWidget *paren
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("followUpStatus"));
     m_status->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::caption)));
-    footer->addWidget(m_status);
-    footer->addStretch();
+    // Wraps rather than being cut off beside the buttons.
+    m_status->setWordWrap(true);
+    footer->addWidget(m_status, 1);
     auto *close = new DialogActionButton(Strings::TextLookup::localizedText("Close"), ButtonRole::cancel, this);
     close->setObjectName(QStringLiteral("followUpClose"));
     close->setAction([this] { dismiss(); });
@@ -354,7 +355,7 @@ FollowUpEmailSheet::FollowUpEmailSheet(FollowUpEmailModel *model, QWidget *paren
     copy->setAction([this] { m_model->copyDraft(); });
     m_copy = copy;
     footer->addWidget(copy);
-    m_openMail = new DialogActionButton(Strings::TextLookup::localizedText("Open in Mail"), ButtonRole::none, this);
+    m_openMail = new DialogActionButton(Strings::TextLookup::localizedText("Open in email app"), ButtonRole::none, this);
     m_openMail->setObjectName(QStringLiteral("followUpOpenMail"));
     m_openMail->setPrimary(true);
     m_openMail->setAction([this] { m_model->openCompose(ComposeLink::Target::mail); });

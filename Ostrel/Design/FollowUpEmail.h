@@ -81,7 +81,7 @@ private:
 };
 
 // The sheet: header with the tone picker, the draft's fields (or its loading or failed state),
-// and a footer with the status line, Close, Copy, Open in Mail and the other mail programs.
+// and a footer with the status line, Close, Copy, Open in email app and the other mail programs.
 class FollowUpEmailSheet : public QWidget {
     Q_OBJECT
 public:

@@ -135,7 +135,9 @@ std::optional<QIcon> menuIconImage(const QString &symbol, const std::optional<QC
 {
     if (symbol.isEmpty() || !has(symbol) || !QFile::exists(resourcePath(symbol)))
         return std::nullopt;
-    QIcon icon = symbolIcon(symbol, tint.value_or(QColor(Qt::black)));
+    // Only some desktops colour a mask icon themselves; drawn in the palette's text colour when
+    // painted, an untinted one stays readable on every menu background, high contrast included.
+    QIcon icon = symbolIcon(symbol, tint);
     icon.setIsMask(!tint.has_value());
     return icon;
 }

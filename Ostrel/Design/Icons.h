@@ -24,8 +24,8 @@ QPixmap pixmap(const QString &symbol, int side, const QColor &color, bool naviga
 // one in the palette's button text colour.
 QIcon symbolIcon(const QString &symbol, const std::optional<QColor> &tint = std::nullopt);
 
-// A 16 x 16 image for menu items: tinted when a tint is given, else a mask the menu colours
-// itself. None for no name or a name that is not in the table.
+// A 16 x 16 image for menu items: tinted when a tint is given, else a mask drawn in the
+// palette's button text colour. None for no name or a name that is not in the table.
 std::optional<QIcon> menuIconImage(const QString &symbol, const std::optional<QColor> &tint = std::nullopt);
 
 } // namespace ostrel::Icons

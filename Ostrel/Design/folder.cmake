@@ -50,9 +50,14 @@ qt_add_resources(OstrelViews "brand"
 # scripts/setup with `npm ci`). The font engine reads the file by its content, whatever its name.
 set(display_font "${CMAKE_CURRENT_SOURCE_DIR}/Design/fonts/node_modules/@fontsource-variable/newsreader/files/newsreader-latin-opsz-normal.woff2")
 # Without it (setup not run since the package was added) the screen falls back to a serif face.
-if(EXISTS "${display_font}")
+# The face's licence (SIL Open Font License, with its copyright line) travels with it, from the
+# same package, stored uncompressed so that the text stays readable in the program file too.
+set(display_font_licence "${CMAKE_CURRENT_SOURCE_DIR}/Design/fonts/node_modules/@fontsource-variable/newsreader/LICENSE")
+if(EXISTS "${display_font}" AND EXISTS "${display_font_licence}")
   set_source_files_properties("${display_font}" PROPERTIES QT_RESOURCE_ALIAS "Newsreader.ttf")
-  qt_add_resources(OstrelViews "display_font" PREFIX "/Fonts" FILES "${display_font}")
+  set_source_files_properties("${display_font_licence}" PROPERTIES QT_RESOURCE_ALIAS "Newsreader-OFL.txt")
+  qt_add_resources(OstrelViews "display_font" PREFIX "/Fonts" OPTIONS --no-compress
+    FILES "${display_font}" "${display_font_licence}")
 else()
   message(WARNING "The font package is not installed, so the required-update screen uses a serif "
     "face: run scripts/setup (or `npm ci` in ${CMAKE_CURRENT_SOURCE_DIR}/Design/fonts).")

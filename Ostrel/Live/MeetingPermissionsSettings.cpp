@@ -47,14 +47,14 @@ std::vector<PermissionRowSpec> MeetingPermissionsSettings::rows() const
     if (microphone == PermissionAccess::notDetermined)
         mic.button = PermissionRowSpec::Button{settingsText("Allow"), settingsText("Request microphone access"), {}, requestMicrophone};
     else if (microphone == PermissionAccess::denied || microphone == PermissionAccess::unknown)
-        mic.button = PermissionRowSpec::Button{settingsText("Open settings"), settingsText("Open System Settings → Microphone"), {},
+        mic.button = PermissionRowSpec::Button{settingsText("Open settings"), settingsText("Open sound settings for the microphone"), {},
                                                openMicrophoneSettings};
     out.push_back(std::move(mic));
 
     PermissionRowSpec system{settingsText("System audio"), settingsText("Sound from your call."), statusLabel(systemAudio, true, false),
                              iconFor(systemAudio), {}, std::nullopt};
     if (systemAudio != PermissionAccess::granted)
-        system.button = PermissionRowSpec::Button{settingsText("Open settings"), settingsText("Open System Settings → Privacy & Security"),
+        system.button = PermissionRowSpec::Button{settingsText("Open settings"), settingsText("Open sound settings for system audio"),
                                                   {}, openSystemAudioSettings};
     out.push_back(std::move(system));
 

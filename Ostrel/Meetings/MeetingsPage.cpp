@@ -1434,7 +1434,7 @@ std::unique_ptr<QMenu> MeetingsPage::moreMenu()
     const bool pending = m_section.seriesLinkPending();
     const auto &choices = m_section.seriesChoices();
     if (choices.empty())
-        link->menuAction()->setToolTip(pageText("Series from On this Mac can't be linked here."));
+        link->menuAction()->setToolTip(pageText("Series from On this computer can't be linked here."));
     if (meeting) {
         if (!meeting->seriesID)
             link->addAction(pageText("Not linked to a series"))->setEnabled(false);
@@ -1566,7 +1566,7 @@ void MeetingsPage::renderDetail()
         QString key;
         if (d.loadError()) {
             quiet = d.contentOffline() ? QuietStateContent{pageText("Connect to open this meeting"),
-                                                           pageText("Meetings already available on this Mac can still be opened.")}
+                                                           pageText("Meetings already available on this computer can still be opened.")}
                                        : QuietStateContent{pageText("Couldn't load your meetings"), *d.loadError()};
             key = QStringLiteral("error");
         } else if (d.loading()) {

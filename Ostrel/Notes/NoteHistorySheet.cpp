@@ -161,9 +161,10 @@ QString NoteHistorySheet::rowDetail(const RevisionOut &r)
 {
     const QString title = r.title.isEmpty() ? Strings::Notes::untitled() : r.title;
     if (r.chars)
-        return title + QStringLiteral(" · %1 characters").arg(*r.chars);
+        return title + QStringLiteral(" · ") + Strings::Notes::characterCountText(*r.chars);
+    // Said in words: the list's items are plain text, and no font here has a lock pictograph.
     if (r.noteLocked)
-        return title + QStringLiteral(" · \U0001F512");
+        return title + QStringLiteral(" · ") + Strings::Notes::hiddenWhileLocked();
     return title;
 }
 

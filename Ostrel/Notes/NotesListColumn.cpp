@@ -179,6 +179,8 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_options->setText(QStringLiteral("\u2026"));
     m_options->setAccessibleName(Strings::Notes::listOptions());
     m_options->setPopupMode(QToolButton::InstantPopup);
+    // The ellipsis says there is a menu; the style's arrow beside it only crowded it.
+    m_options->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     header->addWidget(m_title, 1);
     header->addWidget(m_count);
     m_filter = new QToolButton(this);

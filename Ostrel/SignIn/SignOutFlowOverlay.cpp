@@ -89,7 +89,7 @@ QString SignOutFlowCard::unsyncedText(int count)
 {
     return (count == 1 ? text("1 change hasn't synced and will be lost.")
                        : Strings::TextLookup::format("%lld changes haven't synced and will be lost.", {qint64(count)}))
-        + QLatin1Char(' ') + text("Signing out clears this Mac's copy of your notes, tasks, meetings, and images.");
+        + QLatin1Char(' ') + text("Signing out clears this computer's copy of your notes, tasks, meetings, and images.");
 }
 
 SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<int> remaining, Callbacks callbacks, QWidget *parent)
@@ -114,14 +114,14 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
         const bool everywhere = phase.kind == SignOutCoordinator::Kind::SignOutEverywhere;
         column->setSpacing(12);
         column->addWidget(heading(everywhere ? text("Sign out everywhere?") : text("Sign out?"), this));
-        column->addWidget(message((everywhere ? text("Signs out every device and clears this Mac's data. Synced work returns when you sign in.")
-                                              : text("Clears this Mac's data. Synced work returns when you sign in."))
+        column->addWidget(message((everywhere ? text("Signs out every device and clears this computer's data. Synced work returns when you sign in.")
+                                              : text("Clears this computer's data. Synced work returns when you sign in."))
                                       + QStringLiteral("\n\n")
-                                      + text("Meeting chat history and drafts exist only on this Mac and will be permanently deleted."),
+                                      + text("Meeting chat history and drafts exist only on this computer and will be permanently deleted."),
                                   this));
         QPushButton *confirm = destructive(everywhere ? text("Sign out everywhere") : text("Sign out"), this);
-        confirm->setAccessibleDescription(text("Clears this Mac's copy of your notes, tasks, meetings, and images. Permanently deletes "
-                                               "meeting chat history and drafts saved only on this Mac."));
+        confirm->setAccessibleDescription(text("Clears this computer's copy of your notes, tasks, meetings, and images. Permanently deletes "
+                                               "meeting chat history and drafts saved only on this computer."));
         connect(confirm, &QPushButton::clicked, this, [cb = callbacks.onConfirmIntent] {
             if (cb)
                 cb();
@@ -135,7 +135,7 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
         auto *h = heading(text("Syncing before sign-out…"), this);
         h->setAlignment(Qt::AlignHCenter);
         column->addWidget(h);
-        auto *m = message(text("Making sure your recent changes reach the server before this Mac's copy is cleared."), this);
+        auto *m = message(text("Making sure your recent changes reach the server before this computer's copy is cleared."), this);
         m->setAlignment(Qt::AlignHCenter);
         column->addWidget(m);
         if (remaining) {

@@ -279,5 +279,16 @@ TEST(RequiredUpdateBrand, TitleFaceComesFromTheProgramsResources)
     EXPECT_TRUE(QFontInfo(title).family().startsWith(QStringLiteral("Newsreader"))) << QFontInfo(title).family().toStdString();
 }
 
+// The face's licence ships beside it: the copyright line and the whole licence text.
+TEST(RequiredUpdateBrand, FaceShipsWithItsLicence)
+{
+    QFile licence(QStringLiteral(":/Fonts/Newsreader-OFL.txt"));
+    ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(licence.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Copyright 2020 The Newsreader Project Authors"))) << text.left(80).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("SIL OPEN FONT LICENSE Version 1.1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("THE FONT SOFTWARE IS PROVIDED \"AS IS\"")));
+}
+
 } // namespace
 } // namespace ostrel::app

@@ -213,7 +213,7 @@ TEST_F(SessionPopover, TheConsentReminderOffersDismissFromItsSecondShowingAndSta
     auto second = make(status(Kind::capture, true));
     auto *dismiss = shown<QAbstractButton>(second.get(), "ostrel.meeting.status.dismiss-consent");
     ASSERT_TRUE(dismiss);
-    EXPECT_EQ(dismiss->accessibleName(), QStringLiteral("Dismiss consent reminder on this Mac"));
+    EXPECT_EQ(dismiss->accessibleName(), QStringLiteral("Dismiss consent reminder on this computer"));
     dismiss->click();
     settle();
     EXPECT_FALSE(shown<QWidget>(second.get(), "ostrel.meeting.status.consent"));

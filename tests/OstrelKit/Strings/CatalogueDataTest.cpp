@@ -9,6 +9,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -216,6 +217,59 @@ TEST(CatalogueData, WindowControlsTakeTheirTextsFromTheCatalogue)
             // The program's own name is no text to translate.
             if (match.hasMatch() && match.captured(2) != u"Ostrel")
                 found << QStringLiteral("%1:%2 %3").arg(QDir(sources).relativeFilePath(file.fileName())).arg(number).arg(match.captured(2));
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+// What the window shows names this desktop, not another vendor's: no "this Mac", System Settings,
+// Finder, Dock or command-key glyphs in a catalogue entry the window's code calls, nor in a literal
+// of that code (the texts it looks up by their English key).
+TEST(CatalogueData, ShownTextsUseThisDesktopsWords)
+{
+    static const QRegularExpression vendor(
+        QStringLiteral(R"re(\bMac\b|\bMacs?'s\b|macOS|\bFinder\b|System Settings|\bDock\b|Launchpad|Spotlight|⌘|⌃|⌥)re"));
+    // The calendar copies card and its menu are worded in their own change.
+    static const QSet<QString> elsewhere{QStringLiteral("App::useMacCalendar"), QStringLiteral("App::ifACalendarIsAlso")};
+
+    QHash<QString, QStringList> texts; // "Namespace::name" (innermost namespace) -> text and body
+    for (const Row &row : readRows()) {
+        QString name = row.name;
+        name.replace(u'.', u'_');
+        const QString key = row.ns.section(u'.', -1) + QStringLiteral("::") + name;
+        texts[key] << row.text << row.body;
+        if (row.name.contains(u'.'))
+            texts[QStringLiteral("Keys::") + name] << row.text << row.body;
+    }
+
+    const QString sources = QDir::cleanPath(QStringLiteral(OSTREL_FIXTURES_DIR "/../../Ostrel"));
+    static const QRegularExpression call(QStringLiteral(R"re(\b(\w+::\w+)\()re"));
+    static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    QStringList found;
+    QDirIterator it(sources, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString where = QDir(sources).relativeFilePath(file.fileName());
+        int number = 0;
+        for (const QByteArray &raw : file.readAll().split('\n')) {
+            ++number;
+            const QString line = QString::fromUtf8(raw);
+            if (line.trimmed().startsWith(QStringLiteral("//")))
+                continue;
+            for (auto m = call.globalMatch(line); m.hasNext();) {
+                const QString name = m.next().captured(1);
+                if (elsewhere.contains(name))
+                    continue;
+                for (const QString &text : texts.value(name))
+                    if (text.contains(vendor))
+                        found << QStringLiteral("%1:%2 %3: %4").arg(where).arg(number).arg(name, text);
+            }
+            for (auto m = literal.globalMatch(line); m.hasNext();) {
+                const QString text = m.next().captured(1);
+                if (text.contains(vendor))
+                    found << QStringLiteral("%1:%2 %3").arg(where).arg(number).arg(text);
+            }
         }
     }
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();

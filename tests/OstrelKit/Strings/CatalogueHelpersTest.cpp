@@ -266,7 +266,7 @@ TEST(KitTexts, JoinedAndChosenTexts)
     EXPECT_EQ(Common::versionLabelText(text("1.4"), QString()), text("Version 1.4"));
 
     EXPECT_EQ(InvitationEmail::invitationShareMessage(text("https://x.test/i/1")),
-              text("I'd like to invite you to Ostrel.\n\nOne Mac workspace for meetings, notes, tasks and your "
+              text("I'd like to invite you to Ostrel.\n\nOne desktop workspace for meetings, notes, tasks and your "
                    "calendar.\n\nhttps://x.test/i/1"));
     EXPECT_EQ(Invites::inviteMessageText(text("L"), text("C")),
               text("Try Ostrel: meetings transcribed and summarized, no bot in the call.\nDownload: L\n"
@@ -281,7 +281,7 @@ TEST(KitTexts, JoinedAndChosenTexts)
     EXPECT_EQ(Tasks::deleteListTitle(QString()), text("Delete this list?"));
     EXPECT_EQ(Tasks::deleteListTitle(text("Home")), text("Delete “Home”?"));
 
-    const char *clears = "Signing out clears this Mac's copy of your notes, tasks, meetings, and images.";
+    const char *clears = "Signing out clears this computer's copy of your notes, tasks, meetings, and images.";
     EXPECT_EQ(Settings::unsyncedChangesWarningText(1), text("1 change hasn't synced and will be lost. ") + text(clears));
     EXPECT_EQ(Settings::unsyncedChangesWarningText(0), text("0 changes haven't synced and will be lost. ") + text(clears));
     EXPECT_EQ(IOS::deviceUnsyncedChangesWarningText(3),

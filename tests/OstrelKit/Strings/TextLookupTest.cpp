@@ -118,8 +118,8 @@ TEST(TextLookup, TranslationsReachEntriesAndHelpers)
 TEST(TextLookup, KeysKeepTheirTypographicMarks)
 {
     // A translation keyed without the symbols finds nothing; the English text shows.
-    TableTranslator translator({{"Search Ostrel (K)", QStringLiteral("Ostrel durchsuchen")}, {"Delete \"%@\"?", QStringLiteral("wrong")}});
-    EXPECT_EQ(Nav::searchOstrelCommandK(), QStringLiteral("Search Ostrel (⌘K)"));
+    TableTranslator translator({{"Checking calendars...", QStringLiteral("Kalender werden geprüft")}, {"Delete \"%@\"?", QStringLiteral("wrong")}});
+    EXPECT_EQ(App::checkingCalendars(), QStringLiteral("Checking calendars…"));
     EXPECT_EQ(Tasks::deleteTaskTitle(QStringLiteral("Plan")), QStringLiteral("Delete “Plan”?"));
     EXPECT_EQ(App::consentMessage(),
               QStringLiteral("I'm using Ostrel to transcribe this meeting and take notes.\n\nhttps://ostrel.app"));

@@ -4,11 +4,14 @@
 
 #include "CalendarFakes.h"
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"
+#include "Ostrel/Design/ActionButtons.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,11 @@ TEST(PlacementBar, WidgetShowsTheSpecAndForwardsTheCheckbox)
     EXPECT_TRUE(accept->isVisible());
     auto *submit = widget.findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
     ASSERT_TRUE(submit);
+    // The footer's buttons draw their titles beside their icons.
+    auto *cancel = widget.findChild<StyledButton *>(QStringLiteral("calendar.placement.cancel"));
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->title(), QStringLiteral("Cancel"));
+    EXPECT_EQ(static_cast<StyledButton *>(submit)->title(), QStringLiteral("Schedule task"));
     QSignalSpy submits(model.get(), &CalendarPlacementBarModel::submitRequested);
     accept->click();
     EXPECT_TRUE(model->draft().acceptedConflicts);
@@ -153,6 +161,36 @@ TEST(PlacementBar, WidgetShowsTheSpecAndForwardsTheCheckbox)
     QSignalSpy cancels(model.get(), &CalendarPlacementBarModel::cancelRequested);
     QTest::keyClick(&widget, Qt::Key_Escape);
     EXPECT_EQ(cancels.count(), 1);
+}
+
+// Each field shows its value in characters its font has (a pictograph after the date drew as a
+// box) and its symbol after the value, clear of it.
+TEST(PlacementBar, FieldsShowTheirValueBesideTheirSymbol)
+{
+    Bar bar;
+    auto model = bar.make();
+    CalendarPlacementBar widget(model.get());
+    widget.show();
+    const CalendarPlacementBarSpec spec = model->spec();
+    const std::pair<const char *, QString> fields[] = {
+        {"calendar.placement.date", spec.dateText},
+        {"calendar.placement.time", spec.timeText},
+        {"calendar.placement.duration", spec.durationText},
+    };
+    for (const auto &[name, value] : fields) {
+        SCOPED_TRACE(name);
+        auto *field = widget.findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), value);
+        const QFontMetrics metrics(field->font());
+        for (const char32_t c : field->text().toUcs4())
+            EXPECT_TRUE(metrics.inFontUcs4(c)) << "U+" << std::hex << unsigned(c) << " is not in " << field->font().family().toStdString();
+        auto *symbol = field->findChild<QWidget *>(QString::fromLatin1(name) + QStringLiteral(".symbol"));
+        ASSERT_TRUE(symbol);
+        EXPECT_TRUE(symbol->isVisible());
+        EXPECT_LE(symbol->geometry().right(), field->width() - 4);
+        EXPECT_GE(symbol->geometry().left(), 8 + metrics.horizontalAdvance(field->text()) + 4);
+    }
 }
 
 } // namespace placement_bar_test

@@ -2,11 +2,17 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTextEdit>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -173,6 +179,42 @@ TEST(ColorTokens, RecipesPerAppearance)
     EXPECT_EQ(AppPrimaryColor::shared().accentColor().resolve(hcDark), SystemColors::color(SystemColor::label, hcDark));
     EXPECT_EQ(AppPrimaryColor::shared().onAccentColor().resolve(hcDark), QColor(Qt::black));
     EXPECT_EQ(&ColorTokens::readableSystemGreen(), &ColorTokens::readableSystemGreen());
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+// The edges of check boxes, text fields and framed text areas stand out from what they sit on in
+// every appearance (on dark palettes Fusion's outline came out all but black, and they vanished).
+TEST(DesignSystem, ControlOutlinesShowInEveryAppearance)
+{
+    std::unique_ptr<QStyle> style(DesignSystem::makeStyle());
+    ASSERT_TRUE(style);
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        const QPalette palette = DesignSystem::palette(appearance);
+        QCheckBox box(QStringLiteral("Use this time"));
+        QLineEdit field(QStringLiteral("name@example.com"));
+        QTextEdit area(QStringLiteral("Sprint planning"));
+        for (QWidget *control : std::initializer_list<QWidget *>{&box, &field, &area}) {
+            control->setStyle(style.get());
+            control->setPalette(palette);
+            control->resize(qMax(control->sizeHint().width(), 120), control->sizeHint().height());
+        }
+        // Each edge against the colour inside or around it.
+        const auto edgeContrast = [](QWidget *control, QPoint edge, const QColor &beside) {
+            const QImage image = control->grab().toImage();
+            return std::abs(QColor(image.pixel(edge)).lightness() - beside.lightness());
+        };
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+        ASSERT_FALSE(indicator.isEmpty());
+        EXPECT_GE(edgeContrast(&box, QPoint(indicator.left(), indicator.center().y()), palette.color(QPalette::Window)), 40);
+        EXPECT_GE(edgeContrast(&field, QPoint(0, field.height() / 2), palette.color(QPalette::Base)), 40);
+        EXPECT_GE(edgeContrast(&area, QPoint(0, area.height() / 2), palette.color(QPalette::Base)), 40);
+    }
 }
 
 } // namespace ostrel::test

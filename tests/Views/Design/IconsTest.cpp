@@ -1,6 +1,8 @@
 #include "Ostrel/Design/Icons.h"
 
 #include <QtCore/QFile>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPalette>
 #include <QtSvg/QSvgRenderer>
 #include <gtest/gtest.h>
 
@@ -35,7 +37,22 @@ TEST(Icons, PixmapsAndMenuImages)
     EXPECT_FALSE(Icons::menuIconImage(QStringLiteral("no.such.symbol")));
     const auto plain = Icons::menuIconImage(QStringLiteral("trash"));
     ASSERT_TRUE(plain);
-    EXPECT_TRUE(plain->isMask());   // the menu colours it
+    EXPECT_TRUE(plain->isMask());
+    // Untinted, it takes the palette's text colour when drawn: light in a dark appearance (a black
+    // mask vanished on a high-contrast dark menu).
+    const QPalette before = QGuiApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::ButtonText, QColor(250, 250, 250));
+    QGuiApplication::setPalette(dark);
+    const QImage light = plain->pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QGuiApplication::setPalette(before);
+    int lightPixels = 0, darkPixels = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (qAlpha(light.pixel(x, y)) > 128)
+                ++(QColor(light.pixel(x, y)).lightness() > 200 ? lightPixels : darkPixels);
+    EXPECT_GT(lightPixels, 5);
+    EXPECT_EQ(darkPixels, 0);
     const auto tinted = Icons::menuIconImage(QStringLiteral("trash"), QColor(Qt::red));
     ASSERT_TRUE(tinted);
     EXPECT_FALSE(tinted->isMask());

@@ -70,7 +70,7 @@ TEST(NoteHistorySheet, ListsPreviewsAndRestoresAfterConfirmation)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }));
     EXPECT_EQ(sheet.list()->count(), 2);
     EXPECT_EQ(NoteHistorySheet::rowDetail(service.revisions[0]), Strings::Notes::untitled() + QStringLiteral(" · 120 characters"));
-    EXPECT_TRUE(NoteHistorySheet::rowDetail(service.revisions[1]).endsWith(QStringLiteral("\U0001F512")));
+    EXPECT_EQ(NoteHistorySheet::rowDetail(service.revisions[1]), QStringLiteral("Plan · Hidden while locked"));
     EXPECT_FALSE(sheet.restoreButton()->isEnabled());
 
     sheet.list()->setCurrentRow(1);

@@ -6,6 +6,7 @@
 #include "Ostrel/Help/HelpHeadingMarker.h"
 #include "Ostrel/Help/HelpPanel.h"
 #include "Ostrel/Help/HelpWorkspace.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Shell/QuietStateView.h"
@@ -160,6 +161,9 @@ TEST(HelpContent, MissingFilesDropArticlesAndTopicsSymbolsFollowTopics)
         {"nothing-here", "questionmark.circle"}, {"accounts", "questionmark.circle"}, {"add-task", "checklist"}};
     for (const auto &[id, symbol] : symbols)
         EXPECT_EQ(HelpContent::symbol(QString::fromLatin1(id)), QString::fromLatin1(symbol)) << id;
+    // Every topic's symbol has an icon (a missing one drew a magenta box in the topic list).
+    for (const QString &topic : HelpInventory::topicIDs())
+        EXPECT_TRUE(Icons::has(HelpContent::symbol(topic))) << topic.toStdString() << " -> " << HelpContent::symbol(topic).toStdString();
 }
 
 TEST(HelpWorkspace, OverviewSearchResultsAndLinks)

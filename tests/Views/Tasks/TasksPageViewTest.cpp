@@ -32,6 +32,7 @@
 #include "Ostrel/Calendar/CalendarDayReviewModel.h"
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/RowChrome.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "TasksFakeWorkspace.h"
 #include "../Calendar/CalendarFakes.h"
@@ -2019,38 +2020,37 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
     bed.page->planCalendarTask(QStringLiteral("d"));
     EXPECT_FALSE(bed.state().placement()) << "a done task is not planned";
 
-    // A panel row clicked, not dragged: its task in the drawer.
+    // A panel row's title clicked, not dragged: its task in the drawer, and its row selected.
     bed.state().setReviewDate(std::nullopt);
     settle();
     calendar::CalendarTaskPanel *panel = bed.board->taskPanel();
     auto *rows = panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
     ASSERT_TRUE(rows && rows->count() > 0);
     const QString first = rows->item(0)->data(Qt::UserRole).toString();
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    const auto row = [&] { return qobject_cast<RowPillWidget *>(rows->itemWidget(rows->item(0))); };
+    ASSERT_TRUE(row());
+    QTest::mouseClick(row()->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.title")), Qt::LeftButton);
     settle();
     EXPECT_EQ(bed.state().selectedTaskID(), first);
     EXPECT_TRUE(bed.state().detailPresented());
+    EXPECT_TRUE(row()->selected());
 
-    // "Schedule task" in a row's menu plans it the same way.
-    bool picked = false;
-    QTimer::singleShot(200, rows, [&] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            for (QAction *action : menu->actions())
-                if (action->objectName() == QStringLiteral("calendar.task.schedule")) {
-                    picked = true;
-                    action->trigger();
-                }
-            menu->close();
-        }
-    });
-    const QPoint at = rows->visualItemRect(rows->item(0)).center();
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(rows->viewport(), &menuEvent);
+    // Its schedule button plans it the same way.
+    row()->findChild<DetailActionButton *>(QStringLiteral("calendar.task.schedule"))->click();
     settle();
-    ASSERT_TRUE(picked);
     ASSERT_TRUE(bed.state().placement());
     EXPECT_EQ(bed.state().placement()->taskID, first);
     EXPECT_TRUE(bed.board->planner()->bar());
+    QTest::keyClick(bed.page.get(), Qt::Key_Escape);
+    settle();
+
+    // Its checkbox completes it through the task commands: the service is told, the row goes.
+    const int sentBefore = int(bed.service.sent.size());
+    QTest::mouseClick(row()->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.row.complete")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(bed.service.sent.size()) > sentBefore; }, 2000));
+    EXPECT_TRUE(bed.service.sent.last().startsWith(QStringLiteral("patch ") + first)) << bed.service.sent.last().toStdString();
+    EXPECT_TRUE(bed.service.sent.last().contains(QStringLiteral("\"done\":true"))) << bed.service.sent.last().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->visibleTaskIDs().contains(first); }, 2000));
 }
 
 // A series whose action items cannot be read: the panel says so with "Try again", which reads

@@ -655,7 +655,16 @@ TEST(CalendarLife, Run)
                     cell = &c;
             return cell != nullptr && view->monthGrid()->isVisible();
         }, 10000)) << "the month never showed the day";
-        dragRow(view->monthGrid(), cell->frame.center().toPoint());
+        // The day may lie below the part of the month in sight: scrolled to first, as a person would.
+        const QPoint dayAt = cell->frame.center().toPoint();
+        for (QWidget *w = view->monthGrid(); w; w = w->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                const QPoint inContent = view->monthGrid()->mapTo(scroll->widget(), dayAt);
+                scroll->ensureVisible(inContent.x(), inContent.y(), 0, int(cell->frame.height() / 2));
+                break;
+            }
+        QTest::qWait(100);
+        dragRow(view->monthGrid(), dayAt);
         ASSERT_TRUE(placement()) << "the month day took no drop; mode " << calendar::CalendarNavigationState::shared().rawMode().toStdString()
                                  << ", notice " << [&] {
                                         auto *label = window->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));

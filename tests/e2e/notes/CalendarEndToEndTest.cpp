@@ -561,7 +561,13 @@ TEST(CalendarLife, Run)
             auto *submit = bar->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
             ASSERT_TRUE(accept && submit);
             ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isVisible() || submit->isEnabled(); }, 20000)) << "the bar never settled";
-            EXPECT_EQ(accept->isVisible(), conflicting) << "the bar asks only about a collision: the calendars were read through";
+            EXPECT_EQ(accept->isVisible(), conflicting) << "the bar asks only about a collision: the calendars were read through" << [&] {
+                std::string said;
+                for (QLabel *label : bar->findChildren<QLabel *>())
+                    if (label->isVisible())
+                        said += " | " + label->text().toStdString();
+                return said;
+            }();
             if (conflicting) {
                 ASSERT_TRUE(QTest::qWaitFor([&] {
                     for (QLabel *label : bar->findChildren<QLabel *>())

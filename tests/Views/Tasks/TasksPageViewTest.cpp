@@ -4,6 +4,7 @@
 #include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Calendar/CalendarTaskPreviewSurface.h"
 #include "Ostrel/Calendar/CalendarDayReview.h"
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
@@ -2168,4 +2169,34 @@ TEST(TasksPageCalendarOnly, SigningOutWhileALoadWaitsForItsTokenLeavesTheNote)
     hold = false;
     QTest::qWait(100);
     EXPECT_EQ(bed.board->dayReviewModel()->coverage(), before);
+}
+
+// A panel row carried over the board: the page floats the task's card under the pointer and lifts
+// the row; Escape puts both away.
+TEST(TasksPageCalendarOnly, ACarriedPanelRowFloatsItsCardOverThePage)
+{
+    CalendarOnlyBed bed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->visibleTaskIDs().size() == 2; }, 2000));
+    auto *rows = bed.board->taskPanel()->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    ASSERT_TRUE(rows && rows->itemWidget(rows->item(0)));
+    const QString id = rows->item(0)->data(Qt::UserRole).toString();
+    const QString title = id == QStringLiteral("a") ? QStringLiteral("Alpha") : QStringLiteral("Beta");
+    calendar::CalendarTaskPreviewSurface *preview = bed.board->taskPreview();
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->cardVisible());
+
+    const QPoint start = rows->visualItemRect(rows->item(0)).center();
+    const QPoint over = rows->viewport()->mapFrom(bed.board, QPoint(bed.board->width() / 2, bed.board->height() / 2));
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(over), rows->viewport()->mapToGlobal(QPointF(over)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(rows->viewport(), &move);
+    ASSERT_TRUE(preview->cardVisible());
+    EXPECT_TRUE(preview->imageKey().startsWith(title + QStringLiteral("|320.0|"))) << preview->imageKey().toStdString();
+    const QPoint pointer = preview->mapFromGlobal(rows->viewport()->mapToGlobal(over));
+    EXPECT_EQ(preview->cardGeometry().topLeft(), pointer + QPoint(12, 12));
+    EXPECT_TRUE(rows->itemWidget(rows->item(0))->graphicsEffect()) << "the carried row is lifted";
+
+    QTest::keyClick(rows->viewport(), Qt::Key_Escape);
+    EXPECT_FALSE(preview->cardVisible());
+    EXPECT_FALSE(rows->itemWidget(rows->item(0))->graphicsEffect());
 }

@@ -7,10 +7,11 @@
 #include "Ostrel/Design/SystemAppearance.h"
 
 #include <QtGui/QKeyEvent>
-#include <algorithm>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLayout>
+
+#include <algorithm>
 
 namespace ostrel {
 

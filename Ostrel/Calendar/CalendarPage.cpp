@@ -19,6 +19,7 @@
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Calendar/CalendarTaskPreviewSurface.h"
 #include "Ostrel/Calendar/WorkSessionPlanningModel.h"
 #include "OstrelKit/Calendar/WorkSessionCommands.h"
 #include "OstrelKit/Calendar/WorkSessionScope.h"
@@ -296,7 +297,22 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     });
     const auto feed = [this] {
         m_taskPanel->setContent(m_model->tasks(), {}, m_planning ? m_planning->taskSessions() : std::vector<WorkSessionOut>{});
+        m_taskPanel->setSelectedTaskID(m_model->selectedTaskID());
+        m_taskPanel->setSchedulingEnabled(m_planning && m_planning->canSchedule());
     };
+    // The card of a carried task floats over the whole page, under the pointer.
+    m_taskPreview = new CalendarTaskPreviewSurface(this);
+    const auto followDrag = [this] {
+        std::optional<QString> title;
+        if (const std::optional<CalendarTaskTransfer> &transfer = m_taskDrag->transfer())
+            for (const TaskOut &task : m_model->tasks())
+                if (task.id == transfer->taskID)
+                    title = task.title;
+        m_taskPreview->setTitle(title);
+        m_taskPreview->setScreenPoint(m_taskDrag->screenPoint() ? std::optional(m_taskDrag->screenPoint()->toPoint()) : std::nullopt);
+    };
+    connect(m_taskDrag, &CalendarTaskDragContext::transferChanged, m_taskPreview, followDrag);
+    connect(m_taskDrag, &CalendarTaskDragContext::screenPointChanged, m_taskPreview, followDrag);
     connect(m_model, &TasksCalendarModel::changed, m_taskPanel, feed);
     if (m_planning) {
         connect(m_planning, &CalendarPlanningModel::changed, m_taskPanel, feed);

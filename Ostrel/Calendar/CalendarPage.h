@@ -38,6 +38,7 @@ class CalendarSessionPlanner;
 class CalendarTaskDragContext;
 struct CalendarPlanningServices;
 class CalendarTaskPanel;
+class CalendarTaskPreviewSurface;
 class ServiceCalendarEventStore;
 class TasksCalendarView;
 
@@ -122,6 +123,7 @@ public:
     void setScheduleTask(std::function<bool(const QString &taskID, Date day, const std::vector<TaskCalendarEvent> &dayEvents)> schedule);
     CalendarTaskPanel *taskPanel() const { return m_taskPanel; }
     CalendarTaskDragContext *taskDrag() const { return m_taskDrag; }
+    CalendarTaskPreviewSurface *taskPreview() const { return m_taskPreview; }
     CalendarAppHeader *header() const { return m_header; }
     CalendarDrawerResizeGrip *drawerGrip() const;
     CalendarDrawer *drawer() const { return m_drawer; }
@@ -178,6 +180,7 @@ private:
     CalendarSessionPlanner *m_planner = nullptr;
     CalendarTaskPanel *m_taskPanel = nullptr;
     CalendarTaskDragContext *m_taskDrag = nullptr;
+    CalendarTaskPreviewSurface *m_taskPreview = nullptr;
     CalendarPlanningModel *m_planning = nullptr;
     QPointer<CalendarService> m_desktop;
     std::shared_ptr<void> m_planningKeep;

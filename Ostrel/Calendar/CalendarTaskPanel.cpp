@@ -7,6 +7,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -17,9 +18,11 @@
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -32,6 +35,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace ostrel::calendar {
 
@@ -42,10 +47,30 @@ const char *const kRowTaskID = "ostrelTaskID";
 
 QFont rowTitleFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)); }
 QFont rowMetaFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)); }
-// The pill's content padding around the text column (leading gutter 8 included).
-constexpr int kRowTextInset = 18 + 8 + 18;
+// Leading: the pill's padding (18 and the gutter of 8), the row's own 16, the 16-point checkbox
+// and 10 of spacing, so the text and the separator start 68 points in. Trailing: 10 of spacing
+// before the schedule button, then the pill's 18.
+constexpr int kRowTextLeading = 18 + 8 + 16 + 16 + 10;
+constexpr int kRowTrailing = 18;
 constexpr int kRowVerticalPadding = 10 + 10;
 constexpr int kRowLineSpacing = 4;
+constexpr int kCheckboxSize = 16;
+constexpr int kCheckboxTop = 2;
+
+// The schedule button of a row, as every row shows it.
+DetailActionButton *makeScheduleButton(QWidget *parent)
+{
+    auto *button = new DetailActionButton(QStringLiteral("calendar"), Strings::App::scheduleTask(), parent);
+    button->setObjectName(QStringLiteral("calendar.task.schedule"));
+    button->setTone(ActionTone::neutral);
+    button->setStyle(HeaderActionStyle::subtleSolid);
+    button->setIconPointSize(13.5);
+    button->setIconOpacity(1);
+    button->setTitleInset(9);
+    return button;
+}
+
+int textWidth(int rowWidth, QSize button) { return rowWidth - kRowTextLeading - 10 - button.width() - kRowTrailing; }
 
 // The title wrapped at word boundaries to at most two lines, the second cut with an ellipsis.
 QStringList titleLines(const QString &title, const QFont &font, int width)
@@ -84,18 +109,39 @@ int metaLines(const QStringList &meta, int width)
     return lines;
 }
 
-int rowHeight(const CalendarTaskRowContent &content, int width)
+int rowHeight(const CalendarTaskRowContent &content, int width, QSize button)
 {
-    const int text = width - kRowTextInset;
+    const int text = textWidth(width, button);
     const int lines = int(titleLines(content.title, rowTitleFont(), text).size());
-    int height = kRowVerticalPadding + lines * QFontMetrics(rowTitleFont()).lineSpacing();
+    int textHeight = lines * QFontMetrics(rowTitleFont()).lineSpacing();
     if (!content.meta.isEmpty())
-        height += kRowLineSpacing + metaLines(content.meta, text) * QFontMetrics(rowMetaFont()).lineSpacing();
-    return height;
+        textHeight += kRowLineSpacing + metaLines(content.meta, text) * QFontMetrics(rowMetaFont()).lineSpacing();
+    return kRowVerticalPadding + std::max({textHeight, kCheckboxTop + kCheckboxSize, button.height()});
 }
 
-// One task of the panel in the shared row pill: the title over its metadata line. The row takes no
-// mouse events: the list's viewport turns presses into drags and tells the row of the hover.
+// The lifted look of a row being carried: its shadow, and the whole row at 0.9 opacity.
+class LiftedRowEffect : public QGraphicsDropShadowEffect {
+public:
+    explicit LiftedRowEffect(QObject *parent) : QGraphicsDropShadowEffect(parent)
+    {
+        setColor(QColor(0, 0, 0, int(0.28 * 255)));
+        setBlurRadius(12);
+        setOffset(0, 3);
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        painter->save();
+        painter->setOpacity(painter->opacity() * 0.9);
+        QGraphicsDropShadowEffect::draw(painter);
+        painter->restore();
+    }
+};
+
+// One task of the panel in the shared row pill: the completion box, the title over its metadata
+// line and the schedule button. The texts take no mouse events: a press on them or on the row's
+// free space reaches the panel, which makes it a click (open the task) or a drag.
 class PanelTaskRow : public RowPillWidget {
 public:
     PanelTaskRow(const QString &taskID, const CalendarTaskRowContent &content, Date now, QWidget *parent)
@@ -103,12 +149,31 @@ public:
     {
         setObjectName(QStringLiteral("calendar.tasks.row.") + taskID);
         setProperty(kRowTaskID, taskID);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
         setLeadingGutter(8);
-        auto *column = new QVBoxLayout(this);
+        setDividerInsets(68, 18, 0.5);
+        auto *outer = new QHBoxLayout(this);
+        outer->setSpacing(0);
+        auto *line = new QHBoxLayout;
+        line->setContentsMargins(16, 0, 0, 0);
+        line->setSpacing(10);
+        outer->addLayout(line);
+
+        m_checkbox = new TaskCheckbox(kCheckboxSize, this);
+        m_checkbox->setObjectName(QStringLiteral("calendar.tasks.row.complete"));
+        m_checkbox->setDone(content.done);
+        m_checkbox->setAccessibleName(content.done ? Strings::Tasks::reopenTaskTitle(content.title)
+                                                   : Strings::Tasks::completeTaskTitle(content.title));
+        auto *box = new QVBoxLayout;
+        box->setContentsMargins(0, kCheckboxTop, 0, 0);
+        box->addWidget(m_checkbox);
+        box->addStretch(1);
+        line->addLayout(box);
+
+        auto *column = new QVBoxLayout;
         column->setSpacing(kRowLineSpacing);
         m_title = new QLabel(content.title, this);
         m_title->setObjectName(QStringLiteral("calendar.tasks.row.title"));
+        m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_title->setFont(rowTitleFont());
         m_title->setMinimumWidth(0);
         m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -116,21 +181,55 @@ public:
         if (!content.meta.isEmpty()) {
             m_meta = new QLabel(this);
             m_meta->setObjectName(QStringLiteral("calendar.tasks.row.meta"));
+            m_meta->setAttribute(Qt::WA_TransparentForMouseEvents);
             m_meta->setTextFormat(Qt::RichText);
             m_meta->setWordWrap(true);
             m_meta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             m_meta->setFont(rowMetaFont());
             column->addWidget(m_meta);
         }
+        column->addStretch(1);
+        line->addLayout(column, 1);
+
+        m_schedule = makeScheduleButton(this);
+        line->addWidget(m_schedule, 0, Qt::AlignTop);
         recolour();
         connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] { recolour(); });
     }
+
+    TaskCheckbox *checkbox() const { return m_checkbox; }
+    DetailActionButton *scheduleButton() const { return m_schedule; }
+
+    // The separator gives way under a row that is hovered, selected or carried.
+    void setRowState(bool hovered, bool selected, bool dragging, bool schedulingEnabled)
+    {
+        setHovered(hovered);
+        setSelected(selected);
+        setDivider(!hovered && !selected && !dragging);
+        m_schedule->setActionEnabled(schedulingEnabled);
+        setCursor(schedulingEnabled ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        if (dragging == m_dragging)
+            return;
+        m_dragging = dragging;
+        setGraphicsEffect(dragging ? new LiftedRowEffect(this) : nullptr);
+        update();
+    }
+    bool dragging() const { return m_dragging; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         RowPillWidget::resizeEvent(event);
-        m_title->setText(titleLines(m_content.title, m_title->font(), width() - kRowTextInset).join(QLatin1Char('\n')));
+        m_title->setText(titleLines(m_content.title, m_title->font(), textWidth(width(), m_schedule->sizeHint())).join(QLatin1Char('\n')));
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_dragging) {
+            QPainter painter(this);
+            painter.fillRect(rect(), SystemColors::color(SystemColor::textBackground, Environment::appearance(this)));
+        }
+        RowPillWidget::paintEvent(event);
     }
 
 private:
@@ -138,7 +237,7 @@ private:
     {
         const Appearance a = Environment::appearance(this);
         QPalette p = m_title->palette();
-        p.setColor(QPalette::WindowText, SystemColors::color(m_content.done ? SystemColor::secondaryLabel : SystemColor::label, a));
+        p.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, a));
         m_title->setPalette(p);
         if (!m_meta)
             return;
@@ -159,8 +258,11 @@ private:
 
     CalendarTaskRowContent m_content;
     Date m_now;
+    TaskCheckbox *m_checkbox;
     QLabel *m_title;
     QLabel *m_meta = nullptr;
+    DetailActionButton *m_schedule;
+    bool m_dragging = false;
 };
 
 } // namespace
@@ -292,25 +394,16 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_rows->setWordWrap(false);
     m_rows->setTextElideMode(Qt::ElideRight);
     m_rows->setSelectionMode(QAbstractItemView::NoSelection);
-    m_rows->viewport()->setCursor(Qt::OpenHandCursor);
     m_rows->viewport()->installEventFilter(this);
     m_rows->viewport()->setMouseTracking(true);
     root->addWidget(m_rows, 1);
-    m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_rows, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
-        QListWidgetItem *item = m_rows->itemAt(at);
-        if (!item || !m_onSchedule)
-            return;
-        const QString id = item->data(Qt::UserRole).toString();
-        QMenu menu(this);
-        QAction *schedule = menu.addAction(Strings::App::scheduleTask());
-        schedule->setObjectName(QStringLiteral("calendar.task.schedule"));
-        connect(schedule, &QAction::triggered, this, [this, id] {
-            if (m_onSchedule)
-                m_onSchedule(id);
-        });
-        menu.exec(m_rows->viewport()->mapToGlobal(at));
-    });
+    {
+        std::unique_ptr<DetailActionButton> probe(makeScheduleButton(nullptr));
+        m_scheduleButtonSize = probe->sizeHint();
+    }
+    // The carried row's look follows the drag context.
+    if (m_drag)
+        connect(m_drag, &CalendarTaskDragContext::transferChanged, this, &CalendarTaskPanel::applyRowStates);
 
     rebuildListChoices();
     refresh();
@@ -436,10 +529,25 @@ QString CalendarTaskPanel::summaryText() const
     return text;
 }
 
-void CalendarTaskPanel::setRowActions(std::function<void(const QString &)> onSelect, std::function<void(const QString &)> onSchedule)
+void CalendarTaskPanel::setRowActions(RowActions actions) { m_actions = std::move(actions); }
+
+void CalendarTaskPanel::setSelectedTaskID(std::optional<QString> taskID)
 {
-    m_onSelect = std::move(onSelect);
-    m_onSchedule = std::move(onSchedule);
+    if (taskID == m_selectedTaskID)
+        return;
+    m_selectedTaskID = std::move(taskID);
+    applyRowStates();
+}
+
+void CalendarTaskPanel::setSchedulingEnabled(bool enabled)
+{
+    if (enabled == m_schedulingEnabled)
+        return;
+    m_schedulingEnabled = enabled;
+    // A drag under way when scheduling goes is given up.
+    if (!enabled && m_pressedTask)
+        endDrag(false);
+    applyRowStates();
 }
 
 void CalendarTaskPanel::setHeader(QWidget *header)
@@ -480,7 +588,7 @@ void CalendarTaskPanel::refresh()
         item->setData(Qt::UserRole, task.id);
         item->setToolTip(task.title);
         m_rowContents.push_back(calendarTaskRowContent(task, listName, planned, now, calendar));
-        item->setSizeHint(QSize(0, rowHeight(m_rowContents.back(), width)));
+        item->setSizeHint(QSize(0, rowHeight(m_rowContents.back(), width, m_scheduleButtonSize)));
     }
     m_rowsNow = now;
     m_rows->setUpdatesEnabled(true);
@@ -500,65 +608,95 @@ void CalendarTaskPanel::refresh()
 
 bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_rows->viewport())
+    if (watched == m_rows->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            if (static_cast<QResizeEvent *>(event)->size().width() != static_cast<QResizeEvent *>(event)->oldSize().width())
+                relayoutRows();
+            else
+                fillVisibleRows();
+        } else if (event->type() == QEvent::Leave && !m_dragging) {
+            setHoveredRow(nullptr);
+        }
+        if (handlePointer(event))
+            return true;
         return QWidget::eventFilter(watched, event);
+    }
+    // A row: the pointer over it, and presses on its texts or free space.
+    if (auto *row = qobject_cast<QWidget *>(watched); row && row->property(kRowTaskID).isValid()) {
+        if ((event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) && !m_dragging)
+            setHoveredRow(row);
+        if (event->type() == QEvent::Leave && !m_dragging && m_hoveredRow == row)
+            setHoveredRow(nullptr);
+        if (handlePointer(event))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Presses on a row become a click (opens the task) or, past 4 points, a drag; the viewport holds
+// the mouse and the keyboard until the release or Escape, so rows made again meanwhile do not
+// lose the drag.
+bool CalendarTaskPanel::handlePointer(QEvent *event)
+{
     switch (event->type()) {
-    case QEvent::Resize:
-        if (static_cast<QResizeEvent *>(event)->size().width() != static_cast<QResizeEvent *>(event)->oldSize().width())
-            relayoutRows();
-        else
-            fillVisibleRows();
-        break;
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton)
-            break;
-        if (QListWidgetItem *item = m_rows->itemAt(mouse->position().toPoint())) {
-            m_pressedTask = item->data(Qt::UserRole).toString();
-            m_pressPoint = mouse->globalPosition().toPoint();
-            m_rows->viewport()->grabKeyboard();
-        }
-        break;
+        // The right button and Control-clicks are left to others.
+        if (mouse->button() != Qt::LeftButton || mouse->modifiers().testFlag(Qt::ControlModifier))
+            return false;
+        QListWidgetItem *item = m_rows->itemAt(m_rows->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()));
+        if (!item)
+            return false;
+        m_pressedTask = item->data(Qt::UserRole).toString();
+        m_pressPoint = mouse->globalPosition().toPoint();
+        m_dragging = false;
+        m_rows->viewport()->grabMouse();
+        m_rows->viewport()->grabKeyboard();
+        return true;
     }
-    case QEvent::Leave:
-        if (!m_dragging)
-            setHoveredRow(nullptr);
-        break;
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (!m_dragging) {
-            QListWidgetItem *item = m_rows->itemAt(mouse->position().toPoint());
-            setHoveredRow(item ? m_rows->itemWidget(item) : nullptr);
+        if (!m_dragging && !m_pressedTask) {
+            if (m_rows->viewport()->rect().contains(m_rows->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()))) {
+                QListWidgetItem *item = m_rows->itemAt(m_rows->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()));
+                setHoveredRow(item ? m_rows->itemWidget(item) : nullptr);
+            }
+            return false;
         }
-        if (!m_pressedTask)
-            break;
+        if (!m_pressedTask || !m_schedulingEnabled)
+            return m_pressedTask.has_value();
         const QPoint global = mouse->globalPosition().toPoint();
-        if (!m_dragging && (global - m_pressPoint).manhattanLength() >= kDragThreshold)
+        const QPoint moved = global - m_pressPoint;
+        if (!m_dragging && std::hypot(double(moved.x()), double(moved.y())) >= kDragThreshold)
             beginDrag(*m_pressedTask, global);
         if (m_dragging)
             moveDrag(global);
-        return m_dragging;
+        return true;
     }
-    case QEvent::MouseButtonRelease:
-        if (m_pressedTask) {
-            const QString pressed = *m_pressedTask;
-            const bool dragged = m_dragging;
-            endDrag(dragged);
-            if (!dragged && m_onSelect)
-                m_onSelect(pressed);
-            return true;
+    case QEvent::MouseButtonRelease: {
+        if (!m_pressedTask || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        const QString pressed = *m_pressedTask;
+        const bool dragged = m_dragging;
+        const QPoint at = m_rows->viewport()->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        endDrag(dragged);
+        // A click counts only where it was pressed: on the same row.
+        if (!dragged && m_actions.onSelect) {
+            QListWidgetItem *item = m_rows->itemAt(at);
+            if (item && item->data(Qt::UserRole).toString() == pressed)
+                m_actions.onSelect(pressed);
         }
-        break;
+        return true;
+    }
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_pressedTask) {
             endDrag(false);
             return true;
         }
-        break;
+        return false;
     default:
-        break;
+        return false;
     }
-    return QWidget::eventFilter(watched, event);
 }
 
 void CalendarTaskPanel::fillVisibleRows()
@@ -571,9 +709,19 @@ void CalendarTaskPanel::fillVisibleRows()
             break;
         if (rect.bottom() < view.top() || m_rows->itemWidget(item))
             continue;
-        auto *row = new PanelTaskRow(item->data(Qt::UserRole).toString(), m_rowContents[std::size_t(i)], m_rowsNow, m_rows);
-        QWidget *next = i + 1 < m_rows->count() ? m_rows->itemWidget(m_rows->item(i + 1)) : nullptr;
-        row->setDivider(!m_hoveredRow || next != m_hoveredRow);
+        const QString id = item->data(Qt::UserRole).toString();
+        auto *row = new PanelTaskRow(id, m_rowContents[std::size_t(i)], m_rowsNow, m_rows);
+        row->installEventFilter(this);
+        connect(row->checkbox(), &QAbstractButton::clicked, this, [this, id] {
+            if (m_actions.onToggle)
+                m_actions.onToggle(id);
+        });
+        connect(row->scheduleButton(), &QAbstractButton::clicked, this, [this, id] {
+            if (m_actions.onSchedule && m_schedulingEnabled)
+                m_actions.onSchedule(id);
+        });
+        const bool dragging = m_drag && m_drag->transfer() && m_drag->transfer()->taskID == id;
+        row->setRowState(false, m_selectedTaskID == id, dragging, m_schedulingEnabled);
         m_rows->setItemWidget(item, row);
     }
 }
@@ -582,7 +730,7 @@ void CalendarTaskPanel::relayoutRows()
 {
     const int width = m_rows->viewport()->width();
     for (int i = 0; i < m_rows->count() && i < int(m_rowContents.size()); ++i)
-        m_rows->item(i)->setSizeHint(QSize(0, rowHeight(m_rowContents[std::size_t(i)], width)));
+        m_rows->item(i)->setSizeHint(QSize(0, rowHeight(m_rowContents[std::size_t(i)], width, m_scheduleButtonSize)));
     fillVisibleRows();
 }
 
@@ -591,45 +739,31 @@ void CalendarTaskPanel::setHoveredRow(QWidget *row)
     if (m_hoveredRow == row)
         return;
     m_hoveredRow = row;
-    // The separator under a row gives way while that row or the one below it is hovered.
+    applyRowStates();
+}
+
+void CalendarTaskPanel::applyRowStates()
+{
+    const std::optional<QString> carried = m_drag && m_drag->transfer() ? std::optional(m_drag->transfer()->taskID) : std::nullopt;
     for (int i = 0; i < m_rows->count(); ++i) {
-        auto *pill = static_cast<RowPillWidget *>(m_rows->itemWidget(m_rows->item(i)));
-        if (!pill)
+        auto *row = static_cast<PanelTaskRow *>(m_rows->itemWidget(m_rows->item(i)));
+        if (!row)
             continue;
-        QWidget *next = i + 1 < m_rows->count() ? m_rows->itemWidget(m_rows->item(i + 1)) : nullptr;
-        pill->setHovered(pill == row);
-        pill->setDivider(pill != row && (!next || next != row));
+        const QString id = m_rows->item(i)->data(Qt::UserRole).toString();
+        row->setRowState(row == m_hoveredRow, m_selectedTaskID == id, carried == id, m_schedulingEnabled);
     }
 }
 
 void CalendarTaskPanel::beginDrag(const QString &taskID, QPoint global)
 {
+    Q_UNUSED(taskID);
+    Q_UNUSED(global);
     m_dragging = true;
     m_rows->viewport()->setCursor(Qt::ClosedHandCursor);
-    QWidget *host = window();
-    if (!m_card) {
-        m_card = new QLabel(host);
-        m_card->setObjectName(QStringLiteral("calendar.tasks.dragCard"));
-        m_card->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_card->setStyleSheet(QStringLiteral("QLabel { background: palette(base); border: 1px solid palette(mid); border-radius: 8px;"
-                                             " padding: 6px 10px; }"));
-    }
-    for (const TaskOut &task : m_tasks)
-        if (task.id == taskID)
-            m_card->setText(task.title);
-    m_card->setMaximumWidth(260);
-    m_card->adjustSize();
-    m_card->show();
-    m_card->raise();
-    Q_UNUSED(global);
 }
 
 void CalendarTaskPanel::moveDrag(QPoint global)
 {
-    if (m_card) {
-        m_card->move(m_card->parentWidget()->mapFromGlobal(global) + QPoint(12, 12));
-        m_card->raise();
-    }
     if (!m_drag || !m_pressedTask || !m_env.transfer)
         return;
     if (const auto transfer = m_env.transfer(*m_pressedTask))
@@ -638,18 +772,18 @@ void CalendarTaskPanel::moveDrag(QPoint global)
 
 void CalendarTaskPanel::endDrag(bool drop)
 {
+    m_rows->viewport()->releaseMouse();
     m_rows->viewport()->releaseKeyboard();
-    m_rows->viewport()->setCursor(Qt::OpenHandCursor);
-    if (m_card)
-        m_card->hide();
-    if (m_drag) {
+    m_rows->viewport()->unsetCursor();
+    const bool dragged = m_dragging;
+    m_pressedTask.reset();
+    m_dragging = false;
+    if (m_drag && dragged) {
         if (drop)
             m_drag->finishDrag();
         else
             m_drag->reset();
     }
-    m_pressedTask.reset();
-    m_dragging = false;
 }
 
 } // namespace ostrel::calendar

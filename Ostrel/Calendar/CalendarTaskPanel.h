@@ -3,8 +3,9 @@
 // The column of tasks beside the calendar, from which tasks are dragged onto it: a list browser,
 // the filter menu, the search field, a summary and the rows of the panel's projection. A press on
 // a row that moves 4 points becomes a drag: the panel reports the pointer (global coordinates)
-// to the shared drag context and floats a card of the task under it; release drops, Escape
-// cancels. It never changes tasks.
+// to the shared drag context, whose page floats a card of the task under it; release drops,
+// Escape cancels. It never changes tasks: its rows' checkbox, title and schedule button call the
+// host's actions.
 
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
 #include "Ostrel/Calendar/CalendarTaskPerformance.h"
@@ -68,9 +69,20 @@ public:
     QStringList visibleTaskIDs() const;
     QString summaryText() const;
     const CalendarTaskProjection &projection() const { return m_projection; }
-    // A row clicked (not dragged) opens its task; "Schedule task" in its menu plans it. None: the
-    // row offers neither.
-    void setRowActions(std::function<void(const QString &taskID)> onSelect, std::function<void(const QString &taskID)> onSchedule);
+    struct RowActions {
+        // A row clicked (not dragged) on its title or free space opens its task.
+        std::function<void(const QString &taskID)> onSelect;
+        // The row's schedule button.
+        std::function<void(const QString &taskID)> onSchedule;
+        // The row's checkbox: complete or reopen the task.
+        std::function<void(const QString &taskID)> onToggle;
+    };
+    void setRowActions(RowActions actions);
+    // The task whose detail is open is the selected row.
+    void setSelectedTaskID(std::optional<QString> taskID);
+    // Off: rows are not dragged and their schedule buttons are disabled; a click still opens.
+    void setSchedulingEnabled(bool enabled);
+    bool schedulingEnabled() const { return m_schedulingEnabled; }
     // The host's rows above the panel's own (its title, actions and capture); the panel takes it.
     void setHeader(QWidget *header);
 
@@ -88,6 +100,8 @@ private:
     void moveDrag(QPoint global);
     void endDrag(bool drop);
     void setHoveredRow(QWidget *row);
+    void applyRowStates();
+    bool handlePointer(QEvent *event);
     void fillVisibleRows();
     void relayoutRows();
 
@@ -98,8 +112,9 @@ private:
     std::vector<WorkSessionOut> m_sessions;
     CalendarTaskScope m_scope;
     QSet<QString> m_followUps;
-    std::function<void(const QString &)> m_onSelect;
-    std::function<void(const QString &)> m_onSchedule;
+    RowActions m_actions;
+    std::optional<QString> m_selectedTaskID;
+    bool m_schedulingEnabled = true;
     std::optional<QString> m_followUpTitle;
     bool m_loadingFollowUps = false;
     std::function<void()> m_refreshFollowUps;
@@ -115,7 +130,7 @@ private:
     QLabel *m_summary;
     QListWidget *m_rows;
     QLabel *m_empty;
-    QLabel *m_card = nullptr;
+    QSize m_scheduleButtonSize;
     QPointer<QWidget> m_hoveredRow;
     std::vector<CalendarTaskRowContent> m_rowContents;
     Date m_rowsNow;

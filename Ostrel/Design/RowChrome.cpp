@@ -11,6 +11,8 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLayout>
 
+#include <algorithm>
+
 namespace ostrel {
 
 namespace RowPill {
@@ -149,6 +151,18 @@ void RowPillWidget::setDivider(bool divider)
     m_divider = divider;
     update();
 }
+void RowPillWidget::setDividerInsets(double leading, double trailing, double thickness)
+{
+    m_dividerLeading = leading;
+    m_dividerTrailing = trailing;
+    m_dividerThickness = thickness;
+    update();
+}
+QRectF RowPillWidget::dividerRect() const
+{
+    return QRectF(m_dividerLeading, height() - m_dividerThickness, std::max(0.0, width() - m_dividerLeading - m_dividerTrailing),
+                  m_dividerThickness);
+}
 void RowPillWidget::setHovered(bool hovered)
 {
     m_ownHover = hovered;
@@ -262,7 +276,7 @@ void RowPillWidget::paintEvent(QPaintEvent *)
         strokeInside(c);
     }
     if (m_divider)
-        painter.fillRect(QRectF(18, height() - 1, width() - 36, 1), SystemColors::color(SystemColor::separator, a));
+        painter.fillRect(dividerRect(), SystemColors::color(SystemColor::separator, a));
     if (hasFocus()) {
         QPainterPath ring;
         ring.addRoundedRect(pill.adjusted(1, 1, -1, -1), s.cornerRadius, s.cornerRadius);

@@ -76,12 +76,17 @@ public:
     void setRowAppearance(RowPill::Appearance appearance);
     void setOrganizer(bool organizer);
     void setDivider(bool divider);
+    // Where the divider runs: its distance from the leading and trailing edges and its height.
+    void setDividerInsets(double leading, double trailing, double thickness);
     void setHighlight(std::optional<RowPill::Highlight> highlight);
     void setOnTap(std::function<void()> onTap);
     // For rows whose caller knows the hover (pill kind).
     void setHovered(bool hovered);
 
     bool selected() const { return m_input.selected; }
+    bool divider() const { return m_divider; }
+    // The divider's rectangle in the row, drawn while divider() is true.
+    QRectF dividerRect() const;
     bool actsAsButton() const { return bool(m_onTap); }
     RowPill::Spec currentSpec() const;
     double flashOpacity() const { return m_flashOpacity; }
@@ -99,6 +104,9 @@ private:
     RowPill::Input m_input;
     bool m_ownHover = false;
     bool m_divider = false;
+    double m_dividerLeading = 18;
+    double m_dividerTrailing = 18;
+    double m_dividerThickness = 1;
     std::optional<RowPill::Highlight> m_highlight;
     double m_flashOpacity = 0;
     QVariantAnimation m_fade;

@@ -12,7 +12,7 @@ namespace ostrel::settings {
 
 std::vector<CalendarCopyMenuItem> CalendarCopyPreferencesForm::menuItems(const QString &calendarID) const
 {
-    std::vector<CalendarCopyMenuItem> items{{Strings::App::useMacCalendar(), 0}};
+    std::vector<CalendarCopyMenuItem> items{{Strings::Settings::useDesktopCalendar(), 0}};
     for (const CalendarSourceOut &source : sources)
         items.push_back({sourceLabel(source), source.id});
     // A stored copy that is no longer offered still shows as the current choice.

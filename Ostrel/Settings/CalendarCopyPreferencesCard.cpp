@@ -40,7 +40,7 @@ CalendarCopyPreferencesCard::CalendarCopyPreferencesCard(CalendarCopyPreferences
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 0, 16, 12);
     layout->setSpacing(12);
-    layout->addWidget(captionLabel(Strings::App::ifACalendarIsAlso(), content));
+    layout->addWidget(captionLabel(Strings::Settings::ifACalendarIsAlso(), content));
     m_status = captionLabel(Strings::App::loadingConnectedCalendars(), content);
     m_status->setObjectName(QStringLiteral("ostrel.settings.calendar-copies.loading"));
     layout->addWidget(m_status);

@@ -286,12 +286,17 @@ void TasksPage::buildCalendarOnly()
         connect(m_model.get(), &TasksPageModel::changed, panel, feedFollowUps);
         connect(m_calendarState, &CalendarPageState::changed, panel, feedFollowUps);
         feedFollowUps();
-        panel->setRowActions(
-            [this](const QString &taskID) {
-                if (const auto &select = m_board->model().callbacks().onSelectTask)
-                    select(taskID);
-            },
-            [this](const QString &taskID) { planCalendarTask(taskID); });
+        calendar::CalendarTaskPanel::RowActions actions;
+        actions.onSelect = [this](const QString &taskID) {
+            if (const auto &select = m_board->model().callbacks().onSelectTask)
+                select(taskID);
+        };
+        actions.onSchedule = [this](const QString &taskID) { planCalendarTask(taskID); };
+        actions.onToggle = [this](const QString &taskID) {
+            if (const auto &complete = m_board->model().callbacks().onCompleteTask)
+                complete(taskID);
+        };
+        panel->setRowActions(std::move(actions));
         connect(m_calendarState, &CalendarPageState::changed, panel, [this, panel] {
             if (!(panel->scope() == m_calendarState->taskScope()))
                 panel->setScope(m_calendarState->taskScope());

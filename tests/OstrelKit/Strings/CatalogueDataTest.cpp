@@ -229,8 +229,6 @@ TEST(CatalogueData, ShownTextsUseThisDesktopsWords)
 {
     static const QRegularExpression vendor(
         QStringLiteral(R"re(\bMac\b|\bMacs?'s\b|macOS|\bFinder\b|System Settings|\bDock\b|Launchpad|Spotlight|⌘|⌃|⌥)re"));
-    // The calendar copies card and its menu are worded in their own change.
-    static const QSet<QString> elsewhere{QStringLiteral("App::useMacCalendar"), QStringLiteral("App::ifACalendarIsAlso")};
 
     QHash<QString, QStringList> texts; // "Namespace::name" (innermost namespace) -> text and body
     for (const Row &row : readRows()) {
@@ -259,8 +257,6 @@ TEST(CatalogueData, ShownTextsUseThisDesktopsWords)
                 continue;
             for (auto m = call.globalMatch(line); m.hasNext();) {
                 const QString name = m.next().captured(1);
-                if (elsewhere.contains(name))
-                    continue;
                 for (const QString &text : texts.value(name))
                     if (text.contains(vendor))
                         found << QStringLiteral("%1:%2 %3: %4").arg(where).arg(number).arg(name, text);

@@ -4,11 +4,15 @@
 
 #include "CalendarFakes.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Calendar/CalendarTaskPreviewSurface.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Design/RowChrome.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -254,6 +258,179 @@ TEST(CalendarTaskPanel, RowsAreMadeAsTheyScrollIntoView)
     // Each row is as tall as the widget that fills it, so nothing is cut or overlaps.
     EXPECT_EQ(rows->visualItemRect(rows->item(299)).height(), rows->itemWidget(rows->item(299))->height());
     EXPECT_GE(rows->itemWidget(rows->item(299))->height(), rows->itemWidget(rows->item(299))->sizeHint().height());
+}
+
+} // namespace task_panel_test
+
+namespace task_panel_test {
+
+RowPillWidget *panelRow(CalendarTaskPanel &panel, const QString &id)
+{
+    auto *rows = panel.findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->item(i)->data(Qt::UserRole).toString() == id)
+            return qobject_cast<RowPillWidget *>(rows->itemWidget(rows->item(i)));
+    return nullptr;
+}
+
+// Each control of a row reaches the host with its own task: the checkbox completes, the schedule
+// button plans, the title (or free space) opens. Without scheduling the button is off and a press
+// that moves stays a click.
+TEST(CalendarTaskPanel, RowControlsCallTheHostsActionsForTheirTask)
+{
+    Fixture f;
+    QStringList calls;
+    CalendarTaskPanel::RowActions actions;
+    actions.onSelect = [&](const QString &id) { calls << QStringLiteral("select ") + id; };
+    actions.onSchedule = [&](const QString &id) { calls << QStringLiteral("schedule ") + id; };
+    actions.onToggle = [&](const QString &id) { calls << QStringLiteral("toggle ") + id; };
+    f.panel->setRowActions(actions);
+    RowPillWidget *a = panelRow(*f.panel, QStringLiteral("a"));
+    RowPillWidget *b = panelRow(*f.panel, QStringLiteral("b"));
+    ASSERT_TRUE(a && b);
+    auto *checkbox = b->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.row.complete"));
+    auto *schedule = a->findChild<DetailActionButton *>(QStringLiteral("calendar.task.schedule"));
+    auto *title = a->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.title"));
+    ASSERT_TRUE(checkbox && schedule && title);
+    EXPECT_EQ(checkbox->accessibleName(), QStringLiteral("Complete Call bank"));
+    EXPECT_EQ(schedule->toolTip(), QStringLiteral("Schedule task"));
+
+    QTest::mouseClick(checkbox, Qt::LeftButton);
+    QTest::mouseClick(schedule, Qt::LeftButton);
+    QTest::mouseClick(title, Qt::LeftButton);
+    // Free space of the other row, right of its title.
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() - 4));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("toggle b"), QStringLiteral("schedule a"), QStringLiteral("select a"),
+                                  QStringLiteral("select b")}));
+    EXPECT_FALSE(f.drag.transfer()) << "a click is no drag";
+
+    // A press on a row that is released over another row opens neither.
+    calls.clear();
+    QTest::mousePress(title, Qt::LeftButton);
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() - 4));
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(QLatin1Char(',')).toStdString();
+
+    f.panel->setSchedulingEnabled(false);
+    EXPECT_FALSE(schedule->isEnabled());
+    QTest::mouseClick(schedule, Qt::LeftButton);
+    EXPECT_FALSE(calls.contains(QStringLiteral("schedule a")));
+    calls.clear();
+    const QPoint start = title->mapTo(a, title->rect().center());
+    QTest::mousePress(a, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 20)), a->mapToGlobal(QPointF(start + QPoint(30, 20))), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(a, &move);
+    EXPECT_FALSE(f.drag.transfer()) << "no drag without scheduling";
+    QTest::mouseRelease(a, Qt::LeftButton, {}, start);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("select a")});
+}
+
+// The open task's row is selected; the carried row is lifted (text background, shadow, 0.9) while
+// the drag lasts. Either hides the row's separator, which otherwise runs 68 points in from the
+// leading edge to 18 from the trailing one, half a point high.
+TEST(CalendarTaskPanel, SelectionAndTheCarriedRowChangeTheRowsLook)
+{
+    Fixture f;
+    RowPillWidget *a = panelRow(*f.panel, QStringLiteral("a"));
+    RowPillWidget *b = panelRow(*f.panel, QStringLiteral("b"));
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(a->divider());
+    EXPECT_EQ(a->dividerRect(), QRectF(68, a->height() - 0.5, a->width() - 68 - 18, 0.5));
+
+    f.panel->setSelectedTaskID(QStringLiteral("b"));
+    EXPECT_TRUE(b->selected());
+    EXPECT_FALSE(b->currentSpec().clearFill);
+    EXPECT_FALSE(b->divider());
+    EXPECT_FALSE(a->selected());
+    EXPECT_TRUE(a->divider());
+    // Made again for new content, the row keeps the selection.
+    f.panel->setContent({task(QStringLiteral("b"), std::nullopt)}, {}, {});
+    ASSERT_TRUE(panelRow(*f.panel, QStringLiteral("b")));
+    EXPECT_TRUE(panelRow(*f.panel, QStringLiteral("b"))->selected());
+    f.panel->setSelectedTaskID(std::nullopt);
+    EXPECT_FALSE(panelRow(*f.panel, QStringLiteral("b"))->selected());
+
+    RowPillWidget *row = panelRow(*f.panel, QStringLiteral("b"));
+    EXPECT_FALSE(row->graphicsEffect());
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    const QPoint start = rows->visualItemRect(rows->item(0)).center();
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(4, 0)), rows->viewport()->mapToGlobal(QPointF(start + QPoint(4, 0))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(rows->viewport(), &move);
+    ASSERT_TRUE(f.drag.transfer()) << "4 points start the drag";
+    row = panelRow(*f.panel, QStringLiteral("b"));
+    auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(row->graphicsEffect());
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->color().alpha(), int(0.28 * 255));
+    EXPECT_EQ(shadow->offset(), QPointF(0, 3));
+    EXPECT_FALSE(row->divider());
+    const QImage lifted = row->grab().toImage();
+    QTest::keyClick(rows->viewport(), Qt::Key_Escape);
+    EXPECT_FALSE(f.drag.transfer());
+    EXPECT_FALSE(row->graphicsEffect());
+    EXPECT_TRUE(row->divider());
+    // Lifted, the row lies on the text background; at rest it is clear.
+    EXPECT_NE(lifted.pixelColor(2, 2), row->grab().toImage().pixelColor(2, 2));
+}
+
+// The card under the pointer: its width follows the page, it stays inside the page near an edge
+// and hides outside it, and it is drawn again only for another title, width or appearance.
+TEST(CalendarTaskPreviewSurface, TheCardFollowsThePointerInsideThePage)
+{
+    EXPECT_EQ(CalendarTaskPreviewSurface::cardWidth(1000), 320);
+    EXPECT_EQ(CalendarTaskPreviewSurface::cardWidth(200), 176);
+    EXPECT_EQ(CalendarTaskPreviewSurface::cardWidth(100), 120);
+    const QRect page(0, 0, 600, 400);
+    struct Case {
+        const char *name;
+        QPoint pointer;
+        std::optional<QRect> frame;
+    };
+    const std::vector<Case> cases = {
+        {"12 right of and below the pointer", {100, 100}, QRect(112, 112, 320, 44)},
+        {"near the right edge", {590, 100}, QRect(280, 112, 320, 44)},
+        {"near the bottom edge", {100, 395}, QRect(112, 356, 320, 44)},
+        {"outside the page", {700, 100}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CalendarTaskPreviewSurface::cardFrame(page, c.pointer), c.frame);
+    }
+
+    QWidget host;
+    host.resize(600, 400);
+    host.show();
+    CalendarTaskPreviewSurface surface(&host);
+    std::vector<QString> drawn;
+    surface.setMakeImage([&](const QString &title, QSize size, const Appearance &appearance) {
+        drawn.push_back(title);
+        return renderAppearanceImage(title, appearance, size.width(), size.height());
+    });
+    EXPECT_TRUE(surface.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(surface.geometry(), host.rect());
+    surface.setTitle(QStringLiteral("Write report"));
+    EXPECT_FALSE(surface.cardVisible()) << "no pointer yet";
+    surface.setScreenPoint(host.mapToGlobal(QPoint(100, 100)));
+    ASSERT_TRUE(surface.cardVisible());
+    EXPECT_EQ(surface.cardGeometry(), QRect(112, 112, 320, 44));
+    EXPECT_TRUE(surface.imageKey().startsWith(QStringLiteral("Write report|320.0|")));
+    surface.setScreenPoint(host.mapToGlobal(QPoint(200, 150)));
+    EXPECT_EQ(surface.cardGeometry(), QRect(212, 162, 320, 44));
+    EXPECT_EQ(drawn.size(), 1u) << "moving does not draw again";
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    EXPECT_EQ(drawn.size(), 2u) << "another appearance draws once";
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_EQ(drawn.size(), 3u) << "and back";
+    host.resize(200, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return surface.width() == 200; }, 1000));
+    surface.setScreenPoint(host.mapToGlobal(QPoint(100, 100)));
+    EXPECT_EQ(surface.cardGeometry(), QRect(24, 112, 176, 44));
+    EXPECT_EQ(drawn.size(), 4u) << "a narrower page draws once more";
+    surface.setScreenPoint(host.mapToGlobal(QPoint(300, 100)));
+    EXPECT_FALSE(surface.cardVisible());
+    surface.setScreenPoint(std::nullopt);
+    EXPECT_FALSE(surface.cardVisible());
 }
 
 } // namespace task_panel_test

@@ -4,6 +4,7 @@
 
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Calendar/CalendarTaskPreviewSurface.h"
 #include "Ostrel/Calendar/CalendarTaskReservations.h"
 #include "Ostrel/Calendar/CompactPlanningAgenda.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
@@ -99,7 +100,8 @@ QImage renderPanel(const char *scene)
     TaskListOut work;
     work.id = 1;
     work.name = QStringLiteral("Work");
-    const int count = name == QLatin1String("many") ? 5000 : name == QLatin1String("long") ? 6 : 0;
+    const bool dragging = name == QLatin1String("dragging");
+    const int count = name == QLatin1String("many") ? 5000 : name == QLatin1String("long") || dragging ? 6 : 0;
     for (int i = 0; i < count; ++i) {
         TaskOut t = task(QStringLiteral("t%1").arg(i), std::nullopt);
         t.listID = 1;
@@ -113,6 +115,15 @@ QImage renderPanel(const char *scene)
     }
     panel.setContent(tasks, {work}, {session(QStringLiteral("s"), QStringLiteral("t1"), at(11, 10), at(11, 11))});
     panel.resize(300, 520);
+    if (!dragging)
+        return panel.grab().toImage();
+    // The open task's row selected, another carried with its card under the pointer.
+    panel.setSelectedTaskID(QStringLiteral("t0"));
+    const QPoint pointer = panel.mapToGlobal(QPoint(70, 330));
+    drag.update(CalendarTaskTransfer{QStringLiteral("t3"), QStringLiteral("http://127.0.0.1"), QStringLiteral("gallery")}, QPointF(pointer));
+    CalendarTaskPreviewSurface preview(&panel);
+    preview.setTitle(QStringLiteral("Task number 3"));
+    preview.setScreenPoint(pointer);
     return panel.grab().toImage();
 }
 
@@ -342,7 +353,7 @@ TEST(Gallery, RendersTheTaskPanelAndCalendarAccountsInEveryAppearance)
     for (const Appearance &appearance : Appearance::all()) {
         monitor.setOverride(appearance);
         qApp->setPalette(DesignSystem::palette(appearance));
-        for (const char *scene : {"empty", "many", "long"}) {
+        for (const char *scene : {"empty", "many", "long", "dragging"}) {
             const QImage image = planning_gallery::renderPanel(scene);
             ASSERT_FALSE(image.isNull()) << scene;
             ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("task-panel-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));

@@ -133,7 +133,7 @@ TEST_F(CalendarCopies, AStoredChoiceWhoseCopyIsGoneKeepsTheCardUntilItIsSwitched
     auto shown = form({});
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->menuItems(QStringLiteral("work-cal")),
-              (std::vector<CalendarCopyMenuItem>{{QStringLiteral("Use Mac calendar"), 0}, {QStringLiteral("Connected calendar unavailable"), 42}}));
+              (std::vector<CalendarCopyMenuItem>{{QStringLiteral("Use desktop calendar"), 0}, {QStringLiteral("Connected calendar unavailable"), 42}}));
     EXPECT_EQ(shown->menuItems(QStringLiteral("home-cal")).size(), 1u);
     const CalendarCopyPreferences preferences(environment(), {}, false, false);
     EXPECT_EQ(preferences.selection(QStringLiteral("work-cal")).get(), 42);
@@ -187,7 +187,7 @@ TEST_F(CalendarCopies, TheCardShowsItsMenusStatusAndRetryAndRedrawsWhenAChoiceCh
     ASSERT_TRUE(work);
     EXPECT_EQ(work->accessibleName(), QStringLiteral("Work, Use connected calendar"));
     ASSERT_EQ(work->count(), 2);
-    EXPECT_EQ(work->currentText(), QStringLiteral("Use Mac calendar"));
+    EXPECT_EQ(work->currentText(), QStringLiteral("Use desktop calendar"));
     EXPECT_EQ(work->itemText(1), QStringLiteral("Team \u00B7 ada@example.com"));
     Q_EMIT work->activated(1);
     EXPECT_EQ(choices.choices(scope), (calendar::CalendarSourceChoice::Choices{{QStringLiteral("work-cal"), 5}}));

@@ -4,6 +4,7 @@
 #include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Calendar/CalendarTaskPreviewSurface.h"
 #include "Ostrel/Calendar/CalendarDayReview.h"
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
@@ -32,6 +33,7 @@
 #include "Ostrel/Calendar/CalendarDayReviewModel.h"
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/RowChrome.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "TasksFakeWorkspace.h"
 #include "../Calendar/CalendarFakes.h"
@@ -2019,38 +2021,37 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
     bed.page->planCalendarTask(QStringLiteral("d"));
     EXPECT_FALSE(bed.state().placement()) << "a done task is not planned";
 
-    // A panel row clicked, not dragged: its task in the drawer.
+    // A panel row's title clicked, not dragged: its task in the drawer, and its row selected.
     bed.state().setReviewDate(std::nullopt);
     settle();
     calendar::CalendarTaskPanel *panel = bed.board->taskPanel();
     auto *rows = panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
     ASSERT_TRUE(rows && rows->count() > 0);
     const QString first = rows->item(0)->data(Qt::UserRole).toString();
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    const auto row = [&] { return qobject_cast<RowPillWidget *>(rows->itemWidget(rows->item(0))); };
+    ASSERT_TRUE(row());
+    QTest::mouseClick(row()->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.title")), Qt::LeftButton);
     settle();
     EXPECT_EQ(bed.state().selectedTaskID(), first);
     EXPECT_TRUE(bed.state().detailPresented());
+    EXPECT_TRUE(row()->selected());
 
-    // "Schedule task" in a row's menu plans it the same way.
-    bool picked = false;
-    QTimer::singleShot(200, rows, [&] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            for (QAction *action : menu->actions())
-                if (action->objectName() == QStringLiteral("calendar.task.schedule")) {
-                    picked = true;
-                    action->trigger();
-                }
-            menu->close();
-        }
-    });
-    const QPoint at = rows->visualItemRect(rows->item(0)).center();
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(rows->viewport(), &menuEvent);
+    // Its schedule button plans it the same way.
+    row()->findChild<DetailActionButton *>(QStringLiteral("calendar.task.schedule"))->click();
     settle();
-    ASSERT_TRUE(picked);
     ASSERT_TRUE(bed.state().placement());
     EXPECT_EQ(bed.state().placement()->taskID, first);
     EXPECT_TRUE(bed.board->planner()->bar());
+    QTest::keyClick(bed.page.get(), Qt::Key_Escape);
+    settle();
+
+    // Its checkbox completes it through the task commands: the service is told, the row goes.
+    const int sentBefore = int(bed.service.sent.size());
+    QTest::mouseClick(row()->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.row.complete")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(bed.service.sent.size()) > sentBefore; }, 2000));
+    EXPECT_TRUE(bed.service.sent.last().startsWith(QStringLiteral("patch ") + first)) << bed.service.sent.last().toStdString();
+    EXPECT_TRUE(bed.service.sent.last().contains(QStringLiteral("\"done\":true"))) << bed.service.sent.last().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->visibleTaskIDs().contains(first); }, 2000));
 }
 
 // A series whose action items cannot be read: the panel says so with "Try again", which reads
@@ -2168,4 +2169,34 @@ TEST(TasksPageCalendarOnly, SigningOutWhileALoadWaitsForItsTokenLeavesTheNote)
     hold = false;
     QTest::qWait(100);
     EXPECT_EQ(bed.board->dayReviewModel()->coverage(), before);
+}
+
+// A panel row carried over the board: the page floats the task's card under the pointer and lifts
+// the row; Escape puts both away.
+TEST(TasksPageCalendarOnly, ACarriedPanelRowFloatsItsCardOverThePage)
+{
+    CalendarOnlyBed bed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->visibleTaskIDs().size() == 2; }, 2000));
+    auto *rows = bed.board->taskPanel()->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    ASSERT_TRUE(rows && rows->itemWidget(rows->item(0)));
+    const QString id = rows->item(0)->data(Qt::UserRole).toString();
+    const QString title = id == QStringLiteral("a") ? QStringLiteral("Alpha") : QStringLiteral("Beta");
+    calendar::CalendarTaskPreviewSurface *preview = bed.board->taskPreview();
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->cardVisible());
+
+    const QPoint start = rows->visualItemRect(rows->item(0)).center();
+    const QPoint over = rows->viewport()->mapFrom(bed.board, QPoint(bed.board->width() / 2, bed.board->height() / 2));
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(over), rows->viewport()->mapToGlobal(QPointF(over)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(rows->viewport(), &move);
+    ASSERT_TRUE(preview->cardVisible());
+    EXPECT_TRUE(preview->imageKey().startsWith(title + QStringLiteral("|320.0|"))) << preview->imageKey().toStdString();
+    const QPoint pointer = preview->mapFromGlobal(rows->viewport()->mapToGlobal(over));
+    EXPECT_EQ(preview->cardGeometry().topLeft(), pointer + QPoint(12, 12));
+    EXPECT_TRUE(rows->itemWidget(rows->item(0))->graphicsEffect()) << "the carried row is lifted";
+
+    QTest::keyClick(rows->viewport(), Qt::Key_Escape);
+    EXPECT_FALSE(preview->cardVisible());
+    EXPECT_FALSE(rows->itemWidget(rows->item(0))->graphicsEffect());
 }

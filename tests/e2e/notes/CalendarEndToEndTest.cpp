@@ -561,12 +561,12 @@ TEST(CalendarLife, Run)
             auto *submit = bar->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
             ASSERT_TRUE(accept && submit);
             ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isVisible() || submit->isEnabled(); }, 20000)) << "the bar never settled";
-            EXPECT_EQ(accept->isVisible(), conflicting) << "the bar asks only about a collision: the calendars were read through; it says" << [&] {
-                std::string shown;
+            EXPECT_EQ(accept->isVisible(), conflicting) << "the bar asks only about a collision: the calendars were read through" << [&] {
+                std::string said;
                 for (QLabel *label : bar->findChildren<QLabel *>())
                     if (label->isVisible())
-                        shown += " | " + label->text().toStdString();
-                return shown;
+                        said += " | " + label->text().toStdString();
+                return said;
             }();
             if (conflicting) {
                 ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -661,15 +661,16 @@ TEST(CalendarLife, Run)
                     cell = &c;
             return cell != nullptr && view->monthGrid()->isVisible();
         }, 10000)) << "the month never showed the day";
-        // A late week of the month lies below the fold: scrolled to, as a person would.
-        for (QWidget *up = view->monthGrid()->parentWidget(); up; up = up->parentWidget())
-            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-                const QPoint c = cell->frame.center().toPoint();
-                scroll->ensureVisible(c.x(), c.y(), 0, int(cell->frame.height() / 2) + 8);
-                QTest::qWait(50);
+        // The day may lie below the part of the month in sight: scrolled to first, as a person would.
+        const QPoint dayAt = cell->frame.center().toPoint();
+        for (QWidget *w = view->monthGrid(); w; w = w->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                const QPoint inContent = view->monthGrid()->mapTo(scroll->widget(), dayAt);
+                scroll->ensureVisible(inContent.x(), inContent.y(), 0, int(cell->frame.height() / 2));
                 break;
             }
-        dragRow(view->monthGrid(), cell->frame.center().toPoint());
+        QTest::qWait(100);
+        dragRow(view->monthGrid(), dayAt);
         ASSERT_TRUE(placement()) << "the month day took no drop; mode " << calendar::CalendarNavigationState::shared().rawMode().toStdString()
                                  << ", notice " << [&] {
                                         auto *label = window->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));

@@ -59,7 +59,11 @@ public:
     const QUuid &revision() const { return m_revision; }
     std::size_t itemCount() const { return m_items.size(); }
     // Room for `count` more events, so that many windows stored in a row move none of them.
-    void reserve(std::size_t count) { m_items.reserve(m_items.size() + count); }
+    void reserve(std::size_t count)
+    {
+        m_items.reserve(m_items.size() + count);
+        m_index.reserve(m_index.size() + qsizetype(count));
+    }
     std::size_t windowCount() const { return m_coverage.size(); }
 
 private:

@@ -17,6 +17,10 @@ struct Entry {
     const QString *key;
     const std::optional<QString> *providerEventID;
     const QByteArray *command;
+    // Whether a cancellation of this entry takes its events off: the service carried it out.
+    bool cancelDone;
+    // Whether a change of fields of this entry is laid over its event.
+    bool changeShows;
 };
 
 const std::optional<QString> kNoProviderID;
@@ -24,6 +28,14 @@ const std::optional<QString> kNoProviderID;
 bool isOpen(const QString &state)
 {
     return state == QLatin1String("pending") || state == QLatin1String("failed") || state == QLatin1String("paused");
+}
+
+// A cancellation the service has carried out: its events are gone from the calendar, also
+// while the windows read before still hold them. Until then they stay, as the cancellation
+// sheet tells the person.
+bool cancelDone(const QString &state)
+{
+    return state == QLatin1String("deleted") || state == QLatin1String("synced");
 }
 
 bool hasText(const JsonNode &object, std::string_view key, std::string_view value)
@@ -184,6 +196,15 @@ public:
                 m_removed[i] = true;
     }
 
+    void removeSeries(std::int64_t sourceID, const QUuid &series)
+    {
+        for (std::size_t i = 0; i < m_events.size(); ++i) {
+            const TaskCalendarEvent &e = m_events[i];
+            if (e.sourceID == sourceID && e.meetingIdentity && e.meetingIdentity->seriesID == series)
+                m_removed[i] = true;
+        }
+    }
+
     void append(TaskCalendarEvent event)
     {
         m_events.push_back(std::move(event));
@@ -234,18 +255,43 @@ void apply(const Entry &entry, Projection &result, const DateInterval &interval,
     std::optional<CalendarEventDraft> draft;
     std::optional<std::int64_t> sourceID;
     std::optional<std::int64_t> eventID;
+    bool cancel = false;
+    std::optional<QUuid> series;
     try {
         const JsonDocument document(*entry.command);
         const JsonNode command = document.root();
-        if (!command.isObject() || hasText(command, "action", "respond") || hasText(command, "scope", "series"))
+        if (!command.isObject() || hasText(command, "action", "respond"))
             return;
-        draft = readDraft(command["fields"]);
         sourceID = integerAt(command, "source_id");
         eventID = integerAt(command, "event_id");
+        cancel = hasText(command, "action", "cancel");
+        if (cancel) {
+            if (hasText(command, "scope", "series") && command["series_id"].isString()) {
+                const QUuid id = QUuid::fromString(command["series_id"].string());
+                if (!id.isNull())
+                    series = id;
+            }
+        } else {
+            if (hasText(command, "scope", "series"))
+                return;
+            draft = readDraft(command["fields"]);
+        }
     } catch (const JsonError &) {
         return;
     }
-    if (!draft || !sourceID)
+    if (!sourceID)
+        return;
+    if (cancel) {
+        if (!entry.cancelDone)
+            return;
+        // The occurrence it was asked from, and with a series every occurrence of it.
+        if (const std::optional<std::size_t> targetIndex = result.target(*sourceID, eventID, *entry.providerEventID))
+            result.removeID(result.at(*targetIndex).id);
+        if (series)
+            result.removeSeries(*sourceID, *series);
+        return;
+    }
+    if (!draft || !entry.changeShows)
         return;
 
     const std::optional<std::size_t> targetIndex = result.target(*sourceID, eventID, *entry.providerEventID);
@@ -330,12 +376,16 @@ std::vector<TaskCalendarEvent> projectPendingEventWrites(const std::vector<Calen
     std::vector<Entry> entries;
     entries.reserve(writes.size() + ops.size());
     for (const CalendarEventWrite &write : writes) {
-        if (isOpen(write.state) && !withdrawn.contains(write.operationID))
-            entries.push_back({&write.objectID, &write.providerEventID, &write.request});
+        // Finished writes are many and only their cancellations still count: the bytes tell
+        // the rest apart without reading them.
+        const bool shows = isOpen(write.state);
+        const bool done = cancelDone(write.state) && write.request.contains(R"("cancel")");
+        if ((shows || done) && !withdrawn.contains(write.operationID))
+            entries.push_back({&write.objectID, &write.providerEventID, &write.request, done, shows});
     }
     for (const server::EventMutation &op : ops) {
         if (!op.cancelCreate && !written.contains(op.operationID) && !withdrawn.contains(op.operationID))
-            entries.push_back({&op.operationID, &kNoProviderID, &op.fields});
+            entries.push_back({&op.operationID, &kNoProviderID, &op.fields, false, true});
     }
     if (entries.empty())
         return events;

@@ -2,7 +2,9 @@
 
 // Calendar writes not yet applied by the provider, laid over the events of a visible interval so
 // that a created, moved or edited event shows at once: the writes the service recorded and not
-// finished, then the calendar operations still in the local outbox. Replies and series changes
+// finished, then the calendar operations still in the local outbox. A cancellation (of one event,
+// or from an occurrence of its whole series) takes its events off once the service has carried
+// it out, before the calendar's windows are read again. Replies and changes of a series' fields
 // are not shown this way.
 
 #include "Ostrel/Calendar/TaskCalendarEvent.h"

@@ -8,6 +8,8 @@
 #include "OstrelKit/Models/WireRead.h"
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 namespace ostrel::calendar {
 
@@ -75,9 +77,15 @@ CalendarEventAttendee readAttendee(const JsonNode &node)
 // made once per page and shared by the items, not decoded and allocated for every item.
 class RepeatedTexts {
 public:
-    QString text(const JsonNode &value)
+    QString text(const JsonNode &value) { return text(value.stringView()); }
+    std::optional<QString> optionalText(const JsonNode &value)
     {
-        const std::string_view bytes = value.stringView();
+        if (value.isNull())
+            return std::nullopt;
+        return text(value);
+    }
+    QString text(std::string_view bytes)
+    {
         for (const auto &[seen, text] : m_texts)
             if (seen == bytes)
                 return text;
@@ -85,12 +93,6 @@ public:
         if (m_texts.size() < kHeld)
             m_texts.emplace_back(bytes, text);
         return text;
-    }
-    std::optional<QString> optionalText(const JsonNode &value)
-    {
-        if (value.isNull())
-            return std::nullopt;
-        return text(value);
     }
 
 private:
@@ -106,8 +108,168 @@ QString repeatedText(const JsonNode &value, RepeatedTexts &repeated)
     return repeated.text(value);
 }
 
+// The members of an item, in the order the full reader below takes them.
+enum Member : std::uint8_t {
+    mID, mUID, mTitle, mColor, mLocation, mDescription, mOrganizer, mAttendees, mAvailability, mAttendeesDetail,
+    mLinkedMeetingID, mJoinURL, mProviderURL, mCanEdit, mProviderEventID, mOccurrenceID, mSeriesID, mIdentityResolution,
+    mSourceID, mSourceName, mSourceKind, mICalUID, mStartsAt, mEndsAt, mIsAllDay, mUnknown
+};
+
+struct MemberKey {
+    const char *text;
+    std::size_t size;
+};
+
+template <std::size_t N> constexpr MemberKey memberKey(const char (&text)[N]) { return {text, N - 1}; }
+
+// Plain fields, no calls: this runs for every member of every item restored.
+constexpr MemberKey kMemberKeys[] = {
+    memberKey("id"), memberKey("uid"), memberKey("title"), memberKey("color"), memberKey("location"),
+    memberKey("description"), memberKey("organizer"), memberKey("attendees"), memberKey("availability"),
+    memberKey("attendees_detail"), memberKey("linked_meeting_id"), memberKey("join_url"), memberKey("provider_url"),
+    memberKey("can_edit"), memberKey("provider_event_id"), memberKey("occurrence_id"), memberKey("series_id"),
+    memberKey("identity_resolution"), memberKey("source_id"), memberKey("source_name"), memberKey("source_kind"),
+    memberKey("ical_uid"), memberKey("starts_at"), memberKey("ends_at"), memberKey("is_all_day"),
+};
+static_assert(std::size(kMemberKeys) == mUnknown);
+
+Member memberOf(const char *data, std::size_t size)
+{
+    for (std::size_t i = 0; i < mUnknown; ++i)
+        if (kMemberKeys[i].size == size && std::memcmp(kMemberKeys[i].text, data, size) == 0)
+            return Member(i);
+    return mUnknown;
+}
+
+// An item restored from a saved read is read for every held event at once: the common form
+// (no organizer or guests, every value of its expected kind) is read straight off the document.
+// False for anything else, which the full reader then reads and reports as it always has.
+bool readPlainItem(simdjson::dom::element element, RepeatedTexts &repeated, TaskCalendarEventPage::Item &item)
+{
+    using simdjson::dom::element_type;
+    simdjson::dom::object object;
+    if (element.get(object) != simdjson::SUCCESS)
+        return false;
+    std::uint32_t seen = 0;
+    // Each reader gives false for a value the full reader must look at.
+    const auto optionalText = [](simdjson::dom::element value, std::optional<QString> &out) {
+        const element_type type = value.type();
+        if (type == element_type::NULL_VALUE)
+            return true;
+        if (type != element_type::STRING)
+            return false;
+        const std::string_view text(value);
+        out = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        return true;
+    };
+    const auto optionalRepeated = [&repeated](simdjson::dom::element value, std::optional<QString> &out) {
+        const element_type type = value.type();
+        if (type == element_type::NULL_VALUE)
+            return true;
+        if (type != element_type::STRING)
+            return false;
+        out = repeated.text(std::string_view(value));
+        return true;
+    };
+    const auto requiredText = [](simdjson::dom::element value, QString &out) {
+        if (value.type() != element_type::STRING)
+            return false;
+        const std::string_view text(value);
+        out = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        return true;
+    };
+    const auto integer = [](simdjson::dom::element value, std::int64_t &out) {
+        if (value.type() != element_type::INT64)
+            return false;
+        out = std::int64_t(value);
+        return true;
+    };
+    const auto date = [](simdjson::dom::element value, Date &out) {
+        if (value.type() != element_type::STRING)
+            return false;
+        const std::optional<Date> parsed = APIDate::parse(std::string_view(value));
+        if (!parsed)
+            return false;
+        out = *parsed;
+        return true;
+    };
+    const auto uuid = [](simdjson::dom::element value, std::optional<QUuid> &out) {
+        const element_type type = value.type();
+        if (type == element_type::NULL_VALUE)
+            return true;
+        if (type != element_type::STRING)
+            return false;
+        const std::string_view text(value);
+        const QUuid parsed = QUuid::fromString(QLatin1String(text.data(), qsizetype(text.size())));
+        if (text.size() != 36 || text.front() == '{' || parsed.isNull())
+            return false;
+        out = parsed;
+        return true;
+    };
+    for (const simdjson::dom::key_value_pair member : object) {
+        const Member which = memberOf(member.key.data(), member.key.size());
+        if (which == mUnknown)
+            continue;
+        if (seen & (1u << which))
+            continue;   // of a repeated key, the first counts
+        seen |= 1u << which;
+        const simdjson::dom::element value = member.value;
+        bool read = false;
+        switch (which) {
+        case mID: read = integer(value, item.id); break;
+        case mUID: read = requiredText(value, item.uid); break;
+        case mTitle: read = requiredText(value, item.title); break;
+        case mColor: read = optionalRepeated(value, item.color); break;
+        case mLocation: read = optionalText(value, item.location); break;
+        case mDescription: read = optionalText(value, item.description); break;
+        case mOrganizer:
+        case mAttendees:
+        case mAttendeesDetail: read = value.type() == element_type::NULL_VALUE; break;
+        case mAvailability: read = optionalRepeated(value, item.availability); break;
+        case mLinkedMeetingID: read = optionalText(value, item.linkedMeetingID); break;
+        case mJoinURL: read = optionalText(value, item.joinURL); break;
+        case mProviderURL: read = optionalText(value, item.providerURL); break;
+        case mCanEdit:
+            if (value.type() == element_type::BOOL)
+                item.canEdit = bool(value);
+            read = item.canEdit || value.type() == element_type::NULL_VALUE;
+            break;
+        case mProviderEventID: read = optionalText(value, item.providerID); break;
+        case mOccurrenceID: read = uuid(value, item.occurrenceID); break;
+        case mSeriesID: read = uuid(value, item.seriesID); break;
+        case mIdentityResolution: read = optionalRepeated(value, item.identityResolution); break;
+        case mSourceID: read = integer(value, item.sourceID); break;
+        case mSourceName:
+        case mSourceKind:
+            read = value.type() == element_type::STRING;
+            if (read)
+                (which == mSourceName ? item.sourceName : item.sourceKind) = repeated.text(std::string_view(value));
+            break;
+        case mICalUID: read = optionalText(value, item.icalUID); break;
+        case mStartsAt: read = date(value, item.startsAt); break;
+        case mEndsAt: read = date(value, item.endsAt); break;
+        case mIsAllDay:
+            read = value.type() == element_type::BOOL;
+            if (read)
+                item.isAllDay = bool(value);
+            break;
+        case mUnknown: break;
+        }
+        if (!read)
+            return false;
+    }
+    constexpr std::uint32_t required = (1u << mID) | (1u << mUID) | (1u << mTitle) | (1u << mSourceID) | (1u << mSourceName)
+                                       | (1u << mSourceKind) | (1u << mStartsAt) | (1u << mEndsAt) | (1u << mIsAllDay);
+    return (seen & required) == required;
+}
+
 TaskCalendarEventPage::Item readItem(const JsonNode &node, RepeatedTexts &repeated)
 {
+    if (node.isPresent()) {
+        TaskCalendarEventPage::Item plain;
+        if (readPlainItem(node.element(), repeated, plain))
+            return plain;
+    }
     if (!node.isObject())
         node.fail(QStringLiteral("expected an item object"));
     TaskCalendarEventPage::Item item;

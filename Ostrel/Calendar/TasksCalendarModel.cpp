@@ -32,6 +32,9 @@ TasksCalendarModel::Environment TasksCalendarModel::Environment::live()
         OpHub &hub = OpHub::shared();
         return std::array<std::int64_t, 3>{hub.generation(), hub.mutationRevision(), hub.calendarEventRevision()};
     };
+    env.watchOutbox = [](QObject *context, std::function<void()> changed) {
+        QObject::connect(&OpHub::shared(), &OpHub::revisionsChanged, context, std::move(changed));
+    };
     // The copies chosen in the calendar settings: a desktop calendar shown through its connected copy.
     env.sourceChoices = [](const std::optional<QString> &scope) { return CalendarSourceChoice::shared().choices(scope); };
     env.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
@@ -51,6 +54,23 @@ TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
         if (isActive() && m_planning)
             requestRefresh();
     });
+    // An event write queued, delivered or failed: the service's write list the outbox keeps on
+    // disk is taken at once, so that what the grid lays over its events never lags behind (a
+    // cancellation delivered would otherwise show its events again until the next read).
+    if (m_env.watchOutbox && m_env.outboxCounters) {
+        m_seenEventRevision = m_env.outboxCounters()[2];
+        m_env.watchOutbox(this, [this] {
+            const std::int64_t revision = m_env.outboxCounters()[2];
+            if (revision == m_seenEventRevision)
+                return;
+            m_seenEventRevision = revision;
+            if (!isActive())
+                return;
+            if (m_store)
+                m_store->refreshEventWrites(true, false);
+            emitChanged();
+        });
+    }
     // The one-minute re-read, only while in front and in use.
     m_minuteTimer.setInterval(60 * 1000);
     connect(&m_minuteTimer, &QTimer::timeout, this, [this] {

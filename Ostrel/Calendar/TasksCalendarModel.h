@@ -59,6 +59,8 @@ public:
         std::function<bool()> desktopCalendarsEnabled;
         std::function<QStringList()> watchedSettingIDs;
         std::function<std::array<std::int64_t, 3>()> outboxCounters;   // generation, mutations, event revision
+        // Calls the function, in `context`, whenever those counters may have moved.
+        std::function<void(QObject *context, std::function<void()>)> watchOutbox;
         std::function<std::map<QString, std::int64_t>(const std::optional<QString> &)> sourceChoices;
         std::function<bool()> allowsRefresh;
         // Whether the account may change its connected calendars' events from here.
@@ -355,6 +357,7 @@ private:
     std::optional<QUuid> m_dayHighlightRequest;
     QTimer m_minuteTimer;
     std::vector<ScopedObserver> m_observers;
+    std::int64_t m_seenEventRevision = 0;
 };
 
 } // namespace ostrel::calendar

@@ -1,12 +1,43 @@
 #include "OstrelKit/Auth/AuthClient.h"
 
+#include "OstrelKit/Auth/CalendarRolloutAccount.h"
 #include "OstrelKit/Auth/ProductTelemetryBridge.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/CalendarRollout.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
 
 #include <QtCore/QCoreApplication>
 
 namespace ostrel {
+
+std::function<std::optional<QString>()> CalendarRolloutAccount::account(QPointer<AuthClient> client)
+{
+    return [client]() -> std::optional<QString> {
+        if (!client || !client->isSignedIn())
+            return std::nullopt;
+        return client->accountUserID();
+    };
+}
+
+std::function<QCoro::Task<>()> CalendarRolloutAccount::refresh(QPointer<AuthClient> client)
+{
+    return [client]() -> QCoro::Task<> { return renew(client); };
+}
+
+QCoro::Task<> CalendarRolloutAccount::renew(QPointer<AuthClient> client)
+{
+    if (!client || !client->isSignedIn() || client->accountUserID())
+        co_return;
+    try {
+        co_await client->validAccessToken();
+    } catch (const std::exception &) {
+    }
+}
+
+void CalendarRolloutAccount::installShared(AuthClient *client)
+{
+    CalendarRollout::setAccountSource(account(client), refresh(client));
+}
 
 AuthClient &AuthClient::shared()
 {
@@ -22,6 +53,8 @@ AuthClient &AuthClient::shared()
                                  std::move(transport), AuthEnvironment::standard(), &telemetry,
                                  QCoreApplication::instance());
         ProductTelemetry::setAccountSource({[c] { return c->isSignedIn(); }, [c] { return c->accountUserID(); }});
+        // Without it the rollout never knows the account and answers false at every check.
+        CalendarRolloutAccount::installShared(c);
         return c;
     }();
     return *client;

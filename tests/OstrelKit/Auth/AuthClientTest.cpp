@@ -1,11 +1,13 @@
 #include "tests/OstrelKit/Auth/AuthFakes.h"
 
+#include "OstrelKit/Auth/CalendarRolloutAccount.h"
 #include "OstrelKit/Auth/CleanupError.h"
 #include "OstrelKit/Auth/Keychain.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Routes/APIRoutes.h"
+#include "OstrelKit/Support/CalendarRollout.h"
 #include "OstrelKit/Support/FeatureFlags.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "tests/support/FakeServerNeighbours.h"
@@ -165,6 +167,50 @@ TEST_F(AuthClientTest, RenewsAtSixtySecondsLeftOnceForAllWaiters)
     EXPECT_EQ(transport.count(QStringLiteral("/api/auth/refresh")), 1);
     EXPECT_EQ(authChanged, 2);   // a renewal posts nothing
     EXPECT_EQ(storage->stored->refreshToken, QStringLiteral("refresh-2"));
+}
+
+// The window asks the rollout at once, every minute and on every activation: each check must
+// see the signed-in account, or the calendar leaves the rail at the first re-check.
+TEST_F(AuthClientTest, TheCalendarRolloutSeesTheSignedInAccountAtEveryCheck)
+{
+    const QString user = QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301");
+    int asked = 0;
+    bool flagsReachable = true;
+    double clock = 1000000;
+    CalendarRollout rollout(
+        CalendarRollout::Configuration{QStringLiteral("otk_abc"), QStringLiteral("https://flags.ostrel.test"), false},
+        CalendarRolloutAccount::account(client.get()), CalendarRolloutAccount::refresh(client.get()),
+        [&](TransferRequest request) -> QCoro::Task<TransferReply> {
+            ++asked;
+            if (!flagsReachable)
+                throw std::runtime_error("offline");
+            co_return TransferReply{200, {}, R"({"flags":{"ostrel-calendar-app":{"enabled":true}}})", request.url};
+        },
+        defaults.get(), [&] { return clock; });
+    EXPECT_FALSE(runTask(rollout.isEnabled()));   // signed out
+    EXPECT_EQ(asked, 0);
+
+    // A session whose user id is not known yet: the check renews the token, which names it.
+    userID.clear();
+    signIn();
+    ASSERT_FALSE(client->accountUserID());
+    now = now.addingSeconds(800);
+    refreshReply = json(200, pairJson(QStringLiteral("access-2"), QStringLiteral("refresh-2"), user));
+    EXPECT_TRUE(runTask(rollout.isEnabled()));
+    EXPECT_EQ(client->accountUserID(), user);
+
+    for (int minute = 1; minute <= 3; ++minute) {
+        clock += 60;
+        EXPECT_TRUE(runTask(rollout.isEnabled())) << "check of minute " << minute;
+    }
+    // The flag service out of reach: the answer of a minute ago holds.
+    flagsReachable = false;
+    clock += 60;
+    EXPECT_TRUE(runTask(rollout.isEnabled()));
+    EXPECT_EQ(asked, 5);
+
+    client->signOutLocally(std::nullopt);
+    EXPECT_FALSE(runTask(rollout.isEnabled()));
 }
 
 TEST_F(AuthClientTest, ATransientRenewalKeepsItsKeyAndARejectedOneSignsOut)

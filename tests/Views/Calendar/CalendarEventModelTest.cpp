@@ -71,6 +71,53 @@ TEST(CalendarEventPage, DecodesMinimalAndFullItems)
     EXPECT_EQ(f.providerID, QStringLiteral("p1"));
 }
 
+// Restored reads take most items through a direct reader; every member it takes must come out
+// as the full reader gives it, and what it does not take must still be read.
+TEST(CalendarEventPage, EveryPlainMemberReadsAsTheFullReaderReadsIt)
+{
+    const auto plain = TaskCalendarEventPage::decode(pageBody(pageItem(
+        R"(,"color":"#1A2b3C","location":"Room 4","description":"Notes","availability":"free","linked_meeting_id":"m-1",)"
+        R"("join_url":"https://meet.example/x","provider_url":"https://cal.example/e/1","can_edit":false,"provider_event_id":"p1",)"
+        R"("occurrence_id":"0a1b2c3d-0000-4000-8000-00000000abcd","series_id":"1a1b2c3d-0000-4000-8000-00000000abcd",)"
+        R"("identity_resolution":"resolved","ical_uid":"ical-1","organizer":null,"attendees":null,"extra":[1,2],"title":"Second")")));
+    ASSERT_EQ(plain.items.size(), 1u);
+    const TaskCalendarEventPage::Item &i = plain.items.front();
+    EXPECT_EQ(i.id, 42);
+    EXPECT_EQ(i.uid, "u-1");
+    EXPECT_EQ(i.title, "Review") << "of a repeated key the first counts";
+    EXPECT_EQ(i.sourceID, 7);
+    EXPECT_EQ(i.sourceName, "Work");
+    EXPECT_EQ(i.sourceKind, "google");
+    EXPECT_EQ(i.startsAt, *APIDate::parse(QStringLiteral("2026-03-04T09:00:00Z")));
+    EXPECT_EQ(i.endsAt, *APIDate::parse(QStringLiteral("2026-03-04T10:00:00.250Z")));
+    EXPECT_FALSE(i.isAllDay);
+    EXPECT_EQ(i.color, "#1A2b3C");
+    EXPECT_EQ(i.location, "Room 4");
+    EXPECT_EQ(i.description, "Notes");
+    EXPECT_EQ(i.availability, "free");
+    EXPECT_EQ(i.linkedMeetingID, "m-1");
+    EXPECT_EQ(i.joinURL, "https://meet.example/x");
+    EXPECT_EQ(i.providerURL, "https://cal.example/e/1");
+    EXPECT_EQ(i.canEdit, false);
+    EXPECT_EQ(i.providerID, "p1");
+    EXPECT_EQ(i.occurrenceID, QUuid::fromString(QStringLiteral("0a1b2c3d-0000-4000-8000-00000000abcd")));
+    EXPECT_EQ(i.seriesID, QUuid::fromString(QStringLiteral("1a1b2c3d-0000-4000-8000-00000000abcd")));
+    EXPECT_EQ(i.identityResolution, "resolved");
+    EXPECT_EQ(i.icalUID, "ical-1");
+    EXPECT_FALSE(i.organizer || i.attendees || i.attendeeDetails);
+
+    // Forms only the full reader takes: a whole number written as a decimal, the nil UUID, guests.
+    const auto others = TaskCalendarEventPage::decode(pageBody(pageItem(
+        R"(,"occurrence_id":"00000000-0000-0000-0000-000000000000","attendees":["Ann"])").replace(R"("id":42)", R"("id":42.0)")));
+    const TaskCalendarEventPage::Item &o = others.items.front();
+    EXPECT_EQ(o.id, 42);
+    EXPECT_EQ(o.occurrenceID, QUuid());
+    EXPECT_EQ(o.attendees, std::vector<QString>{QStringLiteral("Ann")});
+    EXPECT_EQ(o.title, "Review");
+    EXPECT_NE(pageFailure(pageBody(pageItem(R"(,"occurrence_id":"{a1b2c3d-0000-4000-8000-00000000abcd")"))), "decoded");
+    EXPECT_NE(pageFailure(pageBody(pageItem(R"(,"color":7)"))), "decoded");
+}
+
 TEST(CalendarEventPage, OneBadValueFailsTheWholePage)
 {
     EXPECT_EQ(pageFailure(pageBody(pageItem() + "," + pageItem(R"(,"x":1)").replace("2026-03-04T09:00:00Z", "2026-03-04"))), "Invalid calendar date");

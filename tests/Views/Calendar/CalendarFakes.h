@@ -60,6 +60,7 @@ public:
     std::set<double> cachedWindows;
     int resets = 0;
     int loads = 0;
+    int writeRefreshes = 0;
 
     std::optional<CalendarEventScope> scope() const override { return currentScope; }
     QUuid projectionRevision() const override { return revision; }
@@ -90,7 +91,7 @@ public:
     }
     void setScope(const CalendarEventScope &scope) override { currentScope = scope; }
     void reset() override { ++resets; }
-    void refreshEventWrites(bool, bool) override {}
+    void refreshEventWrites(bool, bool) override { ++writeRefreshes; }
     void load(const DateInterval &, const CalendarEventScope &, bool) override { ++loads; }
 };
 

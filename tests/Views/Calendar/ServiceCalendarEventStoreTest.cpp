@@ -506,3 +506,65 @@ TEST(ServiceCalendarEventStoreTest, QueuedEventWritesShowOverTheEventsAtOnce)
     bed.queued.clear();
     EXPECT_TRUE(bed.store->projectPendingWrites({}, week).empty());
 }
+
+// A series cancelled from one occurrence stays shown while the cancellation waits (as its sheet
+// says), and leaves the grid as soon as the service has carried it out, before the windows read
+// earlier are read again; one that fails never took anything off.
+TEST(ServiceCalendarEventStoreTest, ACancelledSeriesLeavesOnceTheServiceHasCarriedItOut)
+{
+    WritesBed bed;
+    const QUuid series = QUuid::fromString(QStringLiteral("5b1c2e3a-1111-4222-8333-944455556666"));
+    const Date monday = at(bed.cal, 2025, 1, 20);
+    const DateInterval week{monday, monday.addingSeconds(7 * 86400)};
+    const auto occurrence = [&](const char *id, std::int64_t serverID, std::int64_t source, std::optional<QUuid> ofSeries, int day) {
+        TaskCalendarEvent e = event(QString::fromLatin1(id), monday.addingSeconds(day * 86400 + 9 * 3600), monday.addingSeconds(day * 86400 + 10 * 3600));
+        e.sourceID = source;
+        e.serverID = serverID;
+        if (ofSeries)
+            e.meetingIdentity = CalendarMeetingIdentity{QUuid::createUuid(), ofSeries, CalendarMeetingIdentity::Resolution::resolved};
+        return e;
+    };
+    // Two occurrences of the series, an event of its own, and one of another calendar that
+    // happens to name the same series.
+    const std::vector<TaskCalendarEvent> events{occurrence("first", 10, 1, series, 0), occurrence("second", 11, 1, series, 1),
+                                                occurrence("single", 12, 1, std::nullopt, 2), occurrence("elsewhere", 13, 2, series, 3)};
+    const auto shown = [&] {
+        QStringList ids;
+        for (const TaskCalendarEvent &e : bed.store->projectPendingWrites(events, week))
+            ids << e.id;
+        ids.sort();
+        return ids;
+    };
+    const QStringList all{"elsewhere", "first", "second", "single"};
+    const QStringList afterSeries{"elsewhere", "single"};
+    const QByteArray cancelSeries = R"({"action":"cancel","event_id":11,"notify_guests":true,"operation_id":"c1","scope":"series",)"
+                                    R"("series_id":"5b1c2e3a-1111-4222-8333-944455556666","source_id":1})";
+
+    bed.queued = {server::EventMutation{QStringLiteral("scope-a"), QStringLiteral("c1"), cancelSeries}};
+    EXPECT_EQ(shown(), all) << "still in the outbox";
+
+    // Delivered: the service's record of it, as the outbox left it on disk, decides (the service
+    // is out of reach here, so the disk copy is what the store holds).
+    bed.queued.clear();
+    const auto unreachable = [] { throw URLError(URLError::timedOut); };
+    for (const auto &[state, expected] : std::vector<std::pair<const char *, QStringList>>{
+             {"pending", all}, {"cancel_pending", all}, {"paused", all}, {"failed", all}, {"conflict", all},
+             {"deleted", afterSeries}, {"synced", afterSeries}}) {
+        CalendarEventWrite record = write("c1", state);
+        record.request = cancelSeries;
+        bed.saveList({record});
+        bed.duringRead = unreachable;
+        bed.store->refreshEventWrites(true, true);
+        EXPECT_EQ(shown(), expected) << state;
+    }
+
+    // One event cancelled alone takes only itself off; a finished edit changes nothing.
+    CalendarEventWrite single = write("c2", "deleted");
+    single.request = R"({"action":"cancel","event_id":12,"operation_id":"c2","scope":"single","source_id":1})";
+    CalendarEventWrite edited = write("e1", "synced");
+    edited.request = R"({"action":"update","event_id":10,"operation_id":"e1","source_id":1,"fields":{}})";
+    bed.saveList({single, edited});
+    bed.duringRead = unreachable;
+    bed.store->refreshEventWrites(true, true);
+    EXPECT_EQ(shown(), (QStringList{"elsewhere", "first", "second"}));
+}

@@ -25,6 +25,7 @@ struct World {
     std::array<std::int64_t, 3> counters{1, 1, 1};
     QStringList watchedSetting{QStringLiteral("cal-a")};
     std::map<QString, std::int64_t> choices;
+    std::function<void()> outboxMoved;
 
     TasksCalendarModel::Environment environment()
     {
@@ -39,6 +40,7 @@ struct World {
         env.desktopCalendarsEnabled = [] { return true; };
         env.watchedSettingIDs = [this] { return watchedSetting; };
         env.outboxCounters = [this] { return counters; };
+        env.watchOutbox = [this](QObject *, std::function<void()> moved) { outboxMoved = std::move(moved); };
         env.sourceChoices = [this](const std::optional<QString> &) { return choices; };
         env.allowsRefresh = [] { return true; };
         return env;
@@ -165,6 +167,28 @@ TEST_F(Fixture, EqualInputsGatherOnceAndInactiveKeepsTheLastList)
     EXPECT_EQ(eventIDs(), QStringList({"s1"})) << "inactive: the last list of the same account";
     world.owner = QStringLiteral("another");
     EXPECT_TRUE(eventIDs().isEmpty()) << "never another account's";
+}
+
+// A queued, delivered or failed event write moves the outbox's event revision: the store takes
+// the writes it left on disk and the grid is drawn again, with no read of the calendar.
+TEST_F(Fixture, AnEventWriteOfTheOutboxRedrawsAtOnce)
+{
+    ASSERT_TRUE(world.outboxMoved);
+    QSignalSpy changed(&model, &TasksCalendarModel::changed);
+    const int refreshes = store.writeRefreshes, loads = store.loads;
+    ++world.counters[1];   // another kind of change
+    world.outboxMoved();
+    EXPECT_EQ(store.writeRefreshes, refreshes);
+    EXPECT_EQ(changed.count(), 0);
+    ++world.counters[2];
+    world.outboxMoved();
+    EXPECT_EQ(store.writeRefreshes, refreshes + 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(store.loads, loads);
+    model.setAppActive(false);
+    ++world.counters[2];
+    world.outboxMoved();
+    EXPECT_EQ(store.writeRefreshes, refreshes + 1) << "not while in the background";
 }
 
 TEST_F(Fixture, LoadStatusPrecedenceAndStatusLine)

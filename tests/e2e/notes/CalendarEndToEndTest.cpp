@@ -441,8 +441,9 @@ TEST(CalendarLife, Run)
         QTest::mouseClick(save, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
         std::cout << "moved-event: saved" << std::endl;
-    } else if (step == QLatin1String("offline")) {
-        // The calendar reads fail: the page says why nothing new shows.
+    } else if (step == QLatin1String("offline") || step == QLatin1String("stopped")) {
+        // The calendar reads fail, or no service answers at all: the page says why nothing new
+        // shows.
         click(page, "calendar.mode.week");
         click(page, "calendar.today");
         model.requestRefresh(true);
@@ -928,6 +929,20 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("saved-event: shown"))) << "the saved window's meeting did not show after the restart";
     EXPECT_TRUE(said.contains(QStringLiteral("quick-open: found"))) << said.toStdString();
+
+    // No service at all: its process stopped, the program started again finds the meeting in
+    // what it saved, on the grid and in quick open.
+    service->stop();
+    ASSERT_FALSE(service->isRunning());
+    const QString alone = life(QStringLiteral("stopped"));
+    EXPECT_TRUE(alone.contains(QStringLiteral("status-line: "))) << alone.toStdString();
+    EXPECT_TRUE(alone.contains(QStringLiteral("saved-event: shown"))) << alone.toStdString();
+    EXPECT_TRUE(alone.contains(QStringLiteral("quick-open: found"))) << alone.toStdString();
+    // The same folder keeps its address, which the program's saved session names.
+    service.reset();
+    service = std::make_unique<StandInService>(home.file(QStringLiteral("service")));
+    ASSERT_TRUE(service->isRunning());
+    ASSERT_EQ(service->baseUrl().toString(), base);
 
     // The service answers again: the meeting's series cancelled from its last occurrence leaves
     // none of its occurrences on the service.

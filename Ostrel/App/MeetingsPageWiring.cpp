@@ -183,6 +183,17 @@ MeetingDetailModel::Services meetingDetailServices()
             finished(error);
         }(task.id, std::move(reply));
     };
+    s.patchTask = [](const TaskOut &task, const OpFields &fields, DetailReply reply) {
+        [](QString id, OpFields body, DetailReply finished) -> QCoro::Task<> {
+            std::exception_ptr error;
+            try {
+                co_await OpHub::shared().patchTask(id, std::move(body));
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished(error);
+        }(task.id, fields, std::move(reply));
+    };
     s.reorderTasks = [](const QStringList &taskIDs, DetailReply reply) {
         [](QStringList ids, DetailReply finished) -> QCoro::Task<> {
             std::exception_ptr error;

@@ -1,4 +1,6 @@
 #include "Ostrel/Meetings/MeetingDetailModel.h"
+
+#include <QtCore/QDateTime>
 #include "OstrelKit/Meetings/MeetingContextRequest.h"
 
 #include "OstrelKit/Server/ServerError.h"
@@ -304,6 +306,38 @@ void MeetingDetailModel::deleteTask(const QString &taskID)
     m_services.deleteTask(task, [self, generation, id](std::exception_ptr error) {
         if (!self || !self->current(generation, id) || !error)
             return;
+        self->m_actionError = FriendlyError::message(error);
+        Q_EMIT self->changed();
+    });
+}
+
+void MeetingDetailModel::patchTask(const QString &taskID, const OpFields &fields)
+{
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
+    if (it == m_tasks.end() || !m_services.patchTask || !m_selection || !fields.is_object())
+        return;
+    const TaskOut before = *it;
+    for (const auto &[key, value] : fields.items()) {
+        if (key == "title" && value.is_string()) {
+            it->title = QString::fromStdString(value.get<std::string>());
+        } else if (key == "due_at") {
+            const QDateTime at = value.is_string() ? QDateTime::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODate)
+                                                   : QDateTime();
+            it->dueAt = at.isValid() ? std::optional<Date>(Date::fromQDateTime(at)) : std::nullopt;
+        } else if (key == "priority" && value.is_number_integer()) {
+            it->priority = value.get<std::int64_t>();
+        }
+    }
+    Q_EMIT changed();
+    QPointer<MeetingDetailModel> self(this);
+    const int generation = m_generation;
+    const QString id = *m_selection;
+    m_services.patchTask(before, fields, [self, generation, id, before](std::exception_ptr error) {
+        if (!self || !self->current(generation, id) || !error)
+            return;
+        for (TaskOut &t : self->m_tasks)
+            if (t.id == before.id)
+                t = before;
         self->m_actionError = FriendlyError::message(error);
         Q_EMIT self->changed();
     });

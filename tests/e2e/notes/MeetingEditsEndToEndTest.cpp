@@ -10,6 +10,8 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/MeetingTasksCard.h"
+#include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Shell/MeetingsSection.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
@@ -209,9 +211,9 @@ TEST(MeetingEditsLife, Run)
 
         // Action items: three added, one ticked with the keyboard, one dragged to the top, one deleted.
         QTest::mouseClick(notesTab, Qt::LeftButton);
-        auto *tasks = page->findChild<QListWidget *>(QStringLiteral("meetings.detail.tasks"));
+        auto *card = page->findChild<MeetingTasksCard *>();
         auto *newTask = page->findChild<QLineEdit *>(QStringLiteral("meetings.detail.newTask"));
-        ASSERT_TRUE(tasks && newTask);
+        ASSERT_TRUE(card && newTask);
         ASSERT_TRUE(QTest::qWaitFor([&] { return newTask->isVisible(); }, 10000));
         for (const QString &title : {QStringLiteral("Draft agenda"), QStringLiteral("Book room"), QStringLiteral("Send minutes")}) {
             QTest::mouseClick(newTask, Qt::LeftButton);
@@ -219,39 +221,59 @@ TEST(MeetingEditsLife, Run)
             QTest::keyClick(newTask, Qt::Key_Return);
             ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitles(page->detail()).contains(title); }, 20000)) << title.toStdString();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tasks->count() == 3; }, 10000));
-        QTest::mouseClick(tasks->viewport(), Qt::LeftButton, {}, tasks->visualItemRect(itemTitled(tasks, QStringLiteral("Book room"))).center());
-        QTest::keyClick(tasks, Qt::Key_Space);
+        // The card's rows by title, open ones first, then the finished ones shown.
+        const auto titleOf = [&](const QString &id) { return card->title(id) ? card->title(id)->title() : QString(); };
+        const auto idTitled = [&](const QString &title) {
+            for (const QString &id : card->shownRows(false))
+                if (titleOf(id) == title)
+                    return id;
+            return QString();
+        };
+        const auto shownRows = [&] {
+            QStringList rows;
+            for (const QString &id : card->shownRows(false))
+                rows << titleOf(id);
+            for (const QString &id : card->shownRows(true))
+                rows << titleOf(id) + QStringLiteral(" (done)");
+            return rows;
+        };
+        const auto centreOf = [](QWidget *widget) { return widget->mapToGlobal(widget->rect().center()); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->shownRows(false).size() == 3; }, 10000));
+        {
+            QWidget *row = card->row(idTitled(QStringLiteral("Book room")));
+            ASSERT_NE(row, nullptr);
+            ASSERT_NO_FATAL_FAILURE(clickOnScreen(centreOf(row->findChild<QWidget *>(QStringLiteral("meetings.detail.task.done")))));
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitles(page->detail()).contains(QStringLiteral("Book room (done)")); }, 10000))
             << taskTitles(page->detail()).join(',').toStdString();
         // The ticked item leaves the open rows for the folded completed section.
-        auto *completed = page->findChild<QListWidget *>(QStringLiteral("meetings.detail.completedTasks"));
         auto *completedToggle = page->findChild<QToolButton *>(QStringLiteral("meetings.detail.completedToggle"));
-        ASSERT_TRUE(completed && completedToggle);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tasks->count() == 2 && completedToggle->isVisible(); }, 10000));
+        ASSERT_TRUE(completedToggle);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->shownRows(false).size() == 2 && completedToggle->isVisible(); }, 10000));
         QTest::mouseClick(completedToggle, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return completed->count() == 1 && completed->item(0)->text() == QLatin1String("Book room"); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows().size() == 3 && shownRows().back() == QLatin1String("Book room (done)"); }, 10000))
+            << shownRows().join(',').toStdString();
         // The tick reached the service and the list was read back.
         ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
         QTest::qWait(800);
-        // The second open item dragged above the first; then the first deleted.
-        const QString first = tasks->item(0)->text(), second = tasks->item(1)->text();
-        const QRect top = tasks->visualItemRect(tasks->item(0));
-        ASSERT_NO_FATAL_FAILURE(dragOnScreen(rowCentre(tasks, tasks->item(1)), tasks->viewport()->mapToGlobal(QPoint(top.center().x(), top.top() + 2))));
-        const auto shownRows = [&] {
-            QStringList rows;
-            for (QListWidget *list : {tasks, completed})
-                for (int i = 0; i < list->count(); ++i)
-                    rows << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? QStringLiteral(" (done)") : QString());
-            return rows;
-        };
+        // The second open item dragged by its grip above the first; then the first deleted.
+        const QStringList open = card->shownRows(false);
+        const QString first = titleOf(open[0]), second = titleOf(open[1]);
+        {
+            QWidget *grip = card->handle(open[1]);
+            QWidget *top = card->row(open[0]);
+            ASSERT_TRUE(grip && top && grip->isVisible());
+            ASSERT_NO_FATAL_FAILURE(dragOnScreen(centreOf(grip), top->mapToGlobal(QPoint(grip->mapTo(top, grip->rect().center()).x(), 2))));
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == QStringList{second, first, QStringLiteral("Book room (done)")}; }, 10000))
             << shownRows().join(',').toStdString();
         ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
         QTest::qWait(800);
         {
             MenuAnswer menu(QStringLiteral("Delete"));
-            ASSERT_NO_FATAL_FAILURE(clickOnScreen(rowCentre(tasks, itemTitled(tasks, first)), 3));
+            QWidget *row = card->row(idTitled(first));
+            ASSERT_NE(row, nullptr);
+            ASSERT_NO_FATAL_FAILURE(clickOnScreen(centreOf(row), 3));
             ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "no Delete in the item's menu";
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == QStringList{second, QStringLiteral("Book room (done)")}; }, 10000))

@@ -356,6 +356,44 @@ TEST(MeetingDetailModel, ActionItemsAreReadFromTheServiceAndADeleteKeepsTheOther
     EXPECT_TRUE(model.meetingTasks().empty());
 }
 
+// A rename, a due date and a priority show at once; a refused one puts the item back and says why.
+TEST(MeetingDetailModel, APatchShowsAtOnceAndAFailedOnePutsTheItemBack)
+{
+    std::vector<std::pair<std::string, MeetingDetailModel::Reply>> sent;
+    MeetingDetailModel::Services s;
+    s.cachedTasks = [](const QString &) {
+        TaskOut a = task("A");
+        a.title = QStringLiteral("Draft");
+        a.dueAt = Date::fromUnixSeconds(1740837600);
+        return std::vector<TaskOut>{a, task("B")};
+    };
+    s.patchTask = [&](const TaskOut &, const OpFields &fields, MeetingDetailModel::Reply reply) { sent.emplace_back(fields.dump(), std::move(reply)); };
+    MeetingDetailModel model(s);
+    model.select(QStringLiteral("M"));
+    ASSERT_EQ(model.meetingTasks().size(), 2u);
+
+    model.patchTask(QStringLiteral("A"), OpFields{{"title", "Draft v2"}});
+    model.patchTask(QStringLiteral("A"), OpFields{{"priority", 3}});
+    model.patchTask(QStringLiteral("A"), OpFields{{"due_at", nullptr}});
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].first, R"({"title":"Draft v2"})");
+    const TaskOut &a = model.meetingTasks().front();
+    EXPECT_EQ(a.title, QStringLiteral("Draft v2"));
+    EXPECT_EQ(a.priority, 3);
+    EXPECT_FALSE(a.dueAt);
+    sent[0].second({});
+    EXPECT_EQ(model.meetingTasks().front().title, QStringLiteral("Draft v2"));
+
+    // The queue refused the date: the item is as it was before that change, with the message.
+    sent[2].second(std::make_exception_ptr(std::runtime_error("refused")));
+    EXPECT_EQ(model.meetingTasks().front().dueAt, Date::fromUnixSeconds(1740837600));
+    EXPECT_TRUE(model.actionError());
+    model.patchTask(QStringLiteral("A"), OpFields{{"due_at", "2025-03-02T09:00:00Z"}});
+    EXPECT_EQ(model.meetingTasks().front().dueAt, Date::fromUnixSeconds(1740906000));
+    model.patchTask(QStringLiteral("nobody"), OpFields{{"title", "x"}});
+    EXPECT_EQ(sent.size(), 4u) << "an item the meeting does not hold sends nothing";
+}
+
 TEST(MeetingDetailModel, ANewActionItemGoesAfterTheLastInTheMeetingsList)
 {
     struct Added {

@@ -11,6 +11,7 @@
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
+#include "Ostrel/Design/RowDragHandle.h"
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Shell/MeetingsSection.h"

@@ -206,6 +206,13 @@ const TaskOut *MeetingTasksCard::task(const QString &id) const
     return it == m_tasks.end() ? nullptr : &*it;
 }
 
+std::optional<TaskOut> MeetingTasksCard::taskCopy(const QString &id) const
+{
+    // A copy: the host's answer to an action replaces the tasks the card holds.
+    const TaskOut *found = task(id);
+    return found ? std::optional<TaskOut>(*found) : std::nullopt;
+}
+
 QWidget *MeetingTasksCard::row(const QString &taskID) const { return m_rows.value(taskID); }
 RowDragHandle *MeetingTasksCard::handle(const QString &taskID) const { return m_handles.value(taskID); }
 RowTitle *MeetingTasksCard::title(const QString &taskID) const { return m_titles.value(taskID); }
@@ -346,7 +353,7 @@ QWidget *MeetingTasksCard::makeRow(const VisibleRow &visible, const Group &group
     connect(check, &QCheckBox::clicked, this, [this, id] {
         // Out of the box's own signal: the host's answer redraws the rows.
         QTimer::singleShot(0, this, [this, id] {
-            if (const TaskOut *t = this->task(id); t && m_actions.onToggle)
+            if (const std::optional<TaskOut> t = taskCopy(id); t && m_actions.onToggle)
                 m_actions.onToggle(*t);
         });
     });
@@ -386,7 +393,7 @@ QWidget *MeetingTasksCard::makeRow(const VisibleRow &visible, const Group &group
     // Out of the title's own key handling: the host's answer redraws the rows.
     title->onEnd = [this, id](const RowEditOutcome &outcome) {
         QTimer::singleShot(0, this, [this, id, outcome] {
-            const TaskOut *t = this->task(id);
+            const std::optional<TaskOut> t = taskCopy(id);
             if (t && m_actions.onPatch
                 && (outcome.kind == RowEditOutcome::Kind::commit || outcome.kind == RowEditOutcome::Kind::commitAndAddSibling))
                 m_actions.onPatch(*t, titlePatch(outcome.title));
@@ -430,13 +437,13 @@ void MeetingTasksCard::fillRowMenu(QMenu *menu, const QString &taskID)
     // Once the menu is gone: the answer may take the row away.
     menu->addAction(tasksCardText("Open in Tasks"), this, [this, taskID] {
         QTimer::singleShot(0, this, [this, taskID] {
-            if (const TaskOut *t = this->task(taskID); t && m_actions.onOpen)
+            if (const std::optional<TaskOut> t = taskCopy(taskID); t && m_actions.onOpen)
                 m_actions.onOpen(*t);
         });
     });
     menu->addAction(tasksCardText("Delete"), this, [this, taskID] {
         QTimer::singleShot(0, this, [this, taskID] {
-            if (const TaskOut *t = this->task(taskID); t && m_actions.onDelete)
+            if (const std::optional<TaskOut> t = taskCopy(taskID); t && m_actions.onDelete)
                 m_actions.onDelete(*t);
         });
     });
@@ -480,18 +487,18 @@ QWidget *MeetingTasksCard::makeStrip(const TaskOut &task, QWidget *parent)
 
 void MeetingTasksCard::openDuePicker(const QString &taskID, QWidget *anchor)
 {
-    const TaskOut *t = this->task(taskID);
+    const std::optional<TaskOut> t = taskCopy(taskID);
     if (!t)
         return;
     DuePickerPopover::Callbacks callbacks;
     callbacks.removeLabel = tasksCardText("Remove due date");
     callbacks.onSet = [this, taskID](Date date) {
-        if (const TaskOut *t = this->task(taskID); t && m_actions.onPatch)
+        if (const std::optional<TaskOut> t = taskCopy(taskID); t && m_actions.onPatch)
             m_actions.onPatch(*t, duePatch(date));
     };
     if (t->dueAt) {
         callbacks.onClear = [this, taskID] {
-            if (const TaskOut *t = this->task(taskID); t && m_actions.onPatch)
+            if (const std::optional<TaskOut> t = taskCopy(taskID); t && m_actions.onPatch)
                 m_actions.onPatch(*t, duePatch(std::nullopt));
         };
     }
@@ -504,7 +511,7 @@ void MeetingTasksCard::openDuePicker(const QString &taskID, QWidget *anchor)
 
 void MeetingTasksCard::openPriorityPicker(const QString &taskID, QWidget *anchor)
 {
-    const TaskOut *t = this->task(taskID);
+    const std::optional<TaskOut> t = taskCopy(taskID);
     if (!t)
         return;
     auto *menu = new QMenu(this);
@@ -514,7 +521,7 @@ void MeetingTasksCard::openPriorityPicker(const QString &taskID, QWidget *anchor
     for (TaskPriority level : {TaskPriority::none, TaskPriority::low, TaskPriority::medium, TaskPriority::high}) {
         QAction *action = menu->addAction(ostrel::title(level), this, [this, taskID, level] {
             QTimer::singleShot(0, this, [this, taskID, level] {
-                if (const TaskOut *t = this->task(taskID); t && m_actions.onPatch)
+                if (const std::optional<TaskOut> t = taskCopy(taskID); t && m_actions.onPatch)
                     m_actions.onPatch(*t, priorityPatch(level));
             });
         });

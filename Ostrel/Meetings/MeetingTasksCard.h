@@ -90,6 +90,7 @@ private:
     QWidget *makeRow(const VisibleRow &row, const Group &group, QWidget *parent);
     QWidget *makeStrip(const TaskOut &task, QWidget *parent);
     const TaskOut *task(const QString &id) const;
+    std::optional<TaskOut> taskCopy(const QString &id) const;
     void beginDrag(const QString &taskID, const Group &group, const RowDragAnchor &anchor);
     void endDrag();
     void placeRows();

@@ -1553,15 +1553,23 @@ namespace {
 struct CardBed {
     std::vector<std::pair<QString, std::string>> patches;   // task id, the body as JSON
     std::vector<QString> opened;
+    std::vector<QString> toggled;
     int shownTasks = 0;
     int entryFocused = 0;
+    // The host answers an action with new tasks before it is done with the one it was given.
+    bool answersAtOnce = false;
     std::unique_ptr<MeetingTasksCard> card;
 
     explicit CardBed(std::vector<TaskOut> tasks)
     {
         MeetingTasksCard::Actions a;
         a.onPatch = [this](const TaskOut &t, const OpFields &body) { patches.emplace_back(t.id, body.dump()); };
-        a.onOpen = [this](const TaskOut &t) { opened.push_back(t.id); };
+        a.onOpen = [this](const TaskOut &t) {
+            if (answersAtOnce)
+                card->setTasks({}, std::nullopt);
+            opened.push_back(t.id);
+        };
+        a.onToggle = [this](const TaskOut &t) { toggled.push_back(t.id); };
         a.onShowTasks = [this] { ++shownTasks; };
         a.focusEntry = [this] { ++entryFocused; };
         a.now = [] { return Date(800000000); };
@@ -1608,6 +1616,16 @@ TEST(MeetingTasksCard, ARowIsRenamedInPlaceAndReturnGoesOnToTheEntryRow)
     EXPECT_EQ(b.patches[0], std::make_pair(QStringLiteral("a"), std::string(R"({"title":"Draft agenda v2"})")));
     EXPECT_EQ(b.entryFocused, 1);
     EXPECT_EQ(b.card->shownRows(false), (QStringList{"a", "b", "c"})) << "the rows follow once the rename ends";
+
+    // The row's box ticks its item.
+    auto *box = b.card->row(QStringLiteral("b"))->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.task.done"));
+    ASSERT_TRUE(box);
+    // Well after the last click: not a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.toggled, std::vector<QString>{"b"}) << box->geometry().width() << "x" << box->geometry().height() << " enabled " << box->isEnabled()
+        << " visible " << box->isVisible() << " checked " << box->isChecked() << " under " << QApplication::widgetAt(box->mapToGlobal(box->rect().center()))->objectName().toStdString();
 
     // The strip's close button folds it.
     strip = b.card->row(QStringLiteral("a"))->findChild<QWidget *>(QStringLiteral("meetings.detail.task.strip"));
@@ -1682,6 +1700,16 @@ TEST(MeetingTasksCard, OpenInTasksFromTheRowsMenuAndTheHeader)
     // Without items there is nothing to open.
     b.card->setTasks({}, std::nullopt);
     EXPECT_TRUE(header->isHidden());
+
+    // The task handed out stays whole while the host replaces the card's tasks.
+    b.card->setTasks({cardTask("c", "Call the venue")}, std::nullopt);
+    b.answersAtOnce = true;
+    QMenu again;
+    b.card->fillRowMenu(&again, QStringLiteral("c"));
+    again.actions().front()->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.opened, (std::vector<QString>{"b", "c"}));
+    EXPECT_TRUE(b.card->shownRows(false).isEmpty());
 }
 
 TEST(MeetingTasksCard, SubtasksAreIndentedUnderTheirParentAndOnlyRootsAreCandidates)

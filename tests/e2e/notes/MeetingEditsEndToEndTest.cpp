@@ -243,10 +243,28 @@ TEST(MeetingEditsLife, Run)
         {
             QWidget *row = card->row(idTitled(QStringLiteral("Book room")));
             ASSERT_NE(row, nullptr);
-            ASSERT_NO_FATAL_FAILURE(clickOnScreen(centreOf(row->findChild<QWidget *>(QStringLiteral("meetings.detail.task.done")))));
+            auto *box = row->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.task.done"));
+            ASSERT_NE(box, nullptr);
+            // Well after the entry row's last click: not read as a double click.
+            QTest::qWait(QApplication::doubleClickInterval() + 100);
+            QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
         }
+        const auto where = [&] {
+            QWidget *row = card->row(idTitled(QStringLiteral("Book room")));
+            QWidget *box = row ? row->findChild<QWidget *>(QStringLiteral("meetings.detail.task.done")) : nullptr;
+            if (!box)
+                return std::string("no box");
+            const QPoint at = centreOf(box);
+            return QStringLiteral("box at %1,%2 visible %3 checked %9 window %4,%5 %6x%7 under %8")
+                .arg(at.x()).arg(at.y()).arg(box->isVisible())
+                .arg(box->window()->geometry().x()).arg(box->window()->geometry().y())
+                .arg(box->window()->width()).arg(box->window()->height())
+                .arg(QApplication::widgetAt(at) ? QApplication::widgetAt(at)->objectName() : QStringLiteral("-"))
+                .arg(static_cast<QAbstractButton *>(box)->isChecked())
+                .toStdString();
+        };
         ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitles(page->detail()).contains(QStringLiteral("Book room (done)")); }, 10000))
-            << taskTitles(page->detail()).join(',').toStdString();
+            << taskTitles(page->detail()).join(',').toStdString() << " " << where();
         // The ticked item leaves the open rows for the folded completed section.
         auto *completedToggle = page->findChild<QToolButton *>(QStringLiteral("meetings.detail.completedToggle"));
         ASSERT_TRUE(completedToggle);

@@ -282,7 +282,8 @@ TEST(MeetingEditsLife, Run)
             QWidget *grip = card->handle(open[1]);
             QWidget *top = card->row(open[0]);
             ASSERT_TRUE(grip && top && grip->isVisible());
-            ASSERT_NO_FATAL_FAILURE(dragOnScreen(centreOf(grip), top->mapToGlobal(QPoint(grip->mapTo(top, grip->rect().center()).x(), 2))));
+            const QPoint from = centreOf(grip);
+            ASSERT_NO_FATAL_FAILURE(dragOnScreen(from, QPoint(from.x(), top->mapToGlobal(QPoint(0, 2)).y())));
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == QStringList{second, first, QStringLiteral("Book room (done)")}; }, 10000))
             << shownRows().join(',').toStdString();

@@ -1,6 +1,9 @@
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Surfaces.h"
 #include "Ostrel/Design/RowDragCancellation.h"
 #include "Ostrel/Design/RowDragFrameReporter.h"
 #include "Ostrel/Design/RowDragHandle.h"
@@ -16,6 +19,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 #include <QtCore/QTimer>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -173,6 +178,20 @@ MeetingTasksCard::MeetingTasksCard(Actions actions, QWidget *parent) : QFrame(pa
 }
 
 MeetingTasksCard::~MeetingTasksCard() = default;
+
+void MeetingTasksCard::paintEvent(QPaintEvent *)
+{
+    // The action-items surface in a rounded card, edged inside by a hairline.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    const Appearance appearance = Environment::appearance(this);
+    AppSurfaces::paintPlainFill(painter, shape, appearance, AppSurfaceRole::actionItems, std::nullopt);
+    painter.setPen(QPen(Surfaces::cardBorder().resolve(appearance), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
 
 void MeetingTasksCard::setTasks(std::vector<TaskOut> tasks, std::optional<QString> notes)
 {

@@ -84,6 +84,9 @@ public:
     // The row's context menu, as a right click opens it.
     void fillRowMenu(QMenu *menu, const QString &taskID);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void render();
     void renderSection(QVBoxLayout *into, const std::vector<VisibleRow> &rows, const std::vector<QString> &roots);

@@ -311,34 +311,51 @@ void MeetingDetailModel::deleteTask(const QString &taskID)
     });
 }
 
+namespace {
+
+// The fields of a task patch that the card shows, on the task itself.
+void applyTaskFields(TaskOut &task, const OpFields &fields)
+{
+    for (const auto &[key, value] : fields.items()) {
+        if (key == "title" && value.is_string()) {
+            task.title = QString::fromStdString(value.get<std::string>());
+        } else if (key == "due_at") {
+            const QDateTime at = value.is_string() ? QDateTime::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODate)
+                                                   : QDateTime();
+            task.dueAt = at.isValid() ? std::optional<Date>(Date::fromQDateTime(at)) : std::nullopt;
+        } else if (key == "priority" && value.is_number_integer()) {
+            task.priority = value.get<std::int64_t>();
+        }
+    }
+}
+
+} // namespace
+
 void MeetingDetailModel::patchTask(const QString &taskID, const OpFields &fields)
 {
     const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
     if (it == m_tasks.end() || !m_services.patchTask || !m_selection || !fields.is_object())
         return;
     const TaskOut before = *it;
-    for (const auto &[key, value] : fields.items()) {
-        if (key == "title" && value.is_string()) {
-            it->title = QString::fromStdString(value.get<std::string>());
-        } else if (key == "due_at") {
-            const QDateTime at = value.is_string() ? QDateTime::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODate)
-                                                   : QDateTime();
-            it->dueAt = at.isValid() ? std::optional<Date>(Date::fromQDateTime(at)) : std::nullopt;
-        } else if (key == "priority" && value.is_number_integer()) {
-            it->priority = value.get<std::int64_t>();
-        }
-    }
+    applyTaskFields(*it, fields);
     Q_EMIT changed();
     QPointer<MeetingDetailModel> self(this);
     const int generation = m_generation;
     const QString id = *m_selection;
-    m_services.patchTask(before, fields, [self, generation, id, before](std::exception_ptr error) {
-        if (!self || !self->current(generation, id) || !error)
+    m_services.patchTask(before, fields, [self, generation, id, before, fields](std::optional<TaskOut> answer, std::exception_ptr error) {
+        if (!self || !self->current(generation, id) || (!error && !answer))
             return;
-        for (TaskOut &t : self->m_tasks)
-            if (t.id == before.id)
-                t = before;
-        self->m_actionError = FriendlyError::message(error);
+        // The answer replaces the item (with this change on it: a queued change answers with the
+        // task as cached before it); a refusal puts it back as it was.
+        for (TaskOut &t : self->m_tasks) {
+            if (t.id != before.id)
+                continue;
+            t = error ? before : *answer;
+            if (!error)
+                applyTaskFields(t, fields);
+        }
+        if (error)
+            self->m_actionError = FriendlyError::message(error);
         Q_EMIT self->changed();
     });
 }

@@ -50,8 +50,10 @@ public:
                            std::optional<std::int64_t> listID, Reply)>
             addTask;
         std::function<void(const TaskOut &task, Reply)> deleteTask;
-        // A partial change of one task: wire keys and their values.
-        std::function<void(const TaskOut &task, const OpFields &fields, Reply)> patchTask;
+        // A partial change of one task: wire keys and their values; the answer is the task as
+        // the queue or the service holds it after the change, when it gives one.
+        std::function<void(const TaskOut &task, const OpFields &fields, std::function<void(std::optional<TaskOut>, std::exception_ptr)>)>
+            patchTask;
         // The person's order of the meeting's action items, by their ids.
         std::function<void(const QStringList &taskIDs, Reply)> reorderTasks;
         // Runs a failed processing stage of a meeting again.

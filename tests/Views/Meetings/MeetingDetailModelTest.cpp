@@ -359,7 +359,8 @@ TEST(MeetingDetailModel, ActionItemsAreReadFromTheServiceAndADeleteKeepsTheOther
 // A rename, a due date and a priority show at once; a refused one puts the item back and says why.
 TEST(MeetingDetailModel, APatchShowsAtOnceAndAFailedOnePutsTheItemBack)
 {
-    std::vector<std::pair<std::string, MeetingDetailModel::Reply>> sent;
+    using Answer = std::function<void(std::optional<TaskOut>, std::exception_ptr)>;
+    std::vector<std::pair<std::string, Answer>> sent;
     MeetingDetailModel::Services s;
     s.cachedTasks = [](const QString &) {
         TaskOut a = task("A");
@@ -367,7 +368,7 @@ TEST(MeetingDetailModel, APatchShowsAtOnceAndAFailedOnePutsTheItemBack)
         a.dueAt = Date::fromUnixSeconds(1740837600);
         return std::vector<TaskOut>{a, task("B")};
     };
-    s.patchTask = [&](const TaskOut &, const OpFields &fields, MeetingDetailModel::Reply reply) { sent.emplace_back(fields.dump(), std::move(reply)); };
+    s.patchTask = [&](const TaskOut &, const OpFields &fields, Answer reply) { sent.emplace_back(fields.dump(), std::move(reply)); };
     MeetingDetailModel model(s);
     model.select(QStringLiteral("M"));
     ASSERT_EQ(model.meetingTasks().size(), 2u);
@@ -381,11 +382,20 @@ TEST(MeetingDetailModel, APatchShowsAtOnceAndAFailedOnePutsTheItemBack)
     EXPECT_EQ(a.title, QStringLiteral("Draft v2"));
     EXPECT_EQ(a.priority, 3);
     EXPECT_FALSE(a.dueAt);
-    sent[0].second({});
+    // No task in the answer (queued offline): what shows stays; the service's task replaces it.
+    sent[0].second(std::nullopt, {});
     EXPECT_EQ(model.meetingTasks().front().title, QStringLiteral("Draft v2"));
+    // The service's task replaces it, with the change on it even when the answer is the cached
+    // task from before a queued change.
+    TaskOut stored = model.meetingTasks().front();
+    stored.title = QStringLiteral("Draft v2 (as stored)");
+    stored.priority = 0;
+    sent[1].second(stored, {});
+    EXPECT_EQ(model.meetingTasks().front().title, QStringLiteral("Draft v2 (as stored)"));
+    EXPECT_EQ(model.meetingTasks().front().priority, 3);
 
     // The queue refused the date: the item is as it was before that change, with the message.
-    sent[2].second(std::make_exception_ptr(std::runtime_error("refused")));
+    sent[2].second(std::nullopt, std::make_exception_ptr(std::runtime_error("refused")));
     EXPECT_EQ(model.meetingTasks().front().dueAt, Date::fromUnixSeconds(1740837600));
     EXPECT_TRUE(model.actionError());
     model.patchTask(QStringLiteral("A"), OpFields{{"due_at", "2025-03-02T09:00:00Z"}});

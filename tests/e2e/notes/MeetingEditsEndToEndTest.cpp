@@ -298,7 +298,41 @@ TEST(MeetingEditsLife, Run)
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == QStringList{second, QStringLiteral("Book room (done)")}; }, 10000))
             << shownRows().join(',').toStdString();
-        std::cout << "KEPT " << second.toStdString() << std::endl;
+        ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
+        QTest::qWait(800);
+        // The kept item renamed in place and given a high priority from its strip.
+        const QString keptID = idTitled(second);
+        const QString renamed = second + QStringLiteral(" today");
+        {
+            RowTitle *title = card->title(keptID);
+            ASSERT_NE(title, nullptr);
+            ASSERT_NO_FATAL_FAILURE(clickOnScreen(centreOf(title)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return title->editing(); }, 10000)) << "the title did not open for editing";
+            QTest::keyClick(title, Qt::Key_End);
+            QTest::keyClicks(title, QStringLiteral(" today"));
+            QTest::keyClick(title, Qt::Key_Return);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitles(page->detail()).contains(renamed); }, 10000))
+            << taskTitles(page->detail()).join(',').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
+        QTest::qWait(800);
+        {
+            QWidget *row = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (row = card->row(keptID)) != nullptr && card->editingID() == keptID; }, 10000));
+            auto *priority = row->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.task.priority"));
+            ASSERT_TRUE(priority && priority->isVisible());
+            MenuAnswer menu(QStringLiteral("High"));
+            ASSERT_NO_FATAL_FAILURE(clickOnScreen(centreOf(priority)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "no High in the priority menu";
+        }
+        const auto priorityOf = [&](const QString &id) {
+            for (const TaskOut &t : page->detail().meetingTasks())
+                if (t.id == id)
+                    return t.priority;
+            return std::int64_t(-1);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return priorityOf(keptID) == 3; }, 10000)) << priorityOf(keptID);
+        std::cout << "KEPT " << renamed.toStdString() << std::endl;
         ASSERT_TRUE(QTest::qWaitFor(sent, 30000)) << "the edits did not reach the service";
         life.quit();
         return;
@@ -422,6 +456,11 @@ TEST(MeetingEditsEndToEnd, TranscriptTasksQuotesAndSourcesAreEditedAndFollowedIn
             taskRequests += QString::fromUtf8((r.toObject().value("method").toString() + QLatin1Char(' ') + r.toObject().value("target").toString() + QLatin1Char(' ') + r.toObject().value("body").toString()).toUtf8()) + QLatin1Char('\n');
     EXPECT_EQ(held, (QStringList{kept, QStringLiteral("Book room (done)")}))
         << QJsonDocument(tasks).toJson().toStdString() << taskRequests.toStdString();
+    for (const QJsonValue &t : tasks) {
+        if (t.toObject().value("title").toString() == kept) {
+            EXPECT_EQ(t.toObject().value("priority").toInt(), 3) << "the priority chosen in the item's strip";
+        }
+    }
 
     runLife(environment(QStringLiteral("dock")), QStringLiteral("MeetingEditsLife.Run"), QStringLiteral("dock"));
     runLife(environment(QStringLiteral("back")), QStringLiteral("MeetingEditsLife.Run"), QStringLiteral("back"));

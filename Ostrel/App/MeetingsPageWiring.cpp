@@ -183,6 +183,18 @@ MeetingDetailModel::Services meetingDetailServices()
             finished(error);
         }(task.id, std::move(reply));
     };
+    s.patchTask = [](const TaskOut &task, const OpFields &fields, std::function<void(std::optional<TaskOut>, std::exception_ptr)> reply) {
+        [](QString id, OpFields body, std::function<void(std::optional<TaskOut>, std::exception_ptr)> finished) -> QCoro::Task<> {
+            std::optional<TaskOut> answer;
+            std::exception_ptr error;
+            try {
+                answer = co_await OpHub::shared().patchTask(id, std::move(body));
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished(std::move(answer), error);
+        }(task.id, fields, std::move(reply));
+    };
     s.reorderTasks = [](const QStringList &taskIDs, DetailReply reply) {
         [](QStringList ids, DetailReply finished) -> QCoro::Task<> {
             std::exception_ptr error;

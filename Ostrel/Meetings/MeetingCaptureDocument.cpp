@@ -3,6 +3,7 @@
 #include "Ostrel/Capture/MeetingConsentSheet.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
@@ -63,18 +64,37 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_header = new MeetingDocumentHeader(this);
     m_header->setObjectName(QStringLiteral("meetings.capture.header"));
     v->addWidget(m_header);
-    m_status = new QLabel(this);
+    // What became of an earlier capture: the notes icon and its words.
+    m_statusRow = new QWidget(this);
+    auto *statusRow = new QHBoxLayout(m_statusRow);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(6);
+    m_statusIcon = new QLabel(m_statusRow);
+    m_statusIcon->setObjectName(QStringLiteral("meetings.capture.status.icon"));
+    m_statusIcon->setProperty("iconName", QStringLiteral("note.text"));
+    m_statusIcon->setFixedSize(16, 16);
+    statusRow->addWidget(m_statusIcon);
+    m_status = new QLabel(m_statusRow);
     m_status->setObjectName(QStringLiteral("meetings.capture.status"));
-    v->addWidget(m_status);
+    m_status->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::body), QFont::Normal));
+    statusRow->addWidget(m_status, 1);
+    m_statusRow->hide();
+    v->addWidget(m_statusRow);
     m_session = new MeetingCaptureStatusBlock(m_services.sessionActions, this);
     v->addWidget(m_session);
 
-    m_view = new QPushButton(captureText("View meeting"), this);
-    m_view->setObjectName(QStringLiteral("meetings.capture.view"));
-    m_prepare = new QPushButton(captureText("Prepare notes"), this);
-    m_prepare->setObjectName(QStringLiteral("meetings.capture.prepare"));
-    m_relink = new QPushButton(captureText("Try again"), this);
-    m_relink->setObjectName(QStringLiteral("meetings.capture.relink"));
+    // The actions under the notes share the soft solid look.
+    const auto actionButton = [this](const char *text, const char *name) {
+        auto *button = new StyledButton(this);
+        button->setLook(SubtleSolidButtonStyle{});
+        button->setTitle(captureText(text));
+        button->setAccessibleName(captureText(text));
+        button->setObjectName(QString::fromLatin1(name));
+        return button;
+    };
+    m_view = actionButton("View meeting", "meetings.capture.view");
+    m_prepare = actionButton("Prepare notes", "meetings.capture.prepare");
+    m_relink = actionButton("Try again", "meetings.capture.relink");
     // Without a capture: the way to start one, and the reminder to ask everyone first.
     m_start = new QWidget(this);
     m_start->setObjectName(QStringLiteral("meetings.capture.start"));
@@ -94,18 +114,18 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     // Under the notes: the way on to the meeting, placing the notes again, preparing them.
     auto *notesActions = new QHBoxLayout;
     notesActions->setSpacing(10);
-    for (QPushButton *button : {m_view, m_relink, m_prepare})
+    for (StyledButton *button : {m_view, m_relink, m_prepare})
         notesActions->addWidget(button);
     notesActions->addStretch(1);
     m_busyHint = new QLabel(captureText("Finish the current meeting before retrying this audio"), this);
     m_busyHint->setObjectName(QStringLiteral("meetings.capture.busyHint"));
     m_busyHint->setWordWrap(true);
-    connect(m_relink, &QPushButton::clicked, this, [this] {
+    connect(m_relink, &QAbstractButton::clicked, this, [this] {
         const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
         if (job && m_services.linkNotes)
             m_services.linkNotes(job->id);
     });
-    connect(m_view, &QPushButton::clicked, this, [this] {
+    connect(m_view, &QAbstractButton::clicked, this, [this] {
         const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
         if (job && job->serverMeetingID && m_services.viewMeeting)
             m_services.viewMeeting(*job->serverMeetingID);
@@ -115,7 +135,7 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
         if (job && m_services.reprocess)
             m_services.reprocess(job->id);
     };
-    connect(m_prepare, &QPushButton::clicked, this, reprocess);
+    connect(m_prepare, &QAbstractButton::clicked, this, reprocess);
     connect(m_takeNotes, &QAbstractButton::clicked, this, [this] {
         if (m_services.takeNotes)
             m_services.takeNotes();
@@ -491,6 +511,11 @@ void MeetingCaptureDocument::refresh()
     m_session->setView(session);
     m_status->setText(statusText);
     m_status->setVisible(!statusText.isEmpty());
+    m_statusRow->setVisible(!statusText.isEmpty());
+    if (!statusText.isEmpty()) {
+        const QColor ink = SystemColors::color(SystemColor::label, Environment::appearance(this));
+        m_statusIcon->setPixmap(Icons::pixmap(QStringLiteral("note.text"), 16, ink, false, devicePixelRatioF()));
+    }
 
     const bool busy = m_services.captureBusy && m_services.captureBusy();
     const bool complete = job && job->outcome == app::CaptureOutcome::complete && job->serverMeetingID;

@@ -109,6 +109,7 @@ public:
     // The editor's commit: a document id other than "capture:" and a job's id is ignored.
     void commitNotes(const QString &documentID, const QString &markdown);
     QLabel *statusLabel() const { return m_status; }
+    QLabel *statusIcon() const { return m_statusIcon; }
     MeetingDocumentHeader *header() const { return m_header; }
     MeetingCaptureStatusBlock *sessionBlock() const { return m_session; }
     QLabel *processingTitle() const;
@@ -131,12 +132,14 @@ private:
     QString m_saved;
     MeetingDocumentHeader *m_header = nullptr;
     QLabel *m_status = nullptr;
+    QWidget *m_statusRow = nullptr;
+    QLabel *m_statusIcon = nullptr;
     MeetingCaptureStatusBlock *m_session = nullptr;
     QWidget *m_processing = nullptr;
     MeetingProcessingStatusView *m_processingView = nullptr;
-    QPushButton *m_view = nullptr;
-    QPushButton *m_prepare = nullptr;
-    QPushButton *m_relink = nullptr;
+    StyledButton *m_view = nullptr;
+    StyledButton *m_prepare = nullptr;
+    StyledButton *m_relink = nullptr;
     QLabel *m_busyHint = nullptr;
     QWidget *m_start = nullptr;
     StyledButton *m_takeNotes = nullptr;

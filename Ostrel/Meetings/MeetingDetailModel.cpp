@@ -1,4 +1,6 @@
 #include "Ostrel/Meetings/MeetingDetailModel.h"
+
+#include <QtCore/QDateTime>
 #include "OstrelKit/Meetings/MeetingContextRequest.h"
 
 #include "OstrelKit/Server/ServerError.h"
@@ -305,6 +307,55 @@ void MeetingDetailModel::deleteTask(const QString &taskID)
         if (!self || !self->current(generation, id) || !error)
             return;
         self->m_actionError = FriendlyError::message(error);
+        Q_EMIT self->changed();
+    });
+}
+
+namespace {
+
+// The fields of a task patch that the card shows, on the task itself.
+void applyTaskFields(TaskOut &task, const OpFields &fields)
+{
+    for (const auto &[key, value] : fields.items()) {
+        if (key == "title" && value.is_string()) {
+            task.title = QString::fromStdString(value.get<std::string>());
+        } else if (key == "due_at") {
+            const QDateTime at = value.is_string() ? QDateTime::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODate)
+                                                   : QDateTime();
+            task.dueAt = at.isValid() ? std::optional<Date>(Date::fromQDateTime(at)) : std::nullopt;
+        } else if (key == "priority" && value.is_number_integer()) {
+            task.priority = value.get<std::int64_t>();
+        }
+    }
+}
+
+} // namespace
+
+void MeetingDetailModel::patchTask(const QString &taskID, const OpFields &fields)
+{
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
+    if (it == m_tasks.end() || !m_services.patchTask || !m_selection || !fields.is_object())
+        return;
+    const TaskOut before = *it;
+    applyTaskFields(*it, fields);
+    Q_EMIT changed();
+    QPointer<MeetingDetailModel> self(this);
+    const int generation = m_generation;
+    const QString id = *m_selection;
+    m_services.patchTask(before, fields, [self, generation, id, before, fields](std::optional<TaskOut> answer, std::exception_ptr error) {
+        if (!self || !self->current(generation, id) || (!error && !answer))
+            return;
+        // The answer replaces the item (with this change on it: a queued change answers with the
+        // task as cached before it); a refusal puts it back as it was.
+        for (TaskOut &t : self->m_tasks) {
+            if (t.id != before.id)
+                continue;
+            t = error ? before : *answer;
+            if (!error)
+                applyTaskFields(t, fields);
+        }
+        if (error)
+            self->m_actionError = FriendlyError::message(error);
         Q_EMIT self->changed();
     });
 }

@@ -9,6 +9,7 @@
 #include "OstrelKit/Models/MeetingContent.h"
 #include "OstrelKit/Models/MeetingOut.h"
 #include "OstrelKit/Models/TaskOut.h"
+#include "OstrelKit/Sync/SyncOp.h"
 #include "OstrelKit/Server/Neighbours/SaveHub.h"
 
 #include <QtCore/QObject>
@@ -49,6 +50,10 @@ public:
                            std::optional<std::int64_t> listID, Reply)>
             addTask;
         std::function<void(const TaskOut &task, Reply)> deleteTask;
+        // A partial change of one task: wire keys and their values; the answer is the task as
+        // the queue or the service holds it after the change, when it gives one.
+        std::function<void(const TaskOut &task, const OpFields &fields, std::function<void(std::optional<TaskOut>, std::exception_ptr)>)>
+            patchTask;
         // The person's order of the meeting's action items, by their ids.
         std::function<void(const QStringList &taskIDs, Reply)> reorderTasks;
         // Runs a failed processing stage of a meeting again.
@@ -102,6 +107,8 @@ public:
     // False when nothing was sent. `done` hears whether the add took, for the shown meeting only.
     bool addTask(const QString &title, std::function<void(bool ok)> done = {});
     void deleteTask(const QString &taskID);
+    // Renames, dates or prioritises an item: shown at once, put back when the send fails.
+    void patchTask(const QString &taskID, const OpFields &fields);
     // Puts the named tasks, in this order, into the places they hold; an id that repeats or names
     // no task changes and sends nothing. A failed send puts back the kept order.
     void reorderTasks(const QStringList &taskIDs);

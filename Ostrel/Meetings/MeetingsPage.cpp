@@ -1,5 +1,8 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
+#include "Ostrel/Meetings/MeetingTasksCard.h"
+#include "Ostrel/Design/ActionButtons.h"
+
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RowChrome.h"
@@ -49,6 +52,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
@@ -71,7 +75,6 @@ constexpr int kRowIDRole = Qt::UserRole + 1;
 constexpr int kTurnRole = Qt::UserRole + 2;
 constexpr int kCollectionRole = Qt::UserRole + 3;
 // The topic group an action-item row was drawn in (its identity: the topic, or empty).
-constexpr int kTopicRole = Qt::UserRole + 4;
 constexpr int kSwipeDistance = 240;
 
 QString meetingOfRow(const QString &rowID)
@@ -570,94 +573,17 @@ QWidget *MeetingsPage::makeDetailColumn()
             menu->exec(editor->mapToGlobal(at));
         });
     }
-    auto *tasksHeader = new QHBoxLayout;
-    tasksHeader->addWidget(new QLabel(pageText("Action items"), notes));
-    tasksHeader->addStretch(1);
-    m_taskCount = new QLabel(notes);
-    m_taskCount->setObjectName(QStringLiteral("meetings.detail.taskCount"));
-    tasksHeader->addWidget(m_taskCount);
-    nv->addLayout(tasksHeader);
-    m_noTasks = new QLabel(pageText("None"), notes);
-    m_noTasks->setObjectName(QStringLiteral("meetings.detail.noTasks"));
-    nv->addWidget(m_noTasks);
-    const auto wireTaskList = [this](QListWidget *list) {
-        list->setContextMenuPolicy(Qt::CustomContextMenu);
-        list->setDragDropMode(QAbstractItemView::InternalMove);
-        connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-            if (m_rendering)
-                return;
-            const QString id = item->data(kRowIDRole).toString();
-            const auto &tasks = m_detail->meetingTasks();
-            const auto it = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
-            if (it != tasks.end() && it->done != (item->checkState() == Qt::Checked))
-                QTimer::singleShot(0, m_detail, [detail = m_detail, id] { detail->toggleTask(id); });
-        });
-        connect(list, &QListWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
-            QListWidgetItem *item = list->itemAt(at);
-            if (!item || item->data(kRowIDRole).toString().isEmpty())
-                return;
-            QMenu menu(this);
-            const QString id = item->data(kRowIDRole).toString();
-            menu.addAction(pageText("Open"), this, [this, id] { openTask(id); });
-            menu.addAction(pageText("Delete"), this, [this, id] { m_detail->deleteTask(id); });
-            menu.exec(list->viewport()->mapToGlobal(at));
-        });
-        // A dragged row: the new order of the section's rows, laid onto all of the meeting's
-        // items, goes to the model once the drop is over.
-        connect(list->model(), &QAbstractItemModel::rowsMoved, this, [this, list] {
-            if (m_rendering)
-                return;
-            QTimer::singleShot(0, this, [this, list] {
-                // Rows move within their own topic group only; a drop across a heading is undone.
-                QHash<QString, QStringList> shown;
-                std::optional<QString> group = list->count() && list->item(0)->data(kRowIDRole).toString().isEmpty()
-                                                   ? std::nullopt
-                                                   : std::optional<QString>(QString());
-                for (int i = 0; i < list->count(); ++i) {
-                    const QListWidgetItem *item = list->item(i);
-                    const QString id = item->data(kRowIDRole).toString();
-                    if (id.isEmpty()) {
-                        group = item->data(kTopicRole).toString();
-                        continue;
-                    }
-                    if (group != item->data(kTopicRole).toString()) {
-                        renderTasks();
-                        return;
-                    }
-                    shown[*group] << id;
-                }
-                std::optional<std::vector<TaskOut>> next = m_detail->meetingTasks();
-                const QHash<QString, QStringList> drawn = m_groupRows.value(list);
-                for (auto it = shown.cbegin(); next && it != shown.cend(); ++it)
-                    if (drawn.value(it.key()) != it.value())
-                        next = TaskTree::reorderedInPlace(*next, std::vector<QString>(it.value().begin(), it.value().end()));
-                if (!next)
-                    return;
-                QStringList ids;
-                for (const TaskOut &task : *next)
-                    ids << task.id;
-                m_detail->reorderTasks(ids);
-            });
-        });
-        connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { openTask(item->data(kRowIDRole).toString()); });
-    };
-    m_tasks = new QListWidget(notes);
-    m_tasks->setObjectName(QStringLiteral("meetings.detail.tasks"));
-    wireTaskList(m_tasks);
-    nv->addWidget(m_tasks, 1);
-    m_completedToggle = new QToolButton(notes);
-    m_completedToggle->setObjectName(QStringLiteral("meetings.detail.completedToggle"));
-    m_completedToggle->setAutoRaise(true);
-    m_completedToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(m_completedToggle, &QToolButton::clicked, this, [this] {
-        m_showCompleted = !m_showCompleted;
-        renderTasks();
-    });
-    nv->addWidget(m_completedToggle, 0, Qt::AlignLeft);
-    m_completedTasks = new QListWidget(notes);
-    m_completedTasks->setObjectName(QStringLiteral("meetings.detail.completedTasks"));
-    wireTaskList(m_completedTasks);
-    nv->addWidget(m_completedTasks, 1);
+    MeetingTasksCard::Actions cardActions;
+    cardActions.onToggle = [this](const TaskOut &task) { m_detail->toggleTask(task.id); };
+    cardActions.onOpen = [this](const TaskOut &task) { openTask(task.id); };
+    cardActions.onShowTasks = [this] { showTasks(); };
+    cardActions.onReorder = [this](const QStringList &ids) { m_detail->reorderTasks(ids); };
+    cardActions.onPatch = [this](const TaskOut &task, const OpFields &fields) { m_detail->patchTask(task.id, fields); };
+    cardActions.onDelete = [this](const TaskOut &task) { m_detail->deleteTask(task.id); };
+    cardActions.focusEntry = [this] { m_newTask->setFocus(Qt::OtherFocusReason); };
+    cardActions.now = m_services.now;
+    m_tasksCard = new MeetingTasksCard(std::move(cardActions), notes);
+    nv->addWidget(m_tasksCard);
     m_newTask = new QLineEdit(notes);
     m_newTask->setObjectName(QStringLiteral("meetings.detail.newTask"));
     m_newTask->setPlaceholderText(pageText("Add an action item"));
@@ -667,11 +593,6 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_addError->setObjectName(QStringLiteral("meetings.detail.addError"));
     m_addError->hide();
     nv->addWidget(m_addError);
-    m_showTasks = new QPushButton(pageText("Show tasks"), notes);
-    m_showTasks->setObjectName(QStringLiteral("meetings.detail.showTasks"));
-    m_showTasks->setFlat(true);
-    connect(m_showTasks, &QPushButton::clicked, this, &MeetingsPage::showTasks);
-    nv->addWidget(m_showTasks, 0, Qt::AlignLeft);
     m_panes->addWidget(notes);
 
     // The transcript pane.
@@ -711,6 +632,23 @@ QWidget *MeetingsPage::makeDetailColumn()
         menu.addAction(pageText("New name…"), this, [this, id] { reassignWithNewName(id); });
         menu.exec(m_turns->viewport()->mapToGlobal(at));
     });
+    m_turnEdit = new RowActionButton(QStringLiteral("pencil"), pageText("Edit this turn's text"), m_turns->viewport());
+    m_turnEdit->setObjectName(QStringLiteral("meetings.transcript.edit"));
+    m_turnEdit->setAccessibleName(pageText("Edit this turn's text"));
+    m_turnEdit->setSide(22);
+    m_turnEdit->hide();
+    connect(m_turnEdit, &QAbstractButton::clicked, this, [this] {
+        const QVariant turn = m_turnEdit->property("turnID");
+        if (turn.isValid() && m_transcript && m_transcript->editable())
+            QTimer::singleShot(0, this, [this, id = turn.toLongLong()] {
+                if (m_transcript && m_transcript->editable())
+                    m_transcript->beginEditing(id);
+            });
+    });
+    m_turns->viewport()->setMouseTracking(true);
+    m_turns->viewport()->installEventFilter(this);
+    connect(m_turns, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) { placeTurnEdit(current); });
+    connect(m_turns->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeTurnEdit(m_turns->currentItem()); });
     tv->addWidget(m_turns, 1);
     m_transcriptEmpty = new QLabel(transcript);
     m_transcriptEmpty->setObjectName(QStringLiteral("meetings.transcript.empty"));
@@ -1348,6 +1286,12 @@ void MeetingsPage::deleteMeeting(const QString &meetingID)
 
 bool MeetingsPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_turns && watched == m_turns->viewport()) {
+        if (event->type() == QEvent::MouseMove)
+            placeTurnEdit(m_turns->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint()));
+        else if (event->type() == QEvent::Leave)
+            placeTurnEdit(m_turns->currentItem());
+    }
     if (watched == m_body && event->type() == QEvent::Resize)
         m_insert->setTitle(m_body->width() >= 520 ? pageText("Insert") : QString());
     if (watched == m_list->viewport() && event->type() == QEvent::Wheel) {
@@ -1672,14 +1616,13 @@ void MeetingsPage::renderDetail()
 
     if (m_tasksMeeting != content->id) {
         m_tasksMeeting = content->id;
-        m_showCompleted = false;
+        m_tasksCard->resetState();
         // An add of the meeting before is not heard back: the entry row starts afresh.
         m_adding = false;
         m_newTask->setEnabled(true);
         m_addError->hide();
     }
     renderTasks();
-    m_showTasks->setVisible(!d.meetingTasks().empty());
     m_rendering = false;
 
     const QString source = content->id + QLatin1Char('\n') + content->transcript.value_or(QString());
@@ -1714,54 +1657,10 @@ void MeetingsPage::renderDetail()
 
 void MeetingsPage::renderTasks()
 {
-    const bool wasRendering = m_rendering;
-    m_rendering = true;
-    const TaskTree tree(m_detail->meetingTasks());
-    // An open child of a finished item is shown under it among the completed ones; a finished
-    // child of an open item stands as a root of its own there.
-    const std::vector<VisibleRow> open = tree.visibleRows(tree.openTopLevelTasks(), {}, true);
-    const std::vector<TaskOut> completedRoots = tree.completedRoots();
-    const std::vector<TaskOut> &tasks = m_detail->meetingTasks();
-    const bool topics = std::any_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.meetingTopic.has_value(); });
     std::optional<QString> notes;
     if (const auto &content = m_detail->content())
         notes = content->notes;
-    const auto fill = [&](QListWidget *list, const std::vector<VisibleRow> &rows) {
-        list->clear();
-        QHash<QString, QStringList> &drawn = m_groupRows[list];
-        drawn.clear();
-        for (const MeetingTaskTopics::Group &group : MeetingTaskTopics::groups(rows, tasks, notes)) {
-            if (topics) {
-                auto *heading = new QListWidgetItem(group.topic.value_or(pageText("Other action items")), list);
-                heading->setFlags(Qt::ItemIsEnabled);
-                QFont font = heading->font();
-                font.setWeight(QFont::DemiBold);
-                heading->setFont(font);
-                heading->setData(kTopicRole, group.id());
-            }
-            for (const VisibleRow &row : group.rows) {
-                auto *item = new QListWidgetItem(row.task.title, list);
-                item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
-                item->setCheckState(row.task.done ? Qt::Checked : Qt::Unchecked);
-                item->setData(kRowIDRole, row.task.id);
-                item->setData(kTopicRole, group.id());
-                drawn[group.id()] << row.task.id;
-            }
-        }
-    };
-    fill(m_tasks, open);
-    fill(m_completedTasks, m_showCompleted ? tree.visibleRows(completedRoots, {}, false) : std::vector<VisibleRow>{});
-    const auto doneCount = std::count_if(m_detail->meetingTasks().begin(), m_detail->meetingTasks().end(), [](const TaskOut &t) { return t.done; });
-    const auto openCount = qint64(tasks.size()) - doneCount;
-    m_taskCount->setVisible(!tasks.empty());
-    m_taskCount->setText(openCount > 0 ? Strings::TextLookup::format("%lld open", {qint64(openCount)}) : pageText("Completed"));
-    m_noTasks->setVisible(tasks.empty());
-    m_completedToggle->setVisible(!completedRoots.empty());
-    m_completedToggle->setArrowType(m_showCompleted ? Qt::DownArrow : Qt::RightArrow);
-    m_completedToggle->setText(pageText("Completed") + QLatin1Char(' ') + QLocale().toString(qlonglong(doneCount)));
-    m_completedToggle->setAccessibleDescription(pageText(m_showCompleted ? "Expanded" : "Collapsed"));
-    m_completedTasks->setVisible(m_showCompleted && !completedRoots.empty());
-    m_rendering = wasRendering;
+    m_tasksCard->setTasks(m_detail->meetingTasks(), notes);
 }
 
 void MeetingsPage::submitNewTask()
@@ -2181,6 +2080,7 @@ void MeetingsPage::renderTranscript()
         chosen = current->data(kTurnRole).toLongLong();
     if (m_typingDraft)
         return;
+    m_turnEdit->hide();
     m_turns->clear();
     m_transcriptAction->hide();
     if (!m_transcript)
@@ -2251,6 +2151,8 @@ void MeetingsPage::renderTranscript()
                 m_turns->scrollToItem(item, QAbstractItemView::PositionAtTop);
         }
     }
+    // Once the rows are laid out.
+    QTimer::singleShot(0, m_turns, [this] { placeTurnEdit(m_turns->currentItem()); });
     const bool noMatches = m_transcript->showsNoMatches();
     m_transcriptEmpty->setText(pageText("No matching passages") + QLatin1Char('\n') + pageText("Try another phrase or clear your search."));
     m_transcriptEmpty->setVisible(noMatches);
@@ -2258,6 +2160,20 @@ void MeetingsPage::renderTranscript()
         m_transcriptAction->setText(pageText("Clear search"));
         m_transcriptAction->show();
     }
+}
+
+void MeetingsPage::placeTurnEdit(QListWidgetItem *item)
+{
+    // Only a turn of an editable transcript, and not the one whose editor is open.
+    if (!item || !m_transcript || !m_transcript->editable() || !item->data(kTurnRole).isValid() || m_turns->itemWidget(item)) {
+        m_turnEdit->hide();
+        return;
+    }
+    const QRect rect = m_turns->visualItemRect(item);
+    m_turnEdit->setProperty("turnID", item->data(kTurnRole));
+    m_turnEdit->move(rect.right() - m_turnEdit->width() - 8, rect.top() + 4);
+    m_turnEdit->show();
+    m_turnEdit->raise();
 }
 
 void MeetingsPage::reassignWithNewName(std::int64_t turnID)

@@ -44,6 +44,9 @@ class QUndoStack;
 
 namespace ostrel {
 
+class MeetingTasksCard;
+class RowActionButton;
+
 class AIActionsButton;
 class MeetingReviewLayout;
 struct MeetingNotesWritingDetail;
@@ -145,6 +148,7 @@ public:
     TranscriptMessagesModel *transcript() const { return m_transcript.get(); }
     // A turn's "New name…": asks for the name in the "Reassign speaker" dialog.
     void reassignWithNewName(std::int64_t turnID);
+    RowActionButton *turnEditButton() const { return m_turnEdit; }
     MeetingCaptureDocument *captureDocument() const { return m_capture; }
     MeetingQuestionDock *dock() const { return m_dock; }
     MeetingChatStore &chat() { return *m_chat; }
@@ -310,25 +314,18 @@ private:
     MeetingNotesEditor *m_richSummary = nullptr;
     MeetingNotesEditor *m_richPersonal = nullptr;
     bool m_richTried = false;
-    QListWidget *m_tasks = nullptr;
-    QLabel *m_taskCount = nullptr;
-    QLabel *m_noTasks = nullptr;
-    QToolButton *m_completedToggle = nullptr;
-    QListWidget *m_completedTasks = nullptr;
-    // The completed items fold open on demand; the fold starts closed for every meeting shown.
-    bool m_showCompleted = false;
+    MeetingTasksCard *m_tasksCard = nullptr;
     std::optional<QString> m_tasksMeeting;
-    // Each action-item list's rows by topic group as last drawn: a drop rearranges only the
-    // group it changed.
-    QHash<QListWidget *, QHash<QString, QStringList>> m_groupRows;
     void renderTasks();
     QLineEdit *m_newTask = nullptr;
     QLabel *m_addError = nullptr;
     bool m_adding = false;
     void submitNewTask();
-    QPushButton *m_showTasks = nullptr;
     QLineEdit *m_transcriptFilter = nullptr;
     QListWidget *m_turns = nullptr;
+    // The pencil of the turn under the pointer (else the chosen one): starts that turn's edit.
+    RowActionButton *m_turnEdit = nullptr;
+    void placeTurnEdit(QListWidgetItem *item);
     QLabel *m_transcriptEmpty = nullptr;
     QPushButton *m_transcriptAction = nullptr;
     // The turn editor's own typing: its row is not made again under the cursor.

@@ -60,6 +60,11 @@ TaskColumnRow TaskRowMaker::make(const VisibleRow &visible, bool separator) cons
     return row;
 }
 
+TaskColumnRow TaskRowMaker::plain(const VisibleRow &visible, Date now, const GregorianCalendar &calendar)
+{
+    return TaskRowMaker(now, calendar).make(visible, true);
+}
+
 std::vector<OrganizerItem> listOrganizerItems(const TasksPageModel &model)
 {
     std::vector<OrganizerItem> items;

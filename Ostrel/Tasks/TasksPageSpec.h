@@ -91,7 +91,10 @@ namespace TasksPageSpecs {
 class TaskRowMaker {
 public:
     TaskRowMaker(const TasksPageModel &model, Date now, const GregorianCalendar &calendar);
+    TaskRowMaker(Date now, const GregorianCalendar &calendar) : m_now(now), m_calendar(calendar), m_showListName(false) {}
     TaskColumnRow make(const VisibleRow &visible, bool separator) const;
+    // A row outside the page (a meeting's action items): no list name, nothing selected.
+    static TaskColumnRow plain(const VisibleRow &visible, Date now, const GregorianCalendar &calendar);
 
 private:
     Date m_now;

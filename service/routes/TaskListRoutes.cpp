@@ -29,27 +29,50 @@ Doc newList(long long id, const Doc &name, const Doc &icon, const Doc &color, lo
     return list;
 }
 
-bool hasInbox(Store &store, const QString &owner)
+// The lists the service keeps itself: the Inbox, and the list that collects what meetings hand out.
+struct SystemList {
+    const char *key;
+    const char *name;
+    const char *icon;
+    long long sortOrder;
+};
+constexpr SystemList kSystemLists[] = {{"inbox", "Inbox", "tray", 0}, {"from_meetings", "From meetings", "waveform", 1}};
+
+bool hasSystemList(Store &store, const QString &owner, const char *key)
 {
     for (const Doc &list : taskListTable().all(store, owner)) {
-        if (list.value("system_key", Doc()) == "inbox")
+        if (list.value("system_key", Doc()) == key)
             return true;
     }
     return false;
 }
 
-// Made on first use; two first reads at once make one Inbox (the check is repeated under the
-// write lock).
-void ensureInbox(Store &store, const QString &owner)
+bool isSystemList(const Doc &list)
 {
-    if (hasInbox(store, owner))
+    const Doc key = list.value("system_key", Doc());
+    return key.is_string() && !key.get<std::string>().empty();
+}
+
+// Made on first use, each one once: two first reads at once make one of each (the check is
+// repeated under the write lock), and an account made before a list existed gets it then.
+void ensureSystemLists(Store &store, const QString &owner)
+{
+    const auto missing = [&] {
+        for (const SystemList &system : kSystemLists)
+            if (!hasSystemList(store, owner, system.key))
+                return true;
+        return false;
+    };
+    if (!missing())
         return;
     store.writeTransaction([&] {
-        if (hasInbox(store, owner))
-            return;
-        Doc inbox = newList(nextListId(store), "Inbox", "tray", nullptr, 0);
-        inbox["system_key"] = "inbox";
-        taskListTable().put(store, owner, QString::number(inbox["id"].get<long long>()), inbox);
+        for (const SystemList &system : kSystemLists) {
+            if (hasSystemList(store, owner, system.key))
+                continue;
+            Doc list = newList(nextListId(store), system.name, system.icon, nullptr, system.sortOrder);
+            list["system_key"] = system.key;
+            taskListTable().put(store, owner, QString::number(list["id"].get<long long>()), list);
+        }
     });
 }
 
@@ -144,8 +167,7 @@ HttpResponse deleteList(RouteContext &ctx, const QString &owner)
     const auto id = ownList(ctx, owner);
     if (!id)
         return listNotFound();
-    const long long inbox = inboxListId(ctx.store, owner);
-    if (*id == inbox)
+    if (isSystemList(*taskListTable().get(ctx.store, owner, QString::number(*id))))
         return errorResponse(409, QStringLiteral("system_list"));
     // The list's tasks go with it, as the client's confirmation says and its outbox fold shows.
     for (const Doc &task : allTasks(ctx.store, owner)) {
@@ -169,7 +191,7 @@ const RouteRegistrar taskListRoutes([](Router &router, Store &store) {
 
 std::vector<Doc> taskListsOf(Store &store, const QString &owner)
 {
-    ensureInbox(store, owner);
+    ensureSystemLists(store, owner);
     std::vector<Doc> lists = taskListTable().all(store, owner);
     const std::vector<Doc> tasks = allTasks(store, owner);
     for (Doc &list : lists) {
@@ -189,7 +211,7 @@ std::vector<Doc> taskListsOf(Store &store, const QString &owner)
 
 bool taskListExists(Store &store, const QString &owner, long long listId)
 {
-    ensureInbox(store, owner);
+    ensureSystemLists(store, owner);
     return taskListTable().get(store, owner, QString::number(listId)).has_value();
 }
 

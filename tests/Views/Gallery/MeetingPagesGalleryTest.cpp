@@ -4,6 +4,7 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Shell/MeetingsSection.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -167,6 +168,24 @@ TEST(Gallery, RendersTheCapturePageInEachMomentAndTheMeetingDetailInEveryAppeara
         p.now = [] { return Date(800000000); };
         p.chatArchive = &chats;
         p.defaults = &defaults;
+        // Action items under two topics: a subtask, a due date, a priority and a finished one.
+        p.detail.cachedTasks = [](const QString &) {
+            const auto item = [](const char *id, const char *title, const char *topic) {
+                TaskOut t;
+                t.id = QString::fromLatin1(id);
+                t.title = QString::fromLatin1(title);
+                if (topic)
+                    t.meetingTopic = QString::fromLatin1(topic);
+                return t;
+            };
+            std::vector<TaskOut> tasks{item("a", "Write the June launch plan", "Decisions"), item("b", "List the planning view's open questions", "Decisions"),
+                                       item("c", "Post the researcher roles", "Hiring"), item("d", "Book the offsite", nullptr)};
+            tasks[0].dueAt = Date(800000000 + 86400);
+            tasks[0].priority = 3;
+            tasks[1].parentID = QStringLiteral("a");
+            tasks[3].done = true;
+            return tasks;
+        };
         MeetingsPage page(section, p);
         page.resize(1300, 820);
         page.show();
@@ -187,8 +206,12 @@ TEST(Gallery, RendersTheCapturePageInEachMomentAndTheMeetingDetailInEveryAppeara
         content.notes = QStringLiteral("## Decisions\n\n- Ship the planning view in June\n- Hire two researchers");
         content.personalNotes = QStringLiteral("Ask Ann about the budget");
         replies.back()(content, nullptr);
+        auto *card = page.findChild<MeetingTasksCard *>();
+        ASSERT_TRUE(card);
+        card->setEditingID(QStringLiteral("a"));
         QTest::qWait(50);
         ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("meetings-detail-notes-%1.png").arg(appearance.name()))));
+        ASSERT_TRUE(card->grab().save(dir.filePath(QStringLiteral("meetings-detail-action-items-%1.png").arg(appearance.name()))));
         page.detail().setPane(MeetingDetailModel::Pane::transcript);
         QTest::qWait(50);
         ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("meetings-detail-transcript-empty-%1.png").arg(appearance.name()))));

@@ -1,3 +1,5 @@
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingProcessingStatusView.h"
@@ -12,6 +14,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtCore/QFile>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
@@ -136,7 +139,7 @@ TEST(MeetingCaptureDocument, TheProcessingStageFollowsTheServiceToReady)
     EXPECT_EQ(b.document->processingTitle()->text(), QStringLiteral("Notes are ready"));
     EXPECT_EQ(b.document->header()->content().date, b.job->startedAt);
     // Ready: the panel offers the meeting, the actions row does not offer it twice.
-    EXPECT_TRUE(b.document->findChild<QPushButton *>(QStringLiteral("meetings.capture.view"))->isHidden());
+    EXPECT_TRUE(b.document->findChild<QAbstractButton *>(QStringLiteral("meetings.capture.view"))->isHidden());
     auto *view = b.document->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.processing.view"));
     ASSERT_FALSE(view->isHidden());
     view->click();
@@ -390,7 +393,9 @@ TEST(MeetingCaptureDocument, TryAgainPlacesNotesTheMeetingDoesNotHoldYetAndABusy
     b.job->serverMeetingID = QStringLiteral("M3");
     b.job->linkedCaptureNotes = QStringLiteral("written before");
     b.document->refresh();
-    auto *relink = b.document->findChild<QPushButton *>(QStringLiteral("meetings.capture.relink"));
+    auto *relink = b.document->findChild<StyledButton *>(QStringLiteral("meetings.capture.relink"));
+    ASSERT_TRUE(relink);
+    EXPECT_TRUE(std::holds_alternative<SubtleSolidButtonStyle>(relink->look()));
     EXPECT_TRUE(relink->isHidden()) << "the meeting holds these notes";
     b.document->notesEditor()->setPlainText(QStringLiteral("written before, and more"));
     b.document->flush();
@@ -413,6 +418,14 @@ TEST(MeetingCaptureDocument, TryAgainPlacesNotesTheMeetingDoesNotHoldYetAndABusy
     b.busy = true;
     b.document->refresh();
     EXPECT_FALSE(hint->isHidden());
+    // Kept as notes only: what became of it, the notes icon beside its words.
+    b.job->outcome = app::CaptureOutcome::notesOnly;
+    b.document->refresh();
+    EXPECT_EQ(b.document->statusLabel()->text(), QStringLiteral("Transcription interrupted"));
+    EXPECT_FALSE(b.document->statusLabel()->isHidden());
+    EXPECT_EQ(b.document->statusIcon()->property("iconName").toString(), QStringLiteral("note.text"));
+    EXPECT_TRUE(QFile::exists(Icons::resourcePath(QStringLiteral("note.text"))));
+    EXPECT_FALSE(b.document->statusIcon()->pixmap().isNull());
 }
 
 TEST(MeetingCaptureDocument, TheProcessingPanelOpensTheTranscriptAndRetriesOnlyWhatCanBeRetried)

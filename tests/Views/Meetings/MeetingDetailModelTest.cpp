@@ -356,6 +356,54 @@ TEST(MeetingDetailModel, ActionItemsAreReadFromTheServiceAndADeleteKeepsTheOther
     EXPECT_TRUE(model.meetingTasks().empty());
 }
 
+// A rename, a due date and a priority show at once; a refused one puts the item back and says why.
+TEST(MeetingDetailModel, APatchShowsAtOnceAndAFailedOnePutsTheItemBack)
+{
+    using Answer = std::function<void(std::optional<TaskOut>, std::exception_ptr)>;
+    std::vector<std::pair<std::string, Answer>> sent;
+    MeetingDetailModel::Services s;
+    s.cachedTasks = [](const QString &) {
+        TaskOut a = task("A");
+        a.title = QStringLiteral("Draft");
+        a.dueAt = Date::fromUnixSeconds(1740837600);
+        return std::vector<TaskOut>{a, task("B")};
+    };
+    s.patchTask = [&](const TaskOut &, const OpFields &fields, Answer reply) { sent.emplace_back(fields.dump(), std::move(reply)); };
+    MeetingDetailModel model(s);
+    model.select(QStringLiteral("M"));
+    ASSERT_EQ(model.meetingTasks().size(), 2u);
+
+    model.patchTask(QStringLiteral("A"), OpFields{{"title", "Draft v2"}});
+    model.patchTask(QStringLiteral("A"), OpFields{{"priority", 3}});
+    model.patchTask(QStringLiteral("A"), OpFields{{"due_at", nullptr}});
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].first, R"({"title":"Draft v2"})");
+    const TaskOut &a = model.meetingTasks().front();
+    EXPECT_EQ(a.title, QStringLiteral("Draft v2"));
+    EXPECT_EQ(a.priority, 3);
+    EXPECT_FALSE(a.dueAt);
+    // No task in the answer (queued offline): what shows stays; the service's task replaces it.
+    sent[0].second(std::nullopt, {});
+    EXPECT_EQ(model.meetingTasks().front().title, QStringLiteral("Draft v2"));
+    // The service's task replaces it, with the change on it even when the answer is the cached
+    // task from before a queued change.
+    TaskOut stored = model.meetingTasks().front();
+    stored.title = QStringLiteral("Draft v2 (as stored)");
+    stored.priority = 0;
+    sent[1].second(stored, {});
+    EXPECT_EQ(model.meetingTasks().front().title, QStringLiteral("Draft v2 (as stored)"));
+    EXPECT_EQ(model.meetingTasks().front().priority, 3);
+
+    // The queue refused the date: the item is as it was before that change, with the message.
+    sent[2].second(std::nullopt, std::make_exception_ptr(std::runtime_error("refused")));
+    EXPECT_EQ(model.meetingTasks().front().dueAt, Date::fromUnixSeconds(1740837600));
+    EXPECT_TRUE(model.actionError());
+    model.patchTask(QStringLiteral("A"), OpFields{{"due_at", "2025-03-02T09:00:00Z"}});
+    EXPECT_EQ(model.meetingTasks().front().dueAt, Date::fromUnixSeconds(1740906000));
+    model.patchTask(QStringLiteral("nobody"), OpFields{{"title", "x"}});
+    EXPECT_EQ(sent.size(), 4u) << "an item the meeting does not hold sends nothing";
+}
+
 TEST(MeetingDetailModel, ANewActionItemGoesAfterTheLastInTheMeetingsList)
 {
     struct Added {

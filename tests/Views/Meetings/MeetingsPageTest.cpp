@@ -6,6 +6,10 @@
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Notes/AIActionsButton.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/MeetingTasksCard.h"
+#include "Ostrel/Design/RowDragHandle.h"
+#include "Ostrel/Design/RowTitle.h"
+#include "Ostrel/Tasks/DuePickerPopover.h"
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
@@ -30,6 +34,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -46,6 +51,21 @@ using namespace ostrel;
 using namespace ostrel::test;
 
 namespace {
+
+// Drags a row of the card by its grip until its top stands `extra` points from the top of `onto`;
+// the pointer is followed in the card's space, as the grip reads it.
+void dragRow(MeetingTasksCard *card, const QString &id, const QString &onto, int extra = -4)
+{
+    RowDragHandle *grip = card->handle(id);
+    ASSERT_TRUE(grip && card->row(onto));
+    const QPoint start = grip->mapTo(card, QPoint(9, 6));
+    const int dy = card->row(onto)->mapTo(card, QPoint()).y() - card->row(id)->mapTo(card, QPoint()).y() + extra;
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(9, 6));
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(grip, grip->mapFrom(card, start + QPoint(0, dy * step / 4)));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFrom(card, start + QPoint(0, dy)));
+}
+
 
 MeetingOut meeting(const QString &id, double startedAt)
 {
@@ -191,8 +211,18 @@ TEST(MeetingsPage, ATurnIsEditedInPlaceAndANewSpeakerNameIsAskedForThisTurnOnly)
     auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
     ASSERT_EQ(turns->count(), 2);
 
+    // The pencil of the chosen turn starts its edit.
+    turns->setCurrentRow(1);
+    RowActionButton *pencil = b.page->turnEditButton();
+    ASSERT_TRUE(pencil);
+    EXPECT_FALSE(pencil->isHidden());
+    EXPECT_EQ(pencil->property("turnID").toLongLong(), 1);
+    pencil->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pencil->isHidden()) << "not over the turn whose editor is open";
+
     // The editor holds the raw text; a blank draft cannot be saved, Cancel changes nothing.
-    b.page->transcript()->beginEditing(1);
     auto *editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"));
     auto *save = turns->findChild<QPushButton *>(QStringLiteral("meetings.transcript.editor.save"));
     ASSERT_TRUE(editor && save);
@@ -914,15 +944,18 @@ TEST(MeetingsPage, AnActionItemMovedInTheListSendsTheNewOrder)
     content.id = QStringLiteral("M1");
     content.notes = QStringLiteral("Summary");
     b.fetches.front().second(content, nullptr);
-    auto *tasks = b.page->findChild<QListWidget *>(QStringLiteral("meetings.detail.tasks"));
-    ASSERT_EQ(tasks->count(), 3);
-    // What a drop of the last row onto the first does to the list.
-    ASSERT_TRUE(tasks->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
+    b.page->show();
+    auto *card = b.page->findChild<MeetingTasksCard *>();
+    ASSERT_TRUE(card && QTest::qWaitForWindowExposed(b.page.get()));
+    ASSERT_EQ(card->shownRows(false), (QStringList{"T1", "T2", "T3"}));
+    // The last row dragged by its grip above the first.
+    ASSERT_NO_FATAL_FAILURE(dragRow(card, QStringLiteral("T3"), QStringLiteral("T1")));
     QCoreApplication::processEvents();
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0], (QStringList{QStringLiteral("T3"), QStringLiteral("T1"), QStringLiteral("T2")}));
     EXPECT_EQ(b.page->detail().meetingTasks().front().id, QStringLiteral("T3"));
-    EXPECT_EQ(tasks->item(0)->text(), QStringLiteral("T3"));
+    EXPECT_EQ(card->shownRows(false), (QStringList{"T3", "T1", "T2"}));
+    EXPECT_FALSE(card->coordinator().draggingID());
 }
 
 TEST(MeetingsPage, CompletedActionItemsFoldOpenOnDemandAndCloseForTheNextMeeting)
@@ -959,34 +992,38 @@ TEST(MeetingsPage, CompletedActionItemsFoldOpenOnDemandAndCloseForTheNextMeeting
         QCoreApplication::processEvents();
     };
     ASSERT_NO_FATAL_FAILURE(show("M1"));
-    auto *open = b.page->findChild<QListWidget *>(QStringLiteral("meetings.detail.tasks"));
-    auto *completed = b.page->findChild<QListWidget *>(QStringLiteral("meetings.detail.completedTasks"));
+    b.page->show();
+    auto *card = b.page->findChild<MeetingTasksCard *>();
+    auto *completed = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.completedTasks"));
     auto *toggle = b.page->findChild<QToolButton *>(QStringLiteral("meetings.detail.completedToggle"));
-    ASSERT_TRUE(open && completed && toggle);
-    const auto titles = [](QListWidget *list) {
-        QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
-        return out;
-    };
-    EXPECT_EQ(titles(open), (QStringList{"O", "X"}));
+    ASSERT_TRUE(card && completed && toggle && QTest::qWaitForWindowExposed(b.page.get()));
+    EXPECT_EQ(card->shownRows(false), (QStringList{"O", "X"}));
     EXPECT_FALSE(toggle->isHidden());
     EXPECT_EQ(toggle->text(), QStringLiteral("Completed 2"));
     EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Collapsed"));
     EXPECT_TRUE(completed->isHidden());
-    EXPECT_EQ(completed->count(), 0);
+    EXPECT_TRUE(card->shownRows(true).isEmpty());
 
     toggle->click();
+    QCoreApplication::processEvents();
     EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Expanded"));
     EXPECT_FALSE(completed->isHidden());
-    EXPECT_EQ(titles(completed), (QStringList{"P", "C", "D"})) << "the open child stays under its finished parent";
+    EXPECT_EQ(card->shownRows(true), (QStringList{"P", "C", "D"})) << "the open child stays under its finished parent";
     EXPECT_EQ(toggle->arrowType(), Qt::DownArrow);
+    // Only roots are dragged: the finished roots can be, the open child under one cannot.
+    EXPECT_TRUE(card->handle(QStringLiteral("P"))->handleVisible());
+    EXPECT_FALSE(card->handle(QStringLiteral("C"))->handleVisible());
 
     // A drop among the open rows sends every item, only the moved rows' places rearranged.
-    ASSERT_TRUE(open->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0));
+    ASSERT_NO_FATAL_FAILURE(dragRow(card, QStringLiteral("X"), QStringLiteral("O")));
     QCoreApplication::processEvents();
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0], (QStringList{"P", "C", "X", "D", "O"}));
+
+    // A press on the child's grip moves nothing.
+    ASSERT_NO_FATAL_FAILURE(dragRow(card, QStringLiteral("C"), QStringLiteral("P")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(orders.size(), 1u);
 
     ASSERT_NO_FATAL_FAILURE(show("M2"));
     EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Collapsed")) << "another meeting starts folded";
@@ -1090,29 +1127,27 @@ TEST(MeetingsPage, ActionItemsAreGroupedByTopicInTheSummarysHeadingOrder)
     content.id = QStringLiteral("M1");
     content.notes = QStringLiteral("## Hiring\nwho\n## Budget\nhow much\n## Hiring");
     b.fetches.back().second(content, nullptr);
-    auto *list = b.page->findChild<QListWidget *>(QStringLiteral("meetings.detail.tasks"));
-    ASSERT_TRUE(list);
-    const auto rows = [&] {
-        QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << (list->item(i)->data(Qt::UserRole + 1).toString().isEmpty() ? QStringLiteral("# ") : QString()) + list->item(i)->text();
-        return out;
-    };
-    ASSERT_EQ(rows(), (QStringList{"# Hiring", "h1", "# Budget", "b1", "b2", "# Extra", "x1", "# Other action items", "n1"}));
-    EXPECT_FALSE(list->item(0)->flags() & (Qt::ItemIsDragEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable));
+    b.page->show();
+    auto *card = b.page->findChild<MeetingTasksCard *>();
+    ASSERT_TRUE(card && QTest::qWaitForWindowExposed(b.page.get()));
+    ASSERT_EQ(card->shownRows(false), (QStringList{"# Hiring", "h1", "# Budget", "b1", "b2", "# Extra", "x1", "# Other action items", "n1"}));
+    // A group of one root offers no drag.
+    EXPECT_FALSE(card->handle(QStringLiteral("h1"))->handleVisible());
+    EXPECT_TRUE(card->handle(QStringLiteral("b2"))->handleVisible());
 
     // Within a group a drop sends the new order of every item.
-    ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 4, QModelIndex(), 3));
+    ASSERT_NO_FATAL_FAILURE(dragRow(card, QStringLiteral("b2"), QStringLiteral("b1")));
     QCoreApplication::processEvents();
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0], (QStringList{"b2", "n1", "h1", "x1", "b1"}));
 
-    // Across a heading nothing is sent and the groups come back as they were.
-    const QStringList before = rows();
-    ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 6, QModelIndex(), 1));
+    // Dragged past its heading into another group, a row stops at the top of its own.
     QCoreApplication::processEvents();
-    EXPECT_EQ(orders.size(), 1u);
-    EXPECT_EQ(rows(), before);
+    ASSERT_NO_FATAL_FAILURE(dragRow(card, QStringLiteral("b1"), QStringLiteral("h1"), -40));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(orders.size(), 2u);
+    EXPECT_EQ(orders[1], (QStringList{"b1", "n1", "h1", "x1", "b2"}));
+    EXPECT_EQ(card->shownRows(false), (QStringList{"# Hiring", "h1", "# Budget", "b1", "b2", "# Extra", "x1", "# Other action items", "n1"}));
 }
 
 TEST(MeetingsPage, TheActionItemsHeaderCountsTheOpenOnesOrSaysCompleted)
@@ -1285,7 +1320,7 @@ TEST(MeetingsPage, ShowTasksRevealsTheFirstOpenActionItemElseTheFirstDoneOne)
         reply(content, nullptr);
     };
     open();
-    auto *show = b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.showTasks"));
+    auto *show = b.page->findChild<QAbstractButton *>(QStringLiteral("meeting.action-items.open-tasks"));
     ASSERT_TRUE(show);
     show->click();
     QCoreApplication::processEvents();
@@ -1510,4 +1545,190 @@ TEST(MeetingsPage, ASeriesPlansItsFollowUpsOnlyWithTheCalendarPageOn)
     ASSERT_EQ(planned.size(), 1u);
     EXPECT_EQ(planned.front().first, series);
     EXPECT_FALSE(planned.front().second.isEmpty());
+}
+
+namespace {
+
+// A card on its own, with every action written down.
+struct CardBed {
+    std::vector<std::pair<QString, std::string>> patches;   // task id, the body as JSON
+    std::vector<QString> opened;
+    std::vector<QString> toggled;
+    int shownTasks = 0;
+    int entryFocused = 0;
+    // The host answers an action with new tasks before it is done with the one it was given.
+    bool answersAtOnce = false;
+    std::unique_ptr<MeetingTasksCard> card;
+
+    explicit CardBed(std::vector<TaskOut> tasks)
+    {
+        MeetingTasksCard::Actions a;
+        a.onPatch = [this](const TaskOut &t, const OpFields &body) { patches.emplace_back(t.id, body.dump()); };
+        a.onOpen = [this](const TaskOut &t) {
+            if (answersAtOnce)
+                card->setTasks({}, std::nullopt);
+            opened.push_back(t.id);
+        };
+        a.onToggle = [this](const TaskOut &t) { toggled.push_back(t.id); };
+        a.onShowTasks = [this] { ++shownTasks; };
+        a.focusEntry = [this] { ++entryFocused; };
+        a.now = [] { return Date(800000000); };
+        card = std::make_unique<MeetingTasksCard>(std::move(a));
+        card->resize(600, 400);
+        card->setTasks(std::move(tasks), std::nullopt);
+        card->show();
+    }
+};
+
+TaskOut cardTask(const char *id, const char *title, std::int64_t priority = 0)
+{
+    TaskOut t;
+    t.id = QString::fromLatin1(id);
+    t.title = QString::fromLatin1(title);
+    t.priority = priority;
+    return t;
+}
+
+} // namespace
+
+TEST(MeetingTasksCard, ARowIsRenamedInPlaceAndReturnGoesOnToTheEntryRow)
+{
+    CardBed b({cardTask("a", "Draft agenda"), cardTask("b", "Book room")});
+    b.card->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.card.get()));
+    RowTitle *title = b.card->title(QStringLiteral("a"));
+    ASSERT_TRUE(title);
+    QTest::mouseClick(title->viewport(), Qt::LeftButton, {}, QPoint(10, 8));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(title->editing());
+    EXPECT_EQ(b.card->editingID(), QStringLiteral("a")) << "the row being edited opens its strip";
+    auto *strip = b.card->row(QStringLiteral("a"))->findChild<QWidget *>(QStringLiteral("meetings.detail.task.strip"));
+    ASSERT_TRUE(strip);
+    EXPECT_TRUE(strip->isVisible());
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, QStringLiteral(" v2"));
+    // Tasks arriving meanwhile do not take the field away from the typing.
+    b.card->setTasks({cardTask("a", "Draft agenda"), cardTask("b", "Book room"), cardTask("c", "New")}, std::nullopt);
+    EXPECT_EQ(b.card->title(QStringLiteral("a")), title);
+    QTest::keyClick(title, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.patches.size(), 1u);
+    EXPECT_EQ(b.patches[0], std::make_pair(QStringLiteral("a"), std::string(R"({"title":"Draft agenda v2"})")));
+    EXPECT_EQ(b.entryFocused, 1);
+    EXPECT_EQ(b.card->shownRows(false), (QStringList{"a", "b", "c"})) << "the rows follow once the rename ends";
+
+    // The row's box ticks its item.
+    auto *box = b.card->row(QStringLiteral("b"))->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.task.done"));
+    ASSERT_TRUE(box);
+    // Well after the last click: not a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.toggled, std::vector<QString>{"b"}) << box->geometry().width() << "x" << box->geometry().height() << " enabled " << box->isEnabled()
+        << " visible " << box->isVisible() << " checked " << box->isChecked() << " under " << QApplication::widgetAt(box->mapToGlobal(box->rect().center()))->objectName().toStdString();
+
+    // The strip's close button folds it.
+    strip = b.card->row(QStringLiteral("a"))->findChild<QWidget *>(QStringLiteral("meetings.detail.task.strip"));
+    ASSERT_TRUE(strip);
+    strip->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.task.close"))->click();
+    EXPECT_FALSE(b.card->editingID());
+    EXPECT_FALSE(strip->isVisible());
+}
+
+TEST(MeetingTasksCard, ThePickersSendTheirOneKeyPatches)
+{
+    // Seven is no priority: it reads and opens as none.
+    TaskOut dated = cardTask("b", "Book room");
+    dated.dueAt = Date::fromUnixSeconds(1740837600);
+    CardBed b({cardTask("a", "Draft agenda", 7), dated});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.card.get()));
+    b.card->setEditingID(QStringLiteral("a"));
+    auto *priority = b.card->row(QStringLiteral("a"))->findChild<StyledButton *>(QStringLiteral("meetings.detail.task.priority"));
+    ASSERT_TRUE(priority && priority->isVisible());
+    EXPECT_EQ(priority->title(), QStringLiteral("None"));
+    priority->click();
+    auto *menu = b.card->findChild<QMenu *>(QStringLiteral("meetings.detail.task.priorityPicker"));
+    ASSERT_TRUE(menu);
+    QStringList checked;
+    QAction *high = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->isChecked())
+            checked << action->text();
+        if (action->text() == QLatin1String("High"))
+            high = action;
+    }
+    EXPECT_EQ(checked, QStringList{"None"});
+    ASSERT_TRUE(high);
+    high->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.patches.size(), 1u);
+    EXPECT_EQ(b.patches[0], std::make_pair(QStringLiteral("a"), std::string(R"({"priority":3})")));
+    menu->close();
+
+    // The due button opens the task pages' due picker.
+    auto *due = b.card->row(QStringLiteral("a"))->findChild<StyledButton *>(QStringLiteral("meetings.detail.task.due"));
+    ASSERT_TRUE(due);
+    EXPECT_EQ(due->title(), QStringLiteral("Due date"));
+    due->click();
+    auto *picker = b.card->findChild<DuePickerPopover *>(QStringLiteral("meetings.detail.task.duePicker"));
+    ASSERT_TRUE(picker);
+    picker->close();
+
+    // A date goes out in UTC to the second with the zone letter; a cleared one as null.
+    EXPECT_EQ(MeetingTasksCard::duePatch(Date::fromUnixSeconds(1740837600.75)).dump(), R"({"due_at":"2025-03-01T14:00:00Z"})");
+    EXPECT_EQ(MeetingTasksCard::duePatch(std::nullopt).dump(), R"({"due_at":null})");
+    EXPECT_EQ(MeetingTasksCard::titlePatch(QStringLiteral("  as typed ")).dump(), R"({"title":"  as typed "})");
+}
+
+TEST(MeetingTasksCard, OpenInTasksFromTheRowsMenuAndTheHeader)
+{
+    CardBed b({cardTask("a", "Draft agenda"), cardTask("b", "Book room")});
+    QMenu menu;
+    b.card->fillRowMenu(&menu, QStringLiteral("b"));
+    ASSERT_FALSE(menu.actions().isEmpty());
+    EXPECT_EQ(menu.actions().front()->text(), QStringLiteral("Open in Tasks"));
+    menu.actions().front()->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.opened, std::vector<QString>{"b"});
+
+    auto *header = b.card->findChild<QAbstractButton *>(QStringLiteral("meeting.action-items.open-tasks"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->toolTip(), QStringLiteral("Open in Tasks"));
+    header->click();
+    EXPECT_EQ(b.shownTasks, 1);
+
+    // Without items there is nothing to open.
+    b.card->setTasks({}, std::nullopt);
+    EXPECT_TRUE(header->isHidden());
+
+    // The task handed out stays whole while the host replaces the card's tasks.
+    b.card->setTasks({cardTask("c", "Call the venue")}, std::nullopt);
+    b.answersAtOnce = true;
+    QMenu again;
+    b.card->fillRowMenu(&again, QStringLiteral("c"));
+    again.actions().front()->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.opened, (std::vector<QString>{"b", "c"}));
+    EXPECT_TRUE(b.card->shownRows(false).isEmpty());
+}
+
+TEST(MeetingTasksCard, SubtasksAreIndentedUnderTheirParentAndOnlyRootsAreCandidates)
+{
+    TaskOut parent = cardTask("p", "Plan");
+    TaskOut child = cardTask("c", "Call");
+    child.parentID = QStringLiteral("p");
+    TaskOut other = cardTask("o", "Order");
+    const TaskTree tree({parent, child, other});
+    const auto rows = tree.visibleRows(tree.openTopLevelTasks(), {}, true);
+    const auto groups = MeetingTasksCard::sectionGroups(rows, {QStringLiteral("p"), QStringLiteral("o")}, {parent, child, other}, std::nullopt);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].candidates, (std::vector<QString>{"p", "o"}));
+    EXPECT_TRUE(groups[0].draggable(QStringLiteral("p")));
+    EXPECT_FALSE(groups[0].draggable(QStringLiteral("c")));
+
+    CardBed b({parent, child, other});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.card.get()));
+    const int parentLeft = b.card->title(QStringLiteral("p"))->mapTo(b.card.get(), QPoint()).x();
+    const int childLeft = b.card->title(QStringLiteral("c"))->mapTo(b.card.get(), QPoint()).x();
+    EXPECT_GE(childLeft - parentLeft, 20) << "a subtask stands indented under its parent";
 }

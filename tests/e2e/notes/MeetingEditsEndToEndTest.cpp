@@ -10,6 +10,9 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/MeetingTasksCard.h"
+#include "Ostrel/Design/RowDragHandle.h"
+#include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Shell/MeetingsSection.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
@@ -209,9 +212,9 @@ TEST(MeetingEditsLife, Run)
 
         // Action items: three added, one ticked with the keyboard, one dragged to the top, one deleted.
         QTest::mouseClick(notesTab, Qt::LeftButton);
-        auto *tasks = page->findChild<QListWidget *>(QStringLiteral("meetings.detail.tasks"));
+        auto *card = page->findChild<MeetingTasksCard *>();
         auto *newTask = page->findChild<QLineEdit *>(QStringLiteral("meetings.detail.newTask"));
-        ASSERT_TRUE(tasks && newTask);
+        ASSERT_TRUE(card && newTask);
         ASSERT_TRUE(QTest::qWaitFor([&] { return newTask->isVisible(); }, 10000));
         for (const QString &title : {QStringLiteral("Draft agenda"), QStringLiteral("Book room"), QStringLiteral("Send minutes")}) {
             QTest::mouseClick(newTask, Qt::LeftButton);
@@ -219,44 +222,117 @@ TEST(MeetingEditsLife, Run)
             QTest::keyClick(newTask, Qt::Key_Return);
             ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitles(page->detail()).contains(title); }, 20000)) << title.toStdString();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tasks->count() == 3; }, 10000));
-        QTest::mouseClick(tasks->viewport(), Qt::LeftButton, {}, tasks->visualItemRect(itemTitled(tasks, QStringLiteral("Book room"))).center());
-        QTest::keyClick(tasks, Qt::Key_Space);
+        // The card's rows by title, open ones first, then the finished ones shown.
+        const auto titleOf = [&](const QString &id) { return card->title(id) ? card->title(id)->title() : QString(); };
+        const auto idTitled = [&](const QString &title) {
+            for (const QString &id : card->shownRows(false))
+                if (titleOf(id) == title)
+                    return id;
+            return QString();
+        };
+        const auto shownRows = [&] {
+            QStringList rows;
+            for (const QString &id : card->shownRows(false))
+                rows << titleOf(id);
+            for (const QString &id : card->shownRows(true))
+                rows << titleOf(id) + QStringLiteral(" (done)");
+            return rows;
+        };
+        const auto centreOf = [](QWidget *widget) { return widget->mapToGlobal(widget->rect().center()); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->shownRows(false).size() == 3; }, 10000));
+        {
+            QWidget *row = card->row(idTitled(QStringLiteral("Book room")));
+            ASSERT_NE(row, nullptr);
+            auto *box = row->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.task.done"));
+            ASSERT_NE(box, nullptr);
+            // Well after the entry row's last click: not read as a double click.
+            QTest::qWait(QApplication::doubleClickInterval() + 100);
+            QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        }
+        const auto where = [&] {
+            QWidget *row = card->row(idTitled(QStringLiteral("Book room")));
+            QWidget *box = row ? row->findChild<QWidget *>(QStringLiteral("meetings.detail.task.done")) : nullptr;
+            if (!box)
+                return std::string("no box");
+            const QPoint at = centreOf(box);
+            return QStringLiteral("box at %1,%2 visible %3 checked %9 window %4,%5 %6x%7 under %8")
+                .arg(at.x()).arg(at.y()).arg(box->isVisible())
+                .arg(box->window()->geometry().x()).arg(box->window()->geometry().y())
+                .arg(box->window()->width()).arg(box->window()->height())
+                .arg(QApplication::widgetAt(at) ? QApplication::widgetAt(at)->objectName() : QStringLiteral("-"))
+                .arg(static_cast<QAbstractButton *>(box)->isChecked())
+                .toStdString();
+        };
         ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitles(page->detail()).contains(QStringLiteral("Book room (done)")); }, 10000))
-            << taskTitles(page->detail()).join(',').toStdString();
+            << taskTitles(page->detail()).join(',').toStdString() << " " << where();
         // The ticked item leaves the open rows for the folded completed section.
-        auto *completed = page->findChild<QListWidget *>(QStringLiteral("meetings.detail.completedTasks"));
         auto *completedToggle = page->findChild<QToolButton *>(QStringLiteral("meetings.detail.completedToggle"));
-        ASSERT_TRUE(completed && completedToggle);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tasks->count() == 2 && completedToggle->isVisible(); }, 10000));
+        ASSERT_TRUE(completedToggle);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->shownRows(false).size() == 2 && completedToggle->isVisible(); }, 10000));
         QTest::mouseClick(completedToggle, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return completed->count() == 1 && completed->item(0)->text() == QLatin1String("Book room"); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows().size() == 3 && shownRows().back() == QLatin1String("Book room (done)"); }, 10000))
+            << shownRows().join(',').toStdString();
         // The tick reached the service and the list was read back.
         ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
         QTest::qWait(800);
-        // The second open item dragged above the first; then the first deleted.
-        const QString first = tasks->item(0)->text(), second = tasks->item(1)->text();
-        const QRect top = tasks->visualItemRect(tasks->item(0));
-        ASSERT_NO_FATAL_FAILURE(dragOnScreen(rowCentre(tasks, tasks->item(1)), tasks->viewport()->mapToGlobal(QPoint(top.center().x(), top.top() + 2))));
-        const auto shownRows = [&] {
-            QStringList rows;
-            for (QListWidget *list : {tasks, completed})
-                for (int i = 0; i < list->count(); ++i)
-                    rows << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? QStringLiteral(" (done)") : QString());
-            return rows;
-        };
+        // The second open item dragged by its grip above the first; then the first deleted.
+        const QStringList open = card->shownRows(false);
+        const QString first = titleOf(open[0]), second = titleOf(open[1]);
+        {
+            QWidget *grip = card->handle(open[1]);
+            QWidget *top = card->row(open[0]);
+            ASSERT_TRUE(grip && top && grip->isVisible());
+            const QPoint from = centreOf(grip);
+            ASSERT_NO_FATAL_FAILURE(dragOnScreen(from, QPoint(from.x(), top->mapToGlobal(QPoint(0, 2)).y())));
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == QStringList{second, first, QStringLiteral("Book room (done)")}; }, 10000))
             << shownRows().join(',').toStdString();
         ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
         QTest::qWait(800);
         {
             MenuAnswer menu(QStringLiteral("Delete"));
-            ASSERT_NO_FATAL_FAILURE(clickOnScreen(rowCentre(tasks, itemTitled(tasks, first)), 3));
+            QWidget *row = card->row(idTitled(first));
+            ASSERT_NE(row, nullptr);
+            ASSERT_NO_FATAL_FAILURE(clickOnScreen(centreOf(row), 3));
             ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "no Delete in the item's menu";
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == QStringList{second, QStringLiteral("Book room (done)")}; }, 10000))
             << shownRows().join(',').toStdString();
-        std::cout << "KEPT " << second.toStdString() << std::endl;
+        ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
+        QTest::qWait(800);
+        // The kept item renamed in place and given a high priority from its strip.
+        const QString keptID = idTitled(second);
+        const QString renamed = second + QStringLiteral(" today");
+        {
+            RowTitle *title = card->title(keptID);
+            ASSERT_NE(title, nullptr);
+            ASSERT_NO_FATAL_FAILURE(clickOnScreen(centreOf(title)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return title->editing(); }, 10000)) << "the title did not open for editing";
+            QTest::keyClick(title, Qt::Key_End);
+            QTest::keyClicks(title, QStringLiteral(" today"));
+            QTest::keyClick(title, Qt::Key_Return);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitles(page->detail()).contains(renamed); }, 10000))
+            << taskTitles(page->detail()).join(',').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
+        QTest::qWait(800);
+        {
+            QWidget *row = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (row = card->row(keptID)) != nullptr && card->editingID() == keptID; }, 10000));
+            auto *priority = row->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.task.priority"));
+            ASSERT_TRUE(priority && priority->isVisible());
+            MenuAnswer menu(QStringLiteral("High"));
+            ASSERT_NO_FATAL_FAILURE(clickOnScreen(centreOf(priority)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "no High in the priority menu";
+        }
+        const auto priorityOf = [&](const QString &id) {
+            for (const TaskOut &t : page->detail().meetingTasks())
+                if (t.id == id)
+                    return t.priority;
+            return std::int64_t(-1);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return priorityOf(keptID) == 3; }, 10000)) << priorityOf(keptID);
+        std::cout << "KEPT " << renamed.toStdString() << std::endl;
         ASSERT_TRUE(QTest::qWaitFor(sent, 30000)) << "the edits did not reach the service";
         life.quit();
         return;
@@ -380,6 +456,11 @@ TEST(MeetingEditsEndToEnd, TranscriptTasksQuotesAndSourcesAreEditedAndFollowedIn
             taskRequests += QString::fromUtf8((r.toObject().value("method").toString() + QLatin1Char(' ') + r.toObject().value("target").toString() + QLatin1Char(' ') + r.toObject().value("body").toString()).toUtf8()) + QLatin1Char('\n');
     EXPECT_EQ(held, (QStringList{kept, QStringLiteral("Book room (done)")}))
         << QJsonDocument(tasks).toJson().toStdString() << taskRequests.toStdString();
+    for (const QJsonValue &t : tasks) {
+        if (t.toObject().value("title").toString() == kept) {
+            EXPECT_EQ(t.toObject().value("priority").toInt(), 3) << "the priority chosen in the item's strip";
+        }
+    }
 
     runLife(environment(QStringLiteral("dock")), QStringLiteral("MeetingEditsLife.Run"), QStringLiteral("dock"));
     runLife(environment(QStringLiteral("back")), QStringLiteral("MeetingEditsLife.Run"), QStringLiteral("back"));

@@ -134,6 +134,42 @@ TEST_F(TaskRoutes, ListsAreCreatedOnceAndTheirTasksGoWithThem)
     EXPECT_EQ(alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "x"}, {"list_id", 999999}}).status, 422);
 }
 
+// The service keeps a list of its own for the meetings' action items: made once beside the
+// Inbox, counted like any list, never deleted.
+TEST_F(TaskRoutes, KeepsOneFromMeetingsListBesideTheInbox)
+{
+    const auto systemKeys = [&] {
+        std::vector<std::string> keys;
+        for (const Json &list : alice.send("GET", QStringLiteral("/api/task-lists")).json())
+            keys.push_back(list["system_key"].is_string() ? list["system_key"].get<std::string>() : std::string("-"));
+        return keys;
+    };
+    EXPECT_EQ(systemKeys(), (std::vector<std::string>{"inbox", "from_meetings"}));
+    EXPECT_EQ(systemKeys(), (std::vector<std::string>{"inbox", "from_meetings"}));   // read again: not made twice
+
+    long long meetings = -1;
+    for (const Json &list : alice.send("GET", QStringLiteral("/api/task-lists")).json())
+        if (list["system_key"] == "from_meetings")
+            meetings = list["id"].get<long long>();
+    ASSERT_GT(meetings, 0);
+    ASSERT_EQ(alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "Send the notes"}, {"list_id", meetings}, {"id", "a1"}, {"meeting_id", "m1"}}).status, 201);
+    ASSERT_EQ(alice.send("POST", QStringLiteral("/api/task-lists"), Json{{"name", "Home"}}).status, 201);
+    const Json lists = alice.send("GET", QStringLiteral("/api/task-lists")).json();
+    ASSERT_EQ(lists.size(), 3u);
+    EXPECT_EQ(lists[1]["name"], "From meetings");
+    EXPECT_EQ(lists[1]["open_count"], 1);
+    EXPECT_EQ(lists[2]["name"], "Home");   // a list of the person's own comes after the service's
+
+    EXPECT_EQ(alice.send("DELETE", QStringLiteral("/api/task-lists/%1").arg(meetings)).status, 409);
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/tasks?meeting_id=m1")).json().size(), 1u);
+
+    // Another account has its own.
+    DataRoutes bob(service, DataRoutes::signIn(service, QStringLiteral("bob@example.test")));
+    const Json bobs = bob.send("GET", QStringLiteral("/api/task-lists")).json();
+    ASSERT_EQ(bobs.size(), 2u);
+    EXPECT_NE(bobs[1]["id"], meetings);
+}
+
 } // namespace
 
 TEST_F(TaskRoutes, DeletingATaskTakesItsSubtreeAlong)

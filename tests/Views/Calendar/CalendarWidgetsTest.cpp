@@ -180,6 +180,31 @@ TEST_F(WidgetFixture, DraggingATaskBlockMovesItsDueTime)
     EXPECT_FALSE(canvas().spec().dropMarker);
 }
 
+TEST_F(WidgetFixture, ThePointerWithinOneQuarterHourRepaintsNothing)
+{
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    const QPoint cell = slotPoint(3, 15 * 60);
+    QTest::mouseMove(&canvas(), cell);
+    QTest::qWait(20);
+    ASSERT_EQ(model.hoverSlot(), (GridSlot{3, 900}));
+    canvas().installEventFilter(&counter);
+    for (const QPoint step : {QPoint(-20, 2), QPoint(15, 5), QPoint(25, 8)})
+        QTest::mouseMove(&canvas(), cell + step);
+    QTest::qWait(20);
+    EXPECT_EQ(counter.paints, 0);
+    QTest::mouseMove(&canvas(), slotPoint(3, 15 * 60 + 15));
+    QTest::qWait(20);
+    EXPECT_GT(counter.paints, 0) << "the next quarter hour moves the ghost";
+    canvas().removeEventFilter(&counter);
+}
+
 TEST_F(WidgetFixture, AllDayChipDragsToAnotherDay)
 {
     model.setTasks({task("errand", at(cal, 2026, 6, 10, 23, 59))});

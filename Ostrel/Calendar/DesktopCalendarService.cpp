@@ -9,6 +9,8 @@
 #include "OstrelKit/Calendar/MeetingLink.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
 
 #include <cmath>
 
@@ -69,7 +71,11 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
         ++m_recurringRevision;
         reload();
     });
-    connect(&store, &DesktopCalendarStore::calendarsChanged, this, [this] { reload(); });
+    connect(&store, &DesktopCalendarStore::calendarsChanged, this, [this] {
+        // Names and colours of the calendars are in the records made from their events.
+        m_heldEventMade.assign(m_held.size(), false);
+        reload();
+    });
     connect(&settings, &SettingsStore::watchedCalendarIDsChanged, this, [this] { reload(); });
     connect(&settings, &SettingsStore::macCalendarsEnabledChanged, this, [this] {
         ++m_recurringRevision;
@@ -178,7 +184,7 @@ void DesktopCalendarService::reload()
     const QStringList ids = watchedList();
     if (ids.isEmpty() || !m_store) {
         const bool had = !m_held.empty();
-        m_held.clear();
+        setHeld({});
         refreshCurrentEvents();
         if (had)
             Q_EMIT storeChanged();
@@ -203,7 +209,8 @@ void DesktopCalendarService::reload()
             return a.start.value_or(Date::distantPast()) < b.start.value_or(Date::distantPast());
         });
         const bool changed = events != self->m_held;
-        self->m_held = std::move(events);
+        if (changed)
+            self->setHeld(std::move(events));
         self->m_heldStart = start;
         self->m_heldEnd = end;
         self->refreshCurrentEvents();
@@ -228,14 +235,45 @@ std::vector<DesktopCalendarEvent> DesktopCalendarService::occurrences(Date start
     return result;
 }
 
+void DesktopCalendarService::setHeld(std::vector<DesktopCalendarEvent> held)
+{
+    m_held = std::move(held);
+    m_heldEvents.assign(m_held.size(), std::nullopt);
+    m_heldEventMade.assign(m_held.size(), false);
+    m_longestHeld = 0;
+    for (const DesktopCalendarEvent &e : m_held)
+        if (e.start && e.end)
+            m_longestHeld = std::max(m_longestHeld, e.end->secondsSince(*e.start));
+}
+
 std::vector<TaskCalendarEvent> DesktopCalendarService::events(Date start, Date end) const
 {
-    std::vector<TaskCalendarEvent> result;
+    if (!canReadCalendars())
+        return {};
+    widen(start, end);
+    // Read on the window's thread whenever the calendar refreshes: a window visits only the
+    // occurrences that can reach into it, and each record is made once per read of the store.
     const std::vector<DesktopCalendar> calendars = m_store ? m_store->calendars() : std::vector<DesktopCalendar>();
-    for (const DesktopCalendarEvent &e : occurrences(start, end)) {
-        auto calendar = std::find_if(calendars.begin(), calendars.end(), [&](const DesktopCalendar &c) { return c.id == e.calendarID; });
-        if (std::optional<TaskCalendarEvent> event = DesktopCalendarConversion::calendarEvent(e, calendar == calendars.end() ? nullptr : &*calendar))
-            result.push_back(std::move(*event));
+    QHash<QString, const DesktopCalendar *> byID;
+    for (const DesktopCalendar &c : calendars)
+        byID.insert(c.id, &c);
+    const QStringList ids = watchedList();
+    const QSet<QString> watched(ids.begin(), ids.end());
+    const auto startOf = [](const DesktopCalendarEvent &e) { return e.start.value_or(Date::distantPast()); };
+    const Date earliest = start.addingSeconds(-m_longestHeld);
+    auto it = std::lower_bound(m_held.begin(), m_held.end(), earliest,
+                               [&](const DesktopCalendarEvent &e, Date t) { return startOf(e) < t; });
+    std::vector<TaskCalendarEvent> result;
+    for (; it != m_held.end() && startOf(*it) < end; ++it) {
+        if (!overlaps(*it, start, end) || !watched.contains(it->calendarID))
+            continue;
+        const std::size_t i = std::size_t(it - m_held.begin());
+        if (!m_heldEventMade[i]) {
+            m_heldEvents[i] = DesktopCalendarConversion::calendarEvent(*it, byID.value(it->calendarID, nullptr));
+            m_heldEventMade[i] = true;
+        }
+        if (m_heldEvents[i])
+            result.push_back(*m_heldEvents[i]);
     }
     return result;
 }

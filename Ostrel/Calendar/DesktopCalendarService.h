@@ -76,8 +76,15 @@ private:
     UserDefaults &m_defaults;
     std::function<Date()> m_now;
     QTimer m_refresh;
-    // Held occurrences and the span they cover; the span only grows.
+    // Held occurrences, in start order, and the span they cover; the span only grows.
     std::vector<platform::DesktopCalendarEvent> m_held;
+    void setHeld(std::vector<platform::DesktopCalendarEvent> held);
+    // The calendar's records of the held occurrences, in the same order, each made the first time
+    // a window reaches it after a read or a change of calendars, not on every read; the longest
+    // occurrence bounds how far before a window one can start and still reach into it.
+    mutable std::vector<std::optional<TaskCalendarEvent>> m_heldEvents;
+    mutable std::vector<bool> m_heldEventMade;
+    double m_longestHeld = 0;
     mutable Date m_spanStart;
     mutable Date m_spanEnd;
     Date m_heldStart;

@@ -211,7 +211,8 @@ void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *
     if (store)
         connect(store, &CalendarEventStore::changed, this, &TasksCalendarModel::changed);
     if (planning)
-        connect(planning, &CalendarPlanningModel::changed, this, &TasksCalendarModel::changed);
+        connect(planning, &CalendarPlanningModel::changed, this, &TasksCalendarModel::planningChanged);
+    m_planningShown = this->planning() != nullptr;
     if (service) {
         connect(service, &CalendarService::storeChanged, this, [this] {
             freshLocalCache();
@@ -225,6 +226,37 @@ void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *
         });
     }
     requestRefresh();
+}
+
+void TasksCalendarModel::setPlanningNeedsScheduling(bool needs)
+{
+    if (m_planningNeedsScheduling == needs)
+        return;
+    m_planningNeedsScheduling = needs;
+    planningChanged();
+}
+
+CalendarPlanningModel *TasksCalendarModel::planning() const
+{
+    if (!m_planning || (m_planningNeedsScheduling && !m_planning->canSchedule()))
+        return nullptr;
+    return m_planning;
+}
+
+void TasksCalendarModel::planningChanged()
+{
+    // The grid turning into the plain calendar or back ends what the other one had under way:
+    // a drag, a hover and an open card were all made under the other rules.
+    const bool shown = planning() != nullptr;
+    if (shown != m_planningShown) {
+        m_planningShown = shown;
+        resetDragState();
+        m_creationDraft.reset();
+        clearSlotHover();
+        m_draggingAllDayID.reset();
+        m_allDayTarget.reset();
+    }
+    Q_EMIT changed();
 }
 
 void TasksCalendarModel::setSessionScope(std::optional<QString> scope)
@@ -429,7 +461,7 @@ const std::vector<WorkSessionOut> &TasksCalendarModel::visibleSessions()
                 return it->second;
         return none;
     }
-    SessionKey key{owner, m_planning ? m_planning->sessions() : std::vector<WorkSessionOut>{},
+    SessionKey key{owner, planning() ? planning()->sessions() : std::vector<WorkSessionOut>{},
                    m_preferences ? m_preferences->showsPlannedTasks : true};
     return m_sessionProjection.value(key, [&] { return key.shown ? key.sessions : std::vector<WorkSessionOut>{}; });
 }
@@ -458,13 +490,13 @@ DayItems TasksCalendarModel::itemsOfDay(int dayIndex)
     const Date day = period.days[std::size_t(dayIndex)];
     const std::vector<TaskCalendarEvent> &events = periodEvents();
     const std::vector<WorkSessionOut> &sessions = visibleSessions();
-    DayItemsInputs in{&m_tasks, &events, &sessions, m_planning != nullptr};
+    DayItemsInputs in{&m_tasks, &events, &sessions, planning() != nullptr};
     return dayItems(in, day, calendar());
 }
 
 LoadStatusInputs TasksCalendarModel::loadStatusInputs()
 {
-    return LoadStatusInputs{isActive(), currentPeriod().range, m_store, m_planning, m_sessionLoadError};
+    return LoadStatusInputs{isActive(), currentPeriod().range, m_store, planning(), m_sessionLoadError};
 }
 
 std::optional<QString> TasksCalendarModel::statusLine()
@@ -579,7 +611,7 @@ void TasksCalendarModel::gridHoverMoved(double x, double y, double dayWidth)
     if (m_panelTransfer)
         return;
     std::optional<GridSlot> candidate;
-    if (!(x <= grid::gutter) && !m_creationDraft && !(m_selectedTaskID && !m_planning)) {
+    if (!(x <= grid::gutter) && !m_creationDraft && !(m_selectedTaskID && !planning())) {
         const int day = calendarDayIndex(int(currentPeriod().days.size()), x - grid::gutter, dayWidth);
         candidate = GridSlot{day, emptyGridMinute(y, hourHeight())};
     }
@@ -607,7 +639,7 @@ void TasksCalendarModel::gridClicked(double x, double y, double dayWidth)
     // A selected event or a new time under review takes the click: nothing is created.
     if (m_selectedEventID || m_eventTimeProposal)
         return;
-    if (m_selectedTaskID && !m_planning) {
+    if (m_selectedTaskID && !planning()) {
         if (m_callbacks.onDeselect)
             m_callbacks.onDeselect();
         return;
@@ -629,7 +661,7 @@ void TasksCalendarModel::gridClicked(double x, double y, double dayWidth)
             return;   // the click belongs to the item
     }
     const int minute = emptyGridMinute(y, hourHeight());
-    if (m_planning) {
+    if (planning()) {
         const Date date = dateAtMinute(period.days[std::size_t(index)], minute, cal);
         if (m_callbacks.onPlaceTask && m_callbacks.onPlaceTask(date)) {
             m_creationDraft.reset();
@@ -716,14 +748,14 @@ void TasksCalendarModel::taskBlockDragChanged(const TaskOut &task, double x, dou
 {
     const Period &period = currentPeriod();
     m_draggingTaskID = task.id;
-    m_dragTarget = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), m_planning != nullptr, std::nullopt});
+    m_dragTarget = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), planning() != nullptr, std::nullopt});
     emitChanged();
 }
 
 void TasksCalendarModel::taskBlockDragEnded(const TaskOut &task, double x, double y)
 {
     const Period &period = currentPeriod();
-    const GridSlot slot = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), m_planning != nullptr, std::nullopt});
+    const GridSlot slot = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), planning() != nullptr, std::nullopt});
     m_draggingTaskID.reset();
     m_dragTarget.reset();
     emitChanged();
@@ -745,7 +777,7 @@ void TasksCalendarModel::taskBlockDragCancelled()
 
 void TasksCalendarModel::allDayDragChanged(const TaskOut &task, double x)
 {
-    if (m_planning)
+    if (planning())
         return;
     const std::size_t n = currentPeriod().days.size();
     m_draggingAllDayID = task.id;
@@ -755,7 +787,7 @@ void TasksCalendarModel::allDayDragChanged(const TaskOut &task, double x)
 
 void TasksCalendarModel::allDayDragEnded(const TaskOut &task, double x)
 {
-    if (m_planning)
+    if (planning())
         return;
     const Period &period = currentPeriod();
     const std::size_t n = period.days.size();
@@ -796,9 +828,9 @@ void TasksCalendarModel::panelDragMovedOnGrid(const CalendarTaskTransfer &transf
     }
     const std::optional<TaskOut> task = openTask(transfer.taskID);
     std::optional<int> minutes;
-    if (task && m_planning)
-        minutes = defaultSessionMinutes(*task, m_planning->sessionsForTask(task->id), m_env.now());
-    setSlot(gridSlot(x, y, SlotInputs{currentPeriod().days.size(), m_laneWidth, hourHeight(), m_planning != nullptr, minutes}));
+    if (task && planning())
+        minutes = defaultSessionMinutes(*task, planning()->sessionsForTask(task->id), m_env.now());
+    setSlot(gridSlot(x, y, SlotInputs{currentPeriod().days.size(), m_laneWidth, hourHeight(), planning() != nullptr, minutes}));
 }
 
 bool TasksCalendarModel::dropTaskOnGrid(const CalendarTaskTransfer &transfer, double x, double y)
@@ -813,9 +845,9 @@ bool TasksCalendarModel::dropTaskOnGrid(const CalendarTaskTransfer &transfer, do
     if (period.days.empty())
         return false;
     std::optional<int> minutes;
-    if (m_planning)
-        minutes = defaultSessionMinutes(*task, m_planning->sessionsForTask(task->id), m_env.now());
-    const GridSlot slot = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), m_planning != nullptr, minutes});
+    if (planning())
+        minutes = defaultSessionMinutes(*task, planning()->sessionsForTask(task->id), m_env.now());
+    const GridSlot slot = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), planning() != nullptr, minutes});
     const Date date = dateAtMinute(period.days[std::size_t(slot.day)], slot.minute, calendar());
     return m_callbacks.onDropTask && m_callbacks.onDropTask(transfer, date);
 }
@@ -831,7 +863,7 @@ bool TasksCalendarModel::dropTaskOnOverview(const CalendarTaskTransfer &transfer
             const DayContentMap &content = overviewContent();
             const auto it = content.find(cal.startOfDay(day));
             const DayContent dayContent = it == content.end() ? DayContent{} : it->second;
-            const std::vector<WorkSessionOut> sessions = m_planning ? m_planning->sessionsForTask(task->id) : std::vector<WorkSessionOut>{};
+            const std::vector<WorkSessionOut> sessions = planning() ? planning()->sessionsForTask(task->id) : std::vector<WorkSessionOut>{};
             const int minutes = defaultSessionMinutes(*task, sessions, m_env.now());
             if (m_callbacks.onDropTask) {
                 const Date start = firstFreeSessionStart(day, minutes, dayContent.events, dayContent.sessions, cal);
@@ -875,14 +907,14 @@ std::optional<CalendarGridPosition> TasksCalendarModel::gridPosition(QPointF poi
 
 bool TasksCalendarModel::canEditSession(const WorkSessionOut &session) const
 {
-    if (!isActive() || !m_planning || !m_planning->canSchedule())
+    if (!isActive() || !planning() || !planning()->canSchedule())
         return false;
     if (session.state != WorkSessionState::planned || !m_sessionScope)
         return false;
     const auto task = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == session.taskID; });
     if (task == m_tasks.end() || task->done)
         return false;
-    const std::optional<WorkSessionSyncState> state = m_planning->sessionState(session.id);
+    const std::optional<WorkSessionSyncState> state = planning()->sessionState(session.id);
     return state != WorkSessionSyncState::failed && state != WorkSessionSyncState::conflict;
 }
 

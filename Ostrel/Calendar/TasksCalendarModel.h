@@ -116,7 +116,13 @@ public:
     std::optional<Date> captureDate() const { return m_captureDate; }
     int captureMinutes() const { return m_captureMinutes; }
     void setSources(CalendarEventStore *store, CalendarService *service, CalendarPlanningModel *planning);
-    CalendarPlanningModel *planning() const { return m_planning; }
+    // Beside the task list the grid plans only for an account whose service plans work; for any
+    // other it is the plain calendar, whose empty slots open the quick-create card.
+    void setPlanningNeedsScheduling(bool needs);
+    // The planning the grid works with: none while it needs scheduling that the account lacks.
+    CalendarPlanningModel *planning() const;
+    // The attached model, which the grid keeps reading either way (it tells when planning comes).
+    CalendarPlanningModel *planningSource() const { return m_planning; }
     void setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot);
     bool hasSearchSnapshot() const { return m_searchSnapshot.has_value(); }
     // An event picked in search: the calendar moves to it, shows it before the stores have
@@ -283,6 +289,7 @@ private:
     void clearSlotHover();
     void periodChanged();
     void activityChanged();
+    void planningChanged();
     void refreshDayHighlight();
     void revealSearchSelection();
     void finishSearchReveal(std::uint64_t run);
@@ -307,6 +314,8 @@ private:
     QPointer<CalendarEventStore> m_store;
     QPointer<CalendarService> m_service;
     QPointer<CalendarPlanningModel> m_planning;
+    bool m_planningNeedsScheduling = false;
+    bool m_planningShown = false;
 
     CalendarRenderMemo<PeriodKey, Period> m_periods{8};
     CalendarRenderMemo<PeriodKey, std::vector<Date>> m_monthDates{24};

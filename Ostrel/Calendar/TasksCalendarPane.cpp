@@ -180,6 +180,7 @@ void TasksCalendarPane::setTasks(std::vector<TaskOut> tasks)
 
 void TasksCalendarPane::setPlanning(CalendarPlanningModel *planning)
 {
+    m_model->setPlanningNeedsScheduling(true);
     m_model->setSources(m_events, DesktopCalendarService::running(), planning);
 }
 

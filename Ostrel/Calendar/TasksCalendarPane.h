@@ -42,7 +42,8 @@ public:
     TasksCalendarView *view() const { return m_view; }
     void setTasks(std::vector<TaskOut> tasks);
     void setSelectedTaskID(std::optional<QString> id) { m_model->setSelectedTaskID(std::move(id)); }
-    // The work sessions shown on the grid, read through the page's planning model.
+    // The work sessions shown on the grid, read through the page's planning model; for an account
+    // that cannot plan work the grid is the plain calendar.
     void setPlanning(CalendarPlanningModel *planning);
     CalendarWorkspaceSidebar *sidebar() const { return m_sidebar; }
     // The service's events the pane reads and shows.

@@ -4,7 +4,13 @@
 
 #include "Ostrel/Calendar/CalendarAccessibility.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Layouts.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
+#include <QtWidgets/QGraphicsDropShadowEffect>
 
 #include <cmath>
 #include <QtGui/QContextMenuEvent>
@@ -41,6 +47,94 @@ QFont badgeFont(QFont::Weight weight)
 
 } // namespace
 
+// The quick-create card's chrome: the text background in a rounded shape with the accent bar
+// on its leading edge and a hairline inside; a click anywhere on it goes to the title field.
+class QuickCreateCard : public QFrame {
+public:
+    QuickCreateCard(std::function<Appearance()> appearance, QWidget *parent) : QFrame(parent), m_appearance(std::move(appearance)) {}
+    QLineEdit *field = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Appearance appearance = m_appearance();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 12, 12);
+        p.fillPath(shape, SystemColors::color(SystemColor::textBackground, appearance));
+        p.save();
+        p.setClipPath(shape);
+        p.fillRect(QRectF(0, 0, 3, height()), AppPrimaryColor::shared().pairColor().resolve(appearance));
+        p.restore();
+        QPainterPath inner;
+        inner.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
+        p.strokePath(inner, QPen(SystemColors::color(SystemColor::separator, appearance), 1));
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (field)
+            field->setFocus(Qt::MouseFocusReason);
+        event->accept();
+    }
+
+private:
+    std::function<Appearance()> m_appearance;
+};
+
+// The card's date in the metadata chip: the calendar icon and the text, on the chip's fill
+// with its outline.
+class QuickCreateDateChip : public QWidget {
+public:
+    QuickCreateDateChip(std::function<Appearance()> appearance, QWidget *parent) : QWidget(parent), m_appearance(std::move(appearance))
+    {
+        setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    void setText(const QString &text)
+    {
+        if (m_text == text)
+            return;
+        m_text = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+    QString text() const { return m_text; }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return QSize(int(std::ceil(10 + 11 + 5 + metrics.horizontalAdvance(m_text) + 10)), int(std::ceil(5 + std::max(metrics.height(), 11.0) + 5)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Appearance appearance = m_appearance();
+        const MetaChipSpec chip = metaChip(false, false);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(box, chip.cornerRadius, chip.cornerRadius);
+        if (chip.fill)
+            p.fillPath(shape, SystemColors::color(chip.quietFill ? SystemColor::windowBackground : SystemColor::controlBackground, appearance));
+        if (chip.outline)
+            p.strokePath(shape, QPen(SystemColors::color(SystemColor::separator, appearance), 1));
+        const QColor label = SystemColors::color(SystemColor::label, appearance);
+        const double iconSide = 11;
+        const QRectF icon(10, (height() - iconSide) / 2, iconSide, iconSide);
+        p.drawPixmap(icon.toRect(), Icons::pixmap(QStringLiteral("calendar"), int(iconSide), label, false, devicePixelRatioF()));
+        p.setPen(label);
+        p.drawText(QRectF(icon.right() + 5, 0, width() - icon.right() - 5, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+
+private:
+    std::function<Appearance()> m_appearance;
+    QString m_text;
+};
+
+
 TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("calendar.timeGrid"));
@@ -49,30 +143,57 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     appearance = [] { return AppearanceMonitor::shared().current(); };
     connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, qOverload<>(&QWidget::update));
 
-    m_card = new QFrame(this);
+    auto *card = new QuickCreateCard([this] { return appearance(); }, this);
+    m_card = card;
     m_card->setObjectName(QStringLiteral("calendar.quickCreateCard"));
-    m_card->setFrameShape(QFrame::StyledPanel);
-    m_card->setAutoFillBackground(true);
+    m_card->setFixedWidth(int(grid::cardWidth));
+    auto *shadow = new QGraphicsDropShadowEffect(m_card);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 8);
+    shadow->setColor(QColor(0, 0, 0, int(0.3 * 255)));
+    m_card->setGraphicsEffect(shadow);
     auto *cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(14, 14, 14, 14);
-    cardLayout->setSpacing(10);
+    cardLayout->setSpacing(0);
     m_field = new QLineEdit(m_card);
+    card->field = m_field;
     m_field->setObjectName(QStringLiteral("calendar.quickCreateTitle"));
     m_field->setPlaceholderText(Strings::App::newTask());
     m_field->setFrame(false);
-    m_cardDate = new QLabel(m_card);
-    m_cardDate->setObjectName(QStringLiteral("calendar.quickCreateDate"));
+    m_field->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Medium)));
+    auto *separator = new QFrame(m_card);
+    separator->setObjectName(QStringLiteral("calendar.quickCreateSeparator"));
+    separator->setFixedHeight(1);
+    separator->setAutoFillBackground(true);
+    m_cardSeparator = separator;
+    auto *dateChip = new QuickCreateDateChip([this] { return appearance(); }, m_card);
+    dateChip->setObjectName(QStringLiteral("calendar.quickCreateDate"));
+    m_cardDate = dateChip;
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     buttons->addStretch();
-    m_cancel = new QPushButton(Strings::Common::cancel(), m_card);
-    m_cancel->setToolTip(Strings::Tasks::cancelEscape());
-    m_add = new QPushButton(Strings::Tasks::addTask(), m_card);
-    m_add->setObjectName(QStringLiteral("calendar.quickCreateAdd"));
-    m_add->setDefault(true);
+    auto *cancel = new StyledButton(m_card);
+    cancel->setLook(HeaderActionStyle::subtleSolid);
+    cancel->setTitle(Strings::Common::cancel());
+    cancel->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    cancel->setMinimumHeight(22);
+    cancel->setToolTip(Strings::Tasks::cancelEscape());
+    cancel->setAccessibleName(Strings::Common::cancel());
+    m_cancel = cancel;
+    auto *add = new StyledButton(m_card);
+    add->setLook(AppPrimaryButtonStyle{false});
+    add->setTitle(Strings::Tasks::addTask());
+    add->setAccessibleName(Strings::Tasks::addTask());
+    add->setObjectName(QStringLiteral("calendar.quickCreateAdd"));
+    m_add = add;
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_add);
     cardLayout->addWidget(m_field);
-    cardLayout->addWidget(m_cardDate);
+    cardLayout->addSpacing(10);
+    cardLayout->addWidget(separator);
+    cardLayout->addSpacing(10);
+    cardLayout->addWidget(dateChip, 0, Qt::AlignLeft);
+    cardLayout->addSpacing(12);
     cardLayout->addLayout(buttons);
     m_card->hide();
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -114,6 +235,9 @@ void TimeGridCanvas::layoutCard()
     }
     m_card->setGeometry(m_spec.card->toRect());
     m_cardDate->setText(m_spec.cardDateText);
+    QPalette line = m_cardSeparator->palette();
+    line.setColor(QPalette::Window, SystemColors::color(SystemColor::separator, appearance()));
+    m_cardSeparator->setPalette(line);
     if (m_field->text() != m_model.creationTitle())
         m_field->setText(m_model.creationTitle());
     m_add->setEnabled(m_model.canSubmitCreation());

@@ -11,11 +11,15 @@
 #include <functional>
 
 class QLineEdit;
-class QPushButton;
 class QFrame;
-class QLabel;
+
+namespace ostrel {
+class StyledButton;
+}
 
 namespace ostrel::calendar {
+
+class QuickCreateDateChip;
 
 class TimeGridCanvas : public QWidget {
     Q_OBJECT
@@ -32,7 +36,7 @@ public:
     void rebuild();
     QSize sizeHint() const override;
     QLineEdit *creationField() const { return m_field; }
-    QPushButton *addButton() const { return m_add; }
+    StyledButton *addButton() const { return m_add; }
     // What a click on the item does: select its task or open its event.
     void activateItem(int index);
 
@@ -61,9 +65,10 @@ private:
     TimeGridSpec m_spec;
     QFrame *m_card = nullptr;
     QLineEdit *m_field = nullptr;
-    QLabel *m_cardDate = nullptr;
-    QPushButton *m_cancel = nullptr;
-    QPushButton *m_add = nullptr;
+    QuickCreateDateChip *m_cardDate = nullptr;
+    QWidget *m_cardSeparator = nullptr;
+    StyledButton *m_cancel = nullptr;
+    StyledButton *m_add = nullptr;
     std::optional<QPointF> m_pressPoint;
     std::optional<TaskOut> m_pressedTask;
     bool m_dragging = false;

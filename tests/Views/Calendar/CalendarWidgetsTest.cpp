@@ -107,6 +107,60 @@ TEST_F(WidgetFixture, ClickAnEmptySlotTypeAndReturnCreatesTheTask)
     EXPECT_EQ(created.size(), 1u);
 }
 
+// Beside the task list the grid plans only when the account can: otherwise it is the plain
+// calendar, whose empty slot opens the card and makes a task due at that time.
+TEST_F(WidgetFixture, AnAccountThatCannotPlanCreatesTasksFromEmptySlots)
+{
+    FakePlanning planning;
+    planning.schedulable = false;
+    std::vector<Date> captures;
+    std::vector<Date> newEvents;
+    TasksCalendarModel::Callbacks callbacks = model.callbacks();
+    callbacks.onStartCapture = [&](Date date) { captures.push_back(date); };
+    model.setCallbacks(callbacks);
+    model.setPlanningNeedsScheduling(true);
+    model.setSources(nullptr, &desktop, &planning);
+    EXPECT_EQ(model.planning(), nullptr);
+    EXPECT_EQ(model.planningSource(), &planning);
+
+    QTest::mouseClick(&canvas(), Qt::LeftButton, {}, slotPoint(2, 9 * 60 + 45));
+    ASSERT_TRUE(model.creationDraft()) << "no capture is started that the account could not plan";
+    EXPECT_TRUE(captures.empty());
+    QLineEdit *field = canvas().creationField();
+    ASSERT_TRUE(field->isVisible());
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Book the room"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0], std::pair(QStringLiteral("Book the room"), at(cal, 2026, 6, 10, 9, 45)));
+
+    // The account gains planning while a card is open: the card made under the other rule closes,
+    // and the next click on an empty slot starts a capture there.
+    QTest::mouseClick(&canvas(), Qt::LeftButton, {}, slotPoint(4, 11 * 60));
+    ASSERT_TRUE(model.creationDraft());
+    planning.schedulable = true;
+    Q_EMIT planning.changed();
+    EXPECT_EQ(model.planning(), &planning);
+    EXPECT_FALSE(model.creationDraft());
+    QTest::qWait(0);
+    EXPECT_FALSE(canvas().creationField()->isVisible());
+    QTest::mouseClick(&canvas(), Qt::LeftButton, {}, slotPoint(4, 11 * 60));
+    EXPECT_FALSE(model.creationDraft());
+    EXPECT_EQ(captures, std::vector<Date>{at(cal, 2026, 6, 12, 11)});
+
+    // Where planning need not be possible (the Calendar page), a model that cannot schedule
+    // still keeps the click for the page: here it asks for a new event.
+    planning.schedulable = false;
+    model.setPlanningNeedsScheduling(false);
+    callbacks.onCreateEvent = [&](Date date) { newEvents.push_back(date); };
+    model.setCallbacks(callbacks);
+    QTest::mouseClick(&canvas(), Qt::LeftButton, {}, slotPoint(0, 8 * 60 + 15));
+    EXPECT_FALSE(model.creationDraft());
+    EXPECT_EQ(newEvents, std::vector<Date>{at(cal, 2026, 6, 8, 8, 15)});
+    EXPECT_EQ(created.size(), 1u);
+    model.setSources(nullptr, &desktop, nullptr);
+}
+
 TEST_F(WidgetFixture, DraggingATaskBlockMovesItsDueTime)
 {
     model.setTasks({task("report", at(cal, 2026, 6, 10, 9))});
@@ -124,6 +178,31 @@ TEST_F(WidgetFixture, DraggingATaskBlockMovesItsDueTime)
     ASSERT_EQ(rescheduled.size(), 1u);
     EXPECT_EQ(rescheduled[0].second, at(cal, 2026, 6, 12, 11));
     EXPECT_FALSE(canvas().spec().dropMarker);
+}
+
+TEST_F(WidgetFixture, ThePointerWithinOneQuarterHourRepaintsNothing)
+{
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    const QPoint cell = slotPoint(3, 15 * 60);
+    QTest::mouseMove(&canvas(), cell);
+    QTest::qWait(20);
+    ASSERT_EQ(model.hoverSlot(), (GridSlot{3, 900}));
+    canvas().installEventFilter(&counter);
+    for (const QPoint step : {QPoint(-20, 2), QPoint(15, 5), QPoint(25, 8)})
+        QTest::mouseMove(&canvas(), cell + step);
+    QTest::qWait(20);
+    EXPECT_EQ(counter.paints, 0);
+    QTest::mouseMove(&canvas(), slotPoint(3, 15 * 60 + 15));
+    QTest::qWait(20);
+    EXPECT_GT(counter.paints, 0) << "the next quarter hour moves the ghost";
+    canvas().removeEventFilter(&counter);
 }
 
 TEST_F(WidgetFixture, AllDayChipDragsToAnotherDay)

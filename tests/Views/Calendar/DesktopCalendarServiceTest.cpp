@@ -183,6 +183,35 @@ TEST(DesktopCalendarService, WatchedCalendarsDecideWhatIsRead)
     EXPECT_TRUE(desk.service->catalog().empty());
 }
 
+TEST(DesktopCalendarService, AWindowReadFindsWhatReachesIntoItAndFollowsTheStore)
+{
+    Desk desk;
+    const Date day = desk.clock.addingSeconds(86400);
+    desk.shared->events = {occurrence(QStringLiteral("trip"), day.addingSeconds(-2 * 86400), 3 * 24 * 60),
+                           occurrence(QStringLiteral("ended"), day.addingSeconds(-3600), 60),
+                           occurrence(QStringLiteral("w"), day.addingSeconds(3600), 30),
+                           occurrence(QStringLiteral("h"), day.addingSeconds(7200), 30, QStringLiteral("home")),
+                           occurrence(QStringLiteral("next"), day.addingSeconds(86400), 30)};
+    desk.start();
+    const auto read = [&] {
+        QStringList out;
+        for (const TaskCalendarEvent &e : desk.service->events(day, day.addingSeconds(86400)))
+            out << *e.macEventID + QLatin1Char('=') + e.title + QLatin1Char('/') + e.sourceName;
+        return out;
+    };
+    const QStringList first{QStringLiteral("trip=trip/Work"), QStringLiteral("w=w/Work"), QStringLiteral("h=h/Home")};
+    EXPECT_EQ(read(), first) << "a long event begun days before counts; one ending at the start does not";
+    EXPECT_EQ(read(), first) << "read again, the same";
+
+    // Changed in the store: the next read of the same window has the new title and the new event.
+    desk.shared->events[2].title = QStringLiteral("w renamed");
+    desk.shared->events.push_back(occurrence(QStringLiteral("late"), day.addingSeconds(20 * 3600), 30));
+    Q_EMIT desk.store->entriesChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read().size() == 4; }, 5000)) << read().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(read(), (QStringList{QStringLiteral("trip=trip/Work"), QStringLiteral("w=w renamed/Work"), QStringLiteral("h=h/Home"),
+                                   QStringLiteral("late=late/Work")}));
+}
+
 TEST(DesktopCalendarService, CurrentNextAndSnapshots)
 {
     Desk desk;

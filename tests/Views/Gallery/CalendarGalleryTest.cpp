@@ -200,6 +200,7 @@ TEST(Gallery, RendersTheCalendarInEveryModeAndAppearance)
         {"calendar-week-crowded", calendar::CalendarViewMode::week, true, true, false, false, false},
         {"calendar-week-drag", calendar::CalendarViewMode::week, false, false, false, true, false},
         {"calendar-week-card", calendar::CalendarViewMode::week, true, false, false, false, true},
+        {"calendar-week-card-tasks", calendar::CalendarViewMode::week, false, false, false, false, true},
     };
     for (const Appearance &appearance : Appearance::all()) {
         monitor.setOverride(appearance);

@@ -17,6 +17,7 @@
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 #include "Ostrel/Calendar/TimeGridLayout.h"
+#include "Ostrel/Calendar/WorkSessionPlanningModel.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
@@ -288,7 +289,8 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return field->text().isEmpty() && !OpHub::shared().queue().empty(); }, 20000));
     } else if (step == QLatin1String("calendar")) {
         // A row dragged onto Tuesday 10:00 of the calendar beside the list becomes a session of
-        // 30 minutes; its block dragged to 14:00 moves it, and the notice's Undo puts it back.
+        // 30 minutes; its block dragged to 14:00 moves it, the notice's Undo puts it back, and its
+        // lower edge pulled makes it an hour long.
         const Date slot = Date::fromUnixSeconds(lifeValue("OSTREL_TASKS_SLOT").toDouble());
         QListWidgetItem *workRow = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
@@ -343,7 +345,7 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible(); }, 5000));
         calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
         pane->model().setAnchorDate(slot);
-        calendar::CalendarPlanningModel *planning = pane->model().planning();
+        calendar::CalendarPlanningModel *planning = pane->model().planningSource();
         ASSERT_TRUE(planning);
         ASSERT_TRUE(QTest::qWaitFor([&] { return planning->canSchedule(); }, 20000)) << "the service plans sessions";
         QListWidgetItem *report = nullptr;
@@ -390,6 +392,83 @@ TEST(TasksLife, Run)
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
                                          QStringLiteral("click"), QStringLiteral("1")}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return sessionStart() == slot; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
+
+        // Its lower edge, pulled from 10:30 to 11:00: the session runs an hour.
+        const auto sessionEnd = [&]() -> std::optional<Date> {
+            for (const WorkSessionOut &s : planning->sessionsForTask(taskID))
+                if (s.state.rawValue() == QLatin1String("planned"))
+                    return s.endsAt;
+            return std::nullopt;
+        };
+        QTest::qWait(500);
+        ASSERT_NO_FATAL_FAILURE(dragOnScreen(gridPoint(10.5) - QPoint(0, 3), gridPoint(11.0) + QPoint(0, 1)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sessionStart() == slot && sessionEnd() == slot.addingSeconds(3600); }, 20000))
+            << "ends " << (sessionEnd() ? sessionEnd()->unixSeconds() - slot.unixSeconds() : -1.0) << " s after the slot";
+    } else if (step == QLatin1String("calendar-plain")) {
+        // An account whose service plans no work: the calendar beside the list is the plain one,
+        // and an empty Tuesday 10:00 clicked, a title typed and Return make a task due then.
+        const Date slot = Date::fromUnixSeconds(lifeValue("OSTREL_TASKS_SLOT").toDouble());
+        auto *week = page->findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
+        ASSERT_TRUE(week && week->isVisible());
+        QTest::mouseClick(week, Qt::LeftButton);
+        calendar::TasksCalendarPane *pane = page->calendarPane();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible(); }, 5000));
+        calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
+        pane->model().setAnchorDate(slot);
+        auto *source = qobject_cast<calendar::WorkSessionPlanningModel *>(pane->model().planningSource());
+        ASSERT_TRUE(source);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return source->supported() && !source->isLoading(); }, 20000))
+            << "the service's answer read";
+        ASSERT_FALSE(source->canSchedule());
+        EXPECT_EQ(pane->model().planning(), nullptr);
+
+        auto *canvas = pane->findChild<calendar::TimeGridCanvas *>(QStringLiteral("calendar.timeGrid"));
+        ASSERT_TRUE(canvas);
+        QScrollArea *scroller = nullptr;
+        for (QWidget *w = canvas->parentWidget(); w && !scroller; w = w->parentWidget())
+            scroller = qobject_cast<QScrollArea *>(w);
+        ASSERT_TRUE(scroller);
+        const double hour = pane->model().hourHeight();
+        scroller->verticalScrollBar()->setValue(int(9 * hour));
+        QTest::qWait(300);
+        const std::vector<Date> &days = pane->model().currentPeriod().days;
+        const auto day = std::find(days.begin(), days.end(), pane->model().calendar().startOfDay(slot));
+        ASSERT_NE(day, days.end());
+        const double dayWidth = (canvas->width() - calendar::grid::gutter) / double(days.size());
+        const int x = int(calendar::grid::gutter + (double(day - days.begin()) + 0.5) * dayWidth);
+        ASSERT_NO_FATAL_FAILURE(clickOnScreen(onScreen(canvas, QPoint(x, int(10.1 * hour)))));
+        auto *card = canvas->findChild<QFrame *>(QStringLiteral("calendar.quickCreateCard"));
+        ASSERT_TRUE(card);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->isVisible() && canvas->creationField()->hasFocus(); }, 5000))
+            << "the card opens on the slot with its field ready";
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Book the room")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->creationField()->text() == QStringLiteral("Book the room"); }, 5000));
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isVisible(); }, 5000));
+        const auto booked = [&]() -> std::optional<TaskOut> {
+            for (const TaskOut &t : model.tasks())
+                if (t.title == QLatin1String("Book the room"))
+                    return t;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return booked().has_value(); }, 20000));
+        EXPECT_EQ(booked()->dueAt, slot) << "due at the slot clicked";
+        ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
+
+        // On this grid the task is a block of its own: dragged four hours later, it is due then.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (const calendar::GridItemSpec &item : canvas->spec().items)
+                if (item.task && item.task->title == QLatin1String("Book the room"))
+                    return true;
+            return false;
+        }, 10000)) << "the new task shows on the grid";
+        QTest::qWait(300);
+        const auto gridPoint = [&](double hours) { return onScreen(canvas, QPoint(x, int(hours * hour))); };
+        ASSERT_NO_FATAL_FAILURE(dragOnScreen(gridPoint(10.1), gridPoint(14.1)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return booked() && booked()->dueAt == slot.addingSeconds(4 * 3600); }, 20000))
+            << "due " << (booked() && booked()->dueAt ? booked()->dueAt->unixSeconds() - slot.unixSeconds() : -1.0) << " s after the slot";
+        ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
     } else if (step == QLatin1String("commands")) {
         // Two picked rows copied as a checklist that another program reads; a parent ticked with
         // its two open subtasks, all done on the service, and Ctrl+Z reopens them.
@@ -1239,7 +1318,7 @@ TEST_F(TasksEndToEnd, FollowUpsOfASeriesArePlannedOnTheCalendarPageAndAnEmptyTim
     EXPECT_EQ(taskTitled(QStringLiteral("Send the deck today")).value(QStringLiteral("id")).toString(), QStringLiteral("F1"));
 }
 
-TEST_F(TasksEndToEnd, ARowDroppedOnTheCalendarPlansASessionThatMovesAndComesBack)
+TEST_F(TasksEndToEnd, ARowDroppedOnTheCalendarPlansASessionThatMovesComesBackAndStretches)
 {
     if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "needs Xvfb and xdotool";
@@ -1273,9 +1352,38 @@ TEST_F(TasksEndToEnd, ARowDroppedOnTheCalendarPlansASessionThatMovesAndComesBack
     EXPECT_EQ(session.value(QStringLiteral("state")).toString(), QStringLiteral("planned"));
     const QString stamp = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
     EXPECT_EQ(session.value(QStringLiteral("starts_at")).toString().left(19), tuesday.toString(stamp));
-    EXPECT_EQ(session.value(QStringLiteral("ends_at")).toString().left(19), tuesday.addSecs(1800).toString(stamp));
+    EXPECT_EQ(session.value(QStringLiteral("ends_at")).toString().left(19), tuesday.addSecs(3600).toString(stamp)) << "its edge pulled";
     EXPECT_EQ(taskTitled(QStringLiteral("Write report")).value(QStringLiteral("list_id")).toInteger(), workID)
         << "the drag given up with Escape moved nothing";
+}
+
+TEST_F(TasksEndToEnd, AnAccountWithoutWorkPlanningMakesATaskFromAnEmptySlotAndDragsItsBlock)
+{
+    if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken, {{"name", "Work"}, {"icon", "briefcase"}});
+    ASSERT_EQ(service->request("PUT", QStringLiteral("/__test__/features/") + account.userID, R"({"task_planning":false})").status, 204);
+    QDateTime tuesday(QDate::currentDate().addDays(7), QTime(10, 0), Qt::UTC);
+    while (tuesday.date().dayOfWeek() != Qt::Tuesday)
+        tuesday = tuesday.addDays(1);
+
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    env.insert(QStringLiteral("OSTREL_TASKS_SLOT"), QString::number(tuesday.toSecsSinceEpoch()));
+    life(QStringLiteral("calendar-plain"), env);
+
+    const QJsonObject made = taskTitled(QStringLiteral("Book the room"));
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_EQ(QDateTime::fromString(made.value(QStringLiteral("due_at")).toString(), Qt::ISODate).toSecsSinceEpoch(),
+              tuesday.addSecs(4 * 3600).toSecsSinceEpoch())
+        << "made at the slot clicked, then its block dragged four hours later";
+    const QString range = QStringLiteral("/api/work-sessions?start=%1&end=%2")
+                              .arg(tuesday.addDays(-1).toString(Qt::ISODate), tuesday.addDays(1).toString(Qt::ISODate));
+    EXPECT_EQ(callService("GET", api(range), account.accessToken).toArray().size(), 0) << "no session for an account that plans none";
 }
 
 TEST_F(TasksEndToEnd, AHiddenCalendarStaysHiddenInBothPagesAndAcrossARestart)

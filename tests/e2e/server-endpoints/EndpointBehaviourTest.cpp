@@ -2,6 +2,7 @@
 // escaping, refusals.
 
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Models/MeetingContent.h"
@@ -309,6 +310,41 @@ TEST(PlanningEndpoints, FeaturesSetTheSwitchesForTheAccountAndScopesGuardWrites)
     EXPECT_THROW(runTask(ServerClient().workSessionData(Date::fromUnixSeconds(0), Date::fromUnixSeconds(60))), server::WorkSessionFailure);
     EXPECT_EQ(bed.received("POST", QStringLiteral("/api/work-sessions")), 0);
     EXPECT_EQ(bed.received("GET", QStringLiteral("/api/work-sessions")), 0);
+}
+
+TEST(PlanningEndpoints, TheStandInTurnsPlanningOffForOneAccountOnly)
+{
+    ServerTestBed bed;
+    const QString switches = QStringLiteral("/__test__/features/") + bed.account.userID;
+    for (const QByteArray &bad : {QByteArray(R"({"task_planning":"no"})"), QByteArray(R"({"task_plannnig":false})"),
+                                  QByteArray("[]"), QByteArray("{}")})
+        EXPECT_EQ(bed.service.request("PUT", switches, bad).status, 400) << bad.toStdString();
+    EXPECT_EQ(bed.service.request("PUT", QStringLiteral("/__test__/features/nobody"), R"({"task_planning":false})").status, 404);
+    ASSERT_EQ(bed.service.request("PUT", switches, R"({"task_planning":false})").status, 204);
+    ASSERT_EQ(bed.service.request("PUT", switches, R"({"calendar_event_editing":false})").status, 204);
+
+    const auto off = runTask(ServerClient().workPlanningCapability());
+    EXPECT_TRUE(off.supported) << "the service still names the feature";
+    EXPECT_FALSE(off.enabled);
+    EXPECT_EQ(bed.fakes.workPlanning->calendarBlocking, std::pair(QStringLiteral("scope-a"), false));
+    EXPECT_EQ(bed.fakes.workPlanning->eventEditing, std::pair(QStringLiteral("scope-a"), false)) << "switches add up";
+
+    // Another account, and a caller without one, keep the service's answer.
+    const test::StandInAccount other = test::StandInAccount::signUp(bed.service, QStringLiteral("other@example.com"), QStringLiteral("other password 1"));
+    const auto features = [&](const QString &token) {
+        HttpTransfer transfer;
+        TransferRequest request;
+        request.url = bed.service.baseUrl().resolved(QUrl(QStringLiteral("/api/features")));
+        if (!token.isEmpty())
+            request.setHeader("Authorization", "Bearer " + token.toUtf8());
+        return QJsonDocument::fromJson(runTask(transfer.send(request)).body).object();
+    };
+    EXPECT_TRUE(features(other.accessToken).value(QStringLiteral("task_planning")).toBool());
+    EXPECT_TRUE(features(QString()).value(QStringLiteral("task_planning")).toBool());
+    EXPECT_FALSE(features(bed.account.accessToken).value(QStringLiteral("task_planning")).toBool());
+
+    ASSERT_EQ(bed.service.request("DELETE", switches).status, 204);
+    EXPECT_TRUE(runTask(ServerClient().workPlanningCapability()).enabled);
 }
 
 TEST(ConnectionEndpoints, StartingAConnectionSendsItsKeys)

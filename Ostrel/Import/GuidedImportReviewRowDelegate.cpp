@@ -251,8 +251,10 @@ void GuidedImportReviewRowDelegate::paint(QPainter *painter, const QStyleOptionV
         m_stamp->setPresented(m_presented && m_presented(index));
         m_stamp->setAttribute(Qt::WA_UnderMouse, previewHovered);
         m_stamp->resize(g.preview.size().toSize());
-        m_stamp->render(painter, g.preview.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
+        // Drawn into a picture of its own: the list's painter is busy with the list.
+        const QPixmap picture = m_stamp->grab();
         m_stamp->setAttribute(Qt::WA_UnderMouse, false);
+        painter->drawPixmap(g.preview.topLeft(), picture);
     }
     painter->restore();
 }

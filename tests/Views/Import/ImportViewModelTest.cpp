@@ -1811,8 +1811,8 @@ TEST_F(ImportViewModelTest, ReviewRowsAndPreviewsGallery)
     list.back().item.sourceMetadata[QStringLiteral("created")] = QStringLiteral("20260301T080000Z");
     list.push_back(make("hotels", "task", "Call the hotels near the station and ask for the group rate", "", QStringLiteral("venue")));
     list.back().item.list = QStringLiteral("Work");
-    list.back().item.completed = true;
-    list.push_back(make("minutes.md", "note", "Minutes of the quarterly planning meeting with the regional teams and their many follow-ups",
+    list.push_back(make("minutes.md", "note", "Minutes of the quarterly planning meeting with the regional teams, the partners from the two new offices and "
+                        "their many follow-ups, which went on well into the evening",
                         "# Minutes\n\nWe agreed on **three** goals:\n\n- hire\n- ship\n- rest\n"));
     list.back().item.sourceMetadata = {{QStringLiteral("folder"), QStringLiteral("Meetings/2026")},
                                        {QStringLiteral("created"), QStringLiteral("2026-01-12T09:00:00Z")}};
@@ -1837,12 +1837,14 @@ TEST_F(ImportViewModelTest, ReviewRowsAndPreviewsGallery)
             e.id = e.key = QStringLiteral("old.md");
             e.kind = QStringLiteral("note");
             e.state = QStringLiteral("imported");
+            e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("import_app"), QStringLiteral("files")}};
             co_return std::vector<ImportReceipt::Entry>{e};
         };
         ImportViewModel model(std::move(env));
         ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
         page.resize(720, 900);
         page.show();
+        model.selectSource(GuidedImportSource::files);
         model.loadProvenance();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.previousKeys().isEmpty(); }, 3000));
         model.readFiles({QStringLiteral("/x")}, false);

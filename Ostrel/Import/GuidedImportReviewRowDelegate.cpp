@@ -36,8 +36,27 @@ constexpr double previewTrailing = 6;
 constexpr double iconSide = 16; // a 13-point symbol
 constexpr double iconTop = 2;
 
-QFont titleFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)); }
-QFont captionFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)); }
+// Made once: a review of thousands of rows measures every one of them.
+const QFont &titleFont()
+{
+    static const QFont font = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium));
+    return font;
+}
+const QFont &captionFont()
+{
+    static const QFont font = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
+    return font;
+}
+const QFontMetricsF &titleMetrics()
+{
+    static const QFontMetricsF metrics(titleFont());
+    return metrics;
+}
+const QFontMetricsF &captionMetrics()
+{
+    static const QFontMetricsF metrics(captionFont());
+    return metrics;
+}
 
 QStringList captionTexts(const GuidedImportReviewRow &row)
 {
@@ -55,8 +74,9 @@ QStringList captionTexts(const GuidedImportReviewRow &row)
 // At most two lines, the second cut with an ellipsis when the title goes on.
 QStringList titleLines(const QString &title, const QFont &font, double width)
 {
-    if (title.isEmpty())
-        return {QString()};
+    // Most titles fit on one line; only the others are laid out.
+    if (title.isEmpty() || titleMetrics().horizontalAdvance(title) <= width)
+        return {title};
     QTextLayout layout(title, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -77,6 +97,8 @@ QStringList titleLines(const QString &title, const QFont &font, double width)
 
 double captionHeight(const QString &text, const QFontMetricsF &fm, double width)
 {
+    if (fm.horizontalAdvance(text) <= width)
+        return fm.height();
     return fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text).height();
 }
 
@@ -138,10 +160,9 @@ GuidedImportReviewRowDelegate::Layout GuidedImportReviewRowDelegate::layout(cons
     if (row.kindSymbol)
         used += iconSide + contentSpacing;
     out.textWidth = std::max(40.0, width - used);
-    const QFont title = titleFont();
-    out.title = titleLines(row.title, title, out.textWidth);
-    out.textHeight = out.title.size() * QFontMetricsF(title).lineSpacing();
-    const QFontMetricsF caption(captionFont());
+    out.title = titleLines(row.title, titleFont(), out.textWidth);
+    out.textHeight = out.title.size() * titleMetrics().lineSpacing();
+    const QFontMetricsF &caption = captionMetrics();
     for (const QString &text : captionTexts(row)) {
         const double height = captionHeight(text, caption, out.textWidth);
         out.captions.emplace_back(text, height);
@@ -156,7 +177,7 @@ QSize GuidedImportReviewRowDelegate::sizeHint(const QStyleOptionViewItem &option
     const std::optional<GuidedImportReviewRow> row = m_rowAt(index);
     if (!row) {
         const double gap = index.row() > 0 ? headingGap : 0;
-        return QSize(int(width), int(std::ceil(gap + QFontMetricsF(captionFont()).lineSpacing() + 2 * paddingV)));
+        return QSize(int(width), int(std::ceil(gap + captionMetrics().lineSpacing() + 2 * paddingV)));
     }
     const Layout l = layout(*row, width);
     double height = std::max(l.textHeight, iconTop + iconSide) + 2 * paddingV;
@@ -229,13 +250,11 @@ void GuidedImportReviewRowDelegate::paint(QPainter *painter, const QStyleOptionV
     if (row->kindSymbol)
         icon(*row->kindSymbol, muted);
     double y = top;
-    const QFont title = titleFont();
-    const QFontMetricsF titleMetrics(title);
-    painter->setFont(title);
+    painter->setFont(titleFont());
     painter->setPen(label);
     for (const QString &line : l.title) {
-        painter->drawText(QRectF(x, y, l.textWidth, titleMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += titleMetrics.lineSpacing();
+        painter->drawText(QRectF(x, y, l.textWidth, titleMetrics().lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += titleMetrics().lineSpacing();
     }
     painter->setFont(captionFont());
     painter->setPen(muted);

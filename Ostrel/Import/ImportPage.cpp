@@ -547,9 +547,8 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     // Rows grow with their context line and warnings; thousands of them are laid out in steps.
     m_list->setUniformItemSizes(false);
     m_list->setResizeMode(QListView::Adjust);
-    m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(400);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->installEventFilter(this);
     reviewContent->layout()->addWidget(m_list);

@@ -4,8 +4,12 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "Ostrel/Import/GuidedImportHistory.h"
+#include "Ostrel/Import/GuidedImportNotePreviewPanel.h"
+#include "Ostrel/Import/GuidedImportReviewRowDelegate.h"
 #include "Ostrel/Import/ImportNavigation.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
@@ -34,6 +38,7 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QScreen>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -46,6 +51,33 @@ constexpr int idRole = Qt::UserRole + 1;
 // The review's "Already imported" heading (true) and the rows under it (false).
 constexpr int headerRole = Qt::UserRole + 3;
 constexpr int titleRole = Qt::UserRole + 6;
+
+// One review entry in the list: what the row draws is worked out when it is drawn, from the
+// draft's candidate at `candidate` and the page's state then.
+class ReviewItem : public QListWidgetItem {
+public:
+    ReviewItem(std::size_t candidate, GuidedImportReviewEntry entry, bool existing, bool blocked,
+               std::function<QString(const ReviewItem &)> label, QListWidget *list)
+        : QListWidgetItem(list, QListWidgetItem::UserType), candidate(candidate), entry(std::move(entry)), existing(existing),
+          blocked(blocked), m_label(std::move(label))
+    {
+    }
+    QVariant data(int role) const override
+    {
+        // Assistive technologies read the checkbox's name and the context line.
+        if (role == Qt::AccessibleTextRole && m_label)
+            return m_label(*this);
+        return QListWidgetItem::data(role);
+    }
+
+    std::size_t candidate;
+    GuidedImportReviewEntry entry;
+    bool existing;
+    bool blocked;
+
+private:
+    std::function<QString(const ReviewItem &)> m_label;
+};
 
 QString countPhrase(qsizetype count, const QString &kind)
 {
@@ -85,99 +117,6 @@ QStringList defaultChooser(QWidget *parent, bool folders)
     }
     return QFileDialog::getOpenFileNames(parent, TextLookup::localizedText("Choose files to import"));
 }
-
-// One review entry read in full, over its row. Closing it, by its button, Escape or a click
-// elsewhere, reports through `closed`.
-class NotePreviewPanel : public QFrame {
-public:
-    NotePreviewPanel(const GuidedImportNotePreview &preview, std::function<void()> closed, QWidget *parent)
-        : QFrame(parent, Qt::Popup), m_closed(std::move(closed))
-    {
-        setObjectName(QStringLiteral("import.review.preview"));
-        setFrameShape(QFrame::StyledPanel);
-        auto *scroll = new QScrollArea(this);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setFixedSize(560, 540);
-        auto *content = new QWidget(scroll);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(24, 24, 24, 28);
-        column->setSpacing(24);
-        auto *header = new QVBoxLayout;
-        header->setSpacing(8);
-        header->setContentsMargins(0, 0, 36, 0);
-        auto *title = new QLabel(preview.title, content);
-        title->setObjectName(QStringLiteral("import.review.preview.title"));
-        title->setWordWrap(true);
-        title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        QFont font = title->font();
-        font.setPointSizeF(19);
-        font.setBold(true);
-        title->setFont(font);
-        header->addWidget(title);
-        const auto caption = [&](const std::optional<QString> &text, const char *name) {
-            if (!text)
-                return;
-            auto *line = new QLabel(*text, content);
-            line->setObjectName(QString::fromLatin1(name));
-            line->setWordWrap(true);
-            line->setForegroundRole(QPalette::PlaceholderText);
-            header->addWidget(line);
-        };
-        caption(preview.created, "import.review.preview.created");
-        caption(preview.subtaskOf, "import.review.preview.parent");
-        caption(preview.taskLine, "import.review.preview.task");
-        column->addLayout(header);
-        if (preview.notice) {
-            auto *notice = new QLabel(*preview.notice, content);
-            notice->setObjectName(QStringLiteral("import.review.preview.notice"));
-            notice->setWordWrap(true);
-            notice->setForegroundRole(QPalette::PlaceholderText);
-            column->addWidget(notice);
-        } else {
-            auto *text = new SelectableMarkdownText(content);
-            text->setObjectName(QStringLiteral("import.review.preview.text"));
-            text->setFlags({.basic = false, .callouts = false, .reading = true, .help = false});
-            text->setMarkdown(preview.markdown);
-            column->addWidget(text);
-        }
-        column->addStretch(1);
-        scroll->setWidget(content);
-        auto *close = new DetailActionButton(QStringLiteral("xmark"), TextLookup::localizedText("Close"), this);
-        close->setObjectName(QStringLiteral("import.review.preview.close"));
-        close->setTone(ActionTone::neutral);
-        close->setStyle(HeaderActionStyle::subtleSolid);
-        close->setIconPointSize(13.5);
-        close->setTitleInset(9);
-        close->setShortcut(QKeySequence(Qt::Key_Escape));
-        connect(close, &QPushButton::clicked, this, &QWidget::close);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(scroll);
-        close->adjustSize();
-        close->move(560 - 12 - close->width(), 12);
-        close->raise();
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Escape) {
-            close();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-    void hideEvent(QHideEvent *event) override
-    {
-        QFrame::hideEvent(event);
-        if (auto closed = std::exchange(m_closed, nullptr))
-            closed();
-    }
-
-private:
-    std::function<void()> m_closed;
-};
 
 } // namespace
 
@@ -511,19 +450,41 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     });
     m_list = new QListWidget(reviewContent);
     m_list->setObjectName(QStringLiteral("import.review.list"));
-    // One line per entry keeps a review of thousands of entries quick to lay out.
-    m_list->setUniformItemSizes(true);
-    m_list->setTextElideMode(Qt::ElideRight);
+    // Rows grow with their context line and warnings; thousands of them are laid out in steps.
+    m_list->setUniformItemSizes(false);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setFrameShape(QFrame::NoFrame);
     m_list->installEventFilter(this);
     reviewContent->layout()->addWidget(m_list);
-    // One preview button rides on the current entry's trailing edge (a button per row would
-    // cost a widget for each of thousands of entries).
+    m_rowDelegate = new GuidedImportReviewRowDelegate(
+        m_list, [this](const QModelIndex &index) { return reviewRow(index.row()); },
+        [this](const QModelIndex &index) {
+            const QListWidgetItem *item = m_list->item(index.row());
+            return m_model && item && m_model->previewID() == item->data(idRole).toString();
+        });
+    m_list->setItemDelegate(m_rowDelegate);
+    connect(m_rowDelegate, &GuidedImportReviewRowDelegate::toggleRequested, this, [this](const QModelIndex &index) {
+        if (QListWidgetItem *item = m_list->item(index.row()))
+            toggleEntry(item->data(idRole).toString());
+    });
+    connect(m_rowDelegate, &GuidedImportReviewRowDelegate::previewRequested, this, [this](const QModelIndex &index) {
+        QListWidgetItem *item = m_list->item(index.row());
+        if (!item || !m_model)
+            return;
+        m_list->setCurrentItem(item);
+        m_model->setPreviewID(item->data(idRole).toString());
+    });
+    // Every row shows a preview button; the current row's is a real one, which the keyboard
+    // reaches (a widget per row would cost one for each of thousands of entries).
     m_previewButton = new DetailActionButton(QStringLiteral("eye"), QString(), m_list->viewport());
     m_previewButton->setObjectName(QStringLiteral("import.review.preview-button"));
     m_previewButton->setTone(ActionTone::neutral);
     m_previewButton->setStyle(HeaderActionStyle::subtleSolid);
     m_previewButton->setIconPointSize(13.5);
     m_previewButton->setTitleInset(9);
+    m_previewButton->installEventFilter(this);
     m_previewButton->hide();
     connect(m_previewButton, &QPushButton::clicked, this, [this] {
         if (QListWidgetItem *current = m_list->currentItem(); current && m_model)
@@ -903,7 +864,6 @@ void ImportPage::rebuildList()
     m_shownSelectable.clear();
     m_shownRows = m_plannedCount = m_selectableCount = 0;
     if (draft) {
-        const bool locked = m_model->running();
         const ImportViewModel::ReviewList review = m_model->reviewList(m_listedQuery);
         m_shownRows = qint64(review.projection.rows.size());
         m_plannedCount = qint64(review.planned.size());
@@ -919,42 +879,37 @@ void ImportPage::rebuildList()
                 m_shownSelectable << review.candidate(entry).item.id;
         // 72 points an entry (two more with earlier imports), between 180 and 480, whatever the search hides.
         m_list->setFixedHeight(std::clamp(72 * int(review.planned.size() + (anyImported ? 2 : 0)), 180, 480));
-        const QSet<QString> shared(review.sections.sharedWarnings.begin(), review.sections.sharedWarnings.end());
-        if (!shared.isEmpty()) {
+        m_sharedWarningSet = QSet<QString>(review.sections.sharedWarnings.begin(), review.sections.sharedWarnings.end());
+        if (!m_sharedWarningSet.isEmpty()) {
             m_sharedWarnings->setText(QStringLiteral("\u26A0 ") + review.sections.sharedWarnings.join(QStringLiteral("\n\u26A0 ")));
             m_sharedWarnings->show();
         }
-        const auto label = [&](const GuidedImportReviewEntry &entry) {
-            const ImportCandidate &c = review.candidate(entry);
-            QString text = c.item.title.isEmpty() ? TextLookup::localizedText("Untitled") : c.item.title;
-            if (auto file = c.item.sourceMetadata.find(QStringLiteral("file")); file != c.item.sourceMetadata.end() && file->second != text)
-                text += QStringLiteral("  \u2014 ") + file->second;
-            // Subtasks stand under their parent task, indented.
-            return QString(entry.depth * 4, QLatin1Char(' ')) + text;
+        const bool editable = m_editable = reviewEditable();
+        // The checkbox of a row to choose from; the title and its context line of one that is not.
+        const auto accessibleLabel = [this](const ReviewItem &item) {
+            const std::optional<GuidedImportReviewRow> row = reviewRow(m_list->row(&item));
+            if (!row)
+                return QString();
+            if (row->interactive)
+                return row->accessibleLabel;
+            return row->context.isEmpty() ? row->title : row->title + QStringLiteral(", ") + row->context;
         };
-        for (const GuidedImportReviewEntry &entry : review.sections.available) {
+        const auto add = [&](const GuidedImportReviewEntry &entry, bool existing) {
             const ImportCandidate &c = review.candidate(entry);
-            QString text = label(entry);
-            QStringList own;
-            for (const QString &warning : c.warnings)
-                if (const QString shown = GuidedImportReviewSections::shownWarning(warning); !shared.contains(shown) && !own.contains(shown))
-                    own << shown;
-            for (const QString &warning : own)
-                text += QStringLiteral("  \u26A0 ") + warning;
-            auto *item = new QListWidgetItem(text, m_list);
-            if (!c.warnings.isEmpty())
-                item->setToolTip(c.warnings.join(QLatin1Char('\n')));
+            auto *item = new ReviewItem(std::size_t(&c - draft->candidates.data()), entry, existing, c.blocked, accessibleLabel, m_list);
+            item->setText(c.item.title);
             item->setData(idRole, c.item.id);
             item->setData(titleRole, c.item.title);
-            Qt::ItemFlags flags = Qt::ItemIsEnabled;
-            if (!c.blocked && !locked)
+            item->setData(headerRole, false);
+            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+            if (!existing && !c.blocked && editable)
                 flags |= Qt::ItemIsUserCheckable;
             item->setFlags(flags);
-            item->setCheckState(draft->selected.contains(c.item.id) ? Qt::Checked : Qt::Unchecked);
-            // A blocked entry, and a parent shown only for a subtask the search found, are dimmed.
-            if (c.blocked || entry.isContext)
-                item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
-        }
+            if (!existing && !c.blocked)
+                item->setCheckState(draft->selected.contains(c.item.id) ? Qt::Checked : Qt::Unchecked);
+        };
+        for (const GuidedImportReviewEntry &entry : review.sections.available)
+            add(entry, false);
         // Items earlier imports brought in: listed apart, closed unless they are all there is or
         // a search finds them; they cannot be chosen and show no warnings.
         const std::vector<GuidedImportReviewEntry> &imported = review.sections.imported;
@@ -967,18 +922,9 @@ void ImportPage::rebuildList()
                 m_list);
             header->setData(headerRole, true);
             header->setFlags(Qt::ItemIsEnabled);
-            QFont font = header->font();
-            font.setWeight(QFont::Medium);
-            header->setFont(font);
-            if (m_importedExpanded) {
-                for (const GuidedImportReviewEntry &entry : imported) {
-                    auto *item = new QListWidgetItem(label(entry) + QStringLiteral("  \u2713 ") + TextLookup::localizedText("Previously imported"), m_list);
-                    item->setData(idRole, review.candidate(entry).item.id);
-                    item->setData(titleRole, review.candidate(entry).item.title);
-                    item->setData(headerRole, false);
-                    item->setFlags(Qt::NoItemFlags);
-                }
-            }
+            if (m_importedExpanded)
+                for (const GuidedImportReviewEntry &entry : imported)
+                    add(entry, true);
         }
     }
     m_list->setUpdatesEnabled(true);
@@ -986,15 +932,52 @@ void ImportPage::rebuildList()
     refreshReviewBar();
 }
 
+std::optional<GuidedImportReviewRow> ImportPage::reviewRow(int row) const
+{
+    const auto *item = dynamic_cast<const ReviewItem *>(m_list->item(row));
+    if (!item || !m_model || !m_model->draft())
+        return std::nullopt;
+    const ImportDraft &draft = *m_model->draft();
+    if (item->candidate >= draft.candidates.size() || draft.candidates[item->candidate].item.id != item->data(idRole).toString())
+        return std::nullopt;
+    const ImportCandidate &c = draft.candidates[item->candidate];
+    // An earlier import's row repeats none of its warnings; the others leave out what the notice says.
+    QSet<QString> hidden;
+    if (item->existing)
+        for (const QString &warning : c.warnings)
+            hidden.insert(GuidedImportReviewSections::shownWarning(warning));
+    return GuidedImportReviewRow::make(item->entry, c, !item->existing && draft.selected.contains(c.item.id),
+                                       !item->existing && !c.blocked && m_editable, item->existing,
+                                       item->existing ? hidden : m_sharedWarningSet);
+}
+
+bool ImportPage::reviewEditable() const
+{
+    return m_model && !m_model->busy() && !m_model->running() && m_model->pendingEntries().empty();
+}
+
+void ImportPage::toggleEntry(const QString &id)
+{
+    if (!m_model || !m_model->draft() || !reviewEditable())
+        return;
+    const ImportDraft &draft = *m_model->draft();
+    const auto found = std::find_if(draft.candidates.cbegin(), draft.candidates.cend(),
+                                    [&](const ImportCandidate &c) { return c.item.id == id; });
+    if (found == draft.candidates.cend() || found->blocked || m_model->importedBefore(*found))
+        return;
+    m_model->setSelected({id}, !draft.selected.contains(id));
+}
+
 bool ImportPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_list || event->type() != QEvent::KeyPress || !m_model)
+    if ((watched != m_list && watched != m_previewButton) || event->type() != QEvent::KeyPress || !m_model)
         return SettingsForm::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     QListWidgetItem *current = m_list->currentItem();
     const QString id = current ? current->data(idRole).toString() : QString();
     if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-        // Through the entries only (the group's heading is passed over), stopping at both ends.
+        // Through the entries only (the group's heading is passed over), stopping at both ends;
+        // the keyboard lands on the preview button of the row it reaches.
         std::vector<QListWidgetItem *> entries;
         for (int row = 0; row < m_list->count(); ++row)
             if (!m_list->item(row)->data(idRole).toString().isEmpty())
@@ -1004,13 +987,27 @@ bool ImportPage::eventFilter(QObject *watched, QEvent *event)
             const auto position = std::clamp<std::ptrdiff_t>((at - entries.begin()) + (key->key() == Qt::Key_Down ? 1 : -1), 0,
                                                              std::ptrdiff_t(entries.size()) - 1);
             m_list->setCurrentItem(entries[std::size_t(position)], QItemSelectionModel::ClearAndSelect);
+            if (m_previewButton->isVisible())
+                m_previewButton->setFocus(Qt::OtherFocusReason);
         }
         return true;
     }
+    // Return opens the preview, held down too (each repeat asks again; the open one stays).
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || id.isEmpty())
             return false;
         m_model->setPreviewID(id);
+        return true;
+    }
+    // Within a row the keyboard goes from the checkbox to the preview button and back.
+    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && watched == m_list && !id.isEmpty()
+        && m_previewButton->isVisible()) {
+        m_previewButton->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if ((key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ShiftModifier))
+        && watched == m_previewButton && current && (current->flags() & Qt::ItemIsUserCheckable)) {
+        m_list->setFocus(Qt::BacktabFocusReason);
         return true;
     }
     return SettingsForm::eventFilter(watched, event);
@@ -1020,17 +1017,16 @@ void ImportPage::placePreviewButton()
 {
     QListWidgetItem *current = m_list->currentItem();
     const QString id = current ? current->data(idRole).toString() : QString();
-    if (id.isEmpty() || !m_model) {
+    const std::optional<GuidedImportReviewRow> row = current ? reviewRow(m_list->row(current)) : std::nullopt;
+    if (id.isEmpty() || !m_model || !row) {
         m_previewButton->hide();
         return;
     }
-    const QString title = current->data(titleRole).toString();
-    m_previewButton->setToolTip(TextLookup::format("Preview %@", {title}));
-    m_previewButton->setAccessibleName(m_previewButton->toolTip());
+    m_previewButton->setToolTip(row->previewHelp);
+    m_previewButton->setAccessibleName(row->previewHelp);
     m_previewButton->setPresented(m_model->previewID() == id);
-    m_previewButton->adjustSize();
-    const QRect row = m_list->visualItemRect(current);
-    m_previewButton->move(row.right() - 6 - m_previewButton->width(), row.center().y() - m_previewButton->height() / 2);
+    const QRectF place = m_rowDelegate->geometry(m_list->visualItemRect(current), *row).preview;
+    m_previewButton->setGeometry(place.toRect());
     m_previewButton->show();
     m_previewButton->raise();
 }
@@ -1042,8 +1038,16 @@ void ImportPage::refreshPreview()
     if (m_preview && (!wanted || *wanted != m_previewShown)) {
         QPointer<QWidget> old = m_preview;
         m_preview = nullptr;
+        QWidget *focused = QApplication::focusWidget();
+        const bool hadFocus = focused && (focused == old || old->isAncestorOf(focused));
         old->hide();
         old->deleteLater();
+        // The keyboard goes back to the row the preview was opened from.
+        if (hadFocus && m_reviewSection->isVisibleTo(this)) {
+            window()->activateWindow();
+            QWidget *back = m_previewButton->isVisible() ? static_cast<QWidget *>(m_previewButton) : m_list;
+            back->setFocus(Qt::PopupFocusReason);
+        }
     }
     if (!wanted || m_preview)
         return;
@@ -1066,16 +1070,26 @@ void ImportPage::refreshPreview()
         return;
     m_previewShown = *wanted;
     // Closing clears the id only while it is still this entry's: another row may have opened meanwhile.
-    auto *panel = new NotePreviewPanel(GuidedImportNotePreview::make(*candidate, parentTitle), [this, id = *wanted] {
+    auto *panel = new GuidedImportNotePreviewPanel(GuidedImportNotePreview::make(*candidate, parentTitle), [this, id = *wanted] {
         if (m_model && m_model->previewID() == id)
             m_model->setPreviewID(std::nullopt);
     }, this);
     m_preview = panel;
     panel->adjustSize();
-    // Beside the row, its arrow edge at the row's trailing side.
-    const QRect rowRect = m_list->visualItemRect(row);
-    const QPoint anchor = m_list->viewport()->mapToGlobal(QPoint(rowRect.right(), rowRect.center().y()));
-    panel->move(anchor.x() - panel->width(), anchor.y() + rowRect.height() / 2);
+    // Beside the row's preview button, on its trailing side while the screen has room there.
+    QRect button = m_list->visualItemRect(row);
+    if (const std::optional<GuidedImportReviewRow> shown = reviewRow(m_list->row(row)))
+        button = m_rowDelegate->geometry(button, *shown).preview.toRect();
+    const QRect anchor(m_list->viewport()->mapToGlobal(button.topLeft()), button.size());
+    QPoint at(anchor.right() + 8, anchor.center().y() - panel->height() / 2);
+    if (const QScreen *screen = m_list->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (at.x() + panel->width() > room.right())
+            at.setX(anchor.left() - 8 - panel->width());
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - panel->width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - panel->height())));
+    }
+    panel->move(at);
     panel->show();
 }
 
@@ -1394,17 +1408,20 @@ void ImportPage::refresh()
         } else {
             // Same entries: only the check marks (the model may have added parents or removed subtasks).
             m_filling = true;
+            const bool editable = m_editable = reviewEditable();
             for (int row = 0; row < m_list->count(); ++row) {
-                QListWidgetItem *item = m_list->item(row);
-                if (item->data(headerRole).isValid())
+                auto *item = dynamic_cast<ReviewItem *>(m_list->item(row));
+                if (!item || item->existing || item->blocked)
                     continue;
                 const bool on = draft->selected.contains(item->data(idRole).toString());
                 if ((item->checkState() == Qt::Checked) != on)
                     item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-                if (running)
-                    item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+                const Qt::ItemFlags flags = editable ? item->flags() | Qt::ItemIsUserCheckable : item->flags() & ~Qt::ItemIsUserCheckable;
+                if (flags != item->flags())
+                    item->setFlags(flags);
             }
             m_filling = false;
+            m_list->viewport()->update();
             refreshReviewBar();
         }
         refreshGroups();

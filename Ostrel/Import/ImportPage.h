@@ -27,6 +27,7 @@ namespace ostrel {
 
 class AppDialogPresentation;
 class DetailActionButton;
+class GuidedImportReviewRowDelegate;
 class ImportDestinationOpener;
 
 class ImportPage : public SettingsForm {
@@ -177,6 +178,14 @@ private:
     // The model's preview id shown as a panel over its row.
     void refreshPreview();
     void placePreviewButton();
+    // What the review row at a list row shows now; none for the earlier imports' heading.
+    std::optional<GuidedImportReviewRow> reviewRow(int row) const;
+    // The review's choices can change: nothing is being read, started or sent.
+    bool reviewEditable() const;
+    void toggleEntry(const QString &id);
+    GuidedImportReviewRowDelegate *m_rowDelegate = nullptr;
+    QSet<QString> m_sharedWarningSet;
+    bool m_editable = false; // as last drawn: asking the outbox for every row would be slow
     DetailActionButton *m_previewButton;
     QPointer<QWidget> m_preview;
     QString m_previewShown;

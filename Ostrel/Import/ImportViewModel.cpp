@@ -108,6 +108,10 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
             chosen.push_back({id, {}, {}});
         return DesktopTaskListsReader::read(*store, chosen, includeCompleted);
     };
+    env.desktopTaskListsHolding = [](const QSet<QString> &ids) {
+        const DesktopTaskListsReader::Backend store = DesktopTaskListsReader::open();
+        return DesktopTaskListsReader::listsHolding(*store, ids);
+    };
     env.readImport = [](QString id) -> QCoro::Task<ImportReceipt> {
         const ServerClient client;
         co_return co_await client.importReport(id);

@@ -53,6 +53,8 @@ public:
         // The desktop's task lists (pool thread), as scope items; then the tasks of some of them.
         std::function<std::vector<DesktopNotebook>()> desktopTaskLists;
         std::function<ImportDraft(const QSet<QString> &listIDs, bool includeCompleted)> readDesktopTaskLists;
+        // The lists that now hold the given tasks (pool thread); tasks no list holds are left out.
+        std::function<QSet<QString>(const QSet<QString> &taskIDs)> desktopTaskListsHolding;
         // A part was queued: its items, kept until its receipt arrives (the completion notice).
         std::function<void(const QString &batchID, const std::vector<ImportItem> &items)> watchImport;
         // A finished import of several parts, with the items sent, for its one completion notice.
@@ -350,6 +352,10 @@ private:
     bool m_completedInSession = false; // an import of the observed account finished with this model
     std::uint64_t m_previousRevision = 0; // bumped whenever the sets above are worked out again
     std::uint64_t m_provenanceRequest = 0;
+    // The desktop lists that hold tasks imported before, worked out for one source and its ids.
+    std::optional<GuidedImportSource> m_resolvedSource;
+    QSet<QString> m_resolvedIDs, m_resolvedContainers;
+    void resolveDesktopContainers();
     void clearProvenance();
     // Whole choices already in the library leave the scope step's selection.
     void dropImportedChoices();

@@ -9,7 +9,9 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FailureReporting.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
 
 #include <algorithm>
 
@@ -38,6 +40,9 @@ void ImportViewModel::clearProvenance()
     for (QSet<QString> *set : {&m_previousKeys, &m_previousTaskKeys, &m_previousSourceIDs, &m_previousFolders,
                                &m_previousContainers, &m_previousGroups, &m_previousCandidates})
         set->clear();
+    m_resolvedSource.reset();
+    m_resolvedIDs.clear();
+    m_resolvedContainers.clear();
     // A read still under way belongs to the last account.
     m_provenanceFetching = false;
     ++m_provenanceRequest;
@@ -89,6 +94,9 @@ void ImportViewModel::refreshPreviousImports()
         if (container)
             m_previousContainers.insert(*container);
     }
+    // A task moved to another list, or recorded without its list, still marks the list it is in now.
+    if (m_resolvedSource == m_source && m_resolvedIDs == m_previousSourceIDs)
+        m_previousContainers.unite(m_resolvedContainers);
     if (m_plan)
         for (const auto &[key, origin] : m_plan->origins)
             if (m_previousKeys.contains(key))
@@ -195,6 +203,49 @@ QCoro::Task<> ImportViewModel::loadProvenance()
     dropImportedChoices();
     reapplyPreviousSelection();
     emit changed();
+    resolveDesktopContainers();
+}
+
+void ImportViewModel::resolveDesktopContainers()
+{
+    if (m_source != GuidedImportSource::notes && m_source != GuidedImportSource::reminders)
+        return;
+    const GuidedImportSource source = *m_source;
+    const QSet<QString> ids = m_previousSourceIDs;
+    const auto apply = [](ImportViewModel &m, GuidedImportSource source, const QSet<QString> &ids, const QSet<QString> &lists) {
+        m.m_resolvedSource = source;
+        m.m_resolvedIDs = ids;
+        m.m_resolvedContainers = lists;
+        if (lists.isEmpty())
+            return;
+        ++m.m_previousRevision;
+        m.m_previousContainers.unite(lists);
+        emit m.changed();
+    };
+    // Notebooks are named by the notes themselves; only the task lists are asked.
+    if (source == GuidedImportSource::notes || ids.isEmpty() || !m_env.desktopTaskListsHolding) {
+        apply(*this, source, ids, {});
+        return;
+    }
+    const std::uint64_t generation = m_generation;
+    const std::optional<QString> scope = this->scope();
+    QPointer<ImportViewModel> self(this);
+    QThreadPool::globalInstance()->start([self, holding = m_env.desktopTaskListsHolding, ids, generation, scope, source, apply] {
+        QSet<QString> lists;
+        try {
+            lists = holding(ids);
+        } catch (const std::exception &) {
+            // A store that does not answer marks nothing.
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, ids, lists, generation, scope, source, apply] {
+                if (!self || self->m_generation != generation || self->scope() != scope || self->m_source != source)
+                    return;
+                apply(*self, source, ids, lists);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ImportViewModel::dropImportedChoices()

@@ -32,11 +32,14 @@ bool indentedCode(const QString &line)
     return line.startsWith(QLatin1String("    ")) || line.startsWith(QLatin1Char('\t'));
 }
 
+// The desktop's notes app names its own items "gnote" before a plan marks them "notes"; its
+// empty bold or italic spans come out as the same lone markers.
 bool fromNotesApplication(const ImportItem &item)
 {
     const auto source = item.sourceMetadata.find(QStringLiteral("source"));
     const auto app = item.sourceMetadata.find(QStringLiteral("import_app"));
-    return (source != item.sourceMetadata.end() && source->second == QLatin1String("apple-notes"))
+    return (source != item.sourceMetadata.end()
+            && (source->second == QLatin1String("apple-notes") || source->second == QLatin1String("gnote")))
            || (app != item.sourceMetadata.end() && app->second == QLatin1String("notes"));
 }
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <unordered_set>
+
 namespace ostrel {
 
 namespace GuidedImportSources {
@@ -405,6 +407,24 @@ GuidedImportPlan GuidedImportPlan::decode(const JsonNode &node)
     return plan;
 }
 
+namespace {
+
+// Members added in the map's own order. Looking each key up in the ordered object first would cost a
+// pass over it per key, which made saving a review of thousands of items slow.
+template <typename Value>
+void appendMember(nlohmann::ordered_json &object, std::unordered_set<std::string> &seen, std::string key, Value &&value)
+{
+    using Members = nlohmann::ordered_json::object_t;
+    if (!seen.insert(key).second) {
+        // Two keys alike in UTF-8: the later one wins, as assigning by key does.
+        object[key] = std::forward<Value>(value);
+        return;
+    }
+    object.get_ref<Members &>().Members::Container::emplace_back(std::move(key), std::forward<Value>(value));
+}
+
+} // namespace
+
 nlohmann::ordered_json GuidedImportPlan::toJson() const
 {
     using Json = nlohmann::ordered_json;
@@ -418,6 +438,7 @@ nlohmann::ordered_json GuidedImportPlan::toJson() const
                              {"kind", group.kind.toStdString()}});
     json["groups"] = std::move(groupList);
     Json originMap = Json::object();
+    std::unordered_set<std::string> seen;
     for (const auto &[key, origin] : origins) {
         Json entry = {{"group", origin.group.toStdString()}, {"tags", texts(origin.tags)}};
         if (origin.list)
@@ -426,13 +447,14 @@ nlohmann::ordered_json GuidedImportPlan::toJson() const
             entry["category"] = origin.category->toStdString();
         if (origin.folderTag)
             entry["folderTag"] = origin.folderTag->toStdString();
-        originMap[key.toStdString()] = std::move(entry);
+        appendMember(originMap, seen, key.toStdString(), std::move(entry));
     }
     json["origins"] = std::move(originMap);
     json["selectedGroups"] = texts(selectedGroups);
     Json choiceMap = Json::object();
+    seen.clear();
     for (const auto &[key, chosen] : choices)
-        choiceMap[key.toStdString()] = chosen;
+        appendMember(choiceMap, seen, key.toStdString(), chosen);
     json["choices"] = std::move(choiceMap);
     json["singleDestination"] = singleDestination;
     json["destination"] = destination.toStdString();

@@ -1,6 +1,7 @@
 #include "OstrelKit/Import/GuidedImportReview.h"
 
 #include "OstrelKit/Base/SearchFold.h"
+#include "OstrelKit/Help/ImportNotePreview.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -197,19 +198,6 @@ QString GuidedImportNotePreview::sourceDateText(const QString &text, bool withTi
     return Strings::CatalogueDates::abbreviatedDateShortTime(date);
 }
 
-QString GuidedImportNotePreview::previewText(const QString &body)
-{
-    QString text = body;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
-        lines.removeFirst();
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-        lines.removeLast();
-    return lines.join(QLatin1Char('\n'));
-}
-
 GuidedImportNotePreview GuidedImportNotePreview::make(const ImportCandidate &candidate, const std::optional<QString> &parentTitle)
 {
     const ImportItem &item = candidate.item;
@@ -219,7 +207,7 @@ GuidedImportNotePreview GuidedImportNotePreview::make(const ImportCandidate &can
         created != item.sourceMetadata.end() && !created->second.trimmed().isEmpty())
         preview.created = sourceDateText(created->second, false);
     if (parentTitle)
-        preview.subtaskOf = Strings::TextLookup::format("Subtask of %@", {*parentTitle});
+        preview.subtaskOf = Strings::App::subtaskOfText(*parentTitle);
     if (isReviewTask(candidate)) {
         QStringList parts{Strings::TextLookup::localizedText(item.completed ? "Completed" : "Open")};
         if (item.dueAt)
@@ -231,9 +219,63 @@ GuidedImportNotePreview GuidedImportNotePreview::make(const ImportCandidate &can
     const auto status = item.sourceMetadata.find(QStringLiteral("content_status"));
     if (status != item.sourceMetadata.end() && status->second == QLatin1String("title_only"))
         preview.notice = Strings::TextLookup::localizedText("Only the title is available. You can still import it.");
-    else if (preview.markdown = previewText(item.body); preview.markdown.isEmpty())
+    else if (preview.markdown = importNotePreviewMarkdown(item); preview.markdown.isEmpty())
         preview.notice = Strings::TextLookup::localizedText("No text in this item.");
     return preview;
+}
+
+QString GuidedImportReviewRow::contextText(const GuidedImportReviewEntry &entry, const ImportCandidate &candidate)
+{
+    const ImportItem &item = candidate.item;
+    QStringList parts;
+    if (item.kind == QLatin1String("task"))
+        parts << Strings::App::task();
+    else if (item.kind != QLatin1String("note"))
+        parts << Strings::App::item();
+    if (entry.parentTitle)
+        parts << Strings::App::subtaskOfText(*entry.parentTitle);
+    if (entry.isContext)
+        parts << Strings::App::parentTask();
+    const auto folder = item.sourceMetadata.find(QStringLiteral("folder"));
+    const auto category = item.sourceMetadata.find(QStringLiteral("category"));
+    if (folder != item.sourceMetadata.end())
+        parts << folder->second;
+    else if (item.list)
+        parts << *item.list;
+    else if (category != item.sourceMetadata.end())
+        parts << category->second;
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+GuidedImportReviewRow GuidedImportReviewRow::make(const GuidedImportReviewEntry &entry, const ImportCandidate &candidate, bool included,
+                                                  bool available, bool existing, const QSet<QString> &hiddenWarnings)
+{
+    const ImportItem &item = candidate.item;
+    GuidedImportReviewRow row;
+    row.interactive = !existing && !candidate.blocked;
+    row.enabled = row.interactive && available;
+    row.included = included;
+    row.indent = entry.depth * 22.0;
+    if (row.interactive)
+        row.checkboxSymbol = included ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square");
+    if (item.kind == QLatin1String("task"))
+        row.kindSymbol = QStringLiteral("checklist");
+    else if (item.kind != QLatin1String("note"))
+        row.kindSymbol = QStringLiteral("doc.text");
+    row.title = item.title;
+    row.context = contextText(entry, candidate);
+    const auto status = item.sourceMetadata.find(QStringLiteral("content_status"));
+    row.titleOnly = !existing && status != item.sourceMetadata.end() && status->second == QLatin1String("title_only");
+    row.cannotImport = !existing && candidate.blocked;
+    // Each text once: a row names a warning by its text.
+    for (const QString &warning : candidate.warnings)
+        if (const QString shown = GuidedImportReviewSections::shownWarning(warning); !hiddenWarnings.contains(shown) && !row.warnings.contains(shown))
+            row.warnings << shown;
+    row.includeText = Strings::App::includeItemText(item.title);
+    row.accessibleLabel = row.includeText + QStringLiteral(", ") + row.context;
+    row.previewHelp = Strings::App::previewItemHelp(item.title);
+    return row;
 }
 
 } // namespace ostrel

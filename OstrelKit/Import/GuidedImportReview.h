@@ -63,8 +63,30 @@ struct GuidedImportNotePreview {
     // A source's date text (ISO 8601 with a zone, or 20240305T143000Z) in the local zone; the
     // text as written when it is neither. A time of 23:59 stands for the whole day.
     static QString sourceDateText(const QString &text, bool withTime);
-    // The body with line ends made alike and blank lines at both ends dropped.
-    static QString previewText(const QString &body);
+};
+
+// What one row of the review shows and says, colours aside. A row imported before or blocked is
+// static: no checkbox, nothing to click but its preview.
+struct GuidedImportReviewRow {
+    bool interactive = false;
+    bool enabled = false;  // the checkbox can be changed now
+    bool included = false;
+    double indent = 0;     // 22 points a level
+    std::optional<QString> checkboxSymbol;
+    std::optional<QString> kindSymbol; // none for notes
+    QString title;
+    QString context;       // kind, parent, context flag and place, joined with " · "
+    bool titleOnly = false;
+    bool cannotImport = false;
+    QStringList warnings;  // those the row says itself
+    QString includeText;   // the checkbox's name
+    QString accessibleLabel;
+    QString previewHelp;
+
+    // `available`: the checkbox may change; `existing`: imported before; `hiddenWarnings`: said elsewhere.
+    static GuidedImportReviewRow make(const GuidedImportReviewEntry &entry, const ImportCandidate &candidate, bool included,
+                                      bool available, bool existing, const QSet<QString> &hiddenWarnings);
+    static QString contextText(const GuidedImportReviewEntry &entry, const ImportCandidate &candidate);
 };
 
 } // namespace ostrel

@@ -1,5 +1,7 @@
 #include "OstrelKit/Import/GuidedImportReview.h"
 
+#include "OstrelKit/Import/DesktopNoteConversion.h"
+
 #include "OstrelKit/Strings/CatalogueDates.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -179,6 +181,97 @@ TEST(GuidedImportNotePreview, HeaderLinesAndBody)
     EXPECT_EQ(full.subtaskOf, QStringLiteral("Subtask of Parent"));
     EXPECT_EQ(full.taskLine, QStringLiteral("Completed \u00B7 Due ") + CatalogueDates::abbreviatedDateShortTime(utc(2024, 3, 5, 14, 30))
                                  + QStringLiteral(" \u00B7 Priority 2"));
+}
+
+// A review row's parts, from the entry and what the review passes in.
+TEST(GuidedImportReviewRow, MarksKindsStatesAndContext)
+{
+    const QString notesAttachments = QStringLiteral("Attachments aren\u2019t copied from Notes. Import their exported files separately.");
+    const QString general = Strings::App::attachmentsArentCopiedDuringImport();
+    struct Case {
+        const char *name;
+        ImportCandidate candidate;
+        GuidedImportReviewEntry entry;
+        bool included, available, existing;
+        QSet<QString> hidden;
+        // what the row shows
+        bool interactive, enabled;
+        std::optional<QString> checkbox, kind;
+        double indent;
+        QString context;
+        bool titleOnly, cannotImport;
+        QStringList warnings;
+    };
+    ImportCandidate note = item("n", "note", "Note");
+    note.item.sourceMetadata = {{QStringLiteral("content_status"), QStringLiteral("title_only")},
+                                {QStringLiteral("category"), QStringLiteral("Inbox")}};
+    note.warnings = {QStringLiteral("Shared."), notesAttachments, QStringLiteral("Own."), QStringLiteral("Own.")};
+    ImportCandidate blocked = item("b", "note", "Big");
+    blocked.blocked = true;
+    ImportCandidate task = item("t", "task", "Sub", "p");
+    task.item.list = QStringLiteral("Errands");
+    task.item.sourceMetadata[QStringLiteral("folder")] = QStringLiteral("Work");
+    ImportCandidate page = item("pg", "page", "Page");
+    page.item.list = QStringLiteral("Wiki");
+    page.item.sourceMetadata[QStringLiteral("category")] = QStringLiteral("Ignored");
+    const GuidedImportReviewEntry top{0, 0, std::nullopt, false};
+    const GuidedImportReviewEntry nested{0, 2, QStringLiteral("Parent"), true};
+    const QString sep = QStringLiteral(" \u00B7 ");
+    const Case cases[] = {
+        {"included note: accent box, no kind icon, the general attachment text, shared and repeated warnings once",
+         note, top, true, true, false, {QStringLiteral("Shared.")}, true, true, QStringLiteral("checkmark.square.fill"), std::nullopt, 0,
+         QStringLiteral("Inbox"), true, false, {general, QStringLiteral("Own.")}},
+        {"left out while the review is busy: its box, disabled", note, top, false, false, false, {}, true, false,
+         QStringLiteral("square"), std::nullopt, 0, QStringLiteral("Inbox"), true, false,
+         {QStringLiteral("Shared."), general, QStringLiteral("Own.")}},
+        {"imported before: static, no notes, no warnings", note, top, false, false, true,
+         {QStringLiteral("Shared."), general, QStringLiteral("Own.")}, false, false, std::nullopt, std::nullopt, 0, QStringLiteral("Inbox"),
+         false, false, {}},
+        {"blocked", blocked, top, false, true, false, {}, false, false, std::nullopt, std::nullopt, 0, QString(), false, true, {}},
+        {"a subtask two levels deep, shown for a hit below it: four parts, the folder before the list", task, nested, false, true,
+         false, {}, true, true, QStringLiteral("square"), QStringLiteral("checklist"), 44,
+         QStringLiteral("Task") + sep + QStringLiteral("Subtask of Parent") + sep + QStringLiteral("Parent task") + sep + QStringLiteral("Work"),
+         false, false, {}},
+        {"another kind: its icon, Item, the list before the category", page, top, false, true, false, {}, true, true,
+         QStringLiteral("square"), QStringLiteral("doc.text"), 0, QStringLiteral("Item") + sep + QStringLiteral("Wiki"), false, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const GuidedImportReviewRow row = GuidedImportReviewRow::make(c.entry, c.candidate, c.included, c.available, c.existing, c.hidden);
+        EXPECT_EQ(row.interactive, c.interactive);
+        EXPECT_EQ(row.enabled, c.enabled);
+        EXPECT_EQ(row.checkboxSymbol, c.checkbox);
+        EXPECT_EQ(row.kindSymbol, c.kind);
+        EXPECT_EQ(row.indent, c.indent);
+        EXPECT_EQ(row.context, c.context);
+        EXPECT_EQ(row.titleOnly, c.titleOnly);
+        EXPECT_EQ(row.cannotImport, c.cannotImport);
+        EXPECT_EQ(row.warnings, c.warnings);
+        EXPECT_EQ(row.title, c.candidate.item.title);
+    }
+    // The checkbox's spoken name and its context, joined even without a context; the preview's help.
+    const GuidedImportReviewRow bare = GuidedImportReviewRow::make(top, blocked, false, true, false, {});
+    EXPECT_EQ(bare.includeText, QStringLiteral("Include Big"));
+    EXPECT_EQ(bare.accessibleLabel, QStringLiteral("Include Big, "));
+    EXPECT_EQ(bare.previewHelp, QStringLiteral("Preview Big"));
+    const GuidedImportReviewRow sub = GuidedImportReviewRow::make(nested, task, false, true, false, {});
+    EXPECT_EQ(sub.accessibleLabel, QStringLiteral("Include Sub, ") + sub.context);
+}
+
+// The preview reads a desktop note without the empty bold and italic spans its app leaves.
+TEST(GuidedImportNotePreview, DesktopNotesLoseTheirEmptyEmphasis)
+{
+    DesktopNoteSnapshot snapshot;
+    snapshot.id = QStringLiteral("note://gnote/1");
+    snapshot.title = QStringLiteral("Groceries");
+    snapshot.xml = QStringLiteral("<note-content version=\"0.1\">Groceries\nmilk\n<bold> </bold>\n<italic>\n</italic>\neggs</note-content>");
+    const ImportCandidate c = DesktopNoteConversion::candidate(snapshot, {QStringLiteral("Home"), QStringLiteral("Home")});
+    ASSERT_TRUE(c.item.body.contains(QStringLiteral("** **"))) << c.item.body.toStdString();
+    EXPECT_EQ(GuidedImportNotePreview::make(c, std::nullopt).markdown, QStringLiteral("milk\neggs"));
+    // A file's note keeps what it wrote.
+    ImportCandidate file = item("f.md", "note", "F");
+    file.item.body = c.item.body;
+    EXPECT_EQ(GuidedImportNotePreview::make(file, std::nullopt).markdown, c.item.body);
 }
 
 } // namespace

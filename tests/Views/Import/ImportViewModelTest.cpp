@@ -22,6 +22,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -34,6 +35,7 @@
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <tuple>
 
 namespace ostrel {
@@ -204,6 +206,85 @@ TEST_F(ImportViewModelTest, DesktopTaskListsAreChosenThenReadAsTasks)
     EXPECT_TRUE(asked->second);
     ASSERT_TRUE(model.draft().has_value());
     EXPECT_EQ(model.draft()->candidates.size(), 1u);
+}
+
+// A task imported before marks the desktop list it is in now, though its record names no list;
+// an answer that comes after another source was chosen marks nothing.
+TEST_F(ImportViewModelTest, DesktopListsHoldingEarlierTasksAreMarked)
+{
+    ImportViewModel::Environment env = environment();
+    env.provenanceRead = []() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
+        ImportReceipt::Entry e;
+        e.id = e.key = QStringLiteral("apple-reminders:t1");
+        e.kind = QStringLiteral("task");
+        e.state = QStringLiteral("imported");
+        e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("import_app"), QStringLiteral("reminders")},
+                                                      {QStringLiteral("source_id"), QStringLiteral("t1")}};
+        co_return std::vector<ImportReceipt::Entry>{e};
+    };
+    env.desktopTaskLists = [] {
+        return std::vector<DesktopNotebook>{{QStringLiteral("l1"), QStringLiteral("Errands")}, {QStringLiteral("l2"), QStringLiteral("Work")}};
+    };
+    struct Asked {
+        std::mutex lock;
+        std::vector<QSet<QString>> ids;
+        int delayMs = 0;
+    };
+    auto asked = std::make_shared<Asked>();
+    env.desktopTaskListsHolding = [asked](const QSet<QString> &ids) {
+        int delay = 0;
+        {
+            std::lock_guard guard(asked->lock);
+            asked->ids.push_back(ids);
+            delay = asked->delayMs;
+        }
+        QThread::msleep(delay);
+        return QSet<QString>{QStringLiteral("l2")};
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.setLoadsData(false);
+    page.show();
+
+    model.selectSource(GuidedImportSource::reminders);
+    model.loadProvenance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.previouslyImported(QStringLiteral("l2"), QStringLiteral("Work"), QString()); }, 3000));
+    EXPECT_FALSE(model.previouslyImported(QStringLiteral("l1"), QStringLiteral("Errands"), QString()));
+    {
+        std::lock_guard guard(asked->lock);
+        ASSERT_EQ(asked->ids.size(), 1u);
+        EXPECT_EQ(asked->ids.front(), QSet<QString>{QStringLiteral("t1")}) << "the ids the tasks had in the store";
+    }
+    model.openDesktopTaskLists();
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *scopeList = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    ASSERT_TRUE(scopeList && scopeList->count() == 2);
+    EXPECT_TRUE(scopeList->item(1)->text().endsWith(QStringLiteral("Contains imported tasks"))) << scopeList->item(1)->text().toStdString();
+    EXPECT_EQ(scopeList->item(0)->text(), QStringLiteral("Errands"));
+    // The record worked out again (the source chosen anew) keeps the list.
+    model.loadProvenance();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard guard(asked->lock);
+        return asked->ids.size() == 2;
+    }, 3000));
+    EXPECT_TRUE(model.previouslyImported(QStringLiteral("l2"), QStringLiteral("Work"), QString()));
+
+    model.startOver();
+    model.selectSource(GuidedImportSource::reminders);
+    {
+        std::lock_guard guard(asked->lock);
+        asked->delayMs = 200;
+    }
+    model.loadProvenance();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard guard(asked->lock);
+        return asked->ids.size() == 3;
+    }, 3000));
+    model.startOver();
+    model.selectSource(GuidedImportSource::files);
+    QTest::qWait(400);
+    EXPECT_FALSE(model.previouslyImported(QStringLiteral("l2"), QStringLiteral("Work"), QString())) << "the late answer was for the lists";
 }
 
 // Lists read for one account are not offered to the next one; signed out, nothing is read.
@@ -1413,7 +1494,8 @@ TEST_F(ImportViewModelTest, EarlierImportsAreMarkedAndLeftOutOfTheSelection)
     EXPECT_TRUE(heading->text().endsWith(QStringLiteral("Already imported (1)"))) << heading->text().toStdString();
     list->itemClicked(heading);
     ASSERT_EQ(list->count(), 6);
-    EXPECT_TRUE(list->item(5)->text().endsWith(QStringLiteral("Previously imported")));
+    EXPECT_EQ(list->item(5)->text(), QStringLiteral("Title gnote:a"));
+    EXPECT_EQ(list->item(5)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Title gnote:a")) << "no checkbox to name";
     EXPECT_FALSE(list->item(5)->flags() & Qt::ItemIsUserCheckable);
     // The keyboard passes over the heading, from the last entry to choose to the imported one.
     list->setCurrentRow(3);
@@ -1501,10 +1583,16 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     ASSERT_TRUE(list && list->count() == 4);
+    // What assistive technologies read: the checkbox's name, then the context line.
+    const auto spoken = [&](int row) { return list->item(row)->data(Qt::AccessibleTextRole).toString(); };
+    const QString dot = QStringLiteral(" \u00B7 ");
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Title p"));
-    EXPECT_EQ(list->item(1)->text(), QStringLiteral("    Title c")) << "under its parent, though read first";
-    EXPECT_EQ(list->item(2)->text(), QStringLiteral("Title a.md"));
-    EXPECT_EQ(list->item(3)->text(), QStringLiteral("Title b.md  \u26A0 Only here."));
+    EXPECT_EQ(spoken(0), QStringLiteral("Include Title p, Task"));
+    EXPECT_EQ(spoken(1), QStringLiteral("Include Title c, Task") + dot + QStringLiteral("Subtask of Title p")) << "under its parent, though read first";
+    EXPECT_EQ(spoken(2), QStringLiteral("Include Title a.md, "));
+    EXPECT_EQ(list->item(3)->text(), QStringLiteral("Title b.md"));
+    EXPECT_GT(list->visualItemRect(list->item(3)).height(), list->visualItemRect(list->item(2)).height())
+        << "b says its own warning under its title; the one it shares with a is in the notice";
     auto *shared = page.findChild<QLabel *>(QStringLiteral("ostrel.import.information"));
     ASSERT_TRUE(shared && shared->isVisible());
     EXPECT_EQ(shared->text(), QStringLiteral("\u26A0 Embedded files stay as links."));
@@ -1521,7 +1609,8 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"));
     search->setText(QStringLiteral("title c"));
     ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(1)->text(), QStringLiteral("    Title c"));
+    EXPECT_EQ(spoken(0), QStringLiteral("Include Title p, Task") + dot + QStringLiteral("Parent task"));
+    EXPECT_EQ(spoken(1), QStringLiteral("Include Title c, Task") + dot + QStringLiteral("Subtask of Title p"));
     EXPECT_EQ(all->text(), QStringLiteral("Deselect results"));
     QTest::mouseClick(all, Qt::LeftButton);
     EXPECT_EQ(model.draft()->selected.size(), 1) << "only the subtask found; its parent is context";
@@ -1608,6 +1697,194 @@ TEST_F(ImportViewModelTest, TheReviewListMovesByKeyAndOpensPreviews)
     EXPECT_TRUE(list->visualItemRect(list->item(1)).contains(eye->geometry().center()));
     QTest::mouseClick(eye, Qt::LeftButton);
     EXPECT_EQ(model.previewID(), idAt(1));
+}
+
+// A review row is a checkbox to click or press and a preview button of its own; the keyboard goes
+// from one to the other, and down the list from preview button to preview button.
+TEST_F(ImportViewModelTest, AReviewRowTogglesAndHandsTheKeyboardToItsPreviewButton)
+{
+    std::vector<ImportCandidate> all{candidate("a.md", "note"), candidate("b.md", "note"), candidate("c.md", "note"),
+                                     candidate("big.md", "note", std::nullopt, true)};
+    useCandidates(all);
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.resize(720, 900);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    auto *eye = page.findChild<QAbstractButton *>(QStringLiteral("import.review.preview-button"));
+    ASSERT_TRUE(list && eye && list->count() == 4);
+    const auto id = [&](int row) { return list->item(row)->data(Qt::UserRole + 1).toString(); };
+    const auto chosen = [&](int row) { return model.draft()->selected.contains(id(row)); };
+    const auto body = [&](int row) { return list->visualItemRect(list->item(row)).topLeft() + QPoint(40, 12); };
+    ASSERT_TRUE(chosen(0) && chosen(1));
+
+    // A click anywhere on the row but its preview button flips it; a blocked row has nothing to flip.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, body(0));
+    EXPECT_FALSE(chosen(0));
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, body(0));
+    EXPECT_TRUE(chosen(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, body(3));
+    EXPECT_FALSE(chosen(3));
+    EXPECT_FALSE(list->item(3)->flags() & Qt::ItemIsUserCheckable);
+
+    // Every row has its preview button: the current row's is the real one, the others' open theirs.
+    list->setCurrentRow(0);
+    QApplication::processEvents();
+    ASSERT_TRUE(eye->isVisible());
+    EXPECT_TRUE(list->visualItemRect(list->item(0)).contains(eye->geometry()));
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("Preview Title a.md"));
+    const QPoint otherEye(eye->geometry().center().x(), list->visualItemRect(list->item(2)).top() + eye->geometry().center().y()
+                                                              - list->visualItemRect(list->item(0)).top());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, otherEye);
+    EXPECT_EQ(model.previewID(), id(2));
+    EXPECT_TRUE(chosen(2)) << "the preview button is not the checkbox";
+    model.setPreviewID(std::nullopt);
+    QApplication::processEvents();
+
+    // Space presses the checkbox that has the keyboard; Tab goes to the row's preview button and
+    // back; an arrow moves to the next row's preview button.
+    QApplication::setActiveWindow(&page); // the offscreen platform leaves the closed preview's window active
+    list->setCurrentRow(1);
+    list->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_FALSE(chosen(1));
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), eye);
+    EXPECT_TRUE(list->visualItemRect(list->item(1)).contains(eye->geometry()));
+    QTest::keyClick(eye, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), eye);
+    EXPECT_TRUE(list->visualItemRect(list->item(2)).contains(eye->geometry()));
+    QTest::keyClick(eye, Qt::Key_Space);
+    EXPECT_EQ(model.previewID(), id(2)) << "Space presses the preview button";
+    EXPECT_FALSE(chosen(1));
+    model.setPreviewID(std::nullopt);
+    QApplication::processEvents();
+    // Return held down asks for the preview on each repeat, from the button as from the list.
+    QApplication::setActiveWindow(&page);
+    eye->setFocus(Qt::OtherFocusReason);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(eye, &repeat);
+    EXPECT_EQ(model.previewID(), id(2));
+    EXPECT_TRUE(repeat.isAccepted());
+    model.setPreviewID(std::nullopt);
+    QApplication::processEvents();
+
+    // While the import goes out nothing can be flipped.
+    model.startImport();
+    QApplication::processEvents();
+    ASSERT_FALSE(model.pendingEntries().empty());
+    const bool before = chosen(0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, body(0));
+    EXPECT_EQ(chosen(0), before);
+    EXPECT_FALSE(list->item(0)->flags() & Qt::ItemIsUserCheckable);
+}
+
+// The review's rows in each of their forms, and the preview of each kind of entry, in every
+// appearance.
+TEST_F(ImportViewModelTest, ReviewRowsAndPreviewsGallery)
+{
+    const QByteArray overridden = qgetenv("OSTREL_GALLERY_DIR");
+    QDir dir((overridden.isEmpty() ? QStringLiteral(OSTREL_GALLERY_DIR) : QString::fromUtf8(overridden)) + QStringLiteral("/import"));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    const auto make = [](const char *key, const char *kind, const char *title, const char *body, std::optional<QString> parent = std::nullopt) {
+        ImportCandidate c;
+        c.item = ImportItem::make(QString::fromLatin1(key), QString::fromLatin1(kind), QString::fromUtf8(title), QString::fromUtf8(body));
+        c.item.parentKey = std::move(parent);
+        return c;
+    };
+    std::vector<ImportCandidate> list;
+    list.push_back(make("offsite", "task", "Plan the offsite", ""));
+    list.back().item.list = QStringLiteral("Work");
+    list.push_back(make("venue", "task", "Book the venue", "Three quotes by Friday.", QStringLiteral("offsite")));
+    list.back().item.list = QStringLiteral("Work");
+    list.back().item.dueAt = QStringLiteral("2026-03-05T14:30:00Z");
+    list.back().item.priority = 2;
+    list.back().item.sourceMetadata[QStringLiteral("created")] = QStringLiteral("20260301T080000Z");
+    list.push_back(make("hotels", "task", "Call the hotels near the station and ask for the group rate", "", QStringLiteral("venue")));
+    list.back().item.list = QStringLiteral("Work");
+    list.push_back(make("minutes.md", "note", "Minutes of the quarterly planning meeting with the regional teams, the partners from the two new offices and "
+                        "their many follow-ups, which went on well into the evening",
+                        "# Minutes\n\nWe agreed on **three** goals:\n\n- hire\n- ship\n- rest\n"));
+    list.back().item.sourceMetadata = {{QStringLiteral("folder"), QStringLiteral("Meetings/2026")},
+                                       {QStringLiteral("created"), QStringLiteral("2026-01-12T09:00:00Z")}};
+    list.back().warnings = {QStringLiteral("Some images are missing or remote. They were not downloaded."),
+                            QStringLiteral("Embedded files stay as links.")};
+    list.push_back(make("locked.md", "note", "Locked note", "secret"));
+    list.back().item.sourceMetadata[QStringLiteral("content_status")] = QStringLiteral("title_only");
+    list.push_back(make("huge.pdf", "page", "Huge scan", ""));
+    list.back().blocked = true;
+    list.back().item.sourceMetadata[QStringLiteral("category")] = QStringLiteral("Scans");
+    list.push_back(make("empty.md", "note", "Empty note", ""));
+    list.push_back(make("old.md", "note", "Imported last week", "old"));
+    list.back().warnings = {QStringLiteral("Embedded files stay as links.")};
+    useCandidates(list);
+    fakes->activity.active = QStringLiteral("none");
+    for (const Appearance &appearance : Appearance::all()) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        ImportViewModel::Environment env = environment();
+        env.provenanceRead = []() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
+            ImportReceipt::Entry e;
+            e.id = e.key = QStringLiteral("old.md");
+            e.kind = QStringLiteral("note");
+            e.state = QStringLiteral("imported");
+            e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("import_app"), QStringLiteral("files")}};
+            co_return std::vector<ImportReceipt::Entry>{e};
+        };
+        ImportViewModel model(std::move(env));
+        ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+        page.resize(720, 900);
+        page.show();
+        model.selectSource(GuidedImportSource::files);
+        model.loadProvenance();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.previousKeys().isEmpty(); }, 3000));
+        model.readFiles({QStringLiteral("/x")}, false);
+        waitIdle(model);
+        auto *rows = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+        ASSERT_TRUE(rows);
+        for (int row = 0; row < rows->count(); ++row)
+            if (rows->item(row)->data(Qt::UserRole + 3).toBool())
+                rows->itemClicked(rows->item(row)); // the earlier imports' group, opened
+        model.setSelected({model.draft()->candidates[2].item.id}, true);
+        rows->setCurrentRow(1);
+        const auto grab = [&](QWidget &widget, const QString &scene) {
+            QApplication::processEvents();
+            ASSERT_TRUE(widget.grab().save(dir.filePath(QStringLiteral("import-%1-%2.png").arg(scene, appearance.name()))));
+        };
+        grab(page, QStringLiteral("review-rows"));
+        page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"))->setText(QStringLiteral("hotels"));
+        grab(page, QStringLiteral("review-rows-search"));
+        page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"))->clear();
+        for (const auto &[key, scene] : {std::pair{"venue", "preview-subtask"}, std::pair{"minutes.md", "preview-note"},
+                                         std::pair{"locked.md", "preview-title-only"}, std::pair{"empty.md", "preview-empty"}}) {
+            const auto &candidates = model.draft()->candidates;
+            const auto found = std::find_if(candidates.begin(), candidates.end(),
+                                            [&](const ImportCandidate &c) { return c.item.key == QLatin1String(key); });
+            ASSERT_NE(found, candidates.end());
+            model.setPreviewID(found->item.id);
+            QApplication::processEvents();
+            QWidget *shown = nullptr;
+            for (auto *panel : page.findChildren<QWidget *>(QStringLiteral("import.review.preview")))
+                if (panel->isVisible())
+                    shown = panel;
+            ASSERT_TRUE(shown) << key;
+            grab(*shown, QString::fromLatin1(scene));
+            model.setPreviewID(std::nullopt);
+            QApplication::processEvents();
+        }
+        model.startImport();
+        grab(page, QStringLiteral("review-rows-sending"));
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 } // namespace

@@ -1,0 +1,66 @@
+#pragma once
+
+// Draws the review's rows in its list: checkbox, kind icon, title, context line, notes and
+// warnings, indented by level, with a preview button at each row's trailing edge. The list keeps
+// one real preview button (the keyboard's, on the current row); the other rows show its picture,
+// and a click on one is reported like a press of it.
+
+#include "OstrelKit/Import/GuidedImportReview.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+
+class QAbstractItemView;
+
+namespace ostrel {
+
+class DetailActionButton;
+
+class GuidedImportReviewRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // What a list index shows; none for a heading (the earlier imports' group), drawn as a caption.
+    using RowAt = std::function<std::optional<GuidedImportReviewRow>(const QModelIndex &)>;
+    // Whether the preview of the row at an index is open.
+    using Presented = std::function<bool(const QModelIndex &)>;
+
+    GuidedImportReviewRowDelegate(QAbstractItemView *view, RowAt rowAt, Presented presented);
+
+    struct Geometry {
+        QRectF body;    // the checkbox button (the whole row but the preview button)
+        QRectF preview; // the preview button
+    };
+    Geometry geometry(const QRect &rowRect, const GuidedImportReviewRow &row) const;
+    // The size of the preview button (the real one takes it too).
+    QSize previewSize() const;
+    // The room between a heading and the rows above it.
+    static constexpr int headingGap = 16;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void toggleRequested(const QModelIndex &index);
+    void previewRequested(const QModelIndex &index);
+
+private:
+    struct Layout;
+    Layout layout(const GuidedImportReviewRow &row, double width) const;
+    void paintHeading(QPainter *painter, const QRect &rect, const QModelIndex &index) const;
+
+    QPointer<QAbstractItemView> m_view;
+    RowAt m_rowAt;
+    Presented m_presented;
+    // Drawn in place of a button on every row the real one is not on.
+    DetailActionButton *m_stamp;
+};
+
+} // namespace ostrel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
 
 namespace ostrel {
@@ -97,26 +98,36 @@ std::vector<std::size_t> orderedPositions(const std::vector<TextOrderKey> &keys,
 std::vector<std::size_t> TextOrder::orderedPositions(std::size_t n, const std::function<const QString &(std::size_t)> &textAt,
                                                      const std::vector<quint32> *major) const
 {
+    std::vector<QStringView> texts;
+    texts.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        texts.emplace_back(textAt(i));
+    return orderedPositions(texts, major);
+}
+
+std::vector<std::size_t> TextOrder::orderedPositions(const std::vector<QStringView> &texts, const std::vector<quint32> *major) const
+{
+    const std::size_t n = texts.size();
     if (!m_c) {
         std::vector<TextOrderKey> keys;
         keys.reserve(n);
-        for (std::size_t i = 0; i < n; ++i)
-            keys.push_back(key(textAt(i)));
+        for (const QStringView text : texts)
+            keys.push_back(key(text));
         return ostrel::orderedPositions(keys, major);
     }
     // The C locale's order is the texts' own, compared case-insensitively: no key per text.
-    const auto majorOf = [major](std::size_t i) -> quint32 { return major ? (*major)[i] : 0; };
-    const auto less = [&](std::size_t a, std::size_t b) {
-        if (majorOf(a) != majorOf(b))
-            return majorOf(a) < majorOf(b);
-        return QString::compare(textAt(a), textAt(b), Qt::CaseInsensitive) < 0;
+    const QStringView *const textOf = texts.data();
+    const quint32 *const majorOf = major ? major->data() : nullptr;
+    const auto less = [textOf, majorOf](std::size_t a, std::size_t b) {
+        if (majorOf && majorOf[a] != majorOf[b])
+            return majorOf[a] < majorOf[b];
+        return QtPrivate::compareStrings(textOf[a], textOf[b], Qt::CaseInsensitive) < 0;
     };
     std::vector<quint64> beginnings(n);
-    std::vector<quint32> majors(n);
+    std::vector<quint32> majors = major ? *major : std::vector<quint32>(n, 0);
     bool allPrefixed = true;
     for (std::size_t i = 0; i < n; ++i) {
-        beginnings[i] = TextOrderKey::asciiPrefix(textAt(i));
-        majors[i] = majorOf(i);
+        beginnings[i] = TextOrderKey::asciiPrefix(textOf[i]);
         allPrefixed = allPrefixed && beginnings[i] != TextOrderKey::kNoPrefix;
     }
     if (allPrefixed)
@@ -136,18 +147,27 @@ TextOrder::TextOrder(const QLocale &locale)
 
 quint64 TextOrderKey::asciiPrefix(QStringView text)
 {
-    quint64 prefix = 0;
-    const char16_t *units = text.utf16();
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < 8; ++i) {
-        char16_t c = i < size ? units[i] : u'\0';
-        if (c >= 0x80)
-            return kNoPrefix;
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + (u'a' - u'A'));
-        prefix = (prefix << 8) | c;
+    // Four code units to a word: tested, lower-cased and packed a word at a time.
+    quint64 words[2] = {0, 0};
+    if (!text.isEmpty())
+        std::memcpy(words, text.utf16(), std::size_t(std::min<qsizetype>(text.size(), 8)) * sizeof(char16_t));
+    constexpr quint64 high = 0xff80ff80ff80ff80ull;
+    constexpr quint64 lane = 0x0001000100010001ull;
+    if ((words[0] | words[1]) & high)
+        return kNoPrefix;
+    quint32 packed[2];
+    for (int w = 0; w < 2; ++w) {
+        quint64 units = words[w];
+        // Bit 7 of a unit is set where it is at least 'A', and where it is past 'Z'.
+        const quint64 fromA = (units + 0x3f * lane) & (0x80 * lane);
+        const quint64 pastZ = (units + 0x25 * lane) & (0x80 * lane);
+        units |= (fromA & ~pastZ) >> 2;
+        // The four low bytes of the units, side by side, the first lowest.
+        units = (units | (units >> 8)) & 0x0000ffff0000ffffull;
+        packed[w] = quint32(units | (units >> 16));
     }
-    return prefix;
+    // The first unit highest.
+    return __builtin_bswap64(quint64(packed[0]) | (quint64(packed[1]) << 32));
 }
 
 TextOrderKey TextOrder::key(const QString &text) const

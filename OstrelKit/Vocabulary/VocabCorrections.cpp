@@ -232,45 +232,131 @@ void Ledger::dismiss(const QString &term)
 
 void Ledger::remove(const QString &term) { entries.erase(normalizedVocabTerm(term)); }
 
-std::vector<std::pair<const QString *, const Entry *>> Ledger::rankedEntries(std::int64_t minimumCount, const QSet<QString> &excluding) const
-{
-    std::vector<std::pair<const QString *, const Entry *>> kept;
-    kept.reserve(entries.size());
-    for (const auto &[key, entry] : entries)
-        if (entry.count >= minimumCount && !entry.dismissed && !excluding.contains(key))
-            kept.emplace_back(&key, &entry);
-    // One ordering of positions: the higher count first, equal counts by term, equal terms in the
-    // ledger's order. The pane asks on every change.
-    const TextOrder order;
+namespace {
+
+using Ranked = std::vector<std::pair<const QString *, const Entry *>>;
+
+// The entries kept, with what their order is made of, gathered as each entry is read.
+struct Kept {
+    Ranked entries;
+    std::vector<QStringView> terms;
     // Counts as the major order, higher first; a count past 32 bits takes the comparisons.
     std::vector<quint32> fewerFirst;
-    fewerFirst.reserve(kept.size());
     bool small = true;
-    for (const auto &k : kept) {
-        small = small && k.second->count >= 0 && k.second->count <= std::int64_t(0xffffffff);
-        fewerFirst.push_back(quint32(0xffffffff - std::uint64_t(std::max<std::int64_t>(k.second->count, 0))));
+
+    explicit Kept(std::size_t capacity)
+    {
+        entries.reserve(capacity);
+        terms.reserve(capacity);
+        fewerFirst.reserve(capacity);
     }
+    void add(const QString *key, const Entry *entry) { add(key, entry, entry->term, entry->count); }
+    void add(const QString *key, const Entry *entry, QStringView term, std::int64_t count)
+    {
+        entries.emplace_back(key, entry);
+        terms.push_back(term);
+        small = small && count >= 0 && count <= std::int64_t(0xffffffff);
+        fewerFirst.push_back(quint32(0xffffffff - std::uint64_t(std::max<std::int64_t>(count, 0))));
+    }
+};
+
+// One ordering of positions: the higher count first, equal counts by term, equal terms in the
+// ledger's order. The pane asks on every change.
+Ranked byCountThenTerm(const Kept &kept)
+{
+    const TextOrder order;
     std::vector<std::size_t> ranked;
-    const auto termAt = [&kept](std::size_t i) -> const QString & { return kept[i].second->term; };
-    if (small) {
-        ranked = order.orderedPositions(kept.size(), termAt, &fewerFirst);
+    const Ranked &entries = kept.entries;
+    if (kept.small) {
+        ranked = order.orderedPositions(kept.terms, &kept.fewerFirst);
     } else {
         std::vector<TextOrderKey> keys;
-        keys.reserve(kept.size());
-        for (const auto &k : kept)
+        keys.reserve(entries.size());
+        for (const auto &k : entries)
             keys.push_back(order.borrowedKey(k.second->term));
-        ranked.resize(kept.size());
+        ranked.resize(entries.size());
         std::iota(ranked.begin(), ranked.end(), std::size_t(0));
         std::stable_sort(ranked.begin(), ranked.end(), [&](std::size_t x, std::size_t y) {
-            const std::int64_t cx = kept[x].second->count, cy = kept[y].second->count;
+            const std::int64_t cx = entries[x].second->count, cy = entries[y].second->count;
             return cx != cy ? cx > cy : keys[x] < keys[y];
         });
     }
-    std::vector<std::pair<const QString *, const Entry *>> out;
-    out.reserve(kept.size());
+    Ranked out;
+    out.reserve(entries.size());
     for (const std::size_t r : ranked)
-        out.push_back(kept[r]);
+        out.push_back(entries[r]);
     return out;
+}
+
+// A key's first four code units, the first highest, zero past the end: in the keys' own order
+// where they differ.
+quint64 keyBeginning(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype n = std::min<qsizetype>(text.size(), 4);
+    quint64 value = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        value = (value << 16) | (i < n ? units[i] : 0);
+    return value;
+}
+
+} // namespace
+
+Ranked Ledger::rankedEntries(std::int64_t minimumCount, const QSet<QString> &excluding) const
+{
+    Kept kept(entries.size());
+    for (const auto &[key, entry] : entries)
+        if (entry.count >= minimumCount && !entry.dismissed && !excluding.contains(key))
+            kept.add(&key, &entry);
+    return byCountThenTerm(kept);
+}
+
+Ranked Ledger::rankedEntries(std::int64_t minimumCount, const std::vector<QStringView> &excluding) const
+{
+    // The entries come in key order: each excluded key is found by halving, with no set made of
+    // either side. The halving reads the keys' beginnings from one array and their texts only
+    // where those are equal; each entry is read once, in one walk of the map.
+    std::vector<const QString *> keys;
+    std::vector<const Entry *> found;
+    std::vector<QStringView> terms;
+    std::vector<std::int64_t> counts;
+    std::vector<quint64> beginnings;
+    keys.reserve(entries.size());
+    found.reserve(entries.size());
+    terms.reserve(entries.size());
+    counts.reserve(entries.size());
+    beginnings.reserve(entries.size());
+    for (const auto &[key, entry] : entries)
+        if (entry.count >= minimumCount && !entry.dismissed) {
+            keys.push_back(&key);
+            found.push_back(&entry);
+            terms.emplace_back(entry.term);
+            counts.push_back(entry.count);
+            beginnings.push_back(keyBeginning(key));
+        }
+    const std::size_t size = keys.size();
+    const QString *const *const keyOf = keys.data();
+    const quint64 *const begins = beginnings.data();
+    std::vector<char> excluded(size, 0);
+    for (const QStringView key : excluding) {
+        const quint64 b = keyBeginning(key);
+        std::size_t low = 0;
+        std::size_t high = size;
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (begins[middle] < b || (begins[middle] == b && QStringView(*keyOf[middle]) < key))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low < size && begins[low] == b && QStringView(*keyOf[low]) == key)
+            excluded[low] = 1;
+    }
+    Kept kept(size);
+    for (std::size_t i = 0; i < size; ++i)
+        if (!excluded[i])
+            kept.add(keyOf[i], found[i], terms[i], counts[i]);
+    return byCountThenTerm(kept);
 }
 
 std::vector<Suggestion> Ledger::suggestions(std::int64_t minimumCount, const QSet<QString> &excluding) const

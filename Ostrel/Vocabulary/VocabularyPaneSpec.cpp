@@ -123,7 +123,7 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
             const QStringView all(s.suggestionDetails);
             for (std::size_t i = 0; i < count; ++i) {
                 const qsizetype begin = i > 0 ? ends[i - 1] : 0;
-                s.suggestions[i] = {*ranked[i].first, ranked[i].second->term, all.mid(begin, ends[i] - begin)};
+                s.suggestions[i] = {ranked[i].first, &ranked[i].second->term, all.mid(begin, ends[i] - begin)};
             }
         } else {
             std::vector<qsizetype> ends(count);
@@ -135,7 +135,7 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
             const QStringView all(s.suggestionDetails);
             for (std::size_t i = 0; i < count; ++i) {
                 const qsizetype begin = i > 0 ? ends[i - 1] : 0;
-                s.suggestions[i] = {*ranked[i].first, ranked[i].second->term, all.mid(begin, ends[i] - begin)};
+                s.suggestions[i] = {ranked[i].first, &ranked[i].second->term, all.mid(begin, ends[i] - begin)};
             }
         }
     }
@@ -164,7 +164,7 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
             const VocabTermOut *t = base + i;
             const auto edit = edits ? edits->constFind(t->id) : QHash<QString, QString>::const_iterator();
             const bool edited = edits && edit != edits->constEnd();
-            rows[kindOf[i]].push_back({edited ? QStringView(*edit) : QStringView(t->term), t});
+            rows[kindOf[i]].push_back({edited ? &*edit : &t->term, t});
         }
         for (VocabTerms::Kind kind : {VocabTerms::Kind::person, VocabTerms::Kind::acronym, VocabTerms::Kind::term})
             if (std::vector<VocabularyPaneSpec::TermRow> &section = rows[std::size_t(kind)]; !section.empty())

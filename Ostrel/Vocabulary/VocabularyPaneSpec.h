@@ -40,12 +40,12 @@ struct VocabularyPaneInput {
 // change of them, and these are many): valid until one of them changes.
 struct VocabularyPaneSpec {
     struct SuggestionRow {
-        QStringView id;
-        QStringView term;
-        QStringView detail;  // "Heard as …, … · fixed N times", in `suggestionDetails`
+        const QString *id = nullptr;    // the ledger's key
+        const QString *term = nullptr;  // the ledger's term
+        QStringView detail;             // "Heard as …, … · fixed N times", in `suggestionDetails`
     };
     struct TermRow {
-        QStringView text;  // what the field shows: the pending edit, else the term
+        const QString *text = nullptr;  // what the field shows: the pending edit, else the term
         const VocabTermOut *term = nullptr;
         const QString &id() const { return term->id; }
     };

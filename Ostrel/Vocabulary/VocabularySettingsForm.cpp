@@ -231,7 +231,7 @@ QWidget *VocabularySettingsForm::buildSuggestions()
         auto *v = new QVBoxLayout(texts);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(2);
-        const QString term = s.term.toString();
+        const QString term = *s.term;
         v->addWidget(new QLabel(term, texts));
         auto *detail = new QLabel(s.detail.toString(), texts);
         detail->setFont(vocabCaptionFont());
@@ -308,7 +308,7 @@ QWidget *VocabularySettingsForm::buildTerms()
             QLineEdit *field = vocabPlainField(vocabText("Term"), line);
             field->setObjectName(QStringLiteral("ostrel.vocabulary.term-field"));
             field->setProperty("termID", row.id());
-            field->setText(row.text.toString());
+            field->setText(*row.text);
             field->setToolTip(vocabText("Edit term"));
             field->setAccessibleName(vocabText("Edit term"));
             field->setAccessibleDescription(row.term->term);

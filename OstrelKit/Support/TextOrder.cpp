@@ -9,24 +9,45 @@ namespace ostrel {
 
 namespace {
 
-// One stable pass by the byte at `shift` of each position's value.
-void radixPass(const quint64 *values, int shift, std::size_t n, std::size_t *&from, std::size_t *&to)
+// Stable passes by the bytes of each position's value, the lowest first, skipping the bytes alike
+// in every value. The counts of every byte are taken in one walk over the values.
+template<class Value>
+void radixPasses(const Value *values, std::size_t n, std::size_t *&from, std::size_t *&to)
 {
-    std::size_t start[257] = {};
-    for (std::size_t i = 0; i < n; ++i)
-        ++start[((values[i] >> shift) & 0xff) + 1];
-    for (std::size_t b = 1; b < 257; ++b)
-        start[b] += start[b - 1];
+    constexpr int bytes = int(sizeof(Value));
+    Value varying = 0;
+    for (std::size_t i = 1; i < n; ++i)
+        varying |= values[i] ^ values[0];
+    int shifts[bytes];
+    int passes = 0;
+    for (int b = 0; b < bytes; ++b)
+        if ((varying >> (8 * b)) & 0xff)
+            shifts[passes++] = 8 * b;
+    std::size_t counts[bytes][256] = {};
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t p = from[i];
-        to[start[((values[p] >> shift) & 0xff)]++] = p;
+        const Value v = values[i];
+        for (int pass = 0; pass < passes; ++pass)
+            ++counts[pass][(v >> shifts[pass]) & 0xff];
     }
-    std::swap(from, to);
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = shifts[pass];
+        std::size_t start[256];
+        std::size_t sum = 0;
+        for (int k = 0; k < 256; ++k) {
+            start[k] = sum;
+            sum += counts[pass][k];
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t p = from[i];
+            to[start[(values[p] >> shift) & 0xff]++] = p;
+        }
+        std::swap(from, to);
+    }
 }
 
 // Positions ordered by (major, beginning) in byte passes from the lowest byte of the beginning to
-// the highest of the major (each pass keeps the order of the one before; bytes alike in every
-// value are skipped), then each run of equal (major, beginning) by `less`, still stable.
+// the highest of the major (each pass keeps the order of the one before), then each run of equal
+// (major, beginning) by `less`, still stable.
 template<class Less>
 std::vector<std::size_t> passedPositions(const std::vector<quint64> &beginnings, const std::vector<quint32> &majors, Less less)
 {
@@ -35,25 +56,11 @@ std::vector<std::size_t> passedPositions(const std::vector<quint64> &beginnings,
     std::iota(positions.begin(), positions.end(), std::size_t(0));
     const quint64 *const begins = beginnings.data();
     const quint32 *const majorsOf = majors.data();
-    std::vector<quint64> majorsWide(majors.begin(), majors.end());
     std::vector<std::size_t> spare(n);
     std::size_t *from = positions.data();
     std::size_t *to = spare.data();
-    // Only the bytes in which some values differ from the first need a pass.
-    const auto varying = [n](const quint64 *values) {
-        quint64 bits = 0;
-        for (std::size_t i = 1; i < n; ++i)
-            bits |= values[i] ^ values[0];
-        return bits;
-    };
-    const quint64 beginningBits = varying(begins);
-    const quint64 majorBits = varying(majorsWide.data());
-    for (int shift = 0; shift < 64; shift += 8)
-        if ((beginningBits >> shift) & 0xff)
-            radixPass(begins, shift, n, from, to);
-    for (int shift = 0; shift < 32; shift += 8)
-        if ((majorBits >> shift) & 0xff)
-            radixPass(majorsWide.data(), shift, n, from, to);
+    radixPasses(begins, n, from, to);
+    radixPasses(majorsOf, n, from, to);
     if (from != positions.data())
         std::copy(from, from + n, positions.data());
     const std::size_t *const ordered = positions.data();
@@ -149,8 +156,11 @@ quint64 TextOrderKey::asciiPrefix(QStringView text)
 {
     // Four code units to a word: tested, lower-cased and packed a word at a time.
     quint64 words[2] = {0, 0};
-    if (!text.isEmpty())
-        std::memcpy(words, text.utf16(), std::size_t(std::min<qsizetype>(text.size(), 8)) * sizeof(char16_t));
+    const qsizetype size = text.size();
+    if (size >= 8)
+        std::memcpy(words, text.utf16(), 16);  // a fixed size: two loads, no call
+    else if (size > 0)
+        std::memcpy(words, text.utf16(), std::size_t(size) * sizeof(char16_t));
     constexpr quint64 high = 0xff80ff80ff80ff80ull;
     constexpr quint64 lane = 0x0001000100010001ull;
     if ((words[0] | words[1]) & high)

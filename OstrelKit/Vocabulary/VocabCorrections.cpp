@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <stdexcept>
@@ -236,7 +237,8 @@ namespace {
 
 using Ranked = std::vector<std::pair<const QString *, const Entry *>>;
 
-// The entries kept, with what their order is made of, gathered as each entry is read.
+// The entries kept, with what their order is made of, gathered as each entry is read (written
+// in place: these run over every entry on every draw of the page).
 struct Kept {
     Ranked entries;
     std::vector<QStringView> terms;
@@ -244,20 +246,35 @@ struct Kept {
     std::vector<quint32> fewerFirst;
     bool small = true;
 
-    explicit Kept(std::size_t capacity)
+    explicit Kept(std::size_t capacity) : entries(capacity), terms(capacity), fewerFirst(capacity)
     {
-        entries.reserve(capacity);
-        terms.reserve(capacity);
-        fewerFirst.reserve(capacity);
+        m_entries = entries.data();
+        m_terms = terms.data();
+        m_fewerFirst = fewerFirst.data();
     }
     void add(const QString *key, const Entry *entry) { add(key, entry, entry->term, entry->count); }
     void add(const QString *key, const Entry *entry, QStringView term, std::int64_t count)
     {
-        entries.emplace_back(key, entry);
-        terms.push_back(term);
+        m_entries[m_size].first = key;
+        m_entries[m_size].second = entry;
+        m_terms[m_size] = term;
         small = small && count >= 0 && count <= std::int64_t(0xffffffff);
-        fewerFirst.push_back(quint32(0xffffffff - std::uint64_t(std::max<std::int64_t>(count, 0))));
+        m_fewerFirst[m_size] = quint32(0xffffffff - std::uint64_t(std::max<std::int64_t>(count, 0)));
+        ++m_size;
     }
+    // Once every entry is added.
+    void finish()
+    {
+        entries.resize(m_size);
+        terms.resize(m_size);
+        fewerFirst.resize(m_size);
+    }
+
+private:
+    std::pair<const QString *, const Entry *> *m_entries = nullptr;
+    QStringView *m_terms = nullptr;
+    quint32 *m_fewerFirst = nullptr;
+    std::size_t m_size = 0;
 };
 
 // One ordering of positions: the higher count first, equal counts by term, equal terms in the
@@ -281,10 +298,12 @@ Ranked byCountThenTerm(const Kept &kept)
             return cx != cy ? cx > cy : keys[x] < keys[y];
         });
     }
-    Ranked out;
-    out.reserve(entries.size());
-    for (const std::size_t r : ranked)
-        out.push_back(entries[r]);
+    Ranked out(entries.size());
+    const std::size_t *const positions = ranked.data();
+    const std::pair<const QString *, const Entry *> *const from = entries.data();
+    std::pair<const QString *, const Entry *> *const to = out.data();
+    for (std::size_t i = 0, n = out.size(); i < n; ++i)
+        to[i] = from[positions[i]];
     return out;
 }
 
@@ -293,8 +312,14 @@ Ranked byCountThenTerm(const Kept &kept)
 quint64 keyBeginning(QStringView text)
 {
     const char16_t *units = text.utf16();
-    const qsizetype n = std::min<qsizetype>(text.size(), 4);
+    const qsizetype n = text.size();
     quint64 value = 0;
+    if (n >= 4) {
+        // One load; the units' order reversed (byte order, then each unit's bytes back).
+        std::memcpy(&value, units, 8);
+        value = __builtin_bswap64(value);
+        return ((value & 0x00ff00ff00ff00ffull) << 8) | ((value >> 8) & 0x00ff00ff00ff00ffull);
+    }
     for (qsizetype i = 0; i < 4; ++i)
         value = (value << 16) | (i < n ? units[i] : 0);
     return value;
@@ -308,6 +333,7 @@ Ranked Ledger::rankedEntries(std::int64_t minimumCount, const QSet<QString> &exc
     for (const auto &[key, entry] : entries)
         if (entry.count >= minimumCount && !entry.dismissed && !excluding.contains(key))
             kept.add(&key, &entry);
+    kept.finish();
     return byCountThenTerm(kept);
 }
 
@@ -316,25 +342,27 @@ Ranked Ledger::rankedEntries(std::int64_t minimumCount, const std::vector<QStrin
     // The entries come in key order: each excluded key is found by halving, with no set made of
     // either side. The halving reads the keys' beginnings from one array and their texts only
     // where those are equal; each entry is read once, in one walk of the map.
-    std::vector<const QString *> keys;
-    std::vector<const Entry *> found;
-    std::vector<QStringView> terms;
-    std::vector<std::int64_t> counts;
-    std::vector<quint64> beginnings;
-    keys.reserve(entries.size());
-    found.reserve(entries.size());
-    terms.reserve(entries.size());
-    counts.reserve(entries.size());
-    beginnings.reserve(entries.size());
+    const std::size_t all = entries.size();
+    std::vector<const QString *> keys(all);
+    std::vector<const Entry *> found(all);
+    std::vector<QStringView> terms(all);
+    std::vector<std::int64_t> counts(all);
+    std::vector<quint64> beginnings(all);
+    const QString **keyAt = keys.data();
+    const Entry **foundAt = found.data();
+    QStringView *termAt = terms.data();
+    std::int64_t *countAt = counts.data();
+    quint64 *beginningAt = beginnings.data();
+    std::size_t size = 0;
     for (const auto &[key, entry] : entries)
         if (entry.count >= minimumCount && !entry.dismissed) {
-            keys.push_back(&key);
-            found.push_back(&entry);
-            terms.emplace_back(entry.term);
-            counts.push_back(entry.count);
-            beginnings.push_back(keyBeginning(key));
+            keyAt[size] = &key;
+            foundAt[size] = &entry;
+            termAt[size] = entry.term;
+            countAt[size] = entry.count;
+            beginningAt[size] = keyBeginning(key);
+            ++size;
         }
-    const std::size_t size = keys.size();
     const QString *const *const keyOf = keys.data();
     const quint64 *const begins = beginnings.data();
     std::vector<char> excluded(size, 0);
@@ -355,7 +383,8 @@ Ranked Ledger::rankedEntries(std::int64_t minimumCount, const std::vector<QStrin
     Kept kept(size);
     for (std::size_t i = 0; i < size; ++i)
         if (!excluded[i])
-            kept.add(keyOf[i], found[i], terms[i], counts[i]);
+            kept.add(keyOf[i], foundAt[i], termAt[i], countAt[i]);
+    kept.finish();
     return byCountThenTerm(kept);
 }
 

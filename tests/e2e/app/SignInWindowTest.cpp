@@ -751,6 +751,26 @@ TEST_F(SignInWindow, TheAccountMenuOpensThePaneWherePhotosDevicesAndTheCardWork)
     removePhoto();
     ASSERT_TRUE(QTest::qWaitFor([&] { return photoSource() == QLatin1String("none"); }, kWait)) << photoSource().toStdString();
 
+    // The name, typed into its sheet: the service holds it, and the rail's menu now names the
+    // account by it.
+    click(waitFor(QStringLiteral("Edit name"), QStringLiteral("push button")));
+    for (const auto &[field, text] : {std::pair{QStringLiteral("First name"), QStringLiteral("Ada")}, std::pair{QStringLiteral("Last name"), QStringLiteral("Lovelace")}}) {
+        click(waitFor(field, QStringLiteral("text")));
+        key(QStringLiteral("ctrl+a"));
+        type(text);
+    }
+    click(waitFor(QStringLiteral("Save"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return account(laptop.accessToken).second.value(QStringLiteral("profile")).toObject().value(QStringLiteral("display_name")) == QLatin1String("Ada Lovelace");
+    }, kWait)) << QJsonDocument(account(laptop.accessToken).second).toJson().constData();
+    click(*railButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_reader->find([&](const ScreenReader::Control &c) {
+            return c.role == QStringLiteral("menu item") && c.name.startsWith(QStringLiteral("Ada Lovelace")) && !c.extents.isEmpty();
+        }).has_value();
+    }, kWait)) << shownNames().toStdString();
+    key(QStringLiteral("Escape"));
+
     // The other device's row (it comes with the service's answer) signs it out after the question.
     waitFor(QStringLiteral("This device"));
     ASSERT_TRUE(QTest::qWaitFor([&] {

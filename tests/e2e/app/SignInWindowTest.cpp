@@ -788,5 +788,55 @@ TEST_F(SignInWindow, TheAccountMenuOpensThePaneWherePhotosDevicesAndTheCardWork)
     waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("label"));
 }
 
+// The vocabulary page reached through the rail's menu in the real window: a term typed with two
+// quick Returns is added once.
+TEST_F(SignInWindow, ATermTypedIntoTheVocabularyWithTwoReturnsIsAddedOnce)
+{
+    ASSERT_TRUE(m_service.isRunning());
+    const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("words@example.com"));
+    ASSERT_FALSE(me.accessToken.isEmpty());
+    const StandInAccount laptop = StandInAccount::signIn(m_service, me.email, me.password);
+    {
+        QDir().mkpath(supportFolder());
+        TokenStore::Stored session;
+        session.refreshToken = me.refreshToken;
+        session.userID = me.userID;
+        TokenStore::FileStorage(supportFolder() + QStringLiteral("/auth.json")).save(session);
+    }
+    QNetworkAccessManager net;
+    const auto terms = [&] {
+        QNetworkRequest request(m_service.baseUrl().resolved(QUrl(QStringLiteral("/api/vocabulary"))));
+        request.setRawHeader("Authorization", "Bearer " + laptop.accessToken.toUtf8());
+        QNetworkReply *reply = net.get(request);
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            reply->abort();
+        QStringList out;
+        for (const QJsonValue &t : QJsonDocument::fromJson(reply->readAll()).array())
+            out << t.toObject().value(QStringLiteral("term")).toString();
+        reply->deleteLater();
+        return out;
+    };
+
+    launch();
+    std::optional<ScreenReader::Control> railButton;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        railButton.reset();
+        for (const ScreenReader::Control &c : m_reader->controls())
+            if (c.name == QStringLiteral("Your account") && !c.extents.isEmpty() && (!railButton || c.extents.x() < railButton->extents.x()))
+                railButton = c;
+        return railButton.has_value();
+    }, kWait)) << shownNames().toStdString();
+    click(*railButton);
+    click(waitFor(QStringLiteral("Settings"), QStringLiteral("menu item")));
+    click(waitFor(QStringLiteral("Vocabulary")));
+    fill(QStringLiteral("Add a name, acronym, or term"), QStringLiteral("NASA"));
+    key(QStringLiteral("Return"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terms().contains(QStringLiteral("NASA")); }, kWait)) << shownNames().toStdString();
+    QTest::qWait(1000);
+    EXPECT_EQ(terms(), QStringList{QStringLiteral("NASA")});
+    waitFor(QStringLiteral("Acronyms"));
+}
+
 } // namespace
 } // namespace ostrel::test

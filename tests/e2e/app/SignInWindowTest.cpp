@@ -781,6 +781,30 @@ TEST_F(SignInWindow, TheAccountMenuOpensThePaneWherePhotosDevicesAndTheCardWork)
     ASSERT_TRUE(QTest::qWaitFor([&] { return account(laptop.accessToken).first == 401; }, kWait));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_reader->find([](const ScreenReader::Control &c) { return c.name.startsWith(QStringLiteral("Last active")); }); }, kWait));
 
+    // The address, changed with the code mailed to the new one: the rail's menu shows it.
+    const QString newEmail = QStringLiteral("pane.moved@example.com");
+    click(waitFor(QStringLiteral("Change email"), QStringLiteral("push button")));
+    fill(QStringLiteral("New email"), newEmail);
+    fill(QStringLiteral("Current password"), me.password);
+    key(QStringLiteral("Return"));
+    QString code;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const auto &value : m_service.mail(newEmail))
+            if (value.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("email_change"))
+                code = value.toObject().value(QStringLiteral("code")).toString();
+        return code.size() == 6;
+    }, kWait)) << shownNames().toStdString();
+    fill(QStringLiteral("Verification code"), code);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone(QStringLiteral("Verification code")); }, kWait)) << shownNames().toStdString();
+    click(*railButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_reader->find([&](const ScreenReader::Control &c) {
+            return c.role == QStringLiteral("menu item") && c.name == QStringLiteral("Ada Lovelace\n") + newEmail && !c.extents.isEmpty();
+        }).has_value();
+    }, kWait)) << shownNames().toStdString();
+    key(QStringLiteral("Escape"));
+
     // The card: this computer signs out, and its session is gone from the disk.
     click(waitFor(QStringLiteral("Sign out on this computer"), QStringLiteral("push button")));
     click(waitFor(QStringLiteral("Sign out"), QStringLiteral("push button")));

@@ -84,6 +84,7 @@
 #include "OstrelKit/Auth/ServerAuthBridge.h"
 #include "OstrelKit/Base/InfoDictionary.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Server/AccountOverviewReads.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Media/RemoteImageCache.h"
@@ -481,6 +482,8 @@ void OstrelApp::start()
 
     // Before the first window: its shell puts the sign-out card up only when the sign-out exists.
     SharedSignOut::install(AuthClient::shared(), [] { return purgeLocalAccountData(); });
+    // After a name or e-mail change, reads of the account begun before it are not joined.
+    AuthClient::shared().setAccountChangedHook([] { AccountOverviewReads::shared().reset(); });
     WindowPolicy::setOpenMainWindow([this] { openMainWindow(); });
     WindowPolicy::handleActivation();
 
@@ -1046,6 +1049,11 @@ MeetingsWindowView *OstrelApp::makeShell()
         if (shell)
             account();
     });
+    NotificationCenter::defaultCenter().addObserver(AuthClient::kAccountNamesChanged,
+                                                    [shell = QPointer<MeetingsWindowView>(shell), account](const Notification &) {
+                                                        if (shell)
+                                                            account();
+                                                    });
     // Whether the account has the calendar: asked at once, at every account change, when the
     // program becomes active, and every minute while the user is at it. An answer for an
     // account that has changed meanwhile is dropped.

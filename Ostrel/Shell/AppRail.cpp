@@ -433,7 +433,9 @@ void AppRail::setAccount(const QString &name, const QString &email, bool signedI
     m_accountEmail = email;
     m_signedIn = signedIn;
     m_accountMenu->clear();
-    const QString header = name.isEmpty() ? Strings::TextLookup::localizedText("Your account") : name;
+    // The name, else the address (then shown twice), else the catalogue's words.
+    const QString shown = name.isEmpty() ? email : name;
+    const QString header = shown.isEmpty() ? Strings::TextLookup::localizedText("Your account") : shown;
     auto *account = m_accountMenu->addAction(email.isEmpty() ? header : header + QLatin1Char('\n') + email);
     account->setObjectName(QStringLiteral("ostrel.account.account"));
     connect(account, &QAction::triggered, this, &AppRail::accountRequested);

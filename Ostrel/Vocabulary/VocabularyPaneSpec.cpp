@@ -53,10 +53,9 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
     s.import.contactsHint = input.contactsAccess == ContactsImport::Access::denied;
 
     if (input.ledger) {
-        QSet<QString> known;
-        known.reserve(qsizetype(terms.size()));
-        for (const VocabTermOut &t : terms)
-            known.insert(t.normalizedTerm());
+        // The terms' matching forms, looked up in the ledger's own order rather than put in a set.
+        const VocabTerms::NormalizedForms known =
+            VocabTerms::normalizedVocabTerms(terms.size(), [&terms](std::size_t i) -> const QString & { return terms[i].term; });
         const QString detail = TextLookup::localizedText("Heard as %@ \u00b7 fixed %lld times");
         // The format is cut at its two places once; a translation that reorders them is filled in full.
         const qsizetype text = detail.indexOf(QLatin1String("%@"));
@@ -65,45 +64,79 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
         const QStringView head = QStringView(detail).left(simple ? text : 0);
         const QStringView middle = simple ? QStringView(detail).mid(text + 2, number - text - 2) : QStringView();
         const QStringView tail = simple ? QStringView(detail).mid(number + 4) : QStringView();
-        // The ledger's own entries, read in place: a row copies only what it shows.
-        const auto ranked = input.ledger->rankedEntries(2, known);
-        s.suggestions.reserve(ranked.size());
-        for (const auto &[key, entry] : ranked) {
-            QString line;
-            if (simple) {
-                // One text of the final size, written by plain copies: no joined or number text
-                // of its own per row, and no growth.
-                char digits[24];
-                const auto written = std::to_chars(digits, digits + sizeof digits, entry->count);
-                const qsizetype digitCount = written.ptr - digits;
-                const QStringList &heardAs = entry->heardAs;
-                qsizetype size = head.size() + middle.size() + digitCount + tail.size();
-                for (const QString &h : heardAs)
-                    size += h.size() + 2;
-                if (!heardAs.isEmpty())
-                    size -= 2;
-                line = QString(size, Qt::Uninitialized);
-                char16_t *to = reinterpret_cast<char16_t *>(line.data());
-                const auto put = [&to](QStringView piece) {
-                    std::memcpy(to, piece.utf16(), std::size_t(piece.size()) * sizeof(char16_t));
-                    to += piece.size();
+        // The ledger's own entries, read in place: a row keeps views of its key and term and of
+        // its line in one text holding every line, written by plain copies: no text of its own
+        // per row.
+        const auto ranked = input.ledger->rankedEntries(2, known.views);
+        const std::size_t count = ranked.size();
+        s.suggestions.resize(count);
+        const auto digitsOf = [](std::int64_t value, char *to) { return std::to_chars(to, to + 24, value).ptr - to; };
+        if (simple) {
+            const char16_t *const headText = head.utf16();
+            const char16_t *const middleText = middle.utf16();
+            const char16_t *const tailText = tail.utf16();
+            const qsizetype headSize = head.size(), middleSize = middle.size(), tailSize = tail.size();
+            const qsizetype fixed = headSize + middleSize + tailSize;
+            char digits[24];
+            // One pass: each line's size is known before it is written, and the text grows by
+            // doubling; views are made once it no longer moves.
+            std::vector<qsizetype> ends(count);
+            qsizetype capacity = qsizetype(count) * (fixed + 32);
+            s.suggestionDetails = QString(capacity, Qt::Uninitialized);
+            char16_t *base = reinterpret_cast<char16_t *>(s.suggestionDetails.data());
+            qsizetype at = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const VocabCorrections::Entry &entry = *ranked[i].second;
+                const qsizetype heard = entry.heardAs.size();
+                const QString *heardAs = entry.heardAs.constData();
+                const qsizetype digitCount = digitsOf(entry.count, digits);
+                qsizetype size = fixed + digitCount + (heard > 0 ? 2 * (heard - 1) : 0);
+                for (qsizetype h = 0; h < heard; ++h)
+                    size += heardAs[h].size();
+                if (at + size > capacity) {
+                    capacity = std::max(2 * capacity, at + size);
+                    s.suggestionDetails.resize(capacity);
+                    base = reinterpret_cast<char16_t *>(s.suggestionDetails.data());
+                }
+                char16_t *to = base + at;
+                const auto put = [&to](const char16_t *from, qsizetype n) {
+                    if (n > 0)
+                        std::memcpy(to, from, std::size_t(n) * sizeof(char16_t));
+                    to += n;
                 };
-                put(head);
-                for (qsizetype i = 0; i < heardAs.size(); ++i) {
-                    if (i > 0) {
+                put(headText, headSize);
+                for (qsizetype h = 0; h < heard; ++h) {
+                    if (h > 0) {
                         *to++ = u',';
                         *to++ = u' ';
                     }
-                    put(heardAs[i]);
+                    put(reinterpret_cast<const char16_t *>(heardAs[h].constData()), heardAs[h].size());
                 }
-                put(middle);
-                for (qsizetype i = 0; i < digitCount; ++i)
-                    *to++ = char16_t(digits[i]);
-                put(tail);
-            } else {
-                line = TextLookup::fill(detail, {entry->heardAs.join(QStringLiteral(", ")), qint64(entry->count)});
+                put(middleText, middleSize);
+                for (qsizetype d = 0; d < digitCount; ++d)
+                    *to++ = char16_t(digits[d]);
+                put(tailText, tailSize);
+                at += size;
+                ends[i] = at;
             }
-            s.suggestions.emplace_back(*key, entry->term, std::move(line));
+            s.suggestionDetails.truncate(at);
+            const QStringView all(s.suggestionDetails);
+            for (std::size_t i = 0; i < count; ++i) {
+                const qsizetype begin = i > 0 ? ends[i - 1] : 0;
+                s.suggestions[i] = {ranked[i].first, &ranked[i].second->term, all.mid(begin, ends[i] - begin)};
+            }
+        } else {
+            std::vector<qsizetype> ends(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const VocabCorrections::Entry &entry = *ranked[i].second;
+                s.suggestionDetails += TextLookup::fill(detail, {entry.heardAs.join(QStringLiteral(", ")), qint64(entry.count)});
+                ends[i] = s.suggestionDetails.size();
+            }
+            const QStringView all(s.suggestionDetails);
+            for (std::size_t i = 0; i < count; ++i) {
+                const qsizetype begin = i > 0 ? ends[i - 1] : 0;
+                s.suggestions[i] = {ranked[i].first, &ranked[i].second->term, all.mid(begin, ends[i] - begin)};
+            }
         }
     }
 
@@ -114,20 +147,24 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
         const TextOrder order;
         std::size_t counts[3] = {0, 0, 0};
         std::vector<std::size_t> kindOf(terms.size());
+        std::vector<QStringView> names;
+        names.reserve(terms.size());
         for (std::size_t i = 0; i < terms.size(); ++i) {
             kindOf[i] = std::size_t(terms[i].resolvedKind());
             ++counts[kindOf[i]];
+            names.emplace_back(terms[i].term);
         }
-        const std::vector<std::size_t> byName =
-            order.orderedPositions(terms.size(), [&terms](std::size_t i) -> const QString & { return terms[i].term; });
+        const std::vector<std::size_t> byName = order.orderedPositions(names);
         std::vector<VocabularyPaneSpec::TermRow> rows[3];
         for (std::size_t k = 0; k < 3; ++k)
             rows[k].reserve(counts[k]);
+        const QHash<QString, QString> *const edits = input.edits && !input.edits->isEmpty() ? input.edits : nullptr;
+        const VocabTermOut *const base = terms.data();
         for (const std::size_t i : byName) {
-            const VocabTermOut &t = terms[i];
-            const auto edit = input.edits ? input.edits->constFind(t.id) : QHash<QString, QString>::const_iterator();
-            const bool edited = input.edits && edit != input.edits->constEnd();
-            rows[kindOf[i]].emplace_back(edited ? *edit : t.term, t);
+            const VocabTermOut *t = base + i;
+            const auto edit = edits ? edits->constFind(t->id) : QHash<QString, QString>::const_iterator();
+            const bool edited = edits && edit != edits->constEnd();
+            rows[kindOf[i]].push_back({edited ? &*edit : &t->term, t});
         }
         for (VocabTerms::Kind kind : {VocabTerms::Kind::person, VocabTerms::Kind::acronym, VocabTerms::Kind::term})
             if (std::vector<VocabularyPaneSpec::TermRow> &section = rows[std::size_t(kind)]; !section.empty())

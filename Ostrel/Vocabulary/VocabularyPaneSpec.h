@@ -10,6 +10,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
+#include <QtCore/QStringView>
 
 #include <optional>
 #include <vector>
@@ -35,16 +36,18 @@ struct VocabularyPaneInput {
     std::optional<QString> importFailure;
 };
 
+// The rows read the input's terms, edits and ledger in place (the page is drawn again on every
+// change of them, and these are many): valid until one of them changes.
 struct VocabularyPaneSpec {
     struct SuggestionRow {
-        QString id;
-        QString term;
-        QString detail;  // "Heard as …, … · fixed N times"
+        const QString *id = nullptr;    // the ledger's key
+        const QString *term = nullptr;  // the ledger's term
+        QStringView detail;             // "Heard as …, … · fixed N times", in `suggestionDetails`
     };
     struct TermRow {
-        QString text;  // what the field shows: the pending edit, else the term
-        VocabTermOut term;
-        const QString &id() const { return term.id; }
+        const QString *text = nullptr;  // what the field shows: the pending edit, else the term
+        const VocabTermOut *term = nullptr;
+        const QString &id() const { return term->id; }
     };
     struct KindSection {
         VocabTerms::Kind kind;
@@ -65,6 +68,8 @@ struct VocabularyPaneSpec {
     bool canAdd = false;
     std::optional<QString> status;
     std::vector<SuggestionRow> suggestions;
+    // Every suggestion's detail line, one after another.
+    QString suggestionDetails;
     std::optional<QString> loadFailure;
     TermsForm termsForm = TermsForm::empty;
     std::vector<KindSection> sections;

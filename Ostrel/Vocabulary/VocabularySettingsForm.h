@@ -46,6 +46,8 @@ public:
     static ImportSources desktopSources();
     void setImportSources(ImportSources sources);
 
+    // What was drawn last; its rows read the store and the ledger in place, so only until either
+    // changes (the page is drawn again then).
     const VocabularyPaneSpec &shownSpec() const { return m_spec; }
     QLineEdit *addField() const { return m_addField; }
     bool adding() const { return m_adding; }

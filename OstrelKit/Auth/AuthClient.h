@@ -71,6 +71,9 @@ public:
     static QString rawText(SignInMethod method);
 
     static inline const QString kAuthChanged = QStringLiteral("ostrel.authChanged");
+    // Posted after a name or e-mail change of the account is stored: what shows them reads them
+    // again (the account's values are not observed otherwise).
+    static inline const QString kAccountNamesChanged = QStringLiteral("ostrel.accountNamesChanged");
     static constexpr double kAccessTokenLifetime = 840;
     static constexpr double kRenewalMargin = 60;
 
@@ -165,6 +168,8 @@ Q_SIGNALS:
     void sessionOfAnotherServerChanged();
 
 private:
+    // The hook, then kAccountNamesChanged.
+    void accountNamesChanged();
     struct Flight;
     QCoro::Task<void> runRenewal(std::shared_ptr<Flight> flight, Uuid generation);
     QCoro::Task<QString> renewSession(Uuid generation, std::shared_ptr<Flight> flight);

@@ -10,6 +10,7 @@
 #include "OstrelKit/Strings/Catalogue.h"
 
 #include "OstrelKit/Base/Json.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 
 namespace ostrel {
 namespace {
@@ -195,6 +196,13 @@ QCoro::Task<void> AuthClient::changePassword(QString current, QString newPasswor
         throw PasswordChangedSignInNeeded(failure);
 }
 
+void AuthClient::accountNamesChanged()
+{
+    if (m_accountChanged)
+        m_accountChanged();
+    NotificationCenter::defaultCenter().post(kAccountNamesChanged);
+}
+
 QCoro::Task<void> AuthClient::updateName(QString first, QString last)
 {
     first = trimmed(first);
@@ -208,8 +216,7 @@ QCoro::Task<void> AuthClient::updateName(QString first, QString last)
         if (!part.isEmpty())
             parts << part;
     setAccountDisplayName(parts.join(QLatin1Char(' ')));
-    if (m_accountChanged)
-        m_accountChanged();
+    accountNamesChanged();
 }
 
 QCoro::Task<void> AuthClient::updateDisplayName(QString name)
@@ -220,8 +227,7 @@ QCoro::Task<void> AuthClient::updateDisplayName(QString name)
     Body body{{QStringLiteral("display_name"), name}};
     co_await accountRequest(method, url, std::move(body), m_sessionGeneration);
     setAccountDisplayName(name);
-    if (m_accountChanged)
-        m_accountChanged();
+    accountNamesChanged();
 }
 
 QCoro::Task<QByteArray> AuthClient::postAuthorized(QString route, Body body)
@@ -254,8 +260,7 @@ QCoro::Task<QString> AuthClient::confirmEmailChange(Uuid requestID, QString code
     const QString email = decodeReported([&] { return authreply::text(authreply::object(bytes), "email"); },
                                          APIRoutes::authEmailConfirm, kAccountFile, __LINE__);
     setAccountEmail(email);
-    if (m_accountChanged)
-        m_accountChanged();
+    accountNamesChanged();
     co_return email;
 }
 

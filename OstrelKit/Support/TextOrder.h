@@ -69,6 +69,8 @@ public:
     // orderedPositions() of their keys gives them; in the C locale no key is made per text.
     std::vector<std::size_t> orderedPositions(std::size_t n, const std::function<const QString &(std::size_t)> &textAt,
                                               const std::vector<quint32> *major = nullptr) const;
+    // The same for texts read in place.
+    std::vector<std::size_t> orderedPositions(const std::vector<QStringView> &texts, const std::vector<quint32> *major = nullptr) const;
 
 private:
     QCollator m_collator;

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <stdexcept>
@@ -232,45 +233,159 @@ void Ledger::dismiss(const QString &term)
 
 void Ledger::remove(const QString &term) { entries.erase(normalizedVocabTerm(term)); }
 
-std::vector<std::pair<const QString *, const Entry *>> Ledger::rankedEntries(std::int64_t minimumCount, const QSet<QString> &excluding) const
-{
-    std::vector<std::pair<const QString *, const Entry *>> kept;
-    kept.reserve(entries.size());
-    for (const auto &[key, entry] : entries)
-        if (entry.count >= minimumCount && !entry.dismissed && !excluding.contains(key))
-            kept.emplace_back(&key, &entry);
-    // One ordering of positions: the higher count first, equal counts by term, equal terms in the
-    // ledger's order. The pane asks on every change.
-    const TextOrder order;
+namespace {
+
+using Ranked = std::vector<std::pair<const QString *, const Entry *>>;
+
+// The entries kept, with what their order is made of, gathered as each entry is read (written
+// in place: these run over every entry on every draw of the page).
+struct Kept {
+    Ranked entries;
+    std::vector<QStringView> terms;
     // Counts as the major order, higher first; a count past 32 bits takes the comparisons.
     std::vector<quint32> fewerFirst;
-    fewerFirst.reserve(kept.size());
     bool small = true;
-    for (const auto &k : kept) {
-        small = small && k.second->count >= 0 && k.second->count <= std::int64_t(0xffffffff);
-        fewerFirst.push_back(quint32(0xffffffff - std::uint64_t(std::max<std::int64_t>(k.second->count, 0))));
+
+    explicit Kept(std::size_t capacity) : entries(capacity), terms(capacity), fewerFirst(capacity)
+    {
+        m_entries = entries.data();
+        m_terms = terms.data();
+        m_fewerFirst = fewerFirst.data();
     }
+    void add(const QString *key, const Entry *entry) { add(key, entry, entry->term, entry->count); }
+    void add(const QString *key, const Entry *entry, QStringView term, std::int64_t count)
+    {
+        m_entries[m_size].first = key;
+        m_entries[m_size].second = entry;
+        m_terms[m_size] = term;
+        small = small && count >= 0 && count <= std::int64_t(0xffffffff);
+        m_fewerFirst[m_size] = quint32(0xffffffff - std::uint64_t(std::max<std::int64_t>(count, 0)));
+        ++m_size;
+    }
+    // Once every entry is added.
+    void finish()
+    {
+        entries.resize(m_size);
+        terms.resize(m_size);
+        fewerFirst.resize(m_size);
+    }
+
+private:
+    std::pair<const QString *, const Entry *> *m_entries = nullptr;
+    QStringView *m_terms = nullptr;
+    quint32 *m_fewerFirst = nullptr;
+    std::size_t m_size = 0;
+};
+
+// One ordering of positions: the higher count first, equal counts by term, equal terms in the
+// ledger's order. The pane asks on every change.
+Ranked byCountThenTerm(const Kept &kept)
+{
+    const TextOrder order;
     std::vector<std::size_t> ranked;
-    const auto termAt = [&kept](std::size_t i) -> const QString & { return kept[i].second->term; };
-    if (small) {
-        ranked = order.orderedPositions(kept.size(), termAt, &fewerFirst);
+    const Ranked &entries = kept.entries;
+    if (kept.small) {
+        ranked = order.orderedPositions(kept.terms, &kept.fewerFirst);
     } else {
         std::vector<TextOrderKey> keys;
-        keys.reserve(kept.size());
-        for (const auto &k : kept)
+        keys.reserve(entries.size());
+        for (const auto &k : entries)
             keys.push_back(order.borrowedKey(k.second->term));
-        ranked.resize(kept.size());
+        ranked.resize(entries.size());
         std::iota(ranked.begin(), ranked.end(), std::size_t(0));
         std::stable_sort(ranked.begin(), ranked.end(), [&](std::size_t x, std::size_t y) {
-            const std::int64_t cx = kept[x].second->count, cy = kept[y].second->count;
+            const std::int64_t cx = entries[x].second->count, cy = entries[y].second->count;
             return cx != cy ? cx > cy : keys[x] < keys[y];
         });
     }
-    std::vector<std::pair<const QString *, const Entry *>> out;
-    out.reserve(kept.size());
-    for (const std::size_t r : ranked)
-        out.push_back(kept[r]);
+    Ranked out(entries.size());
+    const std::size_t *const positions = ranked.data();
+    const std::pair<const QString *, const Entry *> *const from = entries.data();
+    std::pair<const QString *, const Entry *> *const to = out.data();
+    for (std::size_t i = 0, n = out.size(); i < n; ++i)
+        to[i] = from[positions[i]];
     return out;
+}
+
+// A key's first four code units, the first highest, zero past the end: in the keys' own order
+// where they differ.
+quint64 keyBeginning(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    quint64 value = 0;
+    if (n >= 4) {
+        // One load; the units' order reversed (byte order, then each unit's bytes back).
+        std::memcpy(&value, units, 8);
+        value = __builtin_bswap64(value);
+        return ((value & 0x00ff00ff00ff00ffull) << 8) | ((value >> 8) & 0x00ff00ff00ff00ffull);
+    }
+    for (qsizetype i = 0; i < 4; ++i)
+        value = (value << 16) | (i < n ? units[i] : 0);
+    return value;
+}
+
+} // namespace
+
+Ranked Ledger::rankedEntries(std::int64_t minimumCount, const QSet<QString> &excluding) const
+{
+    Kept kept(entries.size());
+    for (const auto &[key, entry] : entries)
+        if (entry.count >= minimumCount && !entry.dismissed && !excluding.contains(key))
+            kept.add(&key, &entry);
+    kept.finish();
+    return byCountThenTerm(kept);
+}
+
+Ranked Ledger::rankedEntries(std::int64_t minimumCount, const std::vector<QStringView> &excluding) const
+{
+    // The entries come in key order: each excluded key is found by halving, with no set made of
+    // either side. The halving reads the keys' beginnings from one array and their texts only
+    // where those are equal; each entry is read once, in one walk of the map.
+    const std::size_t all = entries.size();
+    std::vector<const QString *> keys(all);
+    std::vector<const Entry *> found(all);
+    std::vector<QStringView> terms(all);
+    std::vector<std::int64_t> counts(all);
+    std::vector<quint64> beginnings(all);
+    const QString **keyAt = keys.data();
+    const Entry **foundAt = found.data();
+    QStringView *termAt = terms.data();
+    std::int64_t *countAt = counts.data();
+    quint64 *beginningAt = beginnings.data();
+    std::size_t size = 0;
+    for (const auto &[key, entry] : entries)
+        if (entry.count >= minimumCount && !entry.dismissed) {
+            keyAt[size] = &key;
+            foundAt[size] = &entry;
+            termAt[size] = entry.term;
+            countAt[size] = entry.count;
+            beginningAt[size] = keyBeginning(key);
+            ++size;
+        }
+    const QString *const *const keyOf = keys.data();
+    const quint64 *const begins = beginnings.data();
+    std::vector<char> excluded(size, 0);
+    for (const QStringView key : excluding) {
+        const quint64 b = keyBeginning(key);
+        std::size_t low = 0;
+        std::size_t high = size;
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (begins[middle] < b || (begins[middle] == b && QStringView(*keyOf[middle]) < key))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low < size && begins[low] == b && QStringView(*keyOf[low]) == key)
+            excluded[low] = 1;
+    }
+    Kept kept(size);
+    for (std::size_t i = 0; i < size; ++i)
+        if (!excluded[i])
+            kept.add(keyOf[i], foundAt[i], termAt[i], countAt[i]);
+    kept.finish();
+    return byCountThenTerm(kept);
 }
 
 std::vector<Suggestion> Ledger::suggestions(std::int64_t minimumCount, const QSet<QString> &excluding) const

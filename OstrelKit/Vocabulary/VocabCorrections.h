@@ -53,6 +53,8 @@ struct Ledger {
     // The same entries in the same order, as the ledger's own keys and entries: nothing copied.
     // Valid until the ledger changes.
     std::vector<std::pair<const QString *, const Entry *>> rankedEntries(std::int64_t minimumCount, const QSet<QString> &excluding) const;
+    // The same, leaving out the keys among `excluding` (any order, repeats allowed).
+    std::vector<std::pair<const QString *, const Entry *>> rankedEntries(std::int64_t minimumCount, const std::vector<QStringView> &excluding) const;
     friend bool operator==(const Ledger &, const Ledger &) = default;
 };
 

@@ -10,39 +10,53 @@
 
 namespace ostrel::VocabTerms {
 
+namespace {
+
+// The matching form of an ASCII text written at `out` (never longer than the text); its length.
+qsizetype normalizeAscii(const char16_t *read, qsizetype n, char16_t *out)
+{
+    char16_t *write = out;
+    int pieces = 0;
+    int pieceLength = 0;
+    bool allSingle = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = read[i];
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
+            if (pieceLength == 0) {
+                if (pieces > 0)
+                    *write++ = u' ';
+                ++pieces;
+            }
+            *write++ = c;
+            ++pieceLength;
+        } else if (pieceLength > 0) {
+            allSingle = allSingle && pieceLength == 1;
+            pieceLength = 0;
+        }
+    }
+    if (pieceLength > 0)
+        allSingle = allSingle && pieceLength == 1;
+    if (pieces >= 2 && allSingle) {
+        // Every other unit is a blank: the letters close up.
+        const qsizetype length = write - out;
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < length; i += 2)
+            out[kept++] = out[i];
+        return kept;
+    }
+    return write - out;
+}
+
+} // namespace
+
 QString normalizedVocabTerm(const QString &term)
 {
     // Most terms are plain ASCII: lowered while read, with no lowered copy of the whole text.
-    if (const qsizetype n = term.size(); std::all_of(term.cbegin(), term.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
-        QString out(n, Qt::Uninitialized);
-        QChar *write = out.data();
-        const QChar *const begin = write;
-        const char16_t *read = reinterpret_cast<const char16_t *>(term.constData());
-        int pieces = 0;
-        int pieceLength = 0;
-        bool allSingle = true;
-        for (qsizetype i = 0; i < n; ++i) {
-            char16_t c = read[i];
-            if (c >= u'A' && c <= u'Z')
-                c = char16_t(c + (u'a' - u'A'));
-            if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
-                if (pieceLength == 0) {
-                    if (pieces > 0)
-                        *write++ = QLatin1Char(' ');
-                    ++pieces;
-                }
-                *write++ = QChar(c);
-                ++pieceLength;
-            } else if (pieceLength > 0) {
-                allSingle = allSingle && pieceLength == 1;
-                pieceLength = 0;
-            }
-        }
-        if (pieceLength > 0)
-            allSingle = allSingle && pieceLength == 1;
-        out.truncate(write - begin);
-        if (pieces >= 2 && allSingle)
-            out.remove(QLatin1Char(' '));
+    if (QtPrivate::isAscii(QStringView(term))) {
+        QString out(term.size(), Qt::Uninitialized);
+        out.truncate(normalizeAscii(reinterpret_cast<const char16_t *>(term.constData()), term.size(), reinterpret_cast<char16_t *>(out.data())));
         return out;
     }
     // One pass: letters, marks and numbers in pieces joined by single blanks, noting whether every
@@ -81,6 +95,34 @@ QString normalizedVocabTerm(const QString &term)
     if (pieces >= 2 && allSingle)
         out.remove(QLatin1Char(' '));
     return out;
+}
+
+NormalizedForms normalizedVocabTerms(std::size_t count, const std::function<const QString &(std::size_t)> &termAt)
+{
+    NormalizedForms forms;
+    qsizetype size = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        size += termAt(i).size();
+    forms.text = QString(size, Qt::Uninitialized);
+    char16_t *const base = reinterpret_cast<char16_t *>(forms.text.data());
+    // Offsets first: the other texts are kept aside, and views are made once nothing moves.
+    std::vector<std::pair<qsizetype, qsizetype>> spans(count);
+    qsizetype at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const QString &term = termAt(i);
+        if (QtPrivate::isAscii(QStringView(term))) {
+            const qsizetype length = normalizeAscii(reinterpret_cast<const char16_t *>(term.constData()), term.size(), base + at);
+            spans[i] = {at, length};
+            at += length;
+        } else {
+            spans[i] = {-1 - qsizetype(forms.others.size()), 0};
+            forms.others.push_back(normalizedVocabTerm(term));
+        }
+    }
+    forms.views.reserve(count);
+    for (const auto &[offset, length] : spans)
+        forms.views.push_back(offset >= 0 ? QStringView(base + offset, length) : QStringView(forms.others[std::size_t(-1 - offset)]));
+    return forms;
 }
 
 QString rawValue(Kind kind)

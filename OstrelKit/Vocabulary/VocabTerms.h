@@ -3,6 +3,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QStringView>
 
 #include <functional>
 #include <vector>
@@ -39,6 +40,15 @@ struct Candidate {
 // blank, pieces joined by single blanks; pieces that are all single characters join with nothing
 // between them (an initialism: "U.S.A." and "u s a" both give "usa").
 QString normalizedVocabTerm(const QString &term);
+
+// The matching forms of many terms, for lookups made at once: `views[i]` is that of term i, read
+// from `text` (or `others`, for terms beyond ASCII). Moving the value keeps the views.
+struct NormalizedForms {
+    QString text;
+    std::vector<QString> others;
+    std::vector<QStringView> views;
+};
+NormalizedForms normalizedVocabTerms(std::size_t count, const std::function<const QString &(std::size_t)> &termAt);
 
 inline constexpr int maxTermLength = 80;
 inline constexpr int maxCandidates = 200;

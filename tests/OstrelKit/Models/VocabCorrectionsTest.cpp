@@ -6,6 +6,8 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ostrel::test {
 namespace {
 
@@ -77,6 +79,37 @@ TEST(VocabCorrections, LedgerCountsKeepsFourHeardAsAndSuggests)
     ledger.record(QStringLiteral("Jon"), QStringLiteral("John"), Date(300));
     EXPECT_EQ(ledger.entries.at(QStringLiteral("john")).count, 1);
     EXPECT_FALSE(ledger.entries.at(QStringLiteral("john")).dismissed);
+}
+
+// The pane leaves out its terms' matching forms as views, found by halving the ledger's keys:
+// the same entries must go as with a set, whatever the keys share at their beginnings.
+TEST(VocabCorrections, ExclusionsByViewsLeaveOutWhatASetLeavesOut)
+{
+    Ledger ledger;
+    const QStringList rights = {QStringLiteral("John Smith"), QStringLiteral("John Smyth"), QStringLiteral("Johnson"), QStringLiteral("John"),
+                                QStringLiteral("Jo"), QStringLiteral("Zoë Ng"), QStringLiteral("Zoe Ng"), QStringLiteral("Kubernetes"),
+                                QStringLiteral("Kube"), QStringLiteral("A.B.C.")};
+    for (const QString &right : rights)
+        for (int k = 0; k < 2; ++k)
+            ledger.record(right.toLower() + QString::number(k), right, Date(k));
+    const std::vector<QStringList> exclusions = {
+        {},
+        {QStringLiteral("john")},
+        {QStringLiteral("john smyth"), QStringLiteral("john smith"), QStringLiteral("john smyth")},  // any order, repeated
+        {QStringLiteral("jo"), QStringLiteral("johnso"), QStringLiteral("kube"), QStringLiteral("abc")},
+        {QStringLiteral("zoë ng"), QStringLiteral("zz"), QStringLiteral(""), QStringLiteral("a")},    // beyond ASCII; absent keys
+        rights,                                                                                       // not matching forms: nothing
+    };
+    for (const QStringList &excluded : exclusions) {
+        QSet<QString> set(excluded.begin(), excluded.end());
+        std::vector<QStringView> views(excluded.begin(), excluded.end());
+        const auto bySet = ledger.rankedEntries(2, set);
+        const auto byViews = ledger.rankedEntries(2, views);
+        EXPECT_EQ(byViews, bySet) << excluded.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(bySet.size(), ledger.entries.size() - std::size_t(std::count_if(set.begin(), set.end(), [&](const QString &k) {
+                                    return ledger.entries.count(k) > 0;
+                                })));
+    }
 }
 
 TEST(VocabCorrectionStore, SavesAndReadsBackTheLedger)

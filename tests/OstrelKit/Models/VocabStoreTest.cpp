@@ -79,12 +79,21 @@ TEST(VocabTermsRules, CleaningAndKinds)
     // (no letter, not ASCII) sends the same text down the general path and changes nothing.
     std::mt19937 rng(7);
     const QString alphabet = QStringLiteral("aZ9 .-'_\tqQ0&/");
+    QStringList texts;
     for (int i = 0; i < 2000; ++i) {
         QString text;
         for (int n = int(rng() % 12); n > 0; --n)
             text += alphabet.at(qsizetype(rng() % alphabet.size()));
         EXPECT_EQ(VocabTerms::normalizedVocabTerm(text), VocabTerms::normalizedVocabTerm(text + QChar(0x2014))) << text.toStdString();
+        texts << text << text + QChar(0x2014);
     }
+    // Many at once, ASCII and not mixed: each form as one at a time gives it.
+    texts << QStringLiteral("Cafe\u0301 Noir") << QStringLiteral("\u0130stanbul") << QString();
+    const VocabTerms::NormalizedForms forms =
+        VocabTerms::normalizedVocabTerms(std::size_t(texts.size()), [&texts](std::size_t i) -> const QString & { return texts[qsizetype(i)]; });
+    ASSERT_EQ(forms.views.size(), std::size_t(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(forms.views[std::size_t(i)], VocabTerms::normalizedVocabTerm(texts[i])) << texts[i].toStdString();
     const std::pair<const char *, VocabTerms::Kind> kinds[] = {
         {"NASA", VocabTerms::Kind::acronym},   {"AT&T", VocabTerms::Kind::acronym},     {"GPT-4", VocabTerms::Kind::acronym},
         {"A1", VocabTerms::Kind::term},        {"iOS", VocabTerms::Kind::term},         {"ABCDEFGHI", VocabTerms::Kind::term},

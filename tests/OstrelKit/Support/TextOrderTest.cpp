@@ -23,7 +23,11 @@ TEST(TextOrder, KeysSortAsTheCaseInsensitiveCollatorCompares)
         // Beginnings of four code units and less, equal after folding, or with a NUL inside.
         QStringLiteral("ab"), QStringLiteral("ABCD"), QStringLiteral("abcd"), QStringLiteral("abcde"), QStringLiteral("ABCE"),
         QStringLiteral("abc\u00e9"), QString::fromUtf16(u"ab\0c", 4), QString::fromUtf16(u"ab\0", 3), QStringLiteral("a"), QStringLiteral("A b"),
-        QStringLiteral("Abcdefgh"), QStringLiteral("abcdefghi"), QStringLiteral("ABCDEFGHIJ"), QStringLiteral("abcdefg\u00e9")};
+        QStringLiteral("Abcdefgh"), QStringLiteral("abcdefghi"), QStringLiteral("ABCDEFGHIJ"), QStringLiteral("abcdefg\u00e9"),
+        // The characters either side of the letters, in every place of a beginning.
+        QStringLiteral("@a"), QStringLiteral("[a"), QStringLiteral("`a"), QStringLiteral("{a"), QStringLiteral("Za"), QStringLiteral("za"),
+        QStringLiteral("abcdefg@"), QStringLiteral("abcdefg["), QStringLiteral("abcdefgZ"), QStringLiteral("abcdefg`"), QStringLiteral("ABCDEFG{"),
+        QStringLiteral("abc@"), QStringLiteral("abc["), QStringLiteral("ABCZ"), QStringLiteral("abc\x7f"), QStringLiteral("abc\u0080")};
     for (const char *name : {"C", "en_US", "de_DE", "sv_SE", "tr_TR"}) {
         SCOPED_TRACE(name);
         const QLocale locale(QString::fromLatin1(name));

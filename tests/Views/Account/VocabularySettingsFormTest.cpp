@@ -51,15 +51,17 @@ TEST(VocabularyPaneSpec, BlocksFollowTheStore)
     EXPECT_FALSE(s.canAdd);
     ASSERT_EQ(s.suggestions.size(), 1u);
     EXPECT_EQ(s.suggestions[0].detail, QStringLiteral("Heard as Jon, Jonn \u00b7 fixed 2 times"));
+    EXPECT_EQ(*s.suggestions[0].term, QStringLiteral("John"));
+    EXPECT_EQ(*s.suggestions[0].id, QStringLiteral("john"));
     ASSERT_EQ(s.sections.size(), 3u);
     EXPECT_EQ(s.sections[0].title, QStringLiteral("People"));
     ASSERT_EQ(s.sections[0].rows.size(), 2u);
-    EXPECT_EQ(s.sections[0].rows[0].text, QStringLiteral("Ann Lee"));
+    EXPECT_EQ(*s.sections[0].rows[0].text, QStringLiteral("Ann Lee"));
     EXPECT_EQ(s.sections[2].title, QStringLiteral("Terms"));
     ASSERT_EQ(s.sections[2].rows.size(), 3u);
-    EXPECT_EQ(s.sections[2].rows[0].text, QStringLiteral("apple"));      // an unknown kind is a term
-    EXPECT_EQ(s.sections[2].rows[1].text, QStringLiteral("zed typed"));  // a pending edit shows; order by the term
-    EXPECT_EQ(s.sections[2].rows[2].text, QStringLiteral("Zulu"));       // case-insensitive
+    EXPECT_EQ(*s.sections[2].rows[0].text, QStringLiteral("apple"));      // an unknown kind is a term
+    EXPECT_EQ(*s.sections[2].rows[1].text, QStringLiteral("zed typed"));  // a pending edit shows; order by the term
+    EXPECT_EQ(*s.sections[2].rows[2].text, QStringLiteral("Zulu"));       // case-insensitive
 
     struct Case {
         bool terms;

@@ -111,6 +111,32 @@ TEST(AppRailWidget, TheAccountMenuOffersSignOutOnlyWhileSignedIn)
     EXPECT_NE(f.rail->accountMenu()->findChild<QAction *>(QStringLiteral("ostrel.account.gearshape")), nullptr);
 }
 
+// The header names the account by its name, else by its address (shown on both lines), else
+// in the catalogue's words; what is stored changes it at once.
+TEST(AppRailWidget, TheAccountHeaderShowsTheNameElseTheAddress)
+{
+    RailFixture f;
+    const auto header = [&] {
+        QAction *a = f.rail->accountMenu()->findChild<QAction *>(QStringLiteral("ostrel.account.account"));
+        return a ? a->text() : QStringLiteral("(none)");
+    };
+    const struct {
+        const char *name;
+        const char *email;
+        const char *shown;
+    } cases[] = {
+        {"Robin Ray", "robin@example.com", "Robin Ray\nrobin@example.com"},
+        {"", "robin@example.com", "robin@example.com\nrobin@example.com"},
+        {"", "", "Your account"},
+        {"Robin", "", "Robin"},
+    };
+    for (const auto &c : cases) {
+        f.rail->setAccount(QString::fromUtf8(c.name), QString::fromUtf8(c.email), true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(header(), QString::fromUtf8(c.shown)) << c.name << " / " << c.email;
+    }
+}
+
 // A popup is no child of the application for assistive technologies: the open menu is found
 // under its button, with its items, and is gone from there once it closes.
 TEST(AppRailWidget, TheOpenAccountMenuIsTheButtonsAccessibleChild)

@@ -751,6 +751,26 @@ TEST_F(SignInWindow, TheAccountMenuOpensThePaneWherePhotosDevicesAndTheCardWork)
     removePhoto();
     ASSERT_TRUE(QTest::qWaitFor([&] { return photoSource() == QLatin1String("none"); }, kWait)) << photoSource().toStdString();
 
+    // The name, typed into its sheet: the service holds it, and the rail's menu now names the
+    // account by it.
+    click(waitFor(QStringLiteral("Edit name"), QStringLiteral("push button")));
+    for (const auto &[field, text] : {std::pair{QStringLiteral("First name"), QStringLiteral("Ada")}, std::pair{QStringLiteral("Last name"), QStringLiteral("Lovelace")}}) {
+        click(waitFor(field, QStringLiteral("text")));
+        key(QStringLiteral("ctrl+a"));
+        type(text);
+    }
+    click(waitFor(QStringLiteral("Save"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return account(laptop.accessToken).second.value(QStringLiteral("profile")).toObject().value(QStringLiteral("display_name")) == QLatin1String("Ada Lovelace");
+    }, kWait)) << QJsonDocument(account(laptop.accessToken).second).toJson().constData();
+    click(*railButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_reader->find([&](const ScreenReader::Control &c) {
+            return c.role == QStringLiteral("menu item") && c.name.startsWith(QStringLiteral("Ada Lovelace")) && !c.extents.isEmpty();
+        }).has_value();
+    }, kWait)) << shownNames().toStdString();
+    key(QStringLiteral("Escape"));
+
     // The other device's row (it comes with the service's answer) signs it out after the question.
     waitFor(QStringLiteral("This device"));
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -761,11 +781,85 @@ TEST_F(SignInWindow, TheAccountMenuOpensThePaneWherePhotosDevicesAndTheCardWork)
     ASSERT_TRUE(QTest::qWaitFor([&] { return account(laptop.accessToken).first == 401; }, kWait));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_reader->find([](const ScreenReader::Control &c) { return c.name.startsWith(QStringLiteral("Last active")); }); }, kWait));
 
+    // The address, changed with the code mailed to the new one: the rail's menu shows it.
+    const QString newEmail = QStringLiteral("pane.moved@example.com");
+    click(waitFor(QStringLiteral("Change email"), QStringLiteral("push button")));
+    fill(QStringLiteral("New email"), newEmail);
+    fill(QStringLiteral("Current password"), me.password);
+    key(QStringLiteral("Return"));
+    QString code;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const auto &value : m_service.mail(newEmail))
+            if (value.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("email_change"))
+                code = value.toObject().value(QStringLiteral("code")).toString();
+        return code.size() == 6;
+    }, kWait)) << shownNames().toStdString();
+    fill(QStringLiteral("Verification code"), code);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone(QStringLiteral("Verification code")); }, kWait)) << shownNames().toStdString();
+    click(*railButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_reader->find([&](const ScreenReader::Control &c) {
+            return c.role == QStringLiteral("menu item") && c.name == QStringLiteral("Ada Lovelace\n") + newEmail && !c.extents.isEmpty();
+        }).has_value();
+    }, kWait)) << shownNames().toStdString();
+    key(QStringLiteral("Escape"));
+
     // The card: this computer signs out, and its session is gone from the disk.
     click(waitFor(QStringLiteral("Sign out on this computer"), QStringLiteral("push button")));
     click(waitFor(QStringLiteral("Sign out"), QStringLiteral("push button")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !signedInOnDisk(); }, kWait)) << shownNames().toStdString();
     waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("label"));
+}
+
+// The vocabulary page reached through the rail's menu in the real window: a term typed with two
+// quick Returns is added once.
+TEST_F(SignInWindow, ATermTypedIntoTheVocabularyWithTwoReturnsIsAddedOnce)
+{
+    ASSERT_TRUE(m_service.isRunning());
+    const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("words@example.com"));
+    ASSERT_FALSE(me.accessToken.isEmpty());
+    const StandInAccount laptop = StandInAccount::signIn(m_service, me.email, me.password);
+    {
+        QDir().mkpath(supportFolder());
+        TokenStore::Stored session;
+        session.refreshToken = me.refreshToken;
+        session.userID = me.userID;
+        TokenStore::FileStorage(supportFolder() + QStringLiteral("/auth.json")).save(session);
+    }
+    QNetworkAccessManager net;
+    const auto terms = [&] {
+        QNetworkRequest request(m_service.baseUrl().resolved(QUrl(QStringLiteral("/api/vocabulary"))));
+        request.setRawHeader("Authorization", "Bearer " + laptop.accessToken.toUtf8());
+        QNetworkReply *reply = net.get(request);
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            reply->abort();
+        QStringList out;
+        for (const QJsonValue &t : QJsonDocument::fromJson(reply->readAll()).array())
+            out << t.toObject().value(QStringLiteral("term")).toString();
+        reply->deleteLater();
+        return out;
+    };
+
+    launch();
+    std::optional<ScreenReader::Control> railButton;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        railButton.reset();
+        for (const ScreenReader::Control &c : m_reader->controls())
+            if (c.name == QStringLiteral("Your account") && !c.extents.isEmpty() && (!railButton || c.extents.x() < railButton->extents.x()))
+                railButton = c;
+        return railButton.has_value();
+    }, kWait)) << shownNames().toStdString();
+    click(*railButton);
+    click(waitFor(QStringLiteral("Settings"), QStringLiteral("menu item")));
+    click(waitFor(QStringLiteral("Vocabulary")));
+    fill(QStringLiteral("Add a name, acronym, or term"), QStringLiteral("NASA"));
+    key(QStringLiteral("Return"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terms().contains(QStringLiteral("NASA")); }, kWait)) << shownNames().toStdString();
+    QTest::qWait(1000);
+    EXPECT_EQ(terms(), QStringList{QStringLiteral("NASA")});
+    waitFor(QStringLiteral("Acronyms"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "OstrelKit/Auth/PurgeExecutor.h"
 #include "OstrelKit/Auth/PurgeManifest.h"
 #include "OstrelKit/Auth/SignOutCoordinator.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Paths.h"
 #include "Platform/WebAuth/OAuthSession.h"
 #include "Platform/WebAuth/SystemBrowserSession.h"
@@ -204,6 +205,13 @@ TEST_F(AuthE2E, ChangesTheEmailWithAMailedCodeAndResetsThePasswordByLink)
     const QString oldPassword = QStringLiteral("first password 1");
     signUpAndIn(QStringLiteral("katherine@example.com"), oldPassword);
 
+    // What shows the account's name and address hears of each stored change, and of nothing else.
+    int namesChanged = 0;
+    const auto observer = NotificationCenter::defaultCenter().addObserver(AuthClient::kAccountNamesChanged, [&](const Notification &) { ++namesChanged; });
+    runTask(client->updateName(QStringLiteral(" Katherine "), QStringLiteral("Johnson ")));
+    EXPECT_EQ(client->accountDisplayName(), QStringLiteral("Katherine Johnson"));
+    EXPECT_EQ(namesChanged, 1);
+
     const QString newEmail = QStringLiteral("k.johnson@example.com");
     const auto change = runTask(client->requestEmailChange(newEmail, oldPassword));
     EXPECT_EQ(change.email, newEmail);
@@ -218,8 +226,11 @@ TEST_F(AuthE2E, ChangesTheEmailWithAMailedCodeAndResetsThePasswordByLink)
     } catch (const AuthError &error) {
         EXPECT_EQ(error.kind(), AuthError::Kind::Rejected);
     }
+    EXPECT_EQ(namesChanged, 1) << "a request and a refused code change nothing";
     EXPECT_EQ(runTask(client->confirmEmailChange(change.requestID, code)), newEmail);
     EXPECT_EQ(client->accountEmail(), newEmail);
+    EXPECT_EQ(namesChanged, 2);
+    NotificationCenter::defaultCenter().removeObserver(observer);
 
     PasswordResetFlow flow;
     flow.begin(QStringLiteral("  ") + newEmail + QStringLiteral(" "));

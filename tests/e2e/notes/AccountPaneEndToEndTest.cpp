@@ -5,10 +5,12 @@
 // password are refused.
 
 #include "Ostrel/Account/AccountSettingsModel.h"
+#include "Ostrel/App/MainWindow.h"
 #include "Ostrel/Account/AccountSettingsSheets.h"
 #include "Ostrel/Account/ProfileSettingsForm.h"
 #include "Platform/WebAuth/SystemBrowserSession.h"
 #include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Shell/AppRail.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "tests/e2e/notes/ProgramLife.h"
@@ -23,7 +25,9 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
+#include <QtGui/QAction>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -92,8 +96,16 @@ TEST(AccountLife, Run)
     ASSERT_EQ(model.account()->sessions.size(), 1u);
     EXPECT_TRUE(model.account()->sessions[0].isCurrent);
 
+    // The rail's account menu names the account as it is now.
+    AppRail *rail = life.window() ? life.window()->findChild<AppRail *>() : nullptr;
+    ASSERT_TRUE(rail);
+    const auto railHeader = [rail] {
+        QAction *a = rail->accountMenu()->findChild<QAction *>(QStringLiteral("ostrel.account.account"));
+        return a ? a->text() : QString();
+    };
     EXPECT_TRUE(runTask(model.rename(QStringLiteral("  Grace "), QStringLiteral("Hopper"))));
     EXPECT_EQ(model.account()->profile.displayName, QStringLiteral("Grace Hopper"));
+    EXPECT_EQ(railHeader(), QStringLiteral("Grace Hopper\n") + email);
 
     // A new address, confirmed with the code mailed to it.
     const QString newEmail = QStringLiteral("grace.hopper@example.com");
@@ -107,6 +119,7 @@ TEST(AccountLife, Run)
     ASSERT_EQ(code.size(), 6);
     runTask(model.confirmEmailChange(change, code));
     EXPECT_EQ(model.account()->profile.email, newEmail);
+    EXPECT_EQ(railHeader(), QStringLiteral("Grace Hopper\n") + newEmail);
 
     // What the service holds now, read afresh.
     AccountSettingsModel again;

@@ -151,7 +151,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     pv->addLayout(scopeRow);
 
     m_back = new DetailActionButton(QStringLiteral("arrow.uturn.backward"), dockText("Back to answer"), m_panel);
-    m_back->setText(dockText("Back to answer"));
+    m_back->setTitle(dockText("Back to answer"));
     m_back->setObjectName(QStringLiteral("meetings.dock.back"));
     m_back->setIconPointSize(13.5);
     m_back->setTitleInset(9);

@@ -2,6 +2,7 @@
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 
 #include <QtWidgets/QAbstractButton>
@@ -279,6 +280,11 @@ TEST(MeetingQuestionDock, TheBarReadingBackToAnswerGoesBackToTheAnswer)
     EXPECT_EQ(launcher->text(), QStringLiteral("Back to answer"));
     launcher->click();
     EXPECT_EQ(b.returns, 1);
+    // The open panel's own button says it too: a text this button type does not draw would leave
+    // an icon alone.
+    auto *back = b.dock->findChild<StyledButton *>(QStringLiteral("meetings.dock.back"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->title(), QStringLiteral("Back to answer"));
 }
 
 TEST(MeetingQuestionDock, APressElsewhereInTheWindowClosesTheOpenDockAndStillLands)

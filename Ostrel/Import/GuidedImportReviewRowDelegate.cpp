@@ -111,8 +111,8 @@ struct GuidedImportReviewRowDelegate::Layout {
     double textHeight = 0;
 };
 
-GuidedImportReviewRowDelegate::GuidedImportReviewRowDelegate(QAbstractItemView *view, RowAt rowAt, Presented presented)
-    : QStyledItemDelegate(view), m_view(view), m_rowAt(std::move(rowAt)), m_presented(std::move(presented))
+GuidedImportReviewRowDelegate::GuidedImportReviewRowDelegate(QAbstractItemView *view, RowAt rowAt, Presented presented, SizeKey sizeKey)
+    : QStyledItemDelegate(view), m_view(view), m_rowAt(std::move(rowAt)), m_presented(std::move(presented)), m_sizeKey(std::move(sizeKey))
 {
     m_stamp = new DetailActionButton(QStringLiteral("eye"), QString(), view->viewport());
     m_stamp->setObjectName(QStringLiteral("import.review.preview-stamp"));
@@ -139,6 +139,12 @@ bool GuidedImportReviewRowDelegate::eventFilter(QObject *watched, QEvent *event)
 }
 
 QSize GuidedImportReviewRowDelegate::previewSize() const { return m_stamp->sizeHint(); }
+
+void GuidedImportReviewRowDelegate::forgetSizes()
+{
+    m_heights.clear();
+    m_heightsWidth = -1;
+}
 
 GuidedImportReviewRowDelegate::Geometry GuidedImportReviewRowDelegate::geometry(const QRect &rowRect, const GuidedImportReviewRow &row) const
 {
@@ -174,6 +180,15 @@ GuidedImportReviewRowDelegate::Layout GuidedImportReviewRowDelegate::layout(cons
 QSize GuidedImportReviewRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const double width = m_view ? m_view->viewport()->width() : option.rect.width();
+    const QString key = m_sizeKey ? m_sizeKey(index) : QString();
+    if (!key.isEmpty()) {
+        if (m_heightsWidth != int(width)) {
+            m_heights.clear();
+            m_heightsWidth = int(width);
+        }
+        if (const auto known = m_heights.constFind(key); known != m_heights.cend())
+            return QSize(int(width), *known);
+    }
     const std::optional<GuidedImportReviewRow> row = m_rowAt(index);
     if (!row) {
         const double gap = index.row() > 0 ? headingGap : 0;
@@ -184,7 +199,10 @@ QSize GuidedImportReviewRowDelegate::sizeHint(const QStyleOptionViewItem &option
     if (row->interactive)
         height = std::max(height, minimumBodyHeight);
     height = std::max(height, previewTop + previewSize().height());
-    return QSize(int(width), int(std::ceil(height)));
+    const QSize size(int(width), int(std::ceil(height)));
+    if (!key.isEmpty())
+        m_heights.insert(key, size.height());
+    return size;
 }
 
 void GuidedImportReviewRowDelegate::paintHeading(QPainter *painter, const QRect &rect, const QModelIndex &index) const

@@ -7,6 +7,7 @@
 
 #include "OstrelKit/Import/GuidedImportReview.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -27,7 +28,13 @@ public:
     // Whether the preview of the row at an index is open.
     using Presented = std::function<bool(const QModelIndex &)>;
 
-    GuidedImportReviewRowDelegate(QAbstractItemView *view, RowAt rowAt, Presented presented);
+    // What decides the height of the row at an index, short of making the row: rows of one key
+    // are measured once per width. Empty for a row not to remember.
+    using SizeKey = std::function<QString(const QModelIndex &)>;
+
+    GuidedImportReviewRowDelegate(QAbstractItemView *view, RowAt rowAt, Presented presented, SizeKey sizeKey = {});
+    // Forgets the remembered heights (the rows' texts or the fonts changed).
+    void forgetSizes();
 
     struct Geometry {
         QRectF body;    // the checkbox button (the whole row but the preview button)
@@ -59,6 +66,10 @@ private:
     QPointer<QAbstractItemView> m_view;
     RowAt m_rowAt;
     Presented m_presented;
+    SizeKey m_sizeKey;
+    // Heights by key at one width: a search refills the list and would measure every row again.
+    mutable QHash<QString, int> m_heights;
+    mutable int m_heightsWidth = -1;
     // Drawn in place of a button on every row the real one is not on.
     DetailActionButton *m_stamp;
 };

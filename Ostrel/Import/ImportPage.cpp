@@ -463,6 +463,18 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
         [this](const QModelIndex &index) {
             const QListWidgetItem *item = m_list->item(index.row());
             return m_model && item && m_model->previewID() == item->data(idRole).toString();
+        },
+        [this](const QModelIndex &index) {
+            // What the row's height follows within one draft and one set of shared warnings
+            // (the page forgets the heights when those change).
+            const auto *item = dynamic_cast<const ReviewItem *>(m_list->item(index.row()));
+            if (!item || !m_model || !m_model->draft() || item->candidate >= m_model->draft()->candidates.size())
+                return QString();
+            const ImportCandidate &c = m_model->draft()->candidates[item->candidate];
+            return QString::number(item->candidate) + QLatin1Char('|') + QString::number(item->entry.depth)
+                 + (item->entry.isContext ? QLatin1String("|c") : QLatin1String("|-")) + (item->existing ? QLatin1String("e") : QLatin1String("-"))
+                 + (c.blocked ? QLatin1String("b|") : QLatin1String("-|")) + QString::number(c.warnings.size()) + QLatin1Char('|')
+                 + item->entry.parentTitle.value_or(QString()) + QLatin1Char('\n') + c.item.title;
         });
     m_list->setItemDelegate(m_rowDelegate);
     connect(m_rowDelegate, &GuidedImportReviewRowDelegate::toggleRequested, this, [this](const QModelIndex &index) {
@@ -879,7 +891,12 @@ void ImportPage::rebuildList()
                 m_shownSelectable << review.candidate(entry).item.id;
         // 72 points an entry (two more with earlier imports), between 180 and 480, whatever the search hides.
         m_list->setFixedHeight(std::clamp(72 * int(review.planned.size() + (anyImported ? 2 : 0)), 180, 480));
-        m_sharedWarningSet = QSet<QString>(review.sections.sharedWarnings.begin(), review.sections.sharedWarnings.end());
+        QSet<QString> sharedWarnings(review.sections.sharedWarnings.begin(), review.sections.sharedWarnings.end());
+        // Another draft or other warnings in the notice change what rows say: measure them again.
+        if (m_sizedDraft != draft->id || sharedWarnings != m_sharedWarningSet)
+            m_rowDelegate->forgetSizes();
+        m_sizedDraft = draft->id;
+        m_sharedWarningSet = std::move(sharedWarnings);
         if (!m_sharedWarningSet.isEmpty()) {
             m_sharedWarnings->setText(QStringLiteral("\u26A0 ") + review.sections.sharedWarnings.join(QStringLiteral("\n\u26A0 ")));
             m_sharedWarnings->show();

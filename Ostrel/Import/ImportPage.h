@@ -185,6 +185,7 @@ private:
     void toggleEntry(const QString &id);
     GuidedImportReviewRowDelegate *m_rowDelegate = nullptr;
     QSet<QString> m_sharedWarningSet;
+    QString m_sizedDraft; // the draft the row delegate's remembered heights are of
     bool m_editable = false; // as last drawn: asking the outbox for every row would be slow
     DetailActionButton *m_previewButton;
     QPointer<QWidget> m_preview;

@@ -1,4 +1,5 @@
 #include "Ostrel/Import/ImportFileReader.h"
+#include "Ostrel/Import/ImportPage.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "bench/BenchTiming.h"
 
@@ -11,6 +12,9 @@
 #include <QtCore/QThread>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -158,3 +162,80 @@ static void BM_ImportReviewSearch(benchmark::State &state)
     state.counters["vs_plain_scan"] = fastest / plain;
 }
 BENCHMARK(BM_ImportReviewSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// The review's list as a person types a search over 10,000 rows: the page refills and lays out
+// its rows on each keystroke. The baseline fills a plain list of the same size with the same
+// titles and lays it out, in the same run.
+static void BM_ImportReviewListKeystroke(benchmark::State &state)
+{
+    static const char *words[] = {"Weekly", "report", "planning", "budget", "review", "design", "notes", "customer",
+                                  "call", "roadmap", "hiring", "launch", "retro", "Quarterly", "sync", "draft"};
+    std::mt19937 rng(51);
+    std::vector<ImportCandidate> list;
+    QStringList titles;
+    for (int i = 0; i < 10000; ++i) {
+        QString title;
+        for (int w = 0, n = 3 + int(rng() % 5); w < n; ++w)
+            title += (w ? QStringLiteral(" ") : QString()) + QString::fromLatin1(words[rng() % 16]);
+        ImportCandidate c;
+        c.item = ImportItem::make(QStringLiteral("n%1.md").arg(i), QStringLiteral("note"), title, QString());
+        c.item.sourceMetadata[QStringLiteral("file")] = QStringLiteral("Vault/n%1.md").arg(i);
+        titles << title;
+        list.push_back(std::move(c));
+    }
+    ImportViewModel::Environment env;
+    env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("bench")); };
+    env.readFiles = [list](const QStringList &, const QString &, bool) { return ImportDraft::make(QStringLiteral("bench"), list); };
+    ImportViewModel model(env);
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.resize(900, 800);
+    page.show();
+    model.readFiles({QStringLiteral("/bench")}, false);
+    while (model.busy()) {
+        QApplication::processEvents();
+        QThread::msleep(1);
+    }
+    QApplication::processEvents();
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"));
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    if (!search || !rows) {
+        state.SkipWithError("no review list");
+        return;
+    }
+    // Typing "t", "ti", "tit" and clearing: the last shows all 10,000 again.
+    const QStringList typed{QStringLiteral("r"), QStringLiteral("re"), QStringLiteral("rev"), QString()};
+    const auto settle = [](QListWidget *view) {
+        QApplication::processEvents();
+        view->doItemsLayout();
+        benchmark::DoNotOptimize(view->visualItemRect(view->item(view->count() - 1)));
+    };
+    QListWidget plain;
+    plain.setResizeMode(QListView::Adjust);
+    plain.setUniformItemSizes(false);
+    plain.resize(rows->size());
+    plain.show();
+    const double baseline = bench::fastestSeconds(3, [&] {
+        for (const QString &query : typed) {
+            plain.clear();
+            for (const QString &title : titles)
+                if (title.contains(query, Qt::CaseInsensitive))
+                    plain.addItem(title);
+            settle(&plain);
+        }
+    });
+    double fastest = 1e9;
+    for (auto _ : state) {
+        fastest = std::min(fastest, bench::fastestSeconds(1, [&] {
+            for (const QString &query : typed) {
+                search->setText(query);
+                settle(rows);
+            }
+        }));
+    }
+    state.counters["rows"] = double(titles.size());
+    state.counters["ms_per_keystroke"] = fastest * 1000.0 / double(typed.size());
+    state.counters["plain_ms_per_keystroke"] = baseline * 1000.0 / double(typed.size());
+    // The review's rows over plain rows of the same titles.
+    state.counters["vs_plain_list"] = fastest / baseline;
+}
+BENCHMARK(BM_ImportReviewListKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1567,6 +1567,52 @@ TEST_F(ImportViewModelTest, ARefusedRecordOfEarlierImportsIsForgotten)
     }
 }
 
+// Rows are measured once per width and kept across searches: a narrower list or another read
+// still measures them again.
+TEST_F(ImportViewModelTest, ReviewRowsRememberTheirHeightsOnlyWhileTheyStayTheSame)
+{
+    ImportCandidate longTitle = candidate("long.md", "note"), a = candidate("a.md", "note"), b = candidate("b.md", "note");
+    longTitle.item.title = QStringLiteral("A long title of a note about the quarterly planning offsite and its many follow-ups");
+    a.warnings = b.warnings = {QStringLiteral("Embedded files stay as links.")};
+    useCandidates({longTitle, a, b});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.resize(900, 900);
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"));
+    ASSERT_TRUE(list && search && list->count() == 3);
+    const auto height = [&](const QString &title) {
+        list->doItemsLayout();
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->text() == title)
+                return list->visualItemRect(list->item(row)).height();
+        return -1;
+    };
+    const int wide = height(longTitle.item.title);
+    ASSERT_EQ(wide, height(QStringLiteral("Title b.md")));
+
+    page.resize(380, 900);
+    QApplication::processEvents();
+    const int narrow = height(longTitle.item.title);
+    EXPECT_GT(narrow, wide) << "the title takes two lines in a narrow list";
+    search->setText(QStringLiteral("title"));
+    search->clear();
+    EXPECT_EQ(height(longTitle.item.title), narrow);
+
+    // Another read with a warning on the long title's row, at the same place in the list.
+    longTitle.warnings = {QStringLiteral("Only here.")};
+    useCandidates({longTitle, a, b});
+    model.readFiles({QStringLiteral("/y")}, true);
+    waitIdle(model);
+    QApplication::processEvents();
+    ASSERT_EQ(model.draft()->candidates.front().warnings, longTitle.warnings);
+    EXPECT_GT(height(longTitle.item.title), narrow);
+}
+
 // The review lists subtasks under their parent and says a warning many entries share once.
 TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
 {

@@ -11,6 +11,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QPointer>
+#include <algorithm>
 #include <QtCore/QTimer>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QPainter>
@@ -201,6 +202,79 @@ std::optional<HelpArticleDocument::Heading> HelpDocumentTextView::headingResult(
 
 // Footer
 
+// The row decides between side by side and stacked from the width it is given when it places its
+// two widgets, so no choice is made from a width that is not yet the footer's.
+void HelpFooterRow::addItem(QLayoutItem *item)
+{
+    m_items.push_back(item);
+}
+
+QLayoutItem *HelpFooterRow::itemAt(int index) const
+{
+    return index >= 0 && index < int(m_items.size()) ? m_items[size_t(index)] : nullptr;
+}
+
+QLayoutItem *HelpFooterRow::takeAt(int index)
+{
+    if (index < 0 || index >= int(m_items.size()))
+        return nullptr;
+    QLayoutItem *item = m_items[size_t(index)];
+    m_items.erase(m_items.begin() + index);
+    return item;
+}
+
+bool HelpFooterRow::stacksAt(int width) const
+{
+    if (m_items.size() < 2)
+        return false;
+    // Side by side when both fit with at least 12 points between them.
+    return width < m_items[0]->sizeHint().width() + kBesideGap + m_items[1]->sizeHint().width();
+}
+
+int HelpFooterRow::heightForWidth(int width) const
+{
+    if (m_items.size() < 2)
+        return m_items.empty() ? 0 : m_items[0]->sizeHint().height();
+    const int text = m_items[0]->sizeHint().height();
+    const int button = m_items[1]->sizeHint().height();
+    return stacksAt(width) ? text + kStackedGap + button : std::max(text, button);
+}
+
+QSize HelpFooterRow::sizeHint() const
+{
+    int width = 0;
+    for (QLayoutItem *item : m_items)
+        width += item->sizeHint().width();
+    width += m_items.size() > 1 ? kBesideSpacing : 0;
+    return {width, heightForWidth(width)};
+}
+
+QSize HelpFooterRow::minimumSize() const
+{
+    // Any width: below the row's it stacks.
+    return {0, heightForWidth(0)};
+}
+
+void HelpFooterRow::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    if (m_items.size() < 2)
+        return;
+    m_stacked = stacksAt(rect.width());
+    const QSize text = m_items[0]->sizeHint().boundedTo(rect.size());
+    const QSize button = m_items[1]->sizeHint().boundedTo(rect.size());
+    if (m_stacked) {
+        m_items[0]->setGeometry(QRect(rect.topLeft(), text));
+        m_items[1]->setGeometry(QRect(QPoint(rect.left(), rect.top() + text.height() + kStackedGap), button));
+        return;
+    }
+    const int height = std::max(text.height(), button.height());
+    m_items[0]->setGeometry(QRect(QPoint(rect.left(), rect.top() + (height - text.height()) / 2), text));
+    m_items[1]->setGeometry(
+        QRect(QPoint(rect.right() + 1 - button.width(), rect.top() + (height - button.height()) / 2), button));
+}
+
+
 HelpContactFooter::HelpContactFooter(QString articleTitle, OpenEmail openEmail, QWidget *parent)
     : QWidget(parent), m_articleTitle(std::move(articleTitle)), m_openEmail(std::move(openEmail))
 {
@@ -240,7 +314,15 @@ HelpContactFooter::HelpContactFooter(QString articleTitle, OpenEmail openEmail, 
                                       ActionTone::neutral, this);
     m_contact->setObjectName(QStringLiteral("ostrel.help.contact"));
     connect(m_contact, &QAbstractButton::clicked, this, &HelpContactFooter::showContact);
-    arrange();
+    m_row = new HelpFooterRow;
+    m_row->addWidget(m_text);
+    m_row->addWidget(m_contact);
+    column->addLayout(m_row);
+}
+
+bool HelpContactFooter::stacked() const
+{
+    return m_row->stacked();
 }
 
 void HelpContactFooter::showContact()
@@ -253,33 +335,6 @@ void HelpContactFooter::showContact()
     connect(m_sheet, &ContactSupportSheet::closeRequested, m_sheet, &QWidget::close);
     connect(m_sheet, &QObject::destroyed, this, [this] { m_sheet = nullptr; });
     m_sheet->show();
-}
-
-void HelpContactFooter::arrange()
-{
-    // The row when the text and the button fit side by side (12 points apart at least), else stacked.
-    const int needed = m_text->sizeHint().width() + 12 + m_contact->sizeHint().width();
-    const bool stacked = width() > 0 && width() < needed;
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    if (column->count() > 1 && stacked == m_stacked)
-        return;
-    m_stacked = stacked;
-    if (column->count() > 1) {
-        delete column->takeAt(1);   // the old row layout; its widgets stay ours
-    }
-    QBoxLayout *row = stacked ? static_cast<QBoxLayout *>(new QVBoxLayout) : new QHBoxLayout;
-    row->setSpacing(stacked ? 12 : 20);
-    row->addWidget(m_text, 0, Qt::AlignLeft);
-    if (!stacked)
-        row->addStretch(1);
-    row->addWidget(m_contact, 0, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
-    column->addLayout(row);
-}
-
-void HelpContactFooter::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    arrange();
 }
 
 // Article view

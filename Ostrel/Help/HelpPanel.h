@@ -7,10 +7,12 @@
 #include "Ostrel/Help/HelpArticleDocument.h"
 #include "Ostrel/Design/Appearance.h"
 
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <vector>
 #include <optional>
 
 class QLabel;
@@ -70,6 +72,38 @@ private:
     int m_scrolls = 0;
 };
 
+// The footer's row: the question and address beside the contact button, or the button under them
+// when the width is too small for both.
+class HelpFooterRow : public QLayout {
+public:
+    static constexpr int kBesideGap = 12;
+    static constexpr int kBesideSpacing = 20;
+    static constexpr int kStackedGap = 12;
+
+    HelpFooterRow() = default;
+    ~HelpFooterRow() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect &rect) override;
+    bool stacked() const { return m_stacked; }
+
+private:
+    bool stacksAt(int width) const;
+
+    std::vector<QLayoutItem *> m_items;
+    bool m_stacked = false;
+};
+
 class HelpContactFooter : public QWidget {
     Q_OBJECT
 public:
@@ -79,14 +113,10 @@ public:
     QLabel *addressLabel() const { return m_address; }
     QuietActionButton *contactButton() const { return m_contact; }
     ContactSupportSheet *sheet() const { return m_sheet; }
-    bool stacked() const { return m_stacked; }
+    bool stacked() const;
     void showContact();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void arrange();
 
     QString m_articleTitle;
     OpenEmail m_openEmail;
@@ -94,7 +124,7 @@ private:
     QLabel *m_address = nullptr;
     QuietActionButton *m_contact = nullptr;
     ContactSupportSheet *m_sheet = nullptr;
-    bool m_stacked = false;
+    HelpFooterRow *m_row = nullptr;
 };
 
 class HelpArticleView : public QWidget {

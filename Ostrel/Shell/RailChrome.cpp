@@ -1,4 +1,5 @@
 #include "Ostrel/Shell/RailChrome.h"
+#include "Ostrel/Shell/RailItemFace.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -91,7 +92,7 @@ QPixmap RailAppArtwork::pixmap(AppSection section, bool selected, const Appearan
 {
     const QColor color = tint(section, selected, appearance);
     if (drawsArtwork(section, appearance))
-        return railTemplateImage(QStringLiteral(":/shell/%1.svg").arg(*imageName(section)), 24, color, devicePixelRatio);
+        return railTemplateImage(QStringLiteral(":/shell/%1.svg").arg(*imageName(section)), RailItemFace::kArtwork, color, devicePixelRatio);
     return Icons::pixmap(fallback(section), 18, color, true, devicePixelRatio);
 }
 

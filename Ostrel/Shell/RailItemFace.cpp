@@ -35,6 +35,34 @@ RailItemLook RailItemFace::look(const RailItemInput &in, const Appearance &appea
     return out;
 }
 
+QFont RailItemFace::titleFont(QFont::Weight weight)
+{
+    return Typography::font(Typography::contrastFont(ContrastTextStyle::railCaption, weight));
+}
+
+QRectF RailItemFace::tileRect(const QRectF &cell)
+{
+    const double stack = kTile + kTitleGap + QFontMetricsF(titleFont(QFont::Medium)).height();
+    const double top = cell.top() + (cell.height() - stack) / 2;
+    return {cell.center().x() - kTile / 2.0, top, double(kTile), double(kTile)};
+}
+
+QRectF RailItemFace::titleRect(const QRectF &cell)
+{
+    const QRectF tile = tileRect(cell);
+    return {cell.left() + 2, tile.bottom() + kTitleGap, cell.width() - 4,
+            QFontMetricsF(titleFont(QFont::Medium)).height()};
+}
+
+QRectF RailItemFace::badgeRect(const QRectF &cell)
+{
+    // Over the tile's lower-left corner, but left of the artwork and above the title: a badge
+    // placed from the cell's bottom lands on both once the title takes its full line height.
+    const QRectF tile = tileRect(cell);
+    const double artworkLeft = tile.center().x() - kArtwork / 2.0;
+    return {artworkLeft - 1 - kBadge, tile.bottom() + 1 - kBadge, double(kBadge), double(kBadge)};
+}
+
 void RailItemFace::paint(QPainter &painter, const QRectF &cell, const RailItemLook &look, const QPixmap &icon,
                          const QString &title)
 {
@@ -46,12 +74,9 @@ void RailItemFace::paint(QPainter &painter, const QRectF &cell, const RailItemLo
     painter.scale(look.scale, look.scale);
     painter.translate(-centre);
 
-    QFont font = Typography::font(Typography::contrastFont(ContrastTextStyle::railCaption, look.titleWeight));
+    QFont font = titleFont(look.titleWeight);
     const QFontMetricsF metrics(font);
-    const double textHeight = metrics.height();
-    const double stack = kTile + 4 + textHeight;
-    const double top = cell.top() + (cell.height() - stack) / 2;
-    const QRectF tile(cell.center().x() - kTile / 2.0, top, kTile, kTile);
+    const QRectF tile = tileRect(cell);
     QPainterPath rounded;
     rounded.addRoundedRect(tile, 8, 8);
     painter.fillPath(rounded, look.tileFill);
@@ -61,7 +86,7 @@ void RailItemFace::paint(QPainter &painter, const QRectF &cell, const RailItemLo
     }
 
     // One line: shrink to 0.85 of the size before eliding.
-    QRectF textRect(cell.left() + 2, tile.bottom() + 4, cell.width() - 4, textHeight);
+    QRectF textRect = titleRect(cell);
     if (metrics.horizontalAdvance(title) > textRect.width())
         font.setPointSizeF(font.pointSizeF() * 0.85);
     painter.setFont(font);
@@ -75,8 +100,7 @@ void RailItemFace::paintBadge(QPainter &painter, const QRectF &cell, const QStri
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // Over the lower-left corner of the icon tile: 14 right of the cell's left, 18 up from its bottom.
-    const QRectF badge(cell.left() + 14, cell.bottom() - 18 - kBadge, kBadge, kBadge);
+    const QRectF badge = badgeRect(cell);
     QPainterPath shape;
     shape.addRoundedRect(badge, 4, 4);
     painter.fillPath(shape, ColorTokens::recessedSurfaceColor().resolve(appearance));

@@ -7,10 +7,10 @@
 #include "Ostrel/Design/DynamicColor.h"
 
 #include <QtGui/QColor>
+#include <QtCore/QRectF>
 #include <QtGui/QFont>
 
 class QPainter;
-class QRectF;
 class QPixmap;
 
 namespace ostrel {
@@ -39,11 +39,18 @@ inline constexpr int kWidth = 66;
 inline constexpr int kHeight = 60;
 inline constexpr int kTile = 32;
 inline constexpr int kBadge = 13;
+// The widest section artwork drawn in the tile.
+inline constexpr int kArtwork = 24;
+inline constexpr int kTitleGap = 4;
 
 RailItemLook look(const RailItemInput &in, const Appearance &appearance, bool pressed = false);
 // Draws the face centred in `cell`; `icon` is already coloured.
 void paint(QPainter &painter, const QRectF &cell, const RailItemLook &look, const QPixmap &icon, const QString &title);
-// The hint badge over the lower-left corner of the tile.
+QFont titleFont(QFont::Weight weight);
+QRectF tileRect(const QRectF &cell);
+QRectF titleRect(const QRectF &cell);
+// The hint badge over the lower-left corner of the tile, clear of its artwork and of the title.
+QRectF badgeRect(const QRectF &cell);
 void paintBadge(QPainter &painter, const QRectF &cell, const QString &text, const Appearance &appearance);
 } // namespace RailItemFace
 

@@ -325,9 +325,11 @@ QWidget *moreViewsPage()
     auto preview = [](int lines) -> QWidget * {
         if (lines == 0)
             return nullptr;
-        auto *label = new QLabel(QStringLiteral("We went through the launch plan and the open questions."));
-        label->setWordWrap(true);
-        label->setMaximumHeight(int(lines * QFontMetrics(label->font()).lineSpacing()));
+        // Cut at the lines it is given: a wrapped label squeezed to that height clips both lines.
+        auto *label = new CardTitleLabel;
+        label->setFont(QApplication::font());
+        label->setMaxLines(lines);
+        label->setText(QStringLiteral("We went through the launch plan and the open questions."));
         return label;
     };
     for (const QString &title : {QStringLiteral("Standup"), QStringLiteral("Quarterly planning with the whole product group and friends")}) {

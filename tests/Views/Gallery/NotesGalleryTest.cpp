@@ -15,6 +15,7 @@
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>
+#include <QtCore/QDateTime>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QListWidget>
@@ -96,11 +97,13 @@ TEST(Gallery, RendersTheNotesSectionInEveryAppearance)
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     TempFolder folder;
     UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    // Dates of the last months, the newest today, so the rows say what a person would see.
+    const double now = double(QDateTime::currentSecsSinceEpoch());
     NotesFakeService many;
     for (int i = 0; i < 5000; ++i) {
         const QString title = i % 50 == 0 ? QStringLiteral("A title long enough to wrap across the list column, note %1, with more words").arg(i)
                                           : QStringLiteral("Note %1").arg(i);
-        many.add(NotesFakeService::note(QStringLiteral("n%1").arg(i), title, 1000 + i, i % 400 == 0, {}, i % 333 == 0));
+        many.add(NotesFakeService::note(QStringLiteral("n%1").arg(i), title, now - (5000 - i) * 3600.0, i % 400 == 0, {}, i % 333 == 0));
     }
     NotesFakeService none;
     AppearanceMonitor &monitor = AppearanceMonitor::shared();
@@ -114,7 +117,7 @@ TEST(Gallery, RendersTheNotesSectionInEveryAppearance)
         EXPECT_NE(full, emptyList);
         NotesFakeService filed;
         for (int i = 0; i < 12; ++i)
-            filed.add(NotesFakeService::note(QStringLiteral("f%1").arg(i), QStringLiteral("Filed note %1").arg(i), 2000 + i, i == 3,
+            filed.add(NotesFakeService::note(QStringLiteral("f%1").arg(i), QStringLiteral("Filed note %1").arg(i), now - (12 - i) * 86400.0, i == 3,
                                              {i % 2 ? QStringLiteral("work") : QStringLiteral("a-category-with-a-very-long-name-indeed")}));
         std::vector<NoteCategoryOut> categories(2);
         categories[0].id = QStringLiteral("c1");

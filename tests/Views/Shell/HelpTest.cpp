@@ -287,6 +287,31 @@ TEST(HelpWorkspace, ArticleTextScrollsOncePerRequestAndFooterStacksWhenNarrow)
 
 namespace ostrel::test {
 
+TEST(HelpWorkspace, TheFooterOfANewArticleShowsContactBesideTheQuestionAtOnce)
+{
+    // Every article opened gets a new view, laid out first at a child's stand-in width; the first
+    // picture after one pass of the event loop must already show the row at the pane's width.
+    HelpWorkspaceModel model(HelpContent::articles());
+    HelpWorkspace help(&model, {}, [](const QUrl &) {});
+    help.resize(1000, 720);
+    help.show();
+    QTest::qWait(30);
+    for (const QString &id : {QStringLiteral("task-reminders"), QStringLiteral("edit-calendar-event")}) {
+        model.open(HelpNavigationState::Location::article(id));
+        (void)help.grab();
+        QTest::qWait(0);
+        const auto footers = help.findChildren<HelpContactFooter *>();
+        ASSERT_FALSE(footers.empty());
+        for (HelpContactFooter *footer : footers) {
+            if (!footer->isVisible())
+                continue;
+            EXPECT_GT(footer->width(), 500) << id.toStdString();
+            EXPECT_FALSE(footer->stacked()) << id.toStdString();
+            EXPECT_GT(footer->contactButton()->x(), footer->width() / 2) << "Contact us at the row's far end in " << id.toStdString();
+        }
+    }
+}
+
 TEST(HelpWorkspace, EveryHeadingIsAHeadingElementOverItsLineForAssistiveTechnology)
 {
     const HelpArticle article = *HelpContent::article(QStringLiteral("edit-calendar-event"));

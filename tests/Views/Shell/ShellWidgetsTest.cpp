@@ -1,5 +1,6 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Shell/AppRail.h"
+#include "Ostrel/Shell/RailItemFace.h"
 #include "Ostrel/Shell/AppSegmentedControl.h"
 #include "Ostrel/Help/HelpWorkspace.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
@@ -165,6 +166,19 @@ TEST(AppRailWidget, TheOpenAccountMenuIsTheButtonsAccessibleChild)
     f.rail->accountMenu()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.rail->accountMenu()->isVisible(); }));
     EXPECT_EQ(button->childCount(), 0);
+}
+
+TEST(AppRailWidget, TheDigitHintSitsOnTheTileCornerClearOfTheArtworkAndTheTitle)
+{
+    const QRectF cell(0, 0, RailItemFace::kWidth, RailItemFace::kHeight);
+    const QRectF tile = RailItemFace::tileRect(cell);
+    const QRectF artwork(tile.center().x() - RailItemFace::kArtwork / 2.0, tile.center().y() - RailItemFace::kArtwork / 2.0,
+                         RailItemFace::kArtwork, RailItemFace::kArtwork);
+    const QRectF badge = RailItemFace::badgeRect(cell);
+    EXPECT_TRUE(badge.intersects(tile)) << "the badge belongs to its tile";
+    EXPECT_FALSE(badge.intersects(artwork));
+    EXPECT_FALSE(badge.intersects(RailItemFace::titleRect(cell)));
+    EXPECT_TRUE(cell.contains(badge));
 }
 
 TEST(AppRailWidget, DraggingAnItemReordersAndPersistsTheOrder)

@@ -76,6 +76,11 @@ public:
         std::function<void(const QString &taskID)> onSchedule;
         // The row's checkbox: complete or reopen the task.
         std::function<void(const QString &taskID)> onToggle;
+        // The row's context menu "Delete".
+        std::function<void(const QString &taskID)> onDelete;
+        // Escape with no press in progress, while the list holds the focus its last pressed row
+        // gave it.
+        std::function<void()> onTitleEscape;
     };
     void setRowActions(RowActions actions);
     // The task whose detail is open is the selected row.
@@ -104,6 +109,7 @@ private:
     bool handlePointer(QEvent *event);
     void fillVisibleRows();
     void relayoutRows();
+    void showRowMenu(const QString &taskID, QPoint global);
 
     Environment m_env;
     QPointer<CalendarTaskDragContext> m_drag;
@@ -135,6 +141,8 @@ private:
     std::vector<CalendarTaskRowContent> m_rowContents;
     Date m_rowsNow;
     std::optional<QString> m_pressedTask;
+    // The row pressed last: Escape over it is the row's own while the list keeps the focus.
+    std::optional<QString> m_lastPressedTask;
     QPoint m_pressPoint;
     bool m_dragging = false;
 };

@@ -4,8 +4,8 @@
 // the filter menu, the search field, a summary and the rows of the panel's projection. A press on
 // a row that moves 4 points becomes a drag: the panel reports the pointer (global coordinates)
 // to the shared drag context, whose page floats a card of the task under it; release drops,
-// Escape cancels. It never changes tasks: its rows' checkbox, title and schedule button call the
-// host's actions.
+// Escape cancels. It never changes tasks: its rows' checkbox, title, schedule button and menu
+// call the host's actions.
 
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
 #include "Ostrel/Calendar/CalendarTaskPerformance.h"

@@ -17,6 +17,7 @@
 #include "OstrelKit/Tasks/QuickAddParser.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QMouseEvent>
@@ -395,6 +396,7 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_rows->setTextElideMode(Qt::ElideRight);
     m_rows->setSelectionMode(QAbstractItemView::NoSelection);
     m_rows->viewport()->installEventFilter(this);
+    m_rows->installEventFilter(this);
     m_rows->viewport()->setMouseTracking(true);
     root->addWidget(m_rows, 1);
     {
@@ -608,6 +610,17 @@ void CalendarTaskPanel::refresh()
 
 bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    // Escape after a press on a row, none in progress: the row's own step back, before the list
+    // or the page see the key.
+    if (watched == m_rows && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !m_pressedTask && m_lastPressedTask &&
+            m_actions.onTitleEscape && visibleTaskIDs().contains(*m_lastPressedTask)) {
+            m_actions.onTitleEscape();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_rows->viewport()) {
         if (event->type() == QEvent::Resize) {
             if (static_cast<QResizeEvent *>(event)->size().width() != static_cast<QResizeEvent *>(event)->oldSize().width())
@@ -627,6 +640,10 @@ bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
             setHoveredRow(row);
         if (event->type() == QEvent::Leave && !m_dragging && m_hoveredRow == row)
             setHoveredRow(nullptr);
+        if (event->type() == QEvent::ContextMenu && !m_pressedTask) {
+            showRowMenu(row->property(kRowTaskID).toString(), static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
         if (handlePointer(event))
             return true;
     }
@@ -648,6 +665,9 @@ bool CalendarTaskPanel::handlePointer(QEvent *event)
         if (!item)
             return false;
         m_pressedTask = item->data(Qt::UserRole).toString();
+        m_lastPressedTask = m_pressedTask;
+        // The list takes the keys, so Escape after the click reaches this row.
+        m_rows->setFocus(Qt::MouseFocusReason);
         m_pressPoint = mouse->globalPosition().toPoint();
         m_dragging = false;
         m_rows->viewport()->grabMouse();
@@ -724,6 +744,18 @@ void CalendarTaskPanel::fillVisibleRows()
         row->setRowState(false, m_selectedTaskID == id, dragging, m_schedulingEnabled);
         m_rows->setItemWidget(item, row);
     }
+}
+
+// A row's own menu: the panel's rows cannot be nested, moved or put on Today, so only "Delete".
+void CalendarTaskPanel::showRowMenu(const QString &taskID, QPoint global)
+{
+    if (!m_actions.onDelete)
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("calendar.tasks.row.menu"));
+    const std::function<void(const QString &)> onDelete = m_actions.onDelete;
+    menu.addAction(Strings::App::deleteText(), &menu, [onDelete, taskID] { onDelete(taskID); });
+    menu.exec(global);
 }
 
 void CalendarTaskPanel::relayoutRows()

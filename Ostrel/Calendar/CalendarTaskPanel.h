@@ -4,8 +4,8 @@
 // the filter menu, the search field, a summary and the rows of the panel's projection. A press on
 // a row that moves 4 points becomes a drag: the panel reports the pointer (global coordinates)
 // to the shared drag context, whose page floats a card of the task under it; release drops,
-// Escape cancels. It never changes tasks: its rows' checkbox, title and schedule button call the
-// host's actions.
+// Escape cancels. It never changes tasks: its rows' checkbox, title, schedule button and menu
+// call the host's actions.
 
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
 #include "Ostrel/Calendar/CalendarTaskPerformance.h"
@@ -76,6 +76,11 @@ public:
         std::function<void(const QString &taskID)> onSchedule;
         // The row's checkbox: complete or reopen the task.
         std::function<void(const QString &taskID)> onToggle;
+        // The row's context menu "Delete".
+        std::function<void(const QString &taskID)> onDelete;
+        // Escape with no press in progress, while the list holds the focus its last pressed row
+        // gave it.
+        std::function<void()> onTitleEscape;
     };
     void setRowActions(RowActions actions);
     // The task whose detail is open is the selected row.
@@ -104,6 +109,7 @@ private:
     bool handlePointer(QEvent *event);
     void fillVisibleRows();
     void relayoutRows();
+    void showRowMenu(const QString &taskID, QPoint global);
 
     Environment m_env;
     QPointer<CalendarTaskDragContext> m_drag;
@@ -135,6 +141,8 @@ private:
     std::vector<CalendarTaskRowContent> m_rowContents;
     Date m_rowsNow;
     std::optional<QString> m_pressedTask;
+    // The row pressed last: Escape over it is the row's own while the list keeps the focus.
+    std::optional<QString> m_lastPressedTask;
     QPoint m_pressPoint;
     bool m_dragging = false;
 };

@@ -70,6 +70,9 @@ public:
     // The Calendar page's "schedule" of a task (its panel row, the day review): the placement
     // bar on a move of its next planned session, else on 30 minutes at the default start.
     void planCalendarTask(const QString &taskID);
+    // The Calendar page's Escape: an open escape-dismissal of the window closes first; else the
+    // placement, the detail, the day under review, then the drawer itself, one per press.
+    void handleCalendarEscape();
 
     TasksPageModel &model() { return *m_model; }
     TaskInlineCapture *capture() const { return m_capture; }

@@ -4,6 +4,7 @@
 
 #include "Ostrel/Tasks/TasksPage.h"
 
+#include "Ostrel/App/WindowEscapeDismissal.h"
 #include "Ostrel/Calendar/CalendarAppHeader.h"
 #include "Ostrel/Calendar/CalendarDayReview.h"
 #include "Ostrel/Calendar/CalendarDayReviewModel.h"
@@ -40,6 +41,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QUndoStack>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -296,6 +298,14 @@ void TasksPage::buildCalendarOnly()
             if (const auto &complete = m_board->model().callbacks().onCompleteTask)
                 complete(taskID);
         };
+        // Deleted as the task list deletes: at once from view, with Undo on the toast.
+        actions.onDelete = [this](const QString &taskID) {
+            const std::vector<TaskOut> tasks = m_model->visibleTasks();
+            const auto task = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
+            if (task != tasks.end())
+                m_model->deleteTasks({*task});
+        };
+        actions.onTitleEscape = [this] { handleCalendarEscape(); };
         panel->setRowActions(std::move(actions));
         connect(m_calendarState, &CalendarPageState::changed, panel, [this, panel] {
             if (!(panel->scope() == m_calendarState->taskScope()))
@@ -620,16 +630,25 @@ void TasksPage::resizeEvent(QResizeEvent *event)
 
 void TasksPage::keyPressEvent(QKeyEvent *event)
 {
-    // Escape that nothing on the Calendar page took: the drawer's next step back, one per press
-    // (the detail, then the day under review, then the drawer itself).
+    // Escape that nothing on the Calendar page took.
     if (m_board && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        m_calendarState->setDetailPresented(m_calendarDrawer->isVisibleTo(m_board) && m_calendarState->detailPresented());
-        m_calendarState->setReviewDate(m_board->dayReview()->isVisibleTo(m_board) ? m_board->dayReviewModel()->date() : std::nullopt);
-        m_calendarState->handleEscape();
+        handleCalendarEscape();
         event->accept();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void TasksPage::handleCalendarEscape()
+{
+    if (!m_board)
+        return;
+    QWidget *window = QApplication::activeWindow() ? QApplication::activeWindow() : this->window();
+    if (app::WindowEscapeDismissal::closeFirst(window, window))
+        return;
+    m_calendarState->setDetailPresented(m_calendarDrawer->isVisibleTo(m_board) && m_calendarState->detailPresented());
+    m_calendarState->setReviewDate(m_board->dayReview()->isVisibleTo(m_board) ? m_board->dayReviewModel()->date() : std::nullopt);
+    m_calendarState->handleEscape();
 }
 
 void TasksPage::calendarAccountChanged()

@@ -11,11 +11,13 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
@@ -323,6 +325,70 @@ TEST(CalendarTaskPanel, RowControlsCallTheHostsActionsForTheirTask)
     EXPECT_FALSE(f.drag.transfer()) << "no drag without scheduling";
     QTest::mouseRelease(a, Qt::LeftButton, {}, start);
     EXPECT_EQ(calls, QStringList{QStringLiteral("select a")});
+}
+
+// A row's context menu holds only "Delete", for that row's task; a right press starts no click.
+// Escape after a press on a row is the row's own while the list keeps the focus; a press in
+// progress takes Escape as the drag's cancel, and after focus moves away the row has none.
+TEST(CalendarTaskPanel, RowMenuDeletesItsTaskAndEscapeFollowsThePressedRow)
+{
+    Fixture f;
+    QApplication::setActiveWindow(f.panel.get());
+    QStringList calls;
+    CalendarTaskPanel::RowActions actions;
+    actions.onSelect = [&](const QString &id) { calls << QStringLiteral("select ") + id; };
+    actions.onDelete = [&](const QString &id) { calls << QStringLiteral("delete ") + id; };
+    actions.onTitleEscape = [&] { calls << QStringLiteral("escape"); };
+    f.panel->setRowActions(actions);
+    RowPillWidget *b = panelRow(*f.panel, QStringLiteral("b"));
+    ASSERT_TRUE(b);
+
+    QStringList menuItems;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                menuItems << action->text();
+        if (!menu->actions().isEmpty())
+            menu->actions().last()->trigger();
+        menu->close();
+    });
+    const QPoint inside(b->width() / 2, b->height() / 2);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, inside, b->mapToGlobal(inside));
+    QApplication::sendEvent(b, &menuEvent);
+    EXPECT_EQ(menuItems, QStringList{QStringLiteral("Delete")});
+    EXPECT_EQ(calls, QStringList{QStringLiteral("delete b")});
+
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    ASSERT_TRUE(rows);
+    calls.clear();
+    QTest::keyClick(rows, Qt::Key_Escape);
+    EXPECT_TRUE(calls.isEmpty()) << "no row pressed yet";
+
+    QTest::mouseClick(b, Qt::LeftButton, {}, inside);
+    EXPECT_EQ(rows->window()->focusWidget(), rows) << "the press gives the list the keys";
+    QTest::keyClick(rows, Qt::Key_Escape, Qt::ShiftModifier);
+    QTest::keyClick(rows, Qt::Key_Escape);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("select b"), QStringLiteral("escape")}));
+
+    // Pressed and carried: Escape cancels the drag and is not the row's.
+    calls.clear();
+    const QPoint start = inside;
+    QTest::mousePress(b, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 20)), b->mapToGlobal(QPointF(start + QPoint(30, 20))), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(b, &move);
+    ASSERT_TRUE(f.drag.transfer());
+    QTest::keyClick(rows->viewport(), Qt::Key_Escape);
+    EXPECT_FALSE(f.drag.transfer());
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(QLatin1Char(',')).toStdString();
+
+    // The row's task leaves the list: Escape is no longer the row's.
+    f.panel->setContent({}, {}, {});
+    QTest::keyClick(rows, Qt::Key_Escape);
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(QLatin1Char(',')).toStdString();
 }
 
 // The open task's row is selected; the carried row is lifted (text background, shadow, 0.9) while

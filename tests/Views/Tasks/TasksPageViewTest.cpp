@@ -2052,6 +2052,34 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
     EXPECT_TRUE(bed.service.sent.last().startsWith(QStringLiteral("patch ") + first)) << bed.service.sent.last().toStdString();
     EXPECT_TRUE(bed.service.sent.last().contains(QStringLiteral("\"done\":true"))) << bed.service.sent.last().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->visibleTaskIDs().contains(first); }, 2000));
+
+    // Escape after a click on a row's title steps back as the page's Escape does: the detail
+    // closes, the drawer stays.
+    settle();
+    ASSERT_TRUE(rows->count() > 0 && row());
+    const QString next = rows->item(0)->data(Qt::UserRole).toString();
+    QTest::mouseClick(row()->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.title")), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(bed.state().detailPresented());
+    QTest::keyClick(rows, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(bed.state().detailPresented());
+    EXPECT_TRUE(bed.state().panelPreferred());
+
+    // Its menu's "Delete" deletes it as the task list does: gone from the panel at once, with Undo.
+    QTimer::singleShot(0, [] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            if (!menu->actions().isEmpty())
+                menu->actions().last()->trigger();
+            menu->close();
+        }
+    });
+    const QPoint inside(row()->width() / 2, row()->height() / 2);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, inside, row()->mapToGlobal(inside));
+    QApplication::sendEvent(row(), &menuEvent);
+    settle();
+    EXPECT_TRUE(bed.page->model().pendingDeletionIDs().contains(next));
+    EXPECT_FALSE(panel->visibleTaskIDs().contains(next));
 }
 
 // A series whose action items cannot be read: the panel says so with "Try again", which reads

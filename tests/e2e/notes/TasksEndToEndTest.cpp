@@ -848,8 +848,37 @@ TEST(TasksLife, Run)
         QTest::keyClicks(title, QStringLiteral("Send the deck today"));
         QTest::keyClick(title, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return outboxSent(); }, 20000));
-        QTest::mouseClick(drawer->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.back")), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !drawer->isVisible(); }, 5000));
+        // The row clicked again takes the keys from the title field: Escape there closes the task.
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(rowAt.x()), QString::number(rowAt.y()),
+                                         QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("click"), QStringLiteral("1"),
+                                         QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !calendarPage->calendarState()->detailPresented() && !drawer->isVisible(); }, 5000))
+            << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+        EXPECT_TRUE(panel->isVisible());
+        // A right click on the row opens its own menu, which holds only "Delete"; Escape closes it.
+        // The menu runs its own loop, so it is read and closed from a timer inside that loop.
+        QStringList rowMenuItems;
+        bool detailWhileMenu = true;
+        QTimer menuWatch;
+        menuWatch.setInterval(50);
+        QObject::connect(&menuWatch, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || menu->objectName() != QLatin1String("calendar.tasks.row.menu"))
+                return;
+            menuWatch.stop();
+            for (QAction *action : menu->actions())
+                rowMenuItems << action->text();
+            detailWhileMenu = calendarPage->calendarState()->detailPresented();
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        });
+        menuWatch.start();
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(rowAt.x()), QString::number(rowAt.y()),
+                                         QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("click"), QStringLiteral("3")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rowMenuItems.isEmpty() && !QApplication::activePopupWidget(); }, 8000));
+        menuWatch.stop();
+        EXPECT_EQ(rowMenuItems, QStringList{QStringLiteral("Delete")});
+        EXPECT_FALSE(detailWhileMenu) << "a right click opens no task";
+        EXPECT_EQ(panel->visibleTaskIDs(), QStringList{QStringLiteral("F1")});
 
         // An empty quarter hour of today, in the day view.
         calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::day);

@@ -394,6 +394,16 @@ TEST(TasksPageWidget, TheListsHeaderStartsANewListFromItsButtonAndItsAction)
     EXPECT_EQ(sort->parentWidget(), plus()->parentWidget());
     EXPECT_LT(sort->geometry().right(), plus()->geometry().left()) << "the sort button leads, the plus button trails";
 
+    // A long list name is cut rather than pushing the header's buttons out of the sidebar.
+    bed.service.lists[2].name = QStringLiteral("A list whose name runs on well past the width of the sidebar, and on");
+    runTask(bed.page->model().readLists(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("list.3"))->text() == bed.service.lists[2].name; }));
+    settle();
+    QWidget *viewport = bed.sidebar->viewport();
+    for (QWidget *button : {static_cast<QWidget *>(bed.sortButton(TasksPageSpecs::kListsOrganizer)), static_cast<QWidget *>(plus())})
+        EXPECT_TRUE(viewport->rect().contains(QRect(button->mapTo(viewport, QPoint(0, 0)), button->size())))
+            << button->objectName().toStdString() << " lies outside the sidebar";
+
     const auto sheet = [&] { return bed.page->findChild<ListEditorSheet *>(QStringLiteral("tasks.list-editor")); };
     QTest::mouseClick(plus(), Qt::LeftButton);
     settle();

@@ -11,7 +11,9 @@
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QStyledItemDelegate>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel {
@@ -49,6 +51,31 @@ std::optional<OrganizerRowReference> OrganizerRowReference::decoded(const QByteA
 bool draggingOffersOrganizerRow(const QMimeData *data)
 {
     return data && data->hasFormat(rowType());
+}
+
+namespace {
+
+class FittingRowDelegate : public QStyledItemDelegate {
+public:
+    explicit FittingRowDelegate(QListWidget *list) : QStyledItemDelegate(list), m_list(list) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(std::min(size.width(), m_list->viewport()->width()));
+        return size;
+    }
+
+private:
+    QListWidget *m_list;
+};
+
+} // namespace
+
+void OrganizerDragList::fitRowsToWidth()
+{
+    setItemDelegate(new FittingRowDelegate(this));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
 }
 
 OrganizerDragList::OrganizerDragList(QWidget *parent) : QListWidget(parent)

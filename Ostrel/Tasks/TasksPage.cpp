@@ -57,22 +57,6 @@ namespace {
 
 enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11, depthRole };
 
-// Sidebar rows as wide as the sidebar at most: a long name is cut at its end instead of widening
-// every row, which would push the section headers' buttons out of sight.
-class SidebarRowDelegate : public QStyledItemDelegate {
-public:
-    explicit SidebarRowDelegate(QListWidget *list) : QStyledItemDelegate(list), m_list(list) {}
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setWidth(std::min(size.width(), m_list->viewport()->width()));
-        return size;
-    }
-
-private:
-    QListWidget *m_list;
-};
-
 // Edits a row's title alone (the row shows indent and details around it) and hands the typed
 // title to the page instead of writing it into the item.
 // Return commits and asks for a new row below; Escape leaves the title as it was.
@@ -407,9 +391,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
                                               m_organizer->moveDropped(moved, after, list, key, m_undo, id, items);
                                           }};
     };
-    m_sidebar->setItemDelegate(new SidebarRowDelegate(m_sidebar));
-    m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_sidebar->setTextElideMode(Qt::ElideRight);
+    sidebar->fitRowsToWidth();
     m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
     m_sidebar->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_sidebar->setMinimumWidth(188);

@@ -13,7 +13,6 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QStyledItemDelegate>
 
-#include <algorithm>
 #include <cmath>
 
 namespace ostrel {
@@ -55,18 +54,15 @@ bool draggingOffersOrganizerRow(const QMimeData *data)
 
 namespace {
 
+// Rows that ask for no width of their own are laid out as wide as the viewport, whether or not
+// the vertical scroll bar shows.
 class FittingRowDelegate : public QStyledItemDelegate {
 public:
-    explicit FittingRowDelegate(QListWidget *list) : QStyledItemDelegate(list), m_list(list) {}
+    using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setWidth(std::min(size.width(), m_list->viewport()->width()));
-        return size;
+        return QSize(0, QStyledItemDelegate::sizeHint(option, index).height());
     }
-
-private:
-    QListWidget *m_list;
 };
 
 } // namespace

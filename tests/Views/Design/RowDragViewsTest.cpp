@@ -15,6 +15,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -184,12 +185,16 @@ TEST(OrganizerDragList, FittedRowsKeepAHeadersButtonInSight)
     heading->setSizeHint(header->sizeHint());
     list.setItemWidget(heading, header);
     new QListWidgetItem(QStringLiteral("A series whose title runs on far past the width of this list, and on and on"), &list);
+    // Enough rows for the vertical scroll bar, which narrows the rows once it shows.
+    for (int i = 0; i < 40; ++i)
+        new QListWidgetItem(QStringLiteral("Series %1").arg(i), &list);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     QTest::qWait(20);
     QWidget *viewport = list.viewport();
     EXPECT_TRUE(viewport->rect().contains(QRect(button->mapTo(viewport, QPoint(0, 0)), button->size())))
         << "button at " << button->mapTo(viewport, QPoint(0, 0)).x() << " in a viewport " << viewport->width() << " wide";
+    ASSERT_TRUE(list.verticalScrollBar()->isVisible());
     EXPECT_LE(list.visualItemRect(list.item(1)).width(), viewport->width());
 }
 

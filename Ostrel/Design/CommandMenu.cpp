@@ -224,6 +224,30 @@ OrganizerSectionHeader::OrganizerSectionHeader(const QString &title, QWidget *pa
 
 void OrganizerSectionHeader::addTrailing(QWidget *widget) { m_layout->addWidget(widget); }
 
+void OrganizerSectionHeader::addAccessibleAction(const QString &name, std::function<void()> run)
+{
+    m_actions.emplace_back(name, std::move(run));
+}
+
+QStringList OrganizerSectionHeader::accessibleActionNames() const
+{
+    QStringList names;
+    for (const auto &[name, run] : m_actions)
+        names << name;
+    return names;
+}
+
+void OrganizerSectionHeader::triggerAccessibleAction(const QString &name)
+{
+    for (const auto &[action, run] : m_actions)
+        if (action == name && run) {
+            // A copy: the action may rebuild what holds this header.
+            const std::function<void()> copy = run;
+            copy();
+            return;
+        }
+}
+
 void OrganizerSectionHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

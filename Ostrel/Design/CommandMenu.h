@@ -113,12 +113,19 @@ public:
     void addTrailing(QWidget *widget);
     QString title() const { return m_title; }
 
+    // What assistive technology may do from the header as a whole ("New list"), beside reaching
+    // its buttons.
+    void addAccessibleAction(const QString &name, std::function<void()> run);
+    QStringList accessibleActionNames() const;
+    void triggerAccessibleAction(const QString &name);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString m_title;
     QHBoxLayout *m_layout;
+    std::vector<std::pair<QString, std::function<void()>>> m_actions;
 };
 
 } // namespace ostrel

@@ -11,6 +11,7 @@
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QStyledItemDelegate>
 
 #include <cmath>
 
@@ -49,6 +50,28 @@ std::optional<OrganizerRowReference> OrganizerRowReference::decoded(const QByteA
 bool draggingOffersOrganizerRow(const QMimeData *data)
 {
     return data && data->hasFormat(rowType());
+}
+
+namespace {
+
+// Rows that ask for no width of their own are laid out as wide as the viewport, whether or not
+// the vertical scroll bar shows.
+class FittingRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(0, QStyledItemDelegate::sizeHint(option, index).height());
+    }
+};
+
+} // namespace
+
+void OrganizerDragList::fitRowsToWidth()
+{
+    setItemDelegate(new FittingRowDelegate(this));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
 }
 
 OrganizerDragList::OrganizerDragList(QWidget *parent) : QListWidget(parent)

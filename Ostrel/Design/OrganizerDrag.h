@@ -53,6 +53,10 @@ public:
 
     explicit OrganizerDragList(QWidget *parent = nullptr);
 
+    // Rows no wider than the list: a long name is cut at its end instead of widening every row,
+    // which would push the section headers' buttons out of sight. Replaces the item delegate.
+    void fitRowsToWidth();
+
     // None: the row is not dragged and takes no rows.
     std::function<std::optional<OrganizerDragConfiguration>(QListWidgetItem *)> organizerRow;
 

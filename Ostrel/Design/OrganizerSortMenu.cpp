@@ -1,9 +1,14 @@
 #include "Ostrel/Design/OrganizerSortMenu.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtGui/QCursor>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QUndoStack>
 #include <QtWidgets/QMenu>
 
@@ -37,7 +42,78 @@ OrganizerSortMenu::OrganizerSortMenu(OrganizerPreferences &preferences, QString 
     setFixedSize(30, 30);
     setAccessibleName(Strings::App::sort());
     setMenu(new QMenu(this));
+    connect(menu(), &QMenu::aboutToShow, this, [this] {
+        m_showing = true;
+        update();
+    });
+    connect(menu(), &QMenu::aboutToHide, this, [this] {
+        m_showing = false;
+        // The open menu took the pointer: no leave may have come meanwhile.
+        m_hovered = rect().contains(mapFromGlobal(QCursor::pos()));
+        update();
+    });
     refresh();
+}
+
+OrganizerSortMenu::Look OrganizerSortMenu::look() const
+{
+    if (!isEnabled())
+        return {0.45, std::nullopt};
+    if (m_showing)
+        return {1, 0.14};
+    if (m_hovered || m_focused)
+        return {1, 0.11};
+    return {1, std::nullopt};
+}
+
+void OrganizerSortMenu::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Look now = look();
+    const QColor label = SystemColors::color(SystemColor::label, AppearanceMonitor::shared().current());
+    const QRectF frame(rect());
+    if (now.highlight) {
+        QColor fill = label;
+        fill.setAlphaF(float(label.alphaF() * *now.highlight));
+        QPainterPath shape;
+        shape.addRoundedRect(frame, 8, 8);
+        painter.fillPath(shape, fill);
+    }
+    QColor tint = label;
+    tint.setAlphaF(float(label.alphaF() * 0.85));
+    const QPixmap glyph = Icons::pixmap(QStringLiteral("organizer.sort"), 12, tint, false, devicePixelRatioF());
+    const QSizeF size = QSizeF(glyph.size()) / glyph.devicePixelRatio();
+    painter.setOpacity(now.iconOpacity);
+    painter.drawPixmap(QPointF(frame.center().x() - size.width() / 2, frame.center().y() - size.height() / 2), glyph);
+}
+
+void OrganizerSortMenu::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QToolButton::enterEvent(event);
+}
+
+void OrganizerSortMenu::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QToolButton::leaveEvent(event);
+}
+
+void OrganizerSortMenu::focusInEvent(QFocusEvent *event)
+{
+    m_focused = true;
+    update();
+    QToolButton::focusInEvent(event);
+}
+
+void OrganizerSortMenu::focusOutEvent(QFocusEvent *event)
+{
+    m_focused = false;
+    update();
+    QToolButton::focusOutEvent(event);
 }
 
 void OrganizerSortMenu::refresh()
@@ -45,9 +121,8 @@ void OrganizerSortMenu::refresh()
     if (!m_preferences)
         return;
     const OrganizerSort current = m_preferences->order(m_section).sort;
-    QColor tint = palette().color(QPalette::WindowText);
-    tint.setAlphaF(0.85f);
-    setIcon(QIcon(Icons::pixmap(QStringLiteral("organizer.sort"), 12, tint, false, devicePixelRatioF())));
+    // The icon is painted here (see paintEvent); the action's icon serves menus and accessibility.
+    setIcon(Icons::symbolIcon(QStringLiteral("organizer.sort")));
     setToolTip(Strings::App::sort() + QStringLiteral(" · ") + OrganizerSorts::title(current));
     QMenu *commands = menu();
     commands->clear();

@@ -7,6 +7,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QToolButton>
 
+#include <optional>
 #include <vector>
 
 class QMenu;
@@ -26,7 +27,26 @@ public:
     // Rebuilds the help text and the commands from the order in effect now.
     void refresh();
 
+    // How the button draws now: the icon's opacity and, behind it, the fill of the highlight
+    // (the label colour at this opacity) shown while enabled and hovered, focused or open.
+    struct Look {
+        double iconOpacity = 1;
+        std::optional<double> highlight;
+        bool operator==(const Look &) const = default;
+    };
+    Look look() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
 private:
+    bool m_hovered = false;
+    bool m_showing = false;
+    bool m_focused = false;
     QPointer<OrganizerPreferences> m_preferences;
     QString m_section;
     QPointer<QUndoStack> m_undo;

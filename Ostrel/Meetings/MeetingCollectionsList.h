@@ -13,7 +13,7 @@ public:
     // The organizer item id of a series row ("remote:<uuid>" or "local:<key>"); none on other rows.
     static constexpr int kItemRole = Qt::UserRole + 40;
 
-    explicit MeetingCollectionsList(QWidget *parent = nullptr) : OrganizerDragList(parent) {}
+    explicit MeetingCollectionsList(QWidget *parent = nullptr) : OrganizerDragList(parent) { fitRowsToWidth(); }
 };
 
 } // namespace ostrel

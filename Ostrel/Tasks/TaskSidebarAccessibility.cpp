@@ -1,11 +1,15 @@
 #include "Ostrel/Tasks/TaskSidebarAccessibility.h"
 
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/PaintedItemAccessible.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QListWidget>
+
+#include <vector>
 
 
 namespace ostrel::TaskSidebarAccessibility {
@@ -51,9 +55,26 @@ public:
         s.disabled = !(row->flags() & Qt::ItemIsEnabled);
         return s;
     }
+    // A section header holds its buttons and offers what the header does as a whole.
+    int childCount() const override { return int(headerButtons().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const auto buttons = headerButtons();
+        return index >= 0 && index < int(buttons.size()) ? QAccessible::queryAccessibleInterface(buttons[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const auto buttons = headerButtons();
+        for (int i = 0; i < int(buttons.size()); ++i)
+            if (child && child->object() == buttons[i])
+                return i;
+        return -1;
+    }
     QStringList actionNames() const override
     {
         const QListWidgetItem *row = item();
+        if (const OrganizerSectionHeader *header = sectionHeader())
+            return header->accessibleActionNames();
         if (!row || !(row->flags() & Qt::ItemIsSelectable))
             return {};
         QStringList names{pressAction()};
@@ -66,6 +87,10 @@ public:
         QListWidgetItem *row = item();
         if (!row || !actionNames().contains(name))
             return;
+        if (OrganizerSectionHeader *header = sectionHeader()) {
+            header->triggerAccessibleAction(name);
+            return;
+        }
         if (name == renameAction()) {
             m_list->setCurrentItem(row);
             m_list->editItem(row);
@@ -81,6 +106,20 @@ public:
 
 private:
     QListWidgetItem *item() const { return m_list && m_index >= 0 && m_index < m_list->count() ? m_list->item(m_index) : nullptr; }
+    OrganizerSectionHeader *sectionHeader() const
+    {
+        QListWidgetItem *row = item();
+        return row ? qobject_cast<OrganizerSectionHeader *>(m_list->itemWidget(row)) : nullptr;
+    }
+    std::vector<QWidget *> headerButtons() const
+    {
+        std::vector<QWidget *> buttons;
+        if (OrganizerSectionHeader *header = sectionHeader())
+            for (QAbstractButton *button : header->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+                if (!button->isHidden())
+                    buttons.push_back(button);
+        return buttons;
+    }
     // Only task lists rename this way; tags rename from their menu or with a double click.
     bool renames(const QListWidgetItem *row) const
     {

@@ -368,7 +368,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         connect(m_organizer, &OrganizerPreferences::changed, this, &TasksPage::scheduleRender);
     }
     sidebar->organizerRow = [this](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
-        if (!m_organizer || !(item->flags() & Qt::ItemIsEditable))
+        if (!m_organizer || !(item->flags() & Qt::ItemIsEditable) || !(item->flags() & Qt::ItemIsEnabled))
             return std::nullopt;
         const auto kind = TasksSidebarRow::Kind(item->data(kindRole).toInt());
         QString list;
@@ -391,6 +391,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
                                               m_organizer->moveDropped(moved, after, list, key, m_undo, id, items);
                                           }};
     };
+    sidebar->fitRowsToWidth();
     m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
     m_sidebar->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_sidebar->setMinimumWidth(188);
@@ -1027,7 +1028,8 @@ void TasksPage::renderSidebar()
     QStringList signature;
     for (const TasksSidebarRow &row : m_spec.sidebar)
         signature << row.objectName + row.title + (row.selected ? QStringLiteral("*") : QString())
-                + (row.count ? QString::number(*row.count) : QString()) + (row.dropTarget ? QStringLiteral("^") : QString());
+                + (row.count ? QString::number(*row.count) : QString()) + (row.dropTarget ? QStringLiteral("^") : QString())
+                + (row.busy ? QStringLiteral("~") : QString());
     // A change of sort alone may leave the rows as they were, but not the sort buttons' checks.
     if (m_organizer)
         for (const char *section : {TasksPageSpecs::kListsOrganizer, TasksPageSpecs::kTagsOrganizer})
@@ -1068,10 +1070,23 @@ void TasksPage::renderSidebar()
             if (m_organizer && !section.isEmpty()) {
                 auto *header = new OrganizerSectionHeader(row.title);
                 header->addTrailing(new OrganizerSortMenu(*m_organizer, section, m_undo, header));
+                if (section == QLatin1String(TasksPageSpecs::kListsOrganizer)) {
+                    auto *newList = new DetailActionButton(QStringLiteral("plus"), Strings::Tasks::newList(), header);
+                    newList->setObjectName(QStringLiteral("ostrel.tasks.newList"));
+                    connect(newList, &QAbstractButton::clicked, this, [this] { m_model->beginNewList(); });
+                    header->addTrailing(newList);
+                    header->addAccessibleAction(Strings::Tasks::newList(), [self = QPointer<TasksPage>(this)] {
+                        if (self)
+                            self->m_model->beginNewList();
+                    });
+                }
                 item->setText(QString());
                 item->setSizeHint(header->sizeHint());
                 m_sidebar->setItemWidget(item, header);
             }
+        } else if (row.busy) {
+            // Disabled as a whole: not picked, renamed nor dragged until the tag change is done.
+            flags = Qt::NoItemFlags;
         } else {
             flags |= Qt::ItemIsSelectable;
         }
@@ -1307,7 +1322,7 @@ void TasksPage::renderRows()
 
 void TasksPage::sidebarActivated(QListWidgetItem *item)
 {
-    if (!item)
+    if (!item || !(item->flags() & Qt::ItemIsEnabled))
         return;
     m_tagError.reset();
     switch (TasksSidebarRow::Kind(item->data(kindRole).toInt())) {
@@ -1319,9 +1334,6 @@ void TasksPage::sidebarActivated(QListWidgetItem *item)
         break;
     case TasksSidebarRow::Kind::tag:
         m_model->select(TasksPageModel::ListSelection::forTag(item->data(tagRole).toString()));
-        break;
-    case TasksSidebarRow::Kind::newList:
-        m_model->beginNewList();
         break;
     case TasksSidebarRow::Kind::header:
         break;
@@ -1399,11 +1411,14 @@ bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
                                       QString::fromLatin1(TasksPageSpecs::kTagsOrganizer), TasksPageSpecs::tagOrganizerItems(*m_model), m_undo);
         menu->addSeparator();
     }
+    // One tag change at a time: while one is on its way no tag is renamed or deleted.
+    const bool tagBusy = kind == TasksSidebarRow::Kind::tag && m_model->changingTag();
     if (userEntry) {
-        menu->addAction(Strings::Common::rename(), this, [this, item] {
+        QAction *rename = menu->addAction(Strings::Common::rename(), this, [this, item] {
             m_sidebarEditing = true;
             m_sidebar->editItem(item);
         });
+        rename->setEnabled(!tagBusy);
     }
     if (kind == TasksSidebarRow::Kind::list) {
         const std::int64_t id = item->data(listRole).toLongLong();
@@ -1412,20 +1427,38 @@ bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
             menu->addAction(Strings::Tasks::deleteList(), this, [this, id] { confirmDeleteList(id); });
     } else {
         const QString tag = item->data(tagRole).toString();
-        menu->addAction(Strings::App::deleteText(), this, [this, tag] {
-            [](QPointer<TasksPage> self, QString tag) -> QCoro::Task<> {
-                try {
-                    const bool changed = co_await self->m_model->changeTag(tag, std::nullopt);
-                    if (changed && self && self->m_organizer)
-                        self->m_organizer->replaceID(tag, std::nullopt, QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
-                } catch (...) {
-                    if (self)
-                        self->showTagError(std::current_exception());
-                }
-            }(QPointer<TasksPage>(this), tag);
-        });
+        QAction *remove = menu->addAction(Strings::App::deleteText(), this, [this, tag] { confirmDeleteTag(tag); });
+        remove->setEnabled(!tagBusy);
     }
     return true;
+}
+
+void TasksPage::confirmDeleteTag(const QString &tag)
+{
+    // The tag leaves every task that has it, done ones too: asked first.
+    const auto [title, message] = TasksPageSpecs::deleteTagConfirmation(tag);
+    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("tasks.delete-tag"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->addButton(Strings::Common::cancel(), QMessageBox::RejectRole);
+    QPushButton *remove = box->addButton(Strings::App::deleteText(), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("tasks.delete-tag.confirm"));
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove, tag](QAbstractButton *button) {
+        if (button != remove)
+            return;
+        // Another tag change still on its way makes this one return without a change.
+        [](QPointer<TasksPage> self, QString tag) -> QCoro::Task<> {
+            try {
+                const bool changed = co_await self->m_model->changeTag(tag, std::nullopt);
+                if (changed && self && self->m_organizer)
+                    self->m_organizer->replaceID(tag, std::nullopt, QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
+            } catch (...) {
+                if (self)
+                    self->showTagError(std::current_exception());
+            }
+        }(QPointer<TasksPage>(this), tag);
+    });
+    box->open();
 }
 
 void TasksPage::confirmDeleteList(std::int64_t listID)

@@ -118,6 +118,7 @@ private:
     void rowChanged(QListWidgetItem *item);
     void rowActivated(QListWidgetItem *item);
     void confirmDeleteList(std::int64_t listID);
+    void confirmDeleteTag(const QString &tag);
     void showTagError(const std::exception_ptr &error);
     bool eventFilter(QObject *watched, QEvent *event) override;
     std::optional<std::int64_t> sidebarDropTarget(const QPoint &at) const;

@@ -507,6 +507,14 @@ QCoro::Task<bool> TasksPageModel::deleteList(std::int64_t id)
 
 // --- tags -----------------------------------------------------------------------------------
 
+void TasksPageModel::setChangingTag(bool changing)
+{
+    if (m_changingTag == changing)
+        return;
+    m_changingTag = changing;
+    Q_EMIT changed();
+}
+
 QCoro::Task<bool> TasksPageModel::changeTag(QString from, std::optional<QString> to)
 {
     if (m_changingTag || !m_workspace.changeTag)
@@ -531,25 +539,25 @@ QCoro::Task<bool> TasksPageModel::changeTag(QString from, std::optional<QString>
             throw TaskTagName::ValidationError(TaskTagName::ValidationError::duplicate);
     }
     QPointer<TasksPageModel> self(this);
-    m_changingTag = true;
+    setChangingTag(true);
     const std::int64_t generation = m_workspace.outboxGeneration ? m_workspace.outboxGeneration() : 0;
     try {
         co_await m_workspace.changeTag(from, normal);
     } catch (const ServerError &error) {
         if (self)
-            m_changingTag = false;
+            setChangingTag(false);
         if (error.kind() == ServerError::Kind::http && error.status() == 409)
             throw TaskTagName::ValidationError(TaskTagName::ValidationError::duplicate);
         throw;
     } catch (...) {
         if (self)
-            m_changingTag = false;
+            setChangingTag(false);
         throw;
     }
     if (!self)
         co_return true;
     if (m_workspace.outboxGeneration && m_workspace.outboxGeneration() != generation) {
-        m_changingTag = false;
+        setChangingTag(false);
         throw CancelledError();
     }
     for (TaskOut &task : m_allTasks)
@@ -564,7 +572,7 @@ QCoro::Task<bool> TasksPageModel::changeTag(QString from, std::optional<QString>
         co_return true;
     co_await readRows(true);
     if (self)
-        m_changingTag = false;
+        setChangingTag(false);
     co_return true;
 }
 

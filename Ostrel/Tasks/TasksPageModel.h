@@ -389,6 +389,8 @@ public:
     // Throws TaskTagName::ValidationError for an invalid or taken name. False when nothing was
     // changed: the same name, or another tag change still running.
     QCoro::Task<bool> changeTag(QString from, std::optional<QString> to);
+    // A tag change is on its way: the tag rows are busy and their Rename and Delete are off.
+    bool changingTag() const { return m_changingTag; }
 
     // --- revealing a task ---
     const std::optional<RevealTaskRequest> &revealTask() const { return m_revealTask; }
@@ -507,6 +509,7 @@ private:
     void setTasks(std::vector<TaskOut> tasks);
     void setLists(std::vector<TaskListOut> lists);
     void setLoadError(std::optional<QString> error);
+    void setChangingTag(bool changing);
     Date now() const { return m_workspace.now ? m_workspace.now() : Date::now(); }
     void restartReads();
     void tick();

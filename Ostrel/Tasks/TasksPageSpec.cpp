@@ -95,9 +95,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         today.objectName = QStringLiteral("tasks.sidebar.today");
         today.dropTarget = model.dropListID() == TasksPageModel::kTodayDropTarget;
         spec.sidebar.push_back(today);
-        spec.sidebar.push_back({TasksSidebarRow::Kind::header, Strings::Tasks::lists(), {}, 0, {}, false, false,
-                                QStringLiteral("tasks.sidebar.lists")});
-        std::vector<TaskListOut> lists = model.systemLists();
+        const std::vector<TaskListOut> systemLists = model.systemLists();
         std::vector<TaskListOut> organized = model.organizedLists();
         if (organizer) {
             QHash<QString, TaskListOut> byID;
@@ -107,8 +105,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             for (const OrganizerItem &item : organizer->orderedItems(listOrganizerItems(model), QString::fromLatin1(kListsOrganizer)))
                 organized.push_back(byID.value(item.id));
         }
-        lists.insert(lists.end(), organized.begin(), organized.end());
-        for (const TaskListOut &list : lists) {
+        const auto pushList = [&](const TaskListOut &list) {
             TasksSidebarRow row;
             row.kind = TasksSidebarRow::Kind::list;
             row.title = list.name;
@@ -119,9 +116,15 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             row.objectName = QStringLiteral("tasks.sidebar.list.%1").arg(list.id);
             row.dropTarget = model.dropListID() == list.id;
             spec.sidebar.push_back(row);
-        }
-        spec.sidebar.push_back({TasksSidebarRow::Kind::newList, Strings::Tasks::newList(), {}, 0, {}, false, false,
-                                QStringLiteral("tasks.sidebar.new-list")});
+        };
+        // The system lists above the person's own, which the "Lists" header (with its new-list
+        // button) heads even while there are none.
+        for (const TaskListOut &list : systemLists)
+            pushList(list);
+        spec.sidebar.push_back({TasksSidebarRow::Kind::header, Strings::Tasks::lists(), {}, 0, {}, false, false,
+                                QStringLiteral("tasks.sidebar.lists")});
+        for (const TaskListOut &list : organized)
+            pushList(list);
         auto tags = model.tagCounts();
         if (organizer) {
             QHash<QString, int> counts;
@@ -143,6 +146,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             row.selected = selection == Selection::forTag(tag);
             row.editable = true;
             row.objectName = QStringLiteral("tasks.sidebar.tag.") + tag;
+            row.busy = model.changingTag();
             spec.sidebar.push_back(row);
         }
     }
@@ -297,6 +301,11 @@ std::pair<QString, QString> deleteListConfirmation(const TaskListOut &list)
     const QString message = list.openCount >= 1 ? Strings::Tasks::deleteListTasksText(int(list.openCount))
                                                 : Strings::Common::thisCantBeUndone();
     return {title, message};
+}
+
+std::pair<QString, QString> deleteTagConfirmation(const QString &tag)
+{
+    return {Strings::Tasks::deleteTagText(tag), Strings::App::thisRemovesTheTagFrom()};
 }
 
 } // namespace TasksPageSpecs

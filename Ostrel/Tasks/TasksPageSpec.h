@@ -16,7 +16,7 @@
 namespace ostrel {
 
 struct TasksSidebarRow {
-    enum class Kind { header, today, list, tag, newList };
+    enum class Kind { header, today, list, tag };
     Kind kind = Kind::today;
     QString title;
     std::optional<int> count;
@@ -26,6 +26,7 @@ struct TasksSidebarRow {
     bool editable = false;  // renamed in place
     QString objectName;
     bool dropTarget = false;  // a dragged task would land here
+    bool busy = false;        // a tag change is on its way: neither picked, renamed nor dragged
     friend bool operator==(const TasksSidebarRow &, const TasksSidebarRow &) = default;
 };
 
@@ -116,6 +117,8 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
                    OrganizerPreferences *organizer = nullptr);
 // The confirmation of a list's deletion: title and message.
 std::pair<QString, QString> deleteListConfirmation(const TaskListOut &list);
+// The title and message of the question before a tag leaves every task.
+std::pair<QString, QString> deleteTagConfirmation(const QString &tag);
 // The due windows of the filter menu, in order, with their titles.
 const std::vector<std::pair<TaskDueWindow, QString>> &dueWindows();
 } // namespace TasksPageSpecs

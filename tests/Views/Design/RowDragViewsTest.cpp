@@ -1,6 +1,7 @@
 // What a list puts around a row drag: the handle's gesture, the placeholder's place, the
 // frames the rows report and Escape during a drag.
 
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/RowDragCancellation.h"
 #include "Ostrel/Design/RowDragFrameReporter.h"
@@ -14,6 +15,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -167,6 +170,34 @@ TEST(OrganizerRowReference, ReadsOnlyAnObjectOfThreeStrings)
 
 // Which dragged rows a row takes: other rows of its own list, never itself, never a row of another
 // list or organizer, never onto a row that is not an organizer row.
+// Fitted rows: a long name is cut at the list's width, and a section header's trailing button
+// stays in sight instead of being pushed past the edge.
+TEST(OrganizerDragList, FittedRowsKeepAHeadersButtonInSight)
+{
+    OrganizerDragList list;
+    list.fitRowsToWidth();
+    list.resize(200, 300);
+    auto *heading = new QListWidgetItem(&list);
+    auto *header = new OrganizerSectionHeader(QStringLiteral("Recurring meetings"));
+    auto *button = new QToolButton(header);
+    button->setFixedSize(30, 30);
+    header->addTrailing(button);
+    heading->setSizeHint(header->sizeHint());
+    list.setItemWidget(heading, header);
+    new QListWidgetItem(QStringLiteral("A series whose title runs on far past the width of this list, and on and on"), &list);
+    // Enough rows for the vertical scroll bar, which narrows the rows once it shows.
+    for (int i = 0; i < 40; ++i)
+        new QListWidgetItem(QStringLiteral("Series %1").arg(i), &list);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QTest::qWait(20);
+    QWidget *viewport = list.viewport();
+    EXPECT_TRUE(viewport->rect().contains(QRect(button->mapTo(viewport, QPoint(0, 0)), button->size())))
+        << "button at " << button->mapTo(viewport, QPoint(0, 0)).x() << " in a viewport " << viewport->width() << " wide";
+    ASSERT_TRUE(list.verticalScrollBar()->isVisible());
+    EXPECT_LE(list.visualItemRect(list.item(1)).width(), viewport->width());
+}
+
 TEST(OrganizerDragList, TakesOnlyOtherRowsOfItsList)
 {
     OrganizerDragList list;

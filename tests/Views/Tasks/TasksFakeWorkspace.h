@@ -4,6 +4,7 @@
 
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "TaskFixtures.h"
+#include "OstrelKit/Tasks/TaskTagName.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QTimer>
@@ -106,6 +107,10 @@ struct FakeService {
         };
         w.changeTag = [this](QString from, std::optional<QString> to) -> QCoro::Task<> {
             tagChanges.emplace_back(from, to);
+            // As the service does: every task it holds has the tag renamed or dropped.
+            for (auto &[id, tasks] : rows)
+                for (TaskOut &t : tasks)
+                    t.tags = TaskTagName::renaming(from, to, t.tags);
             co_return;
         };
         w.refreshReminders = [this](bool) { ++reminderRefreshes; };

@@ -52,6 +52,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QListWidget>
 #include <QtGui/QUndoStack>
 #include <QtWidgets/QCheckBox>
@@ -62,6 +63,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/Views/RealDrag.h"
+#include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -112,12 +114,18 @@ TEST(TasksPageSpec, SidebarListsThenTags)
 
     const TasksPageSpec spec = bed.spec();
     EXPECT_EQ(objectNames(spec.sidebar),
-              QStringList({"tasks.sidebar.today", "tasks.sidebar.lists", "tasks.sidebar.list.1", "tasks.sidebar.list.3",
-                           "tasks.sidebar.new-list", "tasks.sidebar.tags", "tasks.sidebar.tag.ops"}));
+              QStringList({"tasks.sidebar.today", "tasks.sidebar.list.1", "tasks.sidebar.lists", "tasks.sidebar.list.3",
+                           "tasks.sidebar.tags", "tasks.sidebar.tag.ops"}))
+        << "the system lists come before the header of the person's own";
     EXPECT_TRUE(spec.sidebar[3].selected);
     EXPECT_TRUE(spec.sidebar[3].editable);
-    EXPECT_FALSE(spec.sidebar[2].editable) << "the Inbox is not renamed";
+    EXPECT_FALSE(spec.sidebar[1].editable) << "the Inbox is not renamed";
     EXPECT_EQ(spec.title, QStringLiteral("Work"));
+
+    // Without lists or tags: Today and the "Lists" header, whose button makes the first list.
+    ViewBed empty;
+    runTask(empty.model.reloadAll(true));
+    EXPECT_EQ(objectNames(empty.spec().sidebar), QStringList({"tasks.sidebar.today", "tasks.sidebar.lists"}));
 }
 
 // With the page's organizer order: the person's lists and the tags alphabetically until one is
@@ -365,6 +373,70 @@ TEST(TasksPageWidget, SidebarMoveCommandsAndSortMenusOrderListsAndTags)
     EXPECT_TRUE(bed.service.sent.isEmpty()) << "the order is the person's own, not the service's";
 }
 
+// The "Lists" header carries the sort button and then the plus button; the button and the
+// header's accessible action both open the editor on a new list.
+TEST(TasksPageWidget, TheListsHeaderStartsANewListFromItsButtonAndItsAction)
+{
+    SidebarBed bed({});
+    ASSERT_TRUE(bed.sidebar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.shown() == QStringList({"list.1", "list.2", "list.3", "list.4"}); }))
+        << bed.shown().join(',').toStdString();
+    // The latest drawing's, as for the sort buttons.
+    const auto plus = [&]() -> DetailActionButton * {
+        const auto buttons = bed.sidebar->findChildren<DetailActionButton *>(QStringLiteral("ostrel.tasks.newList"));
+        return buttons.isEmpty() ? nullptr : buttons.back();
+    };
+    ASSERT_TRUE(plus());
+    EXPECT_EQ(plus()->toolTip(), QStringLiteral("New list"));
+    EXPECT_EQ(plus()->accessibleName(), QStringLiteral("New list"));
+    EXPECT_EQ(bed.sidebar->findChildren<DetailActionButton *>(QStringLiteral("ostrel.tasks.newList")).size(), 1)
+        << "only the lists' header has one";
+    QPointer<QToolButton> sort = bed.sortButton(TasksPageSpecs::kListsOrganizer);
+    ASSERT_TRUE(sort);
+    EXPECT_EQ(sort->parentWidget(), plus()->parentWidget());
+    EXPECT_LT(sort->geometry().right(), plus()->geometry().left()) << "the sort button leads, the plus button trails";
+
+    // A long list name is cut rather than pushing the header's buttons out of the sidebar.
+    bed.service.lists[2].name = QStringLiteral("A list whose name runs on well past the width of the sidebar, and on");
+    runTask(bed.page->model().readLists(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("list.3"))->text() == bed.service.lists[2].name; }));
+    settle();
+    QWidget *viewport = bed.sidebar->viewport();
+    for (QWidget *button : {static_cast<QWidget *>(bed.sortButton(TasksPageSpecs::kListsOrganizer)), static_cast<QWidget *>(plus())})
+        EXPECT_TRUE(viewport->rect().contains(QRect(button->mapTo(viewport, QPoint(0, 0)), button->size())))
+            << button->objectName().toStdString() << " lies outside the sidebar";
+
+    const auto sheet = [&] { return bed.page->findChild<ListEditorSheet *>(QStringLiteral("tasks.list-editor")); };
+    QTest::mouseClick(plus(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(bed.page->model().editingList(), std::optional<ListDraft>(ListDraft{}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() && sheet()->isVisible(); }, 2000));
+    sheet()->reject();
+    settle();
+    ASSERT_FALSE(bed.page->model().editingList().has_value());
+
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(bed.sidebar);
+    ASSERT_TRUE(tree);
+    QAccessibleInterface *header = nullptr;
+    for (int i = 0; i < tree->childCount(); ++i)
+        if (QAccessibleInterface *child = tree->child(i); child && child->text(QAccessible::Name) == QStringLiteral("Lists"))
+            header = child;
+    ASSERT_TRUE(header && header->actionInterface());
+    EXPECT_EQ(header->actionInterface()->actionNames(), QStringList({QStringLiteral("New list")}));
+    QStringList buttons;
+    for (int i = 0; i < header->childCount(); ++i)
+        if (QAccessibleInterface *child = header->child(i))
+            buttons << child->object()->objectName();
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("organizer.sort.task-lists"), QStringLiteral("ostrel.tasks.newList")}))
+        << "the header holds its buttons";
+    header->actionInterface()->doAction(QStringLiteral("New list"));
+    settle();
+    EXPECT_EQ(bed.page->model().editingList(), std::optional<ListDraft>(ListDraft{}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() && sheet()->isVisible(); }, 2000));
+    sheet()->reject();
+    settle();
+}
+
 // A tag renamed while another tag change is still under way is not renamed, and keeps its place.
 TEST(TasksPageWidget, TagRenameRefusedDuringAnotherTagChangeKeepsTheOrder)
 {
@@ -392,6 +464,9 @@ TEST(TasksPageWidget, TagRenameRefusedDuringAnotherTagChangeKeepsTheOrder)
     QMenu menu;
     ASSERT_TRUE(bed.page->fillSidebarMenu(&menu, bed.item(QStringLiteral("tag.home"))));
     menu.actions().back()->trigger();
+    QPointer<QMessageBox> question;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = bed.page->findChild<QMessageBox *>(QStringLiteral("tasks.delete-tag"))); }));
+    question->findChild<QPushButton *>(QStringLiteral("tasks.delete-tag.confirm"))->click();
     settle();
     ASSERT_EQ(bed.service.tagChanges.size(), 0u);
     // ... while "work" is renamed in place.
@@ -405,6 +480,111 @@ TEST(TasksPageWidget, TagRenameRefusedDuringAnotherTagChangeKeepsTheOrder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.stored(TasksPageSpecs::kTagsOrganizer)->ids.size() == 2u; }));
     EXPECT_EQ(bed.stored(TasksPageSpecs::kTagsOrganizer), (OrganizerOrder{OrganizerSort::custom, {"zed", "work"}}));
     EXPECT_EQ(bed.service.tagChanges.front(), (std::pair<QString, std::optional<QString>>{"home", std::nullopt}));
+}
+
+// A tag leaves every task only once the question is answered with Delete.
+TEST(TasksPageWidget, DeletingATagAsksFirst)
+{
+    SidebarBed bed({QStringLiteral("home"), QStringLiteral("work")});
+    ASSERT_TRUE(bed.sidebar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.home")) != nullptr; }));
+    const auto ask = [&]() -> QMessageBox * {
+        QMenu menu;
+        EXPECT_TRUE(bed.page->fillSidebarMenu(&menu, bed.item(QStringLiteral("tag.home"))));
+        for (QAction *a : menu.actions())
+            if (a->text() == QStringLiteral("Delete"))
+                a->trigger();
+        // The one on screen: an answered one may still wait for its deletion.
+        QMessageBox *box = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (QMessageBox *shown : bed.page->findChildren<QMessageBox *>(QStringLiteral("tasks.delete-tag")))
+                if (shown->isVisible())
+                    box = shown;
+            return box != nullptr;
+        }));
+        return box;
+    };
+    QMessageBox *question = ask();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->windowTitle(), QStringLiteral("Delete tag \u201Chome\u201D?"));
+    EXPECT_EQ(question->text(), QStringLiteral("This removes the tag from every assigned task, including completed tasks. Your tasks will be kept."));
+    EXPECT_TRUE(bed.service.tagChanges.empty()) << "nothing before the answer";
+    question->reject();
+    settle();
+    EXPECT_TRUE(bed.service.tagChanges.empty());
+    ASSERT_TRUE(bed.item(QStringLiteral("tag.home")));
+
+    question = ask();
+    ASSERT_TRUE(question);
+    question->findChild<QPushButton *>(QStringLiteral("tasks.delete-tag.confirm"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.home")) == nullptr; }));
+    ASSERT_EQ(bed.service.tagChanges.size(), 1u);
+    EXPECT_EQ(bed.service.tagChanges.front(), (std::pair<QString, std::optional<QString>>{"home", std::nullopt}));
+    EXPECT_TRUE(bed.item(QStringLiteral("tag.work")));
+}
+
+// While a tag change is on its way every tag row is disabled: a click picks none, none is dragged
+// or edited in place, and the menus' Rename and Delete are off. The lists stay as they are, and
+// the tags come back when the change is done.
+TEST(TasksPageWidget, TagRowsAreBusyWhileATagChangeIsOnItsWay)
+{
+    auto gate = std::make_shared<QTimer>();
+    gate->setSingleShot(true);
+    gate->start(3600 * 1000);
+    SidebarBed bed({QStringLiteral("home"), QStringLiteral("work")}, [gate](TasksPageModel::Workspace &w) {
+        auto change = w.changeTag;
+        w.changeTag = [gate, change](QString from, std::optional<QString> to) -> QCoro::Task<> {
+            co_await qCoro(gate.get()).waitForTimeout();
+            co_await change(from, to);
+        };
+    });
+    ASSERT_TRUE(bed.sidebar);
+    auto *rows = qobject_cast<OrganizerDragList *>(bed.sidebar);
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.work")) != nullptr; }));
+    // What a row offers now: picked, dragged, and its menu's commands other than the moves.
+    const auto offers = [&](const QString &name) {
+        QListWidgetItem *item = bed.item(name);
+        if (!item)
+            return QStringLiteral("missing");
+        QStringList out;
+        out << ((item->flags() & Qt::ItemIsEnabled) ? "enabled" : "disabled");
+        if (rows->organizerRow(item))
+            out << "drags";
+        QMenu menu;
+        bed.page->fillSidebarMenu(&menu, item);
+        for (QAction *a : menu.actions())
+            if (!a->isSeparator() && !a->objectName().startsWith(QStringLiteral("move")))
+                out << a->text() + (a->isEnabled() ? "" : " (off)");
+        return out.join(QStringLiteral(", "));
+    };
+    const auto click = [&](const QString &name) {
+        QTest::mouseClick(bed.sidebar->viewport(), Qt::LeftButton, {}, bed.sidebar->visualItemRect(bed.item(name)).center());
+        settle();
+    };
+    EXPECT_EQ(offers(QStringLiteral("tag.work")), QStringLiteral("enabled, drags, Rename, Delete"));
+    const QString listBefore = offers(QStringLiteral("list.2"));
+
+    bed.item(QStringLiteral("tag.home"))->setText(QStringLiteral("house"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offers(QStringLiteral("tag.work")).startsWith(QStringLiteral("disabled")); }))
+        << offers(QStringLiteral("tag.work")).toStdString();
+    for (const QString &tag : {QStringLiteral("tag.home"), QStringLiteral("tag.work")})
+        EXPECT_EQ(offers(tag), QStringLiteral("disabled, Rename (off), Delete (off)")) << tag.toStdString();
+    EXPECT_EQ(offers(QStringLiteral("list.2")), listBefore) << "a tag change leaves the lists alone";
+    click(QStringLiteral("tag.work"));
+    EXPECT_NE(bed.page->model().selection(), TasksPageModel::ListSelection::forTag(QStringLiteral("work")));
+    bed.sidebar->editItem(bed.item(QStringLiteral("tag.work")));
+    settle();
+    const auto *editor = bed.sidebar->viewport()->findChild<QLineEdit *>();
+    EXPECT_FALSE(editor && editor->isVisible()) << "a busy tag is not edited in place";
+
+    gate->start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offers(QStringLiteral("tag.house")).startsWith(QStringLiteral("enabled")); }))
+        << offers(QStringLiteral("tag.house")).toStdString();
+    EXPECT_EQ(offers(QStringLiteral("tag.work")), QStringLiteral("enabled, drags, Rename, Delete"));
+    ASSERT_EQ(bed.service.tagChanges.size(), 1u);
+    click(QStringLiteral("tag.work"));
+    EXPECT_EQ(bed.page->model().selection(), TasksPageModel::ListSelection::forTag(QStringLiteral("work")));
 }
 
 TEST(TasksPageSpec, EmptyStatesAndChips)

@@ -262,11 +262,18 @@ TEST(TasksLife, Run)
         QTest::mouseClick(box->findChild<QAbstractButton *>(QStringLiteral("tasks.delete-list.confirm")), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !listIDNamed(model, QStringLiteral("Shopping")) && outboxSent(); }, 20000));
 
-        // The tag renamed in place, then deleted.
+        // The tag renamed in place, then deleted after its confirmation. The rows are busy until
+        // the rename is done.
         ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.tag.ops"))) != nullptr; }, 20000));
         renameInSidebar(sidebar, row, QStringLiteral("operations"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.tag.operations"))) != nullptr; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.tag.operations"));
+            return row && (row->flags() & Qt::ItemIsEnabled);
+        }, 20000));
         pickFromSidebarMenu(sidebar, row, QStringLiteral("Delete"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = page->findChild<QMessageBox *>(QStringLiteral("tasks.delete-tag"))) && box->isVisible(); }, 5000));
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Delete tag \u201Coperations\u201D?"));
+        QTest::mouseClick(box->findChild<QAbstractButton *>(QStringLiteral("tasks.delete-tag.confirm")), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !itemNamed(sidebar, QStringLiteral("tasks.sidebar.tag.operations")); }, 20000));
 
         // A search without the accent finds the task with its parent.

@@ -1,0 +1,101 @@
+// The sort button of an organizer section: its icon dims while the section is disabled, and the
+// highlight behind it shows only while it is enabled and hovered, focused or open.
+
+#include "Ostrel/Design/OrganizerOrdering.h"
+#include "Ostrel/Design/OrganizerSortMenu.h"
+#include "OstrelKit/Base/UserDefaults.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QCursor>
+#include <QtGui/QEnterEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace ostrel::test {
+namespace {
+
+// How far a drawing departs from the plain ground: summed over the button, and at one point of
+// the highlight beside the icon. The ground is read in the corner the rounded highlight leaves.
+struct Ink {
+    qint64 total = 0;
+    int beside = 0;
+};
+
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+Ink inkOf(QWidget *button)
+{
+    const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb ground = image.pixel(0, 0);
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink.total += distance(image.pixel(x, y), ground);
+    ink.beside = distance(image.pixel(3, image.height() / 2), ground);
+    return ink;
+}
+
+} // namespace
+
+TEST(OrganizerSortMenu, DimsItsIconWhenDisabledAndHighlightsOnlyWhileEnabled)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    OrganizerPreferences preferences(defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    QWidget host;
+    // First in the focus chain, so that the button does not start with the focus, and away from
+    // the pointer, so that it does not start hovered.
+    auto *field = new QLineEdit(&host);
+    field->setGeometry(0, 0, 60, 30);
+    auto *button = new OrganizerSortMenu(preferences, QStringLiteral("task-tags"), nullptr, &host);
+    button->move(80, 20);
+    QCursor::setPos(host.mapToGlobal(QPoint(5, 5)));
+    host.resize(120, 60);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    using Look = OrganizerSortMenu::Look;
+
+    EXPECT_EQ(button->look(), (Look{1, std::nullopt}));
+    const Ink idle = inkOf(button);
+    EXPECT_EQ(idle.beside, 0) << "no highlight at rest";
+    ASSERT_GT(idle.total, 0) << "the icon is drawn";
+
+    const QPointF inside(15, 15);
+    QEnterEvent enter(inside, inside, button->mapToGlobal(inside));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(button->look(), (Look{1, 0.11}));
+    const Ink hovered = inkOf(button);
+    EXPECT_GT(hovered.beside, 0) << "the hover highlight is painted";
+
+    button->menu()->popup(button->mapToGlobal(QPoint(0, 30)));
+    ASSERT_TRUE(button->menu()->isVisible());
+    EXPECT_EQ(button->look(), (Look{1, 0.14}));
+    EXPECT_GT(inkOf(button).beside, hovered.beside) << "an open menu highlights more than the hover";
+
+    // Disabled from above: dimmed, and neither the hover nor the open menu highlights it.
+    host.setEnabled(false);
+    EXPECT_EQ(button->look(), (Look{0.45, std::nullopt}));
+    const Ink disabled = inkOf(button);
+    EXPECT_EQ(disabled.beside, 0);
+    EXPECT_NEAR(double(disabled.total) / double(idle.total), 0.45, 0.08) << "the icon at 45 % opacity";
+    button->menu()->hide();
+    host.setEnabled(true);
+
+    // Keyboard focus highlights as the hover does.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_EQ(button->look(), (Look{1, std::nullopt}));
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(button, &focusIn);
+    EXPECT_EQ(button->look(), (Look{1, 0.11}));
+}
+
+} // namespace ostrel::test

@@ -4,6 +4,9 @@
 // xdotool, as a person would.
 
 #include "OstrelKit/Auth/TokenStore.h"
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Sync/SyncOp.h"
+#include "OstrelKit/Sync/SyncOpStorage.h"
 #include "tests/support/DBusSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -860,6 +863,70 @@ TEST_F(SignInWindow, ATermTypedIntoTheVocabularyWithTwoReturnsIsAddedOnce)
     QTest::qWait(1000);
     EXPECT_EQ(terms(), QStringList{QStringLiteral("NASA")});
     waitFor(QStringLiteral("Acronyms"));
+}
+
+// A change the service will not take, then "Sign out on this computer": the window waits for it,
+// asks, and "Sign out anyway" removes the session and the unsent change from the disk.
+TEST_F(SignInWindow, SigningOutWithAChangeTheServiceWillNotTakeAsksAndPurgesTheDisk)
+{
+    ASSERT_TRUE(m_service.isRunning());
+    const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("leaving@example.com"));
+    ASSERT_FALSE(me.accessToken.isEmpty());
+    QDir().mkpath(supportFolder());
+    {
+        TokenStore::Stored session;
+        session.refreshToken = me.refreshToken;
+        session.userID = me.userID;
+        TokenStore::FileStorage(supportFolder() + QStringLiteral("/auth.json")).save(session);
+    }
+    OpFields fields = OpFields::object();
+    fields["title"] = "Renamed while away";
+    const QString outbox = supportFolder() + QStringLiteral("/pending-ops.json");
+    writeFileAtomically(outbox, SyncOpStorage::encodeList({SyncOp::TaskPatch{QStringLiteral("7d2e5d30-4c6f-4b80-9cbd-2e3f4a5b6c7d"),
+                                                                             encodeFields(fields)}}));
+    // Every attempt to send it is dropped on the way.
+    m_service.injectFault("", QStringLiteral("/api/tasks*"), QJsonObject{{QStringLiteral("drop"), true}}, 100000);
+
+    launch();
+    std::optional<ScreenReader::Control> railButton;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        railButton.reset();
+        for (const ScreenReader::Control &c : m_reader->controls())
+            if (c.name == QStringLiteral("Your account") && !c.extents.isEmpty() && (!railButton || c.extents.x() < railButton->extents.x()))
+                railButton = c;
+        return railButton.has_value();
+    }, kWait)) << shownNames().toStdString();
+    click(*railButton);
+    std::optional<ScreenReader::Control> accountItem;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        accountItem = m_reader->find([&](const ScreenReader::Control &c) {
+            return c.role == QStringLiteral("menu item") && (c.name == QStringLiteral("Your account") || c.name.contains(me.email))
+                && !c.extents.isEmpty();
+        });
+        return accountItem.has_value();
+    }, kWait)) << shownNames().toStdString();
+    click(*accountItem);
+    click(waitFor(QStringLiteral("Sign out on this computer"), QStringLiteral("push button")));
+    click(waitFor(QStringLiteral("Sign out"), QStringLiteral("push button")));
+    // The window tries to send it for half a minute before it asks.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_reader->find([](const ScreenReader::Control &c) { return c.name == QStringLiteral("Sign out anyway") && !c.extents.isEmpty(); }).has_value();
+    }, 45000)) << shownNames().toStdString();
+    EXPECT_TRUE(m_reader->find([](const ScreenReader::Control &c) { return c.name == QStringLiteral("Unsynced changes"); }).has_value());
+    EXPECT_TRUE(m_reader->find([](const ScreenReader::Control &c) { return c.name.startsWith(QStringLiteral("1 change hasn't synced")); }).has_value())
+        << shownNames().toStdString();
+    EXPECT_TRUE(signedInOnDisk());
+    EXPECT_TRUE(QFile::exists(outbox));
+    const std::optional<TokenStore::Stored> held = TokenStore::FileStorage(supportFolder() + QStringLiteral("/auth.json")).load();
+    ASSERT_TRUE(held.has_value());
+
+    click(waitFor(QStringLiteral("Sign out anyway"), QStringLiteral("push button")));
+    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("label"));
+    EXPECT_FALSE(signedInOnDisk());
+    EXPECT_FALSE(QFile::exists(outbox));
+    // The session is revoked on the service too.
+    const QJsonObject body{{QStringLiteral("refresh_token"), held->refreshToken}};
+    EXPECT_EQ(m_service.request("POST", QStringLiteral("/api/auth/refresh"), QJsonDocument(body).toJson()).status, 401);
 }
 
 } // namespace

@@ -457,6 +457,48 @@ protected:
 
     bool signedInOnDisk() const { return QFile::exists(supportFolder() + QStringLiteral("/auth.json")); }
 
+    // The account's session, on disk as a sign-in in an earlier run leaves it.
+    void seedSession(const StandInAccount &account)
+    {
+        QDir().mkpath(supportFolder());
+        TokenStore::Stored session;
+        session.refreshToken = account.refreshToken;
+        session.userID = account.userID;
+        TokenStore::FileStorage(supportFolder() + QStringLiteral("/auth.json")).save(session);
+    }
+
+    // The rail's "Your account" menu (the leftmost button of that name), then its first item.
+    void openAccountPane(const QString &email)
+    {
+        std::optional<ScreenReader::Control> railButton;
+        if (!QTest::qWaitFor([&] {
+                railButton.reset();
+                for (const ScreenReader::Control &c : m_reader->controls())
+                    if (c.name == QStringLiteral("Your account") && !c.extents.isEmpty() && (!railButton || c.extents.x() < railButton->extents.x()))
+                        railButton = c;
+                return railButton.has_value();
+            }, kWait))
+            throw std::runtime_error(("no account button; showing: " + shownNames()).toStdString());
+        click(*railButton);
+        std::optional<ScreenReader::Control> accountItem;
+        if (!QTest::qWaitFor([&] {
+                accountItem = m_reader->find([&](const ScreenReader::Control &c) {
+                    return c.role == QStringLiteral("menu item") && (c.name == QStringLiteral("Your account") || c.name.contains(email))
+                        && !c.extents.isEmpty();
+                });
+                return accountItem.has_value();
+            }, kWait))
+            throw std::runtime_error(("no account item; showing: " + shownNames()).toStdString());
+        click(*accountItem);
+    }
+
+    // The service's answer to a refresh with that token: 401 once the session is revoked.
+    int refreshStatus(const QString &refreshToken)
+    {
+        const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
+        return m_service.request("POST", QStringLiteral("/api/auth/refresh"), QJsonDocument(body).toJson()).status;
+    }
+
     TempFolder m_temp;
     StandInService m_service;
     std::unique_ptr<DBusSession> m_session;
@@ -872,13 +914,7 @@ TEST_F(SignInWindow, SigningOutWithAChangeTheServiceWillNotTakeAsksAndPurgesTheD
     ASSERT_TRUE(m_service.isRunning());
     const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("leaving@example.com"));
     ASSERT_FALSE(me.accessToken.isEmpty());
-    QDir().mkpath(supportFolder());
-    {
-        TokenStore::Stored session;
-        session.refreshToken = me.refreshToken;
-        session.userID = me.userID;
-        TokenStore::FileStorage(supportFolder() + QStringLiteral("/auth.json")).save(session);
-    }
+    seedSession(me);
     OpFields fields = OpFields::object();
     fields["title"] = "Renamed while away";
     const QString outbox = supportFolder() + QStringLiteral("/pending-ops.json");
@@ -888,24 +924,7 @@ TEST_F(SignInWindow, SigningOutWithAChangeTheServiceWillNotTakeAsksAndPurgesTheD
     m_service.injectFault("", QStringLiteral("/api/tasks*"), QJsonObject{{QStringLiteral("drop"), true}}, 100000);
 
     launch();
-    std::optional<ScreenReader::Control> railButton;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        railButton.reset();
-        for (const ScreenReader::Control &c : m_reader->controls())
-            if (c.name == QStringLiteral("Your account") && !c.extents.isEmpty() && (!railButton || c.extents.x() < railButton->extents.x()))
-                railButton = c;
-        return railButton.has_value();
-    }, kWait)) << shownNames().toStdString();
-    click(*railButton);
-    std::optional<ScreenReader::Control> accountItem;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        accountItem = m_reader->find([&](const ScreenReader::Control &c) {
-            return c.role == QStringLiteral("menu item") && (c.name == QStringLiteral("Your account") || c.name.contains(me.email))
-                && !c.extents.isEmpty();
-        });
-        return accountItem.has_value();
-    }, kWait)) << shownNames().toStdString();
-    click(*accountItem);
+    openAccountPane(me.email);
     click(waitFor(QStringLiteral("Sign out on this computer"), QStringLiteral("push button")));
     click(waitFor(QStringLiteral("Sign out"), QStringLiteral("push button")));
     // The window tries to send it for half a minute before it asks.
@@ -925,8 +944,47 @@ TEST_F(SignInWindow, SigningOutWithAChangeTheServiceWillNotTakeAsksAndPurgesTheD
     EXPECT_FALSE(signedInOnDisk());
     EXPECT_FALSE(QFile::exists(outbox));
     // The session is revoked on the service too.
-    const QJsonObject body{{QStringLiteral("refresh_token"), held->refreshToken}};
-    EXPECT_EQ(m_service.request("POST", QStringLiteral("/api/auth/refresh"), QJsonDocument(body).toJson()).status, 401);
+    EXPECT_EQ(refreshStatus(held->refreshToken), 401);
+}
+
+// A new password typed into its sheet in the account pane: the service takes it, the other
+// device's session is refused from then on, and this window stays signed in.
+TEST_F(SignInWindow, APasswordChangedInThePaneSignsOutTheOtherDeviceOnly)
+{
+    ASSERT_TRUE(m_service.isRunning());
+    const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("newpass@example.com"));
+    ASSERT_FALSE(me.accessToken.isEmpty());
+    const StandInAccount laptop = StandInAccount::signIn(m_service, me.email, me.password);
+    ASSERT_FALSE(laptop.refreshToken.isEmpty());
+    seedSession(me);
+
+    launch();
+    openAccountPane(me.email);
+    click(waitFor(QStringLiteral("Change password\u2026"), QStringLiteral("push button")));
+    const QString fresh = QStringLiteral("a much newer secret 2026");
+    for (const auto &[field, text] : {std::pair{QStringLiteral("Current password"), me.password}, std::pair{QStringLiteral("New password"), fresh},
+                                      std::pair{QStringLiteral("Confirm new password"), fresh}}) {
+        std::optional<ScreenReader::Control> input;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            input = m_reader->find([&](const ScreenReader::Control &c) { return c.name == field && c.role != QStringLiteral("label") && !c.extents.isEmpty(); });
+            return input.has_value();
+        }, kWait)) << shownNames().toStdString();
+        click(*input);
+        type(text);
+    }
+    click(waitFor(QStringLiteral("Change password"), QStringLiteral("push button")));
+    ASSERT_TRUE(gone(QStringLiteral("Confirm new password"))) << shownNames().toStdString();
+
+    EXPECT_EQ(refreshStatus(laptop.refreshToken), 401);
+    const QJsonObject old{{QStringLiteral("email"), me.email}, {QStringLiteral("password"), me.password}, {QStringLiteral("device_name"), QStringLiteral("test")}};
+    EXPECT_EQ(m_service.request("POST", QStringLiteral("/api/auth/login"), QJsonDocument(old).toJson()).status, 401);
+    // This window keeps a session of its own, signed in with the new password.
+    EXPECT_TRUE(signedInOnDisk());
+    EXPECT_FALSE(m_reader->find([](const ScreenReader::Control &c) { return c.name == QStringLiteral("Sign in to Ostrel"); }).has_value());
+    if (!m_reader->find([](const ScreenReader::Control &c) { return c.name == QStringLiteral("This device"); }))
+        openAccountPane(me.email);
+    waitFor(QStringLiteral("This device"));
+    EXPECT_FALSE(StandInAccount::signIn(m_service, me.email, fresh).accessToken.isEmpty());
 }
 
 } // namespace

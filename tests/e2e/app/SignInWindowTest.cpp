@@ -34,7 +34,9 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <functional>
 #include <optional>
@@ -985,6 +987,92 @@ TEST_F(SignInWindow, APasswordChangedInThePaneSignsOutTheOtherDeviceOnly)
         openAccountPane(me.email);
     waitFor(QStringLiteral("This device"));
     EXPECT_FALSE(StandInAccount::signIn(m_service, me.email, fresh).accessToken.isEmpty());
+}
+
+// Google linked from the account pane through the browser, first with another address (refused,
+// said in the pane), then with the account's own; then unlinked after the question.
+TEST_F(SignInWindow, GoogleIsLinkedThroughTheBrowserOnlyForTheAccountsOwnAddressAndUnlinked)
+{
+    ASSERT_TRUE(m_service.isRunning());
+    const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("linker@example.com"));
+    ASSERT_FALSE(me.accessToken.isEmpty());
+    const StandInAccount laptop = StandInAccount::signIn(m_service, me.email, me.password);
+    seedSession(me);
+    // The provider's page answers with the address in the file; its redirect opens the program.
+    const QString address = m_temp.file(QStringLiteral("browser-address"));
+    const QString opened = m_temp.file(QStringLiteral("browser-opened"));
+    const QString script = m_temp.file(QStringLiteral("browser"));
+    const auto setAddress = [&](const QString &email) {
+        QFile file(address);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(email.toUtf8());
+    };
+    const auto openings = [&] {
+        QFile file(opened);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    };
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n"
+                   "back=$(curl -s -o /dev/null -D - --get \"$1\" --data-urlencode email=\"$(cat '" + address.toUtf8() + "')\""
+                   " | tr -d '\\r' | sed -n 's/^[Ll]ocation: //p')\n"
+                   "[ -n \"$back\" ] || exit 1\n"
+                   "echo \"$back\" >> '" + opened.toUtf8() + "'\n"
+                   "exec '" OSTREL_APP_BINARY "' \"$back\"\n");
+        file.close();
+        ASSERT_TRUE(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    m_browser = script;
+    QNetworkAccessManager net;
+    const auto methods = [&] {
+        QNetworkRequest request(m_service.baseUrl().resolved(QUrl(QStringLiteral("/api/auth/account"))));
+        request.setRawHeader("Authorization", "Bearer " + laptop.accessToken.toUtf8());
+        QNetworkReply *reply = net.get(request);
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            reply->abort();
+        QStringList out;
+        for (const QJsonValue &m : QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("methods")).toArray())
+            out << m.toObject().value(QStringLiteral("provider")).toString();
+        reply->deleteLater();
+        return out;
+    };
+    ASSERT_EQ(methods(), QStringList{QStringLiteral("password")});
+
+    launch();
+    openAccountPane(me.email);
+    setAddress(QStringLiteral("someone.else@example.com"));
+    click(waitFor(QStringLiteral("Link Google"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings() == 1; }, kWait));
+    waitFor(QStringLiteral("That Google email doesn't match your Ostrel email. Try again with the Google account that uses your Ostrel email."));
+    EXPECT_EQ(methods(), QStringList{QStringLiteral("password")});
+
+    setAddress(me.email);
+    click(waitFor(QStringLiteral("Link Google"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings() == 2; }, kWait));
+    click(waitFor(QStringLiteral("Unlink"), QStringLiteral("push button")));
+    EXPECT_EQ(methods(), (QStringList{QStringLiteral("password"), QStringLiteral("google")}));
+    EXPECT_TRUE(gone(QStringLiteral("That Google email doesn't match your Ostrel email. Try again with the Google account that uses your Ostrel email.")));
+
+    waitFor(QStringLiteral("Unlink Google sign-in?"));
+    std::optional<ScreenReader::Control> confirm;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        // The question's own "Unlink", beside its "Cancel"; not the row's button behind it.
+        const std::vector<ScreenReader::Control> shown = m_reader->controls();
+        const auto cancel = std::find_if(shown.begin(), shown.end(), [](const ScreenReader::Control &c) {
+            return c.name == QStringLiteral("Cancel") && c.role == QStringLiteral("push button") && !c.extents.isEmpty();
+        });
+        confirm.reset();
+        if (cancel != shown.end())
+            for (const ScreenReader::Control &c : shown)
+                if (c.name == QStringLiteral("Unlink") && c.role == QStringLiteral("push button")
+                    && std::abs(c.extents.center().y() - cancel->extents.center().y()) < 4)
+                    confirm = c;
+        return confirm.has_value();
+    }, kWait)) << shownNames().toStdString();
+    click(*confirm);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods() == QStringList{QStringLiteral("password")}; }, kWait)) << shownNames().toStdString();
+    waitFor(QStringLiteral("Link Google"), QStringLiteral("push button"));
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 // xdotool, as a person would.
 
 #include "OstrelKit/Auth/TokenStore.h"
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Sync/SyncOp.h"
+#include "OstrelKit/Sync/SyncOpStorage.h"
 #include "tests/support/DBusSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -31,7 +34,9 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <functional>
 #include <optional>
@@ -454,6 +459,48 @@ protected:
 
     bool signedInOnDisk() const { return QFile::exists(supportFolder() + QStringLiteral("/auth.json")); }
 
+    // The account's session, on disk as a sign-in in an earlier run leaves it.
+    void seedSession(const StandInAccount &account)
+    {
+        QDir().mkpath(supportFolder());
+        TokenStore::Stored session;
+        session.refreshToken = account.refreshToken;
+        session.userID = account.userID;
+        TokenStore::FileStorage(supportFolder() + QStringLiteral("/auth.json")).save(session);
+    }
+
+    // The rail's "Your account" menu (the leftmost button of that name), then its first item.
+    void openAccountPane(const QString &email)
+    {
+        std::optional<ScreenReader::Control> railButton;
+        if (!QTest::qWaitFor([&] {
+                railButton.reset();
+                for (const ScreenReader::Control &c : m_reader->controls())
+                    if (c.name == QStringLiteral("Your account") && !c.extents.isEmpty() && (!railButton || c.extents.x() < railButton->extents.x()))
+                        railButton = c;
+                return railButton.has_value();
+            }, kWait))
+            throw std::runtime_error(("no account button; showing: " + shownNames()).toStdString());
+        click(*railButton);
+        std::optional<ScreenReader::Control> accountItem;
+        if (!QTest::qWaitFor([&] {
+                accountItem = m_reader->find([&](const ScreenReader::Control &c) {
+                    return c.role == QStringLiteral("menu item") && (c.name == QStringLiteral("Your account") || c.name.contains(email))
+                        && !c.extents.isEmpty();
+                });
+                return accountItem.has_value();
+            }, kWait))
+            throw std::runtime_error(("no account item; showing: " + shownNames()).toStdString());
+        click(*accountItem);
+    }
+
+    // The service's answer to a refresh with that token: 401 once the session is revoked.
+    int refreshStatus(const QString &refreshToken)
+    {
+        const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
+        return m_service.request("POST", QStringLiteral("/api/auth/refresh"), QJsonDocument(body).toJson()).status;
+    }
+
     TempFolder m_temp;
     StandInService m_service;
     std::unique_ptr<DBusSession> m_session;
@@ -860,6 +907,172 @@ TEST_F(SignInWindow, ATermTypedIntoTheVocabularyWithTwoReturnsIsAddedOnce)
     QTest::qWait(1000);
     EXPECT_EQ(terms(), QStringList{QStringLiteral("NASA")});
     waitFor(QStringLiteral("Acronyms"));
+}
+
+// A change the service will not take, then "Sign out on this computer": the window waits for it,
+// asks, and "Sign out anyway" removes the session and the unsent change from the disk.
+TEST_F(SignInWindow, SigningOutWithAChangeTheServiceWillNotTakeAsksAndPurgesTheDisk)
+{
+    ASSERT_TRUE(m_service.isRunning());
+    const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("leaving@example.com"));
+    ASSERT_FALSE(me.accessToken.isEmpty());
+    seedSession(me);
+    OpFields fields = OpFields::object();
+    fields["title"] = "Renamed while away";
+    const QString outbox = supportFolder() + QStringLiteral("/pending-ops.json");
+    writeFileAtomically(outbox, SyncOpStorage::encodeList({SyncOp::TaskPatch{QStringLiteral("7d2e5d30-4c6f-4b80-9cbd-2e3f4a5b6c7d"),
+                                                                             encodeFields(fields)}}));
+    // Every attempt to send it is dropped on the way.
+    m_service.injectFault("", QStringLiteral("/api/tasks*"), QJsonObject{{QStringLiteral("drop"), true}}, 100000);
+
+    launch();
+    openAccountPane(me.email);
+    click(waitFor(QStringLiteral("Sign out on this computer"), QStringLiteral("push button")));
+    click(waitFor(QStringLiteral("Sign out"), QStringLiteral("push button")));
+    // The window tries to send it for half a minute before it asks.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_reader->find([](const ScreenReader::Control &c) { return c.name == QStringLiteral("Sign out anyway") && !c.extents.isEmpty(); }).has_value();
+    }, 45000)) << shownNames().toStdString();
+    EXPECT_TRUE(m_reader->find([](const ScreenReader::Control &c) { return c.name == QStringLiteral("Unsynced changes"); }).has_value());
+    EXPECT_TRUE(m_reader->find([](const ScreenReader::Control &c) { return c.name.startsWith(QStringLiteral("1 change hasn't synced")); }).has_value())
+        << shownNames().toStdString();
+    EXPECT_TRUE(signedInOnDisk());
+    EXPECT_TRUE(QFile::exists(outbox));
+    const std::optional<TokenStore::Stored> held = TokenStore::FileStorage(supportFolder() + QStringLiteral("/auth.json")).load();
+    ASSERT_TRUE(held.has_value());
+
+    click(waitFor(QStringLiteral("Sign out anyway"), QStringLiteral("push button")));
+    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("label"));
+    EXPECT_FALSE(signedInOnDisk());
+    EXPECT_FALSE(QFile::exists(outbox));
+    // The session is revoked on the service too.
+    EXPECT_EQ(refreshStatus(held->refreshToken), 401);
+}
+
+// A new password typed into its sheet in the account pane: the service takes it, the other
+// device's session is refused from then on, and this window stays signed in.
+TEST_F(SignInWindow, APasswordChangedInThePaneSignsOutTheOtherDeviceOnly)
+{
+    ASSERT_TRUE(m_service.isRunning());
+    const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("newpass@example.com"));
+    ASSERT_FALSE(me.accessToken.isEmpty());
+    const StandInAccount laptop = StandInAccount::signIn(m_service, me.email, me.password);
+    ASSERT_FALSE(laptop.refreshToken.isEmpty());
+    seedSession(me);
+
+    launch();
+    openAccountPane(me.email);
+    click(waitFor(QStringLiteral("Change password\u2026"), QStringLiteral("push button")));
+    const QString fresh = QStringLiteral("a much newer secret 2026");
+    for (const auto &[field, text] : {std::pair{QStringLiteral("Current password"), me.password}, std::pair{QStringLiteral("New password"), fresh},
+                                      std::pair{QStringLiteral("Confirm new password"), fresh}}) {
+        std::optional<ScreenReader::Control> input;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            input = m_reader->find([&](const ScreenReader::Control &c) { return c.name == field && c.role != QStringLiteral("label") && !c.extents.isEmpty(); });
+            return input.has_value();
+        }, kWait)) << shownNames().toStdString();
+        click(*input);
+        type(text);
+    }
+    click(waitFor(QStringLiteral("Change password"), QStringLiteral("push button")));
+    ASSERT_TRUE(gone(QStringLiteral("Confirm new password"))) << shownNames().toStdString();
+
+    EXPECT_EQ(refreshStatus(laptop.refreshToken), 401);
+    const QJsonObject old{{QStringLiteral("email"), me.email}, {QStringLiteral("password"), me.password}, {QStringLiteral("device_name"), QStringLiteral("test")}};
+    EXPECT_EQ(m_service.request("POST", QStringLiteral("/api/auth/login"), QJsonDocument(old).toJson()).status, 401);
+    // This window keeps a session of its own, signed in with the new password.
+    EXPECT_TRUE(signedInOnDisk());
+    EXPECT_FALSE(m_reader->find([](const ScreenReader::Control &c) { return c.name == QStringLiteral("Sign in to Ostrel"); }).has_value());
+    if (!m_reader->find([](const ScreenReader::Control &c) { return c.name == QStringLiteral("This device"); }))
+        openAccountPane(me.email);
+    waitFor(QStringLiteral("This device"));
+    EXPECT_FALSE(StandInAccount::signIn(m_service, me.email, fresh).accessToken.isEmpty());
+}
+
+// Google linked from the account pane through the browser, first with another address (refused,
+// said in the pane), then with the account's own; then unlinked after the question.
+TEST_F(SignInWindow, GoogleIsLinkedThroughTheBrowserOnlyForTheAccountsOwnAddressAndUnlinked)
+{
+    ASSERT_TRUE(m_service.isRunning());
+    const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("linker@example.com"));
+    ASSERT_FALSE(me.accessToken.isEmpty());
+    const StandInAccount laptop = StandInAccount::signIn(m_service, me.email, me.password);
+    seedSession(me);
+    // The provider's page answers with the address in the file; its redirect opens the program.
+    const QString address = m_temp.file(QStringLiteral("browser-address"));
+    const QString opened = m_temp.file(QStringLiteral("browser-opened"));
+    const QString script = m_temp.file(QStringLiteral("browser"));
+    const auto setAddress = [&](const QString &email) {
+        QFile file(address);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(email.toUtf8());
+    };
+    const auto openings = [&] {
+        QFile file(opened);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    };
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n"
+                   "back=$(curl -s -o /dev/null -D - --get \"$1\" --data-urlencode email=\"$(cat '" + address.toUtf8() + "')\""
+                   " | tr -d '\\r' | sed -n 's/^[Ll]ocation: //p')\n"
+                   "[ -n \"$back\" ] || exit 1\n"
+                   "echo \"$back\" >> '" + opened.toUtf8() + "'\n"
+                   "exec '" OSTREL_APP_BINARY "' \"$back\"\n");
+        file.close();
+        ASSERT_TRUE(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    m_browser = script;
+    QNetworkAccessManager net;
+    const auto methods = [&] {
+        QNetworkRequest request(m_service.baseUrl().resolved(QUrl(QStringLiteral("/api/auth/account"))));
+        request.setRawHeader("Authorization", "Bearer " + laptop.accessToken.toUtf8());
+        QNetworkReply *reply = net.get(request);
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            reply->abort();
+        QStringList out;
+        for (const QJsonValue &m : QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("methods")).toArray())
+            out << m.toObject().value(QStringLiteral("provider")).toString();
+        reply->deleteLater();
+        return out;
+    };
+    ASSERT_EQ(methods(), QStringList{QStringLiteral("password")});
+
+    launch();
+    openAccountPane(me.email);
+    setAddress(QStringLiteral("someone.else@example.com"));
+    click(waitFor(QStringLiteral("Link Google"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings() == 1; }, kWait));
+    waitFor(QStringLiteral("That Google email doesn't match your Ostrel email. Try again with the Google account that uses your Ostrel email."));
+    EXPECT_EQ(methods(), QStringList{QStringLiteral("password")});
+
+    setAddress(me.email);
+    click(waitFor(QStringLiteral("Link Google"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings() == 2; }, kWait));
+    click(waitFor(QStringLiteral("Unlink"), QStringLiteral("push button")));
+    EXPECT_EQ(methods(), (QStringList{QStringLiteral("password"), QStringLiteral("google")}));
+    EXPECT_TRUE(gone(QStringLiteral("That Google email doesn't match your Ostrel email. Try again with the Google account that uses your Ostrel email.")));
+
+    waitFor(QStringLiteral("Unlink Google sign-in?"));
+    std::optional<ScreenReader::Control> confirm;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        // The question's own "Unlink", beside its "Cancel"; not the row's button behind it.
+        const std::vector<ScreenReader::Control> shown = m_reader->controls();
+        const auto cancel = std::find_if(shown.begin(), shown.end(), [](const ScreenReader::Control &c) {
+            return c.name == QStringLiteral("Cancel") && c.role == QStringLiteral("push button") && !c.extents.isEmpty();
+        });
+        confirm.reset();
+        if (cancel != shown.end())
+            for (const ScreenReader::Control &c : shown)
+                if (c.name == QStringLiteral("Unlink") && c.role == QStringLiteral("push button")
+                    && std::abs(c.extents.center().y() - cancel->extents.center().y()) < 4)
+                    confirm = c;
+        return confirm.has_value();
+    }, kWait)) << shownNames().toStdString();
+    click(*confirm);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods() == QStringList{QStringLiteral("password")}; }, kWait)) << shownNames().toStdString();
+    waitFor(QStringLiteral("Link Google"), QStringLiteral("push button"));
 }
 
 } // namespace

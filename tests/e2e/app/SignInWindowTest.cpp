@@ -445,7 +445,10 @@ protected:
     QString newInvite()
     {
         const auto reply = m_service.request("POST", QStringLiteral("/__test__/auth/invites"));
-        return QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("code")).toString();
+        const QString code = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("code")).toString();
+        // An empty code would reach xdotool as an empty text, which only prints its usage.
+        EXPECT_FALSE(code.isEmpty()) << "no invitation code: status " << reply.status << ", body " << reply.body.constData();
+        return code;
     }
 
     QString mailedLink(const QString &to, const QString &kind)

@@ -152,10 +152,10 @@ MeetingDetailModel::Services meetingDetailServices()
             finished(error);
         }(task.id, done, std::move(reply));
     };
-    s.addTask = [](const QString &meetingID, const QString &title, std::optional<QString> insertAfter, std::optional<std::int64_t> listID,
-                   DetailReply reply) {
-        [](QString meeting, QString name, std::optional<QString> after, std::optional<std::int64_t> list,
-           DetailReply finished) -> QCoro::Task<> {
+    s.addTask = [](const QString &meetingID, const QString &title, std::optional<Date> due, std::int64_t priority,
+                   std::optional<QString> insertAfter, std::optional<std::int64_t> listID, DetailReply reply) {
+        [](QString meeting, QString name, std::optional<Date> dueAt, std::int64_t level, std::optional<QString> after,
+           std::optional<std::int64_t> list, DetailReply finished) -> QCoro::Task<> {
             std::exception_ptr error;
             try {
                 std::int64_t listID = 0;
@@ -164,13 +164,13 @@ MeetingDetailModel::Services meetingDetailServices()
                 else
                     listID = co_await actionItemList();
                 const auto content = ReadCache::shared().read<MeetingContent>(ReadCache::Kind::meetingContent, meeting);
-                OpHub::shared().createMeetingTask(name, listID, meeting, content ? content->title : QString(), std::nullopt, 0, after,
+                OpHub::shared().createMeetingTask(name, listID, meeting, content ? content->title : QString(), dueAt, level, after,
                                                   Uuid::random().uuidString());
             } catch (...) {
                 error = std::current_exception();
             }
             finished(error);
-        }(meetingID, title, std::move(insertAfter), listID, std::move(reply));
+        }(meetingID, title, due, priority, std::move(insertAfter), listID, std::move(reply));
     };
     s.deleteTask = [](const TaskOut &task, DetailReply reply) {
         [](QString id, DetailReply finished) -> QCoro::Task<> {

@@ -207,10 +207,14 @@ void RowTitle::mousePressEvent(QMouseEvent *event)
     if (onMouseDown)
         onMouseDown();
     // Mouse events arrive in viewport coordinates, which here are the title's own (no frame).
-    if (!m_editing && allowsReorder && !m_done && event->type() != QEvent::MouseButtonDblClick) {
-        m_pressPoint = event->position();
-        event->accept();
-        return;
+    if (!m_editing && event->type() != QEvent::MouseButtonDblClick) {
+        if (allowsReorder && !m_done) {
+            m_pressPoint = event->position();
+            event->accept();
+            return;
+        }
+        // No drag to tell apart from a click (a finished item never drags): the press edits.
+        setFocus(Qt::MouseFocusReason);
     }
     QPlainTextEdit::mousePressEvent(event);
 }

@@ -264,7 +264,7 @@ void MeetingDetailModel::toggleTask(const QString &taskID)
     });
 }
 
-bool MeetingDetailModel::addTask(const QString &title, std::function<void(bool ok)> done)
+bool MeetingDetailModel::addTask(const QString &title, std::optional<Date> due, std::int64_t priority, std::function<void(bool ok)> done)
 {
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty() || !m_selection || !m_services.addTask)
@@ -275,7 +275,7 @@ bool MeetingDetailModel::addTask(const QString &title, std::function<void(bool o
     // After the last item, in the list the meeting's items already live in.
     const std::optional<QString> after = m_tasks.empty() ? std::nullopt : std::optional<QString>(m_tasks.back().id);
     const std::optional<std::int64_t> list = m_tasks.empty() ? std::nullopt : std::optional<std::int64_t>(m_tasks.front().listID);
-    m_services.addTask(id, trimmed, after, list, [self, generation, id, done = std::move(done)](std::exception_ptr error) {
+    m_services.addTask(id, trimmed, due, priority, after, list, [self, generation, id, done = std::move(done)](std::exception_ptr error) {
         if (!self || !self->current(generation, id))
             return;
         // The entry row shows its own message when it asked; the alert is for adds from elsewhere.

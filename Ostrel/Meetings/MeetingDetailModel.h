@@ -46,8 +46,8 @@ public:
         std::function<void(const QString &id, const QString &markdown, Reply)> saveTranscript;
         std::function<void(const TaskOut &task, bool done, Reply)> setTaskDone;
         // A new action item after `insertAfter`, in `listID` (none: the meetings' own list).
-        std::function<void(const QString &meetingID, const QString &title, std::optional<QString> insertAfter,
-                           std::optional<std::int64_t> listID, Reply)>
+        std::function<void(const QString &meetingID, const QString &title, std::optional<Date> due, std::int64_t priority,
+                           std::optional<QString> insertAfter, std::optional<std::int64_t> listID, Reply)>
             addTask;
         std::function<void(const TaskOut &task, Reply)> deleteTask;
         // A partial change of one task: wire keys and their values; the answer is the task as
@@ -105,7 +105,8 @@ public:
     void applyTitle(const QString &meetingID, const QString &expected, const QString &title);
     void toggleTask(const QString &taskID);
     // False when nothing was sent. `done` hears whether the add took, for the shown meeting only.
-    bool addTask(const QString &title, std::function<void(bool ok)> done = {});
+    bool addTask(const QString &title, std::optional<Date> due = std::nullopt, std::int64_t priority = 0,
+                 std::function<void(bool ok)> done = {});
     void deleteTask(const QString &taskID);
     // Renames, dates or prioritises an item: shown at once, put back when the send fails.
     void patchTask(const QString &taskID, const OpFields &fields);

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Surfaces.h"
 #include "Ostrel/Design/RowDragCancellation.h"
@@ -217,6 +218,9 @@ void MeetingTasksCard::setEditingID(const std::optional<QString> &id)
     for (auto it = m_strips.cbegin(); it != m_strips.cend(); ++it)
         if (it.value())
             it.value()->setVisible(m_editingID == it.key());
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        if (auto *pill = qobject_cast<RowPillWidget *>(it.value().data()))
+            pill->setSelected(m_editingID == it.key());
 }
 
 const TaskOut *MeetingTasksCard::task(const QString &id) const
@@ -330,7 +334,9 @@ QWidget *MeetingTasksCard::makeRow(const VisibleRow &visible, const Group &group
 {
     const TaskOut &task = visible.task;
     const QString id = task.id;
-    auto *row = new QWidget(parent);
+    // The row whose strip is open is the selected one, drawn as the task pages draw theirs.
+    auto *row = new RowPillWidget(RowPillWidget::Kind::pill, parent);
+    row->setSelected(m_editingID == id);
     row->setObjectName(QStringLiteral("meetings.detail.task.") + id);
     row->setProperty("taskID", id);
     auto *v = new QVBoxLayout(row);

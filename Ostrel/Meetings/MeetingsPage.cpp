@@ -1,6 +1,8 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
 #include "Ostrel/Meetings/MeetingTasksCard.h"
+#include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "Ostrel/Design/ActionButtons.h"
 
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
@@ -34,6 +36,7 @@
 #include "Ostrel/Shell/QuietStateView.h"
 #include "OstrelKit/Meetings/MeetingsPlainList.h"
 #include "OstrelKit/Calendar/MeetingListSection.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QLocale>
@@ -584,13 +587,30 @@ QWidget *MeetingsPage::makeDetailColumn()
     cardActions.now = m_services.now;
     m_tasksCard = new MeetingTasksCard(std::move(cardActions), notes);
     nv->addWidget(m_tasksCard);
-    m_newTask = new QLineEdit(notes);
+    // The task pages' quick-add box, with its due and priority pickers; the title goes as typed.
+    m_entry = new TaskInlineCapture(nullptr, notes);
+    m_entry->setObjectName(QStringLiteral("meetings.detail.entry"));
+    m_entry->setContextID(QStringLiteral("meeting-action-items"));
+    m_newTask = m_entry->field();
     m_newTask->setObjectName(QStringLiteral("meetings.detail.newTask"));
-    m_newTask->setPlaceholderText(pageText("Add an action item"));
-    connect(m_newTask, &QLineEdit::returnPressed, this, &MeetingsPage::submitNewTask);
-    nv->addWidget(m_newTask);
+    connect(m_entry, &TaskInlineCapture::submitted, this, &MeetingsPage::submitNewTask);
+    connect(m_entry, &TaskInlineCapture::dueSet, this, [this](std::optional<Date> due) {
+        m_newDue = due;
+        renderEntry();
+    });
+    connect(m_entry, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) {
+        m_newPriority = level;
+        renderEntry();
+    });
+    auto *entryRow = new QWidget(notes);
+    auto *entryLayout = new QVBoxLayout(entryRow);
+    entryLayout->setContentsMargins(8, 12, 8, 0);
+    entryLayout->addWidget(m_entry);
+    nv->addWidget(entryRow);
+    renderEntry();
     m_addError = new QLabel(pageText("Couldn't add the task. Try again."), notes);
     m_addError->setObjectName(QStringLiteral("meetings.detail.addError"));
+    m_addError->setContentsMargins(18, 0, 18, 0);
     m_addError->hide();
     nv->addWidget(m_addError);
     m_panes->addWidget(notes);
@@ -1619,7 +1639,7 @@ void MeetingsPage::renderDetail()
         m_tasksCard->resetState();
         // An add of the meeting before is not heard back: the entry row starts afresh.
         m_adding = false;
-        m_newTask->setEnabled(true);
+        m_entry->setEnabled(true);
         m_addError->hide();
     }
     renderTasks();
@@ -1663,6 +1683,26 @@ void MeetingsPage::renderTasks()
     m_tasksCard->setTasks(m_detail->meetingTasks(), notes);
 }
 
+void MeetingsPage::renderEntry()
+{
+    TaskInlineCapture::Content content;
+    content.dueAt = m_newDue;
+    const Date now = m_services.now ? m_services.now() : Date::now();
+    if (m_newDue) {
+        const QString label = taskDateLabel(*m_newDue, !isDateOnlyDue(*m_newDue), now);
+        content.dueText = label;
+        content.dueLabel = QStringLiteral("Due ") + label;
+    } else {
+        content.dueText = content.dueLabel = Strings::Tasks::dueDate();
+    }
+    content.priority = m_newPriority;
+    const QString priority = ostrel::title(taskPriority(m_newPriority).value_or(TaskPriority::none));
+    content.priorityText = m_newPriority == 0 ? Strings::IOS::priority() : priority;
+    content.priorityLabel = QStringLiteral("Priority: ") + priority;
+    content.inputHelp = pageText("New task (⌘N)");
+    m_entry->setContent(content);
+}
+
 void MeetingsPage::submitNewTask()
 {
     if (m_newTask->text().trimmed().isEmpty() || m_adding)
@@ -1670,16 +1710,19 @@ void MeetingsPage::submitNewTask()
     m_addError->hide();
     // Set before the send: a reply may come back at once.
     m_adding = true;
-    m_newTask->setEnabled(false);
+    m_entry->setEnabled(false);
     const QPointer<MeetingsPage> self(this);
-    const bool sent = m_detail->addTask(m_newTask->text(), [self](bool ok) {
+    const bool sent = m_detail->addTask(m_newTask->text(), m_newDue, m_newPriority, [self](bool ok) {
         if (!self)
             return;
         self->m_adding = false;
-        self->m_newTask->setEnabled(true);
-        // A failed add keeps the typed title for another try.
+        self->m_entry->setEnabled(true);
+        // A failed add keeps the typed title, date and priority for another try.
         if (ok) {
             self->m_newTask->clear();
+            self->m_newDue.reset();
+            self->m_newPriority = 0;
+            self->renderEntry();
             self->m_newTask->setFocus();
         } else {
             self->m_addError->show();
@@ -1687,7 +1730,7 @@ void MeetingsPage::submitNewTask()
     });
     if (!sent) {
         m_adding = false;
-        m_newTask->setEnabled(true);
+        m_entry->setEnabled(true);
     }
 }
 

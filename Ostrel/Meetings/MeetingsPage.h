@@ -45,6 +45,7 @@ class QUndoStack;
 namespace ostrel {
 
 class MeetingTasksCard;
+class TaskInlineCapture;
 class RowActionButton;
 
 class AIActionsButton;
@@ -317,7 +318,12 @@ private:
     MeetingTasksCard *m_tasksCard = nullptr;
     std::optional<QString> m_tasksMeeting;
     void renderTasks();
+    // The entry row: its field, and the due date and priority chosen in it.
+    TaskInlineCapture *m_entry = nullptr;
     QLineEdit *m_newTask = nullptr;
+    std::optional<Date> m_newDue;
+    std::int64_t m_newPriority = 0;
+    void renderEntry();
     QLabel *m_addError = nullptr;
     bool m_adding = false;
     void submitNewTask();

@@ -128,6 +128,7 @@ TEST(RowTitle, DragReordersAndClickEdits)
     QTest::mouseMove(surface, QPoint(20, 60));
     QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(20, 60));
     EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(title->editing()) << "a finished item is still renamed: its press edits";
 
     // The row goes away mid-drag: the reorder is cancelled.
     title->setDone(false);

@@ -415,8 +415,8 @@ TEST(MeetingDetailModel, ANewActionItemGoesAfterTheLastInTheMeetingsList)
     std::map<QString, std::vector<TaskOut>> cache;
     MeetingDetailModel::Services s;
     s.cachedTasks = [&](const QString &id) { return cache[id]; };
-    s.addTask = [&](const QString &meeting, const QString &title, std::optional<QString> after, std::optional<std::int64_t> list,
-                    MeetingDetailModel::Reply reply) {
+    s.addTask = [&](const QString &meeting, const QString &title, std::optional<Date>, std::int64_t, std::optional<QString> after,
+                    std::optional<std::int64_t> list, MeetingDetailModel::Reply reply) {
         added.push_back({meeting, title, std::move(after), list});
         reply({});
     };

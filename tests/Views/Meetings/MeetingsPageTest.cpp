@@ -6,6 +6,7 @@
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Notes/AIActionsButton.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Design/RowDragHandle.h"
 #include "Ostrel/Design/RowTitle.h"
@@ -1055,13 +1056,21 @@ TEST(MeetingsPage, WithoutFinishedActionItemsThereIsNoCompletedToggle)
     EXPECT_TRUE(toggle->isHidden());
 }
 
-TEST(MeetingsPage, TheEntryRowSendsOneAddAtATimeAndKeepsTheTitleWhenItFails)
+TEST(MeetingsPage, TheEntryRowSendsOneAddAtATimeWithItsDateAndPriorityAndKeepsThemWhenItFails)
 {
-    std::vector<std::pair<QString, MeetingDetailModel::Reply>> adds;
+    struct Add {
+        QString title;
+        std::optional<Date> due;
+        std::int64_t priority;
+        MeetingDetailModel::Reply reply;
+    };
+    std::vector<Add> adds;
     PageBed b([&](MeetingsPage::Services &p) {
         p.detail.cachedTasks = [](const QString &) { return std::vector<TaskOut>{}; };
-        p.detail.addTask = [&adds](const QString &, const QString &title, std::optional<QString>, std::optional<std::int64_t>,
-                                   MeetingDetailModel::Reply reply) { adds.emplace_back(title, std::move(reply)); };
+        p.detail.addTask = [&adds](const QString &, const QString &title, std::optional<Date> due, std::int64_t priority,
+                                   std::optional<QString>, std::optional<std::int64_t>, MeetingDetailModel::Reply reply) {
+            adds.push_back({title, due, priority, std::move(reply)});
+        };
     });
     b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
     b.state->setMeetingSelection(QStringLiteral("M1"));
@@ -1070,37 +1079,55 @@ TEST(MeetingsPage, TheEntryRowSendsOneAddAtATimeAndKeepsTheTitleWhenItFails)
     MeetingContent content;
     content.id = QStringLiteral("M1");
     b.fetches.back().second(content, nullptr);
+    auto *capture = b.page->findChild<TaskInlineCapture *>(QStringLiteral("meetings.detail.entry"));
     auto *entry = b.page->findChild<QLineEdit *>(QStringLiteral("meetings.detail.newTask"));
     auto *error = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.addError"));
-    ASSERT_TRUE(entry && error);
+    ASSERT_TRUE(capture && entry && error);
+    ASSERT_EQ(entry, capture->field()) << "the task pages' quick-add field";
 
     entry->setText(QStringLiteral("   "));
-    Q_EMIT entry->returnPressed();
+    QTest::keyClick(entry, Qt::Key_Return);
     EXPECT_TRUE(adds.empty()) << "blanks add nothing";
 
-    entry->setText(QStringLiteral("  Book room\t "));
-    Q_EMIT entry->returnPressed();
-    Q_EMIT entry->returnPressed();
+    // The pickers' choices go with the title; the title is not parsed for dates.
+    const Date friday = Date::fromUnixSeconds(800000000 + 3 * 86400);
+    Q_EMIT capture->dueSet(friday);
+    Q_EMIT capture->prioritySet(3);
+    EXPECT_EQ(capture->priorityButton()->text(), QStringLiteral("High"));
+    EXPECT_NE(capture->dueButton()->text(), QStringLiteral("Due date"));
+    entry->setText(QStringLiteral("  Book room tomorrow\t "));
+    QTest::keyClick(entry, Qt::Key_Return);
+    QTest::keyClick(entry, Qt::Key_Return);
     ASSERT_EQ(adds.size(), 1u) << "the second submit waits for the first";
-    EXPECT_EQ(adds[0].first, QStringLiteral("Book room"));
+    EXPECT_EQ(adds[0].title, QStringLiteral("Book room tomorrow"));
+    EXPECT_EQ(adds[0].due, friday);
+    EXPECT_EQ(adds[0].priority, 3);
     EXPECT_FALSE(entry->isEnabled());
 
-    auto failed = std::move(adds[0].second);
+    auto failed = std::move(adds[0].reply);
     failed(std::make_exception_ptr(std::runtime_error("offline")));
     EXPECT_TRUE(entry->isEnabled());
     EXPECT_FALSE(error->isHidden());
     EXPECT_EQ(error->text(), QStringLiteral("Couldn't add the task. Try again."));
-    EXPECT_EQ(entry->text(), QStringLiteral("  Book room\t ")) << "kept for another try";
+    EXPECT_EQ(entry->text(), QStringLiteral("  Book room tomorrow\t ")) << "kept for another try";
     EXPECT_FALSE(b.page->detail().actionError()) << "the message is the entry row's alone";
 
-    Q_EMIT entry->returnPressed();
+    QTest::keyClick(entry, Qt::Key_Return);
     ASSERT_EQ(adds.size(), 2u);
+    EXPECT_EQ(adds[1].due, friday) << "the date and priority are kept too";
+    EXPECT_EQ(adds[1].priority, 3);
     EXPECT_TRUE(error->isHidden()) << "a new submit clears the message";
-    auto took = std::move(adds[1].second);
+    auto took = std::move(adds[1].reply);
     took({});
     EXPECT_TRUE(entry->isEnabled());
     EXPECT_TRUE(entry->text().isEmpty());
     EXPECT_TRUE(error->isHidden());
+
+    entry->setText(QStringLiteral("Next"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    ASSERT_EQ(adds.size(), 3u);
+    EXPECT_FALSE(adds[2].due) << "a taken add starts the next one afresh";
+    EXPECT_EQ(adds[2].priority, 0);
 }
 
 TEST(MeetingsPage, ActionItemsAreGroupedByTopicInTheSummarysHeadingOrder)
@@ -1602,6 +1629,10 @@ TEST(MeetingTasksCard, ARowIsRenamedInPlaceAndReturnGoesOnToTheEntryRow)
     QCoreApplication::processEvents();
     ASSERT_TRUE(title->editing());
     EXPECT_EQ(b.card->editingID(), QStringLiteral("a")) << "the row being edited opens its strip";
+    const auto pill = [&](const char *id) { return qobject_cast<RowPillWidget *>(b.card->row(QString::fromLatin1(id))); };
+    ASSERT_TRUE(pill("a") && pill("b"));
+    EXPECT_TRUE(pill("a")->selected()) << "the row with the strip is drawn selected";
+    EXPECT_FALSE(pill("b")->selected());
     auto *strip = b.card->row(QStringLiteral("a"))->findChild<QWidget *>(QStringLiteral("meetings.detail.task.strip"));
     ASSERT_TRUE(strip);
     EXPECT_TRUE(strip->isVisible());
@@ -1633,6 +1664,34 @@ TEST(MeetingTasksCard, ARowIsRenamedInPlaceAndReturnGoesOnToTheEntryRow)
     strip->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.task.close"))->click();
     EXPECT_FALSE(b.card->editingID());
     EXPECT_FALSE(strip->isVisible());
+    EXPECT_FALSE(pill("a")->selected()) << "no strip, no selection";
+}
+
+TEST(MeetingTasksCard, AFinishedItemIsRenamedInTheCompletedSectionAndReturnStaysThere)
+{
+    TaskOut done = cardTask("d", "Send notes");
+    done.done = true;
+    CardBed b({cardTask("a", "Draft agenda"), done});
+    b.card->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.card.get()));
+    auto *toggle = b.card->findChild<QToolButton *>(QStringLiteral("meetings.detail.completedToggle"));
+    ASSERT_TRUE(toggle);
+    toggle->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.card->shownRows(true), QStringList{"d"});
+    RowTitle *title = b.card->title(QStringLiteral("d"));
+    ASSERT_TRUE(title);
+    QTest::mouseClick(title->viewport(), Qt::LeftButton, {}, QPoint(10, 8));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(title->editing());
+    EXPECT_TRUE(qobject_cast<RowPillWidget *>(b.card->row(QStringLiteral("d")))->selected());
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, QStringLiteral(" today"));
+    QTest::keyClick(title, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.patches.size(), 1u);
+    EXPECT_EQ(b.patches[0], std::make_pair(QStringLiteral("d"), std::string(R"({"title":"Send notes today"})")));
+    EXPECT_EQ(b.entryFocused, 0) << "a finished item adds no sibling: the focus stays off the entry row";
 }
 
 TEST(MeetingTasksCard, ThePickersSendTheirOneKeyPatches)

@@ -717,13 +717,7 @@ TEST_F(SignInWindow, TheAccountMenuOpensThePaneWherePhotosDevicesAndTheCardWork)
     const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("pane@example.com"));
     ASSERT_FALSE(me.accessToken.isEmpty());
     const StandInAccount laptop = StandInAccount::signIn(m_service, me.email, me.password);
-    {
-        QDir().mkpath(supportFolder());
-        TokenStore::Stored session;
-        session.refreshToken = me.refreshToken;
-        session.userID = me.userID;
-        TokenStore::FileStorage(supportFolder() + QStringLiteral("/auth.json")).save(session);
-    }
+    seedSession(me);
     const QString photo = m_temp.file(QStringLiteral("face.png"));
     {
         QImage image(96, 96, QImage::Format_RGB32);
@@ -870,13 +864,7 @@ TEST_F(SignInWindow, ATermTypedIntoTheVocabularyWithTwoReturnsIsAddedOnce)
     const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("words@example.com"));
     ASSERT_FALSE(me.accessToken.isEmpty());
     const StandInAccount laptop = StandInAccount::signIn(m_service, me.email, me.password);
-    {
-        QDir().mkpath(supportFolder());
-        TokenStore::Stored session;
-        session.refreshToken = me.refreshToken;
-        session.userID = me.userID;
-        TokenStore::FileStorage(supportFolder() + QStringLiteral("/auth.json")).save(session);
-    }
+    seedSession(me);
     QNetworkAccessManager net;
     const auto terms = [&] {
         QNetworkRequest request(m_service.baseUrl().resolved(QUrl(QStringLiteral("/api/vocabulary"))));

@@ -186,6 +186,31 @@ QPoint onScreen(QWidget *widget, QPoint at)
     return widget->mapToGlobal(at);
 }
 
+// The pane's time grid scrolled to 09:00, and the middle of `slot`'s day column on it.
+struct DayColumn {
+    calendar::TimeGridCanvas *canvas = nullptr;
+    double hour = 0;
+    int x = 0;
+};
+
+void findDayColumn(calendar::TasksCalendarPane *pane, Date slot, DayColumn &column)
+{
+    auto *canvas = pane->findChild<calendar::TimeGridCanvas *>(QStringLiteral("calendar.timeGrid"));
+    ASSERT_TRUE(canvas);
+    QScrollArea *scroller = nullptr;
+    for (QWidget *w = canvas->parentWidget(); w && !scroller; w = w->parentWidget())
+        scroller = qobject_cast<QScrollArea *>(w);
+    ASSERT_TRUE(scroller);
+    const double hour = pane->model().hourHeight();
+    scroller->verticalScrollBar()->setValue(int(9 * hour));
+    QTest::qWait(300);
+    const std::vector<Date> &days = pane->model().currentPeriod().days;
+    const auto day = std::find(days.begin(), days.end(), pane->model().calendar().startOfDay(slot));
+    ASSERT_NE(day, days.end());
+    const double dayWidth = (canvas->width() - calendar::grid::gutter) / double(days.size());
+    column = {canvas, hour, int(calendar::grid::gutter + (double(day - days.begin()) + 0.5) * dayWidth)};
+}
+
 TEST(TasksLife, Run)
 {
     const QString step = lifeValue("OSTREL_TASKS_LIFE");
@@ -359,20 +384,11 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return (report = itemTitled(rows, QStringLiteral("Write report"))) != nullptr; }, 20000));
         const QString taskID = QString::fromLatin1(kReportID);
 
-        auto *canvas = pane->findChild<calendar::TimeGridCanvas *>(QStringLiteral("calendar.timeGrid"));
-        ASSERT_TRUE(canvas);
-        QScrollArea *scroller = nullptr;
-        for (QWidget *w = canvas->parentWidget(); w && !scroller; w = w->parentWidget())
-            scroller = qobject_cast<QScrollArea *>(w);
-        ASSERT_TRUE(scroller);
-        const double hour = pane->model().hourHeight();
-        scroller->verticalScrollBar()->setValue(int(9 * hour));
-        QTest::qWait(300);
-        const std::vector<Date> &days = pane->model().currentPeriod().days;
-        const auto day = std::find(days.begin(), days.end(), pane->model().calendar().startOfDay(slot));
-        ASSERT_NE(day, days.end());
-        const double dayWidth = (canvas->width() - calendar::grid::gutter) / double(days.size());
-        const int x = int(calendar::grid::gutter + (double(day - days.begin()) + 0.5) * dayWidth);
+        DayColumn column;
+        ASSERT_NO_FATAL_FAILURE(findDayColumn(pane, slot, column));
+        calendar::TimeGridCanvas *canvas = column.canvas;
+        const double hour = column.hour;
+        const int x = column.x;
         const auto gridPoint = [&](double hours) { return onScreen(canvas, QPoint(x, int(hours * hour))); };
 
         const QRect rowRect = rows->visualItemRect(report);
@@ -430,20 +446,11 @@ TEST(TasksLife, Run)
         ASSERT_FALSE(source->canSchedule());
         EXPECT_EQ(pane->model().planning(), nullptr);
 
-        auto *canvas = pane->findChild<calendar::TimeGridCanvas *>(QStringLiteral("calendar.timeGrid"));
-        ASSERT_TRUE(canvas);
-        QScrollArea *scroller = nullptr;
-        for (QWidget *w = canvas->parentWidget(); w && !scroller; w = w->parentWidget())
-            scroller = qobject_cast<QScrollArea *>(w);
-        ASSERT_TRUE(scroller);
-        const double hour = pane->model().hourHeight();
-        scroller->verticalScrollBar()->setValue(int(9 * hour));
-        QTest::qWait(300);
-        const std::vector<Date> &days = pane->model().currentPeriod().days;
-        const auto day = std::find(days.begin(), days.end(), pane->model().calendar().startOfDay(slot));
-        ASSERT_NE(day, days.end());
-        const double dayWidth = (canvas->width() - calendar::grid::gutter) / double(days.size());
-        const int x = int(calendar::grid::gutter + (double(day - days.begin()) + 0.5) * dayWidth);
+        DayColumn column;
+        ASSERT_NO_FATAL_FAILURE(findDayColumn(pane, slot, column));
+        calendar::TimeGridCanvas *canvas = column.canvas;
+        const double hour = column.hour;
+        const int x = column.x;
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(onScreen(canvas, QPoint(x, int(10.1 * hour)))));
         auto *card = canvas->findChild<QFrame *>(QStringLiteral("calendar.quickCreateCard"));
         ASSERT_TRUE(card);

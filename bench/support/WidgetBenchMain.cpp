@@ -1,7 +1,7 @@
 #include <QtWidgets/QApplication>
 #include <benchmark/benchmark.h>
 
-// The review's page is a widget: the import bench needs a widget application (run offscreen).
+// The benches that build widgets share this main: a widget application, offscreen unless told.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

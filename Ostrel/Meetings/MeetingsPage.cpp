@@ -1699,7 +1699,7 @@ void MeetingsPage::renderEntry()
     const QString priority = ostrel::title(taskPriority(m_newPriority).value_or(TaskPriority::none));
     content.priorityText = m_newPriority == 0 ? Strings::IOS::priority() : priority;
     content.priorityLabel = QStringLiteral("Priority: ") + priority;
-    content.inputHelp = pageText("New task (⌘N)");
+    content.inputHelp = Strings::App::newTaskCommandN();
     m_entry->setContent(content);
 }
 

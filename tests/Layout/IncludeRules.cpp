@@ -1,0 +1,115 @@
+#include "IncludeRules.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <tuple>
+
+namespace ostrel::layout {
+namespace {
+
+// Each section folder, with the web-engine half of a section counted as the section itself.
+const std::map<std::string, std::string>& sections() {
+    static const std::map<std::string, std::string> table = {
+        {"Notes", "Notes"},       {"NotesWeb", "Notes"},     {"Meetings", "Meetings"},
+        {"Tasks", "Tasks"},       {"TasksWeb", "Tasks"},     {"Calendar", "Calendar"},
+        {"Settings", "Settings"}, {"SignIn", "SignIn"},      {"QuickOpen", "QuickOpen"},
+        {"Import", "Import"},     {"Help", "Help"},          {"Archive", "Archive"},
+        {"Account", "Account"},   {"Vocabulary", "Vocabulary"}, {"Invites", "Invites"},
+    };
+    return table;
+}
+
+std::vector<std::string> split(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '/') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part.push_back(c);
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+// The folder right below Ostrel/ that holds `path`, or empty when it is not inside one.
+std::string windowFolder(const std::vector<std::string>& parts) {
+    if (parts.size() < 3 || parts[0] != "Ostrel")
+        return {};
+    return parts[1];
+}
+
+std::string sectionOf(const std::string& folder) {
+    auto found = sections().find(folder);
+    return found == sections().end() ? std::string() : found->second;
+}
+
+bool isDesign(const std::string& folder) { return folder == "Design" || folder == "DesignMedia"; }
+
+}  // namespace
+
+std::string includeBreach(const std::string& includer, const std::string& included) {
+    const auto from = split(includer);
+    const auto to = split(included);
+    if (from.empty() || to.empty())
+        return {};
+    if (from[0] == "OstrelKit")
+        return to[0] == "Ostrel" ? "the kit includes the window" : "";
+    if (from[0] != "Ostrel")
+        return {};
+    if (included == "Ostrel/App/OstrelApp.h" && includer != "Ostrel/main.cpp"
+        && includer != "Ostrel/App/OstrelApp.cpp")
+        return "only main.cpp includes the composition root";
+    const std::string source = windowFolder(from);
+    const std::string target = windowFolder(to);
+    if (source.empty() || target.empty())
+        return {};
+    const std::string sourceSection = sectionOf(source);
+    const std::string targetSection = sectionOf(target);
+    if (!sourceSection.empty() && !targetSection.empty() && sourceSection != targetSection)
+        return "a section includes another section";
+    if ((isDesign(source) || source == "Shell") && !targetSection.empty())
+        return source + " includes a section";
+    if (isDesign(source) && (target == "Shell" || target == "Editor" || target == "EditorWeb"))
+        return "Design includes " + target;
+    return {};
+}
+
+std::vector<Breach> treeBreaches(const std::filesystem::path& root) {
+    static const std::regex includeLine(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::vector<Breach> found;
+    for (const char* top : {"Ostrel", "OstrelKit"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / top)) {
+            if (!entry.is_regular_file())
+                continue;
+            const auto extension = entry.path().extension();
+            if (extension != ".h" && extension != ".cpp")
+                continue;
+            const std::string includer = entry.path().lexically_relative(root).generic_string();
+            if (includer.find("/node_modules/") != std::string::npos)
+                continue;
+            std::ifstream in(entry.path());
+            std::string line;
+            std::smatch match;
+            while (std::getline(in, line)) {
+                if (line.find("include") == std::string::npos)
+                    continue;
+                if (!std::regex_search(line, match, includeLine))
+                    continue;
+                std::string why = includeBreach(includer, match[1].str());
+                if (!why.empty())
+                    found.push_back({includer, match[1].str(), why});
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Breach& a, const Breach& b) {
+        return std::tie(a.includer, a.included) < std::tie(b.includer, b.included);
+    });
+    return found;
+}
+
+}  // namespace ostrel::layout

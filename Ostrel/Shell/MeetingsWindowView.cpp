@@ -9,7 +9,7 @@
 #include "Ostrel/Help/HelpWorkspace.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
-#include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/SectionHost.h"

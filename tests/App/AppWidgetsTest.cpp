@@ -4,7 +4,7 @@
 
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
-#include "Ostrel/App/MeetingChooser.h"
+#include "Ostrel/Meetings/MeetingChooser.h"
 #include "Ostrel/App/PaneSplitter.h"
 #include "Ostrel/App/RecordNudge.h"
 #include "Ostrel/App/UpdateReadiness.h"

@@ -3,7 +3,7 @@
 // requests and capture changes reach it, and an account change leaves nothing of the list.
 
 #include "Ostrel/App/AppState.h"
-#include "Ostrel/App/MeetingsSectionWiring.h"
+#include "Ostrel/Meetings/MeetingsSectionWiring.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"

@@ -1,6 +1,6 @@
 // The app state's meeting requests in the program, against the stand-in.
 
-#include "Ostrel/App/ServerMeetingService.h"
+#include "Ostrel/Meetings/ServerMeetingService.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Meetings/MeetingHistoryStore.h"

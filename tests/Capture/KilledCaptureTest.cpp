@@ -4,7 +4,7 @@
 // the fake devices) and live client, against the stand-in and its wss relay.
 #include "EventLoop.h"
 #include "Ostrel/App/AppState.h"
-#include "Ostrel/App/ServerMeetingService.h"
+#include "Ostrel/Meetings/ServerMeetingService.h"
 #include "Ostrel/Capture/CaptureWiring.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/RecordingSession.h"

@@ -5,7 +5,7 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
-#include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"

@@ -3,7 +3,7 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Shell/UpcomingMeetingStatus.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
-#include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Meetings/MeetingsSection.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"

@@ -3,7 +3,7 @@
 #include "Ostrel/Import/ImportFileReader.h"
 #include "Ostrel/Import/ImportPage.h"
 #include "Ostrel/Import/ImportViewModel.h"
-#include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Meetings/MeetingsSection.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Import/ImportCommand.h"

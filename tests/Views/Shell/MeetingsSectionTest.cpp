@@ -1,5 +1,5 @@
 #include "Ostrel/Design/MediaPreviewModel.h"
-#include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/SectionHost.h"
 #include "OstrelKit/Base/Cancellation.h"

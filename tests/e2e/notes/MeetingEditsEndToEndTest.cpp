@@ -14,7 +14,7 @@
 #include "Ostrel/Design/RowDragHandle.h"
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
-#include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Sync/OpHub.h"

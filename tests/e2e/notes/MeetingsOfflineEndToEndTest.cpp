@@ -10,7 +10,7 @@
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"
-#include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Saves/SaveHub.h"

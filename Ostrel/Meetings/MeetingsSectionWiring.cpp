@@ -1,4 +1,4 @@
-#include "Ostrel/App/MeetingsSectionWiring.h"
+#include "Ostrel/Meetings/MeetingsSectionWiring.h"
 
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 

@@ -4,7 +4,7 @@
 // service, the capture and the foreground gate as its services, and the app state's changes as
 // its reactions.
 
-#include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Meetings/MeetingsSection.h"
 
 namespace ostrel {
 class MeetingChatArchive;

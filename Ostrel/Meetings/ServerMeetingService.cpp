@@ -1,4 +1,4 @@
-#include "Ostrel/App/ServerMeetingService.h"
+#include "Ostrel/Meetings/ServerMeetingService.h"
 
 #include "OstrelKit/Models/MeetingContent.h"
 #include "OstrelKit/Models/MeetingOut.h"

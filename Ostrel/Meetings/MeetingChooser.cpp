@@ -1,4 +1,4 @@
-#include "Ostrel/App/MeetingChooser.h"
+#include "Ostrel/Meetings/MeetingChooser.h"
 
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Strings/Strings.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/App/MeetingsPageWiring.h"
+#include "Ostrel/Meetings/MeetingsPageWiring.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
@@ -10,7 +10,7 @@
 #include "Ostrel/Calendar/DesktopCalendarService.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
-#include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"

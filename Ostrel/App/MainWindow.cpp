@@ -12,7 +12,7 @@
 #include "Ostrel/Design/MediaPreviewOverlay.h"
 #include "Ostrel/Editor/ActionFeedbackHost.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
@@ -153,7 +153,7 @@ void MainWindow::buildToolbar()
         connect(icon, &QToolButton::clicked, this, [this, id = button.id] {
             if (!m_shell)
                 return;
-            MeetingsWindowState &shell = m_shell->state();
+            WindowState &shell = m_shell->state();
             if (id.endsWith(QLatin1String(".back")))
                 shell.goBack();
             else if (id.endsWith(QLatin1String(".forward")))
@@ -218,7 +218,7 @@ WindowToolbarInput MainWindow::toolbarInput() const
     in.windowWidth = width();
     in.sidebarAvailable = m_shell != nullptr;
     if (m_shell) {
-        const MeetingsWindowState &shell = m_shell->state();
+        const WindowState &shell = m_shell->state();
         in.helpVisible = shell.showHelp();
         in.sidebarCollapsed = shell.showHelp() ? shell.helpSidebarCollapsed()
                                                : shell.sectionSidebarCollapsed(shell.displayedAppSection());
@@ -231,7 +231,7 @@ WindowToolbarInput MainWindow::toolbarInput() const
     return in;
 }
 
-void MainWindow::setShell(MeetingsWindowView *shell)
+void MainWindow::setShell(WindowContent *shell)
 {
     m_shell = shell;
     static_cast<QVBoxLayout *>(centralWidget()->layout())->insertWidget(0, shell, 1);
@@ -239,7 +239,7 @@ void MainWindow::setShell(MeetingsWindowView *shell)
     m_feedbackHost->raise();
     if (m_preview->isVisible())
         m_preview->raise();
-    connect(&shell->state(), &MeetingsWindowState::changed, this, [this] { refresh(); });
+    connect(&shell->state(), &WindowState::changed, this, [this] { refresh(); });
     refresh();
 }
 

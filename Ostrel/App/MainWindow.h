@@ -17,7 +17,7 @@ namespace ostrel {
 class ActionFeedbackHost;
 class ActionFeedbackStore;
 class MediaPreviewOverlay;
-class MeetingsWindowView;
+class WindowContent;
 }
 
 namespace ostrel::capture {
@@ -61,8 +61,8 @@ public:
     // Re-reads what the menus and the content show (sign-in state, capture busy).
     void refresh();
     // The window's content: the rail beside the sections; the toolbar's buttons drive it.
-    void setShell(MeetingsWindowView *shell);
-    MeetingsWindowView *shell() const { return m_shell; }
+    void setShell(WindowContent *shell);
+    WindowContent *shell() const { return m_shell; }
     // The top bar's search slot, between the navigation and the meeting status; it is hidden
     // and sized as the toolbar's spec says.
     void setSearch(QWidget *search);
@@ -110,7 +110,7 @@ private:
     QAction *m_meetingStatusAction = nullptr;
     QTimer *m_meetingClock = nullptr;
     WindowToolbarScrim *m_scrim = nullptr;
-    MeetingsWindowView *m_shell = nullptr;
+    WindowContent *m_shell = nullptr;
     ActionFeedbackStore *m_feedback = nullptr;
     ActionFeedbackHost *m_feedbackHost = nullptr;
     MediaPreviewOverlay *m_preview = nullptr;

@@ -55,7 +55,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/LoginItem.h"
 #include "Ostrel/Design/SmallViews.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/App/DesktopCalendarWiring.h"
 #include "Ostrel/Calendar/DesktopCalendarService.h"
 #include "Ostrel/Calendar/MacCalendarOption.h"
@@ -554,12 +554,6 @@ void OstrelApp::start()
 }
 
 namespace {
-OstrelApp::SectionPages &installedSectionPages()
-{
-    static OstrelApp::SectionPages pages;
-    return pages;
-}
-
 // The required-update screen over the window's toolbar and content while the policy blocks them.
 void installWorkspaceGate(MainWindow &window, AppState &state)
 {
@@ -648,11 +642,7 @@ MeetingNotesEditor::Factory OstrelApp::meetingNotesEditor()
 
 void OstrelApp::setSectionPages(SectionPages pages)
 {
-    installedSectionPages() = std::move(pages);
-    SettingsSectionInstall::setNotesExport([](bool asPlainText, QWidget *window) {
-        if (installedSectionPages().exportAllNotes)
-            installedSectionPages().exportAllNotes(asPlainText, window);
-    });
+    installSectionPages(std::move(pages));
 }
 
 void OstrelApp::openMainWindow()
@@ -802,10 +792,10 @@ void OstrelApp::installMenuBarExtra()
     connect(&capture::PermissionsService::shared(), &capture::PermissionsService::changed, m_tray, [this] { m_tray->refresh(); });
 }
 
-MeetingsWindowView *OstrelApp::makeShell()
+WindowContent *OstrelApp::makeShell()
 {
-    MeetingsWindowView::Options options;
-    MeetingsWindowState::Environment &env = options.environment;
+    WindowContent::Options options;
+    WindowState::Environment &env = options.environment;
     env.signedIn = [] { return AuthClient::shared().isSignedIn(); };
     env.signOutRunning = [] { return SharedSignOut::running(); };
     env.toggleQuickCapture = [this] {
@@ -831,7 +821,7 @@ MeetingsWindowView *OstrelApp::makeShell()
     env.defaults = &UserDefaults::standard();
     // The settings and calendar pages are the program's own; the others come from the installed set.
     // The meetings page works on the window's meetings section, made with the window below.
-    auto meetingsWindow = std::make_shared<QPointer<MeetingsWindowView>>();
+    auto meetingsWindow = std::make_shared<QPointer<WindowContent>>();
     options.makePage = [this, meetingsWindow](AppSection section) -> QWidget * {
         if (section == AppSection::meetings && *meetingsWindow)
             return makeMeetingsPage((*meetingsWindow)->meetings(), m_state.get(), [window = *meetingsWindow] {
@@ -999,14 +989,14 @@ MeetingsWindowView *OstrelApp::makeShell()
         layout->addWidget(frame);
         return holder;
     };
-    auto *shell = new MeetingsWindowView(std::move(options));
+    auto *shell = new WindowContent(std::move(options));
     *meetingsWindow = shell;
     // The window showed the meetings section while it was being made, before the page's maker
     // could reach the window's section: that page is made now.
     shell->remakeFallbackPage(AppSection::meetings);
-    connect(&OnboardingStore::shared(), &OnboardingStore::revisionChanged, shell, &MeetingsWindowView::refreshGate);
+    connect(&OnboardingStore::shared(), &OnboardingStore::revisionChanged, shell, &WindowContent::refreshGate);
     // A reset link opened at any time brings the reset pages up, signed in or not.
-    connect(&PasswordResetFlow::shared(), &PasswordResetFlow::changed, shell, &MeetingsWindowView::refreshGate);
+    connect(&PasswordResetFlow::shared(), &PasswordResetFlow::changed, shell, &WindowContent::refreshGate);
     connectMeetingsSection(*shell, *m_state, MeetingsSectionSources::program(m_state.get()));
     if (SignOutCoordinator *coordinator = SharedSignOut::shared()) {
         new SignOutFlowOverlay(*coordinator, shell);
@@ -1045,22 +1035,22 @@ MeetingsWindowView *OstrelApp::makeShell()
                                  auth.isSignedIn());
     };
     account();
-    NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [shell = QPointer<MeetingsWindowView>(shell), account](const Notification &) {
+    NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [shell = QPointer<WindowContent>(shell), account](const Notification &) {
         if (shell)
             account();
     });
     NotificationCenter::defaultCenter().addObserver(AuthClient::kAccountNamesChanged,
-                                                    [shell = QPointer<MeetingsWindowView>(shell), account](const Notification &) {
+                                                    [shell = QPointer<WindowContent>(shell), account](const Notification &) {
                                                         if (shell)
                                                             account();
                                                     });
     // Whether the account has the calendar: asked at once, at every account change, when the
     // program becomes active, and every minute while the user is at it. An answer for an
     // account that has changed meanwhile is dropped.
-    const auto checkRollout = [shell = QPointer<MeetingsWindowView>(shell)] {
+    const auto checkRollout = [shell = QPointer<WindowContent>(shell)] {
         if (!shell)
             return;
-        [](QPointer<MeetingsWindowView> view, int epoch) -> QCoro::Task<> {
+        [](QPointer<WindowContent> view, int epoch) -> QCoro::Task<> {
             bool enabled = false;
             try {
                 enabled = AuthClient::shared().isSignedIn() && co_await CalendarRollout::shared().isEnabled();
@@ -1085,7 +1075,7 @@ MeetingsWindowView *OstrelApp::makeShell()
     NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [checkRollout](const Notification &) { checkRollout(); });
     QTimer::singleShot(0, shell, checkRollout);
     // A task the program asks to show; one raised before the window existed is served once it does.
-    const auto serveReveal = [this, shell = QPointer<MeetingsWindowView>(shell)] {
+    const auto serveReveal = [this, shell = QPointer<WindowContent>(shell)] {
         const std::optional<AppState::TaskReveal> reveal = m_state->revealTask();
         if (!shell || !reveal)
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/Meetings/MeetingNotesEditor.h"
+#include "Ostrel/App/SectionPages.h"
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
@@ -16,7 +16,7 @@ enum class AppSection;
 class UploadHub;
 class UpcomingMeetingStore;
 class MeetingHistoryStore;
-class MeetingsWindowView;
+class WindowContent;
 class MenuBarExtra;
 class QuickCapture;
 class ShareIntake;
@@ -52,16 +52,7 @@ public:
     OstrelApp();
     ~OstrelApp() override;
 
-    // Section pages that live above this library (they need the web engine), installed by the
-    // program's entry before start().
-    struct SectionPages {
-        // A section's page; none when the section has no page here.
-        std::function<QWidget *(AppSection)> make;
-        // "Export All Notes": Markdown (false) or plain text (true).
-        std::function<void(bool asPlainText, QWidget *window)> exportAllNotes;
-        // The rich editor of a meeting's notes; none leaves the meetings page its plain fields.
-        MeetingNotesEditor::Factory makeMeetingNotesEditor;
-    };
+    using SectionPages = app::SectionPages;
     // The installed pages' editor of meeting notes (none when they have none).
     static MeetingNotesEditor::Factory meetingNotesEditor();
     static void setSectionPages(SectionPages pages);
@@ -84,7 +75,7 @@ private:
     void installTaskReminderRefresh();
     void openMainWindow();
     QString statusText() const;
-    MeetingsWindowView *makeShell();
+    WindowContent *makeShell();
     void installMenuBarExtra();
     void installUploads();
     void installQuickCapture();

@@ -8,7 +8,7 @@
 #include "Ostrel/Calendar/CalendarSourceChoice.h"
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -83,9 +83,9 @@ QuickOpenPalette::Ports programPorts(std::function<calendar::CalendarService *()
     return p;
 }
 
-void openItem(MeetingsWindowState &state, const QuickOpenItem &item)
+void openItem(WindowState &state, const QuickOpenItem &item)
 {
-    using Target = MeetingsWindowState::QuickOpenTarget;
+    using Target = WindowState::QuickOpenTarget;
     Target target;
     target.id = item.id;
     if (const auto *task = std::get_if<QuickOpenItem::Task>(&item.kind)) {
@@ -117,10 +117,10 @@ void openItem(MeetingsWindowState &state, const QuickOpenItem &item)
 
 } // namespace
 
-void installQuickOpen(MainWindow &window, MeetingsWindowView &shell, std::function<calendar::CalendarService *()> desktop)
+void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<calendar::CalendarService *()> desktop)
 {
     auto *palette = new QuickOpenPalette(programPorts(std::move(desktop)), UserDefaults::standard(), &window);
-    MeetingsWindowState &state = shell.state();
+    WindowState &state = shell.state();
     auto anchorRef = std::make_shared<QPointer<ToolbarSearchAnchor>>();
     auto *anchor = new ToolbarSearchAnchor([palette, anchorRef](int resting, int expanded, int available) -> QWidget * {
         auto *view = new QuickOpenPaletteView(*palette, resting, expanded, available);
@@ -143,7 +143,7 @@ void installQuickOpen(MainWindow &window, MeetingsWindowView &shell, std::functi
     QObject::connect(palette, &QuickOpenPalette::presentedChanged, anchor,
                      [anchor](bool presented) { anchor->setPresented(presented); });
     QObject::connect(palette, &QuickOpenPalette::stateChanged, anchor, &ToolbarSearchAnchor::refreshContent);
-    QObject::connect(&state, &MeetingsWindowState::changed, palette, [palette, &state] {
+    QObject::connect(&state, &WindowState::changed, palette, [palette, &state] {
         if (state.showQuickOpen() != palette->isPresented())
             palette->setPresented(state.showQuickOpen());
         QuickOpenScope preferred = QuickOpenScope::all;

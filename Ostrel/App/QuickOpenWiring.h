@@ -1,7 +1,7 @@
 #pragma once
 
 namespace ostrel {
-class MeetingsWindowView;
+class WindowContent;
 }
 
 #include <functional>
@@ -17,6 +17,6 @@ class MainWindow;
 // Puts the quick-open palette in the window's top bar, fed by the service, the read cache and
 // the signed-in account, and opens what it hands back in the window's sections.
 // `desktop` gives the desktop calendars once they are open (none before or without them).
-void installQuickOpen(MainWindow &window, MeetingsWindowView &shell, std::function<calendar::CalendarService *()> desktop = {});
+void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<calendar::CalendarService *()> desktop = {});
 
 } // namespace ostrel::app

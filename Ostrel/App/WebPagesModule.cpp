@@ -20,10 +20,10 @@ namespace {
 // it made hold its code.
 struct LoadedWebModule {
     bool tried = false;
-    std::unique_ptr<OstrelApp::SectionPages> pages;
+    std::unique_ptr<SectionPages> pages;
 };
 
-OstrelApp::SectionPages *webModulePages(const QString &path)
+SectionPages *webModulePages(const QString &path)
 {
     static std::map<QString, LoadedWebModule> loaded;
     LoadedWebModule &module = loaded[path];
@@ -36,7 +36,7 @@ OstrelApp::SectionPages *webModulePages(const QString &path)
         qCCritical(Log::app()).noquote() << "The web pages module" << error;
         return nullptr;
     }
-    module.pages = std::make_unique<OstrelApp::SectionPages>();
+    module.pages = std::make_unique<SectionPages>();
     entry(module.pages.get());
     return module.pages.get();
 }
@@ -58,7 +58,7 @@ protected:
         if (m_made)
             return;
         m_made = true;
-        OstrelApp::SectionPages *module = webModulePages(m_path);
+        SectionPages *module = webModulePages(m_path);
         QWidget *page = module && module->make ? module->make(m_section) : nullptr;
         if (!page)
             page = new QuietStateView({AppSections::menuTitle(m_section), Strings::Shell::sectionNotInThisVersion()},
@@ -80,22 +80,22 @@ QString WebPagesModule::defaultPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/libostrel-web.so");
 }
 
-OstrelApp::SectionPages WebPagesModule::deferred(const QString &path)
+SectionPages WebPagesModule::deferred(const QString &path)
 {
-    OstrelApp::SectionPages pages;
+    SectionPages pages;
     pages.make = [path](AppSection section) -> QWidget * {
         if (section != AppSection::notes && section != AppSection::tasks)
             return nullptr;
         return new DeferredWebPage(path, section);
     };
     pages.exportAllNotes = [path](bool asPlainText, QWidget *window) {
-        OstrelApp::SectionPages *module = webModulePages(path);
+        SectionPages *module = webModulePages(path);
         if (module && module->exportAllNotes)
             module->exportAllNotes(asPlainText, window);
     };
     // Asked for once a meeting shows, so the module still stays out of a start on the meetings.
     pages.makeMeetingNotesEditor = [path](QWidget *parent) -> MeetingNotesEditor * {
-        OstrelApp::SectionPages *module = webModulePages(path);
+        SectionPages *module = webModulePages(path);
         return module && module->makeMeetingNotesEditor ? module->makeMeetingNotesEditor(parent) : nullptr;
     };
     return pages;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/App/SectionPages.h"
 
 #include <QtCore/QString>
 
@@ -13,7 +13,7 @@ namespace WebPagesModule {
 
 // The module's entry: fills the pages it makes.
 inline constexpr auto kEntry = "ostrelWebSectionPages";
-using Entry = void (*)(OstrelApp::SectionPages *pages);
+using Entry = void (*)(SectionPages *pages);
 
 // "libostrel-web.so" in the program's folder.
 QString defaultPath();
@@ -21,7 +21,7 @@ QString defaultPath();
 // Pages that load the module at `path` when the notes page is first shown (or the notes are first
 // exported) and hold the module's own page; every other section has no page here. A module that
 // will not load or lacks the entry is logged once and the notes page shows its quiet state.
-OstrelApp::SectionPages deferred(const QString &path);
+SectionPages deferred(const QString &path);
 
 } // namespace WebPagesModule
 } // namespace ostrel::app

@@ -16,10 +16,10 @@ namespace ImportNavigation {
 namespace {
 
 // The window's own form of a destination.
-MeetingsWindowState::ImportDestination windowDestination(const ImportActivityStore::Destination &destination)
+WindowState::ImportDestination windowDestination(const ImportActivityStore::Destination &destination)
 {
-    using Kind = MeetingsWindowState::ImportDestination::Kind;
-    MeetingsWindowState::ImportDestination out;
+    using Kind = WindowState::ImportDestination::Kind;
+    WindowState::ImportDestination out;
     if (const auto *category = std::get_if<ImportActivityStore::CategoryDestination>(&destination)) {
         out.kind = Kind::category;
         out.name = category->id;

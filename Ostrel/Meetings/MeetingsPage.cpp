@@ -167,7 +167,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         renderList();
         renderDetail();
     });
-    connect(&m_section.state(), &MeetingsWindowState::changed, this, [this] {
+    connect(&m_section.state(), &WindowState::changed, this, [this] {
         syncSelection();
         renderList();
     });
@@ -407,7 +407,7 @@ QWidget *MeetingsPage::makeDetailColumn()
             }
             if (!self)
                 co_return;
-            MeetingsWindowState &state = self->m_section.state();
+            WindowState &state = self->m_section.state();
             state.setNotesPlace(NoteScope{});
             state.openNoteFromTasks(id);
         }(QPointer<MeetingsPage>(this), m_services.createNote);

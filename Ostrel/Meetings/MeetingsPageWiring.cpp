@@ -5,7 +5,7 @@
 #include <QtGui/QDesktopServices>
 
 #include "Ostrel/App/AppState.h"
-#include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/App/SectionPages.h"
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/Calendar/DesktopCalendarService.h"
 #include "Ostrel/Capture/JobStore.h"
@@ -399,7 +399,7 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     s.titleWriting = AIActionsModel::Services::live();
     s.changeMeeting = [](QString id, OpFields fields) { return OpHub::shared().changeMeeting(std::move(id), std::move(fields)); };
     s.retitleProbe = AccountScopeProbe::live();
-    s.notesEditor = OstrelApp::meetingNotesEditor();
+    s.notesEditor = installedSectionPages().makeMeetingNotesEditor;
     s.createNote = []() -> QCoro::Task<QString> {
         const NoteOut note = co_await OpHub::shared().createNote();
         co_return note.id;

@@ -61,7 +61,7 @@ void MeetingsSection::Keyed::stop()
     key.reset();
 }
 
-MeetingsSection::MeetingsSection(MeetingsWindowState &state, NotificationCenter &center, QObject *parent)
+MeetingsSection::MeetingsSection(WindowState &state, NotificationCenter &center, QObject *parent)
     : QObject(parent), m_state(state), m_stateAlive(&state), m_center(center)
 {
     const auto place = m_state.meetingsPlace();
@@ -71,7 +71,7 @@ MeetingsSection::MeetingsSection(MeetingsWindowState &state, NotificationCenter 
     m_seenSection = m_state.displayedAppSection();
     m_seenEpoch = m_state.authEpoch();
     m_state.setReactions([this] { return react(); });
-    connect(&m_state, &MeetingsWindowState::changed, this, &MeetingsSection::afterChange);
+    connect(&m_state, &WindowState::changed, this, &MeetingsSection::afterChange);
 }
 
 MeetingsSection::~MeetingsSection()
@@ -384,8 +384,8 @@ void MeetingsSection::reloadAfterPhaseChange()
 
 void MeetingsSection::revealMeeting(const QString &meetingID)
 {
-    MeetingsWindowState::QuickOpenTarget item;
-    item.kind = MeetingsWindowState::QuickOpenTarget::Kind::meeting;
+    WindowState::QuickOpenTarget item;
+    item.kind = WindowState::QuickOpenTarget::Kind::meeting;
     item.id = meetingID;
     m_state.openQuickOpenItem(item);
     m_state.setPane(MeetingDetailPane::notes);
@@ -522,13 +522,13 @@ void MeetingsSection::openImportedItem(const ImportedItem &item)
     const auto scope = m_services.sessionScope ? m_services.sessionScope() : std::nullopt;
     if (!scope || item.scope != *scope || !item.currentAvailable)
         return;
-    MeetingsWindowState::QuickOpenTarget target;
+    WindowState::QuickOpenTarget target;
     target.id = item.id;
     if (item.kind == QLatin1String("note")) {
         m_state.setNotesPlace(NoteScope{item.currentArchived ? NoteScope::Kind::archived : NoteScope::Kind::active, {}});
-        target.kind = MeetingsWindowState::QuickOpenTarget::Kind::note;
+        target.kind = WindowState::QuickOpenTarget::Kind::note;
     } else if (item.kind == QLatin1String("task") && item.currentListID) {
-        target.kind = MeetingsWindowState::QuickOpenTarget::Kind::task;
+        target.kind = WindowState::QuickOpenTarget::Kind::task;
         target.listID = *item.currentListID;
     } else {
         return;
@@ -536,7 +536,7 @@ void MeetingsSection::openImportedItem(const ImportedItem &item)
     m_state.openQuickOpenItem(target);
 }
 
-void MeetingsSection::openImportedDestination(const QString &scope, const MeetingsWindowState::ImportDestination &destination)
+void MeetingsSection::openImportedDestination(const QString &scope, const WindowState::ImportDestination &destination)
 {
     const auto current = m_services.sessionScope ? m_services.sessionScope() : std::nullopt;
     if (!current || scope != *current)
@@ -987,7 +987,7 @@ void MeetingsSection::finishMeetingRestore()
 {
     if (!m_state.awaitingMeetingRestore())
         return;
-    MeetingsWindowState::MeetingRestore restore;
+    WindowState::MeetingRestore restore;
     for (const MeetingOut &m : m_meetings)
         restore.loadedIDs << m.id;
     restore.holdsSourceReturn = m_services.chatHoldsSourceReturn;

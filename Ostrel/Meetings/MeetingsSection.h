@@ -7,7 +7,7 @@
 // left empty, so the section runs before and without its page. QtCore only, main thread only.
 
 #include "OstrelKit/Calendar/UpcomingEvent.h"
-#include "Ostrel/Shell/MeetingsWindowState.h"
+#include "Ostrel/App/WindowState.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Models/MeetingOut.h"
@@ -175,11 +175,11 @@ public:
         MeetingDetailPane pane = MeetingDetailPane::notes;
     };
 
-    MeetingsSection(MeetingsWindowState &state, NotificationCenter &center, QObject *parent = nullptr);
+    MeetingsSection(WindowState &state, NotificationCenter &center, QObject *parent = nullptr);
     ~MeetingsSection() override;
 
     void setServices(Services services);
-    MeetingsWindowState &state() { return m_state; }
+    WindowState &state() { return m_state; }
 
     // State.
     DetailMode mode() const { return m_mode; }
@@ -263,7 +263,7 @@ public:
     void sessionStatusChanged(const std::optional<QString> &status);
     void meetingDiscarded(const std::optional<QString> &meetingID);
     void openImportedItem(const ImportedItem &item);
-    void openImportedDestination(const QString &scope, const MeetingsWindowState::ImportDestination &destination);
+    void openImportedDestination(const QString &scope, const WindowState::ImportDestination &destination);
 
     // The list: reload (`done` once it has finished, stale or not) and the first meeting.
     void reloadMeetings(std::function<void()> done = {});
@@ -345,9 +345,9 @@ private:
     void markdownNext(std::vector<MeetingOut> meetings, std::size_t index, QStringList parts, bool toFile, int epoch);
     void notify();
 
-    MeetingsWindowState &m_state;
+    WindowState &m_state;
     // Gone when the window state goes first.
-    QPointer<MeetingsWindowState> m_stateAlive;
+    QPointer<WindowState> m_stateAlive;
     NotificationCenter &m_center;
     Services m_services;
 
@@ -403,4 +403,4 @@ private:
 } // namespace ostrel
 
 Q_DECLARE_METATYPE(ostrel::MeetingsSection::ImportedItem)
-Q_DECLARE_METATYPE(ostrel::MeetingsWindowState::ImportDestination)
+Q_DECLARE_METATYPE(ostrel::WindowState::ImportDestination)

@@ -7,7 +7,7 @@
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
 #include "Ostrel/Design/SmallViews.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -412,7 +412,7 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
     return s;
 }
 
-void connectMeetingsSection(MeetingsWindowView &view, AppState &state, MeetingsSectionSources sources)
+void connectMeetingsSection(WindowContent &view, AppState &state, MeetingsSectionSources sources)
 {
     MeetingsSection &section = view.meetings();
     NotificationCenter *center = sources.center ? sources.center : &NotificationCenter::defaultCenter();

@@ -8,7 +8,7 @@
 
 namespace ostrel {
 class MeetingChatArchive;
-class MeetingsWindowView;
+class WindowContent;
 class NotificationCenter;
 class OpHub;
 class ReadCache;
@@ -45,6 +45,6 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
 // Hands the section its services and feeds it the app state's changes: a reveal request, the end
 // of a capture start, a capture turning busy, phase changes, the session status and discarded
 // meetings ("ostrel.meetingDiscarded").
-void connectMeetingsSection(MeetingsWindowView &view, AppState &state, MeetingsSectionSources sources);
+void connectMeetingsSection(WindowContent &view, AppState &state, MeetingsSectionSources sources);
 
 } // namespace ostrel::app

@@ -17,7 +17,7 @@
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Base/AtomicFile.h"
@@ -296,7 +296,7 @@ void NotesPage::linkWindowHistory()
         return;
     // The window's back and forward history keeps the open note, and going back opens it again.
     for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-        if (auto *view = qobject_cast<MeetingsWindowView *>(w)) {
+        if (auto *view = qobject_cast<WindowContent *>(w)) {
             m_history = &view->state();
             break;
         }
@@ -310,7 +310,7 @@ void NotesPage::linkWindowHistory()
         if (m_history && m_history->displayedAppSection() == AppSection::notes && m_history->notesSelection() != m_model->selection())
             m_model->setSelection(m_history->notesSelection());
     };
-    connect(m_history, &MeetingsWindowState::changed, this, follow);
+    connect(m_history, &WindowState::changed, this, follow);
     follow();
 }
 

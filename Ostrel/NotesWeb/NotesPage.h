@@ -26,7 +26,7 @@ class NotesSidebar;
 class QuietStateView;
 class VeskEditor;
 class NoteLock;
-class MeetingsWindowState;
+class WindowState;
 class ActionFeedbackStore;
 class NoteCategorySuggester;
 class NoteEditingTools;
@@ -103,7 +103,7 @@ private:
     std::vector<ScopedObserver> m_observers;
     bool m_loadedOnce = false;
     std::function<void()> m_refreshCategories;
-    QPointer<MeetingsWindowState> m_history;
+    QPointer<WindowState> m_history;
     NoteChecklistTasks *m_checklistTasks = nullptr;
     NoteToolbar *m_toolbar = nullptr;
     NoteEditingTools *m_tools = nullptr;

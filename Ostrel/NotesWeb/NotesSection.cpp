@@ -1,6 +1,6 @@
 #include "Ostrel/NotesWeb/NotesSection.h"
 
-#include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/App/SectionPages.h"
 #include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "Ostrel/Shell/AppSection.h"
@@ -22,9 +22,9 @@ NotesPage::Options notesPageOptions()
 
 } // namespace
 
-app::OstrelApp::SectionPages notesSectionPages()
+app::SectionPages notesSectionPages()
 {
-    app::OstrelApp::SectionPages pages;
+    app::SectionPages pages;
     pages.make = [](AppSection section) -> QWidget * {
         if (section == AppSection::tasks)
             return makeTasksSectionPage();
@@ -41,12 +41,12 @@ app::OstrelApp::SectionPages notesSectionPages()
 
 void installNotesSection()
 {
-    app::OstrelApp::setSectionPages(notesSectionPages());
+    app::installSectionPages(notesSectionPages());
 }
 
 } // namespace ostrel
 
-extern "C" void ostrelWebSectionPages(ostrel::app::OstrelApp::SectionPages *pages)
+extern "C" void ostrelWebSectionPages(ostrel::app::SectionPages *pages)
 {
     // Task details made from now on, on any page, edit their notes in the editor.
     ostrel::WebTaskNotesEditor::install();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/App/SectionPages.h"
 
 namespace ostrel {
 
@@ -9,9 +9,9 @@ namespace ostrel {
 void installNotesSection();
 
 // The notes page and the export of all notes.
-app::OstrelApp::SectionPages notesSectionPages();
+app::SectionPages notesSectionPages();
 
 } // namespace ostrel
 
 // The entry of the program's web module (see Ostrel/App/WebPagesModule.h): the notes section's pages.
-extern "C" Q_DECL_EXPORT void ostrelWebSectionPages(ostrel::app::OstrelApp::SectionPages *pages);
+extern "C" Q_DECL_EXPORT void ostrelWebSectionPages(ostrel::app::SectionPages *pages);

@@ -1,20 +1,20 @@
 #include "Ostrel/Shell/SectionHost.h"
 
-#include "Ostrel/Shell/MeetingsWindowState.h"
+#include "Ostrel/App/WindowState.h"
 
 namespace ostrel::SectionHost {
 
-QString selection(const MeetingsWindowState &state)
+QString selection(const WindowState &state)
 {
     return state.showHelp() ? QStringLiteral("help") : AppSections::rawValue(state.displayedAppSection());
 }
 
-int minimumContentWidth(const MeetingsWindowState &state)
+int minimumContentWidth(const WindowState &state)
 {
     return minimumContentWidth(state, !state.sectionSidebarCollapsed(state.displayedAppSection()));
 }
 
-int minimumContentWidth(const MeetingsWindowState &state, bool visible)
+int minimumContentWidth(const WindowState &state, bool visible)
 {
     if (state.showHelp())
         return 581;
@@ -31,7 +31,7 @@ int minimumContentWidth(const MeetingsWindowState &state, bool visible)
     }
 }
 
-QString autosaveName(const MeetingsWindowState &state)
+QString autosaveName(const WindowState &state)
 {
     return QStringLiteral("apps-") + AppSections::rawValue(state.displayedAppSection()) + QStringLiteral("-v1");
 }
@@ -49,12 +49,12 @@ std::optional<AppColorIdentity> pageIdentity(AppSection section)
     return std::nullopt;
 }
 
-std::optional<AppColorIdentity> cornerIdentity(const MeetingsWindowState &state)
+std::optional<AppColorIdentity> cornerIdentity(const WindowState &state)
 {
     return state.showHelp() ? std::nullopt : pageIdentity(state.displayedAppSection());
 }
 
-QString preferredSearchType(const MeetingsWindowState &state)
+QString preferredSearchType(const WindowState &state)
 {
     if (state.showHelp())
         return QStringLiteral("all");

@@ -13,21 +13,21 @@
 
 namespace ostrel {
 
-class MeetingsWindowState;
+class WindowState;
 
 namespace SectionHost {
 
 // "help" while help shows, else the displayed section's identifier.
-QString selection(const MeetingsWindowState &state);
-int minimumContentWidth(const MeetingsWindowState &state);
+QString selection(const WindowState &state);
+int minimumContentWidth(const WindowState &state);
 // The same with the section's sidebar shown or not, whatever it is now.
-int minimumContentWidth(const MeetingsWindowState &state, bool sidebarVisible);
+int minimumContentWidth(const WindowState &state, bool sidebarVisible);
 // Per section; help leaves the name of the section underneath.
-QString autosaveName(const MeetingsWindowState &state);
+QString autosaveName(const WindowState &state);
 std::optional<AppColorIdentity> pageIdentity(AppSection section);
-std::optional<AppColorIdentity> cornerIdentity(const MeetingsWindowState &state);
+std::optional<AppColorIdentity> cornerIdentity(const WindowState &state);
 // The quick-open scope: "all", "meeting", "task", "note", "calendar" or "setting".
-QString preferredSearchType(const MeetingsWindowState &state);
+QString preferredSearchType(const WindowState &state);
 
 } // namespace SectionHost
 } // namespace ostrel

@@ -13,7 +13,7 @@
 
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Shell/ListSorts.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
@@ -781,7 +781,7 @@ void TasksPage::followWindow()
     if (m_window || m_board)
         return;
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto *view = qobject_cast<MeetingsWindowView *>(w)) {
+        if (auto *view = qobject_cast<WindowContent *>(w)) {
             m_window = &view->state();
             break;
         }
@@ -797,7 +797,7 @@ void TasksPage::followWindow()
         if (const auto reveal = m_window->takeTaskReveal())
             m_model->revealTaskByID(reveal->taskID, reveal->listID);
     };
-    connect(m_window, &MeetingsWindowState::changed, this, follow);
+    connect(m_window, &WindowState::changed, this, follow);
     follow();
     // The window's show/hide command reaches the calendar's sidebar while it has no room inline.
     calendar::CalendarSidebarPresentation *presentation = m_calendar->sidebarPresentation();
@@ -807,7 +807,7 @@ void TasksPage::followWindow()
     };
     connect(presentation, &calendar::CalendarSidebarPresentation::changed, this, report);
     report();
-    connect(m_window, &MeetingsWindowState::tasksCalendarSidebarToggled, m_calendar, &calendar::TasksCalendarPane::toggleSidebar);
+    connect(m_window, &WindowState::tasksCalendarSidebarToggled, m_calendar, &calendar::TasksCalendarPane::toggleSidebar);
 }
 
 void TasksPage::scheduleRevealScroll()

@@ -31,7 +31,7 @@ class QCheckBox;
 
 namespace ostrel {
 
-class MeetingsWindowState;
+class WindowState;
 class OrganizerPreferences;
 
 class QuickAddField;
@@ -155,7 +155,7 @@ private:
     QPointer<QDialog> m_listEditor;
     TaskSelectionSummary *m_selectionSummary = nullptr;
     QStackedWidget *m_detailColumn = nullptr;
-    QPointer<MeetingsWindowState> m_window;
+    QPointer<WindowState> m_window;
     bool m_sidebarEditing = false;
     QListWidget *m_sidebar = nullptr;
     OrganizerPreferences *m_organizer = nullptr;

@@ -4,7 +4,7 @@
 
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/Meetings/MeetingsSectionWiring.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Meetings/MeetingChatArchive.h"
@@ -51,12 +51,12 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAcco
     NotificationCenter center;
     bool signedIn = true;
 
-    MeetingsWindowView::Options options;
+    WindowContent::Options options;
     options.environment.signedIn = [&] { return signedIn; };
     options.environment.defaults = &defaults;
     options.center = &center;
     QMainWindow window;
-    auto *shell = new MeetingsWindowView(options);
+    auto *shell = new WindowContent(options);
     window.setCentralWidget(shell);
     MeetingsSectionSources sources;
     sources.signedIn = [&] { return signedIn; };

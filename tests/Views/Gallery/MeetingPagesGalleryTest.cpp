@@ -153,10 +153,10 @@ TEST(Gallery, RendersTheCapturePageInEachMomentAndTheMeetingDetailInEveryAppeara
         UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
         NotificationCenter center;
         MeetingChatArchive chats{QString(), [] { return std::optional<QString>(); }};
-        MeetingsWindowState::Environment env;
+        WindowState::Environment env;
         env.signedIn = [] { return true; };
         env.defaults = &defaults;
-        MeetingsWindowState state(env);
+        WindowState state(env);
         state.contentShown();
         MeetingsSection section(state, center);
         MeetingsSection::Services ss;

@@ -1,6 +1,6 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Invites/InvitesSheet.h"
 #include "Ostrel/Shell/MeetingEndedBanner.h"
 #include "Ostrel/Shell/QuietStateView.h"
@@ -56,13 +56,13 @@ SyncStatusRailItem::Sources galleryOfflineSync(UserDefaults &defaults)
 
 QImage renderShell(UserDefaults &defaults, bool hints)
 {
-    MeetingsWindowView::Options options;
+    WindowContent::Options options;
     options.environment.signedIn = [] { return true; };
     options.environment.defaults = &defaults;
     NotificationCenter center;
     options.center = &center;
     options.syncStatus = [&defaults](NotificationCenter &) { return galleryOfflineSync(defaults); };
-    MeetingsWindowView shell(options);
+    WindowContent shell(options);
     shell.state().setCalendarAppEnabled(true);
     shell.resize(900, 640);
     shell.show();

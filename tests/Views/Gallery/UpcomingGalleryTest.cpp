@@ -85,16 +85,16 @@ struct Scene {
     int seriesTaskCount = 200;
     bool seriesTasksFail = false;
     bool occurrencesFail = false;
-    std::unique_ptr<MeetingsWindowState> state;
+    std::unique_ptr<WindowState> state;
     std::unique_ptr<MeetingsSection> section;
     std::unique_ptr<MeetingsPage> page;
 
     Scene()
     {
-        MeetingsWindowState::Environment env;
+        WindowState::Environment env;
         env.signedIn = [] { return true; };
         env.defaults = &defaults;
-        state = std::make_unique<MeetingsWindowState>(env);
+        state = std::make_unique<WindowState>(env);
         state->contentShown();
         section = std::make_unique<MeetingsSection>(*state, center);
         MeetingsSection::Services s;

@@ -903,8 +903,8 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].value(QStringLiteral("scope")).toString(), scope);
-    const auto destination = posted[0].value(QStringLiteral("destination")).value<MeetingsWindowState::ImportDestination>();
-    EXPECT_EQ(destination.kind, MeetingsWindowState::ImportDestination::Kind::category);
+    const auto destination = posted[0].value(QStringLiteral("destination")).value<WindowState::ImportDestination>();
+    EXPECT_EQ(destination.kind, WindowState::ImportDestination::Kind::category);
     EXPECT_EQ(destination.name, QStringLiteral("c-work"));
     emit tree->itemClicked(tree->topLevelItem(0)->child(0)->child(0), 0);
     EXPECT_EQ(posted.size(), 1u);

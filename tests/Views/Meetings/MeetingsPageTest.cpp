@@ -85,7 +85,7 @@ struct PageBed {
     NotificationCenter center;
     // Signed out for the chat: nothing of it is read or written.
     MeetingChatArchive chats{QString(), [] { return std::optional<QString>(); }};
-    std::unique_ptr<MeetingsWindowState> state;
+    std::unique_ptr<WindowState> state;
     std::unique_ptr<MeetingsSection> section;
     std::deque<std::pair<QString, std::function<void(std::optional<MeetingContent>, std::exception_ptr)>>> fetches;
     std::deque<std::tuple<QString, QVariantMap, MeetingsSection::Done>> changes;
@@ -99,10 +99,10 @@ struct PageBed {
 
     explicit PageBed(std::function<void(MeetingsPage::Services &)> adjust = {})
     {
-        MeetingsWindowState::Environment env;
+        WindowState::Environment env;
         env.signedIn = [] { return true; };
         env.defaults = &defaults;
-        state = std::make_unique<MeetingsWindowState>(env);
+        state = std::make_unique<WindowState>(env);
         state->contentShown();
         section = std::make_unique<MeetingsSection>(*state, center);
         MeetingsSection::Services s;

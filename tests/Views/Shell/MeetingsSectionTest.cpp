@@ -1,6 +1,6 @@
 #include "Ostrel/Design/MediaPreviewModel.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Shell/SectionHost.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -46,9 +46,9 @@ Collection series(const QString &id)
 const Collection kAll{};
 const Collection kUpcoming{Collection::Kind::upcoming, {}};
 
-MeetingsWindowState::Environment signedInOnly()
+WindowState::Environment signedInOnly()
 {
-    MeetingsWindowState::Environment env;
+    WindowState::Environment env;
     env.signedIn = [] { return true; };
     return env;
 }
@@ -190,23 +190,23 @@ struct Section {
     UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
     NotificationCenter center;
     Fakes fakes;
-    std::unique_ptr<MeetingsWindowState> state;
+    std::unique_ptr<WindowState> state;
     std::unique_ptr<MeetingsSection> section;
 
     explicit Section(bool onScreen = true)
     {
-        MeetingsWindowState::Environment env;
+        WindowState::Environment env;
         env.signedIn = [this] { return fakes.signedIn; };
         env.defaults = &defaults;
         env.selectMeeting = [this](const QString &id) { section->showMeeting(id); };
-        state = std::make_unique<MeetingsWindowState>(env);
+        state = std::make_unique<WindowState>(env);
         state->contentShown();
         section = std::make_unique<MeetingsSection>(*state, center);
         section->setServices(fakes.services());
         section->setOnScreen(onScreen);
     }
     MeetingsSection *operator->() { return section.get(); }
-    MeetingsWindowState::MeetingsPlace place() const { return state->meetingsPlace(); }
+    WindowState::MeetingsPlace place() const { return state->meetingsPlace(); }
     std::optional<QString> selection() const { return state->meetingsPlace().meeting; }
     // Finishes the reload every shown window starts for its first account.
     void settleFirstLoad(std::vector<MeetingOut> pages = {})
@@ -221,7 +221,7 @@ TEST(SectionHost, LayoutFollowsTheWindowState)
 {
     struct Case {
         const char *name;
-        std::function<void(MeetingsWindowState &)> setUp;
+        std::function<void(WindowState &)> setUp;
         QString selection;
         int minimumWidth;
         QString autosave;
@@ -256,7 +256,7 @@ TEST(SectionHost, LayoutFollowsTheWindowState)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        MeetingsWindowState state(signedInOnly());
+        WindowState state(signedInOnly());
         c.setUp(state);
         EXPECT_EQ(SectionHost::selection(state), c.selection);
         EXPECT_EQ(SectionHost::minimumContentWidth(state), c.minimumWidth);
@@ -268,7 +268,7 @@ TEST(SectionHost, LayoutFollowsTheWindowState)
 
 TEST(SectionHost, TheTasksCalendarYieldsToAChosenTaskOnly)
 {
-    MeetingsWindowState state(signedInOnly());
+    WindowState state(signedInOnly());
     state.switchSection(S::tasks);
     state.setTasksSelectedTaskID(QStringLiteral("T1"));
     state.setTaskListSelection(TaskListSelection::calendar());
@@ -286,11 +286,11 @@ TEST(SectionHost, TheTasksCalendarYieldsToAChosenTaskOnly)
 
 TEST(SectionHost, WithoutRoomTheSidebarCommandGoesToTheTasksCalendar)
 {
-    MeetingsWindowState state(signedInOnly());
+    WindowState state(signedInOnly());
     state.switchSection(S::tasks);
     state.setTaskListSelection(TaskListSelection::calendar());
     int toggles = 0;
-    QObject::connect(&state, &MeetingsWindowState::tasksCalendarSidebarToggled, [&] { ++toggles; });
+    QObject::connect(&state, &WindowState::tasksCalendarSidebarToggled, [&] { ++toggles; });
     const bool collapsed = state.sectionSidebarCollapsed(S::tasks);
     state.toggleSidebar();
     EXPECT_EQ(toggles, 0) << "with room the window keeps its own state";
@@ -1029,14 +1029,14 @@ TEST(MeetingsSection, TheWindowReceivesDiscardsImportsAndThePreview)
     NotificationCenter center;
     Fakes fakes;
     MediaPreviewModel preview;
-    MeetingsWindowView::Options options;
+    WindowContent::Options options;
     options.environment.signedIn = [&] { return fakes.signedIn; };
     options.environment.defaults = &defaults;
     QStringList historyRequests;
     options.environment.requestImportHistory = [&](const QString &id) { historyRequests << id; };
     options.center = &center;
     options.mediaPreview = &preview;
-    MeetingsWindowView view(options);
+    WindowContent view(options);
     MeetingsSection &section = view.meetings();
     section.setServices(fakes.services());
     view.resize(1000, 700);
@@ -1064,8 +1064,8 @@ TEST(MeetingsSection, TheWindowReceivesDiscardsImportsAndThePreview)
     center.post(imported, nullptr, {{QStringLiteral("item"), QVariant::fromValue(note)}});
     EXPECT_EQ(view.state().displayedAppSection(), S::notes);
     EXPECT_EQ(view.state().notesPlace().kind, NoteScope::Kind::active);
-    MeetingsWindowState::ImportDestination history;
-    history.kind = MeetingsWindowState::ImportDestination::Kind::history;
+    WindowState::ImportDestination history;
+    history.kind = WindowState::ImportDestination::Kind::history;
     history.name = QStringLiteral("import-7");
     center.post(imported, nullptr, {{QStringLiteral("scope"), QStringLiteral("scope-2")}, {QStringLiteral("destination"), QVariant::fromValue(history)}});
     EXPECT_EQ(view.state().displayedAppSection(), S::notes);

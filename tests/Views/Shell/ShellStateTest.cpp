@@ -1,4 +1,4 @@
-#include "Ostrel/Shell/MeetingsWindowState.h"
+#include "Ostrel/App/WindowState.h"
 #include "Ostrel/Shell/NavigationGuard.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
@@ -24,11 +24,11 @@ struct Shell {
     std::vector<AppSection> viewed;
     // The steps a focused note editor took (false: outdent, true: indent); none while unfocused.
     std::optional<std::vector<bool>> editorSteps;
-    std::unique_ptr<MeetingsWindowState> state;
+    std::unique_ptr<WindowState> state;
 
     Shell()
     {
-        MeetingsWindowState::Environment env;
+        WindowState::Environment env;
         env.signedIn = [this] { return signedIn; };
         env.signOutRunning = [this] { return signingOut; };
         env.setSettingsCategory = [this](const QString &c) { settingsCategory = c; };
@@ -41,11 +41,11 @@ struct Shell {
             return editorSteps.has_value();
         };
         env.defaults = &defaults;
-        state = std::make_unique<MeetingsWindowState>(env);
+        state = std::make_unique<WindowState>(env);
         state->contentShown();
     }
-    MeetingsWindowState &operator*() { return *state; }
-    MeetingsWindowState *operator->() { return state.get(); }
+    WindowState &operator*() { return *state; }
+    WindowState *operator->() { return state.get(); }
 
     void route(const QString &url) { state->openRoute({{QStringLiteral("url"), url}}); }
 };
@@ -400,10 +400,10 @@ TEST(ShellState, TheLastLocationIsSavedAndRestoredWithTheCalendarWaitingForItsRo
     EXPECT_EQ(saved->tasksList, QStringLiteral("today"));
 
     // Next launch: the calendar is not known yet, so tasks show and the saved place is kept.
-    MeetingsWindowState::Environment env;
+    WindowState::Environment env;
     env.signedIn = [] { return true; };
     env.defaults = &first.defaults;
-    MeetingsWindowState second(env);
+    WindowState second(env);
     second.contentShown();
     second.restoreLastLocation();
     EXPECT_EQ(second.displayedAppSection(), S::tasks);
@@ -473,7 +473,7 @@ TEST(ShellState, AMeetingOpenedBeforeTheListLoadsWinsOverTheSavedOne)
     place.meeting = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
     shell->setMeetingsPlace(place);
     EXPECT_FALSE(shell->awaitingMeetingRestore());
-    MeetingsWindowState::MeetingRestore restore;
+    WindowState::MeetingRestore restore;
     restore.loadedIDs = {*location.meeting};
     shell->finishMeetingRestore(restore);
     EXPECT_EQ(shell->meetingSelection(), place.meeting) << "the list's load does not take the opened meeting away";
@@ -515,7 +515,7 @@ TEST(ShellState, TheSavedMeetingIsShownOnceTheListHasLoaded)
         EXPECT_TRUE(shell->awaitingMeetingRestore());
         EXPECT_EQ(shell->taskListSelection(), TaskListSelection::list(7)) << "an unreadable list key changes no list";
         std::vector<QString> opened;
-        MeetingsWindowState::MeetingRestore restore;
+        WindowState::MeetingRestore restore;
         restore.loadedIDs = c.loaded;
         restore.holdsSourceReturn = [&](const QString &) { return c.sourceReturn; };
         restore.openMeeting = [&](const QString &id) {

@@ -3,7 +3,7 @@
 #include "Ostrel/Shell/RailItemFace.h"
 #include "Ostrel/Shell/AppSegmentedControl.h"
 #include "Ostrel/Help/HelpWorkspace.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Help/URLSchemes.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
@@ -68,9 +68,9 @@ struct RailFixture {
 };
 
 // A signed-in window over its own defaults and notification centre.
-MeetingsWindowView::Options signedInShellOptions(UserDefaults &defaults, NotificationCenter &center)
+WindowContent::Options signedInShellOptions(UserDefaults &defaults, NotificationCenter &center)
 {
-    MeetingsWindowView::Options options;
+    WindowContent::Options options;
     options.environment.signedIn = [] { return true; };
     options.environment.defaults = &defaults;
     options.center = &center;
@@ -411,9 +411,9 @@ TEST(ShellWindow, KeyboardOnlyWalkThroughTheRailAndTheHistory)
     TempFolder folder;
     UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
     NotificationCenter center;
-    MeetingsWindowView::Options options = signedInShellOptions(defaults, center);
+    WindowContent::Options options = signedInShellOptions(defaults, center);
     QMainWindow window;
-    auto *shell = new MeetingsWindowView(options);
+    auto *shell = new WindowContent(options);
     window.setCentralWidget(shell);
     ShellMenuCommands::install(*window.menuBar(), ShellMenuState::shared(), {nullptr, [&window] { window.activateWindow(); }, &center});
     shell->state().setCalendarAppEnabled(true);
@@ -498,7 +498,7 @@ TEST(ShellWindow, ANarrowWindowCollapsesTheSidebarFirstAndKeepsEveryControlReach
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *shell = new MeetingsWindowView(signedInShellOptions(defaults, center));
+    auto *shell = new WindowContent(signedInShellOptions(defaults, center));
     layout->addWidget(shell);
     shell->state().switchSection(S::notes);
     window.resize(1200, 800);
@@ -547,7 +547,7 @@ TEST(ShellWindow, SignedOutTheNotesSectionIsOneStateThatSaysToSignIn)
     NotificationCenter center;
     bool signedIn = false;
     int notesPagesMade = 0;
-    MeetingsWindowView::Options options = signedInShellOptions(defaults, center);
+    WindowContent::Options options = signedInShellOptions(defaults, center);
     options.environment.signedIn = [&] { return signedIn; };
     options.makePage = [&](AppSection section) -> QWidget * {
         if (section != S::notes)
@@ -555,7 +555,7 @@ TEST(ShellWindow, SignedOutTheNotesSectionIsOneStateThatSaysToSignIn)
         ++notesPagesMade;
         return new QWidget;
     };
-    MeetingsWindowView shell(options);
+    WindowContent shell(options);
     shell.resize(1200, 800);
     shell.show();
     shell.state().switchSection(S::notes);
@@ -580,9 +580,9 @@ TEST(ShellWindow, CtrlFOpensQuickOpenAndRevealedTasksOpenInTheirList)
     TempFolder folder;
     UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
     NotificationCenter center;
-    MeetingsWindowView::Options options = signedInShellOptions(defaults, center);
+    WindowContent::Options options = signedInShellOptions(defaults, center);
     QMainWindow window;
-    auto *shell = new MeetingsWindowView(options);
+    auto *shell = new WindowContent(options);
     window.setCentralWidget(shell);
     ShellMenuCommands::install(*window.menuBar(), ShellMenuState::shared(), {nullptr, [&window] { window.activateWindow(); }, &center});
     window.resize(900, 700);
@@ -636,13 +636,13 @@ TEST(ShellWindow, PagesAreMadeWhenTheirSectionIsFirstShown)
     TempFolder folder;
     UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
     NotificationCenter center;
-    MeetingsWindowView::Options options = signedInShellOptions(defaults, center);
+    WindowContent::Options options = signedInShellOptions(defaults, center);
     std::map<AppSection, int> made;
     options.makePage = [&made](AppSection section) -> QWidget * {
         ++made[section];
         return section == S::tasks ? new QWidget : nullptr;
     };
-    MeetingsWindowView shell(options);
+    WindowContent shell(options);
     const AppSection first = shell.state().displayedAppSection();
     ASSERT_NE(first, S::tasks);
     EXPECT_EQ(made, (std::map<AppSection, int>{{first, 1}}));
@@ -689,7 +689,7 @@ TEST(ShellWindow, EachSectionPageKeepsItsDividerPositions)
     UserDefaults defaults(folder.file(QStringLiteral("d.json")));
     NotificationCenter center;
     const auto firstPaneWidth = [&](bool drag) {
-        MeetingsWindowView::Options options = signedInShellOptions(defaults, center);
+        WindowContent::Options options = signedInShellOptions(defaults, center);
         // A page with two panes beside a divider.
         options.makePage = [](AppSection section) -> QWidget * {
             if (section != S::notes)
@@ -703,7 +703,7 @@ TEST(ShellWindow, EachSectionPageKeepsItsDividerPositions)
             return page;
         };
         QMainWindow window;
-        auto *shell = new MeetingsWindowView(options);
+        auto *shell = new WindowContent(options);
         window.setCentralWidget(shell);
         window.resize(1100, 700);
         window.show();
@@ -913,14 +913,14 @@ TEST(ShellWindow, APageMadeBeforeItsMakerCouldGiveItIsMadeAgainOnRequest)
     TempFolder folder;
     UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
     NotificationCenter center;
-    MeetingsWindowView::Options options = signedInShellOptions(defaults, center);
+    WindowContent::Options options = signedInShellOptions(defaults, center);
     bool ready = false;
     int made = 0;
     options.makePage = [&](AppSection) -> QWidget * {
         ++made;
         return ready ? new QWidget : nullptr;
     };
-    MeetingsWindowView shell(options);
+    WindowContent shell(options);
     const AppSection first = shell.state().displayedAppSection();
     ASSERT_NE(qobject_cast<QuietStateView *>(shell.sectionWidget(first)), nullptr);
     ready = true;

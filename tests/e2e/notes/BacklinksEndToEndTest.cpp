@@ -6,7 +6,7 @@
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/StandInAccount.h"

@@ -30,7 +30,7 @@
 #include "Ostrel/NotesWeb/NotesSection.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "Ostrel/Shell/AppSection.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -462,7 +462,7 @@ TEST(CalendarLife, Run)
         std::cout << "saved-event: " << (saved ? "shown" : "missing") << std::endl;
 
         // Quick open finds the saved meeting without the service's calendar reads.
-        MeetingsWindowState &state = window->shell()->state();
+        WindowState &state = window->shell()->state();
         state.switchSection(AppSection::meetings);
         QuickOpenPaletteView *palette = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (palette = window->findChild<QuickOpenPaletteView *>()) != nullptr && palette->isVisible(); }, 20000));

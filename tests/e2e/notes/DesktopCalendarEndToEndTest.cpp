@@ -14,8 +14,8 @@
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Shell/AppSection.h"
-#include "Ostrel/Shell/MeetingsWindowState.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowState.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Support/SettingsStore.h"
 
 #include "tests/e2e/notes/DesktopStoreLife.h"

@@ -3,8 +3,8 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/Settings/SettingsWindow.h"
-#include "Ostrel/Shell/MeetingsWindowState.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowState.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Support/SettingsStore.h"
 
@@ -134,7 +134,7 @@ QProcessEnvironment DesktopStoreBus::environment(const QString &serverURL) const
 
 void showDesktopCalendars(app::MainWindow *window, const QStringList &only)
 {
-    MeetingsWindowState &shell = window->shell()->state();
+    WindowState &shell = window->shell()->state();
     const AppSection before = shell.displayedAppSection();
     NotificationCenter::defaultCenter().post(app::UrlRouter::kOpenRoute, nullptr,
                                              {{QStringLiteral("url"), QStringLiteral("ostrel://settings/calendars")}});

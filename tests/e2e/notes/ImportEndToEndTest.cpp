@@ -13,7 +13,7 @@
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
 #include "Ostrel/Settings/SettingsWindow.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Import/GuidedImportPlan.h"
 #include "OstrelKit/Import/ImportCandidate.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -65,7 +65,7 @@ void clickCentre(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect(
 
 ImportPage *openImportPage(app::MainWindow *window)
 {
-    MeetingsWindowState &shell = window->shell()->state();
+    WindowState &shell = window->shell()->state();
     shell.switchSection(AppSection::settings);
     SettingsWindow *settings = nullptr;
     if (!QTest::qWaitFor([&] { return (settings = window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000))
@@ -270,7 +270,7 @@ TEST(ImportLife, Run)
             // A mixed import opens its day in the history.
             ASSERT_TRUE(QTest::qWaitFor([&] { return !model.expandedHistoryDays().isEmpty(); }, 10000));
         } else {
-            MeetingsWindowState &shell = window->shell()->state();
+            WindowState &shell = window->shell()->state();
             ASSERT_TRUE(QTest::qWaitFor([&] { return shell.displayedAppSection() != AppSection::settings; }, 10000)) << action.toStdString();
         }
     } else if (step == QLatin1String("gnote")) {

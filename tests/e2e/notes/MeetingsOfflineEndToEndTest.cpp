@@ -11,7 +11,7 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Sync/OpHub.h"

@@ -11,7 +11,7 @@
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Sync/OpHub.h"

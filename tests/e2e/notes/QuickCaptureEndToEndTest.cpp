@@ -8,7 +8,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Design/DesignSystem.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Tasks/QuickAddField.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"

@@ -7,7 +7,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 
@@ -50,7 +50,7 @@ TEST(QuickOpenLife, Run)
         ASSERT_TRUE(AuthClient::shared().isSignedIn());
     }
     app::MainWindow *window = life.window();
-    MeetingsWindowState &state = window->shell()->state();
+    WindowState &state = window->shell()->state();
     // Notes are not the preferred kind on the meetings page: they rank among the local hits.
     state.switchSection(AppSection::meetings);
     QuickOpenPaletteView *view = nullptr;

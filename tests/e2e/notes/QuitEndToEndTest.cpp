@@ -11,7 +11,7 @@
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Shell/SyncStatusViews.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Saves/SaveHub.h"

@@ -14,7 +14,7 @@
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "Ostrel/NotesWeb/NotesSection.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 

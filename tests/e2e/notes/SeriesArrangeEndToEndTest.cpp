@@ -13,7 +13,7 @@
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "ScreenPointer.h"
 
 #include "SoundServer.h"

@@ -11,7 +11,7 @@
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Saves/SaveHub.h"
 
 #include "tests/e2e/notes/DesktopStoreLife.h"

@@ -19,7 +19,7 @@
 #include "Ostrel/Settings/SettingsControls.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
 #include "Ostrel/Settings/SettingsWindow.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/InfoDictionary.h"
@@ -90,7 +90,7 @@ TEST(SettingsLife, Run)
     app::MainWindow *window = life.window();
     window->activateWindow();
     QTest::qWait(200);
-    MeetingsWindowState &shell = window->shell()->state();
+    WindowState &shell = window->shell()->state();
 
     // Ctrl+comma: the settings section at General.
     QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);

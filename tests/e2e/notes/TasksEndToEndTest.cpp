@@ -24,8 +24,8 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/NotesWeb/NotesSection.h"
-#include "Ostrel/Shell/MeetingsWindowState.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowState.h"
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Tasks/QuickAddField.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TasksPage.h"
@@ -815,7 +815,7 @@ TEST(TasksLife, Run)
         window->shell()->state().applyCalendarRollout(true);
         // The series on the meetings page, and its "Plan follow-ups" clicked.
         window->shell()->state().switchSection(AppSection::meetings);
-        MeetingsWindowState::MeetingsPlace place;
+        WindowState::MeetingsPlace place;
         place.collection = MeetingsCollection{MeetingsCollection::Kind::series, lifeValue("OSTREL_TASKS_SERIES")};
         window->shell()->state().setMeetingsPlace(place);
         QAbstractButton *plan = nullptr;

@@ -10,7 +10,7 @@
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/App/UpdateReadiness.h"
 
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 
 #include "SoundServer.h"
 #include "tests/e2e/notes/ProgramLife.h"

@@ -10,7 +10,7 @@
 #include "Ostrel/Settings/SettingsSidebar.h"
 #include "Ostrel/Settings/SettingsWindow.h"
 #include "Ostrel/Settings/SettingsWindowModel.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Vocabulary/VocabImportSheet.h"
 #include "Ostrel/Vocabulary/VocabularySettingsForm.h"
 #include "OstrelKit/Auth/AuthClient.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Invites/InvitesSheet.h"
@@ -28,7 +28,7 @@
 
 namespace ostrel {
 
-MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
+WindowContent::WindowContent(Options options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("ostrel.shell"));
@@ -51,7 +51,7 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
                 page->evaluate(forward ? QStringLiteral("window.vesk.indent()") : QStringLiteral("window.vesk.outdent()"));
             return true;
         };
-    m_state = new MeetingsWindowState(environment, this);
+    m_state = new WindowState(environment, this);
     m_meetings = new MeetingsSection(*m_state, center, this);
 
     m_gate = new QStackedLayout(this);
@@ -96,9 +96,9 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     // Pages, and the help page, are made when first shown (render).
     corner->raise();
 
-    connect(m_rail, &AppRail::selectionRequested, m_state, &MeetingsWindowState::railSelect);
-    connect(m_rail, &AppRail::helpRequested, m_state, &MeetingsWindowState::onHelp);
-    connect(m_rail, &AppRail::accountRequested, m_state, &MeetingsWindowState::onAccount);
+    connect(m_rail, &AppRail::selectionRequested, m_state, &WindowState::railSelect);
+    connect(m_rail, &AppRail::helpRequested, m_state, &WindowState::onHelp);
+    connect(m_rail, &AppRail::accountRequested, m_state, &WindowState::onAccount);
     connect(m_rail, &AppRail::invitesRequested, this, [&center] { center.post(QString::fromLatin1(kShowInvitesNotification)); });
     connect(m_rail, &AppRail::contactRequested, this, [this] {
         if (m_options.contactSupport)
@@ -112,7 +112,7 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     connect(m_rail, &AppRail::orderLoaded, this, [this, epoch = m_state->authEpoch()](const QStringList &order) {
         m_state->railOrderLoaded(order, epoch);
     });
-    connect(m_state, &MeetingsWindowState::changed, this, &MeetingsWindowView::render);
+    connect(m_state, &WindowState::changed, this, &WindowContent::render);
     // Escape closes help; bound only while help shows, so it reaches the pages otherwise.
     m_closeHelp = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, [this] {
         if (m_state->showHelp())
@@ -160,9 +160,9 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
         const QVariant destination = n.userInfo.value(QStringLiteral("destination"));
         if (item.metaType() == QMetaType::fromType<MeetingsSection::ImportedItem>())
             m_meetings->openImportedItem(item.value<MeetingsSection::ImportedItem>());
-        else if (destination.metaType() == QMetaType::fromType<MeetingsWindowState::ImportDestination>())
+        else if (destination.metaType() == QMetaType::fromType<WindowState::ImportDestination>())
             m_meetings->openImportedDestination(n.userInfo.value(QStringLiteral("scope")).toString(),
-                                                destination.value<MeetingsWindowState::ImportDestination>());
+                                                destination.value<WindowState::ImportDestination>());
     });
     // Opening an attachment's preview closes quick open; closing it leaves quick open alone.
     MediaPreviewModel *preview = m_options.mediaPreview ? m_options.mediaPreview : &MediaPreviewModel::shared();
@@ -179,9 +179,9 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     render();
 }
 
-MeetingsWindowView::~MeetingsWindowView() = default;
+WindowContent::~WindowContent() = default;
 
-QWidget *MeetingsWindowView::helpPage()
+QWidget *WindowContent::helpPage()
 {
     // A fresh page on every showing (its expanded topics start afresh); the model, and so the
     // place the user left, is the shell's, made anew on an account change.
@@ -191,7 +191,7 @@ QWidget *MeetingsWindowView::helpPage()
         m_stack->removeWidget(m_help);
         m_help->deleteLater();
     }
-    QPointer<MeetingsWindowState> state(m_state);
+    QPointer<WindowState> state(m_state);
     auto *help = new HelpWorkspace(m_state->helpModel(), [state](const HelpRoute &route) {
         if (state)
             state->openHelpRoute(route);
@@ -202,7 +202,7 @@ QWidget *MeetingsWindowView::helpPage()
     return m_help;
 }
 
-QWidget *MeetingsWindowView::signedOutPage(AppSection section)
+QWidget *WindowContent::signedOutPage(AppSection section)
 {
     const auto &signedIn = m_options.environment.signedIn;
     if (section != AppSection::notes || !signedIn || signedIn())
@@ -216,7 +216,7 @@ QWidget *MeetingsWindowView::signedOutPage(AppSection section)
     return m_signedOutNotes;
 }
 
-QWidget *MeetingsWindowView::pageFor(AppSection section)
+QWidget *WindowContent::pageFor(AppSection section)
 {
     if (QWidget *made = sectionWidget(section))
         return made;
@@ -235,7 +235,7 @@ QWidget *MeetingsWindowView::pageFor(AppSection section)
     return page;
 }
 
-void MeetingsWindowView::remakeFallbackPage(AppSection section)
+void WindowContent::remakeFallbackPage(AppSection section)
 {
     const auto it = m_pages.find(section);
     if (it == m_pages.end() || !m_fallbackPages.contains(section))
@@ -248,18 +248,18 @@ void MeetingsWindowView::remakeFallbackPage(AppSection section)
     render();
 }
 
-QWidget *MeetingsWindowView::sectionWidget(AppSection section) const
+QWidget *WindowContent::sectionWidget(AppSection section) const
 {
     const auto it = m_pages.find(section);
     return it == m_pages.end() ? nullptr : it->second;
 }
 
-QWidget *MeetingsWindowView::currentWidget() const
+QWidget *WindowContent::currentWidget() const
 {
     return m_stack->currentWidget();
 }
 
-void MeetingsWindowView::refreshGate()
+void WindowContent::refreshGate()
 {
     QString key;
     std::optional<QString> owner;
@@ -284,17 +284,17 @@ void MeetingsWindowView::refreshGate()
     m_gate->setCurrentWidget(m_signIn ? m_signIn : m_sections);
 }
 
-void MeetingsWindowView::setContentEnabled(bool enabled)
+void WindowContent::setContentEnabled(bool enabled)
 {
     m_sections->setEnabled(enabled);
     if (m_signIn)
         m_signIn->setEnabled(enabled);
 }
 
-void MeetingsWindowView::render()
+void WindowContent::render()
 {
     refreshGate();
-    const MeetingsWindowState &s = *m_state;
+    const WindowState &s = *m_state;
     m_rail->setCalendarAppEnabled(s.calendarAppEnabled());
     m_rail->setHelpVisible(s.showHelp());
     m_rail->setSelection(s.displayedAppSection());
@@ -317,15 +317,15 @@ void MeetingsWindowView::render()
     keepSplitPositions();
 }
 
-void MeetingsWindowView::resizeEvent(QResizeEvent *event)
+void WindowContent::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     fitSidebarToWidth();
 }
 
-void MeetingsWindowView::fitSidebarToWidth()
+void WindowContent::fitSidebarToWidth()
 {
-    MeetingsWindowState &s = *m_state;
+    WindowState &s = *m_state;
     const AppSection section = s.displayedAppSection();
     // The calendar places its sources panel by its own width rules.
     if (s.showHelp() || section == AppSection::calendar || width() <= AppRail::kWidth)
@@ -340,7 +340,7 @@ void MeetingsWindowView::fitSidebarToWidth()
     }
 }
 
-void MeetingsWindowView::keepSplitPositions()
+void WindowContent::keepSplitPositions()
 {
     const AppSection section = m_state->displayedAppSection();
     QWidget *page = sectionWidget(section);
@@ -357,7 +357,7 @@ void MeetingsWindowView::keepSplitPositions()
     m_splitsKept.insert(section);
 }
 
-void MeetingsWindowView::showEvent(QShowEvent *event)
+void WindowContent::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_shown) {
@@ -374,7 +374,7 @@ void MeetingsWindowView::showEvent(QShowEvent *event)
     keepSplitPositions();
 }
 
-void MeetingsWindowView::hideEvent(QHideEvent *event)
+void WindowContent::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     if (m_shown)

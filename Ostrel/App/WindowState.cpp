@@ -1,4 +1,4 @@
-#include "Ostrel/Shell/MeetingsWindowState.h"
+#include "Ostrel/App/WindowState.h"
 
 #include "Ostrel/Help/HelpContent.h"
 #include "Ostrel/Shell/NavigationGuard.h"
@@ -26,7 +26,7 @@ QString settingsCategoryName(HelpRoute::SettingsPane pane)
 }
 } // namespace
 
-MeetingsWindowState::MeetingsWindowState(Environment environment, QObject *parent)
+WindowState::WindowState(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment)),
       m_help(std::make_unique<HelpWorkspaceModel>(HelpContent::articles()))
 {
@@ -35,16 +35,16 @@ MeetingsWindowState::MeetingsWindowState(Environment environment, QObject *paren
     m_watched.calendarAppEnabled = m_calendarAppEnabled;
 }
 
-void MeetingsWindowState::setDisplayed(AppSection section)
+void WindowState::setDisplayed(AppSection section)
 {
     m_section = section;
 }
 
-void MeetingsWindowState::switchSection(AppSection section)
+void WindowState::switchSection(AppSection section)
 {
     m_showHelp = false;
     if (section != m_section) {
-        QPointer<MeetingsWindowState> self(this);
+        QPointer<WindowState> self(this);
         const auto go = [self, section] {
             if (!self)
                 return;
@@ -57,7 +57,7 @@ void MeetingsWindowState::switchSection(AppSection section)
     settle();
 }
 
-void MeetingsWindowState::railSelect(AppSection section)
+void WindowState::railSelect(AppSection section)
 {
     m_showHelp = false;
     m_calendarLaunchRestore.pending = false;
@@ -67,31 +67,31 @@ void MeetingsWindowState::railSelect(AppSection section)
     switchSection(section);
 }
 
-void MeetingsWindowState::setShowQuickOpen(bool value)
+void WindowState::setShowQuickOpen(bool value)
 {
     m_showQuickOpen = value;
     settle();
 }
 
-void MeetingsWindowState::setTaskListDirect(std::optional<TaskListSelection> value)
+void WindowState::setTaskListDirect(std::optional<TaskListSelection> value)
 {
     m_taskList = std::move(value);
 }
 
-void MeetingsWindowState::setTaskListSelection(std::optional<TaskListSelection> value)
+void WindowState::setTaskListSelection(std::optional<TaskListSelection> value)
 {
     setTaskListDirect(std::move(value));
     m_tasksShowsCalendar = m_taskList && m_taskList->kind == TaskListSelection::Kind::calendar;
     settle();
 }
 
-void MeetingsWindowState::showTasksCalendarList()
+void WindowState::showTasksCalendarList()
 {
     m_taskList = TaskListSelection::calendar();
     m_tasksShowsCalendar = true;
 }
 
-bool MeetingsWindowState::sectionSidebarCollapsed(AppSection section) const
+bool WindowState::sectionSidebarCollapsed(AppSection section) const
 {
     if (section == AppSection::calendar) {
         const bool visible = m_calendarSidebarCanInline ? m_calendarSourcesSidebarVisible : m_calendarSidebarCompactPresented;
@@ -104,7 +104,7 @@ bool MeetingsWindowState::sectionSidebarCollapsed(AppSection section) const
     return section == AppSection::notes && m_notesFocusMode;
 }
 
-void MeetingsWindowState::setSectionSidebarCollapsed(AppSection section, bool collapsed)
+void WindowState::setSectionSidebarCollapsed(AppSection section, bool collapsed)
 {
     if (section == AppSection::tasks && m_tasksShowsCalendar) {
         if (!collapsed)
@@ -126,7 +126,7 @@ void MeetingsWindowState::setSectionSidebarCollapsed(AppSection section, bool co
     settle();
 }
 
-void MeetingsWindowState::toggleSidebar()
+void WindowState::toggleSidebar()
 {
     if (signOutRunning())
         return;
@@ -142,13 +142,13 @@ void MeetingsWindowState::toggleSidebar()
     setSectionSidebarCollapsed(m_section, !sectionSidebarCollapsed(m_section));
 }
 
-void MeetingsWindowState::setCalendarAppEnabled(bool enabled)
+void WindowState::setCalendarAppEnabled(bool enabled)
 {
     m_calendarAppEnabled = enabled;
     settle();
 }
 
-void MeetingsWindowState::applyCalendarRollout(bool enabled)
+void WindowState::applyCalendarRollout(bool enabled)
 {
     m_calendarAppEnabled = enabled;
     m_calendarRolloutEvaluated = true;
@@ -167,13 +167,13 @@ void MeetingsWindowState::applyCalendarRollout(bool enabled)
     applySignInLanding();
 }
 
-void MeetingsWindowState::setCalendarSidebarCanInline(bool canInline)
+void WindowState::setCalendarSidebarCanInline(bool canInline)
 {
     m_calendarSidebarCanInline = canInline;
     settle();
 }
 
-void MeetingsWindowState::setTasksSelectedTaskID(std::optional<QString> id)
+void WindowState::setTasksSelectedTaskID(std::optional<QString> id)
 {
     const bool changed = id != m_tasksSelectedTaskID;
     m_tasksSelectedTaskID = std::move(id);
@@ -183,7 +183,7 @@ void MeetingsWindowState::setTasksSelectedTaskID(std::optional<QString> id)
     settle();
 }
 
-void MeetingsWindowState::revealTask(const QString &taskID, std::optional<std::int64_t> listID)
+void WindowState::revealTask(const QString &taskID, std::optional<std::int64_t> listID)
 {
     m_taskReveal = TaskRevealRequest{taskID, listID};
     switchSection(AppSection::tasks);
@@ -191,7 +191,7 @@ void MeetingsWindowState::revealTask(const QString &taskID, std::optional<std::i
     setTasksSelectedTaskID(taskID);
 }
 
-void MeetingsWindowState::openMeetingFromTasks(const QString &meetingID)
+void WindowState::openMeetingFromTasks(const QString &meetingID)
 {
     switchSection(AppSection::meetings);
     m_showingArchived = false;
@@ -203,25 +203,25 @@ void MeetingsWindowState::openMeetingFromTasks(const QString &meetingID)
     settle();
 }
 
-void MeetingsWindowState::openNoteFromTasks(const QString &noteID)
+void WindowState::openNoteFromTasks(const QString &noteID)
 {
     m_notesSelection = noteID;
     switchSection(AppSection::notes);
 }
 
-void MeetingsWindowState::setNotesFocusMode(bool on)
+void WindowState::setNotesFocusMode(bool on)
 {
     m_notesFocusMode = on;
     settle();
 }
 
-void MeetingsWindowState::setNotesSelection(std::optional<QString> id)
+void WindowState::setNotesSelection(std::optional<QString> id)
 {
     m_notesSelection = std::move(id);
     settle();
 }
 
-void MeetingsWindowState::setMeetingSelection(std::optional<QString> id)
+void WindowState::setMeetingSelection(std::optional<QString> id)
 {
     if (id != m_meeting)
         m_selectedUpcomingID.reset();
@@ -229,19 +229,19 @@ void MeetingsWindowState::setMeetingSelection(std::optional<QString> id)
     settle();
 }
 
-void MeetingsWindowState::setPane(MeetingDetailPane pane)
+void WindowState::setPane(MeetingDetailPane pane)
 {
     m_pane = pane;
     settle();
 }
 
-MeetingsWindowState::MeetingsPlace MeetingsWindowState::meetingsPlace() const
+WindowState::MeetingsPlace WindowState::meetingsPlace() const
 {
     return {m_meeting, m_meetingCollection, m_showingArchived, m_selectedUpcomingID, m_calendarMeetingOrigin,
             m_calendarTaskSourceID};
 }
 
-void MeetingsWindowState::setMeetingsPlace(const MeetingsPlace &place, bool inCurrentEntry)
+void WindowState::setMeetingsPlace(const MeetingsPlace &place, bool inCurrentEntry)
 {
     m_meeting = place.meeting;
     m_meetingCollection = place.collection;
@@ -254,7 +254,7 @@ void MeetingsWindowState::setMeetingsPlace(const MeetingsPlace &place, bool inCu
     settle();
 }
 
-void MeetingsWindowState::openTaskTagFromCalendar(const QString &tag, std::optional<QString> calendarTaskID)
+void WindowState::openTaskTagFromCalendar(const QString &tag, std::optional<QString> calendarTaskID)
 {
     setTaskListDirect(TaskListSelection::tagged(tag));
     m_tasksShowsCalendar = false;
@@ -262,20 +262,20 @@ void MeetingsWindowState::openTaskTagFromCalendar(const QString &tag, std::optio
     switchSection(AppSection::tasks);
 }
 
-void MeetingsWindowState::openNoteFromArchive(const QString &noteID, NoteScope scope)
+void WindowState::openNoteFromArchive(const QString &noteID, NoteScope scope)
 {
     m_notesPlace = std::move(scope);
     m_notesSelection = noteID;
     switchSection(AppSection::notes);
 }
 
-void MeetingsWindowState::setNotesPlace(NoteScope scope)
+void WindowState::setNotesPlace(NoteScope scope)
 {
     m_notesPlace = std::move(scope);
     settle();
 }
 
-void MeetingsWindowState::toggleHelp()
+void WindowState::toggleHelp()
 {
     if (signOutRunning())
         return;
@@ -284,7 +284,7 @@ void MeetingsWindowState::toggleHelp()
         settle();
         return;
     }
-    QPointer<MeetingsWindowState> self(this);
+    QPointer<WindowState> self(this);
     const auto open = [self] {
         if (self)
             self->openHelp();
@@ -293,7 +293,7 @@ void MeetingsWindowState::toggleHelp()
         openHelp();
 }
 
-void MeetingsWindowState::openHelp(std::optional<HelpNavigationState::Location> location)
+void WindowState::openHelp(std::optional<HelpNavigationState::Location> location)
 {
     if (location) {
         m_help->open(*location);
@@ -308,13 +308,13 @@ void MeetingsWindowState::openHelp(std::optional<HelpNavigationState::Location> 
     settle();
 }
 
-void MeetingsWindowState::onHelp()
+void WindowState::onHelp()
 {
     if (!m_showHelp)
         toggleHelp();
 }
 
-void MeetingsWindowState::onAccount()
+void WindowState::onAccount()
 {
     m_showHelp = false;
     if (m_env.setSettingsCategory)
@@ -322,7 +322,7 @@ void MeetingsWindowState::onAccount()
     switchSection(AppSection::settings);
 }
 
-NavSnapshot MeetingsWindowState::currentNavSnapshot() const
+NavSnapshot WindowState::currentNavSnapshot() const
 {
     NavSnapshot s;
     s.section = m_section;
@@ -342,20 +342,20 @@ NavSnapshot MeetingsWindowState::currentNavSnapshot() const
     return s;
 }
 
-void MeetingsWindowState::contentShown()
+void WindowState::contentShown()
 {
     if (!m_navigating)
         m_nav.visit(currentNavSnapshot());
     settle();
 }
 
-void MeetingsWindowState::replaceCurrentNavigation()
+void WindowState::replaceCurrentNavigation()
 {
     if (!m_navigating)
         m_nav.replaceCurrent(currentNavSnapshot());
 }
 
-void MeetingsWindowState::applyNavSnapshot(const NavSnapshot &snapshot)
+void WindowState::applyNavSnapshot(const NavSnapshot &snapshot)
 {
     m_navigating = true;
     const bool meetingChanged = snapshot.meeting != m_meeting;
@@ -379,7 +379,7 @@ void MeetingsWindowState::applyNavSnapshot(const NavSnapshot &snapshot)
     m_navigating = false;
 }
 
-void MeetingsWindowState::goBack()
+void WindowState::goBack()
 {
     if (signOutRunning())
         return;
@@ -397,7 +397,7 @@ void MeetingsWindowState::goBack()
         settle();
 }
 
-void MeetingsWindowState::goForward()
+void WindowState::goForward()
 {
     if (signOutRunning())
         return;
@@ -412,7 +412,7 @@ void MeetingsWindowState::goForward()
         settle();
 }
 
-void MeetingsWindowState::handleShellCommand(const ShellCommand &command)
+void WindowState::handleShellCommand(const ShellCommand &command)
 {
     if (!isSignedIn())
         return;
@@ -455,7 +455,7 @@ void MeetingsWindowState::handleShellCommand(const ShellCommand &command)
     }
 }
 
-void MeetingsWindowState::openRoute(const QVariantMap &userInfo)
+void WindowState::openRoute(const QVariantMap &userInfo)
 {
     const QVariant value = userInfo.value(QStringLiteral("url"));
     if (value.typeId() != QMetaType::QString)
@@ -494,7 +494,7 @@ void MeetingsWindowState::openRoute(const QVariantMap &userInfo)
     qCCritical(Log::app).noquote() << "Ignored an unknown ostrel:// target:" << shown;
 }
 
-void MeetingsWindowState::openQuickOpenItem(const QuickOpenTarget &item)
+void WindowState::openQuickOpenItem(const QuickOpenTarget &item)
 {
     switch (item.kind) {
     case QuickOpenTarget::Kind::task:
@@ -526,7 +526,7 @@ void MeetingsWindowState::openQuickOpenItem(const QuickOpenTarget &item)
     }
 }
 
-void MeetingsWindowState::openHelpRoute(const HelpRoute &route)
+void WindowState::openHelpRoute(const HelpRoute &route)
 {
     switch (route.kind) {
     case HelpRoute::Kind::settings:
@@ -537,7 +537,7 @@ void MeetingsWindowState::openHelpRoute(const HelpRoute &route)
         return;
     case HelpRoute::Kind::help: {
         const auto location = HelpNavigationState::Location::article(route.article, route.anchor);
-        QPointer<MeetingsWindowState> self(this);
+        QPointer<WindowState> self(this);
         const auto open = [self, location] {
             if (self)
                 self->openHelp(location);
@@ -578,7 +578,7 @@ void MeetingsWindowState::openHelpRoute(const HelpRoute &route)
     }
 }
 
-void MeetingsWindowState::openImportDestination(const ImportDestination &destination)
+void WindowState::openImportDestination(const ImportDestination &destination)
 {
     switch (destination.kind) {
     case ImportDestination::Kind::category:
@@ -609,7 +609,7 @@ void MeetingsWindowState::openImportDestination(const ImportDestination &destina
     }
 }
 
-void MeetingsWindowState::accountChanged()
+void WindowState::accountChanged()
 {
     ++m_authEpoch;
     m_showHelp = false;
@@ -640,7 +640,7 @@ void MeetingsWindowState::accountChanged()
     settle();
 }
 
-void MeetingsWindowState::railOrderLoaded(const QStringList &order, int epochWhenBuilt)
+void WindowState::railOrderLoaded(const QStringList &order, int epochWhenBuilt)
 {
     if (epochWhenBuilt != m_authEpoch || !isSignedIn())
         return;
@@ -649,7 +649,7 @@ void MeetingsWindowState::railOrderLoaded(const QStringList &order, int epochWhe
     applySignInLanding();
 }
 
-void MeetingsWindowState::applySignInLanding()
+void WindowState::applySignInLanding()
 {
     if (!m_signInLanding.section)
         return;
@@ -675,7 +675,7 @@ void MeetingsWindowState::applySignInLanding()
     settle();
 }
 
-void MeetingsWindowState::restoreLastLocation()
+void WindowState::restoreLastLocation()
 {
     if (m_didRestoreLocation)
         return;
@@ -732,7 +732,7 @@ void MeetingsWindowState::restoreLastLocation()
     settle();
 }
 
-void MeetingsWindowState::finishMeetingRestore(const MeetingRestore &restore)
+void WindowState::finishMeetingRestore(const MeetingRestore &restore)
 {
     if (!m_awaitingMeetingRestore)
         return;
@@ -759,7 +759,7 @@ void MeetingsWindowState::finishMeetingRestore(const MeetingRestore &restore)
     setMeetingsPlace(place, true);
 }
 
-void MeetingsWindowState::saveLastLocation()
+void WindowState::saveLastLocation()
 {
     if (!m_env.defaults || !isSignedIn() || !m_didRestoreLocation || m_calendarLaunchRestore.pending)
         return;
@@ -791,14 +791,14 @@ void MeetingsWindowState::saveLastLocation()
     m_env.defaults->set(key, QString::fromUtf8(l.toJson()));
 }
 
-std::vector<AppSection> MeetingsWindowState::railOrder() const
+std::vector<AppSection> WindowState::railOrder() const
 {
     if (m_env.defaults)
         return RailOrder::storedSections(*m_env.defaults, m_calendarAppEnabled);
     return RailOrder::decode(RailOrder::visible({}, m_calendarAppEnabled));
 }
 
-void MeetingsWindowState::publishMenuState(ShellMenuState &menu) const
+void WindowState::publishMenuState(ShellMenuState &menu) const
 {
     menu.setSignedIn(isSignedIn());
     menu.setCurrentApp(m_showHelp ? QStringLiteral("help") : AppSections::rawValue(m_section));
@@ -814,7 +814,7 @@ void MeetingsWindowState::publishMenuState(ShellMenuState &menu) const
     menu.setApps(apps);
 }
 
-void MeetingsWindowState::settle()
+void WindowState::settle()
 {
     if (m_settleDepth > 0)
         return;
@@ -861,7 +861,7 @@ void MeetingsWindowState::settle()
                 m_calendarSidebarYieldingToTask = false;
                 m_tasksShowsCalendar = false;
                 m_showHelp = false;
-                if (m_section != AppSection::calendar && !NavigationGuard::route([self = QPointer<MeetingsWindowState>(this)] {
+                if (m_section != AppSection::calendar && !NavigationGuard::route([self = QPointer<WindowState>(this)] {
                         if (self) {
                             self->setDisplayed(AppSection::calendar);
                             self->settle();

@@ -27,7 +27,7 @@ namespace ostrel {
 
 class UserDefaults;
 
-class MeetingsWindowState : public QObject {
+class WindowState : public QObject {
     Q_OBJECT
 public:
     // What the state asks of the program around it; each may be left empty.
@@ -68,7 +68,7 @@ public:
         std::int64_t listID = 0;
     };
 
-    explicit MeetingsWindowState(Environment environment, QObject *parent = nullptr);
+    explicit WindowState(Environment environment, QObject *parent = nullptr);
 
     // Section, overlays and sidebars.
     AppSection displayedAppSection() const { return m_section; }

@@ -6,7 +6,7 @@
 
 #include "Ostrel/Invites/InvitesModel.h"
 #include "Ostrel/Shell/AppRail.h"
-#include "Ostrel/Shell/MeetingsWindowState.h"
+#include "Ostrel/App/WindowState.h"
 #include "Ostrel/Shell/SyncStatusViews.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
@@ -33,11 +33,11 @@ class MeetingsSection;
 class QuietStateView;
 class WindowFrameRestorer;
 
-class MeetingsWindowView : public QWidget {
+class WindowContent : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        MeetingsWindowState::Environment environment;
+        WindowState::Environment environment;
         AppRail::Remote railRemote;
         // Builds a section's page; none when the page is not in this build.
         std::function<QWidget *(AppSection)> makePage;
@@ -59,10 +59,10 @@ public:
         MediaPreviewModel *mediaPreview = nullptr;
     };
 
-    explicit MeetingsWindowView(Options options, QWidget *parent = nullptr);
-    ~MeetingsWindowView() override;
+    explicit WindowContent(Options options, QWidget *parent = nullptr);
+    ~WindowContent() override;
 
-    MeetingsWindowState &state() { return *m_state; }
+    WindowState &state() { return *m_state; }
     // The meetings section's state and work; its services come with the meetings page.
     MeetingsSection &meetings() { return *m_meetings; }
     AppRail &rail() { return *m_rail; }
@@ -105,7 +105,7 @@ private:
     void fitSidebarToWidth();
 
     Options m_options;
-    MeetingsWindowState *m_state = nullptr;
+    WindowState *m_state = nullptr;
     MeetingsSection *m_meetings = nullptr;
     AppRail *m_rail = nullptr;
     QScrollArea *m_railScroll = nullptr;

@@ -1,0 +1,22 @@
+#include "Ostrel/App/SectionPages.h"
+
+#include "Ostrel/Settings/SettingsSection.h"
+
+namespace ostrel::app {
+
+SectionPages &installedSectionPages()
+{
+    static SectionPages pages;
+    return pages;
+}
+
+void installSectionPages(SectionPages pages)
+{
+    installedSectionPages() = std::move(pages);
+    SettingsSectionInstall::setNotesExport([](bool asPlainText, QWidget *window) {
+        if (installedSectionPages().exportAllNotes)
+            installedSectionPages().exportAllNotes(asPlainText, window);
+    });
+}
+
+} // namespace ostrel::app

@@ -1,6 +1,6 @@
 #include "Ostrel/App/DesktopCalendarWiring.h"
 
-#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Notifications/NotificationManager.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/MeetingListSection.h"

@@ -1,6 +1,6 @@
 #include "Ostrel/App/OstrelApp.h"
 
-#include "Ostrel/Design/TimerSleep.h"
+#include "OstrelKit/Base/TimerSleep.h"
 #include <QtCore/QPointer>
 
 #include "Ostrel/App/AppDelegate.h"
@@ -32,7 +32,7 @@
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/Calendar/CalendarPage.h"
-#include "Ostrel/Calendar/TaskCalendarEventPage.h"
+#include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/CaptureWiring.h"
 #include "Ostrel/Capture/JobStore.h"
@@ -57,8 +57,8 @@
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/App/DesktopCalendarWiring.h"
-#include "Ostrel/Calendar/DesktopCalendarService.h"
-#include "Ostrel/Calendar/MacCalendarOption.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
+#include "Platform/DesktopCalendar/MacCalendarOption.h"
 #include "Platform/DesktopCalendar/DesktopCalendarStore.h"
 #include "Ostrel/SignIn/OnboardingAuthentication.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"

@@ -1,6 +1,6 @@
 #include "Ostrel/App/UndoableDeletion.h"
 
-#include "Ostrel/Design/TimerSleep.h"
+#include "OstrelKit/Base/TimerSleep.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QPointer>

@@ -4,7 +4,7 @@
 // with them, and two answers derived from them: the day's occupancy summary and the name of any
 // block of it ("session:" + id for a planned work session, the event's id otherwise).
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Models/WorkSessionOut.h"

@@ -6,7 +6,7 @@
 // here writes; the receivers decide. Main thread only.
 
 #include "Ostrel/Calendar/CalendarSessionEditIntent.h"
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/WorkSessionDraft.h"

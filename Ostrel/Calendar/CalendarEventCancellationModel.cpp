@@ -1,8 +1,8 @@
 #include "Ostrel/Calendar/CalendarEventCancellationModel.h"
 
-#include "Ostrel/Design/TimerSleep.h"
+#include "OstrelKit/Base/TimerSleep.h"
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Calendar/CalendarEventCommands.h"
 #include "OstrelKit/Server/ServerClient.h"

@@ -1,9 +1,9 @@
 #include "Ostrel/Calendar/CalendarEventEditorModel.h"
 
-#include "Ostrel/Design/TimerSleep.h"
+#include "OstrelKit/Base/TimerSleep.h"
 
 #include "Ostrel/Calendar/CalendarEventDraftStore.h"
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Calendar/CalendarEventCommands.h"
 #include "OstrelKit/Calendar/CalendarEventDates.h"

@@ -4,7 +4,7 @@
 // cache, the service's from the event store, and a searched event, with the mapped calendars
 // shown once, pending writes laid over them, planned-session copies and hidden sources removed.
 
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QUuid>

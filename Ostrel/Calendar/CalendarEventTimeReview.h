@@ -6,7 +6,7 @@
 // offers the provider's calendar. It writes nothing itself.
 
 #include "Ostrel/Calendar/CalendarEventEditorModel.h"
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/DateInterval.h"
 
 #include <QtWidgets/QFrame>

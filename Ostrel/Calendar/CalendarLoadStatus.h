@@ -3,7 +3,7 @@
 // Whether the shown period is loading, which failure to show, and a signature of the status whose
 // change the day review follows. Neutral while the calendar is not active.
 
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 
 #include <QtCore/QStringList>
 

@@ -4,7 +4,7 @@
 // planned sessions that touch it) and how a month cell picks the few items it has room for.
 
 #include "Ostrel/Calendar/CalendarPeriods.h"
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
 

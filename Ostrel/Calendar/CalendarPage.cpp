@@ -28,7 +28,7 @@
 #include "Ostrel/Calendar/TaskCalendarEventDetails.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 #include "Ostrel/Calendar/CalendarDrawerGeometry.h"
-#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"

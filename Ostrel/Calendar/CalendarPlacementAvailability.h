@@ -5,7 +5,7 @@
 // pure rules that turn a proposed timing into conflict codes and overlapping events.
 // Main thread only.
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Calendar/WorkSessionDraft.h"

@@ -5,7 +5,7 @@
 // out what the bar shows; the widget draws that and hands back the user's choices.
 
 #include "Ostrel/Calendar/CalendarSessionEditing.h"
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 
 #include <QtCore/QObject>

@@ -1,6 +1,6 @@
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
 
-#include "Ostrel/Calendar/CalendarFormat.h"
+#include "OstrelKit/Calendar/CalendarFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // minutes of a session on a day, the default length of a new session, the first free start on a
 // day, and which of a mapped calendar's two copies of an event is shown.
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Models/TaskOut.h"

@@ -4,7 +4,7 @@
 // here and switches to the calendar; the page, made then or already shown, takes it. Only the
 // newest selection waits. Main thread only.
 
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 
 #include <QtCore/QObject>
 

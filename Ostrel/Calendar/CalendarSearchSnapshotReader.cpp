@@ -1,7 +1,7 @@
 #include "Ostrel/Calendar/CalendarSearchSnapshotReader.h"
 
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Auth/AuthClient.h"
 

@@ -5,8 +5,8 @@
 // changes. A snapshot gives the events it holds and which calendars it covers completely over an
 // interval. Main thread, except the decoding.
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
-#include "Ostrel/Calendar/TaskCalendarEventPage.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/CalendarRangeReader.h"

@@ -1,6 +1,6 @@
 #include "Ostrel/Calendar/CalendarSessionDropPreview.h"
 
-#include "Ostrel/Calendar/CalendarFormat.h"
+#include "OstrelKit/Calendar/CalendarFormat.h"
 #include "Ostrel/Calendar/CalendarPlacementAvailability.h"
 #include "OstrelKit/Calendar/WorkPlanning.h"
 #include "OstrelKit/Strings/Strings.h"

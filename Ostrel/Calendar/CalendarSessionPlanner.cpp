@@ -3,7 +3,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

@@ -5,7 +5,7 @@
 // "Waiting to sync" once while the task's completion waits in the outbox. Empty (and taking no
 // room) when there is nothing to say. Main thread.
 
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
 
 #include <QtWidgets/QWidget>

@@ -1,6 +1,6 @@
 #include "Ostrel/Calendar/CalendarTaskReservations.h"
 
-#include "Ostrel/Calendar/CalendarFormat.h"
+#include "OstrelKit/Calendar/CalendarFormat.h"
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"

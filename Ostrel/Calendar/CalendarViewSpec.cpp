@@ -2,7 +2,7 @@
 
 #include "OstrelKit/Strings/Strings.h"
 
-#include "Ostrel/Calendar/CalendarFormat.h"
+#include "OstrelKit/Calendar/CalendarFormat.h"
 
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
 #include "Ostrel/Design/AppPrimaryColor.h"

@@ -1,7 +1,7 @@
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
 
-#include "Ostrel/Calendar/DesktopCalendarService.h"
-#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppPrimaryColor.h"

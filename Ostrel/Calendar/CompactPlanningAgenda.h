@@ -4,7 +4,7 @@
 // while the calendar board is out of sight: step to the previous or next day, or bring the board
 // back. It reads only what the host hands it and writes only the host's day. Main thread.
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Models/WorkSessionOut.h"

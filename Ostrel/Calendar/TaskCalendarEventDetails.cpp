@@ -2,7 +2,7 @@
 
 #include "Ostrel/Calendar/CalendarEventCancellation.h"
 #include "Ostrel/Calendar/CalendarEventEditor.h"
-#include "Ostrel/Calendar/CalendarEventText.h"
+#include "OstrelKit/Calendar/CalendarEventText.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"

@@ -1,6 +1,6 @@
 #include "Ostrel/Calendar/TaskCalendarEventDetailsModel.h"
 
-#include "Ostrel/Calendar/CalendarEventText.h"
+#include "OstrelKit/Calendar/CalendarEventText.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Calendar/CalendarEventCommands.h"
 #include "OstrelKit/Server/ServerClient.h"

@@ -6,7 +6,7 @@
 // only while its key (the event, the context revision, the reply's operation) is current and the
 // signed-in account is the one it started under. Main thread only.
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Models/CalendarEventEditContext.h"
 #include "OstrelKit/Models/CalendarEventWrite.h"
 

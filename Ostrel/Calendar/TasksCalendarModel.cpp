@@ -1,7 +1,7 @@
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
-#include "Ostrel/Calendar/CalendarSourceChoice.h"
+#include "OstrelKit/Calendar/CalendarSourceChoice.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"

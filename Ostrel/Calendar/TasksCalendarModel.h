@@ -13,7 +13,7 @@
 #include "Ostrel/Calendar/CalendarOverview.h"
 #include "Ostrel/Calendar/CalendarPeriods.h"
 #include "Ostrel/Calendar/CalendarRenderMemo.h"
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/TimeGridLayout.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Models/CalendarEventEditContext.h"

@@ -1,8 +1,8 @@
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 
-#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
 
-#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"

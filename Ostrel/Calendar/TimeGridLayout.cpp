@@ -1,6 +1,6 @@
 #include "Ostrel/Calendar/TimeGridLayout.h"
 
-#include "Ostrel/Calendar/CalendarFormat.h"
+#include "OstrelKit/Calendar/CalendarFormat.h"
 #include "Ostrel/Calendar/CalendarPeriods.h"
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
 #include "OstrelKit/Calendar/CalendarDayPlan.h"

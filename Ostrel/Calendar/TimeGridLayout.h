@@ -5,7 +5,7 @@
 // column, their side-by-side lanes and frames; slots under the pointer; the quick-create card's
 // place; the all-day lane and due row; overlapping plans of a day.
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/CalendarMath.h"

@@ -6,7 +6,7 @@
 // the service at most every 300 seconds), and window-by-window loads of the range. Never sends
 // changes. Main thread only.
 
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Calendar/WorkSessionStore.h"
 
 #include <QCoro/QCoroTask>

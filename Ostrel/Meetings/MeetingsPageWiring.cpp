@@ -7,7 +7,7 @@
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/SectionPages.h"
 #include "Ostrel/App/WindowPolicy.h"
-#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
 #include "Ostrel/Meetings/MeetingsSection.h"

@@ -1,6 +1,6 @@
 #include "Ostrel/Notes/NoteChecklistTasks.h"
 
-#include "Ostrel/Design/TimerSleep.h"
+#include "OstrelKit/Base/TimerSleep.h"
 
 #include "Ostrel/Notes/NoteChecklists.h"
 #include "OstrelKit/Base/UserDefaults.h"

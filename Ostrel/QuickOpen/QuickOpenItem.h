@@ -3,7 +3,7 @@
 // The vocabulary quick open shares with the calendar search, the settings window's type picker
 // and the main window: one result, its kind, and the scopes a search is narrowed by.
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Models/MeetingOut.h"
 #include "OstrelKit/Models/NoteOut.h"
 #include "OstrelKit/Models/TaskOut.h"

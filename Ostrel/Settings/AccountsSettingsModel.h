@@ -6,7 +6,7 @@
 // calendar links, and the polling that follows discovery and syncs. Every task remembers the
 // account epoch it started in and changes nothing once that has moved on. Main thread only.
 
-#include "Ostrel/Calendar/CalendarSettingsRules.h"
+#include "OstrelKit/Calendar/CalendarSettingsRules.h"
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/FeatureFlags.h"

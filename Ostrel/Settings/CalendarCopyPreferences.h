@@ -5,8 +5,8 @@
 // accounts page's sources, the desktop calendars and the stored choices each time it is drawn;
 // the choices themselves live in CalendarSourceChoice, per account.
 
-#include "Ostrel/Calendar/CalendarSourceChoice.h"
-#include "Ostrel/Calendar/MacCalendarOption.h"
+#include "OstrelKit/Calendar/CalendarSourceChoice.h"
+#include "Platform/DesktopCalendar/MacCalendarOption.h"
 #include "OstrelKit/Models/CalendarSourceOut.h"
 
 #include <functional>

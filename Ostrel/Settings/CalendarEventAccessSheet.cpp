@@ -1,6 +1,6 @@
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
 
-#include "Ostrel/Calendar/CalendarEventAccessStatus.h"
+#include "OstrelKit/Calendar/CalendarEventAccessStatus.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Typography.h"

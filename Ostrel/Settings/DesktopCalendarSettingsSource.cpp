@@ -1,6 +1,6 @@
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
 
-#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Ostrel/Settings/CalendarSetupRow.h"

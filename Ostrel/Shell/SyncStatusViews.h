@@ -6,7 +6,7 @@
 
 #include "Ostrel/Design/Appearance.h"
 #include "Ostrel/Shell/AppRail.h"
-#include "Ostrel/Calendar/CalendarSourceChoice.h"
+#include "OstrelKit/Calendar/CalendarSourceChoice.h"
 #include "Ostrel/Shell/SyncStatus.h"
 
 #include <QtCore/QPointer>

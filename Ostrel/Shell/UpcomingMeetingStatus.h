@@ -4,7 +4,7 @@
 // attention: "Calendars" with a warning (a failure: an error) icon, one message by kind, and
 // "Try again" or "Manage calendars" by the status's action.
 
-#include "Ostrel/Calendar/CalendarSourceChoice.h"
+#include "OstrelKit/Calendar/CalendarSourceChoice.h"
 #include "Ostrel/Shell/SyncStatus.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 

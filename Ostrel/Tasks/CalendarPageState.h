@@ -8,7 +8,7 @@
 #include "Ostrel/Calendar/CalendarFollowUpContext.h"
 #include "Ostrel/Calendar/CalendarSessionEditing.h"
 #include "Ostrel/Calendar/CalendarTaskScope.h"
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Models/CalendarEventDraft.h"
 #include "OstrelKit/Models/TaskListOut.h"

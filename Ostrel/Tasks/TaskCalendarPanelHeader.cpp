@@ -2,7 +2,7 @@
 
 #include "Ostrel/Calendar/CalendarDayReviewModel.h"
 #include "Ostrel/Calendar/CalendarPage.h"
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"

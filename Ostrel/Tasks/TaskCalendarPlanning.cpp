@@ -2,7 +2,7 @@
 
 #include "Ostrel/Calendar/CalendarPlacementAvailability.h"
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimeZone>

@@ -7,7 +7,7 @@
 
 #include "Ostrel/Calendar/CalendarSessionEditing.h"
 #include "Ostrel/Calendar/CalendarViewMode.h"
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 

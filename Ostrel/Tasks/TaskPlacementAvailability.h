@@ -10,7 +10,7 @@
 
 #include "Ostrel/Calendar/CalendarPlacementAvailability.h"
 #include "Ostrel/Calendar/CalendarSessionEditing.h"
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 
 #include <QtCore/QObject>

@@ -1,6 +1,6 @@
 #include "Ostrel/Vocabulary/VocabularySettingsForm.h"
 
-#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"

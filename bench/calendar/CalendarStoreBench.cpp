@@ -2,7 +2,7 @@
 // against decoding the same pages with simdjson alone; and a week's lookup among 40,000 held
 // events, against a plain scan. Both report `ratio`.
 
-#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "OstrelKit/Cache/ReadCache.h"
 
 #include <QtCore/QDateTime>

@@ -4,7 +4,7 @@
 // same windows and copying their times and titles in a plain loop; reports `ratio` and the
 // milliseconds one refresh holds the window.
 
-#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "Platform/DesktopCalendar/DesktopCalendarStore.h"
 #include "OstrelKit/Base/UserDefaults.h"

@@ -2,7 +2,7 @@
 // writes and 250 queued operations still pending: merged and projected, against merging the
 // same lists with nothing pending. Reports `ratio`.
 
-#include "Ostrel/Calendar/PendingEventProjection.h"
+#include "OstrelKit/Calendar/PendingEventProjection.h"
 
 #include <benchmark/benchmark.h>
 

@@ -36,7 +36,7 @@ TEST(IncludeRules, EachEdgeOfTheRule) {
         {"Ostrel/App/WebPagesModule.h", "Ostrel/App/OstrelApp.h", true},
         {"Ostrel/NotesWeb/NotesSection.h", "Ostrel/App/OstrelApp.h", true},
         // Design/ and Shell/ sit below every section; Design/ also below Shell/ and Editor/.
-        {"Ostrel/Shell/SyncStatusViews.h", "Ostrel/Calendar/CalendarSourceChoice.h", true},
+        {"Ostrel/Shell/SyncStatusViews.h", "OstrelKit/Calendar/CalendarSourceChoice.h", true},
         {"Ostrel/Design/Card.cpp", "Ostrel/Notes/NotesPage.h", true},
         {"Ostrel/DesignMedia/PdfPreview.cpp", "Ostrel/Tasks/TasksPage.h", true},
         {"Ostrel/Design/Card.cpp", "Ostrel/Shell/QuietStateView.h", true},

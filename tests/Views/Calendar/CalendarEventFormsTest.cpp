@@ -4,7 +4,7 @@
 #include "Ostrel/Calendar/CalendarEventEditor.h"
 #include "Ostrel/Calendar/CalendarFollowUpContext.h"
 #include "Ostrel/Calendar/CalendarSearchSnapshotReader.h"
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Models/APIDate.h"
 
 #include <QtCore/QCoreApplication>

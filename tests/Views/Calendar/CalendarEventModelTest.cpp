@@ -1,6 +1,6 @@
-#include "Ostrel/Calendar/CalendarEventText.h"
-#include "Ostrel/Calendar/PendingEventProjection.h"
-#include "Ostrel/Calendar/TaskCalendarEventPage.h"
+#include "OstrelKit/Calendar/CalendarEventText.h"
+#include "OstrelKit/Calendar/PendingEventProjection.h"
+#include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Models/APIDate.h"
 

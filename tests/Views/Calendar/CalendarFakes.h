@@ -3,7 +3,7 @@
 // Small stand-ins for the event store, the desktop calendars and the planning model, holding
 // plain lists the tests set.
 
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Models/TaskOut.h"
 
 #include <functional>

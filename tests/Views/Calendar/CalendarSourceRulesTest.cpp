@@ -2,10 +2,10 @@
 // of desktop and connected copies, the sync status table, and the settings form's small rules.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarEventAccessStatus.h"
+#include "OstrelKit/Calendar/CalendarEventAccessStatus.h"
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
-#include "Ostrel/Calendar/CalendarSettingsRules.h"
-#include "Ostrel/Calendar/CalendarSourceChoice.h"
+#include "OstrelKit/Calendar/CalendarSettingsRules.h"
+#include "OstrelKit/Calendar/CalendarSourceChoice.h"
 #include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "OstrelKit/Base/JsonReader.h"

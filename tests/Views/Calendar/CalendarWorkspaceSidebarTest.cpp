@@ -3,7 +3,7 @@
 // kinds, and the status block with the settings buttons.
 
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
-#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"

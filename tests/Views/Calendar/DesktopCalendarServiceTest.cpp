@@ -1,5 +1,5 @@
-#include "Ostrel/Calendar/DesktopCalendarConversion.h"
-#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Platform/DesktopCalendar/DesktopCalendarConversion.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Vocabulary/VocabularySettingsForm.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/MeetingNudgeRecords.h"

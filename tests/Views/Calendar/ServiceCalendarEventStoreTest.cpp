@@ -1,5 +1,5 @@
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Cache/ReadCache.h"

@@ -11,7 +11,7 @@
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
-#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "tests/support/TempFolder.h"
 #include "OstrelKit/Models/CalendarSourceOut.h"

@@ -1,7 +1,7 @@
 // A calendar event of the tasks page as an upcoming meeting: only a resolved occurrence converts,
 // and the identity fields come from the service's copy.
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 
 #include <gtest/gtest.h>
 

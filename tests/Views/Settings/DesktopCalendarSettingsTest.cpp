@@ -1,4 +1,4 @@
-#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
 #include "OstrelKit/Base/NotificationCenter.h"

@@ -3,7 +3,7 @@
 
 #include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
-#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/UserDefaults.h"

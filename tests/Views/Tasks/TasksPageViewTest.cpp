@@ -31,7 +31,7 @@
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/Calendar/CalendarDayReviewModel.h"
-#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"

@@ -21,7 +21,7 @@
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 #include "Ostrel/Calendar/OverviewGrids.h"
-#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 #include "Ostrel/Calendar/TimeGridHeader.h"

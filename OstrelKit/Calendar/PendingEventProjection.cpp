@@ -1,4 +1,4 @@
-#include "Ostrel/Calendar/PendingEventProjection.h"
+#include "OstrelKit/Calendar/PendingEventProjection.h"
 
 #include "OstrelKit/Strings/Strings.h"
 

@@ -6,7 +6,7 @@
 // service's source envelope kept to tell complete, fresh answers from partial ones. Main thread;
 // a scope change or reset replaces the generation so that reads started before it are dropped.
 
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Calendar/CalendarRangeReader.h"
 #include "OstrelKit/Models/CalendarEventWrite.h"
 #include "OstrelKit/Server/SyncPayloads.h"

@@ -4,7 +4,7 @@
 // tasks and calendar views, the upcoming meeting, the meeting context, the join link, and the key
 // that ties the occurrences of one series together.
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "Platform/DesktopCalendar/DesktopCalendarRecords.h"
 
 #include <QtCore/QUrl>

@@ -1,4 +1,4 @@
-#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 
-#include "Ostrel/Design/TimerSleep.h"
+#include "OstrelKit/Base/TimerSleep.h"
 
 #include "OstrelKit/Strings/Strings.h"
 
-#include "Ostrel/Calendar/PendingEventProjection.h"
-#include "Ostrel/Calendar/TaskCalendarEventPage.h"
+#include "OstrelKit/Calendar/PendingEventProjection.h"
+#include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Cache/ReadCache.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/Calendar/DesktopCalendarConversion.h"
+#include "Platform/DesktopCalendar/DesktopCalendarConversion.h"
 
 #include "OstrelKit/Calendar/CalendarSourceStatus.h"
 #include "OstrelKit/Calendar/MeetingLink.h"

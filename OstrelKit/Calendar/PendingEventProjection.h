@@ -7,7 +7,7 @@
 // it out, before the calendar's windows are read again. Replies and changes of a series' fields
 // are not shown this way.
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Models/CalendarEventDraft.h"
 #include "OstrelKit/Models/CalendarEventWrite.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/Calendar/CalendarFormat.h"
+#include "OstrelKit/Calendar/CalendarFormat.h"
 
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>

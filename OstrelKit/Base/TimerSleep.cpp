@@ -1,4 +1,4 @@
-#include "Ostrel/Design/TimerSleep.h"
+#include "OstrelKit/Base/TimerSleep.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QTimer>

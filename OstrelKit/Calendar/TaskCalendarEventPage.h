@@ -4,7 +4,7 @@
 // conversion of its items into calendar events. The page reads only its own keys of the body;
 // the browse envelope beside them is read elsewhere. A page with one bad item fails whole.
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QUuid>

@@ -1,4 +1,4 @@
-#include "Ostrel/Calendar/CalendarSourceChoice.h"
+#include "OstrelKit/Calendar/CalendarSourceChoice.h"
 
 #include "OstrelKit/Base/NotificationCenter.h"
 

@@ -4,7 +4,7 @@
 // calendars, the desktop's calendars, and the planning model of work sessions. Each is an
 // interface here; the calendar never writes through them except to ask for loads and resets.
 
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Models/WorkSessionOut.h"

@@ -6,8 +6,8 @@
 // answered from occurrences held in memory; the store is read again in the background whenever
 // it changes, the watched calendars change or a range outside the held span is asked for.
 
-#include "Ostrel/Calendar/CalendarSources.h"
-#include "Ostrel/Calendar/DesktopCalendarConversion.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
+#include "Platform/DesktopCalendar/DesktopCalendarConversion.h"
 #include "Platform/DesktopCalendar/DesktopCalendarStore.h"
 
 #include <QtCore/QPointer>

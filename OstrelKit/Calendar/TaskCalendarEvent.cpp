@@ -1,6 +1,6 @@
-#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
 
-#include "Ostrel/Calendar/CalendarFormat.h"
+#include "OstrelKit/Calendar/CalendarFormat.h"
 #include "OstrelKit/Calendar/MeetingLink.h"
 #include "OstrelKit/Strings/Strings.h"
 

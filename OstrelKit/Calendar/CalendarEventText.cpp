@@ -1,4 +1,4 @@
-#include "Ostrel/Calendar/CalendarEventText.h"
+#include "OstrelKit/Calendar/CalendarEventText.h"
 
 #include "OstrelKit/Strings/Strings.h"
 

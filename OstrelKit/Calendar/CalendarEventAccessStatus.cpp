@@ -1,4 +1,4 @@
-#include "Ostrel/Calendar/CalendarEventAccessStatus.h"
+#include "OstrelKit/Calendar/CalendarEventAccessStatus.h"
 
 #include "OstrelKit/Strings/Strings.h"
 

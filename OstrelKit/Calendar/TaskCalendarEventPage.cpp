@@ -1,8 +1,8 @@
-#include "Ostrel/Calendar/TaskCalendarEventPage.h"
+#include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 
 #include "OstrelKit/Strings/Strings.h"
 
-#include "Ostrel/Calendar/CalendarEventText.h"
+#include "OstrelKit/Calendar/CalendarEventText.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Models/WireRead.h"

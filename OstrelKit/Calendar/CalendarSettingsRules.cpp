@@ -1,4 +1,4 @@
-#include "Ostrel/Calendar/CalendarSettingsRules.h"
+#include "OstrelKit/Calendar/CalendarSettingsRules.h"
 
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Notes/NoteFilters.h"

@@ -6,7 +6,7 @@
 
 #include "Ostrel/Account/AccountPaneSpec.h"
 #include "Ostrel/Account/AccountSettingsModel.h"
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "OstrelKit/Auth/SignOutCoordinator.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "Platform/WebAuth/OAuthSession.h"

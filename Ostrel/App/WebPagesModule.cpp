@@ -1,7 +1,7 @@
 #include "Ostrel/App/WebPagesModule.h"
 
 #include "Ostrel/Shell/AppSection.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Support/ProgramModule.h"

@@ -10,7 +10,7 @@
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/SectionHost.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"

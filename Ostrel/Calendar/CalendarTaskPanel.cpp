@@ -12,7 +12,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/Tasks/TaskDateColors.h"
+#include "Ostrel/Design/TaskDateColors.h"
 
 #include "OstrelKit/Tasks/QuickAddParser.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"

@@ -3,7 +3,7 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/TextLookup.h"

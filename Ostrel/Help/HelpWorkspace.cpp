@@ -6,7 +6,7 @@
 #include "Ostrel/Design/SplitViewAutosave.h"
 #include "Ostrel/Help/HelpContent.h"
 #include "Ostrel/Help/HelpPanel.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarControls.h"
 #include "OstrelKit/Base/UserDefaults.h"

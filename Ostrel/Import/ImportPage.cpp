@@ -14,7 +14,7 @@
 #include "Ostrel/Import/ImportViewModel.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Strings/CatalogueDates.h"
-#include "Ostrel/Settings/SettingsPages.h"
+#include "Ostrel/Design/SettingsPages.h"
 #include "OstrelKit/Import/ImportReceiptReport.h"
 #include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"

@@ -6,7 +6,7 @@
 
 #include "Ostrel/Import/ImportViewModel.h"
 #include "OstrelKit/Import/ImportReceiptReport.h"
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 
 #include "OstrelKit/Base/NotificationCenter.h"
 

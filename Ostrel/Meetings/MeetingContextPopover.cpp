@@ -2,7 +2,7 @@
 
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/QuietControls.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Meetings/MeetingQuote.h"
 #include "OstrelKit/Strings/TextLookup.h"
 

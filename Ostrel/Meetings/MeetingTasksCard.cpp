@@ -11,7 +11,7 @@
 #include "Ostrel/Design/RowDropGhostSlot.h"
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/Tasks/DuePickerPopover.h"
+#include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Calendar/MeetingListSection.h"
 #include "OstrelKit/Strings/Strings.h"

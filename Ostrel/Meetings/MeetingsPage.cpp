@@ -33,7 +33,7 @@
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Meetings/MeetingsPlainList.h"
 #include "OstrelKit/Calendar/MeetingListSection.h"
 #include "OstrelKit/Strings/Strings.h"

@@ -4,7 +4,7 @@
 #include "Ostrel/Design/SystemColors.h"
 
 #include "Ostrel/Design/SelectableMarkdownText.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"

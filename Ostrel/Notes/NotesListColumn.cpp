@@ -1,7 +1,7 @@
 #include "Ostrel/Notes/NotesListColumn.h"
 
 #include "Ostrel/Notes/NotesPageModel.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Notes/NoteFilters.h"
 #include "OstrelKit/Strings/Strings.h"
 

@@ -7,7 +7,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Notes/AIActions.h"
 #include "Ostrel/Notes/NoteWriting.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Support/Log.h"
 

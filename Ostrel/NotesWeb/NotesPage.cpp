@@ -18,7 +18,7 @@
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/App/WindowContent.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Cache/ReadCache.h"

@@ -5,7 +5,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtGui/QKeyEvent>

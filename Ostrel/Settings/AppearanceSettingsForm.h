@@ -3,7 +3,7 @@
 // The Appearance page: the colour scheme tiles, the frosted background with its pictures (the
 // user's own among them), the glass opacity, the accent colour, and Restore Defaults.
 
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "OstrelKit/Appearance/FrostedAppearance.h"
 
 #include <functional>

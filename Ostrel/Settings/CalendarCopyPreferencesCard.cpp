@@ -3,8 +3,8 @@
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/Settings/SettingsControls.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/SettingsControls.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtWidgets/QComboBox>

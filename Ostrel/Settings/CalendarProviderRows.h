@@ -6,7 +6,7 @@
 // makes them hands in the values and receives the user's actions.
 
 #include "Ostrel/Design/Appearance.h"
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 
 #include <QtGui/QColor>
 

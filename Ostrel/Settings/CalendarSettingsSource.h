@@ -7,7 +7,7 @@
 // controls and the body do. Also the provider mark on its own and the card shown while this
 // computer's calendars load.
 
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 
 #include <QtCore/QPointer>
 

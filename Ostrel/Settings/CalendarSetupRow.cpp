@@ -2,7 +2,7 @@
 
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

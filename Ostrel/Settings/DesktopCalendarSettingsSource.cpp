@@ -4,7 +4,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Ostrel/Settings/CalendarSetupRow.h"
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/SettingsStore.h"

@@ -7,7 +7,7 @@
 // import.
 
 #include "Ostrel/Design/AppPrimaryColor.h"
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "OstrelKit/Appearance/FrostedAppearance.h"
 
 #include <QtCore/QPointer>

@@ -3,7 +3,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/LoginItem.h"
 #include "Ostrel/Design/SystemAppearance.h"
-#include "Ostrel/Settings/SettingsAnchor.h"
+#include "Ostrel/Design/SettingsAnchor.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
 #include "OstrelKit/Strings/TextLookup.h"

@@ -5,7 +5,7 @@
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Live/MeetingPermissionsSettings.h"
-#include "Ostrel/Settings/SettingsAnchor.h"
+#include "Ostrel/Design/SettingsAnchor.h"
 #include "Ostrel/Settings/SettingsWindowModel.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "OstrelKit/Strings/TextLookup.h"

@@ -4,7 +4,7 @@
 // between call reminders, automatic stopping, and a troubleshooting group with the audio test and
 // the diagnostics report. Every control writes the shared settings store at once.
 
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "OstrelKit/Settings/SettingsCatalog.h"
 
 #include <QtCore/QPointer>

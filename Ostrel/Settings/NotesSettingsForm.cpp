@@ -1,6 +1,6 @@
 #include "Ostrel/Settings/NotesSettingsForm.h"
 
-#include "Ostrel/Settings/SettingsAnchor.h"
+#include "Ostrel/Design/SettingsAnchor.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include "Ostrel/Design/Typography.h"

@@ -2,7 +2,7 @@
 
 // The Notes page: export every note as Markdown or plain-text files.
 
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 
 #include <functional>
 

@@ -6,7 +6,7 @@
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/Settings/SettingsAnchor.h"
+#include "Ostrel/Design/SettingsAnchor.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtGui/QKeyEvent>

@@ -4,7 +4,7 @@
 // (at most 660 wide) with the page title, the subtitle and the page. Takes the program's category
 // and reveal requests through its model.
 
-#include "Ostrel/Settings/SettingsPages.h"
+#include "Ostrel/Design/SettingsPages.h"
 #include "Ostrel/Settings/SettingsWindowModel.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 

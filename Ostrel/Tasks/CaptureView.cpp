@@ -5,9 +5,9 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Shell/AppSegmentedControl.h"
-#include "Ostrel/Tasks/DuePickerPopover.h"
+#include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Tasks/QuickAddField.h"
-#include "Ostrel/Tasks/TaskDateColors.h"
+#include "Ostrel/Design/TaskDateColors.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimer>

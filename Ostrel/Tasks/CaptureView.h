@@ -4,7 +4,7 @@
 // with its chips, or a plain note field) and a line of key hints. It only shows the capture
 // model and forwards the user's actions to it.
 
-#include "Ostrel/Tasks/DuePickerPopover.h"
+#include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Tasks/CaptureModel.h"
 
 #include <QtCore/QPointer>

@@ -8,7 +8,7 @@
 #include "Ostrel/Notes/TemplateGenerateSheet.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Tasks/MarkdownDetailField.h"
-#include "Ostrel/Tasks/TaskDateColors.h"
+#include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Tasks/TaskNotesEditor.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"

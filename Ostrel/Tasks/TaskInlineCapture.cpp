@@ -4,8 +4,8 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
-#include "Ostrel/Tasks/DuePickerPopover.h"
-#include "Ostrel/Tasks/TaskDateColors.h"
+#include "Ostrel/Design/DuePickerPopover.h"
+#include "Ostrel/Design/TaskDateColors.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QMouseEvent>

@@ -5,7 +5,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Strings/Catalogue.h"
 #include "OstrelKit/Strings/TextLookup.h"
 

@@ -5,7 +5,7 @@
 // from meeting invitees. It draws VocabularyPane's spec of the shared vocabulary store and ledger;
 // it keeps only the add field, the pending edits, the add in flight and the open import.
 
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Vocabulary/VocabImport.h"
 #include "Ostrel/Vocabulary/VocabularyPaneSpec.h"
 

@@ -39,7 +39,7 @@ TEST(IncludeRules, EachEdgeOfTheRule) {
         {"Ostrel/Shell/SyncStatusViews.h", "OstrelKit/Calendar/CalendarSourceChoice.h", true},
         {"Ostrel/Design/Card.cpp", "Ostrel/Notes/NotesPage.h", true},
         {"Ostrel/DesignMedia/PdfPreview.cpp", "Ostrel/Tasks/TasksPage.h", true},
-        {"Ostrel/Design/Card.cpp", "Ostrel/Shell/QuietStateView.h", true},
+        {"Ostrel/Design/Card.cpp", "Ostrel/Design/QuietStateView.h", true},
         {"Ostrel/Design/Card.cpp", "Ostrel/Editor/ActionFeedbackHost.h", true},
         {"Ostrel/Shell/Sidebar.cpp", "Ostrel/Design/Tokens.h", false},
         {"Ostrel/Shell/Sidebar.cpp", "Ostrel/Editor/ActionFeedbackHost.h", false},

@@ -3,7 +3,7 @@
 
 #include "Ostrel/Archive/ArchiveModel.h"
 #include "Ostrel/Archive/ArchivePage.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Base/Coro.h"
 
 #include <QtCore/QPointer>

@@ -6,7 +6,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Tasks/CaptureView.h"
-#include "Ostrel/Tasks/DuePickerPopover.h"
+#include "Ostrel/Design/DuePickerPopover.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>

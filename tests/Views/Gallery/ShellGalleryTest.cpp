@@ -3,7 +3,7 @@
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Invites/InvitesSheet.h"
 #include "Ostrel/Shell/MeetingEndedBanner.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/SidebarRows.h"
 #include "Ostrel/Shell/SyncStatusViews.h"

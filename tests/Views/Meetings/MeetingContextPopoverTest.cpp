@@ -1,5 +1,5 @@
 #include "Ostrel/Meetings/MeetingContextPopover.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>

@@ -1,7 +1,7 @@
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Settings/CalendarCopyPreferences.h"
 #include "Ostrel/Settings/CalendarCopyPreferencesCard.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
 

@@ -4,7 +4,7 @@
 #include "Ostrel/Design/FrostedSurface.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Ostrel/Settings/FrostedAppearanceSettings.h"
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Settings/SettingsSection.h"
 #include "Ostrel/Settings/SettingsWindow.h"
 #include "OstrelKit/Base/UserDefaults.h"

@@ -8,7 +8,7 @@
 #include "Ostrel/Settings/MeetingsSettingsForm.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include <QtWidgets/QComboBox>
-#include "Ostrel/Settings/SettingsAnchor.h"
+#include "Ostrel/Design/SettingsAnchor.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
 #include "Ostrel/Settings/SettingsWindow.h"
 #include "OstrelKit/Base/UserDefaults.h"

@@ -9,7 +9,7 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SessionScroll.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "OstrelKit/Help/HelpInventory.h"
 

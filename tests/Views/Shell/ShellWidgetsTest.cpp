@@ -5,7 +5,7 @@
 #include "Ostrel/Help/HelpWorkspace.h"
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Help/URLSchemes.h"
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
 #include "Ostrel/Shell/ScopeSummary.h"
 #include "Ostrel/Shell/SearchFields.h"

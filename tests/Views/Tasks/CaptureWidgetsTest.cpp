@@ -1,5 +1,5 @@
 #include "Ostrel/Tasks/CaptureView.h"
-#include "Ostrel/Tasks/DuePickerPopover.h"
+#include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Tasks/QuickAddField.h"
 
 #include <QtTest/QTest>

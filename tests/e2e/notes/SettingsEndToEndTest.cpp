@@ -16,7 +16,7 @@
 #include "Ostrel/Design/FrostedSurface.h"
 #include "Ostrel/Settings/AppearanceSettingsForm.h"
 #include "Ostrel/Settings/FrostedAppearanceSettings.h"
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
 #include "Ostrel/Settings/SettingsWindow.h"
 #include "Ostrel/App/WindowContent.h"

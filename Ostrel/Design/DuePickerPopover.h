@@ -4,7 +4,7 @@
 // reminder and start sections and the apply button, over a DuePickerModel. It hands its result
 // out only through apply (onSet or onApplySchedule) or the due row's clear, then closes.
 
-#include "Ostrel/Tasks/DuePickerModel.h"
+#include "Ostrel/Design/DuePickerModel.h"
 
 #include <QtWidgets/QFrame>
 

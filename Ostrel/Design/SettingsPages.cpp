@@ -1,4 +1,4 @@
-#include "Ostrel/Settings/SettingsPages.h"
+#include "Ostrel/Design/SettingsPages.h"
 
 #include <map>
 

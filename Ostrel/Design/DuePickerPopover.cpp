@@ -1,11 +1,11 @@
-#include "Ostrel/Tasks/DuePickerPopover.h"
+#include "Ostrel/Design/DuePickerPopover.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
-#include "Ostrel/Tasks/TaskDateColors.h"
+#include "Ostrel/Design/TaskDateColors.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimer>

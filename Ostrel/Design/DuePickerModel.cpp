@@ -1,4 +1,4 @@
-#include "Ostrel/Tasks/DuePickerModel.h"
+#include "Ostrel/Design/DuePickerModel.h"
 
 #include "OstrelKit/Strings/Strings.h"
 

@@ -1,4 +1,4 @@
-#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppSurfaces.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/Tasks/TaskDateColors.h"
+#include "Ostrel/Design/TaskDateColors.h"
 
 #include "Ostrel/Design/SystemAppearance.h"
 

@@ -1,4 +1,4 @@
-#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Design/QuietStateView.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DelayedProgressView.h"

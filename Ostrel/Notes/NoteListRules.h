@@ -4,7 +4,7 @@
 // their order, the two sections, the list's title and cache key, and the word count of a body.
 // Pure functions; the page state feeds them.
 
-#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/Shell/ShellPlaces.h"
 #include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Models/NoteOut.h"

@@ -1,6 +1,6 @@
 #include "Ostrel/Notes/NoteLock.h"
 
-#include "Ostrel/App/SystemSleepMonitor.h"
+#include "Platform/Sleep/SystemSleepMonitor.h"
 #include "Ostrel/Design/MediaPreviewModel.h"
 #include "OstrelKit/Media/MediaAccess.h"
 

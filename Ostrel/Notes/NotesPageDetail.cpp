@@ -5,7 +5,7 @@
 
 #include "OstrelKit/Strings/Strings.h"
 
-#include "Ostrel/App/UndoableDeletion.h"
+#include "OstrelKit/Base/UndoableDeletion.h"
 #include "Ostrel/Notes/NoteChecklists.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/UserDefaults.h"

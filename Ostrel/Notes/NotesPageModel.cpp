@@ -2,7 +2,7 @@
 
 #include "Ostrel/Shell/ShellCommand.h"
 
-#include "Ostrel/App/UndoableDeletion.h"
+#include "OstrelKit/Base/UndoableDeletion.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Media/MediaAttachments.h"

@@ -1,7 +1,7 @@
 #include "Ostrel/Settings/GeneralSettingsForm.h"
 
 #include "Ostrel/Design/Environment.h"
-#include "Ostrel/Design/LoginItem.h"
+#include "Platform/Autostart/LoginItem.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SettingsAnchor.h"
 #include "OstrelKit/Base/UserDefaults.h"

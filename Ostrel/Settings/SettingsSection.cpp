@@ -2,7 +2,7 @@
 
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/UpdateReadiness.h"
-#include "Ostrel/Design/LoginItem.h"
+#include "Platform/Autostart/LoginItem.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
 #include "Ostrel/Settings/AppearanceSettingsForm.h"

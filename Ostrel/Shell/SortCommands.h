@@ -4,7 +4,7 @@
 // one marked option per choice, and the display toggles or the clear entry where they apply.
 
 #include "Ostrel/Design/CommandMenu.h"
-#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Tasks/TaskDueRules.h"
 

@@ -4,8 +4,8 @@
 
 #include "Ostrel/Tasks/TasksPageModel.h"
 
-#include "Ostrel/App/UndoableDeletion.h"
-#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Base/UndoableDeletion.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/Strings.h"

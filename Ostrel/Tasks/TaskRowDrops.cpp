@@ -3,7 +3,7 @@
 
 #include "Ostrel/Tasks/TasksPageModel.h"
 
-#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QPointer>

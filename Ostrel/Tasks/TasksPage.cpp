@@ -12,7 +12,7 @@
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 
 #include "Ostrel/Design/Icons.h"
-#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"

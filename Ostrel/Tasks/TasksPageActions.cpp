@@ -4,7 +4,7 @@
 
 #include "Ostrel/Tasks/CalendarPageState.h"
 
-#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Support/FriendlyError.h"

@@ -1,8 +1,8 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 
-#include "Ostrel/App/UndoableDeletion.h"
+#include "OstrelKit/Base/UndoableDeletion.h"
 
-#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/Tasks/CalendarPageState.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"

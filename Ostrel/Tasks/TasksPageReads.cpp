@@ -7,7 +7,7 @@
 #include "Ostrel/Calendar/CalendarFollowUpContext.h"
 #include "Ostrel/Tasks/CalendarPageState.h"
 
-#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Tasks/TaskDraft.h"

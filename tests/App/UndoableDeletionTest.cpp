@@ -3,7 +3,7 @@
 
 #include "CaptureFakes.h"
 
-#include "Ostrel/App/UndoableDeletion.h"
+#include "OstrelKit/Base/UndoableDeletion.h"
 
 #include <gtest/gtest.h>
 

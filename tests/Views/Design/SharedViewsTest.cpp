@@ -3,7 +3,7 @@
 #include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/LoginWelcomeWordmark.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
-#include "Ostrel/Design/LoginItem.h"
+#include "Platform/Autostart/LoginItem.h"
 #include "Ostrel/Design/MarkdownRenderer.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"

@@ -1,7 +1,7 @@
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
 #include "Ostrel/Design/FrostedSurface.h"
-#include "Ostrel/Design/LoginItem.h"
+#include "Platform/Autostart/LoginItem.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Settings/AudioTestWindow.h"
 #include "Ostrel/Settings/GeneralSettingsForm.h"

@@ -1,5 +1,5 @@
 #include "Ostrel/Shell/ElapsedTime.h"
-#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Meetings/MeetingsListOrder.h"
 #include "Ostrel/Shell/SharedSignOut.h"
 #include "Ostrel/Shell/SortCommands.h"

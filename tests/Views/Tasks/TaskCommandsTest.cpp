@@ -2,7 +2,7 @@
 // order, what the page shows meanwhile, the notices with their Undo, and the way back after a
 // failure.
 
-#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/Tasks/TaskSelectionCommands.h"
 #include "Ostrel/Tasks/TaskTreeMove.h"
 #include "Ostrel/Tasks/TasksPageModel.h"

@@ -1,6 +1,6 @@
 // The reminder refresh: joined reads, the 30-second quiet period, sleep, scope changes.
 
-#include "Ostrel/App/SystemSleepMonitor.h"
+#include "Platform/Sleep/SystemSleepMonitor.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "TaskFixtures.h"
 #include "tests/support/DBusSession.h"

@@ -1,7 +1,7 @@
 // The tasks page model against a workspace of fakes: which rows show in what order, the reads
 // with their cache fallbacks, quick add, and list and tag editing.
 
-#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/URLError.h"

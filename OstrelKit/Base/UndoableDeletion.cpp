@@ -1,4 +1,4 @@
-#include "Ostrel/App/UndoableDeletion.h"
+#include "OstrelKit/Base/UndoableDeletion.h"
 
 #include "OstrelKit/Base/TimerSleep.h"
 

@@ -1,4 +1,4 @@
-#include "Ostrel/App/SystemSleepMonitor.h"
+#include "Platform/Sleep/SystemSleepMonitor.h"
 
 #include <QtCore/QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "Ostrel/Design/LoginItem.h"
+#include "Platform/Autostart/LoginItem.h"
 
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/UserDefaults.h"

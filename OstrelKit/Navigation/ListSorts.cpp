@@ -1,4 +1,4 @@
-#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 
 #include "OstrelKit/Base/TextMeasure.h"
 

@@ -1,7 +1,7 @@
 #include "Ostrel/Meetings/MeetingNotesWriting.h"
 
 #include "Ostrel/Editor/ActionFeedbackStore.h"
-#include "Ostrel/Notes/NoteWriting.h"
+#include "Ostrel/Writing/NoteWriting.h"
 #include "OstrelKit/Support/AIWritingAction.h"
 
 namespace ostrel {

@@ -5,7 +5,7 @@
 // its undo only over the result, for the same account and outbox generation.
 
 #include "Ostrel/Editor/WritingUndoGuard.h"
-#include "Ostrel/Notes/AIActions.h"
+#include "Ostrel/Writing/AIActions.h"
 #include "OstrelKit/Models/MeetingContent.h"
 
 #include <functional>

@@ -7,7 +7,7 @@
 // back with the same guards, only for the account and outbox of the change. Main thread.
 
 #include "Ostrel/Editor/WritingUndoGuard.h"
-#include "Ostrel/Notes/NoteWriting.h"
+#include "Ostrel/Writing/NoteWriting.h"
 #include "OstrelKit/Models/MeetingContent.h"
 #include "OstrelKit/Models/MeetingOut.h"
 #include "OstrelKit/Sync/SyncOp.h"

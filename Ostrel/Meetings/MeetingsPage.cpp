@@ -12,7 +12,7 @@
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Editor/ActionFeedbackHost.h"
-#include "Ostrel/Notes/AIActionsButton.h"
+#include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Design/ListSelection.h"
 
 #include "Ostrel/Design/CommandMenu.h"

@@ -13,7 +13,7 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingNotesEditor.h"
 #include "Ostrel/Meetings/MeetingRetitle.h"
-#include "Ostrel/Notes/AIActions.h"
+#include "Ostrel/Writing/AIActions.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "Ostrel/Shell/ShellPlaces.h"
 #include "OstrelKit/Base/GregorianCalendar.h"

@@ -1,7 +1,7 @@
 #include "Ostrel/Notes/NoteCategorySuggester.h"
 
 #include "Ostrel/Editor/ActionFeedbackStore.h"
-#include "Ostrel/Notes/AIActions.h"
+#include "Ostrel/Writing/AIActions.h"
 #include "Ostrel/Notes/NoteEditingTools.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Notes/NoteCategoryName.h"

@@ -1,7 +1,7 @@
 #include "Ostrel/Notes/NoteEditingTools.h"
 
 #include "Ostrel/Design/SmallViews.h"
-#include "Ostrel/Notes/AIActions.h"
+#include "Ostrel/Writing/AIActions.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Editor/WritingUndoGuard.h"
 #include "Ostrel/Notes/NotesPageModel.h"

@@ -5,7 +5,7 @@
 // QtCore only; main thread.
 
 #include "Ostrel/Editor/EditorState.h"
-#include "Ostrel/Notes/NoteWriting.h"
+#include "Ostrel/Writing/NoteWriting.h"
 
 #include <QtCore/QObject>
 

@@ -1,6 +1,6 @@
 #include "Ostrel/Notes/NoteToolbar.h"
 
-#include "Ostrel/Notes/AIActionsButton.h"
+#include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Notes/NoteEditingTools.h"
 #include "OstrelKit/Strings/Strings.h"
 

@@ -4,7 +4,7 @@
 // AI writing menu, the focus button and the note's actions.
 
 #include "Ostrel/Design/CommandMenu.h"
-#include "Ostrel/Notes/AIActions.h"
+#include "Ostrel/Writing/AIActions.h"
 
 #include <QtWidgets/QWidget>
 

@@ -5,13 +5,13 @@
 
 #include "Ostrel/Editor/ActionFeedbackHost.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
-#include "Ostrel/Notes/AIActionsButton.h"
+#include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Notes/NoteCategorySuggester.h"
 #include "Ostrel/Notes/NoteEditingTools.h"
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesSidebar.h"
-#include "Ostrel/Notes/TemplateGenerateSheet.h"
+#include "Ostrel/Writing/TemplateGenerateSheet.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QUndoStack>

@@ -6,8 +6,8 @@
 // change wrote, under the account and outbox generation it was made in. Main thread.
 
 #include "Ostrel/Editor/WritingUndoGuard.h"
-#include "Ostrel/Notes/AIActions.h"
-#include "Ostrel/Notes/NoteWriting.h"
+#include "Ostrel/Writing/AIActions.h"
+#include "Ostrel/Writing/NoteWriting.h"
 #include "OstrelKit/Models/TaskOut.h"
 
 #include <QtCore/QMap>

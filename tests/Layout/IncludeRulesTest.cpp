@@ -25,7 +25,7 @@ TEST(IncludeRules, EachEdgeOfTheRule) {
         {"Ostrel/Tasks/TasksPage.cpp", "Ostrel/App/AppPorts.h", false},
         {"Ostrel/Tasks/TasksPage.cpp", "OstrelKit/Models/Task.h", false},
         {"Ostrel/Tasks/TasksPage.cpp", "Ostrel/Calendar/CalendarPage.h", true},
-        {"Ostrel/Meetings/MeetingsPage.cpp", "Ostrel/Notes/NoteWriting.h", true},
+        {"Ostrel/Meetings/MeetingsPage.cpp", "Ostrel/Writing/NoteWriting.h", true},
         // A section's web half is the section.
         {"Ostrel/NotesWeb/NotesSection.cpp", "Ostrel/Notes/NotesPage.h", false},
         {"Ostrel/Notes/NotesPage.cpp", "Ostrel/NotesWeb/WebNoteEditor.h", false},

@@ -4,7 +4,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/TitleRetitle.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
-#include "Ostrel/Notes/AIActionsButton.h"
+#include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"

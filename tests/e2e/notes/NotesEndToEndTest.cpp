@@ -13,7 +13,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
-#include "Ostrel/Notes/AIActionsButton.h"
+#include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/NotesWeb/NotesPage.h"

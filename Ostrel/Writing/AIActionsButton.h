@@ -3,7 +3,7 @@
 // The AI writing menu beside an item's text: the writing-tools menu, or a busy button while an
 // action runs or its result is written; a finished result opens the review sheet.
 
-#include "Ostrel/Notes/AIActions.h"
+#include "Ostrel/Writing/AIActions.h"
 
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>

@@ -1,4 +1,4 @@
-#include "Ostrel/Notes/AIActions.h"
+#include "Ostrel/Writing/AIActions.h"
 
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "OstrelKit/Server/ServerClient.h"

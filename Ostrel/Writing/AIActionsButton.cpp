@@ -1,4 +1,4 @@
-#include "Ostrel/Notes/AIActionsButton.h"
+#include "Ostrel/Writing/AIActionsButton.h"
 
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"

@@ -1,12 +1,12 @@
-#include "Ostrel/Notes/TemplateGenerateSheet.h"
+#include "Ostrel/Writing/TemplateGenerateSheet.h"
 
 #include "OstrelKit/Strings/Strings.h"
 
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/Notes/AIActions.h"
-#include "Ostrel/Notes/NoteWriting.h"
+#include "Ostrel/Writing/AIActions.h"
+#include "Ostrel/Writing/NoteWriting.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Support/Log.h"

@@ -6,7 +6,7 @@
 // QtCore only; main thread. AIActionsButton draws it.
 
 #include "Ostrel/Editor/ActionFeedbackStore.h"
-#include "Ostrel/Notes/NoteWriting.h"
+#include "Ostrel/Writing/NoteWriting.h"
 #include "OstrelKit/Base/Cancellation.h"
 
 #include <QtCore/QMap>

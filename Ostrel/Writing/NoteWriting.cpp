@@ -1,4 +1,4 @@
-#include "Ostrel/Notes/NoteWriting.h"
+#include "Ostrel/Writing/NoteWriting.h"
 
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "OstrelKit/Base/TextMeasure.h"

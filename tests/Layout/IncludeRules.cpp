@@ -57,8 +57,8 @@ std::string includeBreach(const std::string& includer, const std::string& includ
     const auto to = split(included);
     if (from.empty() || to.empty())
         return {};
-    if (from[0] == "OstrelKit")
-        return to[0] == "Ostrel" ? "the kit includes the window" : "";
+    if (from[0] == "OstrelKit" || from[0] == "Platform")
+        return to[0] == "Ostrel" ? from[0] + " includes the window" : "";
     if (from[0] != "Ostrel")
         return {};
     if (included == "Ostrel/App/OstrelApp.h" && includer != "Ostrel/main.cpp"
@@ -82,7 +82,7 @@ std::string includeBreach(const std::string& includer, const std::string& includ
 std::vector<Breach> treeBreaches(const std::filesystem::path& root) {
     static const std::regex includeLine(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<Breach> found;
-    for (const char* top : {"Ostrel", "OstrelKit"}) {
+    for (const char* top : {"Ostrel", "OstrelKit", "Platform"}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root / top)) {
             if (!entry.is_regular_file())
                 continue;

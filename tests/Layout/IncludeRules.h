@@ -16,7 +16,7 @@ struct Breach {
     std::string why;
 };
 
-// Every quoted #include of Ostrel/ and OstrelKit/ below `root` that breaks the rule, sorted.
+// Every quoted #include of Ostrel/, OstrelKit/ and Platform/ below `root` that breaks the rule, sorted.
 std::vector<Breach> treeBreaches(const std::filesystem::path& root);
 
 }  // namespace ostrel::layout

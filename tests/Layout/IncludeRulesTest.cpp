@@ -17,38 +17,43 @@ TEST(IncludeRules, EachEdgeOfTheRule) {
         const char* included;
         bool breaks;
     };
+    // Made-up file names, so that no move in the tree changes what a case means.
     const Case cases[] = {
-        // A section builds on Design/, Shell/, App/'s ports and its own folder.
-        {"Ostrel/Tasks/TasksPage.cpp", "Ostrel/Tasks/TasksPageModel.h", false},
-        {"Ostrel/Tasks/TasksPage.cpp", "Ostrel/Design/Tokens.h", false},
-        {"Ostrel/Tasks/TasksPage.cpp", "Ostrel/Shell/SectionHost.h", false},
-        {"Ostrel/Tasks/TasksPage.cpp", "Ostrel/App/AppPorts.h", false},
-        {"Ostrel/Tasks/TasksPage.cpp", "OstrelKit/Models/Task.h", false},
-        {"Ostrel/Tasks/TasksPage.cpp", "Ostrel/Calendar/CalendarPage.h", true},
-        {"Ostrel/Meetings/MeetingsPage.cpp", "Ostrel/Writing/NoteWriting.h", true},
+        // A section builds on Design/, Shell/, App/'s ports, the kit and its own folder.
+        {"Ostrel/Tasks/Page.cpp", "Ostrel/Tasks/PageModel.h", false},
+        {"Ostrel/Tasks/Page.cpp", "Ostrel/Design/Tokens.h", false},
+        {"Ostrel/Tasks/Page.cpp", "Ostrel/Shell/Host.h", false},
+        {"Ostrel/Tasks/Page.cpp", "Ostrel/App/Ports.h", false},
+        {"Ostrel/Tasks/Page.cpp", "Ostrel/Board/Grid.h", false},
+        {"Ostrel/Tasks/Page.cpp", "OstrelKit/Models/Task.h", false},
+        {"Ostrel/Tasks/Page.cpp", "Ostrel/Calendar/Page.h", true},
+        {"Ostrel/Meetings/Page.cpp", "Ostrel/Notes/Writing.h", true},
         // A section's web half is the section.
-        {"Ostrel/NotesWeb/NotesSection.cpp", "Ostrel/Notes/NotesPage.h", false},
-        {"Ostrel/Notes/NotesPage.cpp", "Ostrel/NotesWeb/WebNoteEditor.h", false},
-        {"Ostrel/NotesWeb/NotesSection.cpp", "Ostrel/TasksWeb/TasksSection.h", true},
+        {"Ostrel/NotesWeb/Section.cpp", "Ostrel/Notes/Page.h", false},
+        {"Ostrel/Notes/Page.cpp", "Ostrel/NotesWeb/Editor.h", false},
+        {"Ostrel/NotesWeb/Section.cpp", "Ostrel/TasksWeb/Section.h", true},
         // Only main.cpp (and the root's own source) includes the composition root.
         {"Ostrel/main.cpp", "Ostrel/App/OstrelApp.h", false},
         {"Ostrel/App/OstrelApp.cpp", "Ostrel/App/OstrelApp.h", false},
-        {"Ostrel/App/WebPagesModule.h", "Ostrel/App/OstrelApp.h", true},
-        {"Ostrel/NotesWeb/NotesSection.h", "Ostrel/App/OstrelApp.h", true},
+        {"Ostrel/App/Module.h", "Ostrel/App/OstrelApp.h", true},
+        {"Ostrel/NotesWeb/Section.h", "Ostrel/App/OstrelApp.h", true},
         // Design/ and Shell/ sit below every section; Design/ also below Shell/ and Editor/.
-        {"Ostrel/Shell/SyncStatusViews.h", "OstrelKit/Calendar/CalendarSourceChoice.h", true},
-        {"Ostrel/Design/Card.cpp", "Ostrel/Notes/NotesPage.h", true},
-        {"Ostrel/DesignMedia/PdfPreview.cpp", "Ostrel/Tasks/TasksPage.h", true},
-        {"Ostrel/Design/Card.cpp", "Ostrel/Design/QuietStateView.h", true},
-        {"Ostrel/Design/Card.cpp", "Ostrel/Editor/ActionFeedbackHost.h", true},
+        {"Ostrel/Shell/Status.h", "Ostrel/Calendar/Choice.h", true},
+        {"Ostrel/Shell/Status.h", "OstrelKit/Calendar/Choice.h", false},
+        {"Ostrel/Design/Card.cpp", "Ostrel/Notes/Page.h", true},
+        {"Ostrel/DesignMedia/Preview.cpp", "Ostrel/Tasks/Page.h", true},
+        {"Ostrel/Design/Card.cpp", "Ostrel/Shell/Quiet.h", true},
+        {"Ostrel/Design/Card.cpp", "Ostrel/Editor/Host.h", true},
         {"Ostrel/Shell/Sidebar.cpp", "Ostrel/Design/Tokens.h", false},
-        {"Ostrel/Shell/Sidebar.cpp", "Ostrel/Editor/ActionFeedbackHost.h", false},
-        // The kit never reaches up into the window.
-        {"OstrelKit/Sync/OpHub.cpp", "OstrelKit/Base/Json.h", false},
-        {"OstrelKit/Sync/OpHub.cpp", "Ostrel/App/AppPorts.h", true},
-        // Other trees and system-style names are not this rule's business.
-        {"tests/Views/Tasks/TasksPageTest.cpp", "Ostrel/App/OstrelApp.h", false},
-        {"Ostrel/Tasks/TasksPage.cpp", "IncludeRules.h", false},
+        {"Ostrel/Shell/Sidebar.cpp", "Ostrel/Editor/Host.h", false},
+        // The kit and Platform/ never reach up into the window.
+        {"OstrelKit/Sync/Hub.cpp", "OstrelKit/Base/Json.h", false},
+        {"OstrelKit/Sync/Hub.cpp", "Ostrel/App/Ports.h", true},
+        {"Platform/Sleep/Monitor.cpp", "OstrelKit/Base/Json.h", false},
+        {"Platform/Sleep/Monitor.cpp", "Ostrel/Design/Tokens.h", true},
+        // Other trees and names without a folder are not this rule's business.
+        {"tests/Views/Tasks/PageTest.cpp", "Ostrel/App/OstrelApp.h", false},
+        {"Ostrel/Tasks/Page.cpp", "Local.h", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(!includeBreach(c.includer, c.included).empty(), c.breaks)

@@ -10,8 +10,8 @@
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/Capture/MeetingSessionControl.h"
 #include "Ostrel/Design/MediaPreviewOverlay.h"
-#include "Ostrel/Editor/ActionFeedbackHost.h"
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/App/WindowContent.h"
 
 #include <QtCore/QTimer>

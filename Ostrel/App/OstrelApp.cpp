@@ -45,7 +45,7 @@
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Live/LiveCaptureTranscriber.h"
 #include "Ostrel/Notifications/AppNotificationHooks.h"
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Notifications/NotificationManager.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Cache/ReadCache.h"

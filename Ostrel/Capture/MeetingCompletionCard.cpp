@@ -3,8 +3,8 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/Editor/ActionFeedbackHost.h"
-#include "Ostrel/Editor/ActionFeedbackRegistration.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackRegistration.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QGuiApplication>

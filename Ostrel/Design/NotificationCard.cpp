@@ -16,8 +16,8 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/Editor/ActionFeedbackHost.h"
-#include "Ostrel/Editor/ActionFeedbackRegistration.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackRegistration.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>

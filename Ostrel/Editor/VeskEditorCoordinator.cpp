@@ -2,7 +2,7 @@
 
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/MediaPreviewModel.h"
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Editor/EditorCopyCompletion.h"
 #include "Ostrel/Editor/EditorLinkOpener.h"

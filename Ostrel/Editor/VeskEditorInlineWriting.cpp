@@ -1,4 +1,4 @@
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/EditorScript.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"

@@ -1,9 +1,9 @@
 #include "Ostrel/Import/ImportCompletionOverlay.h"
 
 #include "Ostrel/Design/NotificationCard.h"
-#include "Ostrel/Editor/ActionFeedbackHost.h"
-#include "Ostrel/Editor/ActionFeedbackRegistration.h"
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackRegistration.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Import/ImportNavigation.h"
 #include "OstrelKit/Strings/Catalogue.h"
 

@@ -1,6 +1,6 @@
 #include "Ostrel/Meetings/MeetingNotesWriting.h"
 
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Writing/NoteWriting.h"
 #include "OstrelKit/Support/AIWritingAction.h"
 

@@ -1,7 +1,7 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
 #include "Ostrel/Meetings/MeetingTasksCard.h"
-#include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Design/TaskInlineCapture.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "Ostrel/Design/ActionButtons.h"
 
@@ -11,7 +11,7 @@
 #include "Ostrel/Meetings/MeetingContextPopover.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Design/SmallViews.h"
-#include "Ostrel/Editor/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Design/ListSelection.h"
 

@@ -11,7 +11,7 @@
 #include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
 #include "Ostrel/Meetings/MeetingOrganizerActivity.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
-#include "Ostrel/Meetings/MeetingNotesEditor.h"
+#include "Ostrel/App/MeetingNotesEditor.h"
 #include "Ostrel/Meetings/MeetingRetitle.h"
 #include "Ostrel/Writing/AIActions.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"

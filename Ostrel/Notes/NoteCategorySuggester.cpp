@@ -1,6 +1,6 @@
 #include "Ostrel/Notes/NoteCategorySuggester.h"
 
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Writing/AIActions.h"
 #include "Ostrel/Notes/NoteEditingTools.h"
 #include "Ostrel/Notes/NotesPageModel.h"

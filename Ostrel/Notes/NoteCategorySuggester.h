@@ -4,7 +4,7 @@
 // (new ones made, 12 at most per note), a card says so with Undo, and the window's undo stack
 // and the editor's own history can take the suggestion back and forth. QtCore only; main thread.
 
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Models/NoteCategoryOut.h"
 

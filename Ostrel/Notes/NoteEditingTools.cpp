@@ -2,7 +2,7 @@
 
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Writing/AIActions.h"
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Editor/WritingUndoGuard.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Base/Cancellation.h"

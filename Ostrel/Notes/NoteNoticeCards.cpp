@@ -1,6 +1,6 @@
 #include "Ostrel/Notes/NoteNoticeCards.h"
 
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Strings/Strings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/Meetings/MeetingNotesEditor.h"
+#include "Ostrel/App/MeetingNotesEditor.h"
 
 namespace ostrel {
 

@@ -1,7 +1,7 @@
 #include "Ostrel/NotesWeb/NotesPage.h"
 
 #include "Ostrel/Design/BacklinksSection.h"
-#include "Ostrel/Editor/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"

@@ -3,8 +3,8 @@
 
 #include "Ostrel/NotesWeb/NotesPage.h"
 
-#include "Ostrel/Editor/ActionFeedbackHost.h"
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Notes/NoteCategorySuggester.h"
 #include "Ostrel/Notes/NoteEditingTools.h"

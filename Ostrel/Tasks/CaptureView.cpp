@@ -6,7 +6,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Shell/AppSegmentedControl.h"
 #include "Ostrel/Design/DuePickerPopover.h"
-#include "Ostrel/Tasks/QuickAddField.h"
+#include "Ostrel/Design/QuickAddField.h"
 #include "Ostrel/Design/TaskDateColors.h"
 #include "OstrelKit/Strings/Strings.h"
 

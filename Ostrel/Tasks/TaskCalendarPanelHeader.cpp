@@ -8,7 +8,7 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Tasks/CalendarPageState.h"
-#include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Strings/CatalogueDates.h"
 #include "OstrelKit/Strings/Strings.h"

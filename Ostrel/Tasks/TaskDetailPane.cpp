@@ -2,7 +2,7 @@
 
 #include "Ostrel/Calendar/CalendarTaskReservations.h"
 #include "Ostrel/Design/Icons.h"
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Writing/TemplateGenerateSheet.h"

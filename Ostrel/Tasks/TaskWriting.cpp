@@ -1,6 +1,6 @@
 #include "Ostrel/Tasks/TaskWriting.h"
 
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 
 #include <QtCore/QRegularExpression>
 

@@ -5,7 +5,7 @@
 // card of the window's feedback store (Undo after a success, Try again after a failure).
 // QtCore only; main thread. AIActionsButton draws it.
 
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Writing/NoteWriting.h"
 #include "OstrelKit/Base/Cancellation.h"
 

@@ -1,6 +1,6 @@
 #include "Ostrel/Writing/NoteWriting.h"
 
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "OstrelKit/Base/TextMeasure.h"
 
 #include <QtCore/QRegularExpression>

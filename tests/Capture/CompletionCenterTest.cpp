@@ -110,8 +110,8 @@ TEST_F(Completions, KeepsOnlyTheLastAnnouncedAndNothingUnreadBeyondThem)
 
 #include "Ostrel/Capture/MeetingCompletionCard.h"
 #include "Ostrel/Design/NotificationCard.h"
-#include "Ostrel/Editor/ActionFeedbackHost.h"
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QAbstractButton>

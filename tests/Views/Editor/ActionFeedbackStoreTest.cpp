@@ -5,9 +5,9 @@
 #include "FakePageView.h"
 
 #include "Ostrel/Design/NotificationCard.h"
-#include "Ostrel/Editor/ActionFeedbackHost.h"
-#include "Ostrel/Editor/ActionFeedbackRegistration.h"
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackRegistration.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Support/FriendlyError.h"

@@ -1,6 +1,6 @@
 #include "FakePageView.h"
 
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Editor/EditorCopyCompletion.h"
 #include "Ostrel/Editor/EditorLinkOpener.h"
 #include "Ostrel/Editor/EditorScript.h"

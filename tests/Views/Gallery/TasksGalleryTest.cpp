@@ -4,7 +4,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
-#include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/Coro.h"

@@ -1,6 +1,6 @@
 #include "Ostrel/Meetings/MeetingRetitle.h"
 
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "OstrelKit/Base/Cancellation.h"
 
 #include <QCoro/QCoroSignal>

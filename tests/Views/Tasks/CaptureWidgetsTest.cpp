@@ -1,6 +1,6 @@
 #include "Ostrel/Tasks/CaptureView.h"
 #include "Ostrel/Design/DuePickerPopover.h"
-#include "Ostrel/Tasks/QuickAddField.h"
+#include "Ostrel/Design/QuickAddField.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QToolButton>

@@ -2,7 +2,7 @@
 // still shows the text it was made from, and its undo puts back only what it wrote, under the
 // account it was made in.
 
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Tasks/TaskWriting.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Base/Coro.h"

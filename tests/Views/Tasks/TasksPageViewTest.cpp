@@ -19,7 +19,7 @@
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
-#include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"

@@ -6,7 +6,7 @@
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "Ostrel/Notes/NotesSidebar.h"

@@ -9,7 +9,7 @@
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/App/WindowContent.h"
-#include "Ostrel/Tasks/QuickAddField.h"
+#include "Ostrel/Design/QuickAddField.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 

@@ -1,4 +1,4 @@
-#include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Design/TaskInlineCapture.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Environment.h"

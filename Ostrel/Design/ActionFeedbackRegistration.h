@@ -4,7 +4,7 @@
 // registration that publishes the card into the window's feedback store, so it stands in the
 // window's corner with the other cards for as long as the registration lives.
 
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>

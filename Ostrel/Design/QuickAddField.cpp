@@ -1,4 +1,4 @@
-#include "Ostrel/Tasks/QuickAddField.h"
+#include "Ostrel/Design/QuickAddField.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ChipRemoveButton.h"

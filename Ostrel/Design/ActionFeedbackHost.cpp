@@ -1,7 +1,7 @@
-#include "Ostrel/Editor/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
 
 #include "Ostrel/Design/NotificationCard.h"
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>

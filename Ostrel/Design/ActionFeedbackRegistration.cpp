@@ -1,4 +1,4 @@
-#include "Ostrel/Editor/ActionFeedbackRegistration.h"
+#include "Ostrel/Design/ActionFeedbackRegistration.h"
 
 namespace ostrel {
 

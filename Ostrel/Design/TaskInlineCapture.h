@@ -5,7 +5,7 @@
 // owner's extra content below them. Escape, a click elsewhere in the window, a new context or the
 // application leaving the foreground fold the second line; the typed text always stays.
 
-#include "Ostrel/Tasks/QuickAddField.h"
+#include "Ostrel/Design/QuickAddField.h"
 #include "OstrelKit/Base/Date.h"
 
 #include <QtCore/QPointer>

@@ -1,4 +1,4 @@
-#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 
 #include "OstrelKit/Support/FriendlyError.h"
 

@@ -27,7 +27,7 @@
 #include "Ostrel/Calendar/TimeGridHeader.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DesignSystem.h"
-#include "Ostrel/NotesWeb/NotesSection.h"
+#include "Ostrel/AppWeb/WebSectionPages.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/App/WindowContent.h"

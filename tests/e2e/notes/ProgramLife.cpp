@@ -5,7 +5,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Design/DesignSystem.h"
-#include "Ostrel/NotesWeb/NotesSection.h"
+#include "Ostrel/AppWeb/WebSectionPages.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 

@@ -13,7 +13,7 @@
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
-#include "Ostrel/NotesWeb/NotesSection.h"
+#include "Ostrel/AppWeb/WebSectionPages.h"
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"

@@ -23,7 +23,7 @@
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/CommandMenu.h"
-#include "Ostrel/NotesWeb/NotesSection.h"
+#include "Ostrel/AppWeb/WebSectionPages.h"
 #include "Ostrel/App/WindowState.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Design/QuickAddField.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/NotesWeb/NotesSection.h"
+#include "Ostrel/AppWeb/WebSectionPages.h"
 
 #include "Ostrel/App/SectionPages.h"
 #include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"

@@ -67,6 +67,18 @@ public:
         QString name;
         std::int64_t listID = 0;
     };
+    // One item of a finished import that the window is asked to open.
+    struct ImportedItem {
+        QString scope;
+        QString id;
+        QString kind;
+        std::optional<QString> currentTitle;
+        bool currentAvailable = false;
+        bool currentArchived = false;
+        std::optional<std::int64_t> currentListID;
+    };
+    // userInfo "item" (an ImportedItem), or "scope" and "destination" (an ImportDestination).
+    static constexpr auto kOpenImportedItemNotification = "ostrelOpenImportedItem";
 
     explicit WindowState(Environment environment, QObject *parent = nullptr);
 
@@ -294,3 +306,6 @@ private:
 };
 
 } // namespace ostrel
+
+Q_DECLARE_METATYPE(ostrel::WindowState::ImportedItem)
+Q_DECLARE_METATYPE(ostrel::WindowState::ImportDestination)

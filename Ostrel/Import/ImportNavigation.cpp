@@ -1,6 +1,6 @@
 #include "Ostrel/Import/ImportNavigation.h"
 
-#include "Ostrel/Meetings/MeetingsSection.h"
+#include "Ostrel/App/WindowState.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Notes/NoteCategoryName.h"
@@ -39,7 +39,7 @@ WindowState::ImportDestination windowDestination(const ImportActivityStore::Dest
 
 void postDestination(const QString &scope, const ImportActivityStore::Destination &destination)
 {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(MeetingsSection::kOpenImportedItemNotification), nullptr,
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(WindowState::kOpenImportedItemNotification), nullptr,
                                              {{QStringLiteral("scope"), scope},
                                               {QStringLiteral("destination"), QVariant::fromValue(windowDestination(destination))}});
 }
@@ -48,7 +48,7 @@ void postItem(const QString &scope, const ImportReceipt::Entry &entry)
 {
     if (!entry.currentAvailable.value_or(false))
         return;
-    MeetingsSection::ImportedItem item;
+    WindowState::ImportedItem item;
     item.scope = scope;
     item.id = entry.id;
     item.kind = entry.kind;
@@ -56,7 +56,7 @@ void postItem(const QString &scope, const ImportReceipt::Entry &entry)
     item.currentAvailable = true;
     item.currentArchived = entry.currentArchived.value_or(false);
     item.currentListID = entry.currentListID;
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(MeetingsSection::kOpenImportedItemNotification), nullptr,
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(WindowState::kOpenImportedItemNotification), nullptr,
                                              {{QStringLiteral("item"), QVariant::fromValue(item)}});
 }
 

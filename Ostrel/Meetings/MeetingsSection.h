@@ -56,15 +56,7 @@ public:
         friend bool operator==(const MeetingsQuery &, const MeetingsQuery &) = default;
     };
     // A request of the import page to show an imported item.
-    struct ImportedItem {
-        QString scope;
-        QString id;
-        QString kind;
-        std::optional<QString> currentTitle;
-        bool currentAvailable = false;
-        bool currentArchived = false;
-        std::optional<std::int64_t> currentListID;
-    };
+    using ImportedItem = WindowState::ImportedItem;
     // A local calendar event of a series, as the series calendars read it.
     struct LocalEvent {
         QString id;
@@ -300,8 +292,7 @@ public:
 
     // userInfo "meetingID": the discarded meeting's service id, when it had one.
     static constexpr auto kMeetingDiscardedNotification = "ostrel.meetingDiscarded";
-    // userInfo "item" (an ImportedItem), or "scope" and "destination" (an ImportDestination).
-    static constexpr auto kOpenImportedItemNotification = "ostrelOpenImportedItem";
+    static constexpr auto kOpenImportedItemNotification = WindowState::kOpenImportedItemNotification;
     static constexpr auto kOpsDrainedNotification = "ostrel.opsDrained";
     static constexpr auto kCalendarsChangedNotification = "ostrel.calendarsChanged";
     static constexpr auto kArchiveChangedNotification = "ostrelArchiveChanged";
@@ -402,5 +393,3 @@ private:
 
 } // namespace ostrel
 
-Q_DECLARE_METATYPE(ostrel::MeetingsSection::ImportedItem)
-Q_DECLARE_METATYPE(ostrel::WindowState::ImportDestination)

@@ -54,6 +54,26 @@ QString UrlRouter::loggable(const QUrl &url)
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
+QString UrlRouter::loggable(const QString &address)
+{
+    qsizetype end = address.size();
+    for (const QChar mark : {QLatin1Char('?'), QLatin1Char('#')})
+        if (const qsizetype at = address.indexOf(mark); at >= 0 && at < end)
+            end = at;
+    QString out = address.left(end);
+    const qsizetype colon = out.indexOf(QLatin1Char(':'));
+    if (colon > 0 && out.mid(colon + 1, 2) == QLatin1String("//")) {
+        const qsizetype from = colon + 3;
+        qsizetype to = out.indexOf(QLatin1Char('/'), from);
+        if (to < 0)
+            to = out.size();
+        const qsizetype at = out.lastIndexOf(QLatin1Char('@'), to - 1);
+        if (at >= from)
+            out.remove(from, at - from + 1);
+    }
+    return out;
+}
+
 bool UrlRouter::isHelpRoute(const QUrl &url)
 {
     return HelpRoute::fromURL(url, URLSchemes::all()).has_value();
@@ -107,7 +127,7 @@ UrlRouter::Outcome UrlRouter::route(const QString &address) const
     }
     if (host == QLatin1String("app") || host == QLatin1String("settings") || host == QLatin1String("help")) {
         if (!m_actions.helpRouteValid || !m_actions.helpRouteValid(url)) {
-            qCCritical(Log::app()).noquote() << "Ignored a malformed ostrel:// target:" << loggable(url);
+            qCCritical(Log::app()).noquote() << "Ignored a malformed ostrel:// target:" << loggable(address);
             return Outcome::malformedTarget;
         }
         if (m_actions.bringMainWindowForward)
@@ -116,7 +136,7 @@ UrlRouter::Outcome UrlRouter::route(const QString &address) const
             m_actions.openRoute(url);
         return Outcome::openRoute;
     }
-    qCCritical(Log::app()).noquote() << "Ignored an unknown ostrel:// host:" << loggable(url);
+    qCCritical(Log::app()).noquote() << "Ignored an unknown ostrel:// host:" << loggable(address);
     return Outcome::unknownHost;
 }
 

@@ -54,6 +54,8 @@ public:
     // The URL for a log line: scheme, host and path, never the query or fragment (a capture's
     // text or a token must not reach the log).
     static QString loggable(const QUrl &url);
+    // The same cut of the text as it came, its host's case kept.
+    static QString loggable(const QString &address);
     // Whether an "app", "settings" or "help" URL names a place the window can show.
     static bool isHelpRoute(const QUrl &url);
     // The host of "scheme://host/..." exactly as written; empty when there is none.

@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/CalendarPeriods.h"
 
+#include "OstrelKit/Calendar/WorkPlanning.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -74,7 +76,8 @@ Period makePeriod(CalendarViewMode mode, Date anchor, const GregorianCalendar &c
     case CalendarViewMode::month: {
         const std::vector<Date> grid = calendarMonthGridDays(anchor, calendar);
         if (!grid.empty()) {
-            period.range = {grid.front(), calendar.addingDays(grid.back(), 1).value_or(grid.back().addingSeconds(86400))};
+            const std::optional<DateInterval> lastDay = WorkPlanning::dayInterval(grid.back(), calendar);
+            period.range = {grid.front(), lastDay ? lastDay->end : grid.back().addingSeconds(86400)};
             period.days = grid;
             return period;
         }
@@ -89,8 +92,9 @@ Period makePeriod(CalendarViewMode mode, Date anchor, const GregorianCalendar &c
         [[fallthrough]];
     }
     case CalendarViewMode::day: {
+        // The day's own interval: a day that begins at 01:00 still ends at the next midnight.
         const Date start = calendar.startOfDay(anchor);
-        period.range = {start, calendar.addingDays(start, 1).value_or(start.addingSeconds(86400))};
+        period.range = WorkPlanning::dayInterval(anchor, calendar).value_or(DateInterval{start, start.addingSeconds(86400)});
         break;
     }
     }

@@ -1,9 +1,9 @@
 #include "Ostrel/Settings/CalendarCopyPreferences.h"
 
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/NaturalOrder.h"
 
 #include <QtCore/QLocale>
-#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <memory>
@@ -56,21 +56,8 @@ std::vector<CalendarSourceOut> CalendarCopyPreferences::connectedCopies(const st
             continue;
         copies.push_back(source);
     }
-    // The order a file browser gives: case aside, digit runs by their value ("Team 2" before
-    // "Team 10"), the user's locale; equal names keep their order.
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UCollator, void (*)(UCollator *)> collator(ucol_open(QLocale().name().toUtf8().constData(), &status), ucol_close);
-    if (collator && U_SUCCESS(status)) {
-        ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-        ucol_setStrength(collator.get(), UCOL_SECONDARY);
-    }
-    const auto less = [&](const CalendarSourceOut &a, const CalendarSourceOut &b) {
-        if (!collator || U_FAILURE(status))
-            return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
-        return ucol_strcoll(collator.get(), reinterpret_cast<const UChar *>(a.name.utf16()), int32_t(a.name.size()),
-                            reinterpret_cast<const UChar *>(b.name.utf16()), int32_t(b.name.size())) == UCOL_LESS;
-    };
-    std::stable_sort(copies.begin(), copies.end(), less);
+    const NaturalOrder order;
+    std::stable_sort(copies.begin(), copies.end(), [&](const CalendarSourceOut &x, const CalendarSourceOut &y) { return order(x.name, y.name); });
     return copies;
 }
 

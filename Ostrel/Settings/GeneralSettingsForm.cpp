@@ -52,7 +52,7 @@ GeneralSettingsForm::GeneralSettingsForm(Options options, QWidget *parent) : Set
     m_startup = new SettingsSwitch(false, group);
     m_startup->setObjectName(QStringLiteral("ostrel.settings.startup"));
     SettingsAnchor::mark(switchRow(group, "Start Ostrel at login",
-                                   "Quick capture (\u2303\u2325Space) and meeting detection only work while Ostrel is running.", m_startup),
+                                   "Quick capture (Ctrl+Alt+Space) and meeting detection only work while Ostrel is running.", m_startup),
                          D::startup, true, 0);
     connect(m_startup, &SettingsSwitch::toggled, this, &GeneralSettingsForm::setStartAtLogin);
     group->addDivider();

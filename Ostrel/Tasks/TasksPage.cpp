@@ -1508,6 +1508,8 @@ void TasksPage::rowActivated(QListWidgetItem *item)
     const QString name = item->data(Qt::UserRole + 10).toString();
     if (name == QStringLiteral("tasks.section.overdue"))
         m_model->setShowOverdue(!m_model->showOverdue());
+    else if (name == QStringLiteral("tasks.section.completed"))
+        m_model->setShowCompleted(!m_model->showCompleted());
     else if (name.startsWith(QStringLiteral("tasks.section.meeting."))) {
         const QString id = name.mid(QStringLiteral("tasks.section.meeting.").size());
         m_model->setMeetingCollapsed(id, !m_model->collapsedMeetings().contains(id));

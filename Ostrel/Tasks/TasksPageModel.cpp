@@ -65,6 +65,9 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
     m_searchText.clear();
     m_draggedTaskID.reset();
     m_dropListID.reset();
+    // Never the last selection's rows under the new one, not even until its read answers.
+    showCachedSelection();
+    m_loadError.reset();
     ++m_readEpoch;
     Q_EMIT changed();
     if (m_shown)

@@ -499,6 +499,8 @@ private:
         QString key;
     };
     static std::optional<ReadTarget> readTarget(const std::optional<ListSelection> &selection);
+    // The rows cached for the current selection, at once; nothing cached is no rows.
+    void showCachedSelection();
     QCoro::Task<> readSelectionRows(bool force);
     TaskListOrdering::Scope orderingScope() const;
     QSet<QString> pendingIDs() const;

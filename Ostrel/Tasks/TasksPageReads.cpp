@@ -89,6 +89,20 @@ void TasksPageModel::setLoadError(std::optional<QString> error)
     Q_EMIT changed();
 }
 
+void TasksPageModel::showCachedSelection()
+{
+    const std::optional<ReadTarget> target = readTarget(m_selection);
+    if (!target)
+        return;
+    std::optional<std::vector<TaskOut>> cached = m_workspace.cachedRows ? m_workspace.cachedRows(target->key) : std::nullopt;
+    const bool isList = m_selection->kind == ListSelection::Kind::list;
+    m_canLoadMoreDone = isList && cached && completedCount(*cached) >= kCompletedPage;
+    m_loadedListID = cached ? std::optional<QString>(target->key) : std::nullopt;
+    if (!cached)
+        m_loadedFetchIDs.remove(target->key);
+    m_tasks = ordered(m_scheduleDisplay.applied(cached ? std::move(*cached) : std::vector<TaskOut>{}, std::nullopt));
+}
+
 QCoro::Task<> TasksPageModel::readRows(bool force)
 {
     QPointer<TasksPageModel> self(this);

@@ -253,15 +253,18 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     } else {
         addRows(model.openRows());
     }
-    const bool anyOpen = std::any_of(spec.rows.begin(), spec.rows.end(),
-                                     [](const TaskColumnRow &r) { return r.kind == TaskColumnRow::Kind::task; })
+    bool anyShown = std::any_of(spec.rows.begin(), spec.rows.end(),
+                                [](const TaskColumnRow &r) { return r.kind == TaskColumnRow::Kind::task; })
         || (today && !model.overdueRows().empty());
-    if (model.showCompleted()) {
-        const std::vector<VisibleRow> done = model.doneRows();
-        if (!done.empty()) {
-            spec.rows.push_back(header(Strings::Tasks::completed(), QStringLiteral("completed")));
+    // The completed header shows whenever there are completed rows; it unfolds them.
+    const std::vector<VisibleRow> done = model.doneRows();
+    if (!done.empty()) {
+        anyShown = true;
+        spec.rows.push_back(header(Strings::Tasks::completed(), QStringLiteral("completed")));
+        if (model.showCompleted()) {
             addRows(done);
-            if (model.canLoadMoreDone()) {
+            // A filter hides part of the pages already read: more pages would not be what it shows.
+            if (model.canLoadMoreDone() && !model.effectiveFilter()) {
                 TaskColumnRow more;
                 more.kind = TaskColumnRow::Kind::loadMore;
                 more.title = Strings::Tasks::loadMore();
@@ -270,7 +273,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             }
         }
     }
-    if (!anyOpen) {
+    if (!anyShown) {
         if (model.isSearching() || model.effectiveFilter())
             spec.emptyText = Strings::Tasks::noTasksMatchThisFilter();
         else if (meetingsList)

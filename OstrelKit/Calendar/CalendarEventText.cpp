@@ -4,8 +4,8 @@
 
 #include "OstrelKit/Calendar/LinkDetector.h"
 #include "OstrelKit/Calendar/MeetingLink.h"
+#include "OstrelKit/Support/NaturalOrder.h"
 
-#include <QtCore/QCollator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -18,14 +18,8 @@ namespace {
 
 int standardCompare(const QString &a, const QString &b)
 {
-    // The locale's natural order: case-insensitive, digits compared as numbers.
-    static thread_local QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(true);
-        return c;
-    }();
-    return collator.compare(a, b);
+    static thread_local const NaturalOrder order;
+    return order.compare(a, b);
 }
 
 QString attendeeName(const CalendarEventAttendee &attendee)

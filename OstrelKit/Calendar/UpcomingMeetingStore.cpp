@@ -11,13 +11,12 @@
 #include "OstrelKit/Calendar/CalendarMeetingIdentity.h"
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Support/NaturalOrder.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
-
-#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <iterator>
@@ -494,24 +493,11 @@ std::vector<UpcomingMeetingStore::LocalSeries> UpcomingMeetingStore::localSeries
         seen.insert(*e->localSeriesKey);
         out.push_back({*e->localSeriesKey, e->title});
     }
-    // The order a file browser gives names: case aside, digit runs by their value, the user's locale.
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UCollator, void (*)(UCollator *)> collator(
-        ucol_open(QLocale().name().toUtf8().constData(), &status), ucol_close);
-    if (collator && U_SUCCESS(status)) {
-        ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-        ucol_setStrength(collator.get(), UCOL_SECONDARY);
-    }
-    const auto compare = [&](const QString &a, const QString &b) {
-        if (!collator || U_FAILURE(status))
-            return QString::compare(a, b, Qt::CaseInsensitive);
-        return int(ucol_strcoll(collator.get(), reinterpret_cast<const UChar *>(a.utf16()), int32_t(a.size()),
-                                reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size())));
-    };
+    const NaturalOrder order;
     std::stable_sort(out.begin(), out.end(), [&](const LocalSeries &a, const LocalSeries &b) {
         if (a.title == b.title)
             return a.id < b.id;
-        return compare(a.title, b.title) < 0;
+        return order(a.title, b.title);
     });
     return out;
 }

@@ -135,6 +135,24 @@ TEST(UrlRouter, LogLinesCarryNoQueryOrFragment)
 {
     EXPECT_EQ(UrlRouter::loggable(QUrl(QStringLiteral("ostrel://x/y?token=secret#frag"))), QStringLiteral("ostrel://x/y"));
     EXPECT_EQ(UrlRouter::loggable(QUrl(QStringLiteral("ostrel://user:pw@x/y"))), QStringLiteral("ostrel://x/y"));
+
+    // What the router logs is the address as it came, without what may carry a secret.
+    const std::pair<const char *, const char *> cases[] = {
+        {"ostrel://Capture?text=hello", "ostrel://Capture"},
+        {"ostrel://HELP/add-task#top", "ostrel://HELP/add-task"},
+        {"ostrel://user:pw@Unknown/x?secret=1", "ostrel://Unknown/x"},
+        {"ostrel:meeting", "ostrel:meeting"},
+    };
+    for (const auto &[address, logged] : cases)
+        EXPECT_EQ(UrlRouter::loggable(QString::fromLatin1(address)), QString::fromLatin1(logged)) << address;
+
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) { lines << message; });
+    Recorder o;
+    EXPECT_EQ(o.router().route(QStringLiteral("ostrel://Note/abc?token=1")), UrlRouter::Outcome::unknownHost);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Ignored an unknown ostrel:// host: ostrel://Note/abc")});
 }
 
 } // namespace

@@ -262,7 +262,11 @@ TEST(CatalogueData, ShownTextsUseThisDesktopsWords)
                         found << QStringLiteral("%1:%2 %3: %4").arg(where).arg(number).arg(name, text);
             }
             for (auto m = literal.globalMatch(line); m.hasNext();) {
-                const QString text = m.next().captured(1);
+                // A glyph may be written as a universal character name ("\u2325").
+                QString text = m.next().captured(1);
+                static const QRegularExpression escape(QStringLiteral(R"re(\\u([0-9A-Fa-f]{4}))re"));
+                for (auto e = escape.match(text); e.hasMatch(); e = escape.match(text))
+                    text.replace(e.capturedStart(), e.capturedLength(), QChar(e.captured(1).toUShort(nullptr, 16)));
                 if (text.contains(vendor))
                     found << QStringLiteral("%1:%2 %3").arg(where).arg(number).arg(text);
             }

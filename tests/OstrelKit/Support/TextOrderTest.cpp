@@ -1,3 +1,4 @@
+#include "OstrelKit/Support/NaturalOrder.h"
 #include "OstrelKit/Support/TextOrder.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,22 @@
 
 namespace ostrel::test {
 namespace {
+
+TEST(NaturalOrder, DigitRunsByValueAndCaseAside)
+{
+    const NaturalOrder order(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        const char *a, *b;
+        int sign;
+    } cases[] = {
+        {"team 2", "Team 10", -1}, {"Team 10", "team 2", 1}, {"Item 9", "item 10", -1}, {"Team 2", "team 2", 0},
+        {"apple", "Banana", -1}, {"eclair", "\u00e9clair", -1}, {"", "a", -1}, {"v1.10", "v1.9", 1},
+    };
+    for (const Case &c : cases) {
+        const int got = order.compare(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+        EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
 
 // Sorting by keys must give what sorting with the collator's compare gives, ties kept in place.
 TEST(TextOrder, KeysSortAsTheCaseInsensitiveCollatorCompares)

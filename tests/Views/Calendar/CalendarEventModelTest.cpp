@@ -326,6 +326,8 @@ TEST(CalendarEventText, AttendeesOrganizerServiceAndLocation)
         return out.join(QLatin1Char(','));
     };
     EXPECT_EQ(names(displayAttendees({}, {"Zed Moss", "Ann Lee", "Bo Ray", "Ann Adams"})), "Ann Adams,Ann Lee,Bo Ray,Zed Moss");
+    // Digit runs by their value, case aside.
+    EXPECT_EQ(names(displayAttendees({}, {"Team 10", "team 2", "Team 1"})), "Team 1,team 2,Team 10");
     const CalendarEventAttendee detailed(QStringLiteral(""), QStringLiteral("c@x.io"), CalendarEventAttendee::Response::accepted);
     EXPECT_EQ(names(displayAttendees({detailed}, {"Ann"})), "c@x.io");
 

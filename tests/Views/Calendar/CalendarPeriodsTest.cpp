@@ -37,6 +37,9 @@ TEST(CalendarPeriods, EachModeGivesItsRangeAndDays)
         {"spring forward day", "Europe/Berlin", 2, CalendarViewMode::day, 2026, 3, 29, 1, 3, 29, 23},
         {"fall back day", "Europe/Berlin", 2, CalendarViewMode::day, 2026, 10, 25, 1, 10, 25, 25},
         {"week over the spring change", "Europe/Berlin", 2, CalendarViewMode::week, 2026, 3, 27, 7, 3, 23, 7 * 24 - 1},
+        // In Santiago 6 September 2026 begins at 01:00: its day ends at the next midnight, not 24 hours on.
+        {"day without a midnight", "America/Santiago", 2, CalendarViewMode::day, 2026, 9, 6, 1, 9, 6, 23},
+        {"month grid ending on that day", "America/Santiago", 2, CalendarViewMode::month, 2026, 8, 15, 42, 7, 27, 42 * 24 - 1},
         {"common year", "UTC", 1, CalendarViewMode::year, 2026, 6, 1, 365, 1, 1, 0},
         {"leap year", "UTC", 1, CalendarViewMode::year, 2028, 6, 1, 366, 1, 1, 0},
     };

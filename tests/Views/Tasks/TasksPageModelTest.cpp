@@ -50,6 +50,32 @@ std::exception_ptr offline()
 
 } // namespace
 
+// A newly chosen list shows its own cached rows at once, or none: never the last list's, neither
+// until its read answers nor beside the error when that read fails.
+TEST(TasksPageRows, AChosenListNeverShowsTheLastListsRows)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Work")), list(2, QStringLiteral("Home")), list(3, QStringLiteral("Trip"))};
+    bed.service.rows[QStringLiteral("1")] = {task("a1"), task("a2")};
+    bed.service.cached[QStringLiteral("3")] = {task("c1")};
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.reloadAll(true));
+    ASSERT_EQ(rowIDs(bed.model.openRows()), QStringList({"a1", "a2"}));
+
+    bed.service.failure = offline();
+    bed.model.select(Selection::list(2));
+    EXPECT_TRUE(bed.model.openRows().empty()) << "nothing cached for the new list";
+    EXPECT_EQ(bed.model.loadedListID(), std::nullopt);
+    runTask(bed.model.reloadAll(true));
+    EXPECT_TRUE(bed.model.openRows().empty()) << "offline: the error, not the other list's rows";
+    EXPECT_TRUE(bed.model.loadError().has_value());
+
+    bed.model.select(Selection::list(3));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"c1"})) << "the new list's cached rows at once";
+    EXPECT_EQ(bed.model.loadedListID(), QStringLiteral("3"));
+    EXPECT_EQ(bed.model.loadError(), std::nullopt) << "a new selection starts without the last one's error";
+}
+
 TEST(TasksPageRows, FiltersTreesAndSearch)
 {
     PageBed bed;

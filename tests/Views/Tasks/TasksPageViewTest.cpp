@@ -645,6 +645,51 @@ TEST(TasksPageSpec, EmptyStatesAndChips)
     EXPECT_EQ(chipNames(), QStringList({"tasks.quick-add.chip.tag.ops=ops"}));
 }
 
+// The completed header shows whenever a list has completed tasks and folds them; "Load more" never
+// shows under a filter; a list holding only completed tasks is not empty.
+TEST(TasksPageSpec, CompletedHeaderFoldsItsRowsAndLoadMoreWaitsForNoFilter)
+{
+    ViewBed bed;
+    std::vector<TaskOut> done;
+    for (int i = 0; i < TasksPageModel::kCompletedPage; ++i) {
+        TaskOut t = task(QStringLiteral("done%1").arg(i));
+        t.done = true;
+        t.dueAt = bed.service.now.addingSeconds(3600);
+        done.push_back(t);
+    }
+    bed.service.rows[QStringLiteral("2")] = done;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    runTask(bed.model.readLists(true));
+    bed.model.select(TasksPageModel::ListSelection::list(2));
+    runTask(bed.model.reloadAll(true));
+    ASSERT_TRUE(bed.model.canLoadMoreDone());
+
+    const auto shown = [&] {
+        QStringList out;
+        for (const TaskColumnRow &row : bed.spec().rows)
+            if (row.kind != TaskColumnRow::Kind::task)
+                out << row.objectName;
+        return out;
+    };
+    const auto taskRows = [&] {
+        const auto rows = bed.spec().rows;
+        return std::count_if(rows.begin(), rows.end(), [](const TaskColumnRow &r) { return r.kind == TaskColumnRow::Kind::task; });
+    };
+    bed.model.setShowCompleted(false);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("tasks.section.completed")});
+    EXPECT_EQ(taskRows(), 0);
+    EXPECT_EQ(bed.spec().emptyText, std::nullopt) << "only completed tasks are no empty list";
+
+    bed.model.setShowCompleted(true);
+    EXPECT_EQ(shown(), QStringList({QStringLiteral("tasks.section.completed"), QStringLiteral("tasks.load-more")}));
+    EXPECT_EQ(taskRows(), TasksPageModel::kCompletedPage);
+
+    bed.model.setDueWindow(TaskDueWindow::today);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("tasks.section.completed")}) << "the rows read so far, no more pages";
+    bed.model.clearFilter();
+    EXPECT_TRUE(shown().contains(QStringLiteral("tasks.load-more")));
+}
+
 // The capture row's pickers win over the parsed date and priority, and a submit resets them.
 TEST(TasksPageQuickAddPickers, OverridesWinAndResetAfterSubmit)
 {

@@ -114,6 +114,7 @@ std::optional<EditorPageMessage> EditorPageMessage::decode(const QJsonValue &bod
     message.listID = pageInteger(object, "listID");
     message.action = pageString(object, "action");
     message.gen = pageInteger(object, "gen");
+    message.doc = pageString(object, "doc");
     const QJsonValue regions = object.value(QLatin1String("regions"));
     if (regions.isArray()) {
         std::vector<QMap<QString, double>> list;

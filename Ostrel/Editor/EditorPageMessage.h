@@ -35,6 +35,8 @@ struct EditorPageMessage {
     std::optional<qint64> listID;
     std::optional<QString> action;
     std::optional<qint64> gen;
+    // The host's id of the document the page holds (changes and blurs).
+    std::optional<QString> doc;
     std::optional<std::vector<QMap<QString, double>>> regions;
     std::optional<QString> floating;
     std::optional<EditorCopyPayload> copyPayload;

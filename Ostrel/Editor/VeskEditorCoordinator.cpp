@@ -15,6 +15,7 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/AIWritingAction.h"
 #include "OstrelKit/Support/FailureReporting.h"
+#include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Support/QuitFlushPass.h"
 
 #include <QtCore/QFile>
@@ -262,8 +263,12 @@ void VeskEditorCoordinator::apply()
                     swapDocument();
                 else if (!m_swapInFlight)
                     loadContent(d);
-            } else if (m_lastMarkdown != d.markdown && !m_swapInFlight) {
-                loadContent(d);
+            } else if (m_lastMarkdown != d.markdown) {
+                // A swap under way loads what it was given: the newer text follows once it ends.
+                if (m_swapInFlight)
+                    m_reloadAfterSwap = true;
+                else
+                    loadContent(d);
             }
         }
     }
@@ -364,10 +369,12 @@ void VeskEditorCoordinator::loadContent(const EditorDesired &desired)
     if (m_writingFeedback)
         m_writingFeedback->dismissByKey(QStringLiteral("inline-writing:") + m_contentDocID);
     ++m_generation;
+    m_reloadAfterSwap = false;
     m_contentDocID = desired.documentID;
     m_lastMarkdown = desired.markdown;
     m_contentCommit = m_onCommit;
-    call(QStringLiteral("setMarkdown"), {EditorScript::jsonString(desired.markdown), EditorScript::integer(m_generation)});
+    call(QStringLiteral("setMarkdown"),
+         {EditorScript::jsonString(desired.markdown), EditorScript::integer(m_generation), EditorScript::jsonString(m_contentDocID)});
     if (m_autofocus && !m_didAutofocus && desired.editable) {
         m_didAutofocus = true;
         QPointer<VeskEditorCoordinator> self(this);
@@ -390,13 +397,15 @@ void VeskEditorCoordinator::swapDocument()
     if (m_writingFeedback)
         m_writingFeedback->dismissByKey(QStringLiteral("inline-writing:") + outgoingID);
     ++m_generation;
+    m_reloadAfterSwap = false;
     m_contentDocID = m_desired ? m_desired->documentID : QString();
     m_lastMarkdown = m_desired ? m_desired->markdown : QString();
     m_contentCommit = m_onCommit;
     m_view->coverContent();
     m_coverFailsafe.start();
     QPointer<VeskEditorCoordinator> self(this);
-    m_view->evaluate(EditorScript::call(QStringLiteral("swapDocument"), {EditorScript::jsonString(m_lastMarkdown), EditorScript::integer(m_generation)}),
+    m_view->evaluate(EditorScript::call(QStringLiteral("swapDocument"), {EditorScript::jsonString(m_lastMarkdown), EditorScript::integer(m_generation),
+                                                                         EditorScript::jsonString(m_contentDocID)}),
                      [self, outgoingMarkdown, outgoingCommit, outgoingID](const QVariant &reply) {
                          // The outgoing document's text reaches its host even when this editor is gone.
                          if (!self) {
@@ -418,7 +427,10 @@ void VeskEditorCoordinator::finishSwap(const QVariant &reply, const QString &out
     runPendingCommand();
     if (reply.typeId() == QMetaType::QString && reply.toString() != outgoingMarkdown && outgoingCommit)
         outgoingCommit(outgoingID, reply.toString());
-    if (!m_desired || m_desired->documentID == m_contentDocID) {
+    if (m_desired && m_desired->documentID == m_contentDocID && m_reloadAfterSwap && m_desired->markdown != m_lastMarkdown && m_view) {
+        loadContent(*m_desired);
+        serveFocusRequest();
+    } else if (!m_desired || m_desired->documentID == m_contentDocID) {
         serveFocusRequest();
     } else if (m_view) {
         swapDocument();
@@ -623,6 +635,18 @@ bool VeskEditorCoordinator::isStale(const EditorPageMessage &message) const
     return message.gen && *message.gen != m_generation;
 }
 
+bool VeskEditorCoordinator::holdsOtherDocument(const EditorPageMessage &message)
+{
+    if (!message.doc || *message.doc == m_contentDocID)
+        return false;
+    // The page's text is not the document this side saves it to: dropped, and the page loads
+    // the document again.
+    qCWarning(Log::app()).noquote() << "Editor page reported another document; reloading it";
+    if (!m_swapInFlight && m_desired)
+        loadContent(*m_desired);
+    return true;
+}
+
 QCoro::Task<> VeskEditorCoordinator::handleMessage(EditorPageMessage message)
 {
     const bool current = message.gen && *message.gen == m_generation;
@@ -664,7 +688,7 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
         m_applied.reset();
         apply();
     } else if (type == QLatin1String("change")) {
-        if (!m.markdown || stale || *m.markdown == m_lastMarkdown)
+        if (!m.markdown || stale || holdsOtherDocument(m) || *m.markdown == m_lastMarkdown)
             return;
         m_lastMarkdown = *m.markdown;
         if (m_contentCommit)
@@ -680,7 +704,7 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
             focusedSlot() = nullptr;
         if (stale)
             return;
-        if (m.markdown && *m.markdown != m_lastMarkdown) {
+        if (m.markdown && !holdsOtherDocument(m) && *m.markdown != m_lastMarkdown) {
             m_lastMarkdown = *m.markdown;
             if (m_contentCommit)
                 m_contentCommit(m_contentDocID, *m.markdown);

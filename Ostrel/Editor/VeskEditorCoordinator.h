@@ -176,6 +176,7 @@ public:
 
 private:
     bool isStale(const EditorPageMessage &message) const;
+    bool holdsOtherDocument(const EditorPageMessage &message);
     void answerLinkQuery(const QString &q, qint64 token);
     void answerLinkPreview(const QString &href, qint64 token);
     static QCoro::Task<> searchLinkTargets(QPointer<VeskEditorCoordinator> self, QString q, qint64 token);
@@ -252,6 +253,8 @@ private:
     QString m_contentDocID;
     qint64 m_generation = 0;
     bool m_swapInFlight = false;
+    // The host raised the shown document's text while a swap was under way.
+    bool m_reloadAfterSwap = false;
     QTimer m_coverFailsafe;
     std::optional<std::chrono::steady_clock::time_point> m_lastDropEventAt;
     std::vector<ScopedObserver> m_observers;

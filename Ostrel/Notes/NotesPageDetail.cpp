@@ -92,25 +92,26 @@ void NotesPageModel::setSelection(const std::optional<QString> &id)
     m_conflict.reset();
     m_notice.reset();
     ++m_selectionRead;
+    // Whoever hears of the new selection reads its body, never the note left behind.
+    takeLocalBody();
     Q_EMIT selectionChanged();
     if (id && m_backend.noteViewed)
         m_backend.noteViewed();
     loadSelectedNote();
 }
 
-QCoro::Task<> NotesPageModel::loadSelectedNote()
+void NotesPageModel::takeLocalBody()
 {
-    QPointer<NotesPageModel> self(this);
     m_noteLoadError.reset();
+    ++m_bodyRevision;
     if (!m_selection) {
         m_body.reset();
         m_currentNote.reset();
-        ++m_bodyRevision;
-        Q_EMIT detailChanged();
-        Q_EMIT bodyReplaced();
-        co_return;
+        return;
     }
     const QString id = *m_selection;
+    if (m_currentNote && m_currentNote->id != id)
+        m_currentNote.reset();
     bool mayShow = true;
     for (const auto &n : m_notes)
         if (n.id == id) {
@@ -130,9 +131,17 @@ QCoro::Task<> NotesPageModel::loadSelectedNote()
     } else {
         m_body.reset();
     }
-    ++m_bodyRevision;
+}
+
+QCoro::Task<> NotesPageModel::loadSelectedNote()
+{
+    QPointer<NotesPageModel> self(this);
+    takeLocalBody();
     Q_EMIT detailChanged();
     Q_EMIT bodyReplaced();
+    if (!m_selection)
+        co_return;
+    const QString id = *m_selection;
 
     if (m_backend.saves)
         co_await m_backend.saves->waitForSave(SaveHub::Kind::note, id, 2000);

@@ -312,6 +312,9 @@ private:
     std::optional<NoteOut> cachedNote(const QString &id) const;
     std::optional<QString> pendingBody(const QString &id) const;
     void keepSelectionListed();
+    // The selected note's record and body as this machine holds them (unsent words, then the
+    // cache); nothing of another note.
+    void takeLocalBody();
     NoteOut *findNote(const QString &id);
     void insertAtTop(const NoteOut &note);
     void setNotice(std::optional<DetailNotice> notice);

@@ -49,6 +49,7 @@ SaveHub::SaveHub(Environment environment, QObject *parent) : QObject(parent), m_
     restore();
     for (const auto &[key, body] : m_queued)
         m_deferred.insert(key);
+    m_heldAfterFailure = !m_deferred.empty();
     QTimer::singleShot(0, this, [this] {
         std::vector<Key> restored(m_deferred.begin(), m_deferred.end());
         for (const Key &key : restored)
@@ -413,6 +414,7 @@ void SaveHub::reset()
     m_draining.clear();
     m_newest.clear();
     m_deferred.clear();
+    m_heldAfterFailure = false;
     m_sensitive.clear();
     m_keychainHeld.clear();
     m_baseVersions.clear();

@@ -171,6 +171,9 @@ private:
     std::set<Key> m_draining;
     std::map<Key, QString> m_newest;
     std::set<Key> m_deferred;
+    // Some document in `m_deferred` waits because its send failed (or it came from the last run),
+    // not only for its creation to go out first.
+    bool m_heldAfterFailure = false;
     std::set<Key> m_sensitive;
     std::map<Key, std::size_t> m_keychainHeld;
     std::map<Key, QString> m_baseVersions;

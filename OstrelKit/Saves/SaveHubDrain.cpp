@@ -151,8 +151,12 @@ QCoro::Task<> SaveHub::drain(Key key, std::int64_t generation)
                         ReadCacheRows::applySavedContent(*cache, body, key.kind, key.id);
                 }
                 persistBases();
-                if (m_deferred.erase(key) > 0 && m_deferred.empty())
+                // Only words that waited because sending failed were offline changes; a body held
+                // back just until its note's creation went out was never offline.
+                if (m_deferred.erase(key) > 0 && m_deferred.empty() && m_heldAfterFailure) {
+                    m_heldAfterFailure = false;
                     notify(QString::fromUtf8("Back online"), QString::fromUtf8("Offline changes saved."));
+                }
                 emit stateChanged();
                 break;   // next pass
             }
@@ -206,6 +210,7 @@ QCoro::Task<> SaveHub::drain(Key key, std::int64_t generation)
             if (!m_queued.count(key))
                 m_queued[key] = body;
             m_deferred.insert(key);
+            m_heldAfterFailure = true;
             persistOutbox();
             m_draining.erase(key);
             emit stateChanged();
@@ -352,6 +357,7 @@ QCoro::Task<bool> SaveHub::resolveConflict(Kind kind, QString id, QString conten
     if (!made) {
         if (g == m_generation) {
             m_deferred.insert(key);
+            m_heldAfterFailure = true;
             persistOutbox();
         }
         finishResolving(kind, id, g);

@@ -151,6 +151,18 @@ bool isServiceRefusal(const std::exception_ptr &error)
     return server && server->kind() == ServerError::Kind::http && isPassingStatus(server->status());
 }
 
+bool isOutage(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    if (isUnreachable(error))
+        return true;
+    const auto server = errorCopy<ServerError>(error);
+    return server
+           && (server->kind() == ServerError::Kind::connectivity
+               || (server->kind() == ServerError::Kind::http && server->status() >= 500 && server->status() <= 599));
+}
+
 SendOutcome classify(const std::exception_ptr &error, const SyncOp &op)
 {
     if (const auto server = errorCopy<ServerError>(error)) {

@@ -41,6 +41,9 @@ bool isRetryableFailure(const std::exception_ptr &error);
 // A passing failure that the service itself answered (not a network failure). The drain backs off
 // on these instead of retrying every trigger.
 bool isServiceRefusal(const std::exception_ptr &error);
+// The service could not be reached or was down (a 5xx): the person's changes waited offline. A
+// sign-in to renew, a refused token or an update to install is no outage.
+bool isOutage(const std::exception_ptr &error);
 
 enum class SendOutcome { delivered, parked, refused };
 // How a failed request of `op` ends, before any per-kind follow-up (404 rules included).

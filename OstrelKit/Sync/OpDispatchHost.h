@@ -61,6 +61,10 @@ public:
     virtual void setInFlightHead(bool inFlight) = 0;
     virtual bool parked() const = 0;
     virtual void setParked(bool parked) = 0;
+    // Some parked change waits because the service was out of reach (or the outbox came from an
+    // earlier run), not only for a sign-in or a change held back; the "Back online" notice needs it.
+    virtual bool heldOffline() const = 0;
+    virtual void setHeldOffline(bool offline) = 0;
     // Keys of kept changes the user has been told about once.
     virtual bool insertReportedLocalFailure(const QString &key) = 0;   // false when already there
     virtual void eraseReportedLocalFailure(const QString &key) = 0;

@@ -196,6 +196,8 @@ QCoro::Task<> OpDispatcher::drain(std::int64_t generation)
             }
             if (parkedHere) {
                 noteRefusal(m_parkCause, head);
+                if (DispatchRules::isOutage(m_parkCause))
+                    m_host.setHeldOffline(true);
                 stopPass();
                 co_return;
             }
@@ -402,8 +404,10 @@ void OpDispatcher::endPass(const Pass &pass)
     m_host.setDraining(false);
     if (m_host.parked() && m_host.deferred().empty()) {
         m_host.setParked(false);
-        if (pass.delivered && m_host.savesDeferredEmpty())
+        // Changes parked only for a sign-in, a token renewal or a change held back were never offline.
+        if (pass.delivered && m_host.savesDeferredEmpty() && m_host.heldOffline())
             m_host.notify(QStringLiteral("Back online"), QStringLiteral("Offline changes saved."));
+        m_host.setHeldOffline(false);
     }
     if (!m_host.deferred().empty())
         m_host.setParked(true);

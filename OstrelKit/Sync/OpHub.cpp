@@ -46,6 +46,8 @@ OpHub::OpHub(Environment environment, QObject *parent)
     loadOutbox();
     checkOutbox();
     setParked(!m_queue.empty());
+    // Changes left from an earlier run are told about once they have gone out.
+    m_heldOffline = !m_queue.empty();
     recountPending();
     if (!m_queue.empty())
         QTimer::singleShot(0, this, [this] { startDrain(); });
@@ -393,6 +395,7 @@ void OpHub::reset()
     m_noteCategoryRemaps.clear();
     m_importIndexJobs.clear();
     setParked(false);
+    m_heldOffline = false;
 }
 
 // --- outbox ---

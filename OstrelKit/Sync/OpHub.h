@@ -179,6 +179,9 @@ public:
     void setLiveInFlight(std::int64_t count);
     bool parked() const { return m_parked; }
     void setParked(bool parked);
+    // A parked change waited for the service to be reachable again (see OpDispatchHost).
+    bool heldOffline() const { return m_heldOffline; }
+    void setHeldOffline(bool offline) { m_heldOffline = offline; }
 
     // True when the op that creates that document still waits (note, task detail, preparation).
     bool hasPendingCreate(server::SaveKind kind, const QString &id) const;
@@ -417,6 +420,7 @@ private:
     bool m_draining = false;
     bool m_inFlightHead = false;
     std::int64_t m_liveInFlight = 0;
+    bool m_heldOffline = false;
     bool m_parked = false;
     std::map<QString, QSet<QString>> m_cancelledPromotions;
     std::map<QString, QString> m_noteCategoryRemaps;

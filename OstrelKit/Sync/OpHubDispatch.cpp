@@ -64,6 +64,8 @@ bool OpHubDispatch::inFlightHead() const { return m_hub.inFlightHead(); }
 void OpHubDispatch::setInFlightHead(bool inFlight) { m_hub.setInFlightHead(inFlight); }
 bool OpHubDispatch::parked() const { return m_hub.parked(); }
 void OpHubDispatch::setParked(bool parked) { m_hub.setParked(parked); }
+bool OpHubDispatch::heldOffline() const { return m_hub.heldOffline(); }
+void OpHubDispatch::setHeldOffline(bool offline) { m_hub.setHeldOffline(offline); }
 
 bool OpHubDispatch::insertReportedLocalFailure(const QString &key)
 {

@@ -37,6 +37,8 @@ public:
     void setInFlightHead(bool inFlight) override;
     bool parked() const override;
     void setParked(bool parked) override;
+    bool heldOffline() const override;
+    void setHeldOffline(bool offline) override;
     bool insertReportedLocalFailure(const QString &key) override;
     void eraseReportedLocalFailure(const QString &key) override;
     std::optional<QString> sessionScope() const override;

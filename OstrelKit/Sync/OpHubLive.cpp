@@ -4,6 +4,7 @@
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Sync/DispatchRules.h"
 #include "OstrelKit/Sync/OpFold.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -78,6 +79,8 @@ void OpHub::settleLiveFailure(const SyncOp &op, std::int64_t generation, const s
     if (isRetryableFailure(failure)) {
         applyLocally(op);
         setParked(true);
+        if (DispatchRules::isOutage(failure))
+            m_heldOffline = true;
         recountPending();
         endLive(generation);
         return;

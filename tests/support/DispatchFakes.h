@@ -211,7 +211,7 @@ class FakeHost : public OpDispatchHost {
 public:
     std::vector<SyncOp> q, d;
     std::int64_t gen = 1;
-    bool drainingFlag = false, inFlight = false, parkedFlag = false;
+    bool drainingFlag = false, inFlight = false, parkedFlag = false, offlineFlag = false;
     int live = 0;
     std::set<QString> reported;
     std::optional<QString> scope = QStringLiteral("scopeA");
@@ -257,6 +257,8 @@ public:
     void setInFlightHead(bool value) override { inFlight = value; }
     bool parked() const override { return parkedFlag; }
     void setParked(bool value) override { parkedFlag = value; }
+    bool heldOffline() const override { return offlineFlag; }
+    void setHeldOffline(bool value) override { offlineFlag = value; }
     bool insertReportedLocalFailure(const QString &k) override { return reported.insert(k).second; }
     void eraseReportedLocalFailure(const QString &k) override { reported.erase(k); }
     std::optional<QString> sessionScope() const override { return scope; }

@@ -4,6 +4,7 @@
 #include "OstrelKit/Saves/NoteText.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/TempFolder.h"
@@ -131,6 +132,47 @@ TEST_F(Saves, TransientFailuresDeferAndTheNextConfirmedSendSaysBackOnline)
     ASSERT_TRUE(settle([&] { return !hub->isDeferred(SaveKind::taskDetail, QStringLiteral("t")); }));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].first, QStringLiteral("Back online"));
+}
+
+// A new note's words wait only for its creation to go out: nothing was offline, so nothing says
+// "Back online". Words that waited after failed sends still do, once the last document is sent.
+TEST_F(Saves, WordsHeldOnlyForTheirNotesCreationAreNoOfflineChanges)
+{
+    OpHub::Environment opsEnv;
+    opsEnv.directory = folder.file(QStringLiteral("ops"));
+    OpHub ops(std::move(opsEnv));
+    SaveHub::Environment env;
+    env.directory = folder.file(QStringLiteral("held"));
+    env.notify = [this](const QString &t, const QString &b) { notices.emplace_back(t, b); };
+    env.retryDelay = [](int) { return std::chrono::milliseconds(1); };
+    env.opHub = [&ops] { return &ops; };
+    SaveHub held(std::move(env));
+    ScriptedWriter writer;
+    const auto created = [&](const char *id) {
+        ops.setQueue({});
+        held.flushAll();
+        return settle([&] { return !held.isDeferred(SaveKind::note, QString::fromLatin1(id)) && !held.pendingContent(SaveKind::note, QString::fromLatin1(id)); });
+    };
+
+    ops.setQueue({SyncOp::NoteCreate{QStringLiteral("n")}});
+    held.save(QStringLiteral("typed at once"), SaveKind::note, QStringLiteral("n"), std::nullopt, writer.writer());
+    ASSERT_TRUE(settle([&] { return held.isDeferred(SaveKind::note, QStringLiteral("n")); }));
+    EXPECT_TRUE(writer.calls.empty());
+    ASSERT_TRUE(created("n"));
+    ASSERT_EQ(writer.calls.size(), 1u);
+    EXPECT_TRUE(notices.empty()) << notices.front().first.toStdString();
+
+    // Offline words of another note, then a new note's: one notice, when both have gone out.
+    writer.answers = {status(503), status(503), status(503)};
+    held.save(QStringLiteral("offline words"), SaveKind::taskDetail, QStringLiteral("t"), std::nullopt, writer.writer());
+    ASSERT_TRUE(settle([&] { return held.isDeferred(SaveKind::taskDetail, QStringLiteral("t")); }));
+    ops.setQueue({SyncOp::NoteCreate{QStringLiteral("m")}});
+    held.save(QStringLiteral("new note"), SaveKind::note, QStringLiteral("m"), std::nullopt, writer.writer());
+    ASSERT_TRUE(settle([&] { return held.isDeferred(SaveKind::note, QStringLiteral("m")); }));
+    ASSERT_TRUE(created("m"));
+    ASSERT_TRUE(settle([&] { return !held.isDeferred(SaveKind::taskDetail, QStringLiteral("t")); }));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], std::make_pair(QStringLiteral("Back online"), QStringLiteral("Offline changes saved.")));
 }
 
 TEST_F(Saves, AGoneDocumentIsForgottenAndANewerBodySupersedesAFailedOne)

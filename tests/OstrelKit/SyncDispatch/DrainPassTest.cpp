@@ -58,11 +58,43 @@ SyncOp event(const QString &op, const QString &scope = QStringLiteral("scopeA"))
 
 } // namespace
 
+// "Back online" tells that changes which waited for the service have gone out: only a pass that
+// parked on an outage leads to it, never one that parked for a token, a sign-in or an update.
+TEST_F(DrainFixture, OnlyChangesParkedByAnOutageAreToldBackOnline)
+{
+    const struct {
+        const char *why;
+        std::function<void()> failure;
+        bool told;
+    } cases[] = {
+        {"no connection", [] { throw URLError(URLError::timedOut); }, true},
+        {"the service down", [] { throw ServerError::http(503, QStringLiteral("down")); }, true},
+        {"a token to renew", [] { throw ServerError::http(401, QStringLiteral("expired")); }, false},
+        {"an update to install", [] { throw ServerError::http(426, QStringLiteral("update")); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        host.notices.clear();
+        host.q = {taskPatch("a")};
+        failWith(QStringLiteral("patchTask:a"), c.failure);
+        pass();
+        ASSERT_TRUE(host.parkedFlag);
+        EXPECT_TRUE(host.notices.isEmpty());
+        host.scripted->script = [](const QString &) {};
+        dispatcher.retryNow();
+        QTRY_VERIFY_WITH_TIMEOUT(!host.draining(), 5000);
+        ASSERT_TRUE(host.q.empty() && host.d.empty());
+        EXPECT_FALSE(host.parkedFlag);
+        EXPECT_EQ(host.notices, c.told ? QStringList{"Back online: Offline changes saved."} : QStringList{});
+    }
+}
+
 TEST_F(DrainFixture, SendsDeferredFirstThenQueueOneAtATimeAndPostsDrainedOnce)
 {
     host.d = {taskPatch("a"), taskPatch("b")};
     host.q = {taskPatch("c")};
     host.parkedFlag = true;
+    host.offlineFlag = true;
     pass();
     EXPECT_EQ(host.scripted->calls.size(), 3);
     EXPECT_TRUE(host.scripted->calls[0].startsWith("patchTask:a"));

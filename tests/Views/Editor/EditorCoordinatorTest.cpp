@@ -71,7 +71,7 @@ TEST(EditorCoordinator, NothingIsPushedBeforeReadyThenEverythingInOrder)
         "setMenuLabels", "setSecure", "setLinkHoverEnabled", "setMarkdown", "setMeetingContext", "setNoteTags", "setCategorySuggestionBusy",
     };
     EXPECT_EQ(b.page.functions(), expected);
-    EXPECT_EQ(b.page.callsOf("setMarkdown").value(0), "window.vesk.setMarkdown(\"Hello\", 1)");
+    EXPECT_EQ(b.page.callsOf("setMarkdown").value(0), "window.vesk.setMarkdown(\"Hello\", 1, \"A\")");
     EXPECT_EQ(b.page.callsOf("setNoteTags").value(0),
               "window.vesk.setNoteTags(null, \"Categories on this note\", {}, \"Add category\", false, null)");
     EXPECT_EQ(b.page.callsOf("setInlineWritingActions").value(0), "window.vesk.setInlineWritingActions([], 2000.0, \"Polish\")");
@@ -153,7 +153,7 @@ TEST(EditorCoordinator, TypingIsNotPushedBackUnlessTheVersionRises)
     EXPECT_TRUE(b.page.callsOf("setMarkdown").isEmpty());
     b.inputs.contentVersion = 1;
     b.update();
-    EXPECT_EQ(b.page.callsOf("setMarkdown").value(0), "window.vesk.setMarkdown(\"Hello th\", 2)");
+    EXPECT_EQ(b.page.callsOf("setMarkdown").value(0), "window.vesk.setMarkdown(\"Hello th\", 2, \"A\")");
 }
 
 TEST(EditorCoordinator, StaleAndRepeatedMessagesCommitNothing)
@@ -207,7 +207,7 @@ TEST(EditorCoordinator, SwitchingDocumentsCommitsTheLeftTextAndChasesTheNewest)
     b.inputs.onCommit = bCommits.callback();
     b.update();
     ASSERT_EQ(b.page.held.size(), 1u);
-    EXPECT_EQ(b.page.held.front().first, "window.vesk.swapDocument(\"bee\", 2)");
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.swapDocument(\"bee\", 2, \"B\")");
     EXPECT_TRUE(b.page.contentIsCovered);
     EXPECT_EQ(b.page.alpha(), 0);
     // The host moves on to C before the page answers: no second swap yet.
@@ -221,7 +221,7 @@ TEST(EditorCoordinator, SwitchingDocumentsCommitsTheLeftTextAndChasesTheNewest)
     ASSERT_EQ(b.commits.list.size(), 1u);
     EXPECT_EQ(b.commits.list[0], std::make_pair(QString("A"), QString("Hello, typed just now")));
     ASSERT_EQ(b.page.held.size(), 1u);
-    EXPECT_EQ(b.page.held.front().first, "window.vesk.swapDocument(\"sea\", 3)");
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.swapDocument(\"sea\", 3, \"C\")");
     b.page.releaseOne(QStringLiteral("bee"));
     drainEvents();
     EXPECT_TRUE(bCommits.list.empty()) << "an unchanged text commits nothing";
@@ -230,6 +230,61 @@ TEST(EditorCoordinator, SwitchingDocumentsCommitsTheLeftTextAndChasesTheNewest)
     EXPECT_FALSE(b.page.contentIsCovered);
     EXPECT_TRUE(b.page.scrollLayoutReady);
     EXPECT_EQ(b.page.alpha(), 1);
+}
+
+// The host's own text for the document it switches to can change while the swap is under way
+// (the cached body, then the service's): the page ends with the newest, never the first.
+TEST(EditorCoordinator, ATextRaisedDuringASwapIsLoadedWhenTheSwapEnds)
+{
+    Bench b;
+    b.ready();
+    b.page.holdReplies = true;
+    b.inputs.documentID = "B";
+    b.inputs.markdown = "cached bee";
+    b.update();
+    b.inputs.markdown = "fresh bee";
+    b.inputs.contentVersion = 1;
+    b.update();
+    b.page.clear();
+    b.page.releaseOne(QStringLiteral("Hello"));
+    drainEvents();
+    EXPECT_EQ(b.page.callsOf("setMarkdown").value(0), "window.vesk.setMarkdown(\"fresh bee\", 3, \"B\")");
+    EXPECT_EQ(b.editor->lastMarkdown(), "fresh bee");
+    EXPECT_EQ(b.editor->contentDocID(), "B");
+}
+
+// A change names the document the page holds; one naming another is never saved to this one,
+// and the page is given its document again.
+TEST(EditorCoordinator, AChangeNamingAnotherDocumentIsDroppedAndThePageReloaded)
+{
+    Bench b;
+    b.ready();
+    b.page.clear();
+    const struct {
+        const char *type;
+        const char *doc;
+        bool commits;
+    } cases[] = {
+        {"change", "B", false},
+        {"blur", "B", false},
+        {"change", "A", true},
+    };
+    int expected = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " naming " + c.doc);
+        b.page.clear();
+        const QString text = QStringLiteral("text %1 %2").arg(c.type, c.doc);
+        b.post({{"type", c.type}, {"markdown", text}, {"gen", b.editor->generation()}, {"doc", c.doc}});
+        if (c.commits) {
+            ++expected;
+            EXPECT_TRUE(b.page.callsOf("setMarkdown").isEmpty());
+        } else {
+            EXPECT_EQ(b.page.callsOf("setMarkdown").value(0),
+                      QStringLiteral("window.vesk.setMarkdown(\"Hello\", %1, \"A\")").arg(b.editor->generation()));
+        }
+        ASSERT_EQ(int(b.commits.list.size()), expected);
+    }
+    EXPECT_EQ(b.commits.list.back(), std::make_pair(QString("A"), QString("text change A")));
 }
 
 TEST(EditorCoordinator, TheCoverEndsByItselfWhenThePageNeverReports)

@@ -414,5 +414,62 @@ TEST(NotesPage, TodaysNoteCarriesYesterdaysOpenItemsOnceAndIsFoundAfterwards)
     EXPECT_EQ(service.created, 1);
 }
 
+
+// Whoever hears of a new selection (the page pushes the editor then) sees that note's body or
+// none, never the note left behind: every way the open note changes.
+TEST(NotesPage, ANewSelectionNeverCarriesTheBodyOfTheNoteLeft)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("a", "Alpha", 10));
+    bed.service.add(NotesFakeService::note("b", "Beta", 20));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    const QString alphaBody = QStringLiteral("# Alpha\n\nbody of a");
+    struct Seen {
+        std::optional<QString> selection;
+        std::optional<QString> body;
+        std::optional<QString> record;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(&model, &NotesPageModel::selectionChanged, [&] {
+        seen.push_back({model.selection(), model.body(), model.currentNote() ? std::optional(model.currentNote()->id) : std::nullopt});
+    });
+    const auto openAlpha = [&] {
+        model.setSelection(QStringLiteral("a"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.body() == alphaBody; }));
+        model.commitBody(alphaBody, QStringLiteral("a"));
+        runTask(bed.saves->waitForSave(SaveHub::Kind::note, QStringLiteral("a"), 5000));
+        seen.clear();
+    };
+    const struct {
+        const char *way;
+        std::function<void()> run;
+    } ways[] = {
+        {"a click in the list under a search", [&] {
+             model.setSearchText(QStringLiteral("Bet"));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1; }));
+             model.setSelection(QStringLiteral("b"));
+         }},
+        {"a new note", [&] { runTask(model.createOrReuseNote(false)); }},
+        {"today's note", [&] { runTask(model.openTodaysNote()); }},
+        {"the window's history, a link or quick open", [&] { model.setSelection(QStringLiteral("b")); }},
+        {"signing out", [&] { model.setSelection(std::nullopt); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        model.setSearchText(QString());
+        ASSERT_NO_FATAL_FAILURE(openAlpha());
+        ASSERT_NO_FATAL_FAILURE(way.run());
+        ASSERT_FALSE(seen.empty());
+        for (const Seen &s : seen) {
+            ASSERT_NE(s.selection, QStringLiteral("a"));
+            EXPECT_NE(s.body, alphaBody) << "shown as " << s.selection.value_or(QString()).toStdString();
+            if (s.record) {
+                EXPECT_EQ(s.record, s.selection);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ostrel::test

@@ -42,6 +42,8 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   root.append(tagRow, surface);
 
   let gen = 0;
+  // The host's id of the document shown; every change names it.
+  let docID = "";
   let titleFirst = false;
   let placeholders: Placeholders = { title: "", body: "" };
   let applying = false;
@@ -101,7 +103,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
 
   function reportChange() {
     cancelChange();
-    post({ type: "change", markdown: markdown(), gen });
+    post({ type: "change", markdown: markdown(), gen, doc: docID });
   }
 
   function reportHeight() {
@@ -132,7 +134,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     const at = gen;
     changeTimer = setTimeout(() => {
       changeTimer = null;
-      if (at == gen) post({ type: "change", markdown: markdown(), gen });
+      if (at == gen) post({ type: "change", markdown: markdown(), gen, doc: docID });
     }, changeDelayMs);
     decoratePromotions();
     reportHeight();
@@ -142,7 +144,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   editor.on("focus", () => post({ type: "focus", gen }));
   editor.on("blur", () => {
     cancelChange();
-    post({ type: "blur", markdown: markdown(), gen });
+    post({ type: "blur", markdown: markdown(), gen, doc: docID });
   });
   editor.on("selectionUpdate", () => {
     selectionToolbarUpdate();
@@ -569,16 +571,18 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       suggestBusy = !!busy;
       renderTags();
     },
-    setMarkdown: (text: string, generation: number) => {
+    setMarkdown: (text: string, generation: number, documentID?: string) => {
       gen = generation;
+      docID = String(documentID ?? "");
       inlineRequests.clear();
       popups.closeAll();
       load(String(text ?? ""));
     },
     // Hands back the text of the document it leaves, then shows the new one.
-    swapDocument: (text: string, generation: number) => {
+    swapDocument: (text: string, generation: number, documentID?: string) => {
       const leaving = markdown();
       gen = generation;
+      docID = String(documentID ?? "");
       inlineRequests.clear();
       popups.closeAll();
       load(String(text ?? ""));

@@ -20,16 +20,26 @@ test("documents load with their generation, flush back and swap out", async () =
 
 test("an edit is reported once as a change of the current generation", async () => {
   const { page, take } = await makePage();
-  page.setMarkdown("Hello", 4);
+  page.setMarkdown("Hello", 4, "note-a");
   page.editor.commands.setTextSelection(6);
   page.editor.commands.insertContent(" world");
   await settle();
-  assert.deepEqual(take("change"), [{ type: "change", markdown: "Hello world", gen: 4 }]);
+  assert.deepEqual(take("change"), [{ type: "change", markdown: "Hello world", gen: 4, doc: "note-a" }]);
   // A flush takes over a change still waiting: it is not sent a second time.
   page.editor.commands.insertContent("!");
   assert.equal(page.flushForHost(), "Hello world!");
   await settle();
   assert.equal(take("change").length, 1);
+});
+
+test("a change names the document the page holds, the one a swap brought in", async () => {
+  const { page, take } = await makePage();
+  page.setMarkdown("A", 1, "note-a");
+  page.swapDocument("B", 2, "note-b");
+  page.editor.commands.setTextSelection(2);
+  page.editor.commands.insertContent("b");
+  await settle();
+  assert.deepEqual(take("change").map((m) => [m.doc, m.gen, m.markdown]), [["note-b", 2, "Bb"]]);
 });
 
 test("a change pending for the previous document is never reported under the new one", async () => {

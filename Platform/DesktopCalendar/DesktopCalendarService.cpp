@@ -28,6 +28,9 @@ using platform::DesktopCalendarStore;
 namespace {
 
 constexpr double kDay = 86400.0;
+// A window past the held span widens it by this much more, so that windows moving with the clock
+// (the refresh's, a year ahead) are read again about once a week rather than after every read.
+constexpr double kSpanMargin = 7 * kDay;
 
 QPointer<DesktopCalendarService> &runningService()
 {
@@ -50,8 +53,8 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
     // find the service and hear when the store opens.
     runningService() = this;
     const Date t = m_now();
-    m_spanStart = t.addingSeconds(-180 * kDay);
-    m_spanEnd = t.addingSeconds(366 * kDay);
+    m_spanStart = t.addingSeconds(-180 * kDay - kSpanMargin);
+    m_spanEnd = t.addingSeconds(366 * kDay + kSpanMargin);
     m_refresh.setInterval(30000);
     connect(&m_refresh, &QTimer::timeout, this, &DesktopCalendarService::refreshCurrentEvents);
     connect(&store, &DesktopCalendarStore::stateChanged, this, [this] {
@@ -168,8 +171,10 @@ void DesktopCalendarService::widen(Date start, Date end) const
 {
     if (start >= m_spanStart && end <= m_spanEnd)
         return;
-    m_spanStart = std::min(m_spanStart, start);
-    m_spanEnd = std::max(m_spanEnd, end);
+    if (start < m_spanStart)
+        m_spanStart = start.addingSeconds(-kSpanMargin);
+    if (end > m_spanEnd)
+        m_spanEnd = end.addingSeconds(kSpanMargin);
     m_reloadWanted = true;
     QMetaObject::invokeMethod(const_cast<DesktopCalendarService *>(this), &DesktopCalendarService::reload, Qt::QueuedConnection);
 }

@@ -323,6 +323,9 @@ DesktopTask task(ICalComponent *component, const QString &listID)
     return t;
 }
 
+// The bus name of Evolution Data Server 3.46's calendar service.
+constexpr const char *kCalendarFactoryName = "org.gnome.evolution.dataserver.Calendar8";
+
 class EdsCalendarBackend final : public DesktopCalendarBackend {
 public:
     EdsCalendarBackend() : m_context(g_main_context_new()) {}
@@ -338,11 +341,9 @@ public:
         }
         for (gulong id : m_registrySignals)
             g_signal_handler_disconnect(m_registry.get(), id);
-        for (auto &[uid, watched] : m_views) {
-            e_cal_client_view_stop(watched.get(), nullptr);
-            g_signal_handlers_disconnect_by_data(watched.get(), this);
-        }
-        m_views.clear();
+        if (m_factoryWatch)
+            g_bus_unwatch_name(m_factoryWatch);
+        dropViews();
         m_clients.clear();
         m_registry = GObjectRef<ESourceRegistry>();
         if (m_pushed)
@@ -486,6 +487,9 @@ public:
         m_changed = std::move(changed);
         for (const char *signal : {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
             m_registrySignals.push_back(g_signal_connect_swapped(m_registry.get(), signal, G_CALLBACK(&EdsCalendarBackend::registryChanged), this));
+        // The clients' own notice of a service that ended does not reach this thread's context.
+        m_factoryWatch = g_bus_watch_name(G_BUS_TYPE_SESSION, kCalendarFactoryName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                          &EdsCalendarBackend::factoryAppeared, &EdsCalendarBackend::factoryVanished, this, nullptr);
         syncViews();
     }
 
@@ -557,6 +561,35 @@ private:
         return G_SOURCE_REMOVE;
     }
 
+    static void factoryAppeared(GDBusConnection *, const gchar *, const gchar *, gpointer data)
+    {
+        static_cast<EdsCalendarBackend *>(data)->m_factoryRunning = true;
+    }
+
+    // The store's calendar service ended (it crashed, or was killed when memory ran out): its
+    // clients and views are dead, and no view will tell of a change again. Connecting again starts
+    // it again by D-Bus activation; then the readers read again.
+    static void factoryVanished(GDBusConnection *, const gchar *, gpointer data)
+    {
+        auto *self = static_cast<EdsCalendarBackend *>(data);
+        if (!std::exchange(self->m_factoryRunning, false))
+            return;
+        self->dropViews();
+        self->m_clients.clear();
+        self->syncViews();
+        if (self->m_changed)
+            self->m_changed();
+    }
+
+    void dropViews()
+    {
+        for (auto &[uid, gone] : m_views) {
+            e_cal_client_view_stop(gone.get(), nullptr);
+            g_signal_handlers_disconnect_by_data(gone.get(), this);
+        }
+        m_views.clear();
+    }
+
     static void entriesChanged(ECalClientView *, gpointer, EdsCalendarBackend *self)
     {
         if (self->m_changed)
@@ -598,6 +631,8 @@ private:
     std::function<void()> m_changed;
     std::mutex m_pendingLock;
     GSource *m_pendingRegistry = nullptr; // a registry change waiting for this thread
+    guint m_factoryWatch = 0; // of the calendar service's bus name, in this object's context
+    bool m_factoryRunning = false;
     bool m_closing = false;
 };
 

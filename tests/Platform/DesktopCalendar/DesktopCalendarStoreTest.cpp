@@ -3,6 +3,8 @@
 #include "tests/support/TaskFailure.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QThread>
 #include <QtCore/QTimeZone>
 #include <QtTest/QSignalSpy>
@@ -10,6 +12,8 @@
 
 #include <QCoro/QCoroSignal>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -206,6 +210,63 @@ TEST(DesktopCalendarStore, EditsOfOtherProgramsAreAnnounced)
     session.removeCollection(id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return calendarNamed(store->calendars(), id) == nullptr; }, 10000));
     EXPECT_TRUE(await(store->events({id}, utc(2025, 4, 1), utc(2025, 4, 2))).empty());
+}
+
+// The calendar factories of this test's own bus (found by the bus address they inherited), ended
+// as the kernel ends a process out of memory; none of another session's.
+namespace {
+int killCalendarFactories()
+{
+    const QByteArray bus = "DBUS_SESSION_BUS_ADDRESS=" + qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::vector<pid_t> killed;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(entry)), environ(QStringLiteral("/proc/%1/environ").arg(entry));
+        if (!number || !comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("evolution-calen"))
+            continue;
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(bus) && ::kill(pid, SIGKILL) == 0)
+            killed.push_back(pid);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::none_of(killed.begin(), killed.end(), [](pid_t pid) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+        });
+    }, 10000));
+    return int(killed.size());
+}
+} // namespace
+
+// The store's calendar service ends under the program (killed, as when memory ran out): the loss is
+// announced, the next read starts the service again and finds the events, and later edits are
+// announced as before.
+TEST(DesktopCalendarStore, AStoreThatDiesIsStartedAgainAndReadAsBefore)
+{
+    auto &session = DesktopCalendarSession::shared();
+    const QString id = session.addCalendar(QStringLiteral("Survivor"));
+    session.add(id, false, QStringLiteral("BEGIN:VEVENT\r\nUID:kept-1\r\nDTSTART:20250501T090000Z\r\n"
+                                          "DTEND:20250501T100000Z\r\nSUMMARY:Planning\r\nEND:VEVENT\r\n"));
+    auto store = openStore();
+    ASSERT_EQ(store->state(), DesktopCalendarStore::State::open);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendarNamed(store->calendars(), id) != nullptr; }, 10000));
+    ASSERT_EQ(await(store->events({id}, utc(2025, 5, 1), utc(2025, 5, 2))).size(), 1u);
+    QTest::qWait(300); // the views' first answers are not changes of interest
+
+    QSignalSpy changed(store.get(), &DesktopCalendarStore::entriesChanged);
+    ASSERT_GT(killCalendarFactories(), 0);
+    ASSERT_TRUE(changed.wait(10000)) << "the store's end was never announced";
+    const auto again = await(store->events({id}, utc(2025, 5, 1), utc(2025, 5, 2)));
+    ASSERT_EQ(again.size(), 1u) << "the events of a restarted store were not read";
+    EXPECT_EQ(again[0].title, QStringLiteral("Planning"));
+
+    QTest::qWait(300);
+    changed.clear();
+    session.add(id, false, QStringLiteral("BEGIN:VEVENT\r\nUID:kept-2\r\nDTSTART:20250501T130000Z\r\n"
+                                          "DTEND:20250501T140000Z\r\nSUMMARY:Retro\r\nEND:VEVENT\r\n"));
+    ASSERT_TRUE(changed.wait(10000)) << "an edit after the restart was not announced";
+    EXPECT_EQ(await(store->events({id}, utc(2025, 5, 1), utc(2025, 5, 2))).size(), 2u);
+    session.removeCollection(id);
 }
 
 TEST(DesktopCalendarBackend, ReadsTasksWithDueDatesPrioritiesAndPlaceAlarms)

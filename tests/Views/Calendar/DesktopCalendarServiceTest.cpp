@@ -7,6 +7,7 @@
 #include "tests/support/FakeDesktopCalendar.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -210,6 +211,50 @@ TEST(DesktopCalendarService, AWindowReadFindsWhatReachesIntoItAndFollowsTheStore
     ASSERT_TRUE(QTest::qWaitFor([&] { return read().size() == 4; }, 5000)) << read().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(read(), (QStringList{QStringLiteral("trip=trip/Work"), QStringLiteral("w=w renamed/Work"), QStringLiteral("h=h/Home"),
                                    QStringLiteral("late=late/Work")}));
+}
+
+// With a clock that moves, as the real one does, the held span is read at the start and again
+// only on a store change, a window outside it or a refresh whose window has moved past it; never
+// after every read.
+TEST(DesktopCalendarService, AMovingClockDoesNotReadTheStoreAgainAndAgain)
+{
+    Desk desk;
+    desk.shared->events = {occurrence(QStringLiteral("w"), desk.clock.addingSeconds(3600), 30)};
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const Date origin = desk.clock;
+    double skipped = 0; // seconds the clock jumps ahead of the real time
+    desk.settings.setMacCalendarsEnabled(true);
+    desk.store = std::make_unique<DesktopCalendarStore>([s = desk.shared] { return std::make_unique<FakeBackend>(s); });
+    desk.service = std::make_unique<DesktopCalendarService>(*desk.store, desk.settings, desk.defaults, [&] {
+        return origin.addingSeconds(skipped + double(elapsed.nsecsElapsed()) / 1e9);
+    });
+    desk.service->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.service->upcomingSnapshot().empty(); }, 5000));
+    QTest::qWait(500);
+    const std::size_t settled = desk.shared->reads.size();
+    QTest::qWait(500);
+    EXPECT_EQ(desk.shared->reads.size(), settled) << "the store is read while nothing changes";
+    EXPECT_LE(settled, 3u);
+    const auto readsAfter = [&](std::size_t expected) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return desk.shared->reads.size() >= expected; }, 5000));
+        QTest::qWait(300);
+        return desk.shared->reads.size();
+    };
+
+    // The refresh a minute on reads nothing; a window a year and a half ahead is read once.
+    skipped = 60;
+    desk.service->refreshCurrentEvents();
+    EXPECT_EQ(readsAfter(settled), settled);
+    desk.service->events(origin.addingSeconds(540 * 86400), origin.addingSeconds(547 * 86400));
+    EXPECT_EQ(readsAfter(settled + 1), settled + 1);
+    // A change the store reports is read once.
+    Q_EMIT desk.store->entriesChanged();
+    EXPECT_EQ(readsAfter(settled + 2), settled + 2);
+    // Days on, the refresh's year ahead has moved past what is held: one read, and then quiet.
+    skipped = 200 * 86400.0;
+    desk.service->refreshCurrentEvents();
+    EXPECT_EQ(readsAfter(settled + 3), settled + 3);
 }
 
 TEST(DesktopCalendarService, CurrentNextAndSnapshots)

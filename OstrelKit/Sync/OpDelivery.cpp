@@ -144,7 +144,11 @@ QCoro::Task<> OpDispatcher::send(const SyncOp &op, std::int64_t generation)
             co_await t.renameNoteCategory(c->id, *name);
         }
     } else if (const auto *c = op.as<SyncOp::NoteCategorize>()) {
-        co_await t.setNoteCategory(c->noteID, c->categoryID, c->included);
+        // The service gives the note a new version with its categories: without it as the base,
+        // this device's next change of the note would be refused as another device's edit.
+        const NoteOut note = co_await t.setNoteCategory(c->noteID, c->categoryID, c->included);
+        if (m_host.generation() == generation)
+            m_host.recordBaseVersion(note.updatedAtRaw, server::SaveKind::note, c->noteID);
     } else if (const auto *c = op.as<SyncOp::PreparationCreate>()) {
         const PreparationOut preparation = co_await t.createPreparation(c->id, c->occurrenceID, c->initialBody);
         if (m_host.generation() == generation) {

@@ -56,7 +56,11 @@ HttpResponse createMeeting(RouteContext &ctx)
         meeting["calendar_event_id"] = (*body)["calendar_event_id"];
     if (body->contains("capture_context"))
         meeting["capture_context"] = (*body)["capture_context"];
-    meeting["personal_notes_initial_version"] = nextStampText();
+    // The version the personal notes are at until their first save: a recording's notes are
+    // saved against it.
+    const std::string initialVersion = nextStampText();
+    meeting["personal_notes_initial_version"] = initialVersion;
+    meeting["personal_notes_updated_at"] = initialVersion;
     meetingTable().put(ctx.store, ctx.owner, id, meeting);
     return jsonReply(201, *findMeeting(ctx.store, ctx.owner, id));
 }

@@ -101,8 +101,9 @@ public:
     }
     QCoro::Task<NoteOut> setNoteCategory(QString noteID, QString categoryID, bool) const override
     {
-        co_await step("setNoteCategory:" + noteID + "/" + categoryID);
-        co_return NoteOut{};
+        const QString call = "setNoteCategory:" + noteID + "/" + categoryID;
+        co_await step(call);
+        co_return reply(call, NoteOut{});
     }
     QCoro::Task<PreparationOut> createPreparation(QString, QString occurrenceID, QString) const override
     {

@@ -10,10 +10,12 @@
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Sync/OpHubDispatch.h"
 
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -235,4 +237,37 @@ TEST_F(EntryPoints, PatchesKeepTheirBaseAndAStoredChangeIsNeverAFailure)
     EXPECT_TRUE(hub->queue().empty());
     EXPECT_TRUE(storedKinds().isEmpty());
     EXPECT_EQ(saves.baseVersion(server::SaveKind::taskDetail, "d1"), QStringLiteral("v2"));
+}
+
+// A category given to a note changes the note's version on the service; that answer is the base
+// of the note's next change (a lock), which would otherwise be refused as another device's edit.
+TEST_F(EntryPoints, ACategoryChangesAnswerIsTheBaseOfTheNotesNextChange)
+{
+    SaveHub::Environment saveEnv;
+    saveEnv.directory = folder.path();
+    saveEnv.readCache = [this] { return &cache; };
+    saveEnv.secrets.save = [](const QString &, const QString &) { return true; };
+    saveEnv.secrets.read = [](const QString &) { return std::optional<QString>(); };
+    saveEnv.secrets.remove = [](const QString &) {};
+    SaveHub saves(std::move(saveEnv));
+    OpHub::Environment env = environment();
+    env.saveHub = [&saves] { return &saves; };
+    hub = std::make_unique<OpHub>(std::move(env));
+    OpHubDispatch dispatch(*hub);
+    saves.replaceBaseVersion(QStringLiteral("v1"), server::SaveKind::note, "n1");
+    begin({});
+    transport.answer = [](const QString &call) {
+        return call.startsWith(QLatin1String("setNoteCategory:")) ? QByteArray(R"({"id":"n1","updated_at":"v2"})") : QByteArray();
+    };
+
+    hub->categorize("n1", "c1", "work", true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->queue().empty() && !hub->draining(); }, 5000)) << kinds().join(',').toStdString();
+    EXPECT_EQ(transport.calls, QStringList{QStringLiteral("setNoteCategory:n1/c1")});
+    EXPECT_EQ(saves.baseVersion(server::SaveKind::note, "n1"), QStringLiteral("v2"));
+
+    OpFields locked = OpFields::object();
+    locked["locked"] = true;
+    runTask(discard(hub->patchNote("n1", locked)));
+    ASSERT_EQ(transport.calls.size(), 2) << transport.calls.join(", ").toStdString();
+    EXPECT_TRUE(transport.calls[1].contains("base=v2")) << transport.calls[1].toStdString();
 }

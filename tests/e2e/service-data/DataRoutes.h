@@ -56,7 +56,8 @@ public:
         return QByteArray::fromStdString(session.value("access_token", std::string()));
     }
 
-    DataReply send(const QByteArray &method, const QString &path, const QByteArray &body = {}, bool authorised = true)
+    DataReply send(const QByteArray &method, const QString &path, const QByteArray &body = {}, bool authorised = true,
+                   const QList<std::pair<QByteArray, QByteArray>> &headers = {})
     {
         QUrl url = m_service.baseUrl();
         const qsizetype q = path.indexOf(QLatin1Char('?'));
@@ -69,6 +70,8 @@ public:
             request.setRawHeader("Authorization", "Bearer " + m_token);
         if (!body.isEmpty())
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
         QNetworkReply *reply = m_nam.sendCustomRequest(request, method, body);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -222,3 +222,27 @@ TEST_F(SmallFamilies, ChatAnswersCiteTheStoredTurnsAndSeriesMeetings)
 }
 
 } // namespace
+
+// A meeting made for a recording announces the version its personal notes are at; the notes taken
+// during the recording are saved against exactly that, once, and then against each answer.
+TEST_F(SmallFamilies, ARecordingsMeetingTakesItsPersonalNotesAgainstTheVersionItAnnounced)
+{
+    const Json created = alice.send("POST", QStringLiteral("/api/meetings"),
+                                    Json{{"client_job_id", "job-1"}, {"started_at", "2026-12-29T14:41:00Z"},
+                                         {"attendees", Json::array({"ann@example.test", "ben@example.test"})},
+                                         {"title", "Design review"}})
+                             .json();
+    ASSERT_TRUE(created["personal_notes_initial_version"].is_string()) << created.dump();
+    const QString path = QStringLiteral("/api/meetings/%1/personal-notes").arg(QString::fromStdString(created["id"].get<std::string>()));
+    const auto put = [&](const std::string &base, const char *text) {
+        return alice.send("PUT", path, QByteArray(text), true, {{"x-base-updated-at", QByteArray::fromStdString(base)}});
+    };
+    const DataReply first = put(created["personal_notes_initial_version"].get<std::string>(), "- [ ] agenda\n\nduring the call");
+    ASSERT_EQ(first.status, 200) << first.body.toStdString();
+    const std::string next = first.json()["personal_notes_updated_at"].get<std::string>();
+    EXPECT_EQ(put(next, "second save").status, 200);
+    // The announced version is used up: a save still based on it is stale.
+    const DataReply stale = put(created["personal_notes_initial_version"].get<std::string>(), "late");
+    EXPECT_EQ(stale.status, 409);
+    EXPECT_EQ(stale.json()["detail"]["current"]["personal_notes"], "second save");
+}

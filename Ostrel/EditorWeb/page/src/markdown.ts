@@ -16,8 +16,9 @@ function listIsTight(tokens: readonly Token[], i: number): boolean {
 
 const taskMarker = /^\[([ xX])\](?: |$)/;
 
-// Turns "- [ ] text" items into task items: a bullet list whose items all start with a marker
-// becomes a task list (a mixed list stays a bullet list, so nothing is silently re-typed).
+// Turns "- [ ] text" items into task items. A list whose items are partly checklist items is
+// split into runs of one kind each, so that every item keeps its box or its bullet; the serializer
+// writes such adjacent runs back as the one list they came from.
 function checklists(md: MarkdownIt) {
   md.core.ruler.after("inline", "ostrel_checklists", (state) => {
     const tokens = state.tokens;
@@ -38,11 +39,11 @@ function checklists(md: MarkdownIt) {
         return para && para.type == "paragraph_open" && inline && inline.type == "inline" && taskMarker.test(inline.content)
           ? inline : null;
       });
-      if (inlines.some((x) => x == null)) continue;
-      tokens[i].type = "task_list_open";
-      tokens[end].type = "task_list_close";
+      const isTask = inlines.map((x) => x != null);
+      if (!isTask.some((x) => x)) continue;
       items.forEach((at, n) => {
-        const inline = inlines[n]!;
+        const inline = inlines[n];
+        if (!inline) return;
         const checked = taskMarker.exec(inline.content)![1] != " ";
         tokens[at].type = "task_item_open";
         tokens[at].attrSet("checked", checked ? "true" : "false");
@@ -57,8 +58,32 @@ function checklists(md: MarkdownIt) {
           }
         }
       });
+      const kind = (task: boolean) => (task ? "task_list" : "bullet_list");
+      tokens[i].type = kind(isTask[0]) + "_open";
+      tokens[end].type = kind(isTask[isTask.length - 1]) + "_close";
+      // From the last item back, so that the earlier positions stay where they are.
+      for (let n = items.length - 1; n > 0; n--) {
+        if (isTask[n] == isTask[n - 1]) continue;
+        const close = new state.Token(kind(isTask[n - 1]) + "_close", tokens[i].tag, -1);
+        const open = new state.Token(kind(isTask[n]) + "_open", tokens[i].tag, 1);
+        for (const t of [close, open]) {
+          t.level = level;
+          t.block = true;
+          t.markup = tokens[i].markup;
+        }
+        tokens.splice(items[n], 0, close, open);
+      }
     }
   });
+}
+
+// A tight list right after a tight list of the other kind is the rest of one mixed list: one line
+// break between them keeps it one list when it is read again.
+function continueMixedList(state: MarkdownSerializerState, node: PMNode, parent: PMNode, index: number) {
+  if (index == 0 || !node.attrs.tight) return;
+  const before = parent.child(index - 1);
+  const other = node.type.name == "taskList" ? "bulletList" : "taskList";
+  if (before.type.name == other && before.attrs.tight) (state as any).flushClose(1);
 }
 
 export function markdownIt(): MarkdownIt {
@@ -184,10 +209,12 @@ export function createSerializer(): MarkdownSerializer {
         state.write("---");
         state.closeBlock(node);
       },
-      bulletList(state, node) {
+      bulletList(state, node, parent, index) {
+        continueMixedList(state, node, parent, index);
         state.renderList(node, "  ", () => "- ");
       },
-      taskList(state, node) {
+      taskList(state, node, parent, index) {
+        continueMixedList(state, node, parent, index);
         state.renderList(node, "  ", (i) => (node.child(i).attrs.checked ? "- [x] " : "- [ ] "));
       },
       orderedList(state, node) {

@@ -39,11 +39,24 @@ test("the program's own Markdown round-trips exactly", () => {
   for (const [name, md] of exact) assert.equal(roundTrip(md), md, name);
 });
 
-test("a mixed list stays a bullet list with its brackets as text", () => {
-  const md = "- [ ] task\n- plain";
-  const doc = codec.parse(md);
-  assert.equal(doc.firstChild.type.name, "bulletList");
-  assert.equal(roundTrip(md), "- \\[ \\] task\n- plain");
+// Lists written by other programs mix checklist items and bullets: each item keeps its own kind,
+// and the list comes back as it was written (no item's box turns into bracket text).
+test("a mixed list keeps each item's box or bullet and round-trips", () => {
+  const kinds = (md) => { const out = []; codec.parse(md).forEach((n) => out.push(n.type.name)); return out; };
+  const cases = [
+    ["- [x] book the train\n- hotel", ["taskList", "bulletList"]],
+    ["- hotel\n- [x] book the train\n- [ ] pack\n- taxi", ["bulletList", "taskList", "bulletList"]],
+    ["- [ ] loose\n\n- plain", ["taskList", "bulletList"]],
+    ["- parent\n  - [x] done\n  - plain child\n- [ ] last", ["bulletList", "taskList"]],
+  ];
+  for (const [md, expected] of cases) {
+    assert.deepEqual(kinds(md), expected, md);
+    assert.equal(roundTrip(md), md, md);
+    assert.ok(!roundTrip(md).includes("\\["), md);
+  }
+  const doc = codec.parse("- [x] book the train\n- hotel");
+  assert.equal(doc.firstChild.firstChild.attrs.checked, true);
+  assert.equal(doc.firstChild.textContent, "book the train");
 });
 
 test("checklist items parse with their state and text", () => {

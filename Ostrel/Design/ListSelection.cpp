@@ -6,7 +6,10 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Support/FriendlyError.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
@@ -354,9 +357,20 @@ std::optional<QString> write(const QString &path, const QString &text)
     return std::nullopt;
 }
 
+QString documentsFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+QString suggestedPath(const QString &fileName)
+{
+    return QDir(documentsFolder()).filePath(fileName);
+}
+
 void saveMarkdownFile(const QString &text, const QString &fileName, QWidget *parent)
 {
-    const QString path = QFileDialog::getSaveFileName(parent, QString(), fileName);
+    const QString path = QFileDialog::getSaveFileName(parent, QString(), suggestedPath(fileName));
     if (path.isEmpty())
         return;
     const std::optional<QString> error = write(path, text);

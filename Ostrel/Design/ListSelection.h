@@ -145,7 +145,14 @@ namespace MarkdownExport {
 // Writes the text as UTF-8, replacing the file whole; the error text when it could not.
 std::optional<QString> write(const QString &path, const QString &text);
 
-// Asks where to save (suggesting `fileName`), writes, and tells the user when writing failed.
+// Where save and export dialogs open: the user's documents folder (their home folder when it has
+// none), never the folder the program was started in.
+QString documentsFolder();
+// `fileName` in documentsFolder().
+QString suggestedPath(const QString &fileName);
+
+// Asks where to save (suggesting `fileName` in the documents folder), writes, and tells the user
+// when writing failed.
 // Cancelling does nothing.
 void saveMarkdownFile(const QString &text, const QString &fileName, QWidget *parent = nullptr);
 

@@ -743,6 +743,15 @@ void MeetingsPage::syncSelection()
         flushNotes();
         m_detail->select(selection);
     }
+    // The service writes a recorded meeting's transcript (and may write its notes) as it
+    // processes it: the shown meeting is read again when the list reports a new status for it.
+    const auto meeting = selection ? meetingOut(*selection) : std::nullopt;
+    const std::optional<std::pair<QString, QString>> status =
+        meeting ? std::optional(std::pair(meeting->id, meeting->status.rawValue())) : std::nullopt;
+    if (status && m_shownStatus && m_shownStatus->first == status->first && m_shownStatus->second != status->second)
+        m_detail->reload();
+    if (status || !selection)
+        m_shownStatus = status;
 }
 
 QString MeetingsPage::sortRaw() const

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -343,6 +344,8 @@ private:
     int m_shownRevision = -1;
     std::optional<QString> m_shownContentID;
     bool m_rendering = false;
+    // The shown meeting's id and status as the list last reported them.
+    std::optional<std::pair<QString, QString>> m_shownStatus;
     int m_swipe = 0;
     QString m_swipeRow;
     UpcomingMeetingDetail *m_upcomingDetail = nullptr;

@@ -1121,7 +1121,8 @@ void MeetingsSection::markdownNext(std::vector<MeetingOut> meetings, std::size_t
         notify();
         return;
     }
-    if (index == meetings.size() || !m_services.meetingMarkdown) {
+    const auto &markdown = toFile && m_services.meetingExport ? m_services.meetingExport : m_services.meetingMarkdown;
+    if (index == meetings.size() || !markdown) {
         if (index == meetings.size() && m_services.deliverMarkdown)
             m_services.deliverMarkdown(MeetingsMarkdown::document(parts), toFile);
         m_selectionBusy = false;
@@ -1129,8 +1130,7 @@ void MeetingsSection::markdownNext(std::vector<MeetingOut> meetings, std::size_t
         return;
     }
     QPointer<MeetingsSection> self(this);
-    m_services.meetingMarkdown(meetings[index], [self, meetings, index, parts, toFile, epoch](QString text,
-                                                                                             std::exception_ptr error) mutable {
+    markdown(meetings[index], [self, meetings, index, parts, toFile, epoch](QString text, std::exception_ptr error) mutable {
         if (!self)
             return;
         if (error) {

@@ -145,6 +145,9 @@ public:
         std::function<void(const QString &meetingID, const QVariantMap &fields, Done)> sendMeetingChange;
         // The Markdown of one meeting (loaded content, cache, else the service) and its delivery.
         std::function<void(const MeetingOut &, std::function<void(QString, std::exception_ptr)>)> meetingMarkdown;
+        // The same for a file: the whole meeting (date, attendees, notes, action items, transcript);
+        // the copied form when none.
+        std::function<void(const MeetingOut &, std::function<void(QString, std::exception_ptr)>)> meetingExport;
         std::function<void(const QString &markdown, bool toFile)> deliverMarkdown;
         // The watched calendars' events of a local series.
         std::function<std::vector<LocalEvent>(Date from, Date to, const QString &seriesKey)> seriesEvents;

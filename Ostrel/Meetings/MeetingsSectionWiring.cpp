@@ -16,6 +16,7 @@
 #include "OstrelKit/Meetings/MeetingHistoryStore.h"
 #include "OstrelKit/Meetings/MeetingsMarkdown.h"
 #include "OstrelKit/Models/MeetingContent.h"
+#include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/Log.h"
@@ -312,30 +313,50 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
     }
 
     // One meeting's section of the Markdown document: the cached content, else the service's,
-    // with edits not yet saved laid over it.
-    s.meetingMarkdown = [cache](const MeetingOut &meeting, std::function<void(QString, std::exception_ptr)> reply) {
-        [](ReadCache *readCache, QString id, std::function<void(QString, std::exception_ptr)> done) -> QCoro::Task<> {
-            std::optional<MeetingContent> content;
-            std::exception_ptr error;
-            if (readCache)
-                content = readCache->read<MeetingContent>(ReadCache::Kind::meetingContent, id);
-            if (!content) {
-                try {
-                    content = co_await ServerClient().fetchContent(id);
-                } catch (...) {
-                    error = std::current_exception();
+    // with edits not yet saved laid over it. An exported one also carries the date, the
+    // attendees, the action items and the transcript.
+    const auto markdownOf = [cache](bool whole) {
+        return [cache, whole](const MeetingOut &meeting, std::function<void(QString, std::exception_ptr)> reply) {
+            [](ReadCache *readCache, MeetingOut meeting, bool whole, std::function<void(QString, std::exception_ptr)> done) -> QCoro::Task<> {
+                const QString id = meeting.id;
+                std::optional<MeetingContent> content;
+                std::exception_ptr error;
+                if (readCache)
+                    content = readCache->read<MeetingContent>(ReadCache::Kind::meetingContent, id);
+                if (!content) {
+                    try {
+                        content = co_await ServerClient().fetchContent(id);
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
                 }
-            }
-            if (error || !content) {
-                done(QString(), error ? error : std::make_exception_ptr(std::runtime_error("no content")));
-                co_return;
-            }
-            const SaveHub &saves = SaveHub::shared();
-            const QString notes = saves.pendingContent(SaveHub::Kind::meetingNotes, id).value_or(content->notes);
-            const QString personal = saves.pendingContent(SaveHub::Kind::meetingPersonalNotes, id).value_or(content->personalNotes);
-            done(MeetingsMarkdown::section(content->title, notes, personal), nullptr);
-        }(cache, meeting.id, std::move(reply));
+                if (error || !content) {
+                    done(QString(), error ? error : std::make_exception_ptr(std::runtime_error("no content")));
+                    co_return;
+                }
+                const SaveHub &saves = SaveHub::shared();
+                const QString notes = saves.pendingContent(SaveHub::Kind::meetingNotes, id).value_or(content->notes);
+                const QString personal = saves.pendingContent(SaveHub::Kind::meetingPersonalNotes, id).value_or(content->personalNotes);
+                if (!whole) {
+                    done(MeetingsMarkdown::section(content->title, notes, personal), nullptr);
+                    co_return;
+                }
+                MeetingsMarkdown::Meeting exported;
+                exported.title = content->title.trimmed().isEmpty() ? meeting.title : content->title;
+                if (meeting.startedAt != Date::distantPast())
+                    exported.startedAt = meeting.startedAt;
+                exported.attendees = content->attendees.empty() ? meeting.attendees : content->attendees;
+                exported.notes = notes;
+                exported.personalNotes = personal;
+                for (const TaskOut &task : OpHub::shared().meetingTasks(id))
+                    exported.actionItems.push_back({task.title, task.done});
+                exported.transcript = content->transcript.value_or(QString());
+                done(MeetingsMarkdown::exportSection(exported), nullptr);
+            }(cache, meeting, whole, std::move(reply));
+        };
     };
+    s.meetingMarkdown = markdownOf(false);
+    s.meetingExport = markdownOf(true);
     s.deliverMarkdown = [](const QString &markdown, bool toFile) {
         if (toFile) {
             MarkdownExport::saveMarkdownFile(markdown, QStringLiteral("Meetings.md"), QApplication::activeWindow());

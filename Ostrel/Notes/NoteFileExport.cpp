@@ -40,6 +40,12 @@ QString fileName(const QString &title)
     return out.isEmpty() ? Strings::Notes::untitled() : out;
 }
 
+QString suggestedName(const QString &storedTitle, const QString &body, const QString &extension)
+{
+    const QString shown = NoteTitle::from(body);
+    return fileName(shown.isEmpty() ? storedTitle : shown) + QLatin1Char('.') + extension;
+}
+
 QString uniqueFileName(const QString &title, const QString &extension, QSet<QString> &taken)
 {
     const QString base = fileName(title);

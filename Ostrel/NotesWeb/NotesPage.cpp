@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
+#include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
@@ -88,7 +89,7 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         };
     if (!m_options.backend.saveMarkdownFile)
         m_options.backend.saveMarkdownFile = [this](const QString &text, const QString &fileName) {
-            const QString path = QFileDialog::getSaveFileName(this, QString(), fileName, Strings::App::markdownMd());
+            const QString path = QFileDialog::getSaveFileName(this, QString(), MarkdownExport::suggestedPath(fileName), Strings::App::markdownMd());
             if (path.isEmpty())
                 return;
             try {
@@ -563,8 +564,8 @@ void NotesPage::exportNote(bool asPlainText)
         return;
     NoteOut note = m_model->currentNote().value_or(NoteOut{});
     const QString extension = asPlainText ? QStringLiteral("txt") : QStringLiteral("md");
-    const QString suggested = NoteFileExport::fileName(note.displayTitle()) + QLatin1Char('.') + extension;
-    const QString path = QFileDialog::getSaveFileName(this, QString(), suggested,
+    const QString suggested = NoteFileExport::suggestedName(note.title, *m_model->body(), extension);
+    const QString path = QFileDialog::getSaveFileName(this, QString(), MarkdownExport::suggestedPath(suggested),
                                                       asPlainText ? Strings::App::plainTextTxt() : Strings::App::markdownMd());
     if (path.isEmpty())
         return;
@@ -579,7 +580,7 @@ void NotesPage::exportNote(bool asPlainText)
 
 void NotesPage::exportAll(QWidget *parent, bool asPlainText, const Options &options)
 {
-    const QString folder = QFileDialog::getExistingDirectory(parent, Strings::App::chooseWhereToExportYour());
+    const QString folder = QFileDialog::getExistingDirectory(parent, Strings::App::chooseWhereToExportYour(), MarkdownExport::documentsFolder());
     if (folder.isEmpty())
         return;
     NoteFileExport::Sources sources;

@@ -1,5 +1,7 @@
 #include "relay/RelaySessionAudio.h"
 
+#include "live/LiveTranscript.h"
+
 #include <algorithm>
 
 namespace ostrel::service::relay {
@@ -29,7 +31,7 @@ Doc wordDoc(const QString &epochID, int channel, const RecognizedWord &word)
     doc["channel"] = channel;
     doc["first_sample"] = word.firstSample;
     doc["end_sample"] = word.endSample;
-    doc["speaker"] = channel == 0 ? "Speaker 1" : "Speaker 2";
+    doc["speaker"] = live::channelSpeaker(channel);
     doc["text"] = word.text;
     return doc;
 }

@@ -1,9 +1,10 @@
 // How the stand-in finishes a meeting's processing: a meeting whose live session completed is
-// "processing" for a short delay and then "complete" with the live words as its transcript. A
-// meeting still "recording" whose relay has heard nothing new for a while (its program died
+// "processing" for a short delay and then "complete" with the live words, as speaker turns, for
+// its transcript. A meeting still "recording" whose relay has heard nothing new for a while (its program died
 // mid-session) is processed from what the relay heard once someone asks about it again.
 
 #include "live/LiveStore.h"
+#include "live/LiveTranscript.h"
 #include "routes/MeetingTables.h"
 
 #include <QtCore/QDateTime>
@@ -47,16 +48,8 @@ qint64 heardEndOf(Store &store, const QString &sessionID)
 
 void startMeetingProcessing(Store &store, const QString &owner, const QString &sessionID, Doc &meeting)
 {
-    // The meeting's transcript is the live words, in order.
-    std::vector<Doc> words = live::wordsAfter(store, sessionID, -1);
-    std::sort(words.begin(), words.end(), [](const Doc &a, const Doc &b) {
-        return std::pair(a.value("first_sample", qint64(0)), a.value("channel", 0)) <
-               std::pair(b.value("first_sample", qint64(0)), b.value("channel", 0));
-    });
-    std::string transcript;
-    for (const Doc &word : words)
-        transcript += (transcript.empty() ? "" : " ") + word.value("text", std::string());
-    meeting["transcript"] = transcript;
+    // The meeting's transcript is the live words as speaker turns.
+    meeting["transcript"] = live::transcriptMarkdown(live::wordsAfter(store, sessionID, -1));
     meeting["status"] = "processing";
     const QString id = qtext(meeting["id"]);
     meetingTable().put(store, owner, id, meeting);

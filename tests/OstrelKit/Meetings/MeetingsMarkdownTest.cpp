@@ -1,4 +1,6 @@
 #include "OstrelKit/Meetings/MeetingsMarkdown.h"
+#include "OstrelKit/Models/TranscriptTurn.h"
+#include "OstrelKit/Strings/CatalogueDates.h"
 
 #include <gtest/gtest.h>
 
@@ -13,4 +15,31 @@ TEST(MeetingsMarkdown, SectionsAndTheirSeparator)
     EXPECT_EQ(MeetingsMarkdown::section(QStringLiteral("Empty"), {}, {}), QStringLiteral("# Empty\n\n"));
     EXPECT_EQ(MeetingsMarkdown::document({QStringLiteral("# A\n\nx"), QStringLiteral("# B\n\n")}),
               QStringLiteral("# A\n\nx\n\n---\n\n# B\n\n"));
+}
+
+TEST(MeetingsMarkdown, AnExportedSectionCarriesTheWholeMeeting)
+{
+    MeetingsMarkdown::Meeting meeting;
+    meeting.title = QStringLiteral("Design review");
+    meeting.startedAt = Date(820000000.0);
+    meeting.attendees = {QStringLiteral("Ann Lee"), QStringLiteral(" "), QStringLiteral("Maria Silva")};
+    meeting.notes = QStringLiteral("Ship the beta.\n");
+    meeting.personalNotes = QStringLiteral("Ask about budget.");
+    meeting.actionItems = {{QStringLiteral("Draft agenda"), false}, {QStringLiteral("Book\nroom"), true}};
+    meeting.transcript = QStringLiteral("**You** [0:01]: Shall we start?\n\n**Maria Silva** [0:04]: Yes.\n");
+    const QString date = Strings::CatalogueDates::abbreviatedDateShortTime(*meeting.startedAt);
+    EXPECT_EQ(MeetingsMarkdown::exportSection(meeting),
+              QStringLiteral("# Design review\n\n"
+                             "Date: %1  \nAttendees: Ann Lee, Maria Silva\n\n"
+                             "## Notes\n\nShip the beta.\n\nAsk about budget.\n\n"
+                             "## Action items\n\n- [ ] Draft agenda\n- [x] Book room\n\n"
+                             "## Transcript\n\n**You** [0:01]: Shall we start?\n\n**Maria Silva** [0:04]: Yes.\n")
+                  .arg(date));
+    // The exported transcript is the same turns the meeting page shows.
+    const QString exported = MeetingsMarkdown::exportSection(meeting);
+    EXPECT_EQ(TranscriptTurn::parse(exported).size(), 2u);
+
+    // A meeting with nothing but its title: no empty headings.
+    EXPECT_EQ(MeetingsMarkdown::exportSection({QStringLiteral("Quiet"), std::nullopt, {}, QStringLiteral(" \n"), {}, {}, {}}),
+              QStringLiteral("# Quiet\n"));
 }

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/ListSelection.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QContextMenuEvent>
@@ -307,6 +308,33 @@ TEST(MarkdownExport, WritesWholeFilesAndReportsFailures)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), text.toUtf8());
     EXPECT_TRUE(MarkdownExport::write(dir.filePath(QStringLiteral("missing/Notes.md")), text).has_value());
+}
+
+// A save dialog opens in the documents folder, never where the program happened to start.
+TEST(MarkdownExport, SuggestsTheDocumentsFolder)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    // No documents folder yet: the home folder.
+    EXPECT_EQ(MarkdownExport::suggestedPath(QStringLiteral("Meetings.md")), home.filePath(QStringLiteral("Meetings.md")));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+    EXPECT_EQ(MarkdownExport::suggestedPath(QStringLiteral("Meetings.md")), home.filePath(QStringLiteral("Documents/Meetings.md")));
+    EXPECT_EQ(MarkdownExport::documentsFolder(), home.filePath(QStringLiteral("Documents")));
+    // The desktop's own name for the folder wins.
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("config")) && QDir(home.path()).mkpath(QStringLiteral("Papers")));
+    QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    dirs.close();
+    EXPECT_EQ(MarkdownExport::suggestedPath(QStringLiteral("Trip checklist.md")), home.filePath(QStringLiteral("Papers/Trip checklist.md")));
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 } // namespace ostrel::test

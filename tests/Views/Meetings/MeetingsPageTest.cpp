@@ -259,6 +259,40 @@ TEST(MeetingsPage, ATurnIsEditedInPlaceAndANewSpeakerNameIsAskedForThisTurnOnly)
     EXPECT_TRUE(b.transcripts.back().second.startsWith(QStringLiteral("**Cy** [0:01]: Hello"))) << b.transcripts.back().second.toStdString();
 }
 
+// A meeting opened while the service processed it: its transcript comes only with processing's
+// end, which the list reports as a new status; the page reads the meeting again then.
+TEST(MeetingsPage, AMeetingShownWhileProcessingIsReadAgainWhenItsStatusChanges)
+{
+    PageBed b;
+    MeetingOut processing = meeting(QStringLiteral("M1"), 800000000 - 600);
+    processing.status = MeetingStatus(QStringLiteral("processing"));
+    b.section->setMeetings({processing});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.transcript = QString();
+    b.fetches.back().second(content, nullptr);
+    ASSERT_TRUE(b.page->transcript());
+    EXPECT_TRUE(b.page->transcript()->turns().empty());
+
+    // The list read again with the same status asks nothing more.
+    b.section->setMeetings({processing});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.fetches.size(), 1u);
+
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 600)});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 2u) << "the processed meeting was not read again";
+    EXPECT_EQ(b.fetches.back().first, QStringLiteral("M1"));
+    content.transcript = QStringLiteral("**You** [0:01]: Shall we start?\n\n**Speaker 1** [0:04]: Yes.\n");
+    b.fetches.back().second(content, nullptr);
+    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    ASSERT_EQ(turns->count(), 2);
+    EXPECT_TRUE(turns->item(0)->text().startsWith(QStringLiteral("You")));
+}
+
 TEST(MeetingsPage, RowCommandsArchiveExportAndDelete)
 {
     PageBed b;

@@ -50,6 +50,19 @@ TEST(NoteFileExport, HostileTitlesGiveSafeUniqueNames)
     EXPECT_FALSE(emoji.back().isHighSurrogate());
 }
 
+// One note's export is named after the title the editor shows, which the stored title (empty for
+// a note just made) can lag behind.
+TEST(NoteFileExport, ASingleNoteIsNamedAfterTheTitleItShows)
+{
+    EXPECT_EQ(NoteFileExport::suggestedName(QString(), QStringLiteral("# Trip checklist\n\n- [ ] passport\n"), QStringLiteral("md")),
+              QStringLiteral("Trip checklist.md"));
+    EXPECT_EQ(NoteFileExport::suggestedName(QStringLiteral("Old name"), QStringLiteral("Trip checklist\nmore"), QStringLiteral("txt")),
+              QStringLiteral("Trip checklist.txt"));
+    EXPECT_EQ(NoteFileExport::suggestedName(QStringLiteral("Stored"), QStringLiteral("\n\n"), QStringLiteral("md")), QStringLiteral("Stored.md"));
+    EXPECT_EQ(NoteFileExport::suggestedName(QString(), QString(), QStringLiteral("md")), Strings::Notes::untitled() + QStringLiteral(".md"));
+    EXPECT_EQ(NoteFileExport::suggestedName(QString(), QStringLiteral("# a/../b"), QStringLiteral("md")), QStringLiteral("a-..-b.md"));
+}
+
 TEST(NoteFileExport, ExportAllWritesUniqueFilesSkipsLockedNotesAndPrefersUnsavedText)
 {
     TempFolder folder;

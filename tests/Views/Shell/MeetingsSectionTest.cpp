@@ -81,6 +81,8 @@ struct Fakes {
     std::deque<std::tuple<QString, QVariantMap, MeetingsSection::Done>> changes;
     std::deque<std::pair<QString, std::function<void(QString, std::exception_ptr)>>> markdowns;
     std::vector<std::pair<QString, bool>> delivered;
+    // The meetings whose section was asked for in the exported (whole-meeting) form.
+    std::vector<QString> exports;
     int meetingViewed = 0;
     int seriesRefreshes = 0;
     int multiSelectionCleared = 0;
@@ -162,6 +164,10 @@ struct Fakes {
             changes.emplace_back(id, f, std::move(done));
         };
         s.meetingMarkdown = [this](const MeetingOut &m, auto reply) { markdowns.emplace_back(m.id, std::move(reply)); };
+        s.meetingExport = [this](const MeetingOut &m, auto reply) {
+            exports.push_back(m.id);
+            markdowns.emplace_back(m.id, std::move(reply));
+        };
         s.deliverMarkdown = [this](const QString &text, bool toFile) { delivered.emplace_back(text, toFile); };
         s.seriesEvents = [this](Date, Date, const QString &key) {
             ++localReads;
@@ -747,6 +753,8 @@ TEST(MeetingsSection, SelectionActionFailuresReportOnlyForTheSameAccount)
     s.fakes.markdowns.front().second(QStringLiteral("# One"), {});
     s.fakes.markdowns.back().second({}, failure("gone"));
     EXPECT_TRUE(s.fakes.delivered.empty()) << "nothing gathered goes out";
+    // A file gets the whole meeting; a copy (below) the notes alone.
+    EXPECT_EQ(s.fakes.exports, (std::vector<QString>{QStringLiteral("M1"), QStringLiteral("M2")}));
     EXPECT_TRUE(s->selectionActionError());
     EXPECT_FALSE(s->selectionBusy());
     EXPECT_EQ(s.fakes.markdowns.size(), 2u);
@@ -765,6 +773,7 @@ TEST(MeetingsSection, SelectionActionFailuresReportOnlyForTheSameAccount)
     s.fakes.markdowns.back().second(QStringLiteral("# Two"), {});
     ASSERT_EQ(s.fakes.delivered.size(), 1u);
     EXPECT_EQ(s.fakes.delivered.front(), std::make_pair(QStringLiteral("# One\n\n---\n\n# Two"), false));
+    EXPECT_EQ(s.fakes.exports.size(), 2u);
 
     // A failed change: the rest stays, no reload, the error flag until the dialog closes.
     s->toggleArchived(three);

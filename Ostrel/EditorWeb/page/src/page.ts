@@ -304,6 +304,20 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     post({ type: "inlineWriting", markdown: JSON.stringify({ id, action, text }), gen });
   }
 
+  // ---- a press below the text ----------------------------------------------------------------
+  // The page is taller than a short document: a press in the empty space below it puts the caret
+  // at the end, as in a text field, so the keys typed next reach the editor.
+  doc.addEventListener("mousedown", (event) => {
+    if (event.button != 0 || !editor.isEditable) return;
+    const target = event.target as Node | null;
+    const element = target && target.nodeType == 1 ? (target as Element) : target?.parentElement ?? null;
+    if (target && (editor.view.dom.contains(target) || tagRow.contains(target))) return;
+    if (element?.closest(".page-popup, button, a, input, textarea, select")) return;
+    if (event.clientY < editor.view.dom.getBoundingClientRect().bottom) return;
+    event.preventDefault();
+    editor.commands.focus("end");
+  });
+
   // ---- clicks on links and images -----------------------------------------------------------
   surface.addEventListener("click", (event) => {
     const target = event.target as HTMLElement | null;

@@ -180,3 +180,29 @@ test("the / menu shows only while a command is typed, with the host's titles, an
   page.editor.commands.insertContent(" /");
   assert.deepEqual(titles(), ["Summarize", "Generate a template…"]);
 });
+
+test("a press below the text puts the caret at the end; presses in the text and read-only pages keep theirs", async () => {
+  const { window, page } = await makePage();
+  page.setMarkdown("First line\n\nSecond line", 1);
+  page.editor.commands.setTextSelection(1);
+  const press = (target, clientY) => {
+    const event = new window.MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0, clientY });
+    target.dispatchEvent(event);
+    return event.defaultPrevented;
+  };
+  const end = () => page.editor.state.doc.content.size - 1;
+  // Inside the text: the editor's own handling, nothing moved here.
+  assert.equal(press(page.editor.view.dom.querySelector("p"), 5), false);
+  assert.equal(page.editor.state.selection.from, 1);
+  // The empty page below the document.
+  assert.equal(press(window.document.documentElement, 400), true);
+  assert.equal(page.editor.state.selection.from, end());
+  assert.equal(page.editor.state.selection.empty, true);
+  page.editor.commands.insertContent("!");
+  assert.equal(page.flushForHost(), "First line\n\nSecond line!");
+  // A read-only page takes no caret.
+  page.editor.commands.setTextSelection(1);
+  page.setEditable(false);
+  assert.equal(press(window.document.body, 400), false);
+  assert.equal(page.editor.state.selection.from, 1);
+});

@@ -14,7 +14,9 @@
 #include <QtCore/QUuid>
 #include <QtNetwork/QLocalSocket>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ostrel::share {
 
@@ -64,17 +66,30 @@ QString inboxExtension(const QFileInfo &source)
 
 QString copyIntoInbox(const QString &source, const QString &inboxFolder, const ShareLimits &limits)
 {
+    const QString notAFile = QStringLiteral("%1 is not a file that can be shared.").arg(QFileInfo(source).fileName());
+    // Opened first, then looked at: a link is never followed, and a FIFO or device swapped in
+    // after a look by name can neither block the copy nor be read.
+    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw ShareError(notAFile);
     struct stat info {};
-    if (::stat(QFile::encodeName(source).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw ShareError(QStringLiteral("%1 is not a file that can be shared.").arg(QFileInfo(source).fileName()));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw ShareError(notAFile);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const QString tooLarge = QStringLiteral("%1 is larger than %2 MB and can't be shared with Ostrel.")
                                  .arg(QFileInfo(source).fileName())
                                  .arg(limits.imageBytes >> 20);
-    if (info.st_size > limits.imageBytes)
+    if (info.st_size > limits.imageBytes) {
+        ::close(fd);
         throw ShareError(tooLarge);
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    }
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw ShareError(QStringLiteral("%1 could not be read.").arg(QFileInfo(source).fileName()));
+    }
     if (!QDir().mkpath(inboxFolder))
         throw ShareError(QStringLiteral("Ostrel's share inbox could not be created."));
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower() + QLatin1Char('.') +
@@ -156,8 +171,15 @@ HandOff prepareHandOff(const ShareInput &input, const QString &scheme, const QSt
     if (input.items.isEmpty()) {
         if (!input.standardInput)
             throw ShareError(QStringLiteral("There is nothing to share."));
-        // Read no more than could ever be handed over.
-        const QByteArray bytes = input.standardInput->read(limits.urlBytes + 1);
+        // Read to the end (a pipe hands its text over in pieces), and no more than could ever
+        // be handed over.
+        QByteArray bytes;
+        while (bytes.size() <= limits.urlBytes) {
+            const QByteArray chunk = input.standardInput->read(limits.urlBytes + 1 - bytes.size());
+            if (chunk.isEmpty())
+                break;
+            bytes += chunk;
+        }
         if (bytes.size() > limits.urlBytes)
             throw ShareError(QStringLiteral("The text is too long to share with Ostrel."));
         return handOffText(scheme, QString::fromUtf8(bytes), limits);

@@ -2,11 +2,15 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QMutex>
 #include <QtCore/QUuid>
 #include <QtSql/QSqlError>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ostrel::service {
 
@@ -25,8 +29,22 @@ Store::Store(const QString &dataFolder, bool echoMail)
 {
     if (!QDir().mkpath(dataFolder))
         throw StoreError("cannot create the data folder");
+    // The folder holds accounts and sessions: this user's alone. SQLite gives its journal files
+    // the database file's mode, so the database is made 0600 before SQLite first opens it.
+    const QString databasePath = QDir(dataFolder).filePath(QStringLiteral("service.sqlite"));
+    if (::chmod(QFile::encodeName(dataFolder).constData(), 0700) != 0)
+        throw StoreError("cannot make the data folder private");
+    const int fd = ::open(QFile::encodeName(databasePath).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw StoreError("cannot make the database private");
+    }
+    ::close(fd);
+    for (const char *suffix : {"-wal", "-shm"})
+        ::chmod(QFile::encodeName(databasePath + QLatin1String(suffix)).constData(), 0600);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(QDir(dataFolder).filePath(QStringLiteral("service.sqlite")));
+    m_db.setDatabaseName(databasePath);
     // Connections wait for each other's write locks rather than failing at once.
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
     if (!m_db.open())

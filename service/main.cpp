@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
 
@@ -57,6 +58,8 @@ std::optional<QSslConfiguration> loadTls(const QString &certPath, const QString 
 
 int main(int argc, char **argv)
 {
+    // Everything the stand-in writes (data, lock, logs) is this user's alone.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ostrel-service"));
 
@@ -75,6 +78,8 @@ int main(int argc, char **argv)
                       QStringLiteral("A person's local run: print an invitation code, and every mailed link and code, on the console.")});
     parser.addOption({QStringLiteral("request-timeout-ms"), QStringLiteral("Time a request's head and body may take to arrive."),
                       QStringLiteral("ms"), QStringLiteral("30000")});
+    parser.addOption({QStringLiteral("head-timeout-ms"), QStringLiteral("Time a request's head may take to arrive."),
+                      QStringLiteral("ms"), QStringLiteral("10000")});
     parser.addOption({QStringLiteral("idle-timeout-ms"), QStringLiteral("Time an idle connection is kept open."),
                       QStringLiteral("ms"), QStringLiteral("60000")});
     parser.addOption({QStringLiteral("max-connections"), QStringLiteral("Connections served at once."), QStringLiteral("count"),
@@ -108,6 +113,7 @@ int main(int argc, char **argv)
     HttpLimits limits;
     bool limitsOk = true;
     for (const auto &[name, target] : {std::pair{QStringLiteral("request-timeout-ms"), &limits.requestTimeoutMs},
+                                       std::pair{QStringLiteral("head-timeout-ms"), &limits.headTimeoutMs},
                                        std::pair{QStringLiteral("idle-timeout-ms"), &limits.idleTimeoutMs},
                                        std::pair{QStringLiteral("max-connections"), &limits.maxConnections}}) {
         bool ok = false;

@@ -462,16 +462,24 @@ void OstrelApp::start()
     actions.oauthCallback = [](const QUrl &url) { return SystemBrowserSession::deliverCallback(url); };
     actions.helpRouteValid = UrlRouter::isHelpRoute;
     actions.blocksEditing = [] { return ClientPolicyCenter::shared().blocksEditing(); };
-    actions.confirmCapture = [](const QString &summary) {
+    // Opened, not executed: a nested event loop would read the next link and stack questions.
+    actions.confirmCapture = [](const QString &summary, std::function<void(bool)> answer) {
         const QString shown = summary.size() > 200 ? summary.left(200) + QChar(0x2026) : summary;
-        return QMessageBox::question(WindowPolicy::mainMeetingsWindow(), Strings::TextLookup::localizedText("Save to Ostrel?"),
-                                     Strings::TextLookup::localizedText("Another app asked Ostrel to save this as a new note:\n\n%1").arg(shown))
-            == QMessageBox::Yes;
+        auto *box = new QMessageBox(QMessageBox::Question, Strings::TextLookup::localizedText("Save to Ostrel?"),
+                                    Strings::TextLookup::localizedText("Another app asked Ostrel to save this as a new note:\n\n%1").arg(shown),
+                                    QMessageBox::Yes | QMessageBox::No, WindowPolicy::mainMeetingsWindow());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)](int) {
+            // Answered from the event loop, after the box has closed.
+            const bool yes = box->standardButton(box->clickedButton()) == QMessageBox::Yes;
+            QTimer::singleShot(0, qApp, [answer, yes] { answer(yes); });
+        });
+        box->open();
     };
     actions.bringMainWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
     installQuickCapture();
     actions.importSharedImage = [intake = m_shareIntake.get()](const QString &fileName, const std::optional<QString> &title) {
-        intake->importSharedImage(fileName, title);
+        return intake->importSharedImage(fileName, title);
     };
     actions.captureNote = [intake = m_shareIntake.get()](const QString &text) { intake->captureNote(text, true); };
     actions.openRoute = [](const QUrl &url) {

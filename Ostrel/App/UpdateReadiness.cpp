@@ -87,7 +87,15 @@ SoftwareUpdater::SoftwareUpdater()
         TransferRequest request;
         request.url = url;
         request.timeout = std::chrono::minutes(10);
-        const TransferReply reply = co_await transfer->send(std::move(request));
+        request.maxBodyBytes = limit;
+        TransferReply reply;
+        try {
+            reply = co_await transfer->send(std::move(request));
+        } catch (const TransferError &error) {
+            if (error.kind() == TransferError::Kind::TooLarge)
+                throw update::UpdateError(update::UpdateError::Kind::download, Strings::App::theDownloadIsLargerThan());
+            throw;
+        }
         if (!reply.isSuccess())
             throw update::UpdateError(update::UpdateError::Kind::download,
                                       QStringLiteral("The update server answered %1.").arg(reply.status));

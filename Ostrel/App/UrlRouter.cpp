@@ -36,6 +36,8 @@ const char *UrlRouter::outcomeName(Outcome outcome)
     case Outcome::captureImage: return "captureImage";
     case Outcome::captureText: return "captureText";
     case Outcome::captureDeclined: return "captureDeclined";
+    case Outcome::captureQueued: return "captureQueued";
+    case Outcome::captureDropped: return "captureDropped";
     case Outcome::openRoute: return "openRoute";
     case Outcome::malformedTarget: return "malformedTarget";
     case Outcome::unknownHost: return "unknownHost";
@@ -95,7 +97,7 @@ QString UrlRouter::hostAsWritten(const QString &address)
     return authority;
 }
 
-UrlRouter::Outcome UrlRouter::route(const QString &address) const
+UrlRouter::Outcome UrlRouter::route(const QString &address)
 {
     const QUrl url(address, QUrl::TolerantMode);
     if (m_actions.passwordReset && m_actions.passwordReset(url)) {
@@ -140,29 +142,72 @@ UrlRouter::Outcome UrlRouter::route(const QString &address) const
     return Outcome::unknownHost;
 }
 
-UrlRouter::Outcome UrlRouter::capture(const QUrl &url) const
+UrlRouter::Outcome UrlRouter::capture(const QUrl &url)
 {
     QList<std::pair<QString, QString>> items;
     if (url.isValid() && url.hasQuery())
         items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
-    const bool blocked = m_actions.blocksEditing && m_actions.blocksEditing();
+    if (m_actions.blocksEditing && m_actions.blocksEditing())
+        return Outcome::captureDeclined;
 
+    PendingCapture pending;
     if (const auto image = firstValue(items, QStringLiteral("image"))) {
-        const auto title = firstValue(items, QStringLiteral("title"));
-        if (blocked || !m_actions.importSharedImage)
+        if (!m_actions.importSharedImage)
             return Outcome::captureDeclined;
-        if (m_actions.confirmCapture && !m_actions.confirmCapture(title.value_or(*image)))
+        pending.image = image;
+        pending.title = firstValue(items, QStringLiteral("title"));
+        pending.summary = pending.title.value_or(*image);
+    } else {
+        pending.text = firstValue(items, QStringLiteral("text")).value_or(QString());
+        // Nothing would be captured: ask nobody.
+        if (pending.text.trimmed().isEmpty() || !m_actions.captureNote)
             return Outcome::captureDeclined;
-        m_actions.importSharedImage(*image, title);
+        pending.summary = pending.text;
+    }
+    if (!m_actions.confirmCapture)
+        return perform(pending);
+    // A flood of links must neither stack questions nor grow without bound.
+    if (m_waiting.size() >= size_t(kMaxWaitingCaptures)) {
+        qCWarning(Log::app()) << "Dropped a capture link: too many are waiting for an answer";
+        return Outcome::captureDropped;
+    }
+    m_waiting.push_back(std::move(pending));
+    if (m_asking)
+        return Outcome::captureQueued;
+    std::optional<Outcome> own;
+    m_firstOutcome = &own;
+    askNext();
+    m_firstOutcome = nullptr;
+    return own.value_or(Outcome::captureQueued);
+}
+
+void UrlRouter::askNext()
+{
+    if (m_asking || m_waiting.empty())
+        return;
+    m_asking = true;
+    auto answered = std::make_shared<bool>(false);
+    m_actions.confirmCapture(m_waiting.front().summary, [this, alive = std::weak_ptr<int>(m_alive), answered](bool yes) {
+        if (alive.expired() || std::exchange(*answered, true) || m_waiting.empty())
+            return;
+        const PendingCapture next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_asking = false;
+        const Outcome outcome = yes ? perform(next) : Outcome::captureDeclined;
+        if (m_firstOutcome)
+            *std::exchange(m_firstOutcome, nullptr) = outcome;
+        askNext();
+    });
+}
+
+UrlRouter::Outcome UrlRouter::perform(const PendingCapture &capture) const
+{
+    if (capture.image) {
+        if (!m_actions.importSharedImage(*capture.image, capture.title))
+            return Outcome::captureDeclined;
         return Outcome::captureImage;
     }
-    const QString text = firstValue(items, QStringLiteral("text")).value_or(QString());
-    // Nothing would be captured: ask nobody.
-    if (blocked || text.trimmed().isEmpty() || !m_actions.captureNote)
-        return Outcome::captureDeclined;
-    if (m_actions.confirmCapture && !m_actions.confirmCapture(text))
-        return Outcome::captureDeclined;
-    m_actions.captureNote(text);
+    m_actions.captureNote(capture.text);
     return Outcome::captureText;
 }
 

@@ -4,7 +4,9 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace ostrel::app {
@@ -23,7 +25,9 @@ public:
         bearImport,      // an import callback took it
         captureImage,
         captureText,
-        captureDeclined, // nothing captured: blocked by policy, refused by the user, or empty
+        captureDeclined, // nothing captured: blocked by policy, refused by the user or the intake, or empty
+        captureQueued,   // waits for the question that is open to be answered
+        captureDropped,  // too many captures were waiting: dropped unasked
         openRoute,       // window brought forward, route posted
         malformedTarget, // logged
         unknownHost,     // logged
@@ -37,9 +41,11 @@ public:
         std::function<bool(const QUrl &)> helpRouteValid;
         std::function<bool()> blocksEditing;
         // Any program on the machine can open our links, so a capture that would create a note
-        // is confirmed by the user first; false drops it.
-        std::function<bool(const QString &summary)> confirmCapture;
-        std::function<void(const QString &fileName, const std::optional<QString> &title)> importSharedImage;
+        // is confirmed by the user first: the question is asked without blocking, and `answer`
+        // is called once (false drops it). Only one question is open at a time.
+        std::function<void(const QString &summary, std::function<void(bool)> answer)> confirmCapture;
+        // False when the intake refused the image.
+        std::function<bool(const QString &fileName, const std::optional<QString> &title)> importSharedImage;
         std::function<void(const QString &text)> captureNote;
         std::function<void()> bringMainWindowForward;
         // Posts "ziririvi.openRoute" with {"url": absolute string}.
@@ -48,8 +54,14 @@ public:
 
     UrlRouter(QSet<QString> schemes, Actions actions);
 
-    // The address as it arrived: its host is compared as written.
-    Outcome route(const QString &address) const;
+    // The address as it arrived: its host is compared as written. A capture whose question is
+    // answered at once reports its result; otherwise it reports captureQueued.
+    Outcome route(const QString &address);
+
+    // Captures waiting behind the open question, at most: any program of the user can write
+    // links to the program, and each one waiting costs a question.
+    static constexpr int kMaxWaitingCaptures = 16;
+    int waitingCaptures() const { return int(m_waiting.size()); }
 
     // The URL for a log line: scheme, host and path, never the query or fragment (a capture's
     // text or a token must not reach the log).
@@ -66,10 +78,25 @@ public:
     static inline const QString kOpenRoute = QStringLiteral("ziririvi.openRoute");
 
 private:
-    Outcome capture(const QUrl &url) const;
+    struct PendingCapture {
+        QString summary;
+        std::optional<QString> image;
+        std::optional<QString> title;
+        QString text;
+    };
+
+    Outcome capture(const QUrl &url);
+    Outcome perform(const PendingCapture &capture) const;
+    // Asks about the first waiting capture unless a question is open.
+    void askNext();
 
     QSet<QString> m_schemes;
     Actions m_actions;
+    std::deque<PendingCapture> m_waiting;
+    bool m_asking = false;
+    // Where the capture being routed puts its outcome when its answer comes at once.
+    std::optional<Outcome> *m_firstOutcome = nullptr;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace ostrel::app

@@ -26,6 +26,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QTimeZone>
@@ -119,8 +120,8 @@ QString decodeText(const QByteArray &bytes)
 
 class Reader {
 public:
-    Reader(const QString &draftID, const std::optional<QString> &staging, bool obsidian)
-        : m_draftID(draftID), m_staging(staging), m_obsidian(obsidian)
+    Reader(const QString &draftID, const std::optional<QString> &staging, bool obsidian, const CancellationToken &cancel)
+        : m_draftID(draftID), m_staging(staging), m_obsidian(obsidian), m_cancel(cancel)
     {
     }
 
@@ -135,6 +136,8 @@ public:
         expandArchives();
         checkBundles();
         convertAll();
+        if (m_candidates.size() > ImportCSV::maximumCandidates)
+            throw Failure(Strings::App::thisSelectionHasTooManyItems());
         return assemble(names);
     }
 
@@ -159,26 +162,55 @@ private:
         // Hidden entries are not listed; links are skipped, never followed.
         const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
         for (const QFileInfo &entry : entries) {
+            m_cancel.throwIfCancelled();
             if (entry.isSymLink())
                 continue;
             if (entry.isDir())
                 walk(QDir(entry.absoluteFilePath()), root, rootName);
             else
-                addFile(entry, rootName + QLatin1Char('/') + entry.absoluteFilePath().mid(root.size() + 1));
+                addFile(entry, rootName + QLatin1Char('/') + entry.absoluteFilePath().mid(root.size() + 1), root);
         }
     }
 
-    void addFile(const QFileInfo &info, const QString &key)
+    // The real place of an open file, from the descriptor itself.
+    static QString openedPath(int fd)
+    {
+        return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+    }
+
+    // `inside`: the chosen folder a listed file must still be in once it is open.
+    void addFile(const QFileInfo &info, const QString &key, const QString &inside = {})
     {
         if (info.isSymLink() || !info.isFile())
             return;
-        const qint64 size = info.size();
+        // What was listed may have been swapped since, for a link or a FIFO: the file is opened
+        // without following a link and without blocking, and what is open is what is checked.
+        const int fd = ::open(QFile::encodeName(info.absoluteFilePath()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return;
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return;
+        }
+        if (!inside.isEmpty()) {
+            const QString real = openedPath(fd);
+            const QString root = QFileInfo(inside).canonicalFilePath();
+            if (root.isEmpty() || !real.startsWith(root + QLatin1Char('/'))) {
+                ::close(fd);
+                return;
+            }
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw Failure(file.errorString());
+        }
+        const qint64 size = qint64(opened.st_size);
         if (size < 0 || size > ImportArchive::maximumFileBytes || m_total + size > ImportArchive::maximumTotalBytes ||
             m_files.size() > 4999)
             throw Failure(limitsMessage);
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            throw Failure(file.errorString());
         // One byte past the bound tells a file that grew since its size was taken. Read in steps:
         // asking for the whole bound at once would reserve 50 MB for every small file.
         QByteArray bytes = file.read(size + 1);
@@ -235,7 +267,7 @@ private:
             m_files.erase(key);
             QStringList stored;
             try {
-                for (auto &[path, data] : ImportArchive::entries(bytes)) {
+                for (auto &[path, data] : ImportArchive::entries(bytes, m_inflateBudget)) {
                     const QString inner = key + QLatin1Char('/') + path;
                     if (m_files.count(inner) || m_total + data.size() > ImportArchive::maximumTotalBytes)
                         throw Failure(Strings::App::theExpandedFilesExceed250());
@@ -333,8 +365,14 @@ private:
                 continue;
             if (ext == QLatin1String("textbundle"))
                 continue;
+            m_cancel.throwIfCancelled();
+            // Many files of many rows each: the selection as a whole is bounded too.
+            if (m_candidates.size() > ImportCSV::maximumCandidates)
+                throw Failure(Strings::App::thisSelectionHasTooManyItems());
             try {
                 convert(key, ext);
+            } catch (const CancelledError &) {
+                throw;
             } catch (const std::exception &error) {
                 FailureScope::shared().report(FailureOperation::importRead, error);
                 ImportItem item = ImportItem::make(key, QStringLiteral("unknown"), lastComponent(key), QString());
@@ -374,11 +412,11 @@ private:
         } else if (ext == QLatin1String("html") || ext == QLatin1String("htm")) {
             const auto result = ImportHTML::convert(decodeText(bytes), [&](const QString &source, const std::optional<QString> &) {
                 return htmlImage(source, key);
-            });
+            }, m_cancel);
             item.body = result.markdown + QStringLiteral("\n\n") + stage(bytes, lastComponent(key), QStringLiteral("text/html"), AssetMode::source);
             warnings += result.warnings;
         } else if (ext == QLatin1String("docx")) {
-            const auto entries = ImportArchive::entries(bytes);
+            const auto entries = ImportArchive::entries(bytes, m_inflateBudget);
             const auto result = ImportDOCX::convert(entries, [&](const QString &path) -> std::optional<QString> {
                 const auto found = entries.find(path);
                 if (found == entries.end())
@@ -394,7 +432,7 @@ private:
                               QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"), AssetMode::source);
             warnings += result.warnings;
         } else if (ext == QLatin1String("rtf")) {
-            const QString markdown = ImportRTF::markdown(ImportRTF::runs(bytes), [&](const QByteArray &data, const QString &name) {
+            const QString markdown = ImportRTF::markdown(ImportRTF::runs(bytes, m_cancel), [&](const QByteArray &data, const QString &name) {
                 return stage(data, name, std::nullopt, modeFor(name));
             });
             warnings << QStringLiteral("Check rich text formatting. The original file is kept.");
@@ -403,7 +441,7 @@ private:
             convertEvernote(key, bytes);
             return;
         } else if (ext == QLatin1String("csv")) {
-            for (ImportCandidate &candidate : ImportCSV::candidates(decodeText(bytes), key, QTimeZone::systemTimeZone()))
+            for (ImportCandidate &candidate : ImportCSV::candidates(decodeText(bytes), key, QTimeZone::systemTimeZone(), m_cancel))
                 m_candidates.push_back(std::move(candidate));
             return;
         } else if (ext == QLatin1String("zip") || ext == QLatin1String("textpack")) {
@@ -546,7 +584,7 @@ private:
     void convertEvernote(const QString &key, const QByteArray &bytes)
     {
         QHash<QString, int> seen;
-        for (const ImportENEX::Note &note : ImportENEX::notes(bytes)) {
+        for (const ImportENEX::Note &note : ImportENEX::notes(bytes, ImportArchive::maximumFileBytes, ImportArchive::maximumTotalBytes, m_cancel)) {
             QHash<QString, QString> links;
             QStringList attachmentWarnings;
             for (const ImportENEX::Resource &resource : note.resources) {
@@ -565,7 +603,7 @@ private:
                 if (found == links.cend())
                     return std::nullopt;
                 return *found;
-            });
+            }, m_cancel);
             const QByteArray material = note.title.toUtf8() + '\0' + note.created.toUtf8() + '\0' + note.content.toUtf8();
             const QString digest = QString::fromLatin1(QCryptographicHash::hash(material, QCryptographicHash::Sha256).toHex());
             const int counter = seen.value(digest, 0);
@@ -655,6 +693,9 @@ private:
     QString m_draftID;
     std::optional<QString> m_staging;
     bool m_obsidian;
+    CancellationToken m_cancel;
+    // What every archive of the selection may inflate together, Word packages inside one included.
+    std::int64_t m_inflateBudget = ImportArchive::maximumTotalBytes;
     std::map<QString, QByteArray> m_files;
     std::map<QString, std::map<QString, QString>> m_dates;
     qint64 m_total = 0;
@@ -739,9 +780,10 @@ QString makeAsset(const QByteArray &input, const QString &name, const std::optio
            (kind == QLatin1String("document") ? QStringLiteral("pdf") : QStringLiteral("source")) + QStringLiteral("\")");
 }
 
-ImportDraft read(const QStringList &paths, const QString &draftID, const std::optional<QString> &stagingDirectory, bool obsidian)
+ImportDraft read(const QStringList &paths, const QString &draftID, const std::optional<QString> &stagingDirectory, bool obsidian,
+                 const CancellationToken &cancel)
 {
-    return Reader(draftID, stagingDirectory, obsidian).run(paths);
+    return Reader(draftID, stagingDirectory, obsidian, cancel).run(paths);
 }
 
 } // namespace ostrel::ImportFileReader

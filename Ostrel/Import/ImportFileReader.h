@@ -5,6 +5,7 @@
 // Attachments are staged for the draft; files that fail become blocked candidates. Runs off the
 // main thread; everything after the selection works on the bytes in memory.
 
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Import/ImportDraft.h"
 
 #include <QtCore/QStringList>
@@ -14,9 +15,10 @@
 namespace ostrel::ImportFileReader {
 
 // Throws ImportCSV::Failure for a selection it refuses (a chosen symbolic link, the size and count
-// limits, two files with one path) and when nothing supported was found.
+// limits, two files with one path) and when nothing supported was found; CancelledError once
+// `cancel` is cancelled.
 ImportDraft read(const QStringList &paths, const QString &draftID, const std::optional<QString> &stagingDirectory,
-                 bool obsidian);
+                 bool obsidian, const CancellationToken &cancel = {});
 
 enum class AssetMode { embed, source };
 

@@ -88,8 +88,8 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
         if (h)
             h->retryImport(id);
     };
-    env.readFiles = [](const QStringList &paths, const QString &draftID, bool vault) {
-        return ImportFileReader::read(paths, draftID, std::nullopt, vault);
+    env.readFiles = [](const QStringList &paths, const QString &draftID, bool vault, const CancellationToken &cancel) {
+        return ImportFileReader::read(paths, draftID, std::nullopt, vault, cancel);
     };
     env.discardStaging = [](const QString &draftID) { ImportAssetStore::discardStaging(draftID); };
     env.desktopNotebooks = [] { return DesktopNotesReader::notebooks(); };
@@ -216,7 +216,7 @@ void ImportViewModel::readFiles(const QStringList &paths, bool replacing)
         return;
     startReading(
         [reader = m_env.readFiles, paths, vault = m_source.value_or(GuidedImportSource::files) == GuidedImportSource::obsidian](
-            const QString &draftID) { return reader(paths, draftID, vault); },
+            const QString &draftID, const CancellationToken &cancel) { return reader(paths, draftID, vault, cancel); },
         m_source.value_or(GuidedImportSource::files));
 }
 
@@ -553,13 +553,13 @@ void ImportViewModel::readDesktopNotes()
         if (!m_env.readDesktopTaskLists)
             return;
         startReading([reader = m_env.readDesktopTaskLists, ids = m_chosenNotebooks, completed = m_includeCompleted](
-                         const QString &) { return reader(ids, completed); },
+                         const QString &, const CancellationToken &) { return reader(ids, completed); },
                      GuidedImportSource::reminders);
         return;
     }
     if (!m_env.readDesktopNotes)
         return;
-    startReading([reader = m_env.readDesktopNotes, ids = m_chosenNotebooks](const QString &) { return reader(ids); },
+    startReading([reader = m_env.readDesktopNotes, ids = m_chosenNotebooks](const QString &, const CancellationToken &) { return reader(ids); },
                  GuidedImportSource::notes);
 }
 
@@ -688,12 +688,18 @@ void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor)
 
     const QString draftID = Uuid::random().lowercaseString();
     QPointer<ImportViewModel> self(this);
-    QThreadPool::globalInstance()->start([self, reading, draftID, generation, scope, readFor, replacedDraft] {
+    m_reading.source.cancel();
+    m_reading.source = CancellationSource();
+    QThreadPool::globalInstance()->start([self, reading, draftID, generation, scope, readFor, replacedDraft,
+                                          cancel = m_reading.source.token()] {
         std::optional<ImportDraft> draft;
         QString failure;
         try {
-            draft = reading(draftID);
+            draft = reading(draftID, cancel);
             draft->id = draftID;
+        } catch (const CancelledError &) {
+            // Stopped: whatever was staged goes; the model moved on already.
+            draft.reset();
         } catch (const std::exception &error) {
             failure = errorText(error);
         } catch (...) {
@@ -808,6 +814,7 @@ void ImportViewModel::cancelWork()
             m_connectionRecoveryRequired = true;
         m_env.connected->cancelWork();
     }
+    m_reading.source.cancel();
     ++m_generation;
     m_busy = false;
     m_message.reset();

@@ -5,6 +5,7 @@
 // those parts until the service has settled every one. Main thread only; reading runs on the
 // thread pool and its result is dropped when the import changed meanwhile.
 
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Import/DesktopNoteConversion.h"
 #include "OstrelKit/Import/GuidedImportPlan.h"
 #include "OstrelKit/Import/GuidedImportReview.h"
@@ -45,7 +46,8 @@ public:
         std::function<void(const QSet<QString> &batchIDs, const QString &label)> cancelImports;
         std::function<void(const QString &batchID)> retryImport;
         // Runs on a pool thread: the chosen paths into a draft with this id; throws on refusal.
-        std::function<ImportDraft(const QStringList &paths, const QString &draftID, bool vault)> readFiles;
+        // Stops at its checkpoints (CancelledError) once `cancel` is cancelled.
+        std::function<ImportDraft(const QStringList &paths, const QString &draftID, bool vault, const CancellationToken &cancel)> readFiles;
         std::function<void(const QString &draftID)> discardStaging;
         // The desktop's notes app (pool thread): its notebooks, and the notes of some of them.
         std::function<std::vector<DesktopNotebook>()> desktopNotebooks;
@@ -288,7 +290,7 @@ signals:
     void historyChanged();
 
 private:
-    using Reading = std::function<ImportDraft(const QString &draftID)>;
+    using Reading = std::function<ImportDraft(const QString &draftID, const CancellationToken &cancel)>;
     void startReading(Reading reading, GuidedImportSource readFor);
     // Takes a finished reading's draft (on the main thread) unless the import moved on.
     void adoptRead(std::optional<ImportDraft> draft, const QString &failure, const QString &draftID, std::uint64_t generation,
@@ -318,6 +320,12 @@ private:
     void openDesktopScope(GuidedImportSource source, std::function<std::vector<DesktopNotebook>()> list, const QString &emptyText);
     bool m_busy = false;
     std::uint64_t m_generation = 1;
+    // The file read under way; cancelled when the read is stopped, replaced or its page goes.
+    struct ReadCancellation {
+        CancellationSource source;
+        ~ReadCancellation() { source.cancel(); }
+    };
+    ReadCancellation m_reading;
     QSet<QString> m_expandedHistoryDays;
     std::optional<QString> m_requestedHistoryBatchID;
     std::optional<QString> m_selectedHistoryID;

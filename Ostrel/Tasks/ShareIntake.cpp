@@ -111,11 +111,25 @@ bool ShareIntake::captureNote(const QString &text, bool open)
     return true;
 }
 
+void ShareIntake::removeInboxEntry(const QString &fileName) const
+{
+    if (m_services.inboxFolder.isEmpty() || !isSingleName(fileName))
+        return;
+    // Removes the entry itself (a link, never what it points at), inside the inbox only.
+    const Descriptor folder(::open(QFile::encodeName(m_services.inboxFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        ::unlinkat(folder.get(), QFile::encodeName(fileName).constData(), 0);
+}
+
 bool ShareIntake::importSharedImage(const QString &fileName, const std::optional<QString> &title)
 {
     const std::optional<QByteArray> data = readInboxFile(m_services.inboxFolder, fileName, kMaxImageBytes);
-    if (!data || !m_services.isImage(*data))
+    if (!data || !m_services.isImage(*data)) {
+        // What the intake refuses (a link, a folder, too large, not a picture) leaves the inbox:
+        // it may be a copy of something that was never meant to be shared.
+        removeInboxEntry(fileName);
         return false;
+    }
     const std::optional<ImageStore::Saved> image = m_services.storeImage(*data);
     if (!image)
         return false;
@@ -136,11 +150,7 @@ bool ShareIntake::importSharedImage(const QString &fileName, const std::optional
         return false;
     }
     // Only now that the note's body is durable may the shared file go.
-    {
-        const Descriptor folder(::open(QFile::encodeName(m_services.inboxFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.valid())
-            ::unlinkat(folder.get(), QFile::encodeName(fileName).constData(), 0);
-    }
+    removeInboxEntry(fileName);
     m_services.enqueueUpload(*image, note.id);
     NoteOut copy = note;
     copy.title = noteTitle;

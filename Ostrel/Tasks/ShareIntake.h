@@ -53,6 +53,8 @@ public:
     static std::optional<QByteArray> readInboxFile(const QString &inbox, const QString &name, qint64 maxBytes);
 
 private:
+    void removeInboxEntry(const QString &fileName) const;
+
     Services m_services;
 };
 

@@ -147,8 +147,24 @@ QCoro::Task<TransferReply> HttpTransfer::sendOnce(const TransferRequest &request
     if (request.onUploadProgress)
         connect(reply, &QNetworkReply::uploadProgress, reply, request.onUploadProgress);
 
-    enum class Stop { None, TimedOut, Cancelled };
+    enum class Stop { None, TimedOut, Cancelled, TooLarge };
     auto stop = std::make_shared<Stop>(Stop::None);
+    if (request.maxBodyBytes >= 0) {
+        // Checked as the bytes arrive, not once the whole answer is in memory.
+        const qint64 most = request.maxBodyBytes;
+        auto check = [reply, stop, most](qint64 received) {
+            if (received <= most || *stop != Stop::None)
+                return;
+            *stop = Stop::TooLarge;
+            if (reply)
+                reply->abort();
+        };
+        connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, check] {
+            if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader); length.isValid())
+                check(length.toLongLong());
+        });
+        connect(reply, &QNetworkReply::downloadProgress, reply, [check](qint64 received, qint64) { check(received); });
+    }
 
     QTimer timer;
     if (request.timeout.count() > 0) {
@@ -181,6 +197,9 @@ QCoro::Task<TransferReply> HttpTransfer::sendOnce(const TransferRequest &request
 
     if (*stop == Stop::Cancelled || cancellation.isCancelled())
         throw CancelledError();
+    if (*stop == Stop::TooLarge)
+        throw TransferError(TransferError::Kind::TooLarge, QNetworkReply::OperationCanceledError,
+                            QStringLiteral("the answer is larger than %1 bytes").arg(request.maxBodyBytes));
     if (*stop == Stop::TimedOut) {
         throw TransferError(TransferError::Kind::TimedOut, QNetworkReply::TimeoutError,
                             QStringLiteral("request timed out after %1 ms").arg(request.timeout.count()));

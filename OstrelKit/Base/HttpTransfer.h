@@ -31,6 +31,9 @@ struct TransferRequest {
     // this is set; when followed, the Authorization header stays behind.
     bool followCrossOriginRedirects = false;
     std::function<void(qint64 sent, qint64 total)> onUploadProgress;
+    // The most the answer's body may hold; past it (announced or while arriving) the download
+    // stops there and TransferError::Kind::TooLarge is thrown. Negative: no bound.
+    qint64 maxBodyBytes = -1;
 
     void setHeader(const QByteArray &name, const QByteArray &value);
 };
@@ -54,6 +57,7 @@ public:
         ConnectionFailed,  // refused, reset, dropped, DNS or TLS failure
         SchemeRefused,     // not https, and not http to a loopback host
         TooManyRedirects,
+        TooLarge,          // the body passed the request's maxBodyBytes
     };
     TransferError(Kind kind, QNetworkReply::NetworkError networkError, const QString &message);
 

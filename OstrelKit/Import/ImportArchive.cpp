@@ -73,6 +73,12 @@ bool isSymlink(zip_t *archive, zip_uint64_t index)
 
 std::map<QString, QByteArray> ImportArchive::entries(const QByteArray &bytes)
 {
+    std::int64_t budget = maximumTotalBytes;
+    return entries(bytes, budget);
+}
+
+std::map<QString, QByteArray> ImportArchive::entries(const QByteArray &bytes, std::int64_t &budget)
+{
     zip_error_t error;
     zip_error_init(&error);
     // The source reads the caller's bytes in place; nothing is copied or written to disk.
@@ -88,7 +94,6 @@ std::map<QString, QByteArray> ImportArchive::entries(const QByteArray &bytes)
 
     std::map<QString, QByteArray> result;
     QSet<QString> seen;
-    std::int64_t total = 0;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = zip_uint64_t(i);
@@ -137,9 +142,9 @@ std::map<QString, QByteArray> ImportArchive::entries(const QByteArray &bytes)
             if (read == 0)
                 break;
             // Both bounds hold before a chunk is kept, also for an entry that lies about its size.
-            if (data.size() + read > maximumFileBytes || total + read > maximumTotalBytes)
+            if (data.size() + read > maximumFileBytes || read > budget)
                 throw ImportCSV::Failure(expandedTooLarge);
-            total += read;
+            budget -= read;
             crc = crc32(crc, reinterpret_cast<const Bytef *>(chunk), uInt(read));
             data.append(chunk, qsizetype(read));
         }

@@ -26,6 +26,9 @@ inline constexpr std::int64_t maximumTotalBytes = 262'144'000;
 inline constexpr std::int64_t maximumEntries = 5000;
 
 std::map<QString, QByteArray> entries(const QByteArray &archive);
+// The same, drawing every inflated byte from `budget`, which the caller keeps for a whole
+// selection: archives inside it (Word packages in an export) share one allowance.
+std::map<QString, QByteArray> entries(const QByteArray &archive, std::int64_t &budget);
 QByteArray package(const std::map<QString, QByteArray> &files);
 
 } // namespace ImportArchive

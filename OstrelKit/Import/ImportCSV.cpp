@@ -1,7 +1,10 @@
 #include "OstrelKit/Import/ImportCSV.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
@@ -12,7 +15,7 @@ namespace ostrel::ImportCSV {
 
 Failure::Failure(const QString &text) : std::runtime_error(text.toStdString()), message(text) {}
 
-std::vector<QStringList> records(const QString &text)
+std::vector<QStringList> records(const QString &text, const CancellationToken &cancel)
 {
     std::vector<QStringList> out;
     QStringList record;
@@ -22,8 +25,14 @@ std::vector<QStringList> records(const QString &text)
         record.append(field);
         field.clear();
         quoted = false;
-        if (std::any_of(record.cbegin(), record.cend(), [](const QString &f) { return !f.isEmpty(); }))
+        if (std::any_of(record.cbegin(), record.cend(), [](const QString &f) { return !f.isEmpty(); })) {
+            // The header and at most maximumRows rows: each row becomes a candidate.
+            if (out.size() > maximumRows)
+                throw Failure(Strings::App::thisCsvHasTooManyRows());
+            if (out.size() % 1024 == 0)
+                cancel.throwIfCancelled();
             out.push_back(record);
+        }
         record.clear();
     };
     qsizetype i = 0;
@@ -200,19 +209,22 @@ void checkHierarchy(std::vector<ImportCandidate> &out)
 
 } // namespace
 
-std::vector<ImportCandidate> candidates(const QString &text, const QString &file, const QTimeZone &timeZone)
+std::vector<ImportCandidate> candidates(const QString &text, const QString &file, const QTimeZone &timeZone,
+                                        const CancellationToken &cancel)
 {
-    const std::vector<QStringList> all = records(text);
+    const std::vector<QStringList> all = records(text, cancel);
     if (all.empty())
         throw Failure(QStringLiteral("This CSV is empty."));
     QStringList header;
+    QSet<QString> columns;
     for (const QString &name : all.front()) {
         const QString column = name.trimmed().toLower();
-        if (header.contains(column))
+        if (columns.contains(column))
             throw Failure(QStringLiteral("CSV column names must be unique."));
+        columns.insert(column);
         header.append(column);
     }
-    auto has = [&](const char *name) { return header.contains(QString::fromLatin1(name)); };
+    auto has = [&](const char *name) { return columns.contains(QString::fromLatin1(name)); };
     Layout layout;
     if (has("type") && has("content") && has("priority") && has("indent"))
         layout = Layout::todoist;

@@ -15,12 +15,34 @@ const QString notEnex = QStringLiteral("This is not a valid Evernote ENEX export
 
 class Reader {
 public:
-    bool parse(const QByteArray &bytes)
+    bool parse(const QByteArray &bytes, const CancellationToken &cancel)
     {
-        QXmlStreamReader xml(bytes);
+        // Fed a piece at a time, so that a long text (a resource's data) arrives in pieces too
+        // and its bounds hold while it streams.
+        constexpr qsizetype piece = 1 << 20;
+        QXmlStreamReader xml;
         xml.setNamespaceProcessing(false);
-        while (!xml.atEnd() && m_valid) {
-            switch (xml.readNext()) {
+        qsizetype fed = 0;
+        auto feed = [&] {
+            const qsizetype n = std::min(piece, bytes.size() - fed);
+            xml.addData(bytes.mid(fed, n));
+            fed += n;
+        };
+        feed();
+        int sinceCheck = 0;
+        while (m_valid) {
+            if (++sinceCheck == 1024) {
+                sinceCheck = 0;
+                cancel.throwIfCancelled();
+            }
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::Invalid && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && fed < bytes.size()) {
+                feed();
+                continue;
+            }
+            if (xml.atEnd())
+                break;
+            switch (token) {
             case QXmlStreamReader::DTD:
                 // Exports name Evernote's DTD and declare nothing; a declared entity could expand a
                 // small file into gigabytes, so a document that declares any is refused.
@@ -135,12 +157,19 @@ private:
     std::vector<QString> m_stack;
     QString m_text;
     // Line breaks and other characters outside the alphabet are dropped; what is left must decode.
+    // The bounds hold while the data streams in: four characters decode to three bytes, so a
+    // resource too large is refused before it is kept whole, let alone decoded.
     void appendBase64(QStringView text)
     {
         for (const QChar c : text) {
             const char16_t u = c.unicode();
             if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' || u == '/' || u == '=')
                 m_data.append(char(u));
+        }
+        const qint64 decodedAtLeast = (qint64(m_data.size()) / 4) * 3 - 2;
+        if (decodedAtLeast > maximumResourceBytes || m_resourceBytes + decodedAtLeast > maximumTotalBytes) {
+            m_valid = false;
+            m_data.clear();
         }
     }
 
@@ -153,12 +182,12 @@ private:
 
 } // namespace
 
-std::vector<Note> notes(const QByteArray &bytes, qint64 maximumResourceBytes, qint64 maximumTotalBytes)
+std::vector<Note> notes(const QByteArray &bytes, qint64 maximumResourceBytes, qint64 maximumTotalBytes, const CancellationToken &cancel)
 {
     Reader reader;
     reader.maximumResourceBytes = maximumResourceBytes;
     reader.maximumTotalBytes = maximumTotalBytes;
-    if (!reader.parse(bytes))
+    if (!reader.parse(bytes, cancel))
         throw ImportCSV::Failure(notEnex);
     return reader.take();
 }

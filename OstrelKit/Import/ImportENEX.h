@@ -3,6 +3,8 @@
 // An Evernote export (".enex") into its notes: title, ENML content as written, tags, dates as
 // exported and decoded resources. Converting the content is ImportHTML's work.
 
+#include "OstrelKit/Base/Cancellation.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -31,8 +33,10 @@ struct Note {
 
 // Throws ImportCSV::Failure("This is not a valid Evernote ENEX export."). The bounds are the
 // archive limits: one resource, and all resources together, decoded.
+// A resource past its bound is refused while its data streams in, before it is decoded. Throws
+// CancelledError once `cancel` is cancelled.
 std::vector<Note> notes(const QByteArray &bytes, qint64 maximumResourceBytes = 52'428'800,
-                        qint64 maximumTotalBytes = 262'144'000);
+                        qint64 maximumTotalBytes = 262'144'000, const CancellationToken &cancel = {});
 
 // The export's compact date ("20240101T120000Z") as an internet date-time in UTC
 // ("2024-01-01T12:00:00Z"); none when it does not read.

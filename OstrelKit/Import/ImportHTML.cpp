@@ -2,8 +2,10 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 
+#include <limits>
 #include <vector>
 
 namespace ostrel::ImportHTML {
@@ -66,28 +68,89 @@ class Converter {
 public:
     explicit Converter(const ImageResolver &resolver) : m_resolver(resolver) {}
 
-    Result run(const QString &html)
+    Result run(const QString &html, const CancellationToken &cancel)
     {
-        static const QRegularExpression tokens(QStringLiteral(
-            "<!--[\\s\\S]*?-->|<(?:(?:\"[^\"]*\")|(?:'[^']*')|[^'\">])*>|[^<]+|<"),
-            QRegularExpression::UseUnicodePropertiesOption);
-        for (auto it = tokens.globalMatch(html); it.hasNext();) {
-            const QString token = it.next().captured(0);
-            if (token.startsWith(QLatin1String("<!--")))
+        // A hand-written scan: each character is looked at a bounded number of times, whatever
+        // the nesting, and nothing recurses.
+        const qsizetype n = html.size();
+        qsizetype i = 0;
+        int sinceCheck = 0;
+        while (i < n) {
+            if (++sinceCheck == 4096) {
+                sinceCheck = 0;
+                cancel.throwIfCancelled();
+            }
+            if (html[i] != u'<') {
+                qsizetype end = html.indexOf(u'<', i);
+                if (end < 0)
+                    end = n;
+                text(html.mid(i, end - i));
+                i = end;
                 continue;
-            if (token.size() > 1 && token.startsWith(QLatin1Char('<')) && token.endsWith(QLatin1Char('>')))
+            }
+            if (QStringView(html).sliced(i).startsWith(u"<!--")) {
+                const qsizetype close = html.indexOf(QLatin1String("-->"), i + 4);
+                if (close >= 0) {
+                    i = close + 3;
+                    continue;
+                }
+            }
+            const qsizetype end = tagEnd(html, i);
+            if (end < 0) {
+                // No later "<" can close either: the rest is text.
+                text(html.mid(i));
+                break;
+            }
+            const QString token = html.mid(i, end + 1 - i);
+            if (token.size() > 1)
                 tag(token);
             else
                 text(token);
+            i = end + 1;
         }
         while (!m_formats.empty())
             pop();
-        while (m_out.contains(QLatin1String("\n\n\n")))
-            m_out.replace(QLatin1String("\n\n\n"), QLatin1String("\n\n"));
-        Result result{m_out.trimmed(), {}};
+        Result result{collapseBlankLines(m_out).trimmed(), {}};
         if (m_missingImage)
             result.warnings.append(QStringLiteral("Some images are missing or remote. They were not downloaded."));
         return result;
+    }
+
+    // The index of the ">" that closes the tag opened at `from` (quoted values may hold ">"),
+    // or -1 when the text ends first. A quote that never closes is an ordinary character.
+    qsizetype tagEnd(const QString &html, qsizetype from)
+    {
+        for (qsizetype j = from + 1; j < html.size(); ++j) {
+            const QChar c = html[j];
+            if (c == u'>')
+                return j;
+            if (c == u'"' || c == u'\'') {
+                qsizetype &none = c == u'"' ? m_noDoubleQuoteFrom : m_noSingleQuoteFrom;
+                if (j + 1 >= none)
+                    continue;
+                const qsizetype close = html.indexOf(c, j + 1);
+                if (close < 0) {
+                    none = j + 1;
+                    continue;
+                }
+                j = close;
+            }
+        }
+        return -1;
+    }
+
+    // Runs of three or more line breaks become two, in one pass.
+    static QString collapseBlankLines(const QString &text)
+    {
+        QString out;
+        out.reserve(text.size());
+        int breaks = 0;
+        for (const QChar c : text) {
+            breaks = c == u'\n' ? breaks + 1 : 0;
+            if (breaks <= 2)
+                out.append(c);
+        }
+        return out;
     }
 
 private:
@@ -174,22 +237,55 @@ private:
         }
     }
 
+    static bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u':' || c == u'-'; }
+
+    // name = "value" | 'value' | value, anywhere in the tag; a scan, so a long name or value
+    // costs its length once.
     void readAttributes(const QString &token)
     {
-        static const QRegularExpression attribute(
-            QStringLiteral("([\\w:-]+)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
-            QRegularExpression::UseUnicodePropertiesOption);
         m_attributes.clear();
-        for (auto it = attribute.globalMatch(token); it.hasNext();) {
-            const auto m = it.next();
-            QString value;
-            for (int group = 2; group <= 4; ++group) {
-                if (m.capturedStart(group) >= 0) {
-                    value = m.captured(group);
-                    break;
-                }
+        const qsizetype n = token.size();
+        qsizetype i = 1;
+        while (i < n) {
+            if (!isNameChar(token[i])) {
+                ++i;
+                continue;
             }
-            m_attributes.insert(m.captured(1).toLower(), decodeEntities(value));
+            const qsizetype nameStart = i;
+            while (i < n && isNameChar(token[i]))
+                ++i;
+            const qsizetype nameEnd = i;
+            qsizetype j = i;
+            while (j < n && token[j].isSpace())
+                ++j;
+            if (j >= n || token[j] != u'=')
+                continue;
+            ++j;
+            while (j < n && token[j].isSpace())
+                ++j;
+            if (j >= n)
+                break;
+            QString value;
+            if (token[j] == u'"' || token[j] == u'\'') {
+                const qsizetype close = token.indexOf(token[j], j + 1);
+                if (close < 0) {
+                    i = j + 1;
+                    continue;
+                }
+                value = token.mid(j + 1, close - j - 1);
+                i = close + 1;
+            } else {
+                qsizetype k = j;
+                while (k < n && !token[k].isSpace() && token[k] != u'>')
+                    ++k;
+                if (k == j) {
+                    i = j;
+                    continue;
+                }
+                value = token.mid(j, k - j);
+                i = k;
+            }
+            m_attributes.insert(token.mid(nameStart, nameEnd - nameStart).toLower(), decodeEntities(value));
         }
     }
 
@@ -206,14 +302,19 @@ private:
         if (!closing) {
             if (selfClosing)
                 return;
-            std::optional<QString> own = marker;
-            for (const FormatEntry &entry : m_formats) {
-                if (entry.marker == marker)
-                    own.reset();
-            }
+            // Counts, not a walk of the open formats: deep nesting stays linear.
+            int &markerOpen = m_openMarkers[marker];
+            std::optional<QString> own;
+            if (markerOpen == 0)
+                own = marker;
+            if (own)
+                ++markerOpen;
+            ++m_openNames[name];
             m_formats.push_back({name, own, m_out.size()});
             return;
         }
+        if (m_openNames.value(name) == 0)
+            return;
         auto found = std::find_if(m_formats.rbegin(), m_formats.rend(), [&](const FormatEntry &e) { return e.name == name; });
         if (found == m_formats.rend())
             return;
@@ -226,8 +327,10 @@ private:
     {
         const FormatEntry entry = m_formats.back();
         m_formats.pop_back();
+        --m_openNames[entry.name];
         if (!entry.marker)
             return;
+        --m_openMarkers[*entry.marker];
         const QString inner = m_out.mid(entry.start);
         if (isBlankText(inner))
             return;
@@ -289,6 +392,11 @@ private:
     QString m_out;
     std::vector<QString> m_skip;
     std::vector<FormatEntry> m_formats;
+    QHash<QString, int> m_openMarkers;
+    // Where the text holds no further quote of each kind (a search from there failed).
+    qsizetype m_noDoubleQuoteFrom = std::numeric_limits<qsizetype>::max();
+    qsizetype m_noSingleQuoteFrom = std::numeric_limits<qsizetype>::max();
+    QHash<QString, int> m_openNames;
     std::vector<std::optional<QString>> m_links;
     QHash<QString, QString> m_attributes;
     bool m_missingImage = false;
@@ -296,9 +404,9 @@ private:
 
 } // namespace
 
-Result convert(const QString &html, const ImageResolver &resolver)
+Result convert(const QString &html, const ImageResolver &resolver, const CancellationToken &cancel)
 {
-    return Converter(resolver).run(html);
+    return Converter(resolver).run(html, cancel);
 }
 
 } // namespace ostrel::ImportHTML

@@ -4,6 +4,8 @@
 // set of elements, everything else dropped with its text kept. Never fetches anything: images
 // become whatever the caller's resolver answers.
 
+#include "OstrelKit/Base/Cancellation.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -21,7 +23,8 @@ struct Result {
 // (source or ENML hash, alt text) -> the Markdown that shows the image, or none.
 using ImageResolver = std::function<std::optional<QString>(const QString &source, const std::optional<QString> &alt)>;
 
-Result convert(const QString &html, const ImageResolver &resolver);
+// Throws CancelledError once `cancel` is cancelled.
+Result convert(const QString &html, const ImageResolver &resolver, const CancellationToken &cancel = {});
 QString decodeEntities(const QString &text);
 // The text unchanged when it may stand as a Markdown link target (http, https, mailto; no
 // parentheses or line breaks), else none.

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Import/ImportCSV.h"
 #include "OstrelKit/Import/ImportHTML.h"
+#include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -56,7 +57,7 @@ struct Picture {
 
 class Parser {
 public:
-    explicit Parser(const QByteArray &rtf) : m_data(rtf) {}
+    Parser(const QByteArray &rtf, const CancellationToken &cancel) : m_data(rtf), m_cancel(cancel) {}
 
     std::vector<Run> parse()
     {
@@ -65,7 +66,12 @@ public:
         std::vector<State> stack;
         State state;
         bool first = true;
+        qsizetype nextCheck = 0;
         while (m_pos < m_data.size()) {
+            if (m_pos >= nextCheck) {
+                m_cancel.throwIfCancelled();
+                nextCheck = m_pos + 65536;
+            }
             const char c = m_data[m_pos];
             if (c == '{') {
                 ++m_pos;
@@ -264,7 +270,7 @@ private:
             if (!bytes.isEmpty()) {
                 Run run;
                 run.attachment = Run::Attachment{QStringLiteral("image.png"), std::move(bytes)};
-                m_runs.push_back(std::move(run));
+                addRun(std::move(run));
             }
         } else if (state.destination == Destination::nextGraphic) {
             const QString name = m_graphicName.trimmed();
@@ -272,7 +278,7 @@ private:
             if (!name.isEmpty()) {
                 Run run;
                 run.attachment = Run::Attachment{name, {}};
-                m_runs.push_back(std::move(run));
+                addRun(std::move(run));
             }
         }
     }
@@ -308,12 +314,21 @@ private:
             run.italic = state.italic;
             run.strike = state.strike;
             run.link = std::move(link);
-            m_runs.push_back(std::move(run));
+            addRun(std::move(run));
         }
         m_runs.back().text.append(ch);
     }
 
+    // A run per change of format: a file that changes it at every character would make millions.
+    void addRun(Run run)
+    {
+        if (m_runs.size() >= maximumRuns)
+            throw ImportCSV::Failure(Strings::App::thisRichTextChangesFormattingTooOften());
+        m_runs.push_back(std::move(run));
+    }
+
     const QByteArray &m_data;
+    CancellationToken m_cancel;
     qsizetype m_pos = 0;
     int m_skipChars = 0;
     std::vector<Run> m_runs;
@@ -324,9 +339,9 @@ private:
 
 } // namespace
 
-std::vector<Run> runs(const QByteArray &rtf)
+std::vector<Run> runs(const QByteArray &rtf, const CancellationToken &cancel)
 {
-    std::vector<Run> out = Parser(rtf).parse();
+    std::vector<Run> out = Parser(rtf, cancel).parse();
     // Runs that hold nothing (formatting switched on and off) are dropped.
     std::erase_if(out, [](const Run &run) { return !run.attachment && run.text.isEmpty(); });
     return out;

@@ -4,6 +4,8 @@
 // strike-through, links) and the pictures it holds, then writes the runs as Markdown. Refusals
 // are ImportCSV::Failure with the user's message.
 
+#include "OstrelKit/Base/Cancellation.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
@@ -27,7 +29,11 @@ struct Run {
     std::optional<Attachment> attachment;
 };
 
-std::vector<Run> runs(const QByteArray &rtf);
+// The most runs one file may give; past it the file is refused (ImportCSV::Failure).
+inline constexpr std::size_t maximumRuns = 100'000;
+
+// Throws CancelledError once `cancel` is cancelled.
+std::vector<Run> runs(const QByteArray &rtf, const CancellationToken &cancel = {});
 
 // Stages an attachment and returns its Markdown link; throws ImportCSV::Failure when it cannot.
 using Stage = std::function<QString(const QByteArray &bytes, const QString &name)>;

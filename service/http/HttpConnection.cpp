@@ -81,6 +81,11 @@ bool HttpConnection::isIdle() const
         && m_socket->bytesToWrite() == 0 && m_socket->bytesAvailable() == 0;
 }
 
+bool HttpConnection::isReadingHead() const
+{
+    return m_socket && m_state == State::Head && !m_buffer.isEmpty() && m_nextToWrite == m_nextSequence;
+}
+
 void HttpConnection::closeIdle()
 {
     m_state = State::Closed;
@@ -439,7 +444,9 @@ void HttpConnection::armTimer()
         m_timer.start(int(std::max<qint64>(0, idle - m_lastActivity.elapsed())));
         return;
     }
-    m_timer.start(std::max<qint64>(0, m_limits.requestTimeoutMs - m_requestClock.elapsed()));
+    // A head that trickles in holds a connection of the cap: it has less time than a body.
+    const int limit = m_state == State::Head ? std::min(m_limits.headTimeoutMs, m_limits.requestTimeoutMs) : m_limits.requestTimeoutMs;
+    m_timer.start(std::max<qint64>(0, limit - m_requestClock.elapsed()));
 }
 
 void HttpConnection::onTimeout()

@@ -29,6 +29,9 @@ public:
     // Between requests, owing nothing and with nothing unsent: closing it loses no work.
     bool isIdle() const;
     qint64 idleForMs() const { return m_lastActivity.elapsed(); }
+    // A request's head has begun to arrive and is not complete; nothing is owed to it yet.
+    bool isReadingHead() const;
+    qint64 headForMs() const { return m_requestClock.elapsed(); }
     void closeIdle();
     void rearmIdleTimer();
 

@@ -61,12 +61,18 @@ int HttpServer::idleTimeoutMs() const
 
 bool HttpServer::makeRoom()
 {
-    // One client holding many idle connections must not keep everyone else out.
+    // One client holding many idle connections, or many heads it never finishes sending, must
+    // not keep everyone else out: the longest idle goes, else the head longest in arriving.
     HttpConnection *longest = nullptr;
+    HttpConnection *slowestHead = nullptr;
     for (HttpConnection *connection : std::as_const(m_connections)) {
         if (connection->isIdle() && (!longest || connection->idleForMs() > longest->idleForMs()))
             longest = connection;
+        else if (connection->isReadingHead() && (!slowestHead || connection->headForMs() > slowestHead->headForMs()))
+            slowestHead = connection;
     }
+    if (!longest)
+        longest = slowestHead;
     if (!longest)
         return false;
     m_connections.remove(longest);

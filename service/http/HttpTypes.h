@@ -52,6 +52,7 @@ using BodyGate = std::function<BodyDecision(const HttpRequest &head, qsizetype a
 struct HttpLimits {
     qsizetype maxHeadBytes = 64 * 1024;
     int requestTimeoutMs = 30000;   // a request's head and body must arrive within this
+    int headTimeoutMs = 10000;      // and its head alone within this
     int idleTimeoutMs = 60000;      // a kept-alive connection with nothing to do
     int maxConnections = 512;
 };

@@ -126,7 +126,8 @@ HttpResponse refresh(RouteContext &ctx)
     const auto body = jsonObject(ctx.request);
     if (!body)
         return notAnObject();
-    const QString refreshHash = sha256Hex(field(*body, "refresh_token"));
+    const QString refreshToken = field(*body, "refresh_token");
+    const QString refreshHash = sha256Hex(refreshToken);
     const QString key = QString::fromLatin1(ctx.request.header("idempotency-key"));
     // A repeated renewal (same key, same old token) gets the reply it already had, while its
     // session lives; the rotated-away token is otherwise worthless.
@@ -135,8 +136,10 @@ HttpResponse refresh(RouteContext &ctx)
                                                          " ON s.id = r.session_id WHERE r.idempotency_key = ?"
                                                          " AND r.refresh_hash = ? AND s.revoked = 0"),
                                           {key, refreshHash});
-        if (replay.next())
-            return HttpResponse::json(200, replay.value(0).toString().toUtf8());
+        if (replay.next()) {
+            if (const auto reply = openReply(replay.value(0).toString().toLatin1(), refreshToken))
+                return HttpResponse::json(200, *reply);
+        }
     }
     QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT id, user_id FROM auth_sessions WHERE refresh_hash = ? AND revoked = 0"),
                                  {refreshHash});
@@ -150,7 +153,7 @@ HttpResponse refresh(RouteContext &ctx)
     if (!key.isEmpty())
         ctx.store.exec(QStringLiteral("INSERT OR REPLACE INTO auth_renewals (idempotency_key, refresh_hash, session_id, reply)"
                                       " VALUES (?, ?, ?, ?)"),
-                       {key, refreshHash, sessionID, QString::fromStdString(pair.dump())});
+                       {key, refreshHash, sessionID, QString::fromLatin1(sealReply(QByteArray::fromStdString(pair.dump()), refreshToken))});
     return jsonReply(200, pair);
 }
 

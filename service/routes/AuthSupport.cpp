@@ -67,6 +67,8 @@ void ensureSchema(Store &store)
         " user_id TEXT NOT NULL, expires_at INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS auth_renewals (idempotency_key TEXT NOT NULL, refresh_hash TEXT NOT NULL,"
         " session_id TEXT NOT NULL, reply TEXT NOT NULL, PRIMARY KEY (idempotency_key, refresh_hash));"
+        // Older versions kept the replies in clear: live tokens.
+        "DELETE FROM auth_renewals WHERE reply LIKE '{%';"
         "CREATE TABLE IF NOT EXISTS auth_oauth_states (state TEXT PRIMARY KEY, provider TEXT NOT NULL,"
         " return_scheme TEXT NOT NULL, invite_code TEXT NOT NULL DEFAULT '', device_name TEXT NOT NULL DEFAULT '',"
         " used INTEGER NOT NULL DEFAULT 0);"
@@ -212,6 +214,63 @@ static nlohmann::json pairFor(Store &store, const QString &sessionID, const User
             {"email", user.email.toStdString()},
             {"display_name", user.displayName.toStdString()},
             {"user_id", user.id.toStdString()}};
+}
+
+namespace {
+// The key of a renewal's stored reply: only the caller who presents the old refresh token can
+// open it again; the store keeps that token's SHA-256, from which this key does not follow.
+QByteArray replyKey(const QString &refreshToken)
+{
+    return QCryptographicHash::hash("ostrel-renewal-reply\0" + refreshToken.toUtf8(), QCryptographicHash::Sha256);
+}
+constexpr int kNonceBytes = 12;
+constexpr int kTagBytes = 16;
+} // namespace
+
+QByteArray sealReply(const QByteArray &reply, const QString &refreshToken)
+{
+    const QByteArray key = replyKey(refreshToken);
+    const QByteArray nonce = randomBytes(kNonceBytes);
+    QByteArray sealed(reply.size(), Qt::Uninitialized);
+    QByteArray tag(kTagBytes, Qt::Uninitialized);
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int length = 0;
+    int finalLength = 0;
+    const bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                                              reinterpret_cast<const unsigned char *>(nonce.constData())) == 1 &&
+                    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(sealed.data()), &length,
+                                      reinterpret_cast<const unsigned char *>(reply.constData()), int(reply.size())) == 1 &&
+                    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(sealed.data()) + length, &finalLength) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, tag.data()) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok)
+        throw std::runtime_error("cannot seal a reply");
+    return (nonce + sealed + tag).toBase64();
+}
+
+std::optional<QByteArray> openReply(const QByteArray &stored, const QString &refreshToken)
+{
+    const QByteArray raw = QByteArray::fromBase64(stored);
+    if (raw.size() < kNonceBytes + kTagBytes)
+        return std::nullopt;
+    const QByteArray key = replyKey(refreshToken);
+    const QByteArray nonce = raw.left(kNonceBytes);
+    const QByteArray sealed = raw.mid(kNonceBytes, raw.size() - kNonceBytes - kTagBytes);
+    QByteArray tag = raw.right(kTagBytes);
+    QByteArray reply(sealed.size(), Qt::Uninitialized);
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int length = 0;
+    int finalLength = 0;
+    const bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                                              reinterpret_cast<const unsigned char *>(nonce.constData())) == 1 &&
+                    EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char *>(reply.data()), &length,
+                                      reinterpret_cast<const unsigned char *>(sealed.constData()), int(sealed.size())) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) == 1 &&
+                    EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(reply.data()) + length, &finalLength) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok)
+        return std::nullopt;
+    return reply;
 }
 
 nlohmann::json issueSession(Store &store, const User &user, const QString &deviceName)

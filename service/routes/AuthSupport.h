@@ -63,6 +63,10 @@ HttpResponse notAnObject();
 
 // Opens a session and answers with a fresh token pair.
 nlohmann::json issueSession(Store &store, const User &user, const QString &deviceName);
+// A renewal's reply as stored for its replay: sealed (AES-256-GCM, base64) under a key only the
+// old refresh token gives. openReply answers none for another token or a damaged record.
+QByteArray sealReply(const QByteArray &reply, const QString &refreshToken);
+std::optional<QByteArray> openReply(const QByteArray &stored, const QString &refreshToken);
 // A new access token and refresh token for an existing session.
 nlohmann::json rotateSession(Store &store, const QString &sessionID, const User &user);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ostrel::app {
 namespace {
 
@@ -15,6 +17,7 @@ struct Recorder {
     bool confirm = true;
     bool resetTakes = false;
     bool oauthTakes = false;
+    bool imageTaken = true;
 
     UrlRouter router()
     {
@@ -26,12 +29,13 @@ struct Recorder {
         a.bearImport = [](const QUrl &url) { return url.host() == QLatin1String("import-bear"); };
         a.helpRouteValid = UrlRouter::isHelpRoute;
         a.blocksEditing = [this] { return blocks; };
-        a.confirmCapture = [this](const QString &summary) {
+        a.confirmCapture = [this](const QString &summary, const std::function<void(bool)> &answer) {
             calls << QStringLiteral("confirm:") + summary;
-            return confirm;
+            answer(confirm);
         };
         a.importSharedImage = [this](const QString &name, const std::optional<QString> &title) {
             calls << QStringLiteral("image:%1|%2").arg(name, title.value_or(QStringLiteral("-")));
+            return imageTaken;
         };
         a.captureNote = [this](const QString &text) { calls << QStringLiteral("note:") + text; };
         a.bringMainWindowForward = [this] { calls << QStringLiteral("forward"); };
@@ -124,11 +128,65 @@ TEST(UrlRouter, CapturesThatWouldChangeDataAreAskedForOrBlocked)
     EXPECT_EQ(refused.router().route(QStringLiteral("ostrel://capture?text=hello")), O::captureDeclined);
     EXPECT_EQ(refused.calls, QStringList{QStringLiteral("confirm:hello")});
 
+    // The intake refused the image (not in the inbox, not an image): nothing was captured.
+    Recorder noImage;
+    noImage.imageTaken = false;
+    EXPECT_EQ(noImage.router().route(QStringLiteral("ostrel://capture?image=a.png")), O::captureDeclined);
+    EXPECT_EQ(noImage.calls, (QStringList{QStringLiteral("confirm:a.png"), QStringLiteral("image:a.png|-")}));
+
     Recorder blocked;
     blocked.blocks = true;
     EXPECT_EQ(blocked.router().route(QStringLiteral("ostrel://capture?text=hello")), O::captureDeclined);
     EXPECT_EQ(blocked.router().route(QStringLiteral("ostrel://capture?image=a.png")), O::captureDeclined);
     EXPECT_TRUE(blocked.calls.isEmpty());
+}
+
+// Links keep arriving while a question is open (the window's event loop reads the next message):
+// they wait behind it, a bounded number of them, and are asked one at a time, never nested.
+TEST(UrlRouter, AFloodOfCaptureLinksWaitsBehindOneQuestion)
+{
+    QStringList notes;
+    std::vector<std::function<void(bool)>> open;
+    int depth = 0;
+    int deepest = 0;
+    UrlRouter *routerPtr = nullptr;
+    UrlRouter::Actions a;
+    a.captureNote = [&](const QString &text) { notes << text; };
+    a.confirmCapture = [&](const QString &, std::function<void(bool)> answer) {
+        deepest = std::max(deepest, ++depth);
+        open.push_back(std::move(answer));
+        // What a modal question's own event loop did: deliver the next links from inside it.
+        if (open.size() == 1 && depth < 50)
+            for (int i = 0; i < 3; ++i)
+                routerPtr->route(QStringLiteral("ostrel://capture?text=inner%1").arg(i));
+        --depth;
+    };
+    UrlRouter router({QStringLiteral("ostrel")}, std::move(a));
+    routerPtr = &router;
+
+    EXPECT_EQ(router.route(QStringLiteral("ostrel://capture?text=first")), O::captureQueued);
+    EXPECT_EQ(deepest, 1);
+    ASSERT_EQ(open.size(), 1u);
+    std::vector<O> later;
+    for (int i = 0; i < 5000; ++i)
+        later.push_back(router.route(QStringLiteral("ostrel://capture?text=n%1").arg(i)));
+    EXPECT_EQ(open.size(), 1u);
+    EXPECT_EQ(router.waitingCaptures(), UrlRouter::kMaxWaitingCaptures);
+    EXPECT_EQ(std::count(later.begin(), later.end(), O::captureDropped), 5000 - (UrlRouter::kMaxWaitingCaptures - 4));
+
+    // Each answer opens the next question; an answer given twice counts once.
+    open.back()(true);
+    open.front()(true);
+    EXPECT_EQ(notes, QStringList{QStringLiteral("first")});
+    ASSERT_EQ(open.size(), 2u);
+    open.back()(false);
+    ASSERT_EQ(open.size(), 3u);
+    open.back()(true);
+    EXPECT_EQ(notes, (QStringList{QStringLiteral("first"), QStringLiteral("inner1")}));
+    while (router.waitingCaptures() > 0)
+        open.back()(true);
+    EXPECT_EQ(notes.size(), UrlRouter::kMaxWaitingCaptures - 1);
+    EXPECT_EQ(deepest, 1);
 }
 
 TEST(UrlRouter, LogLinesCarryNoQueryOrFragment)

@@ -48,7 +48,66 @@ QStringList inbox(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
 
+// Standard input as a pipe gives it: a piece per read, never the whole text at once.
+class Trickle : public QIODevice {
+public:
+    explicit Trickle(QList<QByteArray> pieces) : m_pieces(std::move(pieces)) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_pieces.isEmpty())
+            return 0;
+        QByteArray &piece = m_pieces.front();
+        const qint64 n = std::min<qint64>(maxSize, piece.size());
+        memcpy(data, piece.constData(), size_t(n));
+        piece.remove(0, n);
+        if (piece.isEmpty())
+            m_pieces.removeFirst();
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QList<QByteArray> m_pieces;
+};
+
 } // namespace
+
+TEST(ShareHandOff, PipedTextIsReadToItsEnd)
+{
+    const TempFolder temp(false);
+    const QString inboxFolder = temp.file(QStringLiteral("ShareInbox"));
+    Trickle twoWrites({"first ", "second"});
+    EXPECT_EQ(value(prepareHandOff({{}, std::nullopt, &twoWrites}, QStringLiteral("ostrel"), inboxFolder).url, QStringLiteral("text")),
+              QStringLiteral("first second"));
+    QList<QByteArray> pieces;
+    for (int i = 0; i < 12; ++i)
+        pieces << QByteArray(64 * 1024, char('a' + i));
+    Trickle long1({pieces});
+    EXPECT_EQ(value(prepareHandOff({{}, std::nullopt, &long1}, QStringLiteral("ostrel"), inboxFolder).url, QStringLiteral("text")).size(),
+              12 * 64 * 1024);
+    // A real pipe whose writer pauses between its writes.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([fd = ends[1]] {
+        ASSERT_EQ(::write(fd, "first ", 6), 6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(::write(fd, "second", 6), 6);
+        ::close(fd);
+    });
+    QFile piped;
+    ASSERT_TRUE(piped.open(ends[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    const HandOff fromPipe = prepareHandOff({{}, std::nullopt, &piped}, QStringLiteral("ostrel"), inboxFolder);
+    writer.join();
+    EXPECT_EQ(value(fromPipe.url, QStringLiteral("text")), QStringLiteral("first second"));
+
+    // Past what the socket carries, in pieces too: refused, not cut.
+    pieces << QByteArray(200 * 1024, 'z');
+    Trickle tooLong({pieces});
+    EXPECT_THROW(prepareHandOff({{}, std::nullopt, &tooLong}, QStringLiteral("ostrel"), inboxFolder), ShareError);
+}
 
 TEST(ShareHandOff, TextAndLinksTravelInTheCaptureURL)
 {
@@ -131,6 +190,11 @@ TEST(ShareHandOff, PicturesAreCopiedIntoTheInboxUnderFreshNames)
     const QString pipe = temp.file(QStringLiteral("endless.png"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     EXPECT_THROW(handOff({pipe}), ShareError);
+    // A link named like a picture, to a file of secrets: never followed, nothing copied.
+    const QString session = write(temp.file(QStringLiteral("auth.json")), "{\"refresh_token\":\"live\"}");
+    const QString link = temp.file(QStringLiteral("x.png"));
+    ASSERT_TRUE(QFile::link(session, link));
+    EXPECT_THROW(handOff({link}), ShareError);
     EXPECT_EQ(inbox(inboxFolder).size(), 3);
 }
 

@@ -220,3 +220,48 @@ TEST(HttpTransfer, RefusesAddressesThatAreNotHttpsOrLoopback)
         EXPECT_EQ(error.kind(), TransferError::Kind::SchemeRefused);
     }
 }
+
+// An answer that never ends, and one that says its length and then sends more: each stops at the
+// request's bound while the bytes arrive, long before the sender gives up.
+TEST(HttpTransfer, StopsAnAnswerAtItsBoundWhileItArrives)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    qint64 sent = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &sent] {
+                const QByteArray request = socket->readAll();
+                const bool announced = request.contains("/announced");
+                socket->write(announced ? "HTTP/1.1 200 X\r\nContent-Length: 100000000\r\n\r\n" : "HTTP/1.1 200 X\r\nConnection: close\r\n\r\n");
+                auto more = [socket, &sent] {
+                    if (socket->state() != QAbstractSocket::ConnectedState || sent > (qint64(256) << 20))
+                        return;
+                    if (socket->bytesToWrite() < (1 << 20)) {
+                        socket->write(QByteArray(64 * 1024, 'x'));
+                        sent += 64 * 1024;
+                    }
+                };
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+                more();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    HttpTransfer transfer;
+    for (const char *path : {"/endless", "/announced"}) {
+        SCOPED_TRACE(path);
+        sent = 0;
+        TransferRequest request;
+        request.url = QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(QLatin1String(path)));
+        request.timeout = 60s;
+        request.maxBodyBytes = 4 << 20;
+        try {
+            sendNow(transfer, request);
+            FAIL() << "the answer was taken whole";
+        } catch (const TransferError &error) {
+            EXPECT_EQ(error.kind(), TransferError::Kind::TooLarge);
+        }
+        EXPECT_LT(sent, qint64(64) << 20);
+    }
+}

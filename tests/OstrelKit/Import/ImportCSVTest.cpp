@@ -48,6 +48,28 @@ TEST(ImportCSV, RefusesBrokenFiles)
     EXPECT_TRUE(ImportCSV::candidates(QStringLiteral(" Type , TITLE \n"), QStringLiteral("f.csv"), berlin).empty());
 }
 
+// Sizes that once cost minutes or gigabytes: a header of 100,000 columns reads at once, and rows
+// past the bound are refused with the catalogue's message rather than made into candidates.
+TEST(ImportCSV, WideHeadersAndLongFilesStayBounded)
+{
+    QStringList columns{QStringLiteral("type"), QStringLiteral("title")};
+    for (int i = 0; i < 100000; ++i)
+        columns << QStringLiteral("c%1").arg(i);
+    EXPECT_TRUE(ImportCSV::candidates(columns.join(QLatin1Char(',')) + QLatin1Char('\n'), QStringLiteral("f.csv"), berlin).empty());
+    EXPECT_EQ(refusal(columns.join(QLatin1Char(',')) + QStringLiteral(",C99999\n")), QStringLiteral("CSV column names must be unique."));
+
+    const QString row = QStringLiteral("note,n\n");
+    const QString atBound = QStringLiteral("type,title\n") + row.repeated(int(ImportCSV::maximumRows));
+    EXPECT_EQ(ImportCSV::candidates(atBound, QStringLiteral("f.csv"), berlin).size(), ImportCSV::maximumRows);
+    EXPECT_EQ(refusal(atBound + row), QStringLiteral("This CSV has more than 50,000 rows. Split it into smaller files and import them one at a time."));
+    EXPECT_EQ(refusal(QStringLiteral("type,title\n") + row.repeated(1000000)),
+              QStringLiteral("This CSV has more than 50,000 rows. Split it into smaller files and import them one at a time."));
+
+    CancellationSource cancelled;
+    cancelled.cancel();
+    EXPECT_THROW(ImportCSV::candidates(atBound, QStringLiteral("f.csv"), berlin, cancelled.token()), CancelledError);
+}
+
 TEST(ImportCSV, NormalizesDates)
 {
     const struct {

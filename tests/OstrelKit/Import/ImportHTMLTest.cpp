@@ -56,6 +56,51 @@ TEST(ImportHTML, ConvertsToMarkdown)
     }
 }
 
+// Inputs built to find the converter's limits: each is read to its end, whatever its shape.
+TEST(ImportHTML, HostileShapesAreReadToTheEnd)
+{
+    const int deep = 200000;
+    QString nested = QStringLiteral("<b>").repeated(deep) + QStringLiteral("x") + QStringLiteral("</b>").repeated(deep);
+    EXPECT_EQ(ImportHTML::convert(nested, resolving()).markdown, QStringLiteral("**x**"));
+    // Closing tags that match nothing open, behind a deep stack of other formats.
+    QString unmatched = QStringLiteral("<i>").repeated(deep) + QStringLiteral("y") + QStringLiteral("</b>").repeated(deep);
+    EXPECT_EQ(ImportHTML::convert(unmatched, resolving()).markdown, QStringLiteral("*y*"));
+    // Strays that open no tag: each "<" is text.
+    EXPECT_EQ(ImportHTML::convert(QStringLiteral("<").repeated(deep) + QStringLiteral("end"), resolving()).markdown,
+              QStringLiteral("&lt;").repeated(deep) + QStringLiteral("end"));
+
+    const QString longText(40000, QLatin1Char('w'));
+    const struct {
+        QString html;
+        QString markdown;
+    } cases[] = {
+        // A stray "<" and a long text after it.
+        {QStringLiteral("before < ") + longText + QStringLiteral(" after"), QStringLiteral("before &lt; ") + longText + QStringLiteral(" after")},
+        {QStringLiteral("a <b ") + longText, QStringLiteral("a &lt;b ") + longText},
+        // A long unquoted attribute, and a long attribute name without a value.
+        {QStringLiteral("<a href=https://x.example/") + QString(100000, QLatin1Char('p')) + QStringLiteral(">l</a> tail"),
+         QStringLiteral("[l](https://x.example/") + QString(100000, QLatin1Char('p')) + QStringLiteral(") tail")},
+        {QStringLiteral("<span ") + QString(100000, QLatin1Char('n')) + QStringLiteral(">text</span> tail"), QStringLiteral("text tail")},
+        // A quote that never closes is a character of the tag.
+        {QStringLiteral("<img alt=don't>x <b>y</b>"), QStringLiteral("don'tx **y**")},
+        {QStringLiteral("<a title=\"x>y\" href='https://e.example'>q</a>"), QStringLiteral("[q](https://e.example)")},
+        {QStringLiteral("\n").repeated(1000) + QStringLiteral("a") + QStringLiteral("<br>").repeated(1000) + QStringLiteral("b"),
+         QStringLiteral("a\n\nb")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.html.left(40).toStdString());
+        EXPECT_EQ(ImportHTML::convert(c.html, {}).markdown, c.markdown);
+    }
+}
+
+TEST(ImportHTML, StopsWhenCancelled)
+{
+    CancellationSource source;
+    source.cancel();
+    EXPECT_THROW(ImportHTML::convert(QStringLiteral("<p>x</p>").repeated(10000), resolving(), source.token()), CancelledError);
+    EXPECT_EQ(ImportHTML::convert(QStringLiteral("<p>x</p>"), resolving(), CancellationSource().token()).markdown, QStringLiteral("x"));
+}
+
 TEST(ImportHTML, ResolvesImagesOncePerElement)
 {
     QStringList asked;

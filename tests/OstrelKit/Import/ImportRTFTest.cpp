@@ -91,5 +91,27 @@ TEST(ImportRTF, DamagedDocumentsReadOrRefuse)
     }
 }
 
+// A change of format at every character: runs up to the bound, then a refusal with the
+// catalogue's message, not a run per change without end.
+TEST(ImportRTF, FormatChangesPastTheBoundAreRefused)
+{
+    const auto alternating = [](std::size_t characters) {
+        QByteArray rtf = "{\\rtf1 ";
+        for (std::size_t i = 0; i < characters; ++i)
+            rtf += i % 2 ? "\\b0 x" : "\\b x";
+        return rtf + "}";
+    };
+    EXPECT_EQ(ImportRTF::runs(alternating(ImportRTF::maximumRuns)).size(), ImportRTF::maximumRuns);
+    try {
+        ImportRTF::runs(alternating(3 * ImportRTF::maximumRuns));
+        ADD_FAILURE() << "read";
+    } catch (const ImportCSV::Failure &failure) {
+        EXPECT_EQ(failure.message, QStringLiteral("This rich text file changes its formatting too often to be imported."));
+    }
+    CancellationSource cancelled;
+    cancelled.cancel();
+    EXPECT_THROW(ImportRTF::runs(alternating(10), cancelled.token()), CancelledError);
+}
+
 } // namespace
 } // namespace ostrel

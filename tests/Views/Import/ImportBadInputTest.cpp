@@ -15,7 +15,11 @@
 #include <QtGui/QImage>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+
+#include <unistd.h>
 
 namespace ostrel {
 namespace import_bad_input {
@@ -190,6 +194,94 @@ TEST(ImportBadInput, AChosenSymbolicLinkRefusesTheSelection)
         EXPECT_EQ(failure.message, "Choose the original file instead of a symbolic link.");
     }
     EXPECT_TRUE(filesUnder(staging).isEmpty());
+}
+
+// A file of the chosen folder flips between itself and a link to a secret outside while the folder
+// is read again and again: the secret is never read.
+TEST(ImportBadInput, AFileSwappedForALinkWhileReadingIsNotFollowed)
+{
+    test::TempFolder temp;
+    const QString folder = temp.file(QStringLiteral("vault"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString secret = temp.file(QStringLiteral("secret.md"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("SECRET-OUTSIDE");
+    }
+    for (int i = 0; i < 20; ++i) {
+        QFile file(folder + QStringLiteral("/n%1.md").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("plain note");
+    }
+    const QByteArray flipping = QFile::encodeName(folder + QStringLiteral("/flip.md"));
+    const QByteArray plain = QFile::encodeName(folder + QStringLiteral("/plain.tmp"));
+    const QByteArray link = QFile::encodeName(folder + QStringLiteral("/link.tmp"));
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        while (!stop) {
+            {
+                QFile file(QString::fromUtf8(plain));
+                if (file.open(QIODevice::WriteOnly))
+                    file.write("plain");
+            }
+            ::rename(plain.constData(), flipping.constData());
+            ::symlink(QFile::encodeName(secret).constData(), link.constData());
+            ::rename(link.constData(), flipping.constData());
+        }
+    });
+    int leaked = 0;
+    for (int run = 0; run < 200; ++run) {
+        try {
+            const ImportDraft read = ImportFileReader::read({folder}, draft, temp.file(QStringLiteral("staging")), false);
+            for (const ImportCandidate &c : read.candidates)
+                leaked += c.item.body.contains(QLatin1String("SECRET-OUTSIDE")) ? 1 : 0;
+        } catch (const ImportCSV::Failure &) {
+        }
+    }
+    stop = true;
+    flipper.join();
+    EXPECT_EQ(leaked, 0);
+}
+
+// Word packages inside an export, each inflating to 40 MB: together they draw on the selection's
+// one 250 MB allowance, so the later ones are refused before they inflate.
+TEST(ImportBadInput, WordPackagesInAnArchiveShareOneInflationBudget)
+{
+    test::TempFolder temp;
+    test::RawZip word;
+    word.file(QStringLiteral("[Content_Types].xml"), "<Types/>");
+    word.zeros(QStringLiteral("word/document.xml"), 40u << 20);
+    const QByteArray package = word.bytes();
+    test::RawZip outer;
+    for (int i = 0; i < 8; ++i)
+        outer.file(QStringLiteral("w%1.docx").arg(i), package);
+    const QString path = temp.file(QStringLiteral("export.zip"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(outer.bytes());
+    file.close();
+    const ImportDraft read = ImportFileReader::read({path}, draft, temp.file(QStringLiteral("staging")), false);
+    int refusedForSize = 0;
+    for (const ImportCandidate &c : read.candidates) {
+        EXPECT_TRUE(c.blocked);
+        refusedForSize += c.warnings.contains(QStringLiteral("The expanded archive exceeds 250 MB.")) ? 1 : 0;
+    }
+    EXPECT_EQ(read.candidates.size(), 8u);
+    EXPECT_GE(refusedForSize, 2);
+}
+
+TEST(ImportBadInput, ACancelledReadStops)
+{
+    test::TempFolder temp;
+    const QString note = temp.file(QStringLiteral("note.html"));
+    QFile file(note);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<p>x</p>");
+    file.close();
+    CancellationSource source;
+    source.cancel();
+    EXPECT_THROW(ImportFileReader::read({note}, draft, temp.file(QStringLiteral("staging")), false, source.token()), CancelledError);
 }
 
 } // namespace import_bad_input

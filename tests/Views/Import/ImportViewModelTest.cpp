@@ -98,7 +98,7 @@ protected:
         };
         env.cancelImports = [f](const QSet<QString> &ids, const QString &label) { f->cancels.push_back({ids, label}); };
         env.retryImport = [f](const QString &id) { f->retried << id; };
-        env.readFiles = [f](const QStringList &paths, const QString &draftID, bool vault) {
+        env.readFiles = [f](const QStringList &paths, const QString &draftID, bool vault, const CancellationToken &) {
             f->readPaths = paths;
             f->readVault = vault;
             ImportDraft draft = f->reader(paths, draftID, vault);

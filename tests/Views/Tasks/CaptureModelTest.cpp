@@ -261,7 +261,9 @@ TEST(ShareIntake, ImportsAnInboxImageAndDeletesItOnceTheNoteIsDurable)
     EXPECT_FALSE(f.intake().importSharedImage(QStringLiteral("a.png"), QString()));   // gone: nothing again
 }
 
-TEST(ShareIntake, RefusesHostileNamesLinksAndNonImagesKeepingFiles)
+// What it refuses inside the inbox goes (a copy of anything may sit there under an image's name);
+// nothing outside the inbox is touched.
+TEST(ShareIntake, RefusesHostileNamesLinksAndNonImagesAndRemovesWhatItRefused)
 {
     IntakeFixture f;
     QTemporaryDir outside;
@@ -275,10 +277,14 @@ TEST(ShareIntake, RefusesHostileNamesLinksAndNonImagesKeepingFiles)
     for (const QString &name : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../secret.png"),
                                 QStringLiteral("link.png"), QStringLiteral("note.txt"), QStringLiteral("dir"), QStringLiteral("missing.png")})
         EXPECT_FALSE(f.intake().importSharedImage(name, QStringLiteral("T"))) << name.toStdString();
+    f.write(QStringLiteral("x.png"), "refresh_token=...");
+    EXPECT_FALSE(f.intake().importSharedImage(QStringLiteral("x.png"), QStringLiteral("T")));
     EXPECT_TRUE(f.saved.empty());
     EXPECT_TRUE(f.notices.empty());
-    EXPECT_TRUE(QFile::exists(f.inbox + QStringLiteral("/note.txt")));
-    EXPECT_TRUE(QFileInfo(f.inbox + QStringLiteral("/link.png")).isSymLink());
+    EXPECT_FALSE(QFile::exists(f.inbox + QStringLiteral("/note.txt")));
+    EXPECT_FALSE(QFile::exists(f.inbox + QStringLiteral("/x.png")));
+    EXPECT_FALSE(QFileInfo(f.inbox + QStringLiteral("/link.png")).isSymLink());
+    EXPECT_TRUE(QFileInfo(f.inbox + QStringLiteral("/dir")).isDir());
     EXPECT_TRUE(secret.exists());
 }
 

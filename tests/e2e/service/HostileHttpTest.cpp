@@ -269,6 +269,33 @@ TEST(HostileHttp, IdleConnectionsMakeRoomForANewClient)
     EXPECT_EQ(statusOf(idle.back()->readAll()), 200);
 }
 
+// Heads sent in part and never finished fill the cap: a newcomer is still served (the head longest
+// in arriving makes room), and a head that never completes is closed at its own timeout.
+TEST(HostileHttp, HalfSentHeadsDoNotLockNewcomersOut)
+{
+    constexpr int kCap = 16;
+    StandInService service({}, {QStringLiteral("--max-connections"), QString::number(kCap), QStringLiteral("--head-timeout-ms"),
+                                QStringLiteral("1500")});
+    std::vector<std::unique_ptr<QTcpSocket>> halves;
+    for (int i = 0; i < kCap; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        socket->write("GET /healthz HTTP/1.1\r\nHost: x\r\n");
+        ASSERT_TRUE(socket->waitForBytesWritten(5000));
+        halves.push_back(std::move(socket));
+        QThread::msleep(5);
+    }
+    QThread::msleep(100);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(call(service.baseUrl(), "GET", QStringLiteral("/healthz"), {}).status, 200) << i;
+    // The last of them, never finished, is closed once its head has taken too long.
+    QTcpSocket *last = halves.back().get();
+    if (last->state() == QAbstractSocket::ConnectedState)
+        last->waitForDisconnected(8000);
+    EXPECT_NE(last->state(), QAbstractSocket::ConnectedState);
+}
+
 // A refused sign-in takes as long for an address without an account as for a wrong password,
 // so its timing does not tell which addresses have accounts.
 TEST(HostileHttp, AnUnknownAddressTakesAsLongToRefuseAsAKnownOne)

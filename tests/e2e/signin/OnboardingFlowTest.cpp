@@ -167,7 +167,7 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     env.enqueueImports = [](const std::vector<SyncOp::ImportMutation> &) {};
     env.cancelImports = [](const QSet<QString> &, const QString &) {};
     env.retryImport = [](const QString &) {};
-    env.readFiles = [](const QStringList &, const QString &draftID, bool) {
+    env.readFiles = [](const QStringList &, const QString &draftID, bool, const CancellationToken &) {
         ImportDraft draft = ImportDraft::make(QStringLiteral("notes"), {importCandidateWithSourceStatus(
                                                                            ImportItem::make(QStringLiteral("a.md"), QStringLiteral("note"), QStringLiteral("A"), QString()), {}, false)});
         draft.id = draftID;

@@ -27,6 +27,9 @@ bool acceptablePassword(const QString &password);
 
 QString randomToken(int bytes = 32);        // URL-safe base64, no padding
 QString randomDigits(int count);            // a mailed code
+// Capitals and digits without the look-alikes 0/O and 1/I: a code a person reads aloud, types or
+// pastes into another program, where a leading '-' or '_' would read as an option or be dropped.
+QString readableCode(int length);
 QString sha256Hex(const QString &text);
 QString nowText();
 qint64 nowSeconds();

@@ -2,7 +2,6 @@
 #include "routes/RouteSupport.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QRandomGenerator>
 
 #include <algorithm>
 
@@ -15,14 +14,7 @@ constexpr int kInviteDays = 30;
 const DocumentTable inviteTable_{QStringLiteral("invites")};
 const DocumentTable &inviteTable() { return inviteTable_; }
 
-QString newCode()
-{
-    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";   // no 0/O, 1/I look-alikes
-    QString code;
-    for (int i = 0; i < 8; ++i)
-        code += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(static_cast<int>(sizeof alphabet - 1))]);
-    return code;
-}
+QString newCode() { return auth::readableCode(8); }
 
 HttpResponse list(RouteContext &ctx, const QString &owner)
 {

@@ -11,6 +11,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QThread>
 #include <gtest/gtest.h>
 
@@ -235,6 +236,30 @@ TEST(ServiceSoundness, AnInvitationAUserMadeLetsANewcomerSignUpOnce)
     EXPECT_EQ(call(service.baseUrl(), "GET", linkPath, {}).status, 404);
 }
 
+// Codes are read aloud, typed and pasted into other programs: capitals and digits only, with no
+// look-alikes and nothing a command line takes for an option.
+TEST(ServiceSoundness, InvitationCodesAreCapitalsAndDigitsAPersonCanPassOn)
+{
+    StandInService service;
+    const StandInAccount host = StandInAccount::signUp(service);
+    const QRegularExpression readable(QStringLiteral("^[A-HJ-NP-Z2-9]+$"));
+    QSet<QString> signUpCodes;
+    // 64 codes of the sign-up gate: a base64 token would hold '-', '_' or a small letter in
+    // nearly every one of them.
+    for (int i = 0; i < 64; ++i) {
+        const QString code = call(service.baseUrl(), "POST", QStringLiteral("/__test__/auth/invites"), {}).json()["code"].toString();
+        EXPECT_TRUE(readable.match(code).hasMatch()) << code.toStdString();
+        EXPECT_EQ(code.size(), 12) << code.toStdString();
+        signUpCodes.insert(code);
+    }
+    EXPECT_EQ(signUpCodes.size(), 64);
+    for (int i = 0; i < 3; ++i) {
+        const QString code = call(service.baseUrl(), "POST", QStringLiteral("/api/auth/invites"), host.accessToken, "{}").json()["code"].toString();
+        EXPECT_TRUE(readable.match(code).hasMatch()) << code.toStdString();
+        EXPECT_EQ(code.size(), 8) << code.toStdString();
+    }
+}
+
 TEST(ServiceSoundness, ALocalRunPrintsAnInvitationAndTheMailItSends)
 {
     TempFolder data;
@@ -244,6 +269,7 @@ TEST(ServiceSoundness, ALocalRunPrintsAnInvitationAndTheMailItSends)
     for (int i = 0; i < 50 && !invite.hasMatch(); ++i)
         invite = QRegularExpression(QStringLiteral("invitation code for sign-up: (\\S+)")).match(QString::fromUtf8(local.console()));
     ASSERT_TRUE(invite.hasMatch()) << local.errors.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-HJ-NP-Z2-9]+$")).match(invite.captured(1)).hasMatch()) << invite.captured(1).toStdString();
     EXPECT_EQ(call(local.base, "POST", QStringLiteral("/api/auth/signup"), {},
                    QJsonDocument(QJsonObject{{"email", "person@example.com"}, {"password", "person password"},
                                              {"invite_code", invite.captured(1)}}).toJson()).status,

@@ -188,6 +188,10 @@ int main(int argc, char **argv)
         try {
             std::fprintf(stderr, "ostrel-service: invitation code for sign-up: %s\n",
                          qPrintable(auth::createInvite(service->store())));
+            // A new hosted account has the calendar; so does a local one, unless a person turned
+            // the flag off in this data folder.
+            service->store().exec(QStringLiteral("INSERT OR IGNORE INTO analytics_flags (key, enabled, variant)"
+                                                 " VALUES ('ostrel-calendar-app', 1, NULL)"));
         } catch (const std::exception &error) {
             return fail(QString::fromUtf8(error.what()));
         }

@@ -267,7 +267,8 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
     const QColor flashColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), std::max(flash, 0));
     QColor tint = s.accent;
     tint.setAlphaF(0.05f);
-    const std::optional<int> todayColumn = s.todayTint && dw > 0 ? std::optional(int(std::lround((s.todayTint->left() - grid::gutter) / dw))) : std::nullopt;
+    // -1: no column is today's.
+    const int todayColumn = s.todayTint && dw > 0 ? int(std::lround((s.todayTint->left() - grid::gutter) / dw)) : -1;
     QColor rule = s.separator;
     rule.setAlphaF(rule.alphaF() * 0.6f);
     QColor separator = s.separator;
@@ -292,7 +293,7 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
                 color = over(color, weekend);
             if (s.selectedColumn && *s.selectedColumn == int(i) && flash > 0)
                 color = over(color, flashColor);
-            if (todayColumn && *todayColumn == int(i))
+            if (todayColumn == int(i))
                 color = over(color, tint);
             const int left = columnX(i);
             if (color != s.background)

@@ -307,8 +307,13 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
             auto entry = chats->meeting(meetingID);
             if (!entry.sourceReturn)
                 return;
-            entry.sourceReturn.reset();
-            chats->setMeeting(meetingID, std::move(entry));
+            // A new record without the return rather than a reset one moved on: GCC's optimiser
+            // took the moved, reset optional for an uninitialised one.
+            MeetingChatArchive::Meeting cleared;
+            cleared.seriesScope = entry.seriesScope;
+            cleared.active = entry.active;
+            cleared.threads = std::move(entry.threads);
+            chats->setMeeting(meetingID, std::move(cleared));
         };
     }
 

@@ -8,9 +8,11 @@
 #include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -193,6 +195,30 @@ void QuickOpenRowButton::paintEvent(QPaintEvent *)
                      Qt::AlignLeft | Qt::AlignVCenter, detailMetrics.elidedText(m_line.detail, Qt::ElideRight, textWidth));
 }
 
+// Tab and Backtab pressed anywhere in the program: a focus that reaches the field while one is
+// being handled came from the person, not from Qt moving it on from a control that was hidden.
+class TabPressWatcher : public QObject {
+public:
+    explicit TabPressWatcher(QObject *parent) : QObject(parent) { qApp->installEventFilter(this); }
+    bool pressed() const { return m_pressed; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && !m_pressed) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                m_pressed = true;
+                QTimer::singleShot(0, this, [this] { m_pressed = false; });
+            }
+        }
+        return false;
+    }
+
+private:
+    bool m_pressed = false;
+};
+
 QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restingWidth, int expandedWidth,
                                            int availableHeight, QWidget *parent)
     : QWidget(parent), m_palette(palette), m_restingWidth(restingWidth), m_expandedWidth(expandedWidth),
@@ -216,6 +242,7 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     m_field->setFrame(false);
     m_field->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::body)));
     m_field->installEventFilter(this);
+    m_tabWatcher = new TabPressWatcher(this);
     row->addWidget(m_field, 1);
     m_clear = new QToolButton(m_fieldRow);
     m_clear->setObjectName(QStringLiteral("ostrel.global-search.clear-icon"));
@@ -317,8 +344,19 @@ void QuickOpenPaletteView::paintEvent(QPaintEvent *)
 
 bool QuickOpenPaletteView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_field && event->type() == QEvent::FocusIn && !m_palette.isPresented())
-        m_palette.setPresented(true);
+    if (watched == m_field && event->type() == QEvent::FocusIn && !m_palette.isPresented()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool byPerson = reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason
+                              || ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && m_tabWatcher->pressed());
+        if (byPerson)
+            m_palette.setPresented(true);
+    }
+    // Escape belongs to the open palette's field before any window shortcut on the same key.
+    if (watched == m_field && event->type() == QEvent::ShortcutOverride && m_palette.isPresented()
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         switch (key->key()) {

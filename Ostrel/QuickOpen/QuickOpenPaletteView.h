@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace ostrel {
 
 class QuietStateView;
+class TabPressWatcher;
 
 // One result: kind icon, title and detail line on a rounded highlight.
 class QuickOpenRowButton : public QAbstractButton {
@@ -93,6 +94,7 @@ private:
     QToolButton *m_types = nullptr;
     QWidget *m_fieldRow = nullptr;
     QWidget *m_panel = nullptr;
+    TabPressWatcher *m_tabWatcher = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_footer = nullptr;
     QPushButton *m_clearRecents = nullptr;

@@ -680,8 +680,53 @@ void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString
         sendTreeMove(std::move(changes), taskID, ids, snapshot);
 }
 
+namespace {
+
+bool nestingGate(const TasksPageModel &model)
+{
+    if (model.isSearching())
+        return false;
+    if (model.selection() && model.selection()->kind == TasksPageModel::ListSelection::Kind::today)
+        return false;
+    if (const std::optional<TaskListOut> list = model.selectedList(); list && list->systemKey == kFromMeetingsKey)
+        return true;
+    const std::optional<TaskListSort> sort = ListSorts::taskSort(model.taskSortRaw());
+    return !sort || *sort == TaskListSort::manual;
+}
+
+} // namespace
+
+bool TasksPageModel::canIndentTask(const QString &taskID) const
+{
+    if (!nestingGate(*this))
+        return false;
+    const TaskTree tree(visibleTasks());
+    const TaskOut *task = tree.task(taskID);
+    if (!task || task->done)
+        return false;
+    std::vector<TaskOut> siblings;
+    if (task->parentID && tree.task(*task->parentID))
+        siblings = tree.children(*task->parentID);
+    else
+        siblings = tree.openTopLevelTasks();
+    std::erase_if(siblings, [&](const TaskOut &t) { return t.done && t.id != taskID; });
+    const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const TaskOut &t) { return t.id == taskID; });
+    return it != siblings.end() && it != siblings.begin();
+}
+
+bool TasksPageModel::canOutdentTask(const QString &taskID) const
+{
+    if (!nestingGate(*this))
+        return false;
+    const TaskTree tree(visibleTasks());
+    const TaskOut *task = tree.task(taskID);
+    return task && task->parentID;
+}
+
 void TasksPageModel::indentTask(const QString &taskID)
 {
+    if (!canIndentTask(taskID))
+        return;
     const TaskTree tree(visibleTasks());
     const TaskOut *task = tree.task(taskID);
     if (!task)
@@ -702,6 +747,8 @@ void TasksPageModel::indentTask(const QString &taskID)
 
 void TasksPageModel::outdentTask(const QString &taskID)
 {
+    if (!canOutdentTask(taskID))
+        return;
     const TaskTree tree(visibleTasks());
     const TaskOut *task = tree.task(taskID);
     if (!task || !task->parentID)

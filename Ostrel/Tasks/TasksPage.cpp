@@ -1568,8 +1568,9 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
             if (QListWidgetItem *item = m_rows->currentItem())
                 m_rows->editItem(item);
         });
-        menu.addAction(Strings::Tasks::makeSubtask(), this, [this, first] { m_model->indentTask(first.id); });
-        if (first.parentID)
+        if (m_model->canIndentTask(first.id))
+            menu.addAction(Strings::Tasks::makeSubtask(), this, [this, first] { m_model->indentTask(first.id); });
+        if (m_model->canOutdentTask(first.id))
             menu.addAction(Strings::Tasks::promoteToTask(), this, [this, first] { m_model->outdentTask(first.id); });
         menu.addAction(Strings::Tasks::addToToday(), this,
                        [this, first] { m_model->deferTask(first, m_model->addToTodayDate(), true); });

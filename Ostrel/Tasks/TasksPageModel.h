@@ -430,6 +430,10 @@ public:
     void moveTaskToList(const TaskOut &task, std::int64_t listID, bool announce);
     void moveTask(const QString &taskID, const std::optional<QString> &parentID, int index, bool fromDrop);
     void indentTask(const QString &taskID);
+    // Whether a row may be nested under the open task above it, or taken out of its parent:
+    // never on Today, while searching, or under a sort other than the manual one.
+    bool canIndentTask(const QString &taskID) const;
+    bool canOutdentTask(const QString &taskID) const;
     // A row dragged within the list and dropped on another row: above it, below it, or below
     // and nested as its first child. Only a task list without search or filter takes such drops.
     enum class RowDropPlace { before, after, inside };

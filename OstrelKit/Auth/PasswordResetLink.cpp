@@ -3,6 +3,7 @@
 #include "OstrelKit/Routes/APIRoutes.h"
 
 #include <QtCore/QUrlQuery>
+#include <QtNetwork/QHostAddress>
 
 namespace ostrel::PasswordResetLink {
 
@@ -17,6 +18,26 @@ bool containsDisallowedCharacter(const QString &text)
     return false;
 }
 
+namespace {
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// https, or plain http when the program's own web address is a local service on loopback.
+bool sameSecureOrigin(const QUrl &url, const QUrl &base)
+{
+    if (url.scheme() == QLatin1String("https") && base.scheme() == QLatin1String("https"))
+        return true;
+    return url.scheme() == QLatin1String("http") && base.scheme() == QLatin1String("http") && isLoopbackHost(base.host());
+}
+
+} // namespace
+
 std::optional<Destination> destination(const QUrl &url, const QString &webURLString, const QSet<QString> &schemes)
 {
     if (!url.isValid())
@@ -30,7 +51,7 @@ std::optional<Destination> destination(const QUrl &url, const QString &webURLStr
     const QUrl base(webURLString);
     if (!base.isValid())
         return std::nullopt;
-    if (url.scheme() != QLatin1String("https") || base.scheme() != QLatin1String("https") || url.host() != base.host()
+    if (!sameSecureOrigin(url, base) || url.host() != base.host()
         || url.port() != base.port() || !url.userName().isEmpty() || !url.password().isEmpty()
         || url.path() != APIRoutes::webReset)
         return std::nullopt;

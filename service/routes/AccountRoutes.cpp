@@ -6,6 +6,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QUrlQuery>
 #include <QtCore/QUuid>
 
 namespace ostrel::service {
@@ -152,25 +153,101 @@ HttpResponse passwordForgot(RouteContext &ctx)
     return jsonReply(200, {{"ok", true}});
 }
 
+// Spends a reset token and sets the new password; the refusal's text when it cannot.
+std::optional<QString> spendResetToken(Store &store, const QString &token, const QString &next)
+{
+    const QString tokenHash = sha256Hex(token);
+    QSqlQuery q = store.exec(QStringLiteral("SELECT user_id, expires_at FROM auth_password_resets WHERE token_hash = ? AND used = 0"),
+                             {tokenHash});
+    if (!q.next() || q.value(1).toLongLong() < nowSeconds())
+        return QStringLiteral("invalid reset link");
+    if (!acceptablePassword(next))
+        return QStringLiteral("Use 8 to 200 characters for your password.");
+    const QString userID = q.value(0).toString();
+    store.exec(QStringLiteral("UPDATE auth_password_resets SET used = 1 WHERE token_hash = ?"), {tokenHash});
+    // A reset proves the address: the account is verified, and every session ends.
+    store.exec(QStringLiteral("UPDATE auth_users SET password_hash = ?, verified = 1 WHERE id = ?"), {hashPassword(next), userID});
+    store.exec(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE user_id = ?"), {userID});
+    return std::nullopt;
+}
+
 HttpResponse passwordReset(RouteContext &ctx)
 {
     const auto body = jsonObject(ctx.request);
     if (!body)
         return notAnObject();
-    const QString tokenHash = sha256Hex(field(*body, "token"));
-    QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT user_id, expires_at FROM auth_password_resets WHERE token_hash = ? AND used = 0"),
-                                 {tokenHash});
-    if (!q.next() || q.value(1).toLongLong() < nowSeconds())
-        return errorResponse(400, QStringLiteral("invalid reset link"));
-    const QString next = field(*body, "new_password");
-    if (!acceptablePassword(next))
-        return errorResponse(400, QStringLiteral("Use 8 to 200 characters for your password."));
-    const QString userID = q.value(0).toString();
-    ctx.store.exec(QStringLiteral("UPDATE auth_password_resets SET used = 1 WHERE token_hash = ?"), {tokenHash});
-    // A reset proves the address: the account is verified, and every session ends.
-    ctx.store.exec(QStringLiteral("UPDATE auth_users SET password_hash = ?, verified = 1 WHERE id = ?"), {hashPassword(next), userID});
-    ctx.store.exec(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE user_id = ?"), {userID});
+    if (const auto refusal = spendResetToken(ctx.store, field(*body, "token"), field(*body, "new_password")))
+        return errorResponse(400, *refusal);
     return jsonReply(200, {{"ok", true}});
+}
+
+// The web reset page a reset mail links to: a plain form that posts back to itself, and on
+// success a link of the program's own scheme that brings the person back to sign in.
+bool wellFormedResetToken(const QString &token)
+{
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+    return form.match(token).hasMatch();
+}
+
+HttpResponse resetPage(int status, const QByteArray &title, const QByteArray &content)
+{
+    return HttpResponse::text(status,
+                              "<!doctype html><meta charset=\"utf-8\"><title>" + title + "</title><h1>" + title + "</h1>" + content +
+                                  "\n",
+                              "text/html; charset=utf-8");
+}
+
+HttpResponse resetFormPage(const QString &token, const QByteArray &problem = {})
+{
+    QByteArray content;
+    if (!problem.isEmpty())
+        content += "<p role=\"alert\">" + problem + "</p>";
+    content += "<form method=\"post\" action=\"/reset\"><input type=\"hidden\" name=\"token\" value=\"" + token.toLatin1() +
+               "\"><p><label>New password <input type=\"password\" name=\"new_password\" minlength=\"8\" maxlength=\"200\" "
+               "required autocomplete=\"new-password\"></label></p><p><label>Confirm password <input type=\"password\" "
+               "name=\"confirmation\" minlength=\"8\" maxlength=\"200\" required autocomplete=\"new-password\"></label></p>"
+               "<p><button type=\"submit\">Update password</button></p></form>";
+    return resetPage(200, "Set a new password", content);
+}
+
+HttpResponse invalidResetPage()
+{
+    return resetPage(404, "This link has expired",
+                     "<p>This reset link is invalid or has already been used. Request a new link in Ostrel to try again.</p>");
+}
+
+HttpResponse resetPageGet(RouteContext &ctx)
+{
+    const QString token = ctx.request.query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    if (!wellFormedResetToken(token))
+        return invalidResetPage();
+    QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT expires_at FROM auth_password_resets WHERE token_hash = ? AND used = 0"),
+                                 {sha256Hex(token)});
+    if (!q.next() || q.value(0).toLongLong() < nowSeconds())
+        return invalidResetPage();
+    return resetFormPage(token);
+}
+
+HttpResponse resetPagePost(RouteContext &ctx)
+{
+    // The form's fields arrive form-encoded, '+' standing for a space.
+    QByteArray raw = ctx.request.body;
+    raw.replace('+', ' ');
+    const QUrlQuery form(QString::fromUtf8(raw));
+    const QString token = form.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    const QString next = form.queryItemValue(QStringLiteral("new_password"), QUrl::FullyDecoded);
+    if (!wellFormedResetToken(token))
+        return invalidResetPage();
+    if (next != form.queryItemValue(QStringLiteral("confirmation"), QUrl::FullyDecoded))
+        return resetFormPage(token, "The passwords don't match.");
+    if (const auto refusal = spendResetToken(ctx.store, token, next)) {
+        if (*refusal == QLatin1String("invalid reset link"))
+            return invalidResetPage();
+        return resetFormPage(token, refusal->toHtmlEscaped().toUtf8());
+    }
+    return resetPage(200, "Password updated",
+                     "<p>Sign in to Ostrel with your new password. Your other sessions have been signed out.</p>"
+                     "<p><a href=\"ostrel://auth/sign-in\">Open Ostrel to sign in</a></p>");
 }
 
 HttpResponse putAvatar(RouteContext &ctx, const Bearer &who)
@@ -202,6 +279,8 @@ const RouteRegistrar accountRoutes([](Router &router, Store &store) {
     router.add("POST", QStringLiteral("/api/auth/email/confirm"), signedIn(emailConfirm));
     router.add("POST", QStringLiteral("/api/auth/password/forgot"), passwordForgot);
     router.add("POST", QStringLiteral("/api/auth/password/reset"), passwordReset);
+    router.add("GET", QStringLiteral("/reset"), resetPageGet);
+    router.add("POST", QStringLiteral("/reset"), resetPagePost);
     router.add("PUT", QStringLiteral("/api/auth/avatar"), signedIn(putAvatar));
     router.add("DELETE", QStringLiteral("/api/auth/avatar"), signedIn(deleteAvatar));
 });

@@ -56,6 +56,27 @@ TEST(PasswordResetLink, ClassifiesLinks)
         EXPECT_EQ(classify(c.url), c.expected) << c.url.left(80).toStdString();
     EXPECT_EQ(classify(QStringLiteral("https://web.ostrel.test/reset?token=abc"), QStringLiteral("http://web.ostrel.test")),
               std::nullopt);
+
+    // A local service on loopback serves its reset page over plain http; nothing else does.
+    const Destination local{Destination::Kind::Reset, QStringLiteral("abc")};
+    struct LocalCase {
+        QString base;
+        QString url;
+        std::optional<Destination> expected;
+    };
+    const std::vector<LocalCase> localCases{
+        {QStringLiteral("http://127.0.0.1:4321"), QStringLiteral("http://127.0.0.1:4321/reset?token=abc"), local},
+        {QStringLiteral("http://localhost:8080"), QStringLiteral("http://localhost:8080/reset?token=abc"), local},
+        {QStringLiteral("http://[::1]:9000"), QStringLiteral("http://[::1]:9000/reset?token=abc"), local},
+        {QStringLiteral("http://127.0.0.1:4321"), QStringLiteral("http://127.0.0.1:4322/reset?token=abc"), std::nullopt},
+        {QStringLiteral("http://127.0.0.1:4321"), QStringLiteral("https://127.0.0.1:4321/reset?token=abc"), std::nullopt},
+        {QStringLiteral("http://127.0.0.1:4321"), QStringLiteral("http://127.0.0.2:4321/reset?token=abc"), std::nullopt},
+        {QStringLiteral("http://127.0.0.1:4321"), QStringLiteral("http://127.0.0.1:4321/reset?token=abc&web=1"), std::nullopt},
+        {QStringLiteral("http://192.168.1.5:4321"), QStringLiteral("http://192.168.1.5:4321/reset?token=abc"), std::nullopt},
+        {QStringLiteral("http://web.ostrel.test"), QStringLiteral("http://web.ostrel.test/reset?token=abc"), std::nullopt},
+    };
+    for (const auto &c : localCases)
+        EXPECT_EQ(classify(c.url, c.base), c.expected) << c.url.toStdString();
 }
 
 TEST(PasswordResetFlow, GuardsItsFormsAndBuildsTheBrowserPage)

@@ -8,7 +8,10 @@
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -342,6 +345,56 @@ TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
     QTest::keyClick(view.field(), Qt::Key_Escape);
     EXPECT_TRUE(dismissed);
     EXPECT_FALSE(palette.isPresented());
+}
+
+// In a window, as the top bar holds it: the field opens the palette only when the person moves
+// focus there (click, Tab), not when Qt hands focus on from a control that went away; Escape
+// closes it though the window has its own Escape shortcut.
+TEST_F(QuickOpenPaletteData, OpensOnlyWhenThePersonFocusesItAndEscapeClosesIt)
+{
+    QuickOpenPalette palette(service.ports(), defaults);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new QuickOpenPaletteView(palette, 240, 520, 600);
+    auto *form = new QLineEdit;
+    auto *other = new QLineEdit;
+    layout->addWidget(view);
+    layout->addWidget(form);
+    layout->addWidget(other);
+    QWidget::setTabOrder(form, other);
+    QWidget::setTabOrder(other, view->field());
+    int windowEscapes = 0;
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    QObject::connect(escape, &QShortcut::activated, [&] { ++windowEscapes; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // The focused form is replaced (as the sign-in screen is after signing in): focus moves on
+    // through the chain and reaches the field.
+    other->hide();
+    form->setFocus();
+    ASSERT_TRUE(form->hasFocus());
+    form->hide();
+    ASSERT_TRUE(view->field()->hasFocus()) << "the case under test: Qt moved the focus to the field";
+    EXPECT_FALSE(palette.isPresented());
+
+    // Tab into the field does open it.
+    form->show();
+    other->show();
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Tab);
+    ASSERT_TRUE(view->field()->hasFocus());
+    EXPECT_TRUE(palette.isPresented());
+
+    QTest::keyClick(view->field(), Qt::Key_Escape);
+    EXPECT_FALSE(palette.isPresented());
+    EXPECT_EQ(windowEscapes, 0);
+
+    // A click on the field opens it again.
+    other->setFocus();
+    QTest::mouseClick(view->field(), Qt::LeftButton);
+    EXPECT_TRUE(palette.isPresented());
 }
 
 TEST(QuickOpenSettingRow, TrailingSideByDestination)

@@ -237,6 +237,36 @@ TEST(TaskTreeMoves, IndentOutdentAndTheirSends)
     EXPECT_TRUE(today.service.sent.isEmpty());
 }
 
+TEST(TaskTreeMoves, NestingIsOfferedOnlyWhereItCanBeKept)
+{
+    TaskOut doneTop = task("d");
+    doneTop.done = true;
+    CommandBed bed({task("a"), task("b"), task("k", {}, QStringLiteral("b")), doneTop});
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), k = QStringLiteral("k"), d = QStringLiteral("d");
+    EXPECT_FALSE(bed.model.canIndentTask(a)) << "no open task above";
+    EXPECT_TRUE(bed.model.canIndentTask(b));
+    EXPECT_FALSE(bed.model.canIndentTask(d)) << "a completed task";
+    EXPECT_FALSE(bed.model.canOutdentTask(b));
+    EXPECT_TRUE(bed.model.canOutdentTask(k));
+
+    // Today nests nothing: its rows keep their place and nothing is sent.
+    CommandBed today({task("t1"), task("t2"), task("t3", {}, QStringLiteral("t1"))}, Selection::today());
+    const QStringList before = today.open();
+    EXPECT_FALSE(today.model.canIndentTask(QStringLiteral("t2")));
+    EXPECT_FALSE(today.model.canOutdentTask(QStringLiteral("t3")));
+    today.model.indentTask(QStringLiteral("t2"));
+    today.model.outdentTask(QStringLiteral("t3"));
+    EXPECT_EQ(today.open(), before);
+    EXPECT_TRUE(today.service.sent.isEmpty());
+
+    // A list sorted by another order than the manual one does not nest either.
+    bed.model.setSort(TaskListSort::priority);
+    EXPECT_FALSE(bed.model.canIndentTask(b));
+    EXPECT_FALSE(bed.model.canOutdentTask(k));
+    bed.model.indentTask(b);
+    EXPECT_TRUE(bed.service.sent.isEmpty());
+}
+
 TEST(TaskTreeMoves, ApplyingAnArrangement)
 {
     const auto ids = [](const TasksPageModel &model) {

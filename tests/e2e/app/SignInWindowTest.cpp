@@ -289,7 +289,8 @@ protected:
         env.insert(QStringLiteral("OSTREL_REPORT_STARTUP"), QStringLiteral("1"));
         env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), m_service.baseUrl().toString());
         env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), supportFolder());
-        env.insert(QStringLiteral("OSTREL_INFO_QSTWebURL"), kWebURL);
+        if (!m_webURL.isEmpty())
+            env.insert(QStringLiteral("OSTREL_INFO_QSTWebURL"), m_webURL);
         if (!m_browser.isEmpty())
             env.insert(QStringLiteral("BROWSER"), m_browser);
         QDir().mkpath(supportFolder());
@@ -326,6 +327,8 @@ protected:
     }
 
     static inline const QString kWebURL = QStringLiteral("https://web.ostrel.test");
+    // Empty: the program's web address is its service's, as in a local run.
+    QString m_webURL = kWebURL;
 
     // The control on screen whose name and role match, once it shows. One that does not show
     // ends the test: every later step would only wait in vain.
@@ -583,6 +586,7 @@ TEST_F(SignInWindow, ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAndSignsIn)
 TEST_F(SignInWindow, AForgottenPasswordIsResetByTheMailedLink)
 {
     ASSERT_TRUE(m_service.isRunning());
+    m_webURL.clear();
     launch();
     const QString email = QStringLiteral("forgetful@example.com");
     const QString oldPassword = QStringLiteral("the first password");
@@ -612,8 +616,9 @@ TEST_F(SignInWindow, AForgottenPasswordIsResetByTheMailedLink)
     const QString token = QUrlQuery(QUrl(mailed)).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
     ASSERT_FALSE(token.isEmpty());
 
-    // The web page hands the link to the program.
-    openLink(kWebURL + QStringLiteral("/reset?token=") + token);
+    // The mailed link itself, the local service's own page, opened with the program.
+    ASSERT_TRUE(mailed.startsWith(m_service.baseUrl().toString(QUrl::StripTrailingSlash) + QStringLiteral("/reset?"))) << mailed.toStdString();
+    openLink(mailed);
     waitFor(QStringLiteral("Set a new password"), QStringLiteral("label"));
     fill(QStringLiteral("New password"), newPassword);
     fill(QStringLiteral("Confirm password"), newPassword);

@@ -13,6 +13,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QThread>
+#include <QtCore/QUrlQuery>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -260,6 +261,52 @@ TEST(ServiceSoundness, InvitationCodesAreCapitalsAndDigitsAPersonCanPassOn)
     }
 }
 
+TEST(ServiceSoundness, TheMailedResetLinkOpensAPageThatSetsTheNewPassword)
+{
+    StandInService service;
+    const StandInAccount account = StandInAccount::signUp(service);
+    ASSERT_EQ(call(service.baseUrl(), "POST", QStringLiteral("/api/auth/password/forgot"), {},
+                   QJsonDocument(QJsonObject{{"email", account.email}}).toJson()).status,
+              200);
+    const QJsonArray mailed = service.mail(account.email);
+    ASSERT_FALSE(mailed.isEmpty());
+    const QUrl link(mailed.last()["link"].toString());
+    ASSERT_EQ(link.path(), QStringLiteral("/reset"));
+    const QString token = QUrlQuery(link).queryItemValue(QStringLiteral("token"));
+    const QString target = link.path() + u'?' + link.query();
+
+    const Call page = call(service.baseUrl(), "GET", target, {});
+    ASSERT_EQ(page.status, 200) << page.body.constData();
+    EXPECT_TRUE(page.body.contains("name=\"new_password\"")) << page.body.constData();
+    // The browser's own copy of the link (web=1) opens the same page.
+    EXPECT_EQ(call(service.baseUrl(), "GET", target + QStringLiteral("&web=1"), {}).status, 200);
+
+    auto post = [&](const QByteArray &form) {
+        return call(service.baseUrl(), "POST", QStringLiteral("/reset"), {}, form, "application/x-www-form-urlencoded");
+    };
+    const QByteArray tokenField = "token=" + token.toLatin1();
+    // Mismatched fields keep the form and the old password.
+    const Call mismatch = post(tokenField + "&new_password=first+new+one&confirmation=other+one");
+    EXPECT_EQ(mismatch.status, 200);
+    EXPECT_TRUE(mismatch.body.contains("don't match")) << mismatch.body.constData();
+    const Call done = post(tokenField + "&new_password=new+p%40ssword&confirmation=new+p%40ssword");
+    ASSERT_EQ(done.status, 200) << done.body.constData();
+    EXPECT_TRUE(done.body.contains("ostrel://auth/sign-in")) << done.body.constData();
+
+    auto login = [&](const QString &password) {
+        return call(service.baseUrl(), "POST", QStringLiteral("/api/auth/login"), {},
+                    QJsonDocument(QJsonObject{{"email", account.email}, {"password", password}}).toJson())
+            .status;
+    };
+    EXPECT_EQ(login(QStringLiteral("new p@ssword")), 200);
+    EXPECT_EQ(login(account.password), 401);
+    // The link is spent, and a made-up one is no page.
+    EXPECT_EQ(call(service.baseUrl(), "GET", target, {}).status, 404);
+    EXPECT_EQ(post(tokenField + "&new_password=again+and+again&confirmation=again+and+again").status, 404);
+    for (const char *bad : {"/reset", "/reset?token=", "/reset?token=%3Cscript%3E"})
+        EXPECT_EQ(call(service.baseUrl(), "GET", QString::fromLatin1(bad), {}).status, 404) << bad;
+}
+
 TEST(ServiceSoundness, ALocalRunPrintsAnInvitationAndTheMailItSends)
 {
     TempFolder data;
@@ -283,6 +330,17 @@ TEST(ServiceSoundness, ALocalRunPrintsAnInvitationAndTheMailItSends)
     EXPECT_EQ(call(local.base, "POST", QStringLiteral("/api/auth/login"), {},
                    R"({"email":"person@example.com","password":"person password"})").status,
               200);
+    // A local run's accounts have the calendar, as new hosted accounts do; a plain service
+    // (tests) answers only the flags set for it.
+    auto calendarFlag = [](const QUrl &base) {
+        const Call flags = call(base, "POST", QStringLiteral("/flags?v=2"), {}, R"({"api_key":"otk_local","distinct_id":"someone"})");
+        return flags.json()["flags"]["ostrel-calendar-app"]["enabled"];
+    };
+    EXPECT_EQ(calendarFlag(local.base), QJsonValue(true));
+    TempFolder plainData;
+    PlainService plain(plainData.path());
+    ASSERT_TRUE(plain.base.isValid());
+    EXPECT_EQ(calendarFlag(plain.base), QJsonValue(QJsonValue::Undefined));
 }
 
 // Sessions a program stored name the service by its address: a run on the same folder with

@@ -6,12 +6,12 @@
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/Calendar/CalendarPage.h"
-#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 #include "Ostrel/Shell/AppSection.h"
-#include "Ostrel/Shell/MeetingsWindowState.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowState.h"
+#include "Ostrel/App/WindowContent.h"
 
 #include "tests/e2e/notes/DesktopStoreLife.h"
 #include "tests/e2e/notes/ProgramLife.h"

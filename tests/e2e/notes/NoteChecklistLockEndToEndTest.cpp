@@ -10,7 +10,7 @@
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Strings/Strings.h"

@@ -1,5 +1,7 @@
 #include "Ostrel/Settings/SettingsSection.h"
 
+#include "Platform/DesktopSettings/SoundSettings.h"
+
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Platform/Autostart/LoginItem.h"
@@ -24,15 +26,6 @@
 #include "OstrelKit/Base/UserDefaults.h"
 
 namespace ostrel::SettingsSectionInstall {
-
-void openSoundSettings()
-{
-    // The desktop's own sound panel when there is one, else the sound server's mixer.
-    if (const QString centre = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center")); !centre.isEmpty())
-        QProcess::startDetached(centre, {QStringLiteral("sound")});
-    else if (const QString mixer = QStandardPaths::findExecutable(QStringLiteral("pavucontrol")); !mixer.isEmpty())
-        QProcess::startDetached(mixer, {});
-}
 
 namespace {
 NotesSettingsForm::Export &notesExport()
@@ -72,8 +65,8 @@ void registerBuiltInPages()
         options.window = context.window;
         options.permissions = &capture::PermissionsService::shared();
         options.saveDiagnostics = [] { capture::AudioDiagnosticsExporter::save(nullptr); };
-        options.openSoundSettings = openSoundSettings;
-        options.testAudio = [] { AudioTestWindow::toggle(capture::PermissionsService::shared(), openSoundSettings); };
+        options.openSoundSettings = platform::openSoundSettings;
+        options.testAudio = [] { AudioTestWindow::toggle(capture::PermissionsService::shared(), platform::openSoundSettings); };
         return new MeetingsSettingsForm(std::move(options));
     });
     SettingsPages::registerPage(SettingsCategory::general, [](const SettingsPageContext &context) -> QWidget * {

@@ -15,8 +15,6 @@ void setNotesExport(std::function<void(bool plainText, QWidget *window)> exporte
 // The desktop's calendars as the calendar accounts page's "Calendar copies" card reads them;
 // without them the card never shows.
 void setDesktopCalendars(settings::DesktopCalendars calendars);
-// gnome-control-center's sound panel, or pavucontrol, when installed.
-void openSoundSettings();
 SettingsWindow *make(app::AppState *appState, std::function<bool &()> sidebarCollapsed);
 
 } // namespace ostrel::SettingsSectionInstall

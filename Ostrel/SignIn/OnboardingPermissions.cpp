@@ -7,7 +7,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Notifications/NotificationPermissionModel.h"
-#include "Ostrel/Settings/SettingsSection.h"
+#include "Platform/DesktopSettings/SoundSettings.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -172,7 +172,7 @@ OnboardingPermissions::OnboardingPermissions(Services services, QWidget *parent)
     if (!m_services.playChime)
         m_services.playChime = playChimeThroughServer;
     if (!m_services.openSoundSettings)
-        m_services.openSoundSettings = SettingsSectionInstall::openSoundSettings;
+        m_services.openSoundSettings = platform::openSoundSettings;
     if (!m_services.openNotificationSettings)
         m_services.openNotificationSettings = [] {
             if (const QString centre = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center")); !centre.isEmpty())

@@ -132,6 +132,7 @@ void TaskInlineCapture::expand()
 
 void TaskInlineCapture::collapse()
 {
+    m_collapseOnRelease = false;
     if (m_popup)
         m_popup->close();
     m_expanded = false;
@@ -186,11 +187,17 @@ bool TaskInlineCapture::eventFilter(QObject *watched, QEvent *event)
             // the box's parents, which lie around it.
             const QPoint at = mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
             const bool inside = rect().contains(at);
+            // Folding moves what lies below the box: it waits for the press to end, so the row
+            // pressed (to pick or drag it) is the row that stays under the pointer.
             if (!inside && m_expanded)
-                collapse();
+                m_collapseOnRelease = true;
             else if (inside && present(m_field->text()))
                 expand();
         }
+    }
+    if (event->type() == QEvent::MouseButtonRelease && m_collapseOnRelease) {
+        m_collapseOnRelease = false;
+        collapse();
     }
     return false;
 }

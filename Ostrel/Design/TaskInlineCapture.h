@@ -72,6 +72,7 @@ private:
     QString m_contextID;
     bool m_expanded = false;
     bool m_fieldFocused = false;
+    bool m_collapseOnRelease = false;
     QPointer<QWidget> m_popup;
 };
 

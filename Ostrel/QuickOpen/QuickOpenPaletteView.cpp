@@ -344,6 +344,10 @@ void QuickOpenPaletteView::paintEvent(QPaintEvent *)
 
 bool QuickOpenPaletteView::eventFilter(QObject *watched, QEvent *event)
 {
+    // A press on the field opens it even while the window is not active yet (its focus then
+    // arrives later, as the window's).
+    if (watched == m_field && event->type() == QEvent::MouseButtonPress && !m_palette.isPresented())
+        m_palette.setPresented(true);
     if (watched == m_field && event->type() == QEvent::FocusIn && !m_palette.isPresented()) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         const bool byPerson = reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason

@@ -785,6 +785,48 @@ TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
     EXPECT_EQ(page.spec().title, QStringLiteral("Job"));
 }
 
+TEST(TasksPageWidget, APressOnARowFoldsTheQuickAddBoxOnlyWhenItEnds)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    settle();
+    runTask(page.model().reloadAll(true));
+    settle();
+
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    ASSERT_TRUE(rows && quickAdd);
+    QTest::keyClicks(quickAdd, QStringLiteral("Half typed"));
+    settle();
+    ASSERT_TRUE(page.capture()->expanded());
+    QListWidgetItem *beta = nullptr;
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->item(i)->data(Qt::UserRole + 4).toString() == QStringLiteral("b"))
+            beta = rows->item(i);
+    ASSERT_TRUE(beta);
+    const QPoint at = rows->visualItemRect(beta).center();
+    const QPoint onScreen = rows->viewport()->mapToGlobal(at);
+
+    // While the button is down nothing moves: the row pressed stays under the pointer.
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, at);
+    settle();
+    EXPECT_TRUE(page.capture()->expanded());
+    EXPECT_EQ(rows->itemAt(rows->viewport()->mapFromGlobal(onScreen)), beta);
+    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, at);
+    settle();
+    EXPECT_FALSE(page.capture()->expanded()) << "the box folds once the press ends";
+    EXPECT_EQ(quickAdd->text(), QStringLiteral("Half typed"));
+}
+
 TEST(TasksPageWidget, RowKeysNoticeAndUndo)
 {
     QTemporaryDir dir;

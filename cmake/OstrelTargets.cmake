@@ -19,6 +19,46 @@ function(ostrel_qt_pch target)
     <vector> <functional> <variant>)
 endfunction()
 
+# Precompiled headers for the window's libraries: the Qt Widgets and Gui headers most view files
+# include, QCoro, and the JSON libraries that the kit's record headers pull into nearly every view
+# (simdjson alone brings some 50,000 lines of compiler intrinsics). Parsing them cost 2 to 5 CPU
+# seconds of each batch's 15 to 30.
+function(ostrel_views_pch target)
+  target_precompile_headers(${target} PRIVATE
+    <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash>
+    <QtCore/QSet> <QtCore/QPointer> <QtCore/QTimer> <QtCore/QUuid> <QtCore/QUrl> <QtCore/QVariant>
+    <QtCore/QDateTime> <QtGui/QPainter> <QtGui/QPainterPath> <QtGui/QKeyEvent> <QtGui/QMouseEvent>
+    <QtWidgets/QApplication> <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QBoxLayout>
+    <QtWidgets/QPushButton> <QtWidgets/QToolButton> <QtWidgets/QFrame> <QtWidgets/QMenu>
+    <QtWidgets/QScrollArea> <QtWidgets/QLineEdit> <QCoro/QCoroTask> <simdjson.h>
+    "${PROJECT_SOURCE_DIR}/OstrelKit/Base/Json.h"
+    <algorithm> <cmath> <functional> <map> <memory> <optional> <string> <vector>)
+endfunction()
+
+# ostrel_test_pch(<target>): the window's precompiled headers for a window test program, with
+# GoogleTest, Qt Test and the tests' Qt printers (tests/support/QtPrinters.h, force-included into
+# every other test: a forced include ahead of it would keep the precompiled one from being used).
+# A file that includes GLib (whose headers name members "signals") sets SKIP_PRECOMPILE_HEADERS and
+# gets the printers by itself. Each precompiled set is about 330 MB on disk and takes about 8 CPU
+# seconds to make, so only programs of many units gain from one (the lives of test_e2e_notes: 20%
+# of each unit's time).
+function(ostrel_test_pch target)
+  set_target_properties(${target} PROPERTIES OSTREL_TEST_PCH ON)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_source_file_property(skip "${source}" TARGET_DIRECTORY ${target} SKIP_PRECOMPILE_HEADERS)
+    if(skip)
+      set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+        -include "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h")
+    endif()
+  endforeach()
+  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h"
+    <gtest/gtest.h> <QtTest/QTest> <QtCore/QDir> <QtCore/QTemporaryDir> <QtCore/QJsonArray>
+    <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtWidgets/QAbstractButton> <QtWidgets/QListWidget>
+    <QtWidgets/QScrollBar>)
+  ostrel_views_pch(${target})
+endfunction()
+
 # ostrel_unity(<target>): with OSTREL_UNITY, the target's sources are compiled in batches of up to
 # OSTREL_UNITY_BATCH files of one folder, so the shared headers (Qt, QCoro, nlohmann, simdjson,
 # GoogleTest) are parsed and their templates instantiated once per batch instead of once per file.

@@ -429,7 +429,7 @@ protected:
 
     void type(const QString &text)
     {
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("--"), text});
         QTest::qWait(100);
     }
 

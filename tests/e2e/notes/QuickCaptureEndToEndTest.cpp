@@ -163,7 +163,7 @@ TEST(QuickCaptureLife, Run)
     ASSERT_TRUE(QTest::qWaitFor(panelShown, 10000)) << "the hot key brought no panel";
     QWidget *panel = capturePanel();
     ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000));
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Pay rent friday 9am #Home !high")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), QStringLiteral("Pay rent friday 9am #Home !high")});
     auto *field = panel->findChild<QuickAddField *>(QStringLiteral("ostrel.capture.field"));
     ASSERT_TRUE(field);
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Pay rent friday 9am #Home !high"); }, 10000))
@@ -188,7 +188,7 @@ TEST(QuickCaptureLife, Run)
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
     ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000)) << "the hot key again brought no panel with the keyboard";
     EXPECT_TRUE(field->text().isEmpty());
-    xdotool({QStringLiteral("type"), QStringLiteral("Never mind this")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--"), QStringLiteral("Never mind this")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Never mind this"); }, 10000));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 5000));
@@ -214,9 +214,9 @@ TEST(QuickCaptureLife, Run)
     auto *note = panel->findChild<QPlainTextEdit *>(QStringLiteral("ostrel.capture.note"));
     ASSERT_TRUE(note);
     ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible() && note->hasFocus(); }, 5000));
-    xdotool({QStringLiteral("type"), QStringLiteral("Call the plumber")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--"), QStringLiteral("Call the plumber")});
     xdotool({QStringLiteral("key"), QStringLiteral("shift+Return")});
-    xdotool({QStringLiteral("type"), QStringLiteral("about the kitchen tap")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--"), QStringLiteral("about the kitchen tap")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return note->toPlainText() == QStringLiteral("Call the plumber\nabout the kitchen tap"); }, 10000))
         << note->toPlainText().toStdString();
     EXPECT_TRUE(panelShown()) << "Shift+Return is a new line, not a send";

@@ -456,7 +456,7 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(card);
         ASSERT_TRUE(QTest::qWaitFor([&] { return card->isVisible() && canvas->creationField()->hasFocus(); }, 5000))
             << "the card opens on the slot with its field ready";
-        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Book the room")}));
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), QStringLiteral("Book the room")}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->creationField()->text() == QStringLiteral("Book the room"); }, 5000));
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isVisible(); }, 5000));

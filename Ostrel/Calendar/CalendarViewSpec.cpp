@@ -286,7 +286,10 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
         spec.dropMarkerLabel = formatDate(cal, dateAtMinute(period.days[std::size_t(target.day)], target.minute, cal), QStringLiteral("EEEjmm"));
     }
 
-    const bool suppressed = model.draggingTaskID() || model.draggingAllDayID() || model.creationDraft() || model.standalone();
+    // A carried session or task block, or an event being drawn, hides the ghost; the page on its own
+    // shows it only where a task carried from the panel would land.
+    const bool suppressed = model.sessionDrag().sessionID() || model.draggingTaskID() || model.draggingAllDayID()
+        || model.creationDraft() || (model.standalone() && !model.carriesPanelTask());
     if (const auto slot = model.hoverSlot(); slot && !suppressed && slot->day >= 0 && std::size_t(slot->day) < period.days.size())
         spec.ghost = QRectF(slot->day * dw + grid::gutter + 3, slot->minute / 60.0 * hh, std::max(dw - 6, 1.0), std::max(30 / 60.0 * hh, 18.0));
 

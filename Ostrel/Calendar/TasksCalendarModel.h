@@ -207,6 +207,8 @@ public:
     bool transferIsOurs(const CalendarTaskTransfer &transfer) const;
     std::optional<TaskOut> openTask(const QString &taskID) const;
     void panelDragMovedOnGrid(const CalendarTaskTransfer &transfer, double x, double y);
+    // Whether a task carried from the panel is over the grid.
+    bool carriesPanelTask() const { return m_panelTransfer.has_value(); }
     bool dropTaskOnGrid(const CalendarTaskTransfer &transfer, double x, double y);
     bool dropTaskOnOverview(const CalendarTaskTransfer &transfer, Date day);
     const std::optional<Date> &overviewDropDay() const { return m_overviewDropDay; }

@@ -544,7 +544,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
     m_rows->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
-    m_rows->setItemDelegate(new RowTitleDelegate(
+    auto *titleDelegate = new RowTitleDelegate(
         [this](const QString &taskID, const QString &title, bool addSibling) {
             m_model->setEditingRowTaskID(std::nullopt);
             m_model->commitRowTitle(taskID, title, addSibling);
@@ -553,7 +553,14 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
             m_model->setEditingRowTaskID(std::nullopt);
             m_model->discardDraft(taskID);
         },
-        m_rows));
+        m_rows);
+    m_rows->setItemDelegate(titleDelegate);
+    m_model->setTitleEditEnder([this, titleDelegate] {
+        // Taking the focus from the title's editor commits it, as a click elsewhere does.
+        if (titleDelegate->editing())
+            m_rows->setFocus(Qt::OtherFocusReason);
+        return !titleDelegate->editing();
+    });
     m_rows->installEventFilter(this);
     v->addWidget(m_rows, 1);
     buildToastAndUndo(column, v);

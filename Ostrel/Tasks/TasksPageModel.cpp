@@ -57,6 +57,9 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
 {
     if (m_selection == selection)
         return;
+    // A title being edited in the list is ended (and kept) first; the selection stays if it cannot be.
+    if (m_endTitleEditing ? !m_endTitleEditing() : m_editingRowTaskID.has_value())
+        return;
     m_selection = selection;
     m_filter = {};
     m_rowSelection.clear();

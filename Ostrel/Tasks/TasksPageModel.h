@@ -252,6 +252,9 @@ public:
     const std::optional<QString> &selectedTaskID() const { return m_selectedTaskID; }
     void setSelectedTaskID(const std::optional<QString> &id);
     void setEditingRowTaskID(const std::optional<QString> &id) { m_editingRowTaskID = id; }
+    const std::optional<QString> &editingRowTaskID() const { return m_editingRowTaskID; }
+    // Ends a row title edit open in the window, committing it; false while one stays open.
+    void setTitleEditEnder(std::function<bool()> ender) { m_endTitleEditing = std::move(ender); }
     void setFocusTaskID(const std::optional<QString> &id) { m_focusTaskID = id; }
     void setDragging(bool dragging) { m_dragging = dragging; }
     // The task whose row is being dragged out of the list, and the sidebar entry under the
@@ -593,6 +596,7 @@ private:
     std::vector<QString> m_capturedTodayIDs;
     std::optional<QString> m_selectedTaskID;
     std::optional<QString> m_editingRowTaskID;
+    std::function<bool()> m_endTitleEditing;
     std::optional<QString> m_focusTaskID;
     QSet<QString> m_rowSelection;
     bool m_rowSelectionEngaged = false;

@@ -7,6 +7,7 @@
 #include "Ostrel/Calendar/CalendarEventTimeReview.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/Calendar/CalendarViewSpec.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 
 #include <QtGui/QAccessible>
@@ -305,6 +306,24 @@ TEST_F(DragFixture, SessionDragHandsOnTheEditAtRelease)
     EXPECT_FALSE(model->sessionDragBegan(s, CalendarDragKind::move, std::nullopt));
     model->panelDragMovedOnGrid(CalendarTaskTransfer{QStringLiteral("write"), {}, {}}, 300, 300);
     EXPECT_FALSE(model->sessionDragBegan(s, CalendarDragKind::move, pos(10, 600)));
+}
+
+// The slot ghost shows where a task carried from the panel lands, also on the page on its own, and
+// hides while a work session is carried.
+TEST_F(DragFixture, TheSlotGhostFollowsACarriedPanelTaskNotACarriedSession)
+{
+    model->panelDragMovedOnGrid(CalendarTaskTransfer{QStringLiteral("write"), {}, {}}, 54 + 250, 64 * 14);
+    ASSERT_TRUE(model->hoverSlot());
+    EXPECT_TRUE(timeGridSpec(*model, 754, Appearance::light(), now).ghost);
+    model->dropTaskOnGrid(CalendarTaskTransfer{QStringLiteral("elsewhere"), {}, {}}, 54 + 250, 64 * 14);
+
+    model->setStandalone(false);
+    model->gridHoverMoved(54 + 250, 48 * 15, 100);
+    ASSERT_TRUE(model->hoverSlot());
+    ASSERT_TRUE(timeGridSpec(*model, 754, Appearance::light(), now).ghost) << "an empty slot under the pointer";
+    ASSERT_TRUE(model->sessionDragBegan(planning.all.front(), CalendarDragKind::move, pos(10, 600)));
+    EXPECT_FALSE(timeGridSpec(*model, 754, Appearance::light(), now).ghost) << "a carried session hides it";
+    model->sessionDragEnded();
 }
 
 TEST_F(DragFixture, SessionMenuActionsReachTheirCallbacks)

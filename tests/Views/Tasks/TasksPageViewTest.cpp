@@ -892,6 +892,41 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
     EXPECT_EQ(service.sent[0], QStringLiteral("patch o {\"parent_id\":\"p\"}"));
 }
 
+// Choosing another list while a row's title is edited in place ends the edit first and keeps it.
+TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    settle();
+
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    QListWidgetItem *alpha = nullptr;
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->item(i)->data(Qt::UserRole + 5).toString() == QStringLiteral("Alpha"))
+            alpha = rows->item(i);
+    ASSERT_TRUE(alpha);
+    rows->editItem(alpha);
+    settle();
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("Alpha two"));
+
+    page.model().select(TasksPageModel::ListSelection::list(2));
+    settle();
+    EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::list(2));
+    EXPECT_EQ(service.sent, QStringList({"patch a {\"title\":\"Alpha two\"}"}));
+}
+
 TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
 {
     QTemporaryDir dir;

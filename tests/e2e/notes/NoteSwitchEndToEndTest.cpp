@@ -12,7 +12,7 @@
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
-#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -84,7 +84,7 @@ TEST(NoteSwitchLife, Run)
     ProgramLife life;
     ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_SWITCH_EMAIL"), lifeValue("OSTREL_SWITCH_PASSWORD"), QSize(1300, 800)));
     app::MainWindow *window = life.window();
-    MeetingsWindowState &state = window->shell()->state();
+    WindowState &state = window->shell()->state();
     state.switchSection(AppSection::notes);
     NotesPage *page = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));

@@ -68,7 +68,8 @@ GuidedImportNotePreviewPanel::GuidedImportNotePreviewPanel(const GuidedImportNot
         auto *text = new SelectableMarkdownText(content);
         text->setObjectName(QStringLiteral("import.review.preview.text"));
         text->setFlags({.basic = false, .callouts = false, .reading = true, .help = false});
-        text->setMarkdown(preview.markdown);
+        // Checklist items show their boxes, not their brackets.
+        text->setMarkdown(MarkdownRenderer::replacingTaskCheckboxes(preview.markdown));
         column->addWidget(text);
     }
     column->addStretch(1);

@@ -33,6 +33,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QTextEdit>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -1747,6 +1748,33 @@ TEST_F(ImportViewModelTest, TheReviewListMovesByKeyAndOpensPreviews)
 
 // A review row is a checkbox to click or press and a preview button of its own; the keyboard goes
 // from one to the other, and down the list from preview button to preview button.
+// A note written in another program with a checklist: its preview shows the boxes, ticked or
+// not, and no bracket text.
+TEST_F(ImportViewModelTest, APreviewShowsChecklistItemsAsBoxes)
+{
+    ImportCandidate c = candidate(QStringLiteral("trip.md"), "note");
+    c.item.body = QStringLiteral("- [x] book the train\n- [ ] pack the bag\n- hotel");
+    useCandidates({c});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list && list->count() == 1);
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(model.previewID().has_value());
+    QApplication::processEvents();
+    auto *text = page.findChild<QTextEdit *>(QStringLiteral("import.review.preview.text"));
+    ASSERT_NE(text, nullptr);
+    const QString shown = text->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u2611 book the train"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u2610 pack the bag"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1Char('['))) << shown.toStdString();
+}
+
 TEST_F(ImportViewModelTest, AReviewRowTogglesAndHandsTheKeyboardToItsPreviewButton)
 {
     std::vector<ImportCandidate> all{candidate("a.md", "note"), candidate("b.md", "note"), candidate("c.md", "note"),

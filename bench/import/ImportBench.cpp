@@ -130,7 +130,7 @@ static void BM_ImportReviewSearch(benchmark::State &state)
     }
     ImportViewModel::Environment env;
     env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("bench")); };
-    env.readFiles = [list](const QStringList &, const QString &, bool) { return ImportDraft::make(QStringLiteral("bench"), list); };
+    env.readFiles = [list](const QStringList &, const QString &, bool, const CancellationToken &) { return ImportDraft::make(QStringLiteral("bench"), list); };
     ImportViewModel model(env);
     model.readFiles({QStringLiteral("/bench")}, false);
     while (model.busy()) {
@@ -185,7 +185,7 @@ static void BM_ImportReviewListKeystroke(benchmark::State &state)
     }
     ImportViewModel::Environment env;
     env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("bench")); };
-    env.readFiles = [list](const QStringList &, const QString &, bool) { return ImportDraft::make(QStringLiteral("bench"), list); };
+    env.readFiles = [list](const QStringList &, const QString &, bool, const CancellationToken &) { return ImportDraft::make(QStringLiteral("bench"), list); };
     ImportViewModel model(env);
     ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
     page.resize(900, 800);

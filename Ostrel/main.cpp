@@ -4,12 +4,14 @@
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/App/ProgramRoles.h"
 #include "Ostrel/App/SingleInstance.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/App/WebPagesModule.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/MediaModule.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -66,6 +68,16 @@ int main(int argc, char **argv)
                 std::fflush(stdout);
             });
         });
+    if (role == ostrel::app::SingleInstance::Role::failed) {
+        // Without a folder of this user's own there is no listener: said once the window is up.
+        std::fputs("ostrel: no private runtime folder; links and later launches will not reach this window\n", stderr);
+        QObject::connect(&ostrelApp, &ostrel::app::OstrelApp::mainWindowShown, &app, [] {
+            auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ostrel"), ostrel::Strings::App::anotherUserOwnsTheInstanceFolder(),
+                                        QMessageBox::Ok);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        }, Qt::SingleShotConnection);
+    }
     ostrelApp.start();
     ostrelApp.handleArguments(QApplication::arguments());
     return QApplication::exec();

@@ -136,6 +136,11 @@ void MainWindow::buildMenus()
     if (updaterIsConfigured()) {
         m_checkForUpdates = help->addAction(Strings::TextLookup::localizedText("Check for Updates…"), this, [] { SoftwareUpdater::shared().checkForUpdates(); });
         m_checkForUpdates->setObjectName(QStringLiteral("ostrel.menu.check-updates"));
+    } else if (const auto refusal = updaterFeedRefusal()) {
+        // A feed that was set but cannot be used: the item stays and says why.
+        m_checkForUpdates = help->addAction(Strings::TextLookup::localizedText("Check for Updates…"), this,
+                                            [why = *refusal] { Q_EMIT SoftwareUpdater::shared().stopped(why); });
+        m_checkForUpdates->setObjectName(QStringLiteral("ostrel.menu.check-updates"));
     }
     help->addSeparator();
     help->addAction(Strings::TextLookup::localizedText("About Ostrel"), this, [] { AboutWindow::show(); })->setMenuRole(QAction::AboutRole);

@@ -15,11 +15,30 @@
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ostrel::app {
 
 namespace {
 // A message is one JSON array of texts on one line; the answer is "ok\n".
 constexpr qint64 kMaxMessage = 1 << 20;
+
+// An absolute folder that is this user's alone: made 0700 when missing; an existing one must be a
+// folder (not a link) owned by this user, and is made 0700.
+bool ownPrivateFolder(const QString &path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    return (st.st_mode & 0077) == 0 || ::chmod(native.constData(), 0700) == 0;
+}
 } // namespace
 
 SingleInstance::SingleInstance(QString folder, QObject *parent) : QObject(parent), m_folder(std::move(folder)) {}
@@ -35,6 +54,9 @@ QString SingleInstance::defaultFolder()
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         runtime = Paths::privateTempFolder();
+    // Neither is this user's: no folder, rather than one relative to the current directory.
+    if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime))
+        return {};
     return QDir(runtime).filePath(AppIdentity::bundleIdentifier());
 }
 
@@ -42,8 +64,8 @@ QString SingleInstance::socketPath() const { return QDir(m_folder).filePath(QStr
 
 SingleInstance::Role SingleInstance::claim(const QStringList &arguments, int timeoutMs)
 {
-    if (!Paths::ensurePrivateFolder(m_folder)) {
-        qCCritical(Log::app()) << "the runtime folder could not be made private; running without instance check";
+    if (!ownPrivateFolder(m_folder)) {
+        qCCritical(Log::app()) << "no runtime folder of this user's own; running without instance check";
         return Role::failed;
     }
     // The lock makes "is one running? else listen" one step for two launches at the same time.

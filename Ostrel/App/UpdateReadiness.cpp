@@ -71,6 +71,25 @@ bool updaterIsConfigured(const QVariantMap &info)
     return decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok && decoded.decoded.size() == 32;
 }
 
+std::optional<QString> updaterFeedRefusal(const QVariantMap &info)
+{
+    const QVariant feed = info.value(QString::fromLatin1(kUpdateFeedKey));
+    if (!feed.isValid() || (feed.typeId() == QMetaType::QString && feed.toString().isEmpty()))
+        return std::nullopt;
+    const QUrl url(feed.toString(), QUrl::StrictMode);
+    if (feed.typeId() == QMetaType::QString && url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty())
+        return std::nullopt;
+    return Strings::App::updatesNeedASecureFeed();
+}
+
+std::optional<QString> updaterFeedRefusal()
+{
+    QVariantMap info;
+    if (const auto value = InfoDictionary::value(QString::fromLatin1(kUpdateFeedKey)))
+        info.insert(QString::fromLatin1(kUpdateFeedKey), *value);
+    return updaterFeedRefusal(info);
+}
+
 bool updaterIsConfigured()
 {
     QVariantMap info;
@@ -122,8 +141,11 @@ void SoftwareUpdater::start()
     if (m_started)
         return;
     if (m_feed.isEmpty()) {
-        if (!updaterIsConfigured())
+        if (!updaterIsConfigured()) {
+            if (updaterFeedRefusal())
+                qCWarning(Log::app()) << "Update checks are off: the update feed address is not https";
             return;
+        }
         m_feed = QUrl(InfoDictionary::string(QString::fromLatin1(kUpdateFeedKey)).value_or(QString()));
         m_publicKey = QByteArray::fromBase64(
             InfoDictionary::string(QString::fromLatin1(kUpdatePublicKeyKey)).value_or(QString()).toLatin1());

@@ -6,6 +6,7 @@
 #include <QtCore/QVariantMap>
 
 #include <functional>
+#include <optional>
 
 namespace ostrel::app {
 
@@ -46,6 +47,10 @@ private:
 bool updaterIsConfigured(const QVariantMap &info);
 // The same over the build's information keys.
 bool updaterIsConfigured();
+// Why a feed address that is set is not used (it is not https, or names no host); none when no
+// feed is set or the feed is sound. The person checking for updates is told this.
+std::optional<QString> updaterFeedRefusal(const QVariantMap &info);
+std::optional<QString> updaterFeedRefusal();
 
 inline constexpr auto kUpdateFeedKey = "OSTREL_UPDATE_FEED_URL";
 inline constexpr auto kUpdatePublicKeyKey = "OSTREL_UPDATE_PUBLIC_KEY";

@@ -19,6 +19,8 @@
 #include <QtCore/QThread>
 
 #include <thread>
+
+#include <unistd.h>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
 
@@ -139,6 +141,13 @@ TEST(UpdateReadiness, ConfigurationAndStates)
     EXPECT_FALSE(updaterIsConfigured(info(QStringLiteral("https://u.example/f"), QVariant())));
     EXPECT_FALSE(updaterIsConfigured(info(42, key32)));
     EXPECT_FALSE(updaterIsConfigured(QVariantMap{}));
+    // A feed that is set but unusable is said, not silently dropped; no feed at all says nothing.
+    const QString insecure = QStringLiteral("Ostrel checks for updates only over a secure (https) connection, and this copy\u2019s update address is not one.");
+    for (const QVariant &feed : {QVariant(QStringLiteral("http://updates.example/feed.xml")), QVariant(QStringLiteral("https:///feed.xml")),
+                                 QVariant(QStringLiteral("ftp://u.example/f")), QVariant(42)})
+        EXPECT_EQ(updaterFeedRefusal(info(feed, key32)), insecure) << feed.toString().toStdString();
+    EXPECT_EQ(updaterFeedRefusal(info(QStringLiteral("https://updates.example/feed.xml"), key32)), std::nullopt);
+    EXPECT_EQ(updaterFeedRefusal(QVariantMap{}), std::nullopt);
 
     UpdateReadiness r;
     int changes = 0;
@@ -357,6 +366,45 @@ TEST(SingleInstance, ALaterLaunchThatIsNotAnsweredDoesNotRunBesideTheFirst)
     std::thread second([&] { secondRole = SingleInstance(folder).claim({QStringLiteral("ostrel")}, 300); });
     second.join();
     EXPECT_EQ(secondRole, SingleInstance::Role::busy);
+}
+
+// A folder that is not this user's own (relative, another user's, a link) holds no instance: the
+// claim fails rather than listening somewhere another user controls or below the current folder.
+TEST(SingleInstance, ClaimsOnlyAFolderOfItsOwn)
+{
+    ::ostrel::test::TempFolder temp;
+    const QString elsewhere = temp.file(QStringLiteral("cwd"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere));
+    EXPECT_EQ(SingleInstance(QStringLiteral("com.corvinta.ostrel.dev")).claim({QStringLiteral("ostrel")}), SingleInstance::Role::failed);
+    EXPECT_EQ(SingleInstance(QString()).claim({QStringLiteral("ostrel")}), SingleInstance::Role::failed);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    QDir::setCurrent(before);
+
+    const QString foreign = temp.file(QStringLiteral("foreign"));
+    ASSERT_TRUE(QDir().mkpath(foreign));
+    const QString link = temp.file(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(temp.file(QStringLiteral("runtime-target")), link));
+    ASSERT_TRUE(QDir().mkpath(temp.file(QStringLiteral("runtime-target"))));
+    EXPECT_EQ(SingleInstance(link).claim({QStringLiteral("ostrel")}), SingleInstance::Role::failed);
+    if (::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0 && ::getuid() != 65534) {
+        EXPECT_EQ(SingleInstance(foreign).claim({QStringLiteral("ostrel")}), SingleInstance::Role::failed);
+    }
+
+    // Without a runtime folder of its own, the default is none, never a relative one.
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tempBefore = qgetenv("OSTREL_TEMP_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(foreign));
+    qputenv("OSTREL_TEMP_DIR", QFile::encodeName(foreign));
+    const QString fallback = SingleInstance::defaultFolder();
+    EXPECT_TRUE(fallback.isEmpty() || QDir::isAbsolutePath(fallback)) << fallback.toStdString();
+    for (const auto &[name, value] : {std::pair{"XDG_RUNTIME_DIR", runtimeBefore}, std::pair{"OSTREL_TEMP_DIR", tempBefore}}) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 }
 
 TEST(WindowPolicy, FindsRestoresAndOpensTheMainWindow)

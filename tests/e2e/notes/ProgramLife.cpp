@@ -49,6 +49,14 @@ QProcessEnvironment lifeEnvironment(const TempFolder &home, const QString &serve
     return env;
 }
 
+QString printed(const QString &out, const QString &label)
+{
+    for (const QString &line : out.split(QLatin1Char('\n')))
+        if (line.startsWith(label))
+            return line.mid(label.size()).trimmed();
+    return {};
+}
+
 QString runLife(const QProcessEnvironment &environment, const QString &testName, const QString &step)
 {
     QProcess child;

@@ -36,6 +36,8 @@ QProcessEnvironment lifeEnvironment(const TempFolder &home, const QString &serve
 // Runs the test `testName` of this program in a child; its standard output. The calling test fails
 // when the child does not end, or ends with a failure.
 QString runLife(const QProcessEnvironment &environment, const QString &testName, const QString &step);
+// What a child printed after `label` on the first line that starts with it; empty when none does.
+QString printed(const QString &out, const QString &label);
 // A JSON request with a bearer token; the answer's JSON (an array stays an array).
 QJsonValue callService(const QByteArray &method, const QUrl &url, const QString &token, const QJsonObject &body = {});
 

@@ -164,14 +164,6 @@ TEST(SeriesArrangeLife, Run)
 
 // ---- the parent ----
 
-QString printed(const QString &out, const QString &label)
-{
-    for (const QString &line : out.split(QLatin1Char('\n')))
-        if (line.startsWith(label))
-            return line.mid(label.size()).trimmed();
-    return {};
-}
-
 TEST(SeriesArrangeEndToEnd, SeriesDraggedAndUndoneKeepTheirOrderAcrossARestartAndTakeNotesRecordsTheOccurrence)
 {
     if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())

@@ -249,7 +249,7 @@ TEST(DesktopSeriesLife, Run)
 
 // ---- the parent ----
 
-QString printed(const QString &out, const QString &label)
+QString printedAnywhere(const QString &out, const QString &label)
 {
     const qsizetype at = out.indexOf(label);
     return at < 0 ? QString() : out.mid(at + label.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
@@ -280,9 +280,9 @@ TEST(SeriesTimelineEndToEnd, TheSeriesShowsPagesOpensAndComesBackAfterARestartFo
     };
     const QString out = runLife(environment(home, account, QStringLiteral("browse")), QStringLiteral("SeriesTimelineLife.Run"),
                                 QStringLiteral("browse"));
-    const QString key = printed(out, QStringLiteral("series-key: "));
-    const QString upcoming = printed(out, QStringLiteral("upcoming-id: "));
-    const QString occurrence = printed(out, QStringLiteral("occurrence-id: "));
+    const QString key = printedAnywhere(out, QStringLiteral("series-key: "));
+    const QString upcoming = printedAnywhere(out, QStringLiteral("upcoming-id: "));
+    const QString occurrence = printedAnywhere(out, QStringLiteral("occurrence-id: "));
     ASSERT_TRUE(key.startsWith(QStringLiteral("series:"))) << out.toStdString();
     ASSERT_FALSE(upcoming.isEmpty());
     ASSERT_FALSE(occurrence.isEmpty());

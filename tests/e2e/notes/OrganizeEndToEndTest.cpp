@@ -207,14 +207,6 @@ TEST(OrganizeLife, Run)
 
 // ---- the parent ----
 
-QString printed(const QString &output, const QString &label)
-{
-    for (const QString &line : output.split(QLatin1Char('\n')))
-        if (line.startsWith(label))
-            return line.mid(label.size()).trimmed();
-    return {};
-}
-
 TEST(OrganizeEndToEnd, NotesDraggedOntoCategoriesAndCategoriesOrderedByDragAndSortAcrossARestartPerAccount)
 {
     if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())

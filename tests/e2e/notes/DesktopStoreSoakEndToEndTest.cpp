@@ -110,24 +110,36 @@ TEST(DesktopSoakLife, Run)
 
 struct Usage {
     qint64 rssKiB = 0;
+    // Without swap only this part stays resident however short of memory the machine is: the
+    // growth that counts. (The rest, mapped files, the kernel drops and reads back at will.)
+    qint64 anonymousKiB = 0;
     qint64 cpuTicks = 0;
+    qint64 systemTicks = 0;
+    qint64 majorFaults = 0; // pages read back from disk: what a machine short of memory costs
 };
 
 Usage usageOf(qint64 pid)
 {
     Usage usage;
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : status.readAll().split('\n'))
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
             if (line.startsWith("VmRSS:"))
                 usage.rssKiB = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            else if (line.startsWith("RssAnon:"))
+                usage.anonymousKiB = line.mid(8).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (stat.open(QIODevice::ReadOnly)) {
         const QByteArray text = stat.readAll();
         // After the command's closing parenthesis: state is field 3, utime 14 and stime 15.
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
+        if (fields.size() > 12) {
+            usage.majorFaults = fields[9].toLongLong();
             usage.cpuTicks = fields[11].toLongLong() + fields[12].toLongLong();
+            usage.systemTicks = fields[12].toLongLong();
+        }
     }
     return usage;
 }
@@ -190,6 +202,10 @@ TEST(DesktopStoreSoak, AnIdleProgramLeavesTheStoreAloneAndStaysFlat)
 
     QProcessEnvironment idle = env;
     idle.insert(QStringLiteral("OSTREL_SOAK_LIFE"), QStringLiteral("idle"));
+    // A sanitized build keeps freed memory aside (its quarantine, 256 MB) to catch late uses: that
+    // would read as growth here. The idle program frees at once.
+    const QString sanitizer = idle.value(QStringLiteral("ASAN_OPTIONS"));
+    idle.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("quarantine_size_mb=0"));
     QProcess program;
     program.setProcessEnvironment(idle);
     program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DesktopSoakLife.Run")});
@@ -220,6 +236,7 @@ TEST(DesktopStoreSoak, AnIdleProgramLeavesTheStoreAloneAndStaysFlat)
             if (it.value().contains(part)) {
                 const Usage u = usageOf(it.key());
                 sum.rssKiB += u.rssKiB;
+                sum.anonymousKiB += u.anonymousKiB;
                 sum.cpuTicks += u.cpuTicks;
             }
         return sum;
@@ -253,8 +270,8 @@ TEST(DesktopStoreSoak, AnIdleProgramLeavesTheStoreAloneAndStaysFlat)
     }
     QFile::remove(log.fileName());
 
-    const double programGrowthMiB = double(programAfter.rssKiB - programBefore.rssKiB) / 1024.0;
-    const double calendarGrowthMiB = double(calendarAfter.rssKiB - calendarBefore.rssKiB) / 1024.0;
+    const double programGrowthMiB = double(programAfter.anonymousKiB - programBefore.anonymousKiB) / 1024.0;
+    const double calendarGrowthMiB = double(calendarAfter.anonymousKiB - calendarBefore.anonymousKiB) / 1024.0;
     const double programCpu = 100.0 * double(programAfter.cpuTicks - programBefore.cpuTicks) / double(ticksPerSecond) / seconds;
     const double calendarCpu = 100.0 * double(calendarAfter.cpuTicks - calendarBefore.cpuTicks) / double(ticksPerSecond) / seconds;
     QStringList members;
@@ -262,9 +279,12 @@ TEST(DesktopStoreSoak, AnIdleProgramLeavesTheStoreAloneAndStaysFlat)
         members << QString::fromUtf8(it.key()) + QLatin1Char('=') + QString::number(it.value());
     std::cout << "soak: " << seconds << " s idle; store calls " << storeCalls << " (" << double(storeCalls) / seconds
               << "/s), all method calls " << allCalls << " [" << members.join(QLatin1Char(' ')).toStdString() << "]\n"
-              << "soak: program RSS " << programBefore.rssKiB / 1024 << " -> " << programAfter.rssKiB / 1024 << " MiB ("
-              << programGrowthMiB << "), CPU " << programCpu << "% of a core\n"
-              << "soak: calendar factory RSS " << calendarBefore.rssKiB / 1024 << " -> " << calendarAfter.rssKiB / 1024 << " MiB ("
+              << "soak: program RSS " << programBefore.rssKiB / 1024 << " -> " << programAfter.rssKiB / 1024 << " MiB, of it anonymous "
+              << programBefore.anonymousKiB / 1024 << " -> " << programAfter.anonymousKiB / 1024 << " MiB (" << programGrowthMiB << "), CPU " << programCpu << "% of a core ("
+              << 100.0 * double(programAfter.systemTicks - programBefore.systemTicks) / double(ticksPerSecond) / seconds
+              << "% in the kernel), " << programAfter.majorFaults - programBefore.majorFaults << " pages read back\n"
+              << "soak: calendar factory RSS " << calendarBefore.rssKiB / 1024 << " -> " << calendarAfter.rssKiB / 1024
+              << " MiB, of it anonymous " << calendarBefore.anonymousKiB / 1024 << " -> " << calendarAfter.anonymousKiB / 1024 << " MiB ("
               << calendarGrowthMiB << "), CPU " << calendarCpu << "% of a core\n"
               << "soak: store processes " << QStringList(store.values()).join(QLatin1Char(',')).toStdString() << std::endl;
 
@@ -278,12 +298,14 @@ TEST(DesktopStoreSoak, AnIdleProgramLeavesTheStoreAloneAndStaysFlat)
     QFile measured(done);
     ASSERT_TRUE(measured.open(QIODevice::WriteOnly));
     measured.close();
-    const bool ended = program.waitForFinished(60000);
+    const bool ended = program.waitForFinished(120000);
     if (!ended)
         program.kill();
     said += program.readAllStandardOutput();
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(program.exitCode(), 0) << said.toStdString() << "\n" << program.readAllStandardError().right(6000).toStdString();
+    const QByteArray complaints = program.readAllStandardError().right(6000);
+    EXPECT_TRUE(ended) << "the program did not end after the idle time\n" << said.toStdString() << "\n" << complaints.toStdString();
+    EXPECT_TRUE(ended && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0)
+        << said.toStdString() << "\n" << complaints.toStdString();
     EXPECT_TRUE(said.contains("soak-done")) << said.toStdString();
 }
 

@@ -337,6 +337,9 @@ QString printed(const QString &out, const QString &label)
 
 TEST(RecordedMeetingEndToEnd, TwoVoicesBecomeTurnsThatAreCorrectedReassignedAndExported)
 {
+    // Speech in real time keeps up only without other lives beside it: a CTest entry of its own.
+    if (qEnvironmentVariableIsEmpty("OSTREL_AUDIO_E2E"))
+        GTEST_SKIP() << "set OSTREL_AUDIO_E2E=1 to record through a private sound server";
     if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "needs Xvfb and xdotool";
     audio::test::SoundServer sound;

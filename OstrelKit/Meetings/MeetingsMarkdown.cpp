@@ -30,7 +30,8 @@ QString section(const QString &title, const QString &notes, const QString &perso
 
 QString exportSection(const Meeting &meeting)
 {
-    QStringList parts{QStringLiteral("# ") + oneLine(meeting.title)};
+    const QString title = oneLine(meeting.title);
+    QStringList parts{QStringLiteral("# ") + (title.isEmpty() ? text("Untitled meeting") : title)};
     QStringList facts;
     if (meeting.startedAt)
         facts << text("Date") + QStringLiteral(": ") + Strings::CatalogueDates::abbreviatedDateShortTime(*meeting.startedAt);

@@ -31,7 +31,8 @@ struct Meeting {
     std::vector<ActionItem> actionItems;
     QString transcript;  // Markdown turns
 };
-// One meeting's exported section; parts with nothing in them are left out.
+// One meeting's exported section; parts with nothing in them are left out, a blank title reads
+// "Untitled meeting" as on the page.
 QString exportSection(const Meeting &meeting);
 
 // The sections joined by a line of three hyphens with a blank line on each side.

@@ -42,4 +42,5 @@ TEST(MeetingsMarkdown, AnExportedSectionCarriesTheWholeMeeting)
     // A meeting with nothing but its title: no empty headings.
     EXPECT_EQ(MeetingsMarkdown::exportSection({QStringLiteral("Quiet"), std::nullopt, {}, QStringLiteral(" \n"), {}, {}, {}}),
               QStringLiteral("# Quiet\n"));
+    EXPECT_EQ(MeetingsMarkdown::exportSection({QStringLiteral(" "), std::nullopt, {}, {}, {}, {}, {}}), QStringLiteral("# Untitled meeting\n"));
 }

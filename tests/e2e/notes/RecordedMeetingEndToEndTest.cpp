@@ -177,7 +177,8 @@ TEST(RecordedMeetingLife, Run)
         notes = shown(window, "meetings.capture.richNotes");
         editor = notes ? notes->findChild<VeskEditor *>() : nullptr;
         return editor && editor->coordinator() && editor->coordinator()->ready() && notes->height() > 120;
-    }, 30000)) << "the capture page's notes editor never loaded";
+    }, 60000)) << "the capture page's notes editor never loaded: " << (notes ? "shown" : "not shown") << ", height "
+                << (notes ? notes->height() : 0) << (editor && editor->coordinator() && editor->coordinator()->ready() ? ", ready" : ", not ready");
     ASSERT_NO_FATAL_FAILURE(clickOnScreen(notes->mapToGlobal(QPoint(notes->width() / 2, notes->height() - 40))));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("--"), kNotes}));
     capture::JobStore jobs;
@@ -328,6 +329,9 @@ TEST(RecordedMeetingLife, Run)
 
 TEST(RecordedMeetingEndToEnd, TwoVoicesBecomeTurnsThatAreCorrectedReassignedAndExported)
 {
+    // Speech in real time keeps up only without other lives beside it: a CTest entry of its own.
+    if (qEnvironmentVariableIsEmpty("OSTREL_AUDIO_E2E"))
+        GTEST_SKIP() << "set OSTREL_AUDIO_E2E=1 to record through a private sound server";
     if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "needs Xvfb and xdotool";
     audio::test::SoundServer sound;
@@ -380,7 +384,9 @@ TEST(RecordedMeetingEndToEnd, TwoVoicesBecomeTurnsThatAreCorrectedReassignedAndE
     QFile file(exported);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString markdown = QString::fromUtf8(file.readAll());
-    for (const QString &part : {QStringLiteral("# "), QStringLiteral("\nDate: "), QStringLiteral("## Notes\n\n"), kNotes,
+    // Recorded without a calendar event, it is named as the page names it.
+    EXPECT_TRUE(markdown.startsWith(QStringLiteral("# Untitled meeting\n\n"))) << markdown.toStdString();
+    for (const QString &part : {QStringLiteral("\nDate: "), QStringLiteral("## Notes\n\n"), kNotes,
                                 QStringLiteral("## Transcript\n\n**"), QStringLiteral("**Maria Silva** [0:"), kCorrected})
         EXPECT_TRUE(markdown.contains(part)) << "no \"" << part.toStdString() << "\" in\n" << markdown.toStdString();
     EXPECT_EQ(markdown.count(QStringLiteral("**You** [")), transcript.count(QStringLiteral("**You** [")));

@@ -498,10 +498,8 @@ void WindowState::openQuickOpenItem(const QuickOpenTarget &item)
 {
     switch (item.kind) {
     case QuickOpenTarget::Kind::task:
-        setTaskListDirect(TaskListSelection::list(item.listID));
-        m_tasksShowsCalendar = false;
-        m_tasksSelectedTaskID = item.id;
-        switchSection(AppSection::tasks);
+        // Through the reveal request the tasks page takes, so the task is selected in its list.
+        revealTask(item.id, item.listID);
         return;
     case QuickOpenTarget::Kind::setting:
         if (m_env.openSettings)

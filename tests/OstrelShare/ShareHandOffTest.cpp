@@ -130,6 +130,13 @@ TEST(ShareHandOff, TextAndLinksTravelInTheCaptureURL)
     EXPECT_EQ(value(handOff({QStringLiteral("https://example.com/")}, QStringLiteral("   ")).url, QStringLiteral("text")),
               QStringLiteral("https://example.com/"));
 
+    // The title heads piped text and a file's name as it heads a link; a title alone is nothing.
+    EXPECT_EQ(value(handOff({}, QStringLiteral(" Groceries "), "milk\neggs\n").url, QStringLiteral("text")),
+              QStringLiteral("Groceries\n\nmilk\neggs"));
+    EXPECT_EQ(value(handOff({write(temp.file(QStringLiteral("plan.txt")), "x")}, QStringLiteral("Plan")).url, QStringLiteral("text")),
+              QStringLiteral("Plan\n\nplan.txt"));
+    EXPECT_THROW(handOff({}, QStringLiteral("Only a title"), " \n"), ShareError);
+
     // A link wins over a picture, wherever it stands.
     const QString picture = write(temp.file(QStringLiteral("p.png")), kPng);
     EXPECT_EQ(value(handOff({picture, QStringLiteral("https://example.com/x")}).url, QStringLiteral("text")),

@@ -58,5 +58,21 @@ TEST(TaskNotesEditor, TypedNotesGoToTheirTaskAcrossASwitch)
         EXPECT_TRUE(entry.startsWith(QStringLiteral("a: "))) << entry.toStdString();
 }
 
+// Empty notes still show where to type: the task's placeholder on the empty first line.
+TEST(TaskNotesEditor, EmptyNotesShowTheTaskPlaceholder)
+{
+    NotesHost host;
+    host.editor.resize(520, 360);
+    const MarkdownDetailField field = host.field(QStringLiteral("a"), QString(), 1);
+    host.editor.setField(field);
+    host.editor.show();
+    VeskEditorCoordinator *coordinator = host.editor.editor()->coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+    const QString shown = QStringLiteral("document.querySelector('.ProseMirror p.is-empty')?.getAttribute('data-placeholder') ?? ''");
+    ASSERT_FALSE(field.editorInputs().placeholder.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.eval(shown).toString() == field.editorInputs().placeholder; }, 10000))
+        << host.eval(shown).toString().toStdString();
+}
+
 } // namespace
 } // namespace ostrel::test

@@ -606,6 +606,19 @@ TEST(ShellWindow, CtrlFOpensQuickOpenAndRevealedTasksOpenInTheirList)
     shell->state().revealTask(QStringLiteral("t2"), std::nullopt);
     EXPECT_EQ(shell->state().taskListSelection(), TaskListSelection::today());
     EXPECT_EQ(shell->state().tasksSelectedTaskID(), QStringLiteral("t2"));
+    // A task picked in quick open goes the same way: the tasks page is asked to reveal it.
+    shell->state().takeTaskReveal();
+    WindowState::QuickOpenTarget picked;
+    picked.kind = WindowState::QuickOpenTarget::Kind::task;
+    picked.id = QStringLiteral("t3");
+    picked.listID = 7;
+    shell->state().openQuickOpenItem(picked);
+    EXPECT_EQ(shell->state().displayedAppSection(), S::tasks);
+    EXPECT_EQ(shell->state().taskListSelection(), TaskListSelection::list(7));
+    const auto reveal = shell->state().takeTaskReveal();
+    ASSERT_TRUE(reveal.has_value());
+    EXPECT_EQ(reveal->taskID, QStringLiteral("t3"));
+    EXPECT_EQ(reveal->listID, std::optional<std::int64_t>(7));
     // The tasks page's links: a meeting opens in the meetings section, a note in the notes one.
     shell->state().openMeetingFromTasks(QStringLiteral("m1"));
     EXPECT_EQ(shell->state().displayedAppSection(), S::meetings);

@@ -77,7 +77,10 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       ...documentExtensions(),
       Placeholder.configure({
         includeChildren: false,
-        placeholder: ({ pos }) => (titleFirst && pos == 0 ? placeholders.title : placeholders.body),
+        // The first line's placeholder also stands for an editor with no body placeholder (a task's
+        // notes), so an empty field still shows where to type.
+        placeholder: ({ pos }) =>
+          pos == 0 && (titleFirst || !placeholders.body) ? placeholders.title : placeholders.body,
       }),
     ],
     content: "",

@@ -342,6 +342,67 @@ TEST(MeetingsPage, AMeetingShownWhileProcessingIsReadAgainWhenItsStatusChanges)
     EXPECT_TRUE(turns->item(0)->text().startsWith(QStringLiteral("You")));
 }
 
+// While the service works on a meeting its detail shows the stages as a checklist, following
+// the list's reports, and none once the meeting is complete.
+TEST(MeetingsPage, AMeetingBeingProcessedShowsItsStagesAsAChecklist)
+{
+    PageBed b;
+    const auto stage = [](const char *name, const char *state) {
+        StageOut r;
+        r.stage = StageName(QString::fromLatin1(name));
+        r.state = StageState(QString::fromLatin1(state));
+        return r;
+    };
+    MeetingOut processing = meeting(QStringLiteral("M1"), 800000000 - 600);
+    processing.status = MeetingStatus(QStringLiteral("queued"));
+    b.section->setMeetings({processing});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    b.fetches.back().second(content, nullptr);
+
+    auto *host = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.processing"));
+    ASSERT_TRUE(host);
+    const auto rowNames = [&] {
+        QStringList out;
+        for (const char *id : {"transcribe", "enhance", "write"})
+            if (auto *row = host->findChild<QWidget *>(QStringLiteral("ostrel.pipeline.") + QString::fromLatin1(id)))
+                out << row->accessibleName();
+        return out;
+    };
+    const auto *notice = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.notice"));
+    EXPECT_FALSE(host->isHidden());
+    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("Transcribing, in progress"), QStringLiteral("Writing notes, in progress"),
+                                       QStringLiteral("Finalizing, in progress")}));
+    EXPECT_TRUE(notice->isHidden()) << notice->text().toStdString();
+    EXPECT_FALSE(host->findChild<QLabel *>(QStringLiteral("ostrel.pipeline.transcriptReady"))) << "no transcript yet";
+
+    // The list reports the next stage running; a transcript already there is said to be ready.
+    processing.status = MeetingStatus(QStringLiteral("processing"));
+    processing.stages = {stage("transcribe", "succeeded"), stage("enhance", "running")};
+    b.section->setMeetings({processing});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 2u) << "a new status reads the meeting again";
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
+    b.fetches.back().second(content, nullptr);
+    EXPECT_FALSE(host->isHidden());
+    EXPECT_TRUE(host->findChild<QLabel *>(QStringLiteral("ostrel.pipeline.transcriptReady")));
+    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("Transcribing, done"), QStringLiteral("Writing notes, in progress"),
+                                       QStringLiteral("Finalizing, in progress")}));
+    auto *running = host->findChild<QWidget *>(QStringLiteral("ostrel.pipeline.enhance"));
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->findChild<QLabel *>()->text(), QStringLiteral("Writing notes…")) << "a running stage keeps its ellipsis";
+
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 600)});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 3u);
+    b.fetches.back().second(content, nullptr);
+    EXPECT_TRUE(host->isHidden());
+    EXPECT_FALSE(host->findChild<QWidget *>(QStringLiteral("ostrel.pipeline.transcribe")));
+}
+
 TEST(MeetingsPage, RowCommandsArchiveExportAndDelete)
 {
     PageBed b;

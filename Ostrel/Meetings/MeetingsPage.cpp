@@ -29,8 +29,6 @@
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
 
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
-#include "Ostrel/Capture/PipelineChecklist.h"
-#include "OstrelKit/Vocabulary/VocabCorrections.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
@@ -521,11 +519,6 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_details->setObjectName(QStringLiteral("meetings.detail.details"));
     m_details->setWordWrap(true);
     v->addWidget(m_details);
-    m_checklistHost = new QWidget(m_body);
-    m_checklistHost->setObjectName(QStringLiteral("meetings.detail.processing"));
-    (new QVBoxLayout(m_checklistHost))->setContentsMargins(0, 0, 0, 0);
-    m_checklistHost->hide();
-    v->addWidget(m_checklistHost);
     m_notice = new QLabel(m_body);
     m_notice->setObjectName(QStringLiteral("meetings.detail.notice"));
     m_notice->setWordWrap(true);
@@ -1593,9 +1586,10 @@ void MeetingsPage::renderDetail()
         details += (details.isEmpty() ? QString() : QStringLiteral(" · ")) + MeetingDetailModel::durationText(*content->durationSeconds);
     m_details->setText(details);
 
-    renderChecklist(*content, meeting);
     QString notice;
-    if (meeting && meeting->status.rawValue() == QLatin1String("failed"))
+    if (meeting && MeetingsSection::inProgress(*meeting))
+        notice = pageText("Updating…");
+    else if (meeting && meeting->status.rawValue() == QLatin1String("failed"))
         notice = pageText("Couldn't prepare the notes");
     const bool failed = meeting && meeting->status.rawValue() == QLatin1String("failed");
     m_retry->setVisible(failed);
@@ -1671,8 +1665,6 @@ void MeetingsPage::renderDetail()
             // Runs inside the transcript model: the new model is made on the next turn.
             QTimer::singleShot(0, this, [this, markdown] { m_detail->saveTranscript(markdown); });
         };
-        VocabCorrectionStore *ledger = m_services.corrections ? m_services.corrections : &VocabCorrectionStore::shared();
-        inputs.recordCorrection = [ledger](const QString &before, const QString &after) { ledger->recordCorrections(before, after); };
         m_transcript = std::make_unique<TranscriptMessagesModel>(std::move(inputs));
         connect(m_transcript.get(), &TranscriptMessagesModel::changed, this, &MeetingsPage::renderTranscript);
         m_transcript->setQuery(m_transcriptFilter->text());
@@ -1850,30 +1842,6 @@ bool MeetingsPage::retitleAllowed(const MeetingContent &content, const std::opti
     if (!retitleText(summary ? content.notes : content.personalNotes, false, false))
         return false;
     return !meeting || !MeetingsSection::inProgress(*meeting);
-}
-
-void MeetingsPage::renderChecklist(const MeetingContent &content, const std::optional<MeetingOut> &meeting)
-{
-    std::optional<std::pair<QString, bool>> shown;
-    std::vector<capture::PipelineSteps::Row> rows;
-    if (meeting && MeetingsSection::inProgress(*meeting)) {
-        rows = capture::PipelineSteps::rows(meeting->status.rawValue(), meeting->stages);
-        QString key = content.id;
-        for (const auto &row : rows)
-            key += QLatin1Char('|') + row.id + QLatin1Char(':') + QString::number(int(row.step));
-        shown.emplace(key, !content.transcript.value_or(QString()).trimmed().isEmpty());
-    }
-    // Built again only when a row changes: a rebuild would restart the running row's spinner.
-    if (shown == m_checklistShown)
-        return;
-    m_checklistShown = shown;
-    delete m_checklist;
-    m_checklist = nullptr;
-    if (shown) {
-        m_checklist = new capture::PipelineChecklist(std::move(rows), shown->second, m_checklistHost);
-        m_checklistHost->layout()->addWidget(m_checklist);
-    }
-    m_checklistHost->setVisible(shown.has_value());
 }
 
 void MeetingsPage::renderTitleHost(const MeetingContent &content, const std::optional<MeetingOut> &meeting)

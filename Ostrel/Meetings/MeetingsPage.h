@@ -67,7 +67,6 @@ class UpcomingMeetingDetail;
 class MeetingRecurringTimelineList;
 class UpcomingMeetingStore;
 class TranscriptMessagesModel;
-class VocabCorrectionStore;
 
 class MeetingsPage : public QWidget {
     Q_OBJECT
@@ -78,9 +77,6 @@ public:
         // The chat's archive (the program's shared one when none) and its answer runs.
         MeetingChatArchive *chatArchive = nullptr;
         MeetingChatStore::Runs chatRuns;
-        // The vocabulary's correction ledger, told of each corrected transcript turn (the
-        // program's shared one when none).
-        VocabCorrectionStore *corrections = nullptr;
         std::function<void()> takeNotes;
         // Whether "Take notes" can start a capture now.
         std::function<bool()> canTakeNotes;
@@ -239,7 +235,6 @@ private:
     // Whether the shown meeting's title can be retitled now, and the hidden host that asks for one.
     bool retitleAllowed(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const;
     void renderTitleHost(const MeetingContent &content, const std::optional<MeetingOut> &meeting);
-    void renderChecklist(const MeetingContent &content, const std::optional<MeetingOut> &meeting);
     void jumpToTurn(std::int64_t turnIndex);
     void openContext(const QString &passage, const QPoint &globalAt);
     QStringList listRowIDs() const;
@@ -295,10 +290,6 @@ private:
     std::optional<std::pair<QString, std::int64_t>> m_pendingTurn;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
-    // The processing stages of a meeting the service is still working on, and what they show.
-    QWidget *m_checklistHost = nullptr;
-    QWidget *m_checklist = nullptr;
-    std::optional<std::pair<QString, bool>> m_checklistShown;
     QPushButton *m_retry = nullptr;
     MeetingDocumentTabs *m_tabs = nullptr;
     QToolButton *m_more = nullptr;

@@ -20,7 +20,6 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
-#include "OstrelKit/Vocabulary/VocabCorrections.h"
 
 #include "tests/Views/RealDrag.h"
 #include "tests/support/TempFolder.h"
@@ -86,7 +85,6 @@ struct PageBed {
     NotificationCenter center;
     // Signed out for the chat: nothing of it is read or written.
     MeetingChatArchive chats{QString(), [] { return std::optional<QString>(); }};
-    VocabCorrectionStore corrections{folder.path()};
     std::unique_ptr<WindowState> state;
     std::unique_ptr<MeetingsSection> section;
     std::deque<std::pair<QString, std::function<void(std::optional<MeetingContent>, std::exception_ptr)>>> fetches;
@@ -132,7 +130,6 @@ struct PageBed {
         p.detail.saveTranscript = [this](const QString &id, const QString &md, MeetingDetailModel::Reply) { transcripts.emplace_back(id, md); };
         p.now = [] { return Date(800000000); };
         p.chatArchive = &chats;
-        p.corrections = &corrections;
         p.confirmDelete = [this](QWidget *, int count) {
             confirmations.push_back(count);
             return true;
@@ -262,52 +259,6 @@ TEST(MeetingsPage, ATurnIsEditedInPlaceAndANewSpeakerNameIsAskedForThisTurnOnly)
     EXPECT_TRUE(b.transcripts.back().second.startsWith(QStringLiteral("**Cy** [0:01]: Hello"))) << b.transcripts.back().second.toStdString();
 }
 
-// Words the person corrects in the transcript are counted by the vocabulary's ledger; a term
-// corrected twice becomes a suggestion.
-TEST(MeetingsPage, CorrectedTranscriptWordsReachTheVocabularyLedger)
-{
-    PageBed b;
-    b.section->setMeetings({meeting(QStringLiteral("M2"), 800000000 - 3600)});
-    b.state->setMeetingSelection(QStringLiteral("M2"));
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(b.fetches.empty());
-    MeetingContent content;
-    content.id = QStringLiteral("M2");
-    content.transcript = QStringLiteral("**Ana** [0:01]: Thanks Jon for joining\n\n**Ben** [0:05]: Jon will send it");
-    b.fetches.back().second(content, nullptr);
-    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
-    ASSERT_EQ(turns->count(), 2);
-
-    const auto correct = [&](int row, const QString &text) {
-        turns->setCurrentRow(row);
-        RowActionButton *pencil = b.page->turnEditButton();
-        ASSERT_TRUE(pencil);
-        pencil->click();
-        QCoreApplication::processEvents();
-        auto *editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"));
-        auto *save = turns->findChild<QPushButton *>(QStringLiteral("meetings.transcript.editor.save"));
-        ASSERT_TRUE(editor && save);
-        editor->setPlainText(text);
-        save->click();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    };
-    correct(0, QStringLiteral("Thanks John for joining"));
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(b.corrections.ledger().suggestions(2, {}).empty()) << "once is not yet a suggestion";
-    correct(1, QStringLiteral("John will send it"));
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(b.transcripts.size(), 2u);
-
-    const std::vector<VocabCorrections::Suggestion> suggested = b.corrections.ledger().suggestions(2, {});
-    ASSERT_EQ(suggested.size(), 1u);
-    EXPECT_EQ(suggested.front().term, QStringLiteral("John"));
-    EXPECT_EQ(suggested.front().count, 2);
-    EXPECT_EQ(suggested.front().heardAs, QStringList{QStringLiteral("Jon")});
-    // The ledger is kept in its file, not only in memory.
-    EXPECT_EQ(VocabCorrectionStore(b.folder.path()).ledger(), b.corrections.ledger());
-}
-
 // A meeting opened while the service processed it: its transcript comes only with processing's
 // end, which the list reports as a new status; the page reads the meeting again then.
 TEST(MeetingsPage, AMeetingShownWhileProcessingIsReadAgainWhenItsStatusChanges)
@@ -340,67 +291,6 @@ TEST(MeetingsPage, AMeetingShownWhileProcessingIsReadAgainWhenItsStatusChanges)
     auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
     ASSERT_EQ(turns->count(), 2);
     EXPECT_TRUE(turns->item(0)->text().startsWith(QStringLiteral("You")));
-}
-
-// While the service works on a meeting its detail shows the stages as a checklist, following
-// the list's reports, and none once the meeting is complete.
-TEST(MeetingsPage, AMeetingBeingProcessedShowsItsStagesAsAChecklist)
-{
-    PageBed b;
-    const auto stage = [](const char *name, const char *state) {
-        StageOut r;
-        r.stage = StageName(QString::fromLatin1(name));
-        r.state = StageState(QString::fromLatin1(state));
-        return r;
-    };
-    MeetingOut processing = meeting(QStringLiteral("M1"), 800000000 - 600);
-    processing.status = MeetingStatus(QStringLiteral("queued"));
-    b.section->setMeetings({processing});
-    b.state->setMeetingSelection(QStringLiteral("M1"));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(b.fetches.size(), 1u);
-    MeetingContent content;
-    content.id = QStringLiteral("M1");
-    b.fetches.back().second(content, nullptr);
-
-    auto *host = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.processing"));
-    ASSERT_TRUE(host);
-    const auto rowNames = [&] {
-        QStringList out;
-        for (const char *id : {"transcribe", "enhance", "write"})
-            if (auto *row = host->findChild<QWidget *>(QStringLiteral("ostrel.pipeline.") + QString::fromLatin1(id)))
-                out << row->accessibleName();
-        return out;
-    };
-    const auto *notice = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.notice"));
-    EXPECT_FALSE(host->isHidden());
-    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("Transcribing, in progress"), QStringLiteral("Writing notes, in progress"),
-                                       QStringLiteral("Finalizing, in progress")}));
-    EXPECT_TRUE(notice->isHidden()) << notice->text().toStdString();
-    EXPECT_FALSE(host->findChild<QLabel *>(QStringLiteral("ostrel.pipeline.transcriptReady"))) << "no transcript yet";
-
-    // The list reports the next stage running; a transcript already there is said to be ready.
-    processing.status = MeetingStatus(QStringLiteral("processing"));
-    processing.stages = {stage("transcribe", "succeeded"), stage("enhance", "running")};
-    b.section->setMeetings({processing});
-    QCoreApplication::processEvents();
-    ASSERT_EQ(b.fetches.size(), 2u) << "a new status reads the meeting again";
-    content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
-    b.fetches.back().second(content, nullptr);
-    EXPECT_FALSE(host->isHidden());
-    EXPECT_TRUE(host->findChild<QLabel *>(QStringLiteral("ostrel.pipeline.transcriptReady")));
-    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("Transcribing, done"), QStringLiteral("Writing notes, in progress"),
-                                       QStringLiteral("Finalizing, in progress")}));
-    auto *running = host->findChild<QWidget *>(QStringLiteral("ostrel.pipeline.enhance"));
-    ASSERT_TRUE(running);
-    EXPECT_EQ(running->findChild<QLabel *>()->text(), QStringLiteral("Writing notes…")) << "a running stage keeps its ellipsis";
-
-    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 600)});
-    QCoreApplication::processEvents();
-    ASSERT_EQ(b.fetches.size(), 3u);
-    b.fetches.back().second(content, nullptr);
-    EXPECT_TRUE(host->isHidden());
-    EXPECT_FALSE(host->findChild<QWidget *>(QStringLiteral("ostrel.pipeline.transcribe")));
 }
 
 TEST(MeetingsPage, RowCommandsArchiveExportAndDelete)

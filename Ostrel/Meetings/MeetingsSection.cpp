@@ -1081,6 +1081,12 @@ void MeetingsSection::changeNext(std::vector<MeetingOut> meetings, std::size_t i
     const auto changed = [&](const QString &id) {
         return std::any_of(meetings.begin(), meetings.end(), [&](const MeetingOut &m) { return m.id == id; });
     };
+    // The toolbar's report of a capture whose meeting went into the archive is stale.
+    if (action == QLatin1String("archive") && archived && m_services.capture && m_services.dismissMeetingStatus) {
+        const CaptureSnapshot capture = m_services.capture();
+        if (!capture.busy && capture.currentJobMeetingID && changed(*capture.currentJobMeetingID))
+            m_services.dismissMeetingStatus();
+    }
     auto place = m_state.meetingsPlace();
     if (place.meeting && changed(*place.meeting)) {
         place.meeting.reset();

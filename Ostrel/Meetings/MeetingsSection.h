@@ -46,6 +46,8 @@ public:
         bool isStarting = false;
         bool busy = false;
         std::optional<QString> currentJobID;
+        // The service's meeting of the capture job in view.
+        std::optional<QString> currentJobMeetingID;
         // The service's meeting of the last capture job.
         std::optional<QString> lastJobMeetingID;
     };
@@ -131,6 +133,8 @@ public:
 
         // The capture.
         std::function<CaptureSnapshot()> capture;
+        // Clears what the toolbar reports of the last capture.
+        std::function<void()> dismissMeetingStatus;
         // The meeting history: whether it holds the meeting as complete.
         std::function<bool(const QString &meetingID)> meetingComplete;
 

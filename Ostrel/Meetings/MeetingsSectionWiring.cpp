@@ -97,8 +97,10 @@ MeetingsSection::CaptureSnapshot captureOf(const AppState &state)
     }
     capture.isStarting = state.isStarting();
     capture.busy = state.isCaptureBusy();
-    if (const auto job = state.currentJob())
+    if (const auto job = state.currentJob()) {
         capture.currentJobID = job->id;
+        capture.currentJobMeetingID = job->serverMeetingID;
+    }
     if (state.lastJob())
         capture.lastJobMeetingID = state.lastJob()->serverMeetingID;
     return capture;
@@ -377,6 +379,10 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
     if (AppState *state = sources.state) {
         QPointer<AppState> alive(state);
         s.capture = [alive] { return alive ? captureOf(*alive) : MeetingsSection::CaptureSnapshot{}; };
+        s.dismissMeetingStatus = [alive] {
+            if (alive)
+                alive->dismissMeetingStatus();
+        };
         s.reloadUpcoming = [alive] {
             if (alive)
                 alive->reloadUpcomingMeetings();

@@ -86,6 +86,7 @@ struct Fakes {
     int meetingViewed = 0;
     int seriesRefreshes = 0;
     int multiSelectionCleared = 0;
+    int statusDismissals = 0;
     bool allowsRefresh = true;
     std::map<QString, int> starts;
     std::map<QString, int> stops;
@@ -152,6 +153,7 @@ struct Fakes {
         s.watchProcessing = [this] { return started(QStringLiteral("processing")); };
         s.reloadContent = [this](const QString &id) { contentReloads.push_back(id); };
         s.capture = [this] { return capture; };
+        s.dismissMeetingStatus = [this] { ++statusDismissals; };
         s.recoveryJobs = [this](std::optional<QString>) { return recoveries; };
         s.meetingComplete = [](const QString &) { return true; };
         s.chatSeriesScope = [this](const QString &id) -> std::optional<bool> {
@@ -741,6 +743,45 @@ TEST(MeetingsSection, SeriesAndArchiveActionsSendOneChangePerMeeting)
     s->toggleArchived({meeting(QStringLiteral("A1")), meeting(QStringLiteral("P"), QStringLiteral("processing"))});
     EXPECT_FALSE(s->selectionBusy());
     EXPECT_TRUE(s.fakes.changes.empty());
+}
+
+// Archiving the meeting of the capture the toolbar reports clears that report, once the change
+// is stored and only while no capture is busy.
+TEST(MeetingsSection, ArchivingTheCapturedMeetingDismissesItsStatus)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> captured;
+        bool busy = false;
+        bool fromArchive = false;   // shown from the archive, so the change unarchives
+        bool fails = false;
+        int dismissals;
+    };
+    const std::vector<Case> cases = {
+        {"the captured meeting", QStringLiteral("M1"), false, false, false, 1},
+        {"another meeting's capture", QStringLiteral("M2"), false, false, false, 0},
+        {"a capture without a meeting", std::nullopt, false, false, false, 0},
+        {"a capture busy", QStringLiteral("M1"), true, false, false, 0},
+        {"an unarchive", QStringLiteral("M1"), false, true, false, 0},
+        {"a change the queue refused", QStringLiteral("M1"), false, false, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Section s;
+        s.settleFirstLoad(meetings({"M1", "M2"}));
+        if (c.fromArchive) {
+            s->setMeetingCollection(kAll, true);
+            s.fakes.queries.back().second(meetings({"M1", "M2"}), {});
+        }
+        s.fakes.capture.currentJobID = QStringLiteral("job-1");
+        s.fakes.capture.currentJobMeetingID = c.captured;
+        s.fakes.capture.busy = c.busy;
+        s->toggleArchived(meetings({"M1"}));
+        ASSERT_EQ(s.fakes.changes.size(), 1u);
+        EXPECT_EQ(s.fakes.statusDismissals, 0) << "not before the change is stored";
+        std::get<2>(s.fakes.changes.front())(c.fails ? failure("queue full") : std::exception_ptr());
+        EXPECT_EQ(s.fakes.statusDismissals, c.dismissals);
+    }
 }
 
 TEST(MeetingsSection, SelectionActionFailuresReportOnlyForTheSameAccount)

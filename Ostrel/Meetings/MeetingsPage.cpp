@@ -29,6 +29,7 @@
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
 
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
+#include "OstrelKit/Vocabulary/VocabCorrections.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
@@ -1665,6 +1666,8 @@ void MeetingsPage::renderDetail()
             // Runs inside the transcript model: the new model is made on the next turn.
             QTimer::singleShot(0, this, [this, markdown] { m_detail->saveTranscript(markdown); });
         };
+        VocabCorrectionStore *ledger = m_services.corrections ? m_services.corrections : &VocabCorrectionStore::shared();
+        inputs.recordCorrection = [ledger](const QString &before, const QString &after) { ledger->recordCorrections(before, after); };
         m_transcript = std::make_unique<TranscriptMessagesModel>(std::move(inputs));
         connect(m_transcript.get(), &TranscriptMessagesModel::changed, this, &MeetingsPage::renderTranscript);
         m_transcript->setQuery(m_transcriptFilter->text());

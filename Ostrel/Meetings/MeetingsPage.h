@@ -67,6 +67,7 @@ class UpcomingMeetingDetail;
 class MeetingRecurringTimelineList;
 class UpcomingMeetingStore;
 class TranscriptMessagesModel;
+class VocabCorrectionStore;
 
 class MeetingsPage : public QWidget {
     Q_OBJECT
@@ -77,6 +78,9 @@ public:
         // The chat's archive (the program's shared one when none) and its answer runs.
         MeetingChatArchive *chatArchive = nullptr;
         MeetingChatStore::Runs chatRuns;
+        // The vocabulary's correction ledger, told of each corrected transcript turn (the
+        // program's shared one when none).
+        VocabCorrectionStore *corrections = nullptr;
         std::function<void()> takeNotes;
         // Whether "Take notes" can start a capture now.
         std::function<bool()> canTakeNotes;

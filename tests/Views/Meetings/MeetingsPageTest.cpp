@@ -20,6 +20,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
+#include "OstrelKit/Vocabulary/VocabCorrections.h"
 
 #include "tests/Views/RealDrag.h"
 #include "tests/support/TempFolder.h"
@@ -85,6 +86,7 @@ struct PageBed {
     NotificationCenter center;
     // Signed out for the chat: nothing of it is read or written.
     MeetingChatArchive chats{QString(), [] { return std::optional<QString>(); }};
+    VocabCorrectionStore corrections{folder.path()};
     std::unique_ptr<WindowState> state;
     std::unique_ptr<MeetingsSection> section;
     std::deque<std::pair<QString, std::function<void(std::optional<MeetingContent>, std::exception_ptr)>>> fetches;
@@ -130,6 +132,7 @@ struct PageBed {
         p.detail.saveTranscript = [this](const QString &id, const QString &md, MeetingDetailModel::Reply) { transcripts.emplace_back(id, md); };
         p.now = [] { return Date(800000000); };
         p.chatArchive = &chats;
+        p.corrections = &corrections;
         p.confirmDelete = [this](QWidget *, int count) {
             confirmations.push_back(count);
             return true;
@@ -257,6 +260,52 @@ TEST(MeetingsPage, ATurnIsEditedInPlaceAndANewSpeakerNameIsAskedForThisTurnOnly)
     EXPECT_TRUE(sawDisabled);
     ASSERT_EQ(b.transcripts.size(), 2u);
     EXPECT_TRUE(b.transcripts.back().second.startsWith(QStringLiteral("**Cy** [0:01]: Hello"))) << b.transcripts.back().second.toStdString();
+}
+
+// Words the person corrects in the transcript are counted by the vocabulary's ledger; a term
+// corrected twice becomes a suggestion.
+TEST(MeetingsPage, CorrectedTranscriptWordsReachTheVocabularyLedger)
+{
+    PageBed b;
+    b.section->setMeetings({meeting(QStringLiteral("M2"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M2"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M2");
+    content.transcript = QStringLiteral("**Ana** [0:01]: Thanks Jon for joining\n\n**Ben** [0:05]: Jon will send it");
+    b.fetches.back().second(content, nullptr);
+    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    ASSERT_EQ(turns->count(), 2);
+
+    const auto correct = [&](int row, const QString &text) {
+        turns->setCurrentRow(row);
+        RowActionButton *pencil = b.page->turnEditButton();
+        ASSERT_TRUE(pencil);
+        pencil->click();
+        QCoreApplication::processEvents();
+        auto *editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"));
+        auto *save = turns->findChild<QPushButton *>(QStringLiteral("meetings.transcript.editor.save"));
+        ASSERT_TRUE(editor && save);
+        editor->setPlainText(text);
+        save->click();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    correct(0, QStringLiteral("Thanks John for joining"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(b.corrections.ledger().suggestions(2, {}).empty()) << "once is not yet a suggestion";
+    correct(1, QStringLiteral("John will send it"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(b.transcripts.size(), 2u);
+
+    const std::vector<VocabCorrections::Suggestion> suggested = b.corrections.ledger().suggestions(2, {});
+    ASSERT_EQ(suggested.size(), 1u);
+    EXPECT_EQ(suggested.front().term, QStringLiteral("John"));
+    EXPECT_EQ(suggested.front().count, 2);
+    EXPECT_EQ(suggested.front().heardAs, QStringList{QStringLiteral("Jon")});
+    // The ledger is kept in its file, not only in memory.
+    EXPECT_EQ(VocabCorrectionStore(b.folder.path()).ledger(), b.corrections.ledger());
 }
 
 // A meeting opened while the service processed it: its transcript comes only with processing's

@@ -18,6 +18,7 @@
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Vocabulary/VocabCorrections.h"
 #include "ScreenPointer.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
@@ -27,6 +28,7 @@
 #include "tests/support/XvfbDisplay.h"
 
 #include <QtCore/QJsonArray>
+#include <algorithm>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -51,10 +53,10 @@ const QString kPlanning = QStringLiteral("d1e2f3a4-0000-4000-8000-000000000001")
 const QString kRetro = QStringLiteral("d1e2f3a4-0000-4000-8000-000000000002");
 const QString kSeries = QStringLiteral("d1e2f3a4-0000-4000-8000-0000000000aa");
 const QString kTranscript = QStringLiteral("**Ann** [0:04]: We ship the beta on Friday.\n\n"
-                                           "**Ben** [0:40]: I will write the release notes.\n\n"
+                                           "**Ben** [0:40]: Jon will write the release notes.\n\n"
                                            "**Ann** [1:15]: Budget review next week.\n");
 const QString kEdited = QStringLiteral("**Ann** [0:04]: We ship the beta on Friday.\n\n"
-                                       "**Ben** [0:40]: I will write the release notes tonight.\n\n"
+                                       "**Ben** [0:40]: John will write the release notes tonight.\n\n"
                                        "**Ben** [1:15]: Budget review next week.\n");
 
 // ---- the life (the child) ----
@@ -192,15 +194,21 @@ TEST(MeetingEditsLife, Run)
         QPlainTextEdit *editor = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"))) && editor->isVisible(); }, 10000))
             << "no editor for the turn";
-        EXPECT_EQ(editor->toPlainText(), QStringLiteral("I will write the release notes."));
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("Jon will write the release notes."));
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, QStringLiteral("I will write the release notes tonight."));
+        QTest::keyClicks(editor, QStringLiteral("John will write the release notes tonight."));
         auto *save = turns->findChild<QAbstractButton *>(QStringLiteral("meetings.transcript.editor.save"));
         ASSERT_TRUE(save && save->isEnabled());
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(save->mapToGlobal(save->rect().center())));
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcript() && page->transcript()->turns().size() == 3
-                                                 && page->transcript()->turns()[1].text == QLatin1String("I will write the release notes tonight."); },
+                                                 && page->transcript()->turns()[1].text == QLatin1String("John will write the release notes tonight."); },
                                     10000));
+        // The misheard name went to the vocabulary's correction ledger.
+        const auto &entries = VocabCorrectionStore::shared().ledger().entries;
+        const auto john = std::find_if(entries.begin(), entries.end(), [](const auto &e) { return e.second.term == QLatin1String("John"); });
+        ASSERT_NE(john, entries.end()) << "the correction was not recorded";
+        EXPECT_EQ(john->second.heardAs, QStringList{QStringLiteral("Jon")});
+        EXPECT_EQ(john->second.count, 1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(turns, QStringLiteral("Budget review")) != nullptr; }, 10000));
         {
             MenuAnswer menu(QStringLiteral("Ben"));

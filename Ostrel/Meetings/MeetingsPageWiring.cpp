@@ -11,6 +11,7 @@
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
+#include "Ostrel/Meetings/SerialTextSaves.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -122,8 +123,10 @@ MeetingDetailModel::Services meetingDetailServices()
             return writeNotes(id, personal, std::move(body), std::move(base));
         });
     };
-    s.saveTranscript = [](const QString &id, const QString &markdown, DetailReply reply) {
-        [](QString meetingID, QString text, DetailReply done) -> QCoro::Task<> {
+    // One transcript save at a time per meeting: a correction and a new speaker name made in quick
+    // succession must reach the service in the order they were made.
+    static SerialTextSaves transcriptSaves([](const QString &id, const QString &markdown, SerialTextSaves::Reply reply) {
+        [](QString meetingID, QString text, SerialTextSaves::Reply done) -> QCoro::Task<> {
             std::exception_ptr error;
             try {
                 co_await ServerClient().updateTranscript(meetingID, text);
@@ -138,6 +141,9 @@ MeetingDetailModel::Services meetingDetailServices()
             }
             done(error);
         }(id, markdown, std::move(reply));
+    });
+    s.saveTranscript = [](const QString &id, const QString &markdown, DetailReply reply) {
+        transcriptSaves.save(id, markdown, std::move(reply));
     };
     s.setTaskDone = [](const TaskOut &task, bool done, DetailReply reply) {
         [](QString id, bool value, DetailReply finished) -> QCoro::Task<> {

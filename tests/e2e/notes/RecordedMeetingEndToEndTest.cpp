@@ -18,6 +18,8 @@
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Models/MeetingContent.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "ScreenPointer.h"
@@ -289,6 +291,11 @@ TEST(RecordedMeetingLife, Run)
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowStarting(turns, QStringLiteral("Maria Silva")) != nullptr; }, 10000))
         << "the new speaker does not show: " << rowTexts(turns).join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving(); }, 30000));
+    // The transcript's saves answered: the kept copy is written from the service's answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto content = ReadCache::shared().read<MeetingContent>(ReadCache::Kind::meetingContent, *meetingID);
+        return content && content->transcript && content->transcript->contains(QStringLiteral("**Maria Silva** [")) && content->transcript->contains(kCorrected);
+    }, 30000)) << "the corrected and reassigned transcript was not saved";
 
     // Exported from the list's menu: the save dialog opens in the documents folder.
     auto *list = page->findChild<QListWidget *>(QStringLiteral("meetings.list"));

@@ -1,5 +1,4 @@
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
-#include "Ostrel/Design/MnemonicText.h"
 
 #include "OstrelKit/Strings/Strings.h"
 
@@ -482,7 +481,7 @@ void CalendarTaskPanel::showFilterMenu()
 {
     QMenu menu(this);
     const auto item = [&](const QString &title, bool checked, std::function<void()> apply) {
-        QAction *action = menu.addAction(MnemonicText::literal(title));
+        QAction *action = menu.addAction(title);
         action->setCheckable(true);
         action->setChecked(checked);
         connect(action, &QAction::triggered, this, [this, apply] {

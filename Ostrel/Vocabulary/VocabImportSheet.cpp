@@ -1,5 +1,4 @@
 #include "Ostrel/Vocabulary/VocabImportSheet.h"
-#include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
@@ -109,7 +108,7 @@ void VocabImportSheet::build()
         for (const VocabImportSheetSpec::Row &r : m_spec.rows) {
             if (r.checkbox) {
                 auto *box = new QCheckBox(list);
-                box->setText(MnemonicText::literal(fitted(r.term, listWidth - 28, box)));
+                box->setText(fitted(r.term, listWidth - 28, box));
                 box->setObjectName(QStringLiteral("ostrel.vocabulary.import-candidate"));
                 box->setProperty("candidateID", r.id);
                 box->setChecked(r.checked);

@@ -7,6 +7,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace ostrel::service::auth {
@@ -130,9 +132,21 @@ QString randomDigits(int count)
     return digits;
 }
 
+namespace {
+// Capitals and digits without the look-alikes 0/O and 1/I.
+constexpr char kReadableAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+} // namespace
+
+bool isReadableCode(const QString &code, int length)
+{
+    return code.size() == length && std::all_of(code.begin(), code.end(), [](QChar c) {
+               return c.unicode() < 128 && c.unicode() != 0 && std::strchr(kReadableAlphabet, char(c.unicode()));
+           });
+}
+
 QString readableCode(int length)
 {
-    static constexpr char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    const char *alphabet = kReadableAlphabet;
     const QByteArray bytes = randomBytes(length);
     QString code;
     // 32 letters: five bits of each byte, without bias.

@@ -30,6 +30,8 @@ QString randomDigits(int count);            // a mailed code
 // Capitals and digits without the look-alikes 0/O and 1/I: a code a person reads aloud, types or
 // pastes into another program, where a leading '-' or '_' would read as an option or be dropped.
 QString readableCode(int length);
+// Whether `code` is `length` characters of the alphabet readableCode() draws from.
+bool isReadableCode(const QString &code, int length);
 QString sha256Hex(const QString &text);
 QString nowText();
 qint64 nowSeconds();

@@ -3,8 +3,6 @@
 
 #include <QtCore/QDateTime>
 
-#include <algorithm>
-
 namespace ostrel::service {
 namespace {
 
@@ -83,9 +81,7 @@ HttpResponse email(RouteContext &ctx, const QString &owner)
 HttpResponse invitePage(RouteContext &ctx)
 {
     const QString code = ctx.param(QStringLiteral("code"));
-    static const QString alphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-    const bool wellFormed = code.size() == 8 && std::all_of(code.begin(), code.end(), [](QChar c) { return alphabet.contains(c); });
-    if (!wellFormed || !auth::inviteUsable(ctx.store, code))
+    if (!auth::isReadableCode(code, 8) || !auth::inviteUsable(ctx.store, code))
         return HttpResponse::text(404,
                                   "<!doctype html><title>Invitation not found</title><p>This invitation is unknown, "
                                   "already used or expired. Ask for a new one.</p>\n",

@@ -3,8 +3,11 @@
 
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QSemaphore>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace ostrel::test {
 namespace {
@@ -65,7 +68,11 @@ struct Bed {
     ReadCache cache{folder.file(QStringLiteral("read-cache"))};
     std::optional<QString> scope = QStringLiteral("acct-1");
     std::optional<QString> user = QStringLiteral("u1");
-    int linkRuns = 0;
+    std::atomic<int> linkRuns{0};
+    // While held, the links wait on the pool, so a pass is surely running when a test changes
+    // something under it (an idle pool can finish before the pass first waits).
+    std::atomic<bool> holdLinks{false};
+    QSemaphore linkGate;
 
     Activity::Environment environment()
     {
@@ -76,7 +83,9 @@ struct Bed {
         e.serverURL = [] { return QStringLiteral("http://127.0.0.1:1"); };
         e.currentScope = [this] { return scope; };
         e.localLinks = [this](std::vector<UpcomingEvent>, QString, std::optional<QString>) {
-            ++linkRuns;   // runs on the pool; read only after the pass
+            if (holdLinks)
+                linkGate.acquire();
+            ++linkRuns;
             return Activity::LocalLinks{{QStringLiteral("m1"), QStringLiteral("desk")}};
         };
         return e;
@@ -132,7 +141,7 @@ TEST(MeetingOrganizerActivity, PassesReadContentOnceAndFollowLiveChanges)
     activity.update(live);
     ASSERT_TRUE(settled(activity));
     EXPECT_EQ(activity.dates().at(remote).updated, at("2026-02-01T09:00:00Z"));
-    EXPECT_EQ(bed.linkRuns, 1);   // same meetings and events: the links are kept
+    EXPECT_EQ(bed.linkRuns.load(), 1);   // same meetings and events: the links are kept
 
     // A content entry without either date removes the meeting's content date.
     bed.cache.write(R"({"title":"x"})", ReadCache::Kind::meetingContent, QStringLiteral("m1"));
@@ -163,10 +172,15 @@ TEST(MeetingOrganizerActivity, AccountChangesAndSupersededPassesWriteNothingStal
 
     // A pass overtaken by a newer input leaves only the newer one's result.
     const std::vector<MeetingOut> second{meeting("m2", kSeries, "2026-05-01T09:00:00Z")};
+    bed.holdLinks = true;
+    int runs = bed.linkRuns;
     activity.update(bed.input(OrganizerSort::created, first, true));
     activity.update(bed.input(OrganizerSort::created, second));
     ASSERT_TRUE(settled(activity));
+    bed.linkGate.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.linkRuns > runs; }, 5000));
     QTest::qWait(50);   // the overtaken pass comes back from the pool
+    bed.holdLinks = false;
     EXPECT_EQ(activity.dates().at(remote).created, at("2026-05-01T09:00:00Z"));
 
     // Another account: the old dates go before its pass; signed out the result is empty.
@@ -181,10 +195,16 @@ TEST(MeetingOrganizerActivity, AccountChangesAndSupersededPassesWriteNothingStal
 
     // The scope changing under a running pass drops its result.
     bed.user = QStringLiteral("u1");
+    bed.holdLinks = true;
+    runs = bed.linkRuns;
     activity.update(bed.input(OrganizerSort::created, second, true));
+    ASSERT_TRUE(activity.running());
     bed.scope = QStringLiteral("acct-3");
-    QTest::qWait(50);
+    bed.linkGate.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.linkRuns > runs; }, 5000));
+    QTest::qWait(50);   // the pass comes back from the pool
     EXPECT_TRUE(activity.dates().empty());
+    bed.holdLinks = false;
 
     Activity preview(bed.environment(), Activity::DateMap{{remote, {at("2026-01-01T00:00:00Z"), at("2026-01-02T00:00:00Z")}}});
     preview.update(bed.input(OrganizerSort::created, second));

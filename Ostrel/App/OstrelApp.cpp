@@ -31,7 +31,7 @@
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
-#include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/CaptureWiring.h"

@@ -1,7 +1,7 @@
 #include "Ostrel/Tasks/CalendarPageState.h"
 
-#include "Ostrel/Calendar/CalendarEventDraftStore.h"
-#include "Ostrel/Calendar/CalendarPlanningRules.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventDraftStore.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Calendar/WorkPlanning.h"

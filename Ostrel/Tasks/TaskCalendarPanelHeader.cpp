@@ -1,9 +1,9 @@
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 
-#include "Ostrel/Calendar/CalendarDayReviewModel.h"
-#include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
-#include "Ostrel/Calendar/TasksCalendarModel.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"

@@ -1,6 +1,6 @@
 #include "Ostrel/Tasks/TaskDetailPane.h"
 
-#include "Ostrel/Calendar/CalendarTaskReservations.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Editor/ImageDropProxy.h"

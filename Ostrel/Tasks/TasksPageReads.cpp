@@ -4,7 +4,7 @@
 
 #include "Ostrel/Tasks/TasksPageModel.h"
 
-#include "Ostrel/Calendar/CalendarFollowUpContext.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
 #include "Ostrel/Tasks/CalendarPageState.h"
 
 #include "OstrelKit/Navigation/ListSorts.h"

@@ -1,5 +1,5 @@
-#include "Ostrel/Calendar/CalendarPage.h"
-#include "Ostrel/Calendar/CalendarSessionPlanner.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
 #include "Ostrel/Tasks/CalendarPageState.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"

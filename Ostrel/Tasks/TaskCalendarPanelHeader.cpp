@@ -7,7 +7,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
-#include "Ostrel/Tasks/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Strings/CatalogueDates.h"

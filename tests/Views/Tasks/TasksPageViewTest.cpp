@@ -11,7 +11,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
-#include "Ostrel/Tasks/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/Tasks/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 
 #include "Ostrel/CalendarBoard/Events/CalendarEventDraftStore.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"

@@ -31,7 +31,7 @@
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
-#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarSectionPage.h"
 #include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/CaptureWiring.h"
@@ -839,44 +839,8 @@ WindowContent *OstrelApp::makeShell()
             static bool sidebarCollapsed = false;
             return SettingsSectionInstall::make(m_state.get(), [] () -> bool & { return sidebarCollapsed; });
         }
-        if (section == AppSection::calendar) {
-            // The Calendar page is the tasks page in its calendar-only mode around the board.
-            auto *board = qobject_cast<calendar::CalendarPage *>(calendar::makeCalendarPage(m_desktopCalendars.get()));
-            CalendarPageState::Environment environment;
-            environment.defaults = &UserDefaults::standard();
-            environment.scope = [] { return OpHub::currentAccountScope(); };
-            environment.cache = &ReadCache::shared();
-            environment.accessToken = [] { return AuthClient::shared().validAccessToken(); };
-            environment.openCalendarSettings = [weak = QPointer<AppState>(m_state.get())] {
-                if (!weak)
-                    return;
-                weak->setSettingsRevealRequest(std::nullopt);
-                weak->setSettingsCategory(SettingsCategory::calendars);
-                if (!weak->showSettings())
-                    weak->setShowSettings(true);
-                WindowPolicy::bringMainWindowForward();
-            };
-            auto *page = new TasksPage(TasksWorkspace::live(TaskReminderRefresh::shared()), &UserDefaults::standard(), board,
-                                       std::move(environment));
-            page->setOpenTask([weak = QPointer<AppState>(m_state.get())](const TaskOut &task) {
-                if (weak)
-                    weak->setRevealTask(AppState::TaskReveal{task.id, task.listID});
-            });
-            // A request to plan a series' follow-ups, also one made before the page existed.
-            const auto serveFollowUp = [weak = QPointer<AppState>(m_state.get()), page = QPointer<TasksPage>(page)] {
-                if (!weak || !page || !weak->calendarFollowUpRequest())
-                    return;
-                const calendar::CalendarFollowUpContext request = *weak->calendarFollowUpRequest();
-                weak->setCalendarFollowUpRequest(std::nullopt);
-                page->calendarState()->openFollowUp(request);
-            };
-            connect(m_state.get(), &AppState::stateChanged, page, [serveFollowUp](const char *property) {
-                if (qstrcmp(property, "calendarFollowUpRequest") == 0)
-                    serveFollowUp();
-            });
-            QTimer::singleShot(0, page, serveFollowUp);
-            return page;
-        }
+        if (section == AppSection::calendar)
+            return makeCalendarSectionPage(m_state.get(), m_desktopCalendars.get());
         if (section == AppSection::archive) {
             // An item opens in its own section through the window's link handler.
             const auto route = [](const QString &kind, const QString &id) {

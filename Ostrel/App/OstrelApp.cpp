@@ -18,7 +18,7 @@
 #include "Ostrel/SignIn/OnboardingPermissions.h"
 #include "Ostrel/App/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
-#include "Ostrel/Archive/ArchivePage.h"
+#include "Ostrel/Archive/ArchiveSectionPage.h"
 #include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/Meetings/MeetingChooser.h"
 #include "Platform/Sleep/SystemSleepMonitor.h"
@@ -835,23 +835,12 @@ WindowContent *OstrelApp::makeShell()
             return makeMeetingsPage((*meetingsWindow)->meetings(), m_state.get(), [window = *meetingsWindow] {
                 return window && window->state().calendarAppEnabled();
             });
-        if (section == AppSection::settings) {
-            static bool sidebarCollapsed = false;
-            return SettingsSectionInstall::make(m_state.get(), [] () -> bool & { return sidebarCollapsed; });
-        }
+        if (section == AppSection::settings)
+            return SettingsSectionInstall::makeSectionPage(m_state.get());
         if (section == AppSection::calendar)
             return makeCalendarSectionPage(m_state.get(), m_desktopCalendars.get());
-        if (section == AppSection::archive) {
-            // An item opens in its own section through the window's link handler.
-            const auto route = [](const QString &kind, const QString &id) {
-                NotificationCenter::defaultCenter().post(
-                    QString::fromLatin1(kOpenRouteNotification), nullptr,
-                    {{QStringLiteral("url"), QStringLiteral("ostrel://") + kind + QLatin1Char('/')
-                                                 + QString::fromLatin1(QUrl::toPercentEncoding(id))}});
-            };
-            return ArchivePage::make([route](QString id) { route(QStringLiteral("meeting"), id); },
-                                     [route](QString id, bool) { route(QStringLiteral("note"), id); });
-        }
+        if (section == AppSection::archive)
+            return makeArchiveSectionPage();
         const auto &make = installedSectionPages().make;
         return make ? make(section) : nullptr;
     };

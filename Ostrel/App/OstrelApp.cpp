@@ -1,6 +1,7 @@
 #include "Ostrel/App/OstrelApp.h"
 
 #include "OstrelKit/Base/TimerSleep.h"
+#include "OstrelKit/Models/TaskPatch.h"
 #include <QtCore/QPointer>
 
 #include "Ostrel/App/AppDelegate.h"
@@ -263,15 +264,10 @@ void OstrelApp::start()
     n.bringWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
     // Task changes go through the offline write queue, like every other task edit.
     n.completeTask = [](QString taskID) -> QCoro::Task<> {
-        OpFields fields = OpFields::object();
-        fields["done"] = true;
-        co_await OpHub::shared().patchTask(taskID, std::move(fields));
+        co_await OpHub::shared().patchTask(taskID, TaskPatch::done(true));
     };
     n.rescheduleTask = [](QString taskID, Date due) -> QCoro::Task<std::optional<std::int64_t>> {
-        const QString text = QDateTime::fromSecsSinceEpoch(qint64(due.unixSeconds()), Qt::UTC).toString(Qt::ISODate);
-        OpFields fields = OpFields::object();
-        fields["due_at"] = text.toStdString();
-        const std::optional<TaskOut> task = co_await OpHub::shared().patchTask(taskID, std::move(fields));
+        const std::optional<TaskOut> task = co_await OpHub::shared().patchTask(taskID, TaskPatch::due(due));
         co_return task ? std::optional<std::int64_t>(task->listID) : std::nullopt;
     };
     n.taskListOf = [](QString taskID) -> QCoro::Task<std::optional<std::int64_t>> {

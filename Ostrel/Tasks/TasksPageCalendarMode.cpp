@@ -10,6 +10,7 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
+#include "OstrelKit/Models/TaskPatch.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventGathering.h"
@@ -132,10 +133,7 @@ void TasksPage::buildCalendarOnly()
         calendar::TasksCalendarModel::Callbacks callbacks = m_board->model().callbacks();
         callbacks.onCreateTask = [this](const QString &title, Date due) { createCalendarTask(title, due); };
         callbacks.onReschedule = [this](const TaskOut &task, Date due) {
-            nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-            fields["due_at"] =
-                QDateTime::fromSecsSinceEpoch(qint64(due.unixSeconds()), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
-            m_model->patchTaskFields(task.id, std::move(fields));
+            m_model->patchTaskFields(task.id, TaskPatch::due(due));
         };
         // Completed or reopened with the subtasks that share its state.
         callbacks.onCompleteTask = [this](const QString &id) {

@@ -21,6 +21,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPreviewSurface.h"
 #include "Ostrel/CalendarBoard/Planning/WorkSessionPlanningModel.h"
+#include "OstrelKit/Models/TaskPatch.h"
 #include "OstrelKit/Calendar/WorkSessionCommands.h"
 #include "OstrelKit/Calendar/WorkSessionScope.h"
 #include "OstrelKit/Calendar/WorkSessionStore.h"
@@ -110,9 +111,7 @@ QCoro::Task<> createTask(QPointer<CalendarPage> page, QString title, Date due)
 
 QCoro::Task<> rescheduleTask(QString taskID, Date due)
 {
-    const QString text = QDateTime::fromSecsSinceEpoch(qint64(due.unixSeconds()), Qt::UTC).toString(Qt::ISODate);
-    OpFields fields = OpFields::object();
-    fields["due_at"] = text.toStdString();
+    OpFields fields = TaskPatch::due(due);
     try {
         co_await OpHub::shared().patchTask(taskID, std::move(fields));
     } catch (const std::exception &) {

@@ -2,7 +2,7 @@
 
 #include "Ostrel/App/AppTask.h"
 #include "Ostrel/App/CapturePorts.h"
-#include "Ostrel/Calendar/CalendarFollowUpContext.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
 
 #include "OstrelKit/Settings/SettingsCatalog.h"
 

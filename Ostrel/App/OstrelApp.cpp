@@ -1,6 +1,7 @@
 #include "Ostrel/App/OstrelApp.h"
 
 #include "OstrelKit/Base/TimerSleep.h"
+#include "OstrelKit/Models/TaskPatch.h"
 #include <QtCore/QPointer>
 
 #include "Ostrel/App/AppDelegate.h"
@@ -18,7 +19,7 @@
 #include "Ostrel/SignIn/OnboardingPermissions.h"
 #include "Ostrel/App/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
-#include "Ostrel/Archive/ArchivePage.h"
+#include "Ostrel/Archive/ArchiveSectionPage.h"
 #include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/Meetings/MeetingChooser.h"
 #include "Platform/Sleep/SystemSleepMonitor.h"
@@ -31,7 +32,7 @@
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
-#include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarSectionPage.h"
 #include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/CaptureWiring.h"
@@ -263,15 +264,10 @@ void OstrelApp::start()
     n.bringWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
     // Task changes go through the offline write queue, like every other task edit.
     n.completeTask = [](QString taskID) -> QCoro::Task<> {
-        OpFields fields = OpFields::object();
-        fields["done"] = true;
-        co_await OpHub::shared().patchTask(taskID, std::move(fields));
+        co_await OpHub::shared().patchTask(taskID, TaskPatch::done(true));
     };
     n.rescheduleTask = [](QString taskID, Date due) -> QCoro::Task<std::optional<std::int64_t>> {
-        const QString text = QDateTime::fromSecsSinceEpoch(qint64(due.unixSeconds()), Qt::UTC).toString(Qt::ISODate);
-        OpFields fields = OpFields::object();
-        fields["due_at"] = text.toStdString();
-        const std::optional<TaskOut> task = co_await OpHub::shared().patchTask(taskID, std::move(fields));
+        const std::optional<TaskOut> task = co_await OpHub::shared().patchTask(taskID, TaskPatch::due(due));
         co_return task ? std::optional<std::int64_t>(task->listID) : std::nullopt;
     };
     n.taskListOf = [](QString taskID) -> QCoro::Task<std::optional<std::int64_t>> {
@@ -835,59 +831,12 @@ WindowContent *OstrelApp::makeShell()
             return makeMeetingsPage((*meetingsWindow)->meetings(), m_state.get(), [window = *meetingsWindow] {
                 return window && window->state().calendarAppEnabled();
             });
-        if (section == AppSection::settings) {
-            static bool sidebarCollapsed = false;
-            return SettingsSectionInstall::make(m_state.get(), [] () -> bool & { return sidebarCollapsed; });
-        }
-        if (section == AppSection::calendar) {
-            // The Calendar page is the tasks page in its calendar-only mode around the board.
-            auto *board = qobject_cast<calendar::CalendarPage *>(calendar::makeCalendarPage(m_desktopCalendars.get()));
-            CalendarPageState::Environment environment;
-            environment.defaults = &UserDefaults::standard();
-            environment.scope = [] { return OpHub::currentAccountScope(); };
-            environment.cache = &ReadCache::shared();
-            environment.accessToken = [] { return AuthClient::shared().validAccessToken(); };
-            environment.openCalendarSettings = [weak = QPointer<AppState>(m_state.get())] {
-                if (!weak)
-                    return;
-                weak->setSettingsRevealRequest(std::nullopt);
-                weak->setSettingsCategory(SettingsCategory::calendars);
-                if (!weak->showSettings())
-                    weak->setShowSettings(true);
-                WindowPolicy::bringMainWindowForward();
-            };
-            auto *page = new TasksPage(TasksWorkspace::live(TaskReminderRefresh::shared()), &UserDefaults::standard(), board,
-                                       std::move(environment));
-            page->setOpenTask([weak = QPointer<AppState>(m_state.get())](const TaskOut &task) {
-                if (weak)
-                    weak->setRevealTask(AppState::TaskReveal{task.id, task.listID});
-            });
-            // A request to plan a series' follow-ups, also one made before the page existed.
-            const auto serveFollowUp = [weak = QPointer<AppState>(m_state.get()), page = QPointer<TasksPage>(page)] {
-                if (!weak || !page || !weak->calendarFollowUpRequest())
-                    return;
-                const calendar::CalendarFollowUpContext request = *weak->calendarFollowUpRequest();
-                weak->setCalendarFollowUpRequest(std::nullopt);
-                page->calendarState()->openFollowUp(request);
-            };
-            connect(m_state.get(), &AppState::stateChanged, page, [serveFollowUp](const char *property) {
-                if (qstrcmp(property, "calendarFollowUpRequest") == 0)
-                    serveFollowUp();
-            });
-            QTimer::singleShot(0, page, serveFollowUp);
-            return page;
-        }
-        if (section == AppSection::archive) {
-            // An item opens in its own section through the window's link handler.
-            const auto route = [](const QString &kind, const QString &id) {
-                NotificationCenter::defaultCenter().post(
-                    QString::fromLatin1(kOpenRouteNotification), nullptr,
-                    {{QStringLiteral("url"), QStringLiteral("ostrel://") + kind + QLatin1Char('/')
-                                                 + QString::fromLatin1(QUrl::toPercentEncoding(id))}});
-            };
-            return ArchivePage::make([route](QString id) { route(QStringLiteral("meeting"), id); },
-                                     [route](QString id, bool) { route(QStringLiteral("note"), id); });
-        }
+        if (section == AppSection::settings)
+            return SettingsSectionInstall::makeSectionPage(m_state.get());
+        if (section == AppSection::calendar)
+            return makeCalendarSectionPage(m_state.get(), m_desktopCalendars.get());
+        if (section == AppSection::archive)
+            return makeArchiveSectionPage();
         const auto &make = installedSectionPages().make;
         return make ? make(section) : nullptr;
     };

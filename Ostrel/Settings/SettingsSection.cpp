@@ -115,4 +115,10 @@ SettingsWindow *make(app::AppState *appState, std::function<bool &()> sidebarCol
     return new SettingsWindow(std::move(options));
 }
 
+SettingsWindow *makeSectionPage(app::AppState *appState)
+{
+    static bool sidebarCollapsed = false;
+    return make(appState, [] () -> bool & { return sidebarCollapsed; });
+}
+
 } // namespace ostrel::SettingsSectionInstall

@@ -16,5 +16,7 @@ void setNotesExport(std::function<void(bool plainText, QWidget *window)> exporte
 // without them the card never shows.
 void setDesktopCalendars(settings::DesktopCalendars calendars);
 SettingsWindow *make(app::AppState *appState, std::function<bool &()> sidebarCollapsed);
+// The window's Settings section: its sidebar stays collapsed or open across the pages made.
+SettingsWindow *makeSectionPage(app::AppState *appState);
 
 } // namespace ostrel::SettingsSectionInstall

@@ -4,7 +4,7 @@
 // page's work-session commands, the placement bar over the calendar while a placement is open,
 // and task rows of the page's own list taken when they are let go on the time grid.
 
-#include "Ostrel/Calendar/CalendarTaskReservations.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
 #include "Ostrel/Tasks/TaskCalendarPlanning.h"
 #include "Ostrel/Tasks/TaskPlacementAvailability.h"
 #include "OstrelKit/Base/NotificationCenter.h"

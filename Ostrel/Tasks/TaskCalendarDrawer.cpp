@@ -3,7 +3,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
-#include "Ostrel/Tasks/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "OstrelKit/Strings/Strings.h"
 

@@ -1,7 +1,7 @@
 #include "Ostrel/Tasks/TaskCalendarPlanning.h"
 
-#include "Ostrel/Calendar/CalendarPlacementAvailability.h"
-#include "Ostrel/Calendar/CalendarPlanningRules.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Strings/Strings.h"
 

@@ -5,10 +5,10 @@
 // on the calendar go through the guarded session edits, and each outcome is a notice of the page,
 // most with an Undo. The placement bar is open while `placement()` holds a draft. Main thread.
 
-#include "Ostrel/Calendar/CalendarSessionEditing.h"
-#include "Ostrel/Calendar/CalendarViewMode.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarSessionEditing.h"
+#include "Ostrel/CalendarBoard/Board/CalendarViewMode.h"
 #include "OstrelKit/Calendar/TaskCalendarEvent.h"
-#include "Ostrel/Calendar/TasksCalendarModel.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 
 #include <QtCore/QObject>

@@ -5,6 +5,7 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 #include "OstrelKit/Base/UndoableDeletion.h"
+#include "OstrelKit/Models/TaskPatch.h"
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -22,19 +23,6 @@ namespace {
 
 constexpr int kToastMilliseconds = 5000;
 const QString kFromMeetingsKey = QStringLiteral("from_meetings");
-
-// Deadlines and deferrals: UTC, whole seconds, "Z".
-std::string wireDate(Date date)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(date.unixSeconds()) * 1000, Qt::UTC)
-        .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))
-        .toStdString();
-}
-
-nlohmann::ordered_json dateOrNull(const std::optional<Date> &date)
-{
-    return date ? nlohmann::ordered_json(wireDate(*date)) : nlohmann::ordered_json(nullptr);
-}
 
 bool cancelled(const std::exception_ptr &error)
 {
@@ -225,8 +213,7 @@ std::shared_ptr<TasksPageModel::SpawnedOccurrence> TasksPageModel::setCompletion
     }
     Revisions revisions;
     for (const QString &id : ids) {
-        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-        fields["done"] = done;
+        nlohmann::ordered_json fields = TaskPatch::done(done);
         if (const std::optional<std::int64_t> revision = m_scheduleDisplay.record(id, fields, at))
             revisions.emplace_back(id, *revision);
     }
@@ -291,8 +278,7 @@ QCoro::Task<> TasksPageModel::sendCompletion(QStringList ids, bool done, std::sh
     for (const QString &id : ids) {
         if (currentScope() != occurrence->scope)
             co_return;
-        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-        fields["done"] = done;
+        nlohmann::ordered_json fields = TaskPatch::done(done);
         if (occurrence->completionAt)
             fields["completion_at"] = occurrence->completionAt->toStdString();
         if (undoing && undoing->completionAt)
@@ -554,8 +540,7 @@ void TasksPageModel::deferTask(const TaskOut &task, Date until, bool announce)
 QCoro::Task<> TasksPageModel::sendDeferral(TaskOut task, Date until, bool announce)
 {
     QPointer<TasksPageModel> self(this);
-    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-    fields["defer_until"] = wireDate(until);
+    nlohmann::ordered_json fields = TaskPatch::deferUntil(until);
     const SendOutcome sent = co_await patchCatching(m_workspace, task.id, fields);
     const std::exception_ptr failure = sent.failure;
     if (!self)
@@ -575,8 +560,7 @@ QCoro::Task<> TasksPageModel::sendDeferral(TaskOut task, Date until, bool announ
     showUndoToast(text, [self, id, earlier]() -> QCoro::Task<> {
         if (!self)
             co_return;
-        nlohmann::ordered_json restore = nlohmann::ordered_json::object();
-        restore["defer_until"] = dateOrNull(earlier);
+        nlohmann::ordered_json restore = TaskPatch::deferUntil(earlier);
         co_await self->m_workspace.patchTask(id, restore);
     });
 }
@@ -864,8 +848,7 @@ void TasksPageModel::renameTask(const QString &taskID, const QString &title)
 QCoro::Task<> TasksPageModel::sendTitle(QString taskID, QString title)
 {
     QPointer<TasksPageModel> self(this);
-    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-    fields["title"] = title.toStdString();
+    nlohmann::ordered_json fields = TaskPatch::title(title);
     const SendOutcome sent = co_await patchCatching(m_workspace, taskID, fields);
     const std::exception_ptr failure = sent.failure;
     if (!self || !failure || cancelled(failure))
@@ -1011,7 +994,7 @@ void TasksPageModel::rescheduleOverdueToToday()
         return;
     m_reschedulingOverdue = true;
     Q_EMIT changed();
-    sendOverdueReschedule(std::move(records), wireDate(addToTodayDate()));
+    sendOverdueReschedule(std::move(records), TaskPatch::dateText(addToTodayDate()));
 }
 
 QCoro::Task<> TasksPageModel::sendOverdueReschedule(DueRecords records, std::string due)
@@ -1053,8 +1036,7 @@ QCoro::Task<> TasksPageModel::sendOverdueReschedule(DueRecords records, std::str
                 for (const auto &record : records) {
                     if (!page)
                         co_return;
-                    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-                    fields["due_at"] = dateOrNull(record.second);
+                    nlohmann::ordered_json fields = TaskPatch::due(record.second);
                     try {
                         co_await page->m_workspace.patchTask(record.first, fields);
                     } catch (...) {
@@ -1237,16 +1219,16 @@ void TasksPageModel::patchSelection(const std::vector<TaskOut> &tasks, nlohmann:
 
 void TasksPageModel::setSelectionDue(const std::vector<TaskOut> &tasks, DueChoice due)
 {
-    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    nlohmann::ordered_json fields;
     switch (due) {
     case DueChoice::today:
-        fields["due_at"] = wireDate(m_calendar.startOfDay(now()));
+        fields = TaskPatch::due(m_calendar.startOfDay(now()));
         break;
     case DueChoice::tomorrow:
-        fields["due_at"] = wireDate(m_calendar.startOfDay(m_calendar.addingDays(now(), 1).value_or(now())));
+        fields = TaskPatch::due(m_calendar.startOfDay(m_calendar.addingDays(now(), 1).value_or(now())));
         break;
     case DueChoice::none:
-        fields["due_at"] = nullptr;
+        fields = TaskPatch::due(std::nullopt);
         break;
     }
     patchSelection(tasks, std::move(fields));
@@ -1254,8 +1236,7 @@ void TasksPageModel::setSelectionDue(const std::vector<TaskOut> &tasks, DueChoic
 
 void TasksPageModel::setSelectionPriority(const std::vector<TaskOut> &tasks, std::int64_t priority)
 {
-    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-    fields["priority"] = priority;
+    nlohmann::ordered_json fields = TaskPatch::priority(priority);
     patchSelection(tasks, std::move(fields));
 }
 
@@ -1274,9 +1255,7 @@ void TasksPageModel::moveSelection(const std::vector<TaskOut> &tasks, std::int64
     runSelectionCommand(std::move(topMost), true, [self, listID](TaskOut task) -> QCoro::Task<> {
         if (!self)
             co_return;
-        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-        fields["list_id"] = listID;
-        co_await self->m_workspace.patchTask(task.id, fields);
+        co_await self->m_workspace.patchTask(task.id, TaskPatch::list(listID));
     });
 }
 
@@ -1290,11 +1269,7 @@ void TasksPageModel::addTagToSelection(const std::vector<TaskOut> &tasks, const 
         set.insert(tag);
         QStringList sorted(set.begin(), set.end());
         std::sort(sorted.begin(), sorted.end());
-        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-        fields["tags"] = nlohmann::ordered_json::array();
-        for (const QString &name : sorted)
-            fields["tags"].push_back(name.toStdString());
-        co_await self->m_workspace.patchTask(task.id, fields);
+        co_await self->m_workspace.patchTask(task.id, TaskPatch::tags(sorted));
     });
 }
 

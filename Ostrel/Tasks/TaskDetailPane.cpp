@@ -1,6 +1,6 @@
 #include "Ostrel/Tasks/TaskDetailPane.h"
 
-#include "Ostrel/Calendar/CalendarTaskReservations.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
@@ -10,6 +10,7 @@
 #include "Ostrel/Tasks/MarkdownDetailField.h"
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Tasks/TaskNotesEditor.h"
+#include "OstrelKit/Models/TaskPatch.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/QuickAddParser.h"
@@ -30,16 +31,6 @@
 
 namespace ostrel {
 
-namespace {
-
-std::string dueWireText(Date date)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(date.unixSeconds()) * 1000, Qt::UTC)
-        .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))
-        .toStdString();
-}
-
-} // namespace
 
 const std::vector<std::pair<QString, std::optional<QString>>> &TaskDetailPane::repeatPresets()
 {
@@ -69,9 +60,7 @@ void TaskDetailPane::applyRecurrence(const std::optional<QString> &rule)
     // Asked again at the choice: a rule can always be removed, never set where it may not be.
     if (!task || (rule && repeatBlocker(*task, m_model->lists())))
         return;
-    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-    fields["recurrence"] = rule ? nlohmann::ordered_json(rule->toStdString()) : nlohmann::ordered_json(nullptr);
-    m_model->patchTaskFields(*m_taskID, std::move(fields));
+    m_model->patchTaskFields(*m_taskID, TaskPatch::recurrence(rule));
 }
 
 void TaskDetailPane::fillActionsMenu(QMenu *menu)
@@ -200,9 +189,7 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
     auto setDue = [this](std::optional<Date> due) {
         if (!m_taskID)
             return;
-        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-        fields["due_at"] = due ? nlohmann::ordered_json(dueWireText(*due)) : nlohmann::ordered_json(nullptr);
-        m_model->patchTaskFields(*m_taskID, std::move(fields));
+        m_model->patchTaskFields(*m_taskID, TaskPatch::due(due));
     };
     dueMenu->addAction(Strings::Tasks::today(), this, [this, setDue] {
         const GregorianCalendar calendar = GregorianCalendar::current();
@@ -226,9 +213,7 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
     connect(m_priority, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_rendering || !m_taskID || index < 0)
             return;
-        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-        fields["priority"] = index;
-        m_model->patchTaskFields(*m_taskID, std::move(fields));
+        m_model->patchTaskFields(*m_taskID, TaskPatch::priority(index));
     });
 
     m_repeat = new QComboBox(m_body);
@@ -300,9 +285,7 @@ void TaskDetailPane::commitTitle()
     const QString title = m_title->text().trimmed();
     if (!task || title.isEmpty() || title == task->title)
         return;
-    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-    fields["title"] = title.toStdString();
-    m_model->patchTaskFields(*m_taskID, std::move(fields));
+    m_model->patchTaskFields(*m_taskID, TaskPatch::title(title));
 }
 
 void TaskDetailPane::commitNotes()
@@ -426,11 +409,7 @@ void TaskDetailPane::setTaskTags(const QString &taskID, QStringList tags)
     const std::optional<TaskOut> task = m_model->loadedTask(taskID);
     if (!task || QStringList(task->tags.begin(), task->tags.end()) == tags)
         return;
-    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-    fields["tags"] = nlohmann::ordered_json::array();
-    for (const QString &tag : tags)
-        fields["tags"].push_back(tag.toStdString());
-    m_model->patchTaskFields(taskID, std::move(fields));
+    m_model->patchTaskFields(taskID, TaskPatch::tags(tags));
 }
 
 NoteTagPicker::Input TaskDetailPane::tagPickerInput(const QString &taskID) const

@@ -1,6 +1,6 @@
 #include "Ostrel/Tasks/TaskPlacementAvailability.h"
 
-#include "Ostrel/Calendar/CalendarEventGathering.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventGathering.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>

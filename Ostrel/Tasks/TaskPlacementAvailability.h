@@ -8,8 +8,8 @@
 // never holds up a submit. The load reads the service only when forced or when its cache is not
 // fresh for those days, and nothing read under one account is kept for another. Main thread.
 
-#include "Ostrel/Calendar/CalendarPlacementAvailability.h"
-#include "Ostrel/Calendar/CalendarSessionEditing.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarSessionEditing.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 

@@ -1,15 +1,16 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
-#include "Ostrel/Calendar/CalendarPage.h"
-#include "Ostrel/Calendar/CalendarSessionStatus.h"
-#include "Ostrel/Calendar/CalendarSidebarPresentation.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
+#include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
+#include "OstrelKit/Models/TaskPatch.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
-#include "Ostrel/Calendar/TasksCalendarView.h"
-#include "Ostrel/Calendar/TasksCalendarPane.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 
 #include "Ostrel/Design/Icons.h"
 #include "OstrelKit/Navigation/ListSorts.h"
@@ -594,9 +595,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     calendar::TasksCalendarPane::Host calendarHost;
     calendarHost.selectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
     calendarHost.reschedule = [this](const TaskOut &task, Date due) {
-        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-        fields["due_at"] = QDateTime::fromSecsSinceEpoch(qint64(due.unixSeconds()), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
-        m_model->patchTaskFields(task.id, std::move(fields));
+        m_model->patchTaskFields(task.id, TaskPatch::due(due));
     };
     calendarHost.taskCreated = [this](const TaskOut &) { m_model->reloadAll(true); };
     // The calendar column: a banner for a task the calendar could not add, one for tasks that

@@ -4,7 +4,7 @@
 // sort, quick-add field and chips; rows with their completion boxes. Renders the page spec and
 // hands every intent to the page model.
 
-#include "Ostrel/Tasks/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Tasks/TaskCalendarPlanning.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"

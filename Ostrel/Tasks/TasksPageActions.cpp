@@ -2,7 +2,7 @@
 
 #include "Ostrel/Tasks/TasksPageModel.h"
 
-#include "Ostrel/Tasks/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Base/Cancellation.h"

@@ -5,18 +5,19 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
 #include "Ostrel/App/WindowEscapeDismissal.h"
-#include "Ostrel/Calendar/CalendarAppHeader.h"
-#include "Ostrel/Calendar/CalendarDayReview.h"
-#include "Ostrel/Calendar/CalendarDayReviewModel.h"
-#include "Ostrel/Calendar/CalendarPage.h"
-#include "Ostrel/Calendar/CalendarSessionPlanner.h"
+#include "Ostrel/CalendarBoard/Board/CalendarAppHeader.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
+#include "OstrelKit/Models/TaskPatch.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
-#include "Ostrel/Calendar/CalendarTaskDragContext.h"
-#include "Ostrel/Calendar/CalendarEventGathering.h"
-#include "Ostrel/Calendar/CalendarNavigationState.h"
-#include "Ostrel/Calendar/CalendarTaskPanel.h"
-#include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
-#include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventGathering.h"
+#include "Ostrel/CalendarBoard/Board/CalendarNavigationState.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
+#include "Ostrel/CalendarBoard/Sources/CalendarWorkspacePreferenceStore.h"
+#include "Ostrel/CalendarBoard/Sources/CalendarWorkspaceSidebar.h"
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "OstrelKit/Calendar/TaskCalendarEvent.h"
@@ -25,9 +26,9 @@
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "OstrelKit/Sync/OpHub.h"
-#include "Ostrel/Calendar/TasksCalendarModel.h"
-#include "Ostrel/Calendar/TasksCalendarPane.h"
-#include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
@@ -132,10 +133,7 @@ void TasksPage::buildCalendarOnly()
         calendar::TasksCalendarModel::Callbacks callbacks = m_board->model().callbacks();
         callbacks.onCreateTask = [this](const QString &title, Date due) { createCalendarTask(title, due); };
         callbacks.onReschedule = [this](const TaskOut &task, Date due) {
-            nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-            fields["due_at"] =
-                QDateTime::fromSecsSinceEpoch(qint64(due.unixSeconds()), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
-            m_model->patchTaskFields(task.id, std::move(fields));
+            m_model->patchTaskFields(task.id, TaskPatch::due(due));
         };
         // Completed or reopened with the subtasks that share its state.
         callbacks.onCompleteTask = [this](const QString &id) {

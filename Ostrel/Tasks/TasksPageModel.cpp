@@ -3,7 +3,7 @@
 #include "OstrelKit/Base/UndoableDeletion.h"
 
 #include "OstrelKit/Navigation/ListSorts.h"
-#include "Ostrel/Tasks/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
 

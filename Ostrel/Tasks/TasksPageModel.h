@@ -6,7 +6,7 @@
 // the editing of lists and tags. All input and output goes through the Workspace port, so the
 // model runs in tests against fakes. Main thread only.
 
-#include "Ostrel/Calendar/CalendarTaskScope.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
 #include "Ostrel/Tasks/ListDraft.h"
 #include "Ostrel/Tasks/TaskScheduleDisplay.h"
 #include "Ostrel/Tasks/TaskSearchProjection.h"

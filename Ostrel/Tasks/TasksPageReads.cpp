@@ -4,8 +4,8 @@
 
 #include "Ostrel/Tasks/TasksPageModel.h"
 
-#include "Ostrel/Calendar/CalendarFollowUpContext.h"
-#include "Ostrel/Tasks/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Base/Cancellation.h"

@@ -3,9 +3,9 @@
 // in a plain QPainter loop. A year of 20,000 events and 3,000 sessions: overview content and the
 // year's spec, against bucketing the same records by day. Both report `ratio`.
 
-#include "Ostrel/Calendar/CalendarViewSpec.h"
-#include "Ostrel/Calendar/OverviewGrids.h"
-#include "Ostrel/Calendar/TimeGridCanvas.h"
+#include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
+#include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>

@@ -5,7 +5,7 @@
 // milliseconds one refresh holds the window.
 
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
-#include "Ostrel/Calendar/TasksCalendarModel.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "Platform/DesktopCalendar/DesktopCalendarStore.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/SettingsStore.h"

@@ -4,8 +4,8 @@
 // lists. Each reports `ratio`.
 
 #include "../BenchTiming.h"
-#include "Ostrel/Calendar/CalendarPlanningRules.h"
-#include "Ostrel/Calendar/CalendarTaskPerformance.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
 
 #include <benchmark/benchmark.h>
 

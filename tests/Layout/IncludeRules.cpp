@@ -50,6 +50,9 @@ std::string sectionOf(const std::string& folder) {
 
 bool isDesign(const std::string& folder) { return folder == "Design" || folder == "DesignMedia"; }
 
+// App/ (with AppWeb/) makes and wires the sections.
+bool isComposition(const std::string& folder) { return folder == "App" || folder == "AppWeb"; }
+
 }  // namespace
 
 std::string includeBreach(const std::string& includer, const std::string& included) {
@@ -72,7 +75,9 @@ std::string includeBreach(const std::string& includer, const std::string& includ
     const std::string targetSection = sectionOf(target);
     if (!sourceSection.empty() && !targetSection.empty() && sourceSection != targetSection)
         return "a section includes another section";
-    if ((isDesign(source) || source == "Shell") && !targetSection.empty())
+    // Every folder that is not a section or the composition (Design/, Shell/, the shared
+    // components such as CalendarBoard/) sits below every section.
+    if (sourceSection.empty() && !isComposition(source) && !targetSection.empty())
         return source + " includes a section";
     if (isDesign(source) && (target == "Shell" || target == "Editor" || target == "EditorWeb"))
         return "Design includes " + target;

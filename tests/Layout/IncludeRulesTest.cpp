@@ -46,6 +46,15 @@ TEST(IncludeRules, EachEdgeOfTheRule) {
         {"Ostrel/Design/Card.cpp", "Ostrel/Editor/Host.h", true},
         {"Ostrel/Shell/Sidebar.cpp", "Ostrel/Design/Tokens.h", false},
         {"Ostrel/Shell/Sidebar.cpp", "Ostrel/Editor/Host.h", false},
+        // A shared component below the sections (the calendar board, the writing tools) builds on
+        // Design/ and its own folder, at any depth, and includes no section; App/ composes them all.
+        {"Ostrel/CalendarBoard/Grid/Canvas.cpp", "Ostrel/CalendarBoard/Planning/Rules.h", false},
+        {"Ostrel/CalendarBoard/Grid/Canvas.cpp", "Ostrel/Design/Tokens.h", false},
+        {"Ostrel/CalendarBoard/Grid/Canvas.cpp", "Ostrel/Tasks/PageModel.h", true},
+        {"Ostrel/Writing/Tools.cpp", "Ostrel/Calendar/Page.h", true},
+        {"Ostrel/Calendar/Page.cpp", "Ostrel/CalendarBoard/Grid/Canvas.h", false},
+        {"Ostrel/App/Wiring.cpp", "Ostrel/Calendar/Page.h", false},
+        {"Ostrel/AppWeb/Pages.cpp", "Ostrel/NotesWeb/Section.h", false},
         // The kit and Platform/ never reach up into the window.
         {"OstrelKit/Sync/Hub.cpp", "OstrelKit/Base/Json.h", false},
         {"OstrelKit/Sync/Hub.cpp", "Ostrel/App/Ports.h", true},

@@ -2,7 +2,7 @@
 // calendar, and the strip's two arrangements and actions offscreen.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarAppHeader.h"
+#include "Ostrel/CalendarBoard/Board/CalendarAppHeader.h"
 #include "Ostrel/Design/ActionButtons.h"
 
 #include <QtTest/QSignalSpy>

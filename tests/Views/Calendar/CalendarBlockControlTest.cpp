@@ -2,7 +2,7 @@
 // offered, the editor's form rules and intents, and the control's opening, reading and closing
 // with reads held open by a gate.
 
-#include "Ostrel/Calendar/CalendarBlockControl.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarBlockControl.h"
 #include "Ostrel/Design/ActionButtons.h"
 
 #include <QCoro/QCoroSignal>

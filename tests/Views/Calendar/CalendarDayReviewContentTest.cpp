@@ -1,5 +1,5 @@
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarDayReview.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 
 #include <QtWidgets/QAbstractButton>
 

@@ -1,5 +1,5 @@
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarDayReviewModel.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
 
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>

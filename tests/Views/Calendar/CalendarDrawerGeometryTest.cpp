@@ -1,8 +1,8 @@
-#include "Ostrel/Calendar/CalendarDrawer.h"
+#include "Ostrel/CalendarBoard/Board/CalendarDrawer.h"
 #include "Ostrel/Design/Environment.h"
-#include "Ostrel/Calendar/CalendarDrawerGeometry.h"
-#include "Ostrel/Calendar/CalendarTaskDragContext.h"
-#include "Ostrel/Calendar/CalendarDrawerResizeGrip.h"
+#include "Ostrel/CalendarBoard/Board/CalendarDrawerGeometry.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
+#include "Ostrel/CalendarBoard/Board/CalendarDrawerResizeGrip.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QMouseEvent>

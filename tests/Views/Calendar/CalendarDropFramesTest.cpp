@@ -1,8 +1,8 @@
 // Where overview days are for a carried task, and whether the sources sidebar shows inline or as
 // an overlay.
 
-#include "Ostrel/Calendar/CalendarDropFrames.h"
-#include "Ostrel/Calendar/CalendarSidebarPresentation.h"
+#include "Ostrel/CalendarBoard/Board/CalendarDropFrames.h"
+#include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
 
 #include <QtWidgets/QWidget>
 

@@ -3,12 +3,12 @@
 // positions under the pointer, and the review that writes the reviewed time.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarEventEditor.h"
-#include "Ostrel/Calendar/CalendarEventTimeReview.h"
-#include "Ostrel/Calendar/TasksCalendarModel.h"
-#include "Ostrel/Calendar/TasksCalendarView.h"
-#include "Ostrel/Calendar/CalendarViewSpec.h"
-#include "Ostrel/Calendar/TimeGridCanvas.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
+#include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>

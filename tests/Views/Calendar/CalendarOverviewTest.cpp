@@ -1,7 +1,7 @@
 // What each overview day shows, how a month cell picks its chips and how tall the cells are.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarOverview.h"
+#include "Ostrel/CalendarBoard/Board/CalendarOverview.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Ostrel/Calendar/CalendarNavigationState.h"
-#include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/CalendarBoard/Board/CalendarNavigationState.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,8 +1,8 @@
 // Periods of each mode around an anchor, the memo they are kept in, titles and scroll keys.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarPeriods.h"
-#include "Ostrel/Calendar/CalendarRenderMemo.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPeriods.h"
+#include "Ostrel/CalendarBoard/Board/CalendarRenderMemo.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and the widget's wiring.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarPlanningEditor.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
 #include "Ostrel/Design/ActionButtons.h"
 
 #include <QtGui/QFontMetrics>

@@ -2,8 +2,8 @@
 // copies, the first free start of a day, and the availability loader's generations.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarPlacementAvailability.h"
-#include "Ostrel/Calendar/CalendarPlanningRules.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>

@@ -2,9 +2,9 @@
 // the undo of an edit, over a small in-memory store.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarPlacementAvailability.h"
-#include "Ostrel/Calendar/CalendarPlanningRules.h"
-#include "Ostrel/Calendar/CalendarSessionEditing.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarSessionEditing.h"
 
 #include <gtest/gtest.h>
 

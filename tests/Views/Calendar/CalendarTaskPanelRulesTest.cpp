@@ -2,8 +2,8 @@
 // names and labels, the read-freshness record and the drag context shared by panel and calendar.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarTaskDragContext.h"
-#include "Ostrel/Calendar/CalendarTaskPerformance.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
 
 #include <QtTest/QSignalSpy>
 

@@ -3,8 +3,8 @@
 // transfer, or is cancelled with Escape.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarTaskPanel.h"
-#include "Ostrel/Calendar/CalendarTaskPreviewSurface.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPreviewSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Design/RowChrome.h"

@@ -1,7 +1,7 @@
 // The "Scheduled for" block: the time-block control appears for a planned session on request or
 // while the session has a block, and its commit goes out as an edit of that session.
 
-#include "Ostrel/Calendar/CalendarTaskReservations.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"

@@ -3,10 +3,10 @@
 // as accessible buttons.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/OverviewGrids.h"
-#include "Ostrel/Calendar/TasksCalendarView.h"
-#include "Ostrel/Calendar/TimeGridCanvas.h"
-#include "Ostrel/Calendar/TimeGridHeader.h"
+#include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 

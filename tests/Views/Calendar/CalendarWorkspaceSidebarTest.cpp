@@ -2,7 +2,7 @@
 // six-week day grid and the month buttons, a click on a day, the boxes that hide sources and task
 // kinds, and the status block with the settings buttons.
 
-#include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
+#include "Ostrel/CalendarBoard/Sources/CalendarWorkspaceSidebar.h"
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -17,9 +17,9 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 
-#include "Ostrel/Calendar/CalendarSidebarPresentation.h"
-#include "Ostrel/Calendar/TasksCalendarPane.h"
-#include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 
 #include <QtWidgets/QScrollArea>

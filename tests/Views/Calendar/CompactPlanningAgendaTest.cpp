@@ -1,7 +1,7 @@
 // The drawer's one-day agenda: which events and planned sessions are the day's lines and in what
 // order, the state line, the day steps, and the all-day group.
 
-#include "Ostrel/Calendar/CompactPlanningAgenda.h"
+#include "Ostrel/CalendarBoard/Planning/CompactPlanningAgenda.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "tests/Views/Calendar/CalendarFakes.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/Calendar/TaskCalendarEventDetailsModel.h"
+#include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetailsModel.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "Ostrel/Calendar/TaskCalendarEventDetails.h"
+#include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 

@@ -2,7 +2,7 @@
 // hover and clicks on the empty grid, the quick-create card, task drags and panel drops.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/TasksCalendarModel.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>

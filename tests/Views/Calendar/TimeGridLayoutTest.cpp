@@ -2,8 +2,8 @@
 // the quick-create card's place, the all-day lane and overlapping plans.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarSessionDropPreview.h"
-#include "Ostrel/Calendar/TimeGridLayout.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarSessionDropPreview.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridLayout.h"
 
 #include <gtest/gtest.h>
 

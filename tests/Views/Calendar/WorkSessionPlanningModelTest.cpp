@@ -3,8 +3,8 @@
 // of a task's planned session.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarPlanningRules.h"
-#include "Ostrel/Calendar/WorkSessionPlanningModel.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
+#include "Ostrel/CalendarBoard/Planning/WorkSessionPlanningModel.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Server/ServerError.h"
 

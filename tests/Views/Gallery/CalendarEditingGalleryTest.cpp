@@ -2,9 +2,9 @@
 // series, the guest review, the unavailable notice, the queued write's status, the cancellation
 // and the pending calendar changes.
 
-#include "Ostrel/Calendar/CalendarEventCancellation.h"
-#include "Ostrel/Calendar/CalendarEventChanges.h"
-#include "Ostrel/Calendar/CalendarEventEditor.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventCancellation.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventChanges.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 

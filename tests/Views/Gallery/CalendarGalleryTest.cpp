@@ -3,13 +3,13 @@
 // being dragged, planned sessions with one being moved, an event moved and under review, and the
 // quick-create card. The time-block control in each of its states.
 
-#include "Ostrel/Calendar/CalendarAppHeader.h"
-#include "Ostrel/Calendar/CalendarBlockControl.h"
-#include "Ostrel/Calendar/CalendarEventTimeReview.h"
-#include "Ostrel/Calendar/CalendarPage.h"
-#include "Ostrel/Calendar/OverviewGrids.h"
-#include "Ostrel/Calendar/TasksCalendarView.h"
-#include "Ostrel/Calendar/TimeGridCanvas.h"
+#include "Ostrel/CalendarBoard/Board/CalendarAppHeader.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarBlockControl.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
+#include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 

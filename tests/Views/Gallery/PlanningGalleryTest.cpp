@@ -2,15 +2,15 @@
 // and overlapping events, events that could not be checked, a failed save on a server without
 // scheduling, and a very long task title.
 
-#include "Ostrel/Calendar/CalendarPlanningEditor.h"
-#include "Ostrel/Calendar/CalendarTaskPanel.h"
-#include "Ostrel/Calendar/CalendarTaskPreviewSurface.h"
-#include "Ostrel/Calendar/CalendarTaskReservations.h"
-#include "Ostrel/Calendar/CompactPlanningAgenda.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPreviewSurface.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
+#include "Ostrel/CalendarBoard/Planning/CompactPlanningAgenda.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
 #include "Ostrel/Design/Dialogs.h"
-#include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
+#include "Ostrel/CalendarBoard/Sources/CalendarWorkspaceSidebar.h"
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "tests/support/TempFolder.h"

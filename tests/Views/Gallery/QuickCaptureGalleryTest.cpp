@@ -2,7 +2,7 @@
 // picker with every section and its warning, and the event panel (bare, 40 guests with a long
 // description, a failed reply), in every appearance.
 
-#include "Ostrel/Calendar/TaskCalendarEventDetails.h"
+#include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Tasks/CaptureView.h"

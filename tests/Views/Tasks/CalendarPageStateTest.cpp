@@ -1,6 +1,6 @@
-#include "Ostrel/Tasks/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 
-#include "Ostrel/Calendar/CalendarEventDraftStore.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventDraftStore.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"

@@ -3,9 +3,9 @@
 // instead, the guarded moves and removals with their notices and undos, and the bar's submit.
 
 #include "../Calendar/CalendarFakes.h"
-#include "Ostrel/Calendar/CalendarPlacementAvailability.h"
-#include "Ostrel/Calendar/CalendarPlanningEditor.h"
-#include "Ostrel/Calendar/TasksCalendarPane.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskCalendarPlanning.h"
 #include "Ostrel/Tasks/TaskPlacementAvailability.h"

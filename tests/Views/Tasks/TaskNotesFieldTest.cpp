@@ -1,7 +1,7 @@
 // The task detail's notes: the editor set up for a task, the rule that decides which reports are
 // saved, and the detail around it (the text goes to its own task, the footer of a task's origin).
 
-#include "Ostrel/Calendar/CalendarTaskReservations.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
 #include "Ostrel/Tasks/MarkdownDetailField.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskNotesEditor.h"

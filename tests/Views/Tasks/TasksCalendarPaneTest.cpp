@@ -1,10 +1,10 @@
 // The calendar beside the task list: shown while the sidebar's Calendar is chosen, with the
 // page's tasks, and gone again with another list.
 
-#include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
-#include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
+#include "Ostrel/CalendarBoard/Sources/CalendarWorkspacePreferenceStore.h"
+#include "Ostrel/CalendarBoard/Sources/CalendarWorkspaceSidebar.h"
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
-#include "Ostrel/Calendar/TasksCalendarPane.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/SettingsStore.h"

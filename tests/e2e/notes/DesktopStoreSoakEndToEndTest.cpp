@@ -5,10 +5,10 @@
 // for two minutes; OSTREL_LONG_TESTS=1 idles for ten.
 
 #include "Ostrel/App/MainWindow.h"
-#include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
-#include "Ostrel/Calendar/TasksCalendarView.h"
-#include "Ostrel/Calendar/TimeGridCanvas.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/App/WindowState.h"
 #include "Ostrel/App/WindowContent.h"

@@ -1,0 +1,60 @@
+#include "Ostrel/Calendar/CalendarSectionPage.h"
+
+#include "Ostrel/App/AppState.h"
+#include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "Ostrel/Tasks/TaskReminderRefresh.h"
+#include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Tasks/TasksWorkspace.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+namespace ostrel::app {
+
+QWidget *makeCalendarSectionPage(AppState *state, calendar::CalendarService *desktopCalendars)
+{
+    // The Calendar page is the tasks page in its calendar-only mode around the board.
+    auto *board = qobject_cast<calendar::CalendarPage *>(calendar::makeCalendarPage(desktopCalendars));
+    CalendarPageState::Environment environment;
+    environment.defaults = &UserDefaults::standard();
+    environment.scope = [] { return OpHub::currentAccountScope(); };
+    environment.cache = &ReadCache::shared();
+    environment.accessToken = [] { return AuthClient::shared().validAccessToken(); };
+    environment.openCalendarSettings = [weak = QPointer<AppState>(state)] {
+        if (!weak)
+            return;
+        weak->setSettingsRevealRequest(std::nullopt);
+        weak->setSettingsCategory(SettingsCategory::calendars);
+        if (!weak->showSettings())
+            weak->setShowSettings(true);
+        WindowPolicy::bringMainWindowForward();
+    };
+    auto *page = new TasksPage(TasksWorkspace::live(TaskReminderRefresh::shared()), &UserDefaults::standard(), board,
+                               std::move(environment));
+    page->setOpenTask([weak = QPointer<AppState>(state)](const TaskOut &task) {
+        if (weak)
+            weak->setRevealTask(AppState::TaskReveal{task.id, task.listID});
+    });
+    // A request to plan a series' follow-ups, also one made before the page existed.
+    const auto serveFollowUp = [weak = QPointer<AppState>(state), page = QPointer<TasksPage>(page)] {
+        if (!weak || !page || !weak->calendarFollowUpRequest())
+            return;
+        const calendar::CalendarFollowUpContext request = *weak->calendarFollowUpRequest();
+        weak->setCalendarFollowUpRequest(std::nullopt);
+        page->calendarState()->openFollowUp(request);
+    };
+    QObject::connect(state, &AppState::stateChanged, page, [serveFollowUp](const char *property) {
+        if (qstrcmp(property, "calendarFollowUpRequest") == 0)
+            serveFollowUp();
+    });
+    QTimer::singleShot(0, page, serveFollowUp);
+    return page;
+}
+
+} // namespace ostrel::app

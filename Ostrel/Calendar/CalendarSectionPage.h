@@ -1,0 +1,19 @@
+#pragma once
+
+// The page the window shows for the Calendar section: the calendar board inside the tasks page's
+// calendar-only mode, reading the program's caches; its requests (open a task, the calendar
+// settings, planning a series' follow-ups) go through the program's state.
+
+class QWidget;
+
+namespace ostrel::calendar {
+class CalendarService;
+}
+
+namespace ostrel::app {
+
+class AppState;
+
+QWidget *makeCalendarSectionPage(AppState *state, calendar::CalendarService *desktopCalendars);
+
+} // namespace ostrel::app

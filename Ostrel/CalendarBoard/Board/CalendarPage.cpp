@@ -1,0 +1,812 @@
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
+
+#include "Ostrel/CalendarBoard/Sources/CalendarWorkspacePreferenceStore.h"
+
+#include "Ostrel/CalendarBoard/Planning/LiveWorkSessions.h"
+#include "Ostrel/CalendarBoard/Board/CalendarAppHeader.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
+#include "Ostrel/CalendarBoard/Board/CalendarDrawer.h"
+#include "Ostrel/CalendarBoard/Planning/CompactPlanningAgenda.h"
+#include "Ostrel/CalendarBoard/Board/CalendarDrawerResizeGrip.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventCancellation.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventChanges.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
+#include "Ostrel/CalendarBoard/Board/CalendarNavigationState.h"
+#include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
+
+#include <QtCore/QTimeZone>
+#include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPreviewSurface.h"
+#include "Ostrel/CalendarBoard/Planning/WorkSessionPlanningModel.h"
+#include "OstrelKit/Models/TaskPatch.h"
+#include "OstrelKit/Calendar/WorkSessionCommands.h"
+#include "OstrelKit/Calendar/WorkSessionScope.h"
+#include "OstrelKit/Calendar/WorkSessionStore.h"
+#include "OstrelKit/Sync/OpHubDispatch.h"
+#include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
+#include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
+#include "Ostrel/CalendarBoard/Board/CalendarDrawerGeometry.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridLayout.h"
+#include "Platform/TimeZone/TimeZoneWatcher.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Calendar/TaskPlanningCommands.h"
+#include "OstrelKit/Calendar/WorkPlanning.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Sync/SyncEngine.h"
+#include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Models/TaskListOut.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QCoro/QCoroTask>
+#include <algorithm>
+#include <cmath>
+#include <QtCore/QDateTime>
+#include <QtCore/QPointer>
+#include <QtCore/QUuid>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QShortcut>
+#include <QtCore/QTimer>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel::calendar {
+
+namespace {
+
+constexpr auto kAnchorKey = "calendarAppAnchorDate";
+constexpr auto kPlanTasksKey = "calendarPlanTasksVisible";
+constexpr auto kDrawerWidthKey = "calendarDrawerWidth";
+
+double storedDrawerWidth()
+{
+    return clampDrawerWidth(UserDefaults::standard().doubleValue(QString::fromLatin1(kDrawerWidthKey)).value_or(kDrawerDefaultWidth));
+}
+
+bool planTasksVisible()
+{
+    return UserDefaults::standard().boolValue(QString::fromLatin1(kPlanTasksKey)).value_or(false);
+}
+
+QCoro::Task<> loadTasks(QPointer<CalendarPage> page, int generation)
+{
+    if (!AuthClient::shared().isSignedIn())
+        co_return;
+    try {
+        std::vector<TaskOut> tasks = co_await ServerClient().listTasks(std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+        if (page && page->loadGeneration() == generation)
+            page->model().setTasks(std::move(tasks));
+    } catch (const std::exception &) {
+        // Offline or signed out: the page keeps what it showed.
+    }
+}
+
+QCoro::Task<> createTask(QPointer<CalendarPage> page, QString title, Date due)
+{
+    page->model().setCreatingTask(true);
+    const std::optional<TaskOut> task = co_await createTaskInInbox(title, due);
+    if (!page)
+        co_return;
+    if (task) {
+        std::vector<TaskOut> tasks = page->model().tasks();
+        tasks.push_back(*task);
+        page->model().setTasks(std::move(tasks));
+    }
+    page->model().setCreatingTask(false);
+}
+
+QCoro::Task<> rescheduleTask(QString taskID, Date due)
+{
+    OpFields fields = TaskPatch::due(due);
+    try {
+        co_await OpHub::shared().patchTask(taskID, std::move(fields));
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("calendar.page"));
+    m_accountID = environment.accountID;
+    m_serverURL = environment.serverURL;
+    m_signedIn = environment.signedIn;
+    m_owner = environment.owner;
+    m_dayReview.apply = [](const QString &taskID, const DateInterval &day, std::optional<Date> next, Date now) {
+        return SyncEngine::planning().applyDayReview(taskID, day, next, now);
+    };
+    m_dayReview.undo = [](const CalendarDayReviewUndo &undo, Date now) { SyncEngine::planning().undoDayReview(undo, now); };
+    m_dayReview.cachedTasks = [] { return OpHub::shared().allTasks(); };
+    m_model = new TasksCalendarModel(std::move(environment), this);
+    // The days follow the system's zone when it changes under the running program.
+    TimeZoneWatcher::shared();
+    m_model->setStandalone(true);
+    // Hidden calendars, planned tasks and deadlines as the tasks page's sidebar sets them.
+    new CalendarWorkspacePreferenceFollower(m_model, UserDefaults::standard(), [] { return OpHub::currentAccountScope(); }, this);
+    // The mode is the window's one choice: a change on the tasks page's calendar shows here too.
+    m_model->setViewMode(CalendarNavigationState::shared().mode());
+    // An event picked in search before or after the page was made is revealed here.
+    const auto takeSearch = [this] {
+        if (std::optional<CalendarSearchSelection> selection = CalendarSearchRequests::shared().take())
+            m_model->setSearchSelection(std::move(selection));
+    };
+    connect(&CalendarSearchRequests::shared(), &CalendarSearchRequests::requested, this, takeSearch);
+    QTimer::singleShot(0, this, takeSearch);
+    connect(&CalendarNavigationState::shared(), &CalendarNavigationState::rawModeChanged, this, [this] {
+        m_model->setViewMode(CalendarNavigationState::shared().mode());
+        refreshBar();
+    });
+    m_storedAnchor = storedCalendarAnchor(UserDefaults::standard(), Date::now());
+    m_model->setAnchorDate(m_storedAnchor);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 18, 0);
+    row->setSpacing(8);
+    m_header = new CalendarAppHeader(bar);
+    row->addWidget(m_header, 1);
+    auto *changes = new QPushButton(Strings::App::calendarChanges(), bar);
+    changes->setObjectName(QStringLiteral("calendar.changes.open"));
+    connect(changes, &QPushButton::clicked, this, &CalendarPage::showCalendarChanges);
+    row->addWidget(changes);
+    layout->addWidget(bar);
+    connect(m_header, &CalendarAppHeader::anchorChosen, this, [this](Date anchor) { m_model->setAnchorDate(anchor); });
+    connect(m_header, &CalendarAppHeader::viewChosen, this, [this](const QString &raw) { setMode(headerViewMode(raw)); });
+    connect(m_header, &CalendarAppHeader::drawerToggleRequested, this, &CalendarPage::togglePlanTasks);
+    connect(m_header, &CalendarAppHeader::newEventRequested, this, [this] { openNewEvent(Date::now()); });
+
+    auto *body = new QHBoxLayout;
+    m_body = body;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    m_drawer = new CalendarDrawer(this);
+    body->addWidget(m_drawer, 1);
+    m_view = new TasksCalendarView(*m_model, this);
+    m_drawer->setBoard(m_view);
+    m_drawer->onExit = [this] {
+        if (m_eventPanel)
+            closeEventPanel();
+        else if (m_detailOpen)
+            closeTaskDrawer();
+        else
+            closeReview();
+    };
+    m_drawer->onWidthChosen = [this](double width) {
+        UserDefaults::standard().set(QString::fromLatin1(kDrawerWidthKey), width);
+        applyDrawer();
+    };
+    m_reviewModel = new CalendarDayReviewModel(this);
+    CalendarDayReview::Callbacks reviewCallbacks;
+    reviewCallbacks.onDay = [this](Date day) { reviewDay(day); };
+    reviewCallbacks.onReview = [this](const TaskOut &task, bool continueTomorrow) { reviewTask(task, continueTomorrow); };
+    reviewCallbacks.onSchedule = [this](const QString &taskID) { scheduleFromReview(taskID); };
+    m_review = new CalendarDayReview(*m_reviewModel, reviewCallbacks, this);
+    m_drawer->setPage(CalendarDrawer::Page::review, m_review);
+    // While the drawer covers the board, the day's events and sessions in brief above the review.
+    m_agenda = new CompactPlanningAgenda;
+    m_agenda->hide();
+    m_agenda->setOnDateChange([this](Date day) { m_model->setAnchorDate(day); });
+    m_agenda->setOnShowCalendar([this] {
+        UserDefaults::standard().set(QString::fromLatin1(kPlanTasksKey), false);
+        applyPlanTasks();
+        closeReview();
+    });
+    m_review->setLeadWidget(m_agenda);
+    m_drawer->onBoardVisibilityChange = [this](bool boardVisible) { m_agenda->setVisible(!boardVisible); };
+    auto *exit = new QShortcut(QKeySequence(Qt::Key_Escape), m_review);
+    exit->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(exit, &QShortcut::activated, this, &CalendarPage::closeReview);
+    layout->addLayout(body, 1);
+
+    TasksCalendarModel::Callbacks callbacks;
+    callbacks.onChangeViewMode = [this](CalendarViewMode mode) { setMode(mode); };
+    callbacks.onSelectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
+    callbacks.onDeselect = [this] { m_model->setSelectedTaskID(std::nullopt); };
+    callbacks.onReviewDay = [this](Date day) { reviewDay(day); };
+    callbacks.onCreateEvent = [this](Date start) { openNewEvent(start); };
+    callbacks.onCreateTask = [this](const QString &title, Date due) { createTask(QPointer<CalendarPage>(this), title, due); };
+    callbacks.onReschedule = [this](const TaskOut &task, Date due) {
+        std::vector<TaskOut> tasks = m_model->tasks();
+        for (TaskOut &shown : tasks)
+            if (shown.id == task.id)
+                shown.dueAt = due;
+        m_model->setTasks(std::move(tasks));
+        rescheduleTask(task.id, due);
+    };
+    m_model->setCallbacks(callbacks);
+    // The connected calendars' events, with every window read kept on disk for the next start.
+    m_events = new ServiceCalendarEventStore(ReadCache::shared(), {}, this);
+    m_model->setSources(m_events, nullptr, nullptr);
+    connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::refreshBar);
+    connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::refreshReview);
+    connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::followEventSelection);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
+    refreshBar();
+}
+
+CalendarPage::~CalendarPage()
+{
+    // What reads the kept services goes before them.
+    delete m_planner;
+    if (m_planning && m_planning->parent() == this)
+        delete m_planning;
+}
+
+void CalendarPage::setDesktopCalendars(CalendarService *desktop)
+{
+    m_desktop = desktop;
+    m_model->setSources(m_events, m_desktop, m_planning);
+}
+
+void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_ptr<void> keep)
+{
+    if (m_planner)
+        return;
+    m_planningKeep = std::move(keep);
+    m_planning = services.planning;
+    // The grid's sessions can be dragged only under the account they belong to.
+    m_sessionScope = services.editing.scope;
+    followSessionScope();
+    m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
+                                    [this](const Notification &) { followSessionScope(); });
+    m_planningServices = std::make_unique<CalendarPlanningServices>(services);
+    m_planner = new CalendarSessionPlanner(*m_model, std::move(services), this);
+    layout()->addWidget(m_planner);
+    TasksCalendarModel::Callbacks callbacks = m_model->callbacks();
+    m_planner->install(callbacks);
+    m_model->setCallbacks(callbacks);
+    m_model->setSources(m_events, m_desktop, m_planning);
+
+    m_taskDrag = new CalendarTaskDragContext(this);
+    m_drawer->setTaskDrag(m_taskDrag);
+    CalendarTaskPanel::Environment panel;
+    panel.owner = m_owner;
+    panel.transfer = [this](const QString &taskID) -> std::optional<CalendarTaskTransfer> {
+        const std::optional<QString> account = m_accountID ? m_accountID() : std::nullopt;
+        if (!account || !(m_signedIn && m_signedIn()))
+            return std::nullopt;
+        return CalendarTaskTransfer{taskID, m_serverURL ? m_serverURL() : QString(), *account};
+    };
+    m_taskPanel = new CalendarTaskPanel(std::move(panel), m_taskDrag, this);
+    m_taskPanel->setFixedWidth(260);
+    m_body->insertWidget(0, m_taskPanel);
+    applyPlanTasks();
+    // The grid owns every drop of this page's panel; it finds the time or day under the pointer.
+    m_taskDrag->claimDrop(QUuid::createUuid(), [this](const CalendarTaskTransfer &transfer, QPointF point) {
+        m_view->dropTask(transfer, point.toPoint());
+    });
+    const auto feed = [this] {
+        m_taskPanel->setContent(m_model->tasks(), {}, m_planning ? m_planning->taskSessions() : std::vector<WorkSessionOut>{});
+        m_taskPanel->setSelectedTaskID(m_model->selectedTaskID());
+        m_taskPanel->setSchedulingEnabled(m_planning && m_planning->canSchedule());
+    };
+    // The card of a carried task floats over the whole page, under the pointer.
+    m_taskPreview = new CalendarTaskPreviewSurface(this);
+    const auto followDrag = [this] {
+        std::optional<QString> title;
+        if (const std::optional<CalendarTaskTransfer> &transfer = m_taskDrag->transfer())
+            for (const TaskOut &task : m_model->tasks())
+                if (task.id == transfer->taskID)
+                    title = task.title;
+        m_taskPreview->setTitle(title);
+        m_taskPreview->setScreenPoint(m_taskDrag->screenPoint() ? std::optional(m_taskDrag->screenPoint()->toPoint()) : std::nullopt);
+    };
+    connect(m_taskDrag, &CalendarTaskDragContext::transferChanged, m_taskPreview, followDrag);
+    connect(m_taskDrag, &CalendarTaskDragContext::screenPointChanged, m_taskPreview, followDrag);
+    connect(m_model, &TasksCalendarModel::changed, m_taskPanel, feed);
+    if (m_planning) {
+        connect(m_planning, &CalendarPlanningModel::changed, m_taskPanel, feed);
+        connect(m_planning, &CalendarPlanningModel::changed, this, &CalendarPage::refreshReview);
+        m_planning->reload();
+    }
+    feed();
+}
+
+void CalendarPage::followSessionScope()
+{
+    m_model->setSessionScope(m_sessionScope ? m_sessionScope() : std::nullopt);
+}
+
+void CalendarPage::showEventPanel(QWidget *panel)
+{
+    // One event page at a time: the drawer lets the earlier one go. The review and the task
+    // underneath keep their state for when the event page closes.
+    m_eventPanel = panel;
+    m_drawer->setPage(CalendarDrawer::Page::event, panel);
+    applyDrawer();
+}
+
+void CalendarPage::closeEventPanel()
+{
+    if (!m_eventPanel)
+        return;
+    m_eventPanel = nullptr;
+    // Its own callbacks may be on the stack: the drawer deletes it later.
+    m_drawer->setPage(CalendarDrawer::Page::event, nullptr);
+    applyDrawer();
+}
+
+void CalendarPage::openNewEvent(Date start)
+{
+    CalendarEventEditorModel::Inputs inputs;
+    // In the zone the person is in: a draft without one can never be saved.
+    inputs.initialDraft =
+        CalendarEventDraft::defaultDraft(QString(), start, std::nullopt, QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    QPointer<CalendarPage> self(this);
+    inputs.onClose = [self] {
+        if (self)
+            self->closeEventPanel();
+    };
+    showEventPanel(new CalendarEventEditor(std::move(inputs), {}, this));
+}
+
+void CalendarPage::editEvent(const CalendarEventEditContext &context, std::optional<CalendarEventDraft> draft)
+{
+    CalendarEventEditorModel::Inputs inputs;
+    inputs.context = context;
+    inputs.initialDraft = draft.value_or(context.draft);
+    QPointer<CalendarPage> self(this);
+    inputs.onClose = [self] {
+        if (self)
+            self->closeEventPanel();
+    };
+    showEventPanel(new CalendarEventEditor(std::move(inputs), {}, this));
+}
+
+void CalendarPage::openEvent(const TaskCalendarEvent &event)
+{
+    QPointer<CalendarPage> self(this);
+    TaskCalendarEventDetailsModel::Owner owner;
+    owner.onClose = [self] {
+        if (!self)
+            return;
+        self->closeEventPanel();
+        self->m_model->clearEventSelection();
+    };
+    // The calendar view hosts the editor and the cancellation in its own sheets.
+    owner.onEdit = [self](const CalendarEventEditContext &context) {
+        if (self)
+            self->m_model->setEventEditorContext(context);
+    };
+    owner.onCancelEvent = [self](const CalendarEventEditContext &context) {
+        if (self)
+            self->m_model->setEventCancellationContext(context);
+    };
+    TaskCalendarEventDetails::Actions actions;
+    actions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    showEventPanel(new TaskCalendarEventDetails(event, {}, std::move(owner), std::move(actions), this));
+}
+
+void CalendarPage::reviewEventTime(const TaskCalendarEvent &event, DateInterval range)
+{
+    QPointer<CalendarPage> self(this);
+    showEventPanel(new CalendarEventTimeReview(event, range, [self] {
+        if (self)
+            self->closeEventPanel();
+    }, {}, this));
+}
+
+void CalendarPage::showCalendarChanges()
+{
+    CalendarEventChangesModel::Inputs inputs;
+    inputs.canRetry = CalendarEventEditingPolicy::isEnabled();
+    QPointer<CalendarPage> self(this);
+    inputs.onClose = [self] {
+        if (self)
+            self->closeEventPanel();
+    };
+    showEventPanel(new CalendarEventChanges(std::move(inputs), {}, this));
+}
+
+void CalendarPage::followEventSelection()
+{
+    const std::optional<QString> &selected = m_model->selectedEventID();
+    if (selected == m_openedSelection)
+        return;
+    m_openedSelection = selected;
+    if (!selected)
+        return;
+    const QString eventID = selected->left(selected->lastIndexOf(QLatin1Char('@')));
+    for (const TaskCalendarEvent &event : m_model->periodEvents()) {
+        if (event.id == eventID) {
+            openEvent(event);
+            return;
+        }
+    }
+}
+
+void CalendarPage::reviewDay(Date day)
+{
+    m_detailOpen = false;
+    closeEventPanel();
+    m_reviewModel->setDate(day);
+    // The period follows the reviewed day, so its events are the ones read for the view.
+    if (!m_model->currentPeriod().range.contains(day))
+        m_model->setAnchorDate(day);
+    m_reviewOpen = true;
+    applyDrawer();
+    refreshReview();
+}
+
+void CalendarPage::closeReview()
+{
+    m_reviewOpen = false;
+    applyDrawer();
+    Q_EMIT reviewClosed();
+}
+
+void CalendarPage::setTaskDrawer(QWidget *drawer, std::function<void(const std::optional<QString> &)> showTask)
+{
+    m_taskDrawer = drawer;
+    m_showTask = std::move(showTask);
+    m_drawer->setPage(CalendarDrawer::Page::detail, drawer);
+    auto *exit = new QShortcut(QKeySequence(Qt::Key_Escape), drawer);
+    exit->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(exit, &QShortcut::activated, this, &CalendarPage::closeTaskDrawer);
+    // The board's selection opens the drawer on its task; a new choice replaces the shown one.
+    connect(m_model, &TasksCalendarModel::changed, this, [this] {
+        const std::optional<QString> &selected = m_model->selectedTaskID();
+        if (!selected || selected == m_drawerTaskID)
+            return;
+        m_drawerTaskID = selected;
+        m_showTask(selected);
+        closeEventPanel();
+        const bool reviewWasOpen = m_reviewOpen;
+        m_reviewOpen = false;
+        m_detailOpen = true;
+        applyDrawer();
+        if (reviewWasOpen)
+            Q_EMIT reviewClosed();
+    });
+}
+
+void CalendarPage::closeTaskDrawer()
+{
+    if (!m_taskDrawer)
+        return;
+    m_detailOpen = false;
+    m_drawerTaskID.reset();
+    m_model->setSelectedTaskID(std::nullopt);
+    applyDrawer();
+}
+
+void CalendarPage::applyDrawer()
+{
+    CalendarDrawer::State state;
+    state.eventPresented = m_eventPanel != nullptr;
+    state.detailPresented = m_detailOpen && m_taskDrawer;
+    state.reviewPresented = m_reviewOpen;
+    state.presented = state.eventPresented || state.detailPresented || state.reviewPresented;
+    // The event pages keep their own width; the review and the task take the drawer's.
+    state.resizable = !state.eventPresented;
+    state.width = state.eventPresented ? kDrawerDefaultWidth : storedDrawerWidth();
+    m_drawer->update(state);
+}
+
+CalendarDrawerResizeGrip *CalendarPage::drawerGrip() const
+{
+    return m_drawer->grip();
+}
+
+void CalendarPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyDrawer();
+    placePlacementBar();
+}
+
+void CalendarPage::refreshReview()
+{
+    if (!m_reviewOpen || !m_reviewModel->date())
+        return;
+    if (!m_reviewFromHost) {
+        std::vector<TaskCalendarEvent> events;
+        const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), GregorianCalendar::current());
+        if (day)
+            for (const TaskCalendarEvent &event : m_model->periodEvents())
+                if (event.startDate < day->end && event.endDate > day->start)
+                    events.push_back(event);
+        m_reviewModel->setEvents(events);
+        m_reviewModel->setRange(day);
+    }
+    // The agenda shows the calendar's own day, not the reviewed one: a step moves the calendar.
+    CompactPlanningAgenda::Inputs agenda;
+    agenda.date = m_model->anchorDate();
+    agenda.events = m_model->periodEvents();
+    const bool plannedShown = !m_model->preferences() || m_model->preferences()->showsPlannedTasks;
+    if (m_planning && plannedShown)
+        agenda.sessions = m_planning->taskSessions();
+    agenda.tasks = m_model->tasks();
+    agenda.coverage = m_reviewModel->coverage();
+    m_agenda->setInputs(std::move(agenda));
+    // With planning, its sessions and its word on scheduling; without it the review's commands
+    // still go through the queue while signed in.
+    if (m_planning)
+        m_review->setInputs(m_model->tasks(), m_planning->taskSessions(), m_planning->canSchedule());
+    else
+        m_review->setInputs(m_model->tasks(), {}, AuthClient::shared().isSignedIn());
+}
+
+void CalendarPage::setReviewFromHost(bool fromHost)
+{
+    if (m_reviewFromHost == fromHost)
+        return;
+    m_reviewFromHost = fromHost;
+    if (fromHost)
+        connect(m_reviewModel, &CalendarDayReviewModel::changed, this, &CalendarPage::refreshReview, Qt::UniqueConnection);
+    else
+        disconnect(m_reviewModel, &CalendarDayReviewModel::changed, this, &CalendarPage::refreshReview);
+}
+
+void CalendarPage::reviewTask(const TaskOut &task, bool continueTomorrow)
+{
+    if (!m_reviewModel->date())
+        return;
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), calendar);
+    if (!day)
+        return;
+    const std::optional<Date> next = continueTomorrow ? calendar.addingDays(day->start, 1) : std::nullopt;
+    if (continueTomorrow && !next)
+        return;
+    if (m_planning && !m_planning->canSchedule())
+        return;
+    try {
+        const CalendarDayReviewUndo undo = m_dayReview.apply(task.id, *day, next, Date::now());
+        m_reviewModel->setError(std::nullopt);
+        refreshTask(task.id);
+        if (m_planner) {
+            QPointer<CalendarPage> self(this);
+            m_planner->offerUndo(continueTomorrow ? Strings::App::taskPlannedForTomorrow() : Strings::App::dayPlanCleared(), [self, undo, task] {
+                if (self)
+                    self->undoDayPlanClear(undo, task);
+            });
+        }
+    } catch (const std::exception &) {
+        m_reviewModel->setError(Strings::App::thisPlanChangedOrHas());
+    }
+}
+
+void CalendarPage::setDayReviewCommands(CalendarDayReviewCommands commands)
+{
+    m_dayReview = std::move(commands);
+}
+
+void CalendarPage::refreshTask(const QString &id)
+{
+    const std::vector<TaskOut> cached = m_dayReview.cachedTasks();
+    const auto fresh = std::find_if(cached.begin(), cached.end(), [&](const TaskOut &t) { return t.id == id; });
+    if (fresh != cached.end()) {
+        std::vector<TaskOut> tasks = m_model->tasks();
+        const auto shown = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
+        if (shown != tasks.end()) {
+            *shown = *fresh;
+            m_model->setTasks(std::move(tasks));
+        }
+    }
+    // The task's sessions changed with it.
+    if (m_planning)
+        m_planning->reload();
+}
+
+void CalendarPage::undoDayPlanClear(const CalendarDayReviewUndo &undo, const TaskOut &task)
+{
+    try {
+        m_dayReview.undo(undo, Date::now());
+    } catch (const std::exception &) {
+        m_reviewModel->setError(Strings::App::thePlanChangedReviewIts());
+        return;
+    }
+    refreshTask(task.id);
+}
+
+void CalendarPage::scheduleFromReview(const QString &taskID)
+{
+    if (m_planTask) {
+        m_planTask(taskID);
+        return;
+    }
+    if (!m_planner || !m_reviewModel->date())
+        return;
+    const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), GregorianCalendar::current());
+    if (!day)
+        return;
+    std::vector<TaskCalendarEvent> events;
+    for (const TaskCalendarEvent &event : m_model->periodEvents())
+        if (event.startDate < day->end && event.endDate > day->start)
+            events.push_back(event);
+    if (m_scheduleTask)
+        m_scheduleTask(taskID, day->start, events);
+    else
+        m_planner->scheduleTask(taskID, day->start, events);
+}
+
+void CalendarPage::showPlacementBar(QWidget *bar)
+{
+    // Over the board rather than in a row of its own, so the grid keeps its height.
+    if (!m_placementBar) {
+        m_view->installEventFilter(this);
+        m_drawer->installEventFilter(this);
+    }
+    m_placementBar = bar;
+    bar->setParent(this);
+    // A new day for the placement may put the bar over it.
+    if (auto *placement = qobject_cast<CalendarPlacementBar *>(bar))
+        connect(placement->model(), &CalendarPlacementBarModel::changed, this, &CalendarPage::placePlacementBar, Qt::UniqueConnection);
+    placePlacementBar();
+    bar->raise();
+}
+
+void CalendarPage::placePlacementBar()
+{
+    if (!m_placementBar)
+        return;
+    constexpr int margin = 12;
+    // The board where it shows, else the drawer that covers it.
+    QWidget *under = m_view->isVisibleTo(this) ? static_cast<QWidget *>(m_view) : m_drawer;
+    // Only what is in sight: a covered board may reach past the page.
+    const QRect area = QRect(under->mapTo(this, QPoint(0, 0)), under->size()).intersected(QRect(m_drawer->mapTo(this, QPoint(0, 0)), m_drawer->size())).intersected(rect());
+    const QSize hint = m_placementBar->sizeHint();
+    const int width = std::max(0, std::min(std::max(hint.width(), m_placementBar->minimumWidth()), area.width() - 2 * margin));
+    const int height = std::max(0, std::min(hint.height(), area.height() - 2 * margin));
+    int x = area.right() + 1 - margin - width;
+    // On the time grid the bar keeps off the column of the day being placed: to the left when
+    // that column is under its right-hand place and the left one is clear of it.
+    const auto *placement = qobject_cast<CalendarPlacementBar *>(m_placementBar.data());
+    const TimeGridCanvas *canvas = m_view->canvas();
+    if (placement && canvas && canvas->isVisibleTo(this) && under == m_view) {
+        const TimeGridSpec &spec = canvas->spec();
+        const Date start = placement->model()->draft().start;
+        for (std::size_t i = 0; i < spec.days.size(); ++i) {
+            if (!canvas->calendar().isSameDay(spec.days[i], start))
+                continue;
+            const int left = canvas->mapTo(this, QPoint(int(grid::gutter + double(i) * spec.dayWidth), 0)).x();
+            const int right = left + int(spec.dayWidth);
+            const int alternative = area.left() + margin;
+            if (x < right && x + width > left && alternative + width <= left)
+                x = alternative;
+            break;
+        }
+    }
+    m_placementBar->setGeometry(x, area.top() + margin, width, height);
+}
+
+bool CalendarPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_view || watched == m_drawer) && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show
+                              || event->type() == QEvent::Hide))
+        placePlacementBar();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CalendarPage::setScheduleTask(std::function<bool(const QString &, Date, const std::vector<TaskCalendarEvent> &)> schedule)
+{
+    m_scheduleTask = std::move(schedule);
+}
+
+void CalendarPage::setMode(CalendarViewMode mode)
+{
+    CalendarNavigationState::shared().setMode(mode);
+    m_model->setViewMode(mode);
+    refreshBar();
+}
+
+void CalendarPage::refreshBar()
+{
+    // Every move of the period is kept for the next launch.
+    if (m_model->anchorDate() != m_storedAnchor) {
+        m_storedAnchor = m_model->anchorDate();
+        storeCalendarAnchor(UserDefaults::standard(), m_storedAnchor);
+    }
+    m_header->setState(m_model->anchorDate(), CalendarNavigationState::shared().rawMode(), planTasksVisible(), m_model->calendar());
+}
+
+void CalendarPage::togglePlanTasks()
+{
+    UserDefaults::standard().set(QString::fromLatin1(kPlanTasksKey), !planTasksVisible());
+    // A drag under way belonged to the panel as it was.
+    if (m_taskDrag)
+        m_taskDrag->reset();
+    applyPlanTasks();
+    refreshBar();
+}
+
+void CalendarPage::applyPlanTasks()
+{
+    if (m_taskPanel)
+        m_taskPanel->setVisible(planTasksVisible());
+}
+
+void CalendarPage::reloadTasks()
+{
+    if (m_taskReader) {
+        m_taskReader();
+        return;
+    }
+    loadTasks(QPointer<CalendarPage>(this), ++m_loads);
+}
+
+void CalendarPage::setTaskReader(std::function<void()> read)
+{
+    m_taskReader = std::move(read);
+}
+
+void CalendarPage::planTasksChanged()
+{
+    applyPlanTasks();
+    refreshBar();
+}
+
+void CalendarPage::openComposer(CalendarEventEditorModel::Inputs inputs)
+{
+    showEventPanel(new CalendarEventEditor(std::move(inputs), {}, this));
+}
+
+void CalendarPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_model->setHostActive(true);
+    if (m_planner)
+        followSessionScope();
+    reloadTasks();
+}
+
+void CalendarPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_model->setHostActive(false);
+}
+
+Date storedCalendarAnchor(const UserDefaults &defaults, Date now)
+{
+    const std::optional<double> seconds = defaults.doubleValue(QString::fromLatin1(kAnchorKey));
+    // A value no calendar can place would leave the page on no period at all.
+    constexpr double kFirst = -62135596800.0;   // 0001-01-01
+    constexpr double kLast = 253402300799.0;    // 9999-12-31 23:59:59
+    if (!seconds || !std::isfinite(*seconds) || *seconds < kFirst || *seconds > kLast)
+        return now;
+    return Date::fromUnixSeconds(*seconds);
+}
+
+void storeCalendarAnchor(UserDefaults &defaults, Date anchor)
+{
+    defaults.set(QString::fromLatin1(kAnchorKey), anchor.unixSeconds());
+}
+
+QWidget *makeCalendarPage(CalendarService *desktop)
+{
+    auto *page = new CalendarPage(TasksCalendarModel::Environment::live());
+    page->setDesktopCalendars(desktop);
+    auto live = std::make_shared<LiveWorkSessions>();
+    CalendarPlanningServices services;
+    services.planning = new WorkSessionPlanningModel(
+        WorkSessionPlanningModel::storeDependencies(live->store, ReadCache::shared(), live->client), page);
+    LiveWorkSessions *parts = live.get();
+    services.editing = parts->editing();
+    services.create = [parts](const QString &taskID, const WorkSessionDraft &timing) {
+        return parts->commands.createWorkSession(taskID, timing, QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
+    };
+    page->setPlanning(std::move(services), std::move(live));
+    return page;
+}
+
+} // namespace ostrel::calendar

@@ -1,0 +1,203 @@
+#pragma once
+
+// The Calendar page: the calendar alone, with the mode and the period chosen in its own bar.
+// The mode is kept under "calendarAppView". Tasks come from the service and leave through the
+// offline write queue: a quick-created task, a moved due date.
+
+#include "Ostrel/CalendarBoard/Events/CalendarEventEditorModel.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
+#include "OstrelKit/Base/DateInterval.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Calendar/TaskPlanningCommands.h"
+#include "OstrelKit/Models/CalendarEventEditContext.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QButtonGroup;
+class QHBoxLayout;
+class QLabel;
+
+namespace ostrel {
+class UserDefaults;
+}
+
+namespace ostrel::calendar {
+
+class CalendarAppHeader;
+class CalendarDayReview;
+class CalendarDrawer;
+class CompactPlanningAgenda;
+class CalendarDrawerResizeGrip;
+class CalendarDayReviewModel;
+class CalendarSessionPlanner;
+class CalendarTaskDragContext;
+struct CalendarPlanningServices;
+class CalendarTaskPanel;
+class CalendarTaskPreviewSurface;
+class ServiceCalendarEventStore;
+class TasksCalendarView;
+
+// The day review's commands on the outbox, and the cached tasks (pending changes folded in) a
+// reviewed task is read back from. By default the shared write engine's.
+struct CalendarDayReviewCommands {
+    std::function<CalendarDayReviewUndo(const QString &taskID, const DateInterval &day, std::optional<Date> next, Date now)> apply;
+    std::function<void(const CalendarDayReviewUndo &undo, Date now)> undo;
+    std::function<std::vector<TaskOut>()> cachedTasks;
+};
+
+class CalendarPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CalendarPage(TasksCalendarModel::Environment environment, QWidget *parent = nullptr);
+    ~CalendarPage() override;
+
+    TasksCalendarModel &model() { return *m_model; }
+    TasksCalendarView *view() const { return m_view; }
+    ServiceCalendarEventStore *events() const { return m_events; }
+    void setMode(CalendarViewMode mode);
+    // Reads the tasks from the service again, or asks the host that feeds them.
+    void reloadTasks();
+    // The host feeds the board its tasks (through model().setTasks) and reads them when asked;
+    // the page then makes no task read of its own.
+    void setTaskReader(std::function<void()> read);
+    // The task panel follows "calendarPlanTasksVisible" again after the host changed it.
+    void planTasksChanged();
+    // A new event's editor in the drawer, with the host's handlers.
+    void openComposer(CalendarEventEditorModel::Inputs inputs);
+    int loadGeneration() const { return m_loads; }
+    // Opens the day review beside the calendar on the day.
+    void reviewDay(Date day);
+    void closeReview();
+    CalendarDayReview *dayReview() const { return m_review; }
+    CompactPlanningAgenda *agenda() const { return m_agenda; }
+    CalendarDayReviewModel *dayReviewModel() const { return m_reviewModel; }
+    void setDayReviewCommands(CalendarDayReviewCommands commands);
+    // The host fills the day review's events, range and coverage; the page shows them (and the
+    // agenda above the review) as they are set.
+    void setReviewFromHost(bool fromHost);
+    // The review's "schedule" goes to the host, which plans the task on its own terms.
+    void setPlanTask(std::function<void(const QString &taskID)> plan) { m_planTask = std::move(plan); }
+    // The page's copy of one task replaced by the cached one, without a reload of the list; a
+    // task not on the page stays off it. Planning is read again either way.
+    void refreshTask(const QString &id);
+    // The Undo of a cleared day plan: when the plan changed since, the review says so instead.
+    void undoDayPlanClear(const CalendarDayReviewUndo &undo, const TaskOut &task);
+    // The task drawer beside the board, made where the window is put together: a task chosen on
+    // the board is shown in it (the day review steps aside), Escape and its close hide it.
+    void setTaskDrawer(QWidget *drawer, std::function<void(const std::optional<QString> &)> showTask);
+    QWidget *taskDrawer() const { return m_taskDrawer; }
+    void closeTaskDrawer();
+
+    // Event pages in the drawer, one at a time in place of the day review.
+    // A new event on a connected calendar starting at `start`.
+    void openNewEvent(Date start);
+    // The details of one event, with its edit, cancel and reply actions.
+    void openEvent(const TaskCalendarEvent &event);
+    // The editor for an event whose edit context is known; `draft` replaces the context's draft.
+    void editEvent(const CalendarEventEditContext &context, std::optional<CalendarEventDraft> draft = std::nullopt);
+    // An event dragged to `range`: its edit context is read, then the editor opens on the new
+    // times, or a sentence says why it cannot.
+    void reviewEventTime(const TaskCalendarEvent &event, DateInterval range);
+    void showCalendarChanges();
+    void closeEventPanel();
+    QWidget *eventPanel() const { return m_eventPanel; }
+
+    // Work sessions on the calendar: the planning source of the grid, the task panel beside it
+    // from which tasks are dragged onto it, and the placement bar with its session edits.
+    // `keep` holds what the services use for the page's lifetime.
+    void setPlanning(CalendarPlanningServices services, std::shared_ptr<void> keep = {});
+    // The desktop's own calendars beside the connected ones; none hides them.
+    void setDesktopCalendars(CalendarService *desktop);
+    CalendarSessionPlanner *planner() const { return m_planner; }
+    // The placement bar the host plans with: the services given to setPlanning and what they
+    // use, the bar shown over the board, and the day review's "Schedule" handed to it.
+    const CalendarPlanningServices *planningServices() const { return m_planningServices.get(); }
+    std::shared_ptr<void> planningKeep() const { return m_planningKeep; }
+    // A card floating over the board's top right corner, which follows the board's size.
+    void showPlacementBar(QWidget *bar);
+    void setScheduleTask(std::function<bool(const QString &taskID, Date day, const std::vector<TaskCalendarEvent> &dayEvents)> schedule);
+    CalendarTaskPanel *taskPanel() const { return m_taskPanel; }
+    CalendarTaskDragContext *taskDrag() const { return m_taskDrag; }
+    CalendarTaskPreviewSurface *taskPreview() const { return m_taskPreview; }
+    CalendarAppHeader *header() const { return m_header; }
+    CalendarDrawerResizeGrip *drawerGrip() const;
+    CalendarDrawer *drawer() const { return m_drawer; }
+
+Q_SIGNALS:
+    // The day review left the drawer (Escape in it, a task chosen, closeReview).
+    void reviewClosed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refreshBar();
+    // "Plan tasks": the task panel beside the calendar, shown as the stored choice says.
+    void togglePlanTasks();
+    void applyPlanTasks();
+    void refreshReview();
+    void applyDrawer();
+    void reviewTask(const TaskOut &task, bool continueTomorrow);
+    void scheduleFromReview(const QString &taskID);
+    void showEventPanel(QWidget *panel);
+    void followEventSelection();
+    void followSessionScope();
+    void placePlacementBar();
+
+    TasksCalendarModel *m_model = nullptr;
+    TasksCalendarView *m_view = nullptr;
+    ServiceCalendarEventStore *m_events = nullptr;
+    CalendarDayReviewModel *m_reviewModel = nullptr;
+    CompactPlanningAgenda *m_agenda = nullptr;
+    CalendarDayReviewCommands m_dayReview;
+    std::function<void(const QString &)> m_planTask;
+    CalendarDayReview *m_review = nullptr;
+    QHBoxLayout *m_body = nullptr;
+    QWidget *m_taskDrawer = nullptr;
+    std::function<void(const std::optional<QString> &)> m_showTask;
+    std::optional<QString> m_drawerTaskID;
+    QWidget *m_eventPanel = nullptr;
+    std::optional<QString> m_openedSelection;
+    CalendarAppHeader *m_header = nullptr;
+    CalendarDrawer *m_drawer = nullptr;
+    bool m_reviewOpen = false;
+    bool m_reviewFromHost = false;
+    bool m_detailOpen = false;
+    int m_loads = 0;
+    std::function<void()> m_taskReader;
+    std::function<std::optional<QString>()> m_accountID;
+    std::function<QString()> m_serverURL;
+    std::function<bool()> m_signedIn;
+    std::function<std::optional<QString>()> m_owner;
+    CalendarSessionPlanner *m_planner = nullptr;
+    CalendarTaskPanel *m_taskPanel = nullptr;
+    CalendarTaskDragContext *m_taskDrag = nullptr;
+    CalendarTaskPreviewSurface *m_taskPreview = nullptr;
+    CalendarPlanningModel *m_planning = nullptr;
+    QPointer<CalendarService> m_desktop;
+    std::shared_ptr<void> m_planningKeep;
+    std::unique_ptr<CalendarPlanningServices> m_planningServices;
+    QPointer<QWidget> m_placementBar;
+    std::function<bool(const QString &, Date, const std::vector<TaskCalendarEvent> &)> m_scheduleTask;
+    std::function<std::optional<QString>()> m_sessionScope;
+    ScopedObserver m_authObserver;
+    Date m_storedAnchor;
+};
+
+// The anchor the page opens on: the one stored under "calendarAppAnchorDate" (seconds since 1970),
+// or `now` when there is none or it is no usable instant (not finite, outside years 1 to 9999).
+Date storedCalendarAnchor(const UserDefaults &defaults, Date now);
+void storeCalendarAnchor(UserDefaults &defaults, Date anchor);
+
+// The page the window shows for the calendar section.
+QWidget *makeCalendarPage(CalendarService *desktop = nullptr);
+
+} // namespace ostrel::calendar

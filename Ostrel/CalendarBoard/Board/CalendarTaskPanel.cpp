@@ -1,0 +1,821 @@
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
+
+#include "OstrelKit/Strings/Strings.h"
+
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
+
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/TaskDateColors.h"
+
+#include "OstrelKit/Tasks/QuickAddParser.h"
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
+
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+#include <QtGui/QResizeEvent>
+#include <QtGui/QTextLayout>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace ostrel::calendar {
+
+namespace {
+
+constexpr int kDragThreshold = 4;
+const char *const kRowTaskID = "ostrelTaskID";
+
+QFont rowTitleFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)); }
+QFont rowMetaFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)); }
+// Leading: the pill's padding (18 and the gutter of 8), the row's own 16, the 16-point checkbox
+// and 10 of spacing, so the text and the separator start 68 points in. Trailing: 10 of spacing
+// before the schedule button, then the pill's 18.
+constexpr int kRowTextLeading = 18 + 8 + 16 + 16 + 10;
+constexpr int kRowTrailing = 18;
+constexpr int kRowVerticalPadding = 10 + 10;
+constexpr int kRowLineSpacing = 4;
+constexpr int kCheckboxSize = 16;
+constexpr int kCheckboxTop = 2;
+
+// The schedule button of a row, as every row shows it.
+DetailActionButton *makeScheduleButton(QWidget *parent)
+{
+    auto *button = new DetailActionButton(QStringLiteral("calendar"), Strings::App::scheduleTask(), parent);
+    button->setObjectName(QStringLiteral("calendar.task.schedule"));
+    button->setTone(ActionTone::neutral);
+    button->setStyle(HeaderActionStyle::subtleSolid);
+    button->setIconPointSize(13.5);
+    button->setIconOpacity(1);
+    button->setTitleInset(9);
+    return button;
+}
+
+int textWidth(int rowWidth, QSize button) { return rowWidth - kRowTextLeading - 10 - button.width() - kRowTrailing; }
+
+// The title wrapped at word boundaries to at most two lines, the second cut with an ellipsis.
+QStringList titleLines(const QString &title, const QFont &font, int width)
+{
+    const QFontMetrics metrics(font);
+    if (width <= 0 || metrics.horizontalAdvance(title) <= width)
+        return {title};
+    QTextLayout layout(title, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    layout.endLayout();
+    const int cut = std::max(1, first.textLength());
+    const QString rest = title.mid(cut).trimmed();
+    if (rest.isEmpty())
+        return {title.left(cut).trimmed()};
+    return {title.left(cut).trimmed(), metrics.elidedText(rest, Qt::ElideRight, width)};
+}
+
+// Entries stay whole: a line takes entries while they fit, as the metadata label wraps them.
+int metaLines(const QStringList &meta, int width)
+{
+    const QFontMetrics metrics(rowMetaFont());
+    const int gap = metrics.horizontalAdvance(QStringLiteral("\u00A0\u00A0 "));
+    int lines = 1;
+    int used = 0;
+    for (const QString &entry : meta) {
+        const int advance = metrics.horizontalAdvance(entry);
+        if (used > 0 && used + gap + advance > width) {
+            ++lines;
+            used = advance;
+        } else {
+            used += (used > 0 ? gap : 0) + advance;
+        }
+    }
+    return lines;
+}
+
+int rowHeight(const CalendarTaskRowContent &content, int width, QSize button)
+{
+    const int text = textWidth(width, button);
+    const int lines = int(titleLines(content.title, rowTitleFont(), text).size());
+    int textHeight = lines * QFontMetrics(rowTitleFont()).lineSpacing();
+    if (!content.meta.isEmpty())
+        textHeight += kRowLineSpacing + metaLines(content.meta, text) * QFontMetrics(rowMetaFont()).lineSpacing();
+    return kRowVerticalPadding + std::max({textHeight, kCheckboxTop + kCheckboxSize, button.height()});
+}
+
+// The lifted look of a row being carried: its shadow, and the whole row at 0.9 opacity.
+class LiftedRowEffect : public QGraphicsDropShadowEffect {
+public:
+    explicit LiftedRowEffect(QObject *parent) : QGraphicsDropShadowEffect(parent)
+    {
+        setColor(QColor(0, 0, 0, int(0.28 * 255)));
+        setBlurRadius(12);
+        setOffset(0, 3);
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        painter->save();
+        painter->setOpacity(painter->opacity() * 0.9);
+        QGraphicsDropShadowEffect::draw(painter);
+        painter->restore();
+    }
+};
+
+// One task of the panel in the shared row pill: the completion box, the title over its metadata
+// line and the schedule button. The texts take no mouse events: a press on them or on the row's
+// free space reaches the panel, which makes it a click (open the task) or a drag.
+class PanelTaskRow : public RowPillWidget {
+public:
+    PanelTaskRow(const QString &taskID, const CalendarTaskRowContent &content, Date now, QWidget *parent)
+        : RowPillWidget(Kind::pill, parent), m_content(content), m_now(now)
+    {
+        setObjectName(QStringLiteral("calendar.tasks.row.") + taskID);
+        setProperty(kRowTaskID, taskID);
+        setLeadingGutter(8);
+        setDividerInsets(68, 18, 0.5);
+        auto *outer = new QHBoxLayout(this);
+        outer->setSpacing(0);
+        auto *line = new QHBoxLayout;
+        line->setContentsMargins(16, 0, 0, 0);
+        line->setSpacing(10);
+        outer->addLayout(line);
+
+        m_checkbox = new TaskCheckbox(kCheckboxSize, this);
+        m_checkbox->setObjectName(QStringLiteral("calendar.tasks.row.complete"));
+        m_checkbox->setDone(content.done);
+        m_checkbox->setAccessibleName(content.done ? Strings::Tasks::reopenTaskTitle(content.title)
+                                                   : Strings::Tasks::completeTaskTitle(content.title));
+        auto *box = new QVBoxLayout;
+        box->setContentsMargins(0, kCheckboxTop, 0, 0);
+        box->addWidget(m_checkbox);
+        box->addStretch(1);
+        line->addLayout(box);
+
+        auto *column = new QVBoxLayout;
+        column->setSpacing(kRowLineSpacing);
+        m_title = new QLabel(content.title, this);
+        m_title->setObjectName(QStringLiteral("calendar.tasks.row.title"));
+        m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_title->setFont(rowTitleFont());
+        m_title->setMinimumWidth(0);
+        m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        column->addWidget(m_title);
+        if (!content.meta.isEmpty()) {
+            m_meta = new QLabel(this);
+            m_meta->setObjectName(QStringLiteral("calendar.tasks.row.meta"));
+            m_meta->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_meta->setTextFormat(Qt::RichText);
+            m_meta->setWordWrap(true);
+            m_meta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            m_meta->setFont(rowMetaFont());
+            column->addWidget(m_meta);
+        }
+        column->addStretch(1);
+        line->addLayout(column, 1);
+
+        m_schedule = makeScheduleButton(this);
+        line->addWidget(m_schedule, 0, Qt::AlignTop);
+        recolour();
+        connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] { recolour(); });
+    }
+
+    TaskCheckbox *checkbox() const { return m_checkbox; }
+    DetailActionButton *scheduleButton() const { return m_schedule; }
+
+    // The separator gives way under a row that is hovered, selected or carried.
+    void setRowState(bool hovered, bool selected, bool dragging, bool schedulingEnabled)
+    {
+        setHovered(hovered);
+        setSelected(selected);
+        setDivider(!hovered && !selected && !dragging);
+        m_schedule->setActionEnabled(schedulingEnabled);
+        setCursor(schedulingEnabled ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        if (dragging == m_dragging)
+            return;
+        m_dragging = dragging;
+        setGraphicsEffect(dragging ? new LiftedRowEffect(this) : nullptr);
+        update();
+    }
+    bool dragging() const { return m_dragging; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        RowPillWidget::resizeEvent(event);
+        m_title->setText(titleLines(m_content.title, m_title->font(), textWidth(width(), m_schedule->sizeHint())).join(QLatin1Char('\n')));
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_dragging) {
+            QPainter painter(this);
+            painter.fillRect(rect(), SystemColors::color(SystemColor::textBackground, Environment::appearance(this)));
+        }
+        RowPillWidget::paintEvent(event);
+    }
+
+private:
+    void recolour()
+    {
+        const Appearance a = Environment::appearance(this);
+        QPalette p = m_title->palette();
+        p.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, a));
+        m_title->setPalette(p);
+        if (!m_meta)
+            return;
+        // One wrapping line in the muted colour; only the due entry takes the date's own colour.
+        QStringList parts;
+        for (int i = 0; i < m_content.meta.size(); ++i) {
+            QString part = m_content.meta[i].toHtmlEscaped();
+            if (m_content.dueEntry == i && m_content.dueAt)
+                part = QStringLiteral("<span style=\"color:%1\">%2</span>")
+                           .arg(dueDateColor(*m_content.dueAt, m_content.done, m_now).resolve(a).name(QColor::HexRgb), part);
+            parts << QStringLiteral("<span style=\"white-space:nowrap\">%1</span>").arg(part);
+        }
+        m_meta->setText(parts.join(QStringLiteral("&nbsp;&nbsp; ")));
+        QPalette mp = m_meta->palette();
+        mp.setColor(QPalette::WindowText, SystemAppearance::secondaryTextColor().resolve(a));
+        m_meta->setPalette(mp);
+    }
+
+    CalendarTaskRowContent m_content;
+    Date m_now;
+    TaskCheckbox *m_checkbox;
+    QLabel *m_title;
+    QLabel *m_meta = nullptr;
+    DetailActionButton *m_schedule;
+    bool m_dragging = false;
+};
+
+} // namespace
+
+CalendarTaskRowContent calendarTaskRowContent(const TaskOut &task, const std::optional<QString> &listName,
+                                              const std::optional<QString> &plannedTime, Date now,
+                                              const GregorianCalendar &calendar)
+{
+    CalendarTaskRowContent content;
+    content.title = task.title;
+    content.done = task.done;
+    if (listName)
+        content.meta << *listName;
+    // The panel's rows always offer scheduling, so the schedule entry is always there.
+    content.meta << (plannedTime ? QStringLiteral("Scheduled ") + *plannedTime : Strings::App::unscheduled());
+    if (task.recurrence)
+        content.meta << QuickAddParser::describe(*task.recurrence);
+    if (task.dueAt) {
+        content.dueEntry = int(content.meta.size());
+        content.dueAt = task.dueAt;
+        content.meta << Strings::App::due() + QStringLiteral(" ")
+                            + taskDateLabel(*task.dueAt, !isDateOnlyDue(*task.dueAt, calendar), now, calendar);
+        content.overdue = !task.done && *task.dueAt < now;
+    }
+    if (!task.done && task.deferUntil && now < *task.deferUntil && !calendar.isSameDay(*task.deferUntil, now)) {
+        const Date start = *task.deferUntil;
+        const bool withTime = !isDateOnlyDue(start, calendar) && calendar.startOfDay(start) != start;
+        content.meta << Strings::Tasks::startsText(taskDateLabel(start, withTime, now, calendar));
+    }
+    return content;
+}
+
+CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragContext *drag, QWidget *parent)
+    : QWidget(parent), m_env(std::move(environment)), m_drag(drag)
+{
+    setObjectName(QStringLiteral("calendar.tasks"));
+    m_filters.date = m_env.now();
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 4, 0, 0);
+    root->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(14, 0, 14, 0);
+    header->setSpacing(8);
+    m_listChoice = new QComboBox(this);
+    m_listChoice->setObjectName(QStringLiteral("calendar.tasks.lists"));
+    m_listChoice->setAccessibleName(Strings::App::browseTaskLists());
+    m_listChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(m_listChoice, &QComboBox::activated, this, [this](int index) {
+        const QVariant id = m_listChoice->itemData(index);
+        setScope(id.isValid() ? CalendarTaskScope{CalendarTaskScope::List{id.toLongLong()}} : CalendarTaskScope{CalendarTaskScope::All{}});
+    });
+    header->addWidget(m_listChoice, 1);
+    m_filterButton = new QToolButton(this);
+    m_filterButton->setObjectName(QStringLiteral("calendar.tasks.filters"));
+    m_filterButton->setToolTip(Strings::App::filterTasks());
+    m_filterButton->setAccessibleName(Strings::App::filterTasks());
+    m_filterButton->setText(QStringLiteral("\u2261"));
+    connect(m_filterButton, &QToolButton::clicked, this, &CalendarTaskPanel::showFilterMenu);
+    header->addWidget(m_filterButton);
+    root->addLayout(header);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("calendar.tasks.search"));
+    m_search->setPlaceholderText(Strings::App::searchTasks());
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, &CalendarTaskPanel::refresh);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(14, 12, 14, 10);
+    searchRow->addWidget(m_search);
+    root->addLayout(searchRow);
+
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("calendar.tasks.summary"));
+    m_summary->setContentsMargins(14, 0, 14, 6);
+    m_summary->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    // A long series title wraps rather than losing the count; the line keeps to its text's height.
+    m_summary->setWordWrap(true);
+    m_summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    root->addWidget(m_summary);
+
+    // A series' title with its refresh and close controls.
+    m_followUpHeader = new QWidget(this);
+    m_followUpHeader->setObjectName(QStringLiteral("calendar.tasks.followups"));
+    // Keeps to its row's height when the list below is empty.
+    m_followUpHeader->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *followUps = new QHBoxLayout(m_followUpHeader);
+    followUps->setContentsMargins(14, 0, 14, 10);
+    followUps->setSpacing(8);
+    m_followUpLabel = new QLabel(m_followUpHeader);
+    m_followUpLabel->setObjectName(QStringLiteral("calendar.tasks.followups.title"));
+    m_followUpLabel->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+    m_followUpLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    followUps->addWidget(m_followUpLabel, 1);
+    const auto headerButton = [this](const QString &icon, const QString &help) {
+        auto *button = new DetailActionButton(icon, help, m_followUpHeader);
+        button->setTone(ActionTone::neutral);
+        button->setStyle(HeaderActionStyle::subtleSolid);
+        button->setIconPointSize(13.5);
+        button->setIconOpacity(1);
+        button->setTitleInset(9);
+        return button;
+    };
+    m_followUpRefresh = headerButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh action items"));
+    m_followUpRefresh->setObjectName(QStringLiteral("calendar.tasks.followups.refresh"));
+    connect(m_followUpRefresh, &QAbstractButton::clicked, this, [this] {
+        if (m_refreshFollowUps)
+            m_refreshFollowUps();
+    });
+    followUps->addWidget(m_followUpRefresh);
+    auto *showAll = headerButton(QStringLiteral("xmark"), QStringLiteral("Show all tasks"));
+    showAll->setObjectName(QStringLiteral("calendar.tasks.followups.close"));
+    connect(showAll, &QAbstractButton::clicked, this, [this] { setScope(CalendarTaskScope{CalendarTaskScope::All{}}); });
+    followUps->addWidget(showAll);
+    root->addWidget(m_followUpHeader);
+
+    m_empty = new QLabel(this);
+    m_empty->setObjectName(QStringLiteral("calendar.tasks.empty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->setContentsMargins(14, 24, 14, 24);
+    root->addWidget(m_empty);
+
+    m_rows = new QListWidget(this);
+    m_rows->setObjectName(QStringLiteral("calendar.tasks.rows"));
+    m_rows->setFrameShape(QFrame::NoFrame);
+    // Row widgets are made only for the rows in view.
+    connect(m_rows->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillVisibleRows(); });
+    m_rows->setWordWrap(false);
+    m_rows->setTextElideMode(Qt::ElideRight);
+    m_rows->setSelectionMode(QAbstractItemView::NoSelection);
+    m_rows->viewport()->installEventFilter(this);
+    m_rows->installEventFilter(this);
+    m_rows->viewport()->setMouseTracking(true);
+    root->addWidget(m_rows, 1);
+    {
+        std::unique_ptr<DetailActionButton> probe(makeScheduleButton(nullptr));
+        m_scheduleButtonSize = probe->sizeHint();
+    }
+    // The carried row's look follows the drag context.
+    if (m_drag)
+        connect(m_drag, &CalendarTaskDragContext::transferChanged, this, &CalendarTaskPanel::applyRowStates);
+
+    rebuildListChoices();
+    refresh();
+}
+
+void CalendarTaskPanel::setContent(std::vector<TaskOut> tasks, std::vector<TaskListOut> lists, std::vector<WorkSessionOut> sessions)
+{
+    const bool listsChanged = lists != m_lists;
+    m_tasks = std::move(tasks);
+    m_lists = std::move(lists);
+    m_sessions = std::move(sessions);
+    // The records are compared here, once per content; a keystroke in the search does not.
+    m_projection.setRecords(m_tasks, m_sessions);
+    if (listsChanged) {
+        // A scoped list that went away falls back to every list.
+        if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
+            if (std::none_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == list->id; }))
+                m_scope = CalendarTaskScope{CalendarTaskScope::All{}};
+        rebuildListChoices();
+    }
+    refresh();
+}
+
+void CalendarTaskPanel::setFollowUps(QSet<QString> taskIDs, std::optional<QString> title)
+{
+    if (taskIDs == m_followUps && title == m_followUpTitle)
+        return;
+    m_followUps = std::move(taskIDs);
+    m_followUpTitle = std::move(title);
+    refresh();
+}
+
+void CalendarTaskPanel::setFollowUpLoading(bool loading, std::function<void()> onRefresh)
+{
+    const bool changed = loading != m_loadingFollowUps || static_cast<bool>(onRefresh) != static_cast<bool>(m_refreshFollowUps);
+    m_loadingFollowUps = loading;
+    m_refreshFollowUps = std::move(onRefresh);
+    if (changed)
+        refresh();
+}
+
+void CalendarTaskPanel::setScope(const CalendarTaskScope &scope)
+{
+    if (scope == m_scope)
+        return;
+    m_scope = scope;
+    rebuildListChoices();
+    refresh();
+    Q_EMIT scopeChanged();
+}
+
+void CalendarTaskPanel::setFilters(const CalendarTaskFilters &filters)
+{
+    m_filters = filters;
+    refresh();
+}
+
+void CalendarTaskPanel::rebuildListChoices()
+{
+    const QSignalBlocker block(m_listChoice);
+    m_listChoice->clear();
+    m_listChoice->addItem(Strings::App::allLists());
+    for (const TaskListOut &list : m_lists)
+        m_listChoice->addItem(list.name, QVariant::fromValue<qlonglong>(list.id));
+    int current = 0;
+    if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
+        if (const int found = m_listChoice->findData(QVariant::fromValue<qlonglong>(list->id)); found >= 0)
+            current = found;
+    m_listChoice->setCurrentIndex(current);
+}
+
+void CalendarTaskPanel::showFilterMenu()
+{
+    QMenu menu(this);
+    const auto item = [&](const QString &title, bool checked, std::function<void()> apply) {
+        QAction *action = menu.addAction(title);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        connect(action, &QAction::triggered, this, [this, apply] {
+            apply();
+            refresh();
+        });
+    };
+    using D = CalendarTaskFilters::Deadline;
+    menu.addSection(QStringLiteral("Scheduling"));
+    item(Strings::App::allOpenTasks(), !m_filters.noUpcomingTime, [this] { m_filters.noUpcomingTime = false; });
+    item(Strings::App::noUpcomingTime(), m_filters.noUpcomingTime, [this] { m_filters.noUpcomingTime = true; });
+    menu.addSection(QStringLiteral("Deadline"));
+    item(Strings::App::anyDate(), m_filters.deadline == D::any, [this] { m_filters.deadline = D::any; });
+    item(Strings::App::dueToday(), m_filters.deadline == D::today, [this] { m_filters.deadline = D::today; });
+    item(Strings::App::dueThisWeek(), m_filters.deadline == D::week, [this] { m_filters.deadline = D::week; });
+    if (m_filters.noUpcomingTime || m_filters.deadline != D::any) {
+        menu.addSeparator();
+        QAction *clear = menu.addAction(Strings::App::clearFilters());
+        connect(clear, &QAction::triggered, this, [this] {
+            m_filters.noUpcomingTime = false;
+            m_filters.deadline = D::any;
+            refresh();
+        });
+    }
+    menu.exec(m_filterButton->mapToGlobal(QPoint(0, m_filterButton->height())));
+}
+
+QString CalendarTaskPanel::summaryText() const
+{
+    QString title = Strings::App::allLists();
+    if (std::holds_alternative<CalendarTaskScope::Series>(m_scope.value) && m_followUpTitle)
+        title = *m_followUpTitle;
+    if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
+        for (const TaskListOut &l : m_lists)
+            if (l.id == list->id) {
+                title = l.name;
+                break;
+            }
+    const std::size_t count = m_projection.result().size();
+    QString text = title + QStringLiteral(" \u00B7 ") + QString::number(count) + (count == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"));
+    if (m_filters.noUpcomingTime)
+        text += QStringLiteral(" \u00B7 No upcoming time");
+    if (m_filters.deadline == CalendarTaskFilters::Deadline::today)
+        text += QStringLiteral(" \u00B7 Due today");
+    else if (m_filters.deadline == CalendarTaskFilters::Deadline::week)
+        text += QStringLiteral(" \u00B7 Due this week");
+    return text;
+}
+
+void CalendarTaskPanel::setRowActions(RowActions actions) { m_actions = std::move(actions); }
+
+void CalendarTaskPanel::setSelectedTaskID(std::optional<QString> taskID)
+{
+    if (taskID == m_selectedTaskID)
+        return;
+    m_selectedTaskID = std::move(taskID);
+    applyRowStates();
+}
+
+void CalendarTaskPanel::setSchedulingEnabled(bool enabled)
+{
+    if (enabled == m_schedulingEnabled)
+        return;
+    m_schedulingEnabled = enabled;
+    // A drag under way when scheduling goes is given up.
+    if (!enabled && m_pressedTask)
+        endDrag(false);
+    applyRowStates();
+}
+
+void CalendarTaskPanel::setHeader(QWidget *header)
+{
+    header->setParent(this);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, header);
+}
+
+QStringList CalendarTaskPanel::visibleTaskIDs() const
+{
+    QStringList ids;
+    for (const TaskOut &task : m_projection.result())
+        ids << task.id;
+    return ids;
+}
+
+void CalendarTaskPanel::refresh()
+{
+    const GregorianCalendar calendar = m_env.calendar();
+    const Date now = m_env.now();
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    const std::vector<TaskOut> &rows = m_projection.evaluate(m_scope, m_search->text(), m_followUps, m_filters, owner, now, calendar);
+    m_summary->setText(summaryText());
+    m_filterButton->setDown(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any);
+    m_rows->setUpdatesEnabled(false);
+    m_rows->clear();
+    m_hoveredRow = nullptr;
+    m_rowContents.clear();
+    const auto *scopedList = std::get_if<CalendarTaskScope::List>(&m_scope.value);
+    const int width = m_rows->viewport()->width();
+    for (const TaskOut &task : rows) {
+        const std::optional<QString> listName
+            = scopedList && scopedList->id == task.listID ? std::nullopt : m_metadata.listName(task.listID, m_lists, owner);
+        std::optional<QString> planned;
+        if (const auto next = nextPlannedSession(task.id, m_sessions, now))
+            planned = m_metadata.label(next->startsAt, owner, calendar);
+        auto *item = new QListWidgetItem(m_rows);
+        item->setData(Qt::UserRole, task.id);
+        item->setToolTip(task.title);
+        m_rowContents.push_back(calendarTaskRowContent(task, listName, planned, now, calendar));
+        item->setSizeHint(QSize(0, rowHeight(m_rowContents.back(), width, m_scheduleButtonSize)));
+    }
+    m_rowsNow = now;
+    m_rows->setUpdatesEnabled(true);
+    const bool series = std::holds_alternative<CalendarTaskScope::Series>(m_scope.value);
+    m_followUpHeader->setVisible(series && m_followUpTitle.has_value());
+    m_followUpLabel->setText(m_followUpTitle.value_or(QString()));
+    m_followUpLabel->setToolTip(m_followUpTitle.value_or(QString()));
+    m_followUpRefresh->setVisible(static_cast<bool>(m_refreshFollowUps));
+    m_followUpRefresh->setBusy(m_loadingFollowUps);
+    fillVisibleRows();
+    const bool empty = rows.empty();
+    // Rows still arriving are not "no tasks".
+    m_empty->setVisible(empty && !m_loadingFollowUps);
+    m_empty->setText(m_search->text().trimmed().isEmpty() ? Strings::App::noTasksToPlan() : Strings::App::noMatchingTasks());
+    m_rows->setVisible(!empty);
+}
+
+bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // Escape after a press on a row, none in progress: the row's own step back, before the list
+    // or the page see the key.
+    if (watched == m_rows && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !m_pressedTask && m_lastPressedTask &&
+            m_actions.onTitleEscape && visibleTaskIDs().contains(*m_lastPressedTask)) {
+            m_actions.onTitleEscape();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == m_rows->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            if (static_cast<QResizeEvent *>(event)->size().width() != static_cast<QResizeEvent *>(event)->oldSize().width())
+                relayoutRows();
+            else
+                fillVisibleRows();
+        } else if (event->type() == QEvent::Leave && !m_dragging) {
+            setHoveredRow(nullptr);
+        }
+        if (handlePointer(event))
+            return true;
+        return QWidget::eventFilter(watched, event);
+    }
+    // A row: the pointer over it, and presses on its texts or free space.
+    if (auto *row = qobject_cast<QWidget *>(watched); row && row->property(kRowTaskID).isValid()) {
+        if ((event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) && !m_dragging)
+            setHoveredRow(row);
+        if (event->type() == QEvent::Leave && !m_dragging && m_hoveredRow == row)
+            setHoveredRow(nullptr);
+        if (event->type() == QEvent::ContextMenu && !m_pressedTask) {
+            showRowMenu(row->property(kRowTaskID).toString(), static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
+        if (handlePointer(event))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Presses on a row become a click (opens the task) or, past 4 points, a drag; the viewport holds
+// the mouse and the keyboard until the release or Escape, so rows made again meanwhile do not
+// lose the drag.
+bool CalendarTaskPanel::handlePointer(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        // The right button and Control-clicks are left to others.
+        if (mouse->button() != Qt::LeftButton || mouse->modifiers().testFlag(Qt::ControlModifier))
+            return false;
+        QListWidgetItem *item = m_rows->itemAt(m_rows->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()));
+        if (!item)
+            return false;
+        m_pressedTask = item->data(Qt::UserRole).toString();
+        m_lastPressedTask = m_pressedTask;
+        // The list takes the keys, so Escape after the click reaches this row.
+        m_rows->setFocus(Qt::MouseFocusReason);
+        m_pressPoint = mouse->globalPosition().toPoint();
+        m_dragging = false;
+        m_rows->viewport()->grabMouse();
+        m_rows->viewport()->grabKeyboard();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_dragging && !m_pressedTask) {
+            if (m_rows->viewport()->rect().contains(m_rows->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()))) {
+                QListWidgetItem *item = m_rows->itemAt(m_rows->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()));
+                setHoveredRow(item ? m_rows->itemWidget(item) : nullptr);
+            }
+            return false;
+        }
+        if (!m_pressedTask || !m_schedulingEnabled)
+            return m_pressedTask.has_value();
+        const QPoint global = mouse->globalPosition().toPoint();
+        const QPoint moved = global - m_pressPoint;
+        if (!m_dragging && std::hypot(double(moved.x()), double(moved.y())) >= kDragThreshold)
+            beginDrag(*m_pressedTask, global);
+        if (m_dragging)
+            moveDrag(global);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (!m_pressedTask || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        const QString pressed = *m_pressedTask;
+        const bool dragged = m_dragging;
+        const QPoint at = m_rows->viewport()->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        endDrag(dragged);
+        // A click counts only where it was pressed: on the same row.
+        if (!dragged && m_actions.onSelect) {
+            QListWidgetItem *item = m_rows->itemAt(at);
+            if (item && item->data(Qt::UserRole).toString() == pressed)
+                m_actions.onSelect(pressed);
+        }
+        return true;
+    }
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_pressedTask) {
+            endDrag(false);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void CalendarTaskPanel::fillVisibleRows()
+{
+    const QRect view = m_rows->viewport()->rect();
+    for (int i = 0; i < m_rows->count() && i < int(m_rowContents.size()); ++i) {
+        QListWidgetItem *item = m_rows->item(i);
+        const QRect rect = m_rows->visualItemRect(item);
+        if (rect.top() > view.bottom())
+            break;
+        if (rect.bottom() < view.top() || m_rows->itemWidget(item))
+            continue;
+        const QString id = item->data(Qt::UserRole).toString();
+        auto *row = new PanelTaskRow(id, m_rowContents[std::size_t(i)], m_rowsNow, m_rows);
+        row->installEventFilter(this);
+        connect(row->checkbox(), &QAbstractButton::clicked, this, [this, id] {
+            if (m_actions.onToggle)
+                m_actions.onToggle(id);
+        });
+        connect(row->scheduleButton(), &QAbstractButton::clicked, this, [this, id] {
+            if (m_actions.onSchedule && m_schedulingEnabled)
+                m_actions.onSchedule(id);
+        });
+        const bool dragging = m_drag && m_drag->transfer() && m_drag->transfer()->taskID == id;
+        row->setRowState(false, m_selectedTaskID == id, dragging, m_schedulingEnabled);
+        m_rows->setItemWidget(item, row);
+    }
+}
+
+// A row's own menu: the panel's rows cannot be nested, moved or put on Today, so only "Delete".
+void CalendarTaskPanel::showRowMenu(const QString &taskID, QPoint global)
+{
+    if (!m_actions.onDelete)
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("calendar.tasks.row.menu"));
+    const std::function<void(const QString &)> onDelete = m_actions.onDelete;
+    menu.addAction(Strings::App::deleteText(), &menu, [onDelete, taskID] { onDelete(taskID); });
+    menu.exec(global);
+}
+
+void CalendarTaskPanel::relayoutRows()
+{
+    const int width = m_rows->viewport()->width();
+    for (int i = 0; i < m_rows->count() && i < int(m_rowContents.size()); ++i)
+        m_rows->item(i)->setSizeHint(QSize(0, rowHeight(m_rowContents[std::size_t(i)], width, m_scheduleButtonSize)));
+    fillVisibleRows();
+}
+
+void CalendarTaskPanel::setHoveredRow(QWidget *row)
+{
+    if (m_hoveredRow == row)
+        return;
+    m_hoveredRow = row;
+    applyRowStates();
+}
+
+void CalendarTaskPanel::applyRowStates()
+{
+    const std::optional<QString> carried = m_drag && m_drag->transfer() ? std::optional(m_drag->transfer()->taskID) : std::nullopt;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        auto *row = static_cast<PanelTaskRow *>(m_rows->itemWidget(m_rows->item(i)));
+        if (!row)
+            continue;
+        const QString id = m_rows->item(i)->data(Qt::UserRole).toString();
+        row->setRowState(row == m_hoveredRow, m_selectedTaskID == id, carried == id, m_schedulingEnabled);
+    }
+}
+
+void CalendarTaskPanel::beginDrag(const QString &taskID, QPoint global)
+{
+    Q_UNUSED(taskID);
+    Q_UNUSED(global);
+    m_dragging = true;
+    m_rows->viewport()->setCursor(Qt::ClosedHandCursor);
+}
+
+void CalendarTaskPanel::moveDrag(QPoint global)
+{
+    if (!m_drag || !m_pressedTask || !m_env.transfer)
+        return;
+    if (const auto transfer = m_env.transfer(*m_pressedTask))
+        m_drag->update(*transfer, QPointF(global));
+}
+
+void CalendarTaskPanel::endDrag(bool drop)
+{
+    m_rows->viewport()->releaseMouse();
+    m_rows->viewport()->releaseKeyboard();
+    m_rows->viewport()->unsetCursor();
+    const bool dragged = m_dragging;
+    m_pressedTask.reset();
+    m_dragging = false;
+    if (m_drag && dragged) {
+        if (drop)
+            m_drag->finishDrag();
+        else
+            m_drag->reset();
+    }
+}
+
+} // namespace ostrel::calendar

@@ -1,0 +1,150 @@
+#pragma once
+
+// The column of tasks beside the calendar, from which tasks are dragged onto it: a list browser,
+// the filter menu, the search field, a summary and the rows of the panel's projection. A press on
+// a row that moves 4 points becomes a drag: the panel reports the pointer (global coordinates)
+// to the shared drag context, whose page floats a card of the task under it; release drops,
+// Escape cancels. It never changes tasks: its rows' checkbox, title, schedule button and menu
+// call the host's actions.
+
+#include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QToolButton;
+
+namespace ostrel {
+class DetailActionButton;
+}
+
+namespace ostrel::calendar {
+
+// What one row of the panel shows: the title, then a metadata line of entries (list, schedule,
+// repeat, due, starts) of which the due entry is red when the task is overdue.
+struct CalendarTaskRowContent {
+    QString title;
+    QStringList meta;
+    std::optional<int> dueEntry;   // index into meta
+    std::optional<Date> dueAt;
+    bool overdue = false;
+    bool done = false;
+};
+// listName: none when the panel is scoped to the task's own list; plannedTime: the label of the
+// start of the task's next planned session.
+CalendarTaskRowContent calendarTaskRowContent(const TaskOut &task, const std::optional<QString> &listName,
+                                              const std::optional<QString> &plannedTime, Date now,
+                                              const GregorianCalendar &calendar);
+
+class CalendarTaskPanel : public QWidget {
+    Q_OBJECT
+public:
+    struct Environment {
+        std::function<std::optional<QString>()> owner;
+        std::function<Date()> now = [] { return Date::now(); };
+        std::function<GregorianCalendar()> calendar = [] { return GregorianCalendar::current(); };
+        // The transfer of a task for the signed-in account; none when signed out.
+        std::function<std::optional<CalendarTaskTransfer>(const QString &taskID)> transfer;
+    };
+
+    CalendarTaskPanel(Environment environment, CalendarTaskDragContext *drag, QWidget *parent = nullptr);
+
+    void setContent(std::vector<TaskOut> tasks, std::vector<TaskListOut> lists, std::vector<WorkSessionOut> sessions);
+    // The tasks a series scope lists (its open action items) and the series' title.
+    void setFollowUps(QSet<QString> taskIDs, std::optional<QString> title);
+    // While the series' action items load the refresh control shows busy and an empty list stays
+    // blank. No refresh action: the series' header offers only its close control.
+    void setFollowUpLoading(bool loading, std::function<void()> onRefresh);
+    bool loadingFollowUps() const { return m_loadingFollowUps; }
+    const CalendarTaskScope &scope() const { return m_scope; }
+    void setScope(const CalendarTaskScope &scope);
+    const CalendarTaskFilters &filters() const { return m_filters; }
+    void setFilters(const CalendarTaskFilters &filters);
+    QStringList visibleTaskIDs() const;
+    QString summaryText() const;
+    const CalendarTaskProjection &projection() const { return m_projection; }
+    struct RowActions {
+        // A row clicked (not dragged) on its title or free space opens its task.
+        std::function<void(const QString &taskID)> onSelect;
+        // The row's schedule button.
+        std::function<void(const QString &taskID)> onSchedule;
+        // The row's checkbox: complete or reopen the task.
+        std::function<void(const QString &taskID)> onToggle;
+        // The row's context menu "Delete".
+        std::function<void(const QString &taskID)> onDelete;
+        // Escape with no press in progress, while the list holds the focus its last pressed row
+        // gave it.
+        std::function<void()> onTitleEscape;
+    };
+    void setRowActions(RowActions actions);
+    // The task whose detail is open is the selected row.
+    void setSelectedTaskID(std::optional<QString> taskID);
+    // Off: rows are not dragged and their schedule buttons are disabled; a click still opens.
+    void setSchedulingEnabled(bool enabled);
+    bool schedulingEnabled() const { return m_schedulingEnabled; }
+    // The host's rows above the panel's own (its title, actions and capture); the panel takes it.
+    void setHeader(QWidget *header);
+
+Q_SIGNALS:
+    void scopeChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void rebuildListChoices();
+    void showFilterMenu();
+    void beginDrag(const QString &taskID, QPoint global);
+    void moveDrag(QPoint global);
+    void endDrag(bool drop);
+    void setHoveredRow(QWidget *row);
+    void applyRowStates();
+    bool handlePointer(QEvent *event);
+    void fillVisibleRows();
+    void relayoutRows();
+    void showRowMenu(const QString &taskID, QPoint global);
+
+    Environment m_env;
+    QPointer<CalendarTaskDragContext> m_drag;
+    std::vector<TaskOut> m_tasks;
+    std::vector<TaskListOut> m_lists;
+    std::vector<WorkSessionOut> m_sessions;
+    CalendarTaskScope m_scope;
+    QSet<QString> m_followUps;
+    RowActions m_actions;
+    std::optional<QString> m_selectedTaskID;
+    bool m_schedulingEnabled = true;
+    std::optional<QString> m_followUpTitle;
+    bool m_loadingFollowUps = false;
+    std::function<void()> m_refreshFollowUps;
+    QWidget *m_followUpHeader;
+    QLabel *m_followUpLabel;
+    DetailActionButton *m_followUpRefresh;
+    CalendarTaskFilters m_filters;
+    CalendarTaskProjection m_projection;
+    CalendarTaskRowMetadata m_metadata;
+    QComboBox *m_listChoice;
+    QToolButton *m_filterButton;
+    QLineEdit *m_search;
+    QLabel *m_summary;
+    QListWidget *m_rows;
+    QLabel *m_empty;
+    QSize m_scheduleButtonSize;
+    QPointer<QWidget> m_hoveredRow;
+    std::vector<CalendarTaskRowContent> m_rowContents;
+    Date m_rowsNow;
+    std::optional<QString> m_pressedTask;
+    // The row pressed last: Escape over it is the row's own while the list keeps the focus.
+    std::optional<QString> m_lastPressedTask;
+    QPoint m_pressPoint;
+    bool m_dragging = false;
+};
+
+} // namespace ostrel::calendar

@@ -1,0 +1,114 @@
+#pragma once
+
+// What keeps the calendar's task panel and its rows cheap to draw again and again: the panel's
+// rows remembered with every input they depend on and the moment they go stale, the rows' list
+// names and session labels, and a record of task reads that just succeeded. Memory only, main
+// thread only.
+
+#include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
+#include "OstrelKit/Cache/ReadCache.h"
+
+#include <map>
+
+namespace ostrel::calendar {
+
+class CalendarTaskProjection {
+public:
+    struct Key {
+        std::optional<QString> owner;
+        // Stands for the held tasks and sessions: a new one whenever either changes.
+        std::uint64_t recordsRevision = 0;
+        CalendarTaskScope scope;
+        QString query;
+        QSet<QString> followUps;
+        CalendarTaskFilters filters;
+        QString calendarZone;
+        QString calendarLocale;
+        int calendarFirstWeekday = 0;
+        friend bool operator==(const Key &, const Key &) = default;
+    };
+
+    // The records the rows come from, compared with the held ones once per change of content (a
+    // keystroke in the search does not compare thousands of records again); true when they differ.
+    bool setRecords(const std::vector<TaskOut> &tasks, const std::vector<WorkSessionOut> &sessions);
+    // The rows of the held records.
+    const std::vector<TaskOut> &evaluate(const CalendarTaskScope &scope, const QString &query, const QSet<QString> &followUps,
+                                         const CalendarTaskFilters &filters, const std::optional<QString> &owner, Date now,
+                                         const GregorianCalendar &calendar);
+    // Both at once.
+    const std::vector<TaskOut> &evaluate(const std::vector<TaskOut> &tasks, const std::vector<WorkSessionOut> &sessions,
+                                         const CalendarTaskScope &scope, const QString &query, const QSet<QString> &followUps,
+                                         const CalendarTaskFilters &filters, const std::optional<QString> &owner, Date now,
+                                         const GregorianCalendar &calendar);
+
+    const std::vector<TaskOut> &result() const { return m_result; }
+    Date evaluatedAt() const { return m_evaluatedAt; }
+    Date expires() const { return m_expires; }
+    int rebuilds() const { return m_rebuilds; }
+
+private:
+    std::vector<TaskOut> m_tasks;
+    std::vector<WorkSessionOut> m_sessions;
+    std::uint64_t m_recordsRevision = 0;
+    std::optional<Key> m_key;
+    std::vector<TaskOut> m_result;
+    Date m_evaluatedAt = Date::distantPast();
+    Date m_expires = Date::distantPast();
+    int m_rebuilds = 0;
+    // The folded titles of the held tasks: typing into the search folds only the query.
+    std::vector<QString> m_foldedTitles;
+    // Tasks with a planned session ending after m_upcomingSince: the same until the first of
+    // those sessions ends, so a keystroke over the same sessions reads it again.
+    QSet<QString> m_upcoming;
+    std::optional<Date> m_firstUpcomingEnd;
+    std::optional<Date> m_upcomingSince;
+};
+
+class CalendarTaskRowMetadata {
+public:
+    void prepare(const std::optional<QString> &owner);
+    std::optional<QString> listName(std::int64_t listID, const std::vector<TaskListOut> &lists, const std::optional<QString> &owner);
+    std::optional<QString> label(std::optional<Date> date, const std::optional<QString> &owner, const GregorianCalendar &calendar);
+
+    int listBuilds() const { return m_listBuilds; }
+    int labelBuilds() const { return m_labelBuilds; }
+    std::size_t labelCount() const { return m_labels.size(); }
+
+    static constexpr std::size_t kLabelCapacity = 512;
+
+private:
+    std::optional<QString> m_owner;
+    std::vector<TaskListOut> m_lists;
+    std::map<std::int64_t, QString> m_names;
+    std::map<Date, QString> m_labels;
+    QString m_formatScope;
+    int m_formatFirstWeekday = -1;
+    int m_listBuilds = 0;
+    int m_labelBuilds = 0;
+};
+
+class CalendarTaskReadFreshness {
+public:
+    struct Key {
+        QString owner;
+        std::int64_t generation = 0;
+        QString collection;
+        ReadCache::Revision revision;
+        std::int64_t operations = 0;
+        friend bool operator==(const Key &, const Key &) = default;
+    };
+    static constexpr double kFreshFor = 30;
+
+    bool isFresh(const std::optional<Key> &key, Date now) const;
+    void record(const Key &key, Date now);
+    void forget(const std::optional<Key> &key);
+
+private:
+    struct Entry {
+        Key key;
+        Date at;
+    };
+    std::map<QString, Entry> m_entries;
+};
+
+} // namespace ostrel::calendar

@@ -1,0 +1,1245 @@
+#include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
+
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
+#include "OstrelKit/Calendar/CalendarSourceChoice.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
+#include "OstrelKit/Calendar/WorkPlanning.h"
+#include "OstrelKit/Support/AppIdentity.h"
+#include "OstrelKit/Support/SettingsStore.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QtCore/QUrl>
+
+#include <algorithm>
+
+namespace ostrel::calendar {
+
+TasksCalendarModel::Environment TasksCalendarModel::Environment::live()
+{
+    Environment env;
+    env.now = [] { return Date::now(); };
+    env.calendar = [] { return GregorianCalendar::current(); };
+    env.owner = [] { return OpHub::currentAccountScope(); };
+    env.signedIn = [] { return AuthClient::shared().isSignedIn(); };
+    env.accountID = [] { return AuthClient::shared().accountUserID(); };
+    env.serverURL = [] { return AppIdentity::serverURLString(); };
+    env.demo = [] { return AppIdentity::isDemo(); };
+    env.desktopCalendarsEnabled = [] { return SettingsStore::shared().macCalendarsEnabled(); };
+    env.watchedSettingIDs = [] { return SettingsStore::shared().watchedCalendarIDs(); };
+    env.outboxCounters = [] {
+        OpHub &hub = OpHub::shared();
+        return std::array<std::int64_t, 3>{hub.generation(), hub.mutationRevision(), hub.calendarEventRevision()};
+    };
+    env.watchOutbox = [](QObject *context, std::function<void()> changed) {
+        QObject::connect(&OpHub::shared(), &OpHub::revisionsChanged, context, std::move(changed));
+    };
+    // The copies chosen in the calendar settings: a desktop calendar shown through its connected copy.
+    env.sourceChoices = [](const std::optional<QString> &scope) { return CalendarSourceChoice::shared().choices(scope); };
+    env.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
+    env.eventEditingEnabled = [] { return CalendarEventEditingPolicy::isEnabled(); };
+    return env;
+}
+
+TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment)), m_anchorDate(m_env.now())
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    m_observers.emplace_back(center, QStringLiteral("ostrel.calendarEventsChanged"), [this](const Notification &) { calendarEventsChanged(); });
+    m_observers.emplace_back(center, QStringLiteral("ostrel.calendarsChanged"), [this](const Notification &) { calendarsChanged(); });
+    m_observers.emplace_back(center, QStringLiteral("ostrel.authChanged"), [this](const Notification &) { authChanged(); });
+    m_observers.emplace_back(center, QStringLiteral("ostrel.timeZoneChanged"), [this](const Notification &) { timeZoneChanged(); });
+    m_observers.emplace_back(center, QStringLiteral("ostrel.opsDrained"), [this](const Notification &) {
+        if (isActive() && m_planning)
+            requestRefresh();
+    });
+    // An event write queued, delivered or failed: the service's write list the outbox keeps on
+    // disk is taken at once, so that what the grid lays over its events never lags behind (a
+    // cancellation delivered would otherwise show its events again until the next read).
+    if (m_env.watchOutbox && m_env.outboxCounters) {
+        m_seenEventRevision = m_env.outboxCounters()[2];
+        m_env.watchOutbox(this, [this] {
+            const std::int64_t revision = m_env.outboxCounters()[2];
+            if (revision == m_seenEventRevision)
+                return;
+            m_seenEventRevision = revision;
+            if (!isActive())
+                return;
+            if (m_store)
+                m_store->refreshEventWrites(true, false);
+            emitChanged();
+        });
+    }
+    // The one-minute re-read, only while in front and in use.
+    m_minuteTimer.setInterval(60 * 1000);
+    connect(&m_minuteTimer, &QTimer::timeout, this, [this] {
+        if (isActive() && (!m_env.allowsRefresh || m_env.allowsRefresh()))
+            requestRefresh();
+    });
+    m_minuteTimer.start();
+}
+
+TasksCalendarModel::~TasksCalendarModel() = default;
+
+// Inputs ------------------------------------------------------------------------------------
+
+void TasksCalendarModel::setTasks(std::vector<TaskOut> tasks)
+{
+    m_tasks = std::move(tasks);
+    emitChanged();
+}
+
+void TasksCalendarModel::setStandalone(bool standalone)
+{
+    if (m_standalone == standalone)
+        return;
+    m_standalone = standalone;
+    refreshDayHighlight();
+    emitChanged();
+}
+
+void TasksCalendarModel::setViewMode(CalendarViewMode mode)
+{
+    if (m_viewMode == mode)
+        return;
+    m_viewMode = mode;
+    periodChanged();
+    refreshDayHighlight();
+    emitChanged();
+    if (m_searchSelection)
+        revealSearchSelection();
+}
+
+void TasksCalendarModel::setAnchorDate(Date date)
+{
+    m_anchorDate = date;
+    periodChanged();
+    refreshDayHighlight();
+    emitChanged();
+}
+
+void TasksCalendarModel::setSelectedTaskID(std::optional<QString> id)
+{
+    if (m_selectedTaskID == id)
+        return;
+    m_selectedTaskID = std::move(id);
+    // A selected task dismisses the quick-create card.
+    if (m_selectedTaskID)
+        m_creationDraft.reset();
+    emitChanged();
+}
+
+void TasksCalendarModel::setHostActive(bool active)
+{
+    if (m_hostActive == active)
+        return;
+    m_hostActive = active;
+    activityChanged();
+}
+
+void TasksCalendarModel::setAppActive(bool active)
+{
+    if (m_appActive == active)
+        return;
+    m_appActive = active;
+    activityChanged();
+}
+
+void TasksCalendarModel::requestDayHighlight()
+{
+    m_dayHighlightRequest = QUuid::createUuid();
+    refreshDayHighlight();
+}
+
+void TasksCalendarModel::refreshDayHighlight()
+{
+    m_dayHighlight.update(CalendarDayHighlight::Key{calendar().startOfDay(m_anchorDate), m_viewMode, m_dayHighlightRequest,
+                                                    m_standalone && isActive()});
+}
+
+void TasksCalendarModel::activityChanged()
+{
+    refreshDayHighlight();
+    revealSearchSelection();
+    if (!isActive()) {
+        resetDragState();
+        m_creationDraft.reset();
+        clearSlotHover();
+        m_draggingTaskID.reset();
+        m_dragTarget.reset();
+    } else {
+        refreshCalendar();
+    }
+    emitChanged();
+}
+
+void TasksCalendarModel::setCreatingTask(bool creating)
+{
+    if (m_creatingTask == creating)
+        return;
+    m_creatingTask = creating;
+    emitChanged();
+}
+
+void TasksCalendarModel::setPreferences(std::optional<CalendarWorkspacePreferences> preferences)
+{
+    m_preferences = std::move(preferences);
+    emitChanged();
+}
+
+void TasksCalendarModel::setCapture(std::optional<Date> date, int minutes)
+{
+    m_captureDate = date;
+    m_captureMinutes = minutes;
+    emitChanged();
+}
+
+void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *service, CalendarPlanningModel *planning)
+{
+    for (QObject *old : {static_cast<QObject *>(m_store.data()), static_cast<QObject *>(m_service.data()), static_cast<QObject *>(m_planning.data())})
+        if (old)
+            disconnect(old, nullptr, this, nullptr);
+    // Windows read while another (or no) desktop source was attached say nothing about this one.
+    if (m_service != service) {
+        freshLocalCache();
+        m_localCacheCalendar.reset();
+    }
+    m_store = store;
+    m_service = service;
+    m_planning = planning;
+    if (store)
+        connect(store, &CalendarEventStore::changed, this, &TasksCalendarModel::changed);
+    if (planning)
+        connect(planning, &CalendarPlanningModel::changed, this, &TasksCalendarModel::planningChanged);
+    m_planningShown = this->planning() != nullptr;
+    if (service) {
+        connect(service, &CalendarService::storeChanged, this, [this] {
+            freshLocalCache();
+            reloadLocalEvents(false);
+            emitChanged();
+        });
+        connect(service, &CalendarService::authorizationChanged, this, [this] {
+            freshLocalCache();
+            reloadLocalEvents(false);
+            emitChanged();
+        });
+    }
+    requestRefresh();
+}
+
+void TasksCalendarModel::setPlanningNeedsScheduling(bool needs)
+{
+    if (m_planningNeedsScheduling == needs)
+        return;
+    m_planningNeedsScheduling = needs;
+    planningChanged();
+}
+
+CalendarPlanningModel *TasksCalendarModel::planning() const
+{
+    if (!m_planning || (m_planningNeedsScheduling && !m_planning->canSchedule()))
+        return nullptr;
+    return m_planning;
+}
+
+void TasksCalendarModel::planningChanged()
+{
+    // The grid turning into the plain calendar or back ends what the other one had under way:
+    // a drag, a hover and an open card were all made under the other rules.
+    const bool shown = planning() != nullptr;
+    if (shown != m_planningShown) {
+        m_planningShown = shown;
+        resetDragState();
+        m_creationDraft.reset();
+        clearSlotHover();
+        m_draggingAllDayID.reset();
+        m_allDayTarget.reset();
+    }
+    Q_EMIT changed();
+}
+
+void TasksCalendarModel::setSessionScope(std::optional<QString> scope)
+{
+    if (m_sessionScope == scope)
+        return;
+    m_sessionScope = std::move(scope);
+    resetDragState();
+    emitChanged();
+}
+
+void TasksCalendarModel::setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot)
+{
+    m_searchSnapshot = std::move(snapshot);
+    emitChanged();
+}
+
+void TasksCalendarModel::setSearchSelection(std::optional<CalendarSearchSelection> selection)
+{
+    m_searchSelection = std::move(selection);
+    revealSearchSelection();
+}
+
+bool TasksCalendarModel::searchSelectionIsOurs() const
+{
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    return m_searchSelection && owner && m_searchSelection->owner == owner;
+}
+
+bool TasksCalendarModel::searchEventVisible(const TaskCalendarEvent &event) const
+{
+    if (event.macCalendarID)
+        return m_service && m_service->watchedCalendarIDs().contains(*event.macCalendarID);
+    return !event.id.startsWith(QLatin1String("mac:"));
+}
+
+void TasksCalendarModel::revealSearchSelection()
+{
+    // A new selection or a change of activity overtakes a reveal waiting for its second step.
+    const std::uint64_t run = ++m_revealRun;
+    if (!isActive() || !m_searchSelection || !searchSelectionIsOurs())
+        return;
+    if (!searchEventVisible(m_searchSelection->event)) {
+        m_searchSelection.reset();
+        emitChanged();
+        return;
+    }
+    const CalendarSearchSelection selection = *m_searchSelection;
+    setAnchorDate(selection.event.startDate);
+    if (run != m_revealRun)
+        return;
+    if (m_standalone && m_viewMode != CalendarViewMode::day) {
+        // The day opens first; the mode change reveals it.
+        if (m_callbacks.onChangeViewMode)
+            m_callbacks.onChangeViewMode(CalendarViewMode::day);
+        else
+            setViewMode(CalendarViewMode::day);
+        return;
+    }
+    m_searchSnapshot = selection;
+    emitChanged();
+    QTimer::singleShot(0, this, [this, run] { finishSearchReveal(run); });
+}
+
+void TasksCalendarModel::finishSearchReveal(std::uint64_t run)
+{
+    if (run != m_revealRun || !m_searchSelection || !searchSelectionIsOurs() || !searchEventVisible(m_searchSelection->event))
+        return;
+    const TaskCalendarEvent &event = m_searchSelection->event;
+    if (!event.isAllDay) {
+        // The event's hour lands one hour below the top.
+        const auto parts = calendar().components(event.startDate);
+        const int hour = parts ? parts->hour : 0;
+        m_gridScrollRequest = GridScrollRequest{QUuid::createUuid(), std::max(0.0, hourHeight() * (hour - 1))};
+    }
+    m_searchSelection.reset();
+    emitChanged();
+}
+
+// Derived values ----------------------------------------------------------------------------
+
+const Period &TasksCalendarModel::currentPeriod()
+{
+    const GregorianCalendar cal = calendar();
+    const PeriodKey key{m_viewMode, m_anchorDate, cal};
+    return m_periods.value(key, [&] { return makePeriod(m_viewMode, m_anchorDate, cal); });
+}
+
+const std::vector<Date> &TasksCalendarModel::monthGrid(Date dateInMonth)
+{
+    const GregorianCalendar cal = calendar();
+    return m_monthDates.value(PeriodKey{CalendarViewMode::month, dateInMonth, cal}, [&] { return calendarMonthGridDays(dateInMonth, cal); });
+}
+
+std::optional<CalendarEventScope> TasksCalendarModel::serverScope() const
+{
+    if (!m_env.signedIn || !m_env.signedIn())
+        return std::nullopt;
+    const std::optional<QString> account = m_env.accountID ? m_env.accountID() : std::nullopt;
+    if (!account)
+        return std::nullopt;
+    return CalendarEventScope{m_env.serverURL ? m_env.serverURL() : QString(), *account, localCalendarKey(calendar())};
+}
+
+const std::vector<TaskCalendarEvent> &TasksCalendarModel::periodEvents()
+{
+    static const std::vector<TaskCalendarEvent> none;
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    if (!isActive()) {
+        const auto &entries = m_eventProjection.entries();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->first.owner == owner)
+                return it->second;
+        return none;
+    }
+    const GregorianCalendar cal = calendar();
+    const DateInterval range = currentPeriod().range;
+    const QString settingsKey = localCalendarSettingsKey(cal, m_env.desktopCalendarsEnabled && m_env.desktopCalendarsEnabled(),
+                                                         m_env.watchedSettingIDs ? m_env.watchedSettingIDs() : QStringList());
+    EventKey key;
+    key.range = range;
+    key.owner = owner;
+    key.scope = serverScope();
+    if (m_env.outboxCounters) {
+        const auto counters = m_env.outboxCounters();
+        key.generation = counters[0];
+        key.operations = counters[1];
+        key.eventRevision = counters[2];
+    }
+    key.store = m_store ? m_store->projectionRevision() : QUuid();
+    key.local = m_localCache.revision();
+    key.localCalendar = m_localCacheCalendar;
+    key.localSettings = settingsKey;
+    key.canReadMac = m_service && m_service->canReadCalendars();
+    key.macCalendars = m_service ? m_service->watchedCalendarIDs() : QSet<QString>();
+    key.sourceChoices = m_env.sourceChoices ? m_env.sourceChoices(owner) : std::map<QString, std::int64_t>{};
+    key.hiddenSources = m_preferences ? m_preferences->hiddenSources : QSet<QString>();
+    key.sessions = m_planning ? m_planning->sessions() : std::vector<WorkSessionOut>{};
+    if (m_searchSnapshot)
+        key.search = m_searchSnapshot->id;
+    return m_eventProjection.value(key, [&] {
+        GatherInputs in;
+        in.range = range;
+        in.calendar = cal;
+        in.owner = owner;
+        in.scope = key.scope;
+        in.canReadMac = key.canReadMac;
+        in.watched = key.macCalendars;
+        in.localCache = &m_localCache;
+        in.localCacheCalendar = m_localCacheCalendar;
+        in.localSettingsKey = settingsKey;
+        in.store = m_store;
+        in.searchSnapshot = m_searchSnapshot;
+        in.sourceChoices = key.sourceChoices;
+        in.planning = m_planning;
+        if (m_preferences)
+            in.hiddenSources = m_preferences->hiddenSources;
+        return gatherPeriodEvents(in);
+    });
+}
+
+std::vector<TaskCalendarEvent> TasksCalendarModel::eventsIn(const DateInterval &range, const CalendarEventScope &scope)
+{
+    const GregorianCalendar cal = calendar();
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    GatherInputs in;
+    in.range = range;
+    in.calendar = cal;
+    in.owner = owner;
+    in.scope = scope;
+    in.canReadMac = m_service && m_service->canReadCalendars();
+    in.watched = m_service ? m_service->watchedCalendarIDs() : QSet<QString>();
+    in.localSettingsKey = localCalendarSettingsKey(cal, m_env.desktopCalendarsEnabled && m_env.desktopCalendarsEnabled(),
+                                                   m_env.watchedSettingIDs ? m_env.watchedSettingIDs() : QStringList());
+    bool cached = m_localCacheCalendar == in.localSettingsKey;
+    for (Date window : CalendarEventCache::windows(range, cal))
+        cached = cached && m_localCache.holds(window);
+    CalendarEventCache desktop{1};
+    if (cached) {
+        in.localCache = &m_localCache;
+    } else if (in.canReadMac) {
+        desktop.store(m_service->events(range.start, range.end), range, m_env.now());
+        in.localCache = &desktop;
+    }
+    in.localCacheCalendar = in.localSettingsKey;
+    in.store = m_store;
+    in.sourceChoices = m_env.sourceChoices ? m_env.sourceChoices(owner) : std::map<QString, std::int64_t>{};
+    in.planning = m_planning;
+    if (m_preferences)
+        in.hiddenSources = m_preferences->hiddenSources;
+    return gatherPeriodEvents(in);
+}
+
+const std::vector<WorkSessionOut> &TasksCalendarModel::visibleSessions()
+{
+    static const std::vector<WorkSessionOut> none;
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    if (!isActive()) {
+        const auto &entries = m_sessionProjection.entries();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->first.owner == owner)
+                return it->second;
+        return none;
+    }
+    SessionKey key{owner, planning() ? planning()->sessions() : std::vector<WorkSessionOut>{},
+                   m_preferences ? m_preferences->showsPlannedTasks : true};
+    return m_sessionProjection.value(key, [&] { return key.shown ? key.sessions : std::vector<WorkSessionOut>{}; });
+}
+
+const DayContentMap &TasksCalendarModel::overviewContent()
+{
+    static const DayContentMap none;
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    if (!isActive()) {
+        const auto &entries = m_overviewContent.entries();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->first.owner == owner)
+                return it->second;
+        return none;
+    }
+    ContentKey key{owner, currentPeriod().range, calendar(), m_tasks, periodEvents(), visibleSessions(),
+                   m_preferences ? m_preferences->showsDeadlines : true};
+    return m_overviewContent.value(key, [&] { return buildOverviewDayContent(key); });
+}
+
+DayItems TasksCalendarModel::itemsOfDay(int dayIndex)
+{
+    const Period &period = currentPeriod();
+    if (dayIndex < 0 || std::size_t(dayIndex) >= period.days.size())
+        return {};
+    const Date day = period.days[std::size_t(dayIndex)];
+    const std::vector<TaskCalendarEvent> &events = periodEvents();
+    const std::vector<WorkSessionOut> &sessions = visibleSessions();
+    DayItemsInputs in{&m_tasks, &events, &sessions, planning() != nullptr};
+    return dayItems(in, day, calendar());
+}
+
+LoadStatusInputs TasksCalendarModel::loadStatusInputs()
+{
+    return LoadStatusInputs{isActive(), currentPeriod().range, m_store, planning(), m_sessionLoadError};
+}
+
+std::optional<QString> TasksCalendarModel::statusLine()
+{
+    return calendarStatusLine(loadStatusInputs(), calendar());
+}
+
+bool TasksCalendarModel::showsNothingPlannedHint()
+{
+    if (m_standalone || isLoading() || loadErrorMessage() || !periodEvents().empty())
+        return false;
+    const GregorianCalendar cal = calendar();
+    const Period &period = currentPeriod();
+    for (const TaskOut &task : m_tasks)
+        if (task.dueAt)
+            for (Date day : period.days)
+                if (cal.isSameDay(*task.dueAt, day))
+                    return false;
+    return true;
+}
+
+bool TasksCalendarModel::showsCalendarAccessRow() const
+{
+    if (m_standalone || (m_env.demo && m_env.demo()))
+        return false;
+    return m_service && !m_service->authorized();
+}
+
+QString TasksCalendarModel::title()
+{
+    const GregorianCalendar cal = calendar();
+    switch (m_viewMode) {
+    case CalendarViewMode::year: return cal.format(m_anchorDate, QStringLiteral("y"));
+    case CalendarViewMode::month: return cal.format(m_anchorDate, QStringLiteral("MMMMy"));
+    case CalendarViewMode::week:
+    case CalendarViewMode::day: return periodRangeTitle(currentPeriod().days, cal);
+    }
+    return {};
+}
+
+// Navigation ------------------------------------------------------------------------------
+
+void TasksCalendarModel::shiftPeriod(int steps)
+{
+    const GregorianCalendar cal = calendar();
+    const Date start = currentPeriod().range.start;
+    switch (m_viewMode) {
+    case CalendarViewMode::year:
+        setAnchorDate(cal.addingMonths(start, 12L * steps).value_or(start));
+        break;
+    case CalendarViewMode::month:
+        setAnchorDate(cal.addingMonths(cal.date(cal.components(m_anchorDate)->year, cal.components(m_anchorDate)->month, 1).value_or(start), steps)
+                          .value_or(start));
+        break;
+    case CalendarViewMode::week:
+        setAnchorDate(shiftedWeek(start, steps, cal));
+        break;
+    case CalendarViewMode::day:
+        setAnchorDate(cal.addingDays(start, steps).value_or(start));
+        break;
+    }
+}
+
+void TasksCalendarModel::showToday()
+{
+    setAnchorDate(m_env.now());
+}
+
+void TasksCalendarModel::openDate(Date date, CalendarViewMode mode)
+{
+    setAnchorDate(date);
+    if (m_callbacks.onChangeViewMode)
+        m_callbacks.onChangeViewMode(mode);
+}
+
+void TasksCalendarModel::openOrReviewDay(Date day)
+{
+    if (!m_standalone) {
+        if (m_callbacks.onReviewDay)
+            m_callbacks.onReviewDay(day);
+        return;
+    }
+    openDate(day, CalendarViewMode::day);
+}
+
+void TasksCalendarModel::createEventOrOpenDay(Date day)
+{
+    if (m_callbacks.onCreateEvent)
+        m_callbacks.onCreateEvent(nineOClock(day, calendar()));
+    else
+        openDate(day, CalendarViewMode::day);
+}
+
+// Hover, click and quick create --------------------------------------------------------------
+
+void TasksCalendarModel::setSlot(std::optional<GridSlot> slot)
+{
+    if (m_slot == slot)
+        return;
+    m_slot = slot;
+    Q_EMIT slotChanged();
+}
+
+void TasksCalendarModel::clearSlotHover()
+{
+    m_lastComputed.reset();
+    setSlot(std::nullopt);
+}
+
+void TasksCalendarModel::gridHoverMoved(double x, double y, double dayWidth)
+{
+    if (m_panelTransfer)
+        return;
+    std::optional<GridSlot> candidate;
+    if (!(x <= grid::gutter) && !m_creationDraft && !(m_selectedTaskID && !planning())) {
+        const int day = calendarDayIndex(int(currentPeriod().days.size()), x - grid::gutter, dayWidth);
+        candidate = GridSlot{day, emptyGridMinute(y, hourHeight())};
+    }
+    if (candidate == m_lastComputed)
+        return;
+    m_lastComputed = candidate;
+    std::optional<GridSlot> shown;
+    if (candidate) {
+        ++m_occupancyTests;
+        if (isSlotFree(itemsOfDay(candidate->day), candidate->minute, calendar()))
+            shown = candidate;
+    }
+    setSlot(shown);
+}
+
+void TasksCalendarModel::gridHoverEnded()
+{
+    if (!m_lastComputed && !m_slot)
+        return;
+    clearSlotHover();
+}
+
+void TasksCalendarModel::gridClicked(double x, double y, double dayWidth)
+{
+    // A selected event or a new time under review takes the click: nothing is created.
+    if (m_selectedEventID || m_eventTimeProposal)
+        return;
+    if (m_selectedTaskID && !planning()) {
+        if (m_callbacks.onDeselect)
+            m_callbacks.onDeselect();
+        return;
+    }
+    if (x <= grid::gutter)
+        return;
+    const Period &period = currentPeriod();
+    if (period.days.empty())
+        return;
+    const int index = calendarDayIndex(int(period.days.size()), x - grid::gutter, dayWidth);
+    const GregorianCalendar cal = calendar();
+    const DayItems items = itemsOfDay(index);
+    const std::vector<CalendarMath::Block> blocks = dayLayoutBlocks(items, cal);
+    const QHash<QString, CalendarMath::Lane> lanes = CalendarMath::lanes(blocks);
+    const QPointF local(x - grid::gutter - index * dayWidth, y);
+    for (const CalendarMath::Block &block : blocks) {
+        const auto lane = lanes.contains(block.id) ? std::optional(lanes.value(block.id)) : std::nullopt;
+        if (itemFrame(int(block.start), int(block.end), lane, dayWidth, hourHeight()).contains(local))
+            return;   // the click belongs to the item
+    }
+    const int minute = emptyGridMinute(y, hourHeight());
+    if (planning()) {
+        const Date date = dateAtMinute(period.days[std::size_t(index)], minute, cal);
+        if (m_callbacks.onPlaceTask && m_callbacks.onPlaceTask(date)) {
+            m_creationDraft.reset();
+            emitChanged();
+        } else if (m_callbacks.onCreateEvent) {
+            m_callbacks.onCreateEvent(date);
+        } else if (m_callbacks.onStartCapture) {
+            m_callbacks.onStartCapture(date);
+        }
+        return;
+    }
+    // Without a way to create the task the card would only swallow what is typed: none opens.
+    if (!m_callbacks.onCreateTask)
+        return;
+    if (!m_creationDraft)
+        m_creationTitle.clear();
+    m_creationDraft = CreationDraft{QUuid::createUuid(), index, minute};
+    clearSlotHover();
+    emitChanged();
+}
+
+void TasksCalendarModel::setCreationTitle(const QString &title)
+{
+    m_creationTitle = title;
+}
+
+Date TasksCalendarModel::creationDate(const CreationDraft &draft)
+{
+    const Period &period = currentPeriod();
+    const std::size_t index = std::min<std::size_t>(std::size_t(std::max(draft.day, 0)), period.days.empty() ? 0 : period.days.size() - 1);
+    if (period.days.empty())
+        return m_anchorDate;
+    return dateAtMinute(period.days[index], draft.minute, calendar());
+}
+
+static QString trimmedSpacesAndTabs(const QString &text)
+{
+    int start = 0;
+    int end = int(text.size());
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+bool TasksCalendarModel::canSubmitCreation() const
+{
+    return !m_creatingTask && !trimmedSpacesAndTabs(m_creationTitle).isEmpty() && m_callbacks.onCreateTask;
+}
+
+void TasksCalendarModel::submitCreation()
+{
+    if (!m_creationDraft)
+        return;
+    const QString title = trimmedSpacesAndTabs(m_creationTitle);
+    if (m_creatingTask || title.isEmpty() || !m_callbacks.onCreateTask)
+        return;
+    // A draft left over from another period names no day of this one: nothing is created.
+    if (std::size_t(m_creationDraft->day) >= currentPeriod().days.size()) {
+        m_creationDraft.reset();
+        emitChanged();
+        return;
+    }
+    const Date date = creationDate(*m_creationDraft);
+    m_creationDraft.reset();
+    m_creationTitle.clear();
+    m_callbacks.onCreateTask(title, date);
+    emitChanged();
+}
+
+void TasksCalendarModel::cancelCreation()
+{
+    if (!m_creationDraft)
+        return;
+    m_creationDraft.reset();
+    emitChanged();
+}
+
+// Drags --------------------------------------------------------------------------------------
+
+void TasksCalendarModel::taskBlockDragChanged(const TaskOut &task, double x, double y)
+{
+    const Period &period = currentPeriod();
+    m_draggingTaskID = task.id;
+    m_dragTarget = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), planning() != nullptr, std::nullopt});
+    emitChanged();
+}
+
+void TasksCalendarModel::taskBlockDragEnded(const TaskOut &task, double x, double y)
+{
+    const Period &period = currentPeriod();
+    const GridSlot slot = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), planning() != nullptr, std::nullopt});
+    m_draggingTaskID.reset();
+    m_dragTarget.reset();
+    emitChanged();
+    if (period.days.empty())
+        return;
+    const Date date = dateAtMinute(period.days[std::size_t(slot.day)], slot.minute, calendar());
+    if (task.dueAt && *task.dueAt == date)
+        return;
+    if (m_callbacks.onReschedule)
+        m_callbacks.onReschedule(task, date);
+}
+
+void TasksCalendarModel::taskBlockDragCancelled()
+{
+    m_draggingTaskID.reset();
+    m_dragTarget.reset();
+    emitChanged();
+}
+
+void TasksCalendarModel::allDayDragChanged(const TaskOut &task, double x)
+{
+    if (planning())
+        return;
+    const std::size_t n = currentPeriod().days.size();
+    m_draggingAllDayID = task.id;
+    m_allDayTarget = calendarDayIndex(int(n), x, n ? std::max(1.0, m_laneWidth / double(n)) : 1.0);
+    emitChanged();
+}
+
+void TasksCalendarModel::allDayDragEnded(const TaskOut &task, double x)
+{
+    if (planning())
+        return;
+    const Period &period = currentPeriod();
+    const std::size_t n = period.days.size();
+    m_draggingAllDayID.reset();
+    m_allDayTarget.reset();
+    emitChanged();
+    if (!n)
+        return;
+    const int index = calendarDayIndex(int(n), x, std::max(1.0, m_laneWidth / double(n)));
+    if (const std::optional<Date> due = allDayDropDue(task, period.days[std::size_t(index)], calendar()))
+        if (m_callbacks.onReschedule)
+            m_callbacks.onReschedule(task, *due);
+}
+
+bool TasksCalendarModel::transferIsOurs(const CalendarTaskTransfer &transfer) const
+{
+    if (!m_env.signedIn || !m_env.signedIn())
+        return false;
+    const std::optional<QString> account = m_env.accountID ? m_env.accountID() : std::nullopt;
+    const QString server = m_env.serverURL ? m_env.serverURL() : QString();
+    return account && transfer.account == *account && QUrl(transfer.server) == QUrl(server);
+}
+
+std::optional<TaskOut> TasksCalendarModel::openTask(const QString &taskID) const
+{
+    for (const TaskOut &task : m_tasks)
+        if (task.id == taskID && !task.done)
+            return task;
+    return std::nullopt;
+}
+
+void TasksCalendarModel::panelDragMovedOnGrid(const CalendarTaskTransfer &transfer, double x, double y)
+{
+    m_panelTransfer = transfer;
+    if (!isActive() || x < grid::gutter) {
+        setSlot(std::nullopt);
+        return;
+    }
+    const std::optional<TaskOut> task = openTask(transfer.taskID);
+    std::optional<int> minutes;
+    if (task && planning())
+        minutes = defaultSessionMinutes(*task, planning()->sessionsForTask(task->id), m_env.now());
+    setSlot(gridSlot(x, y, SlotInputs{currentPeriod().days.size(), m_laneWidth, hourHeight(), planning() != nullptr, minutes}));
+}
+
+bool TasksCalendarModel::dropTaskOnGrid(const CalendarTaskTransfer &transfer, double x, double y)
+{
+    m_panelTransfer.reset();
+    if (!isActive() || x < grid::gutter || !transferIsOurs(transfer))
+        return false;
+    const std::optional<TaskOut> task = openTask(transfer.taskID);
+    if (!task)
+        return false;
+    const Period &period = currentPeriod();
+    if (period.days.empty())
+        return false;
+    std::optional<int> minutes;
+    if (planning())
+        minutes = defaultSessionMinutes(*task, planning()->sessionsForTask(task->id), m_env.now());
+    const GridSlot slot = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), planning() != nullptr, minutes});
+    const Date date = dateAtMinute(period.days[std::size_t(slot.day)], slot.minute, calendar());
+    return m_callbacks.onDropTask && m_callbacks.onDropTask(transfer, date);
+}
+
+bool TasksCalendarModel::dropTaskOnOverview(const CalendarTaskTransfer &transfer, Date day)
+{
+    m_panelTransfer.reset();
+    const bool overview = m_viewMode == CalendarViewMode::year || m_viewMode == CalendarViewMode::month;
+    bool accepted = false;
+    if (m_standalone && isActive() && overview && transferIsOurs(transfer)) {
+        if (const std::optional<TaskOut> task = openTask(transfer.taskID)) {
+            const GregorianCalendar cal = calendar();
+            const DayContentMap &content = overviewContent();
+            const auto it = content.find(cal.startOfDay(day));
+            const DayContent dayContent = it == content.end() ? DayContent{} : it->second;
+            const std::vector<WorkSessionOut> sessions = planning() ? planning()->sessionsForTask(task->id) : std::vector<WorkSessionOut>{};
+            const int minutes = defaultSessionMinutes(*task, sessions, m_env.now());
+            if (m_callbacks.onDropTask) {
+                const Date start = firstFreeSessionStart(day, minutes, dayContent.events, dayContent.sessions, cal);
+                accepted = m_callbacks.onDropTask(transfer, start);
+            }
+        }
+    }
+    setOverviewDropDay(std::nullopt);
+    return accepted;
+}
+
+void TasksCalendarModel::setOverviewDropDay(std::optional<Date> day)
+{
+    if (m_overviewDropDay == day)
+        return;
+    m_overviewDropDay = day;
+    emitChanged();
+}
+
+// Sessions and events moved on the grid ---------------------------------------------------------
+
+std::optional<CalendarGridPosition> TasksCalendarModel::gridPosition(QPointF point, const QRectF &visible, double canvasWidth)
+{
+    if (!isActive())
+        return std::nullopt;
+    const QRectF canvas(0, 0, canvasWidth, grid::height(m_standalone));
+    // Edges count as inside: the grid's bottom edge is minute 1440.
+    const auto within = [](const QRectF &r, QPointF p) { return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom(); };
+    if (!within(canvas, point) || !within(visible, point))
+        return std::nullopt;
+    if (point.x() < grid::gutter)
+        return std::nullopt;
+    const Period &period = currentPeriod();
+    if (period.days.empty())
+        return std::nullopt;
+    const double dayWidth = std::max(1.0, (canvasWidth - grid::gutter) / double(period.days.size()));
+    const int index = calendarDayIndex(int(period.days.size()), point.x() - grid::gutter, dayWidth);
+    const double minute = std::clamp(point.y() / hourHeight() * 60.0, 0.0, 1440.0);
+    return CalendarGridPosition{period.days[std::size_t(index)], minute};
+}
+
+bool TasksCalendarModel::canEditSession(const WorkSessionOut &session) const
+{
+    if (!isActive() || !planning() || !planning()->canSchedule())
+        return false;
+    if (session.state != WorkSessionState::planned || !m_sessionScope)
+        return false;
+    const auto task = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == session.taskID; });
+    if (task == m_tasks.end() || task->done)
+        return false;
+    const std::optional<WorkSessionSyncState> state = planning()->sessionState(session.id);
+    return state != WorkSessionSyncState::failed && state != WorkSessionSyncState::conflict;
+}
+
+bool TasksCalendarModel::sessionStartsOn(const WorkSessionOut &session, Date day) const
+{
+    return calendar().isSameDay(session.startsAt, day);
+}
+
+bool TasksCalendarModel::endsWithinDay(Date end, Date day) const
+{
+    const std::optional<DateInterval> interval = WorkPlanning::dayInterval(day, calendar());
+    return interval && end <= interval->end;
+}
+
+bool TasksCalendarModel::sessionDragBegan(const WorkSessionOut &session, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position)
+{
+    if (!canEditSession(session) || m_panelTransfer || !m_sessionScope || !position)
+        return false;
+    m_sessionDrag.begin(CalendarSessionGesture{session, kind, *position, *m_sessionScope, calendar()});
+    clearSlotHover();
+    emitChanged();
+    return true;
+}
+
+void TasksCalendarModel::sessionDragChanged(const std::optional<CalendarGridPosition> &position)
+{
+    if (!m_sessionDrag.sessionID())
+        return;
+    m_sessionDrag.update(position);
+    emitChanged();
+}
+
+void TasksCalendarModel::sessionDragEnded()
+{
+    const std::optional<CalendarSessionEditIntent> intent = m_sessionDrag.preview();
+    m_sessionDrag.reset();
+    m_panelTransfer.reset();
+    emitChanged();
+    if (intent && m_callbacks.onEditSession)
+        m_callbacks.onEditSession(*intent);
+}
+
+void TasksCalendarModel::cancelSessionDrag()
+{
+    resetDragState();
+    emitChanged();
+}
+
+void TasksCalendarModel::completeSessionTask(const WorkSessionOut &session)
+{
+    if (m_callbacks.onCompleteTask)
+        m_callbacks.onCompleteTask(session.taskID);
+}
+
+void TasksCalendarModel::editSessionTime(const WorkSessionOut &session)
+{
+    if (m_callbacks.onOpenSessionEditor)
+        m_callbacks.onOpenSessionEditor(session);
+}
+
+void TasksCalendarModel::removeSession(const WorkSessionOut &session)
+{
+    if (m_callbacks.onRemoveSession)
+        m_callbacks.onRemoveSession(session.id);
+}
+
+bool TasksCalendarModel::canDragEvent(const TaskCalendarEvent &event) const
+{
+    if (!m_standalone || !isActive() || !(m_env.eventEditingEnabled && m_env.eventEditingEnabled()))
+        return false;
+    return event.canEditTime && !event.isAllDay && event.serverID.has_value();
+}
+
+bool TasksCalendarModel::eventDragBegan(const TaskCalendarEvent &event, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position)
+{
+    if (!canDragEvent(event) || m_panelTransfer || m_sessionDrag.sessionID() || !position)
+        return false;
+    m_eventDrag.setEvent(event);
+    m_eventDrag.setOwner(m_env.owner ? m_env.owner() : std::nullopt);
+    m_eventDrag.setGesture(CalendarTimeGesture{event.startDate, event.endDate, kind, *position, calendar()});
+    m_eventDrag.setRange(m_eventDrag.rangeAt(*position));
+    clearSlotHover();
+    emitChanged();
+    return true;
+}
+
+void TasksCalendarModel::eventDragChanged(const std::optional<CalendarGridPosition> &position)
+{
+    if (!m_eventDrag.isActive())
+        return;
+    m_eventDrag.setRange(position ? m_eventDrag.rangeAt(*position) : std::nullopt);
+    emitChanged();
+}
+
+void TasksCalendarModel::eventDragEnded()
+{
+    if (!m_eventDrag.isActive())
+        return;
+    m_eventTimeProposal = m_eventDrag.finish(m_env.owner ? m_env.owner() : std::nullopt);
+    emitChanged();
+}
+
+void TasksCalendarModel::eventDragCancelled()
+{
+    m_eventDrag.reset();
+    emitChanged();
+}
+
+void TasksCalendarModel::closeEventTimeProposal()
+{
+    if (!m_eventTimeProposal)
+        return;
+    m_eventTimeProposal.reset();
+    emitChanged();
+}
+
+// Events ---------------------------------------------------------------------------------------
+
+QString TasksCalendarModel::eventSelectionKey(const TaskCalendarEvent &event, Date day)
+{
+    return event.id + QLatin1Char('@') + shortestDecimal(day.unixSeconds());
+}
+
+void TasksCalendarModel::selectEvent(const TaskCalendarEvent &event, Date day)
+{
+    m_searchSnapshot.reset();
+    m_selectedEventID = eventSelectionKey(event, day);
+    emitChanged();
+}
+
+void TasksCalendarModel::clearEventSelection()
+{
+    if (!m_selectedEventID)
+        return;
+    m_selectedEventID.reset();
+    emitChanged();
+}
+
+void TasksCalendarModel::setEventEditorContext(std::optional<CalendarEventEditContext> context)
+{
+    if (!context && !m_eventEditorContext)
+        return;
+    m_eventEditorContext = std::move(context);
+    ++m_eventEditorRevision;
+    emitChanged();
+}
+
+void TasksCalendarModel::setEventCancellationContext(std::optional<CalendarEventEditContext> context)
+{
+    if (!context && !m_eventCancellationContext)
+        return;
+    m_eventCancellationContext = std::move(context);
+    ++m_eventCancellationRevision;
+    emitChanged();
+}
+
+void TasksCalendarModel::setEventEditorPresented(bool presented)
+{
+    if (!presented)
+        setEventEditorContext(std::nullopt);
+}
+
+void TasksCalendarModel::setEventCancellationPresented(bool presented)
+{
+    if (!presented)
+        setEventCancellationContext(std::nullopt);
+}
+
+// Refresh and reactions ------------------------------------------------------------------------
+
+void TasksCalendarModel::freshLocalCache()
+{
+    m_localCache = CalendarEventCache(64);
+}
+
+void TasksCalendarModel::requestRefresh(bool force)
+{
+    if (force)
+        m_forceRefresh = true;
+    m_refreshID = QUuid::createUuid();
+    refreshCalendar();
+    Q_EMIT refreshIDChanged();
+}
+
+void TasksCalendarModel::reloadLocalEvents(bool force)
+{
+    if (!isActive() || !m_service)
+        return;
+    const GregorianCalendar cal = calendar();
+    const QString settingsKey = localCalendarSettingsKey(cal, m_env.desktopCalendarsEnabled && m_env.desktopCalendarsEnabled(),
+                                                         m_env.watchedSettingIDs ? m_env.watchedSettingIDs() : QStringList());
+    if (m_localCacheCalendar != settingsKey) {
+        freshLocalCache();
+        m_localCacheCalendar = settingsKey;
+    }
+    const Date now = m_env.now();
+    const DateInterval range = currentPeriod().range;
+    for (Date window : CalendarEventCache::windows(range, cal)) {
+        if (!force) {
+            // A load time ahead of now (the clock was set back) is no proof of freshness.
+            const std::optional<Date> loaded = m_localCache.loadedAt(window);
+            const double age = loaded ? now.secondsSince(*loaded) : -1;
+            if (loaded && age >= 0 && age < 300)
+                continue;
+        }
+        const Date end = cal.addingDays(window, 28).value_or(window.addingSeconds(28 * 86400.0));
+        std::vector<TaskCalendarEvent> events;
+        if (m_service && m_service->canReadCalendars())
+            events = m_service->events(window, end);
+        m_localCache.store(std::move(events), DateInterval{window, end}, now);
+    }
+}
+
+void TasksCalendarModel::refreshCalendar()
+{
+    if (!isActive())
+        return;
+    const bool force = m_forceRefresh;
+    m_forceRefresh = false;
+    reloadLocalEvents(force);
+    m_sessionLoadError.reset();
+    const bool serverUsable = m_env.signedIn && m_env.signedIn() && !(m_env.demo && m_env.demo())
+        && QUrl(m_env.serverURL ? m_env.serverURL() : QString()).isValid() && !(m_env.serverURL ? m_env.serverURL() : QString()).isEmpty();
+    if (!serverUsable) {
+        if (m_store)
+            m_store->reset();
+        emitChanged();
+        return;
+    }
+    const DateInterval range = currentPeriod().range;
+    const std::optional<CalendarEventScope> scope = serverScope();
+    if (m_store && scope)
+        m_store->setScope(*scope);
+    if (m_store)
+        m_store->refreshEventWrites(true, force);
+    if (m_planning) {
+        m_planning->setRange(range);
+        m_planning->reload();
+        m_planning->loadSessions(force);
+    }
+    if (m_store && scope)
+        m_store->load(range, *scope, force);
+    emitChanged();
+}
+
+void TasksCalendarModel::resetDragState()
+{
+    m_draggingTaskID.reset();
+    m_dragTarget.reset();
+    // Only clears: a moved event waiting for review is dropped, never written.
+    m_eventDrag.reset();
+    m_eventTimeProposal.reset();
+    if (m_sessionDrag.sessionID()) {
+        m_sessionDrag.reset();
+        m_panelTransfer.reset();
+    }
+}
+
+void TasksCalendarModel::periodChanged()
+{
+    const DateInterval range = currentPeriod().range;
+    if (m_lastRange && *m_lastRange == range)
+        return;
+    m_lastRange = range;
+    resetDragState();
+    if (m_searchSnapshot && !(m_searchSnapshot->event.startDate < range.end && m_searchSnapshot->event.endDate > range.start))
+        m_searchSnapshot.reset();
+    m_selectedEventID.reset();
+    m_creationDraft.reset();
+    clearSlotHover();
+    m_draggingAllDayID.reset();
+    m_allDayTarget.reset();
+    refreshCalendar();
+}
+
+void TasksCalendarModel::timeZoneChanged()
+{
+    freshLocalCache();
+    requestRefresh();
+    emitChanged();
+}
+
+void TasksCalendarModel::calendarsChanged()
+{
+    m_selectedEventID.reset();
+    m_searchSnapshot.reset();
+    freshLocalCache();
+    reloadLocalEvents(true);
+    if (!m_standalone && m_store)
+        m_store->reset();
+    requestRefresh();
+    emitChanged();
+}
+
+void TasksCalendarModel::authChanged()
+{
+    m_selectedEventID.reset();
+    m_searchSnapshot.reset();
+    // A sheet opened for the former account closes; the emit below tells the view.
+    if (m_eventEditorContext) {
+        m_eventEditorContext.reset();
+        ++m_eventEditorRevision;
+    }
+    if (m_eventCancellationContext) {
+        m_eventCancellationContext.reset();
+        ++m_eventCancellationRevision;
+    }
+    if (m_store)
+        m_store->reset();
+    if (m_planning)
+        m_planning->reset();
+    requestRefresh();
+    emitChanged();
+    // A selection that waited for its account is shown once that account is back.
+    if (m_searchSelection)
+        revealSearchSelection();
+}
+
+void TasksCalendarModel::calendarEventsChanged()
+{
+    if (!isActive())
+        return;
+    requestRefresh(true);
+    if (m_store)
+        m_store->refreshEventWrites(true, true);
+}
+
+} // namespace ostrel::calendar

@@ -1,0 +1,374 @@
+#pragma once
+
+// The calendar beside the task list and alone on the Calendar page, as a model: its inputs from
+// the host, the state it keeps (memos of periods, events, sessions and overview content; hover,
+// quick-create and drag state), the period refresh and its reactions, and every intent it hands
+// back through the host's callbacks. The widgets only draw its snapshots and forward pointer
+// input. Main thread only.
+
+#include "Ostrel/CalendarBoard/Board/CalendarDayHighlight.h"
+#include "Ostrel/CalendarBoard/Board/CalendarDragStates.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventGathering.h"
+#include "Ostrel/CalendarBoard/Board/CalendarLoadStatus.h"
+#include "Ostrel/CalendarBoard/Board/CalendarOverview.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPeriods.h"
+#include "Ostrel/CalendarBoard/Board/CalendarRenderMemo.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridLayout.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Models/CalendarEventEditContext.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtCore/QUuid>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ostrel::calendar {
+
+// What a task carried from the task panel names.
+struct CalendarTaskTransfer {
+    QString taskID;
+    QString server;
+    QString account;
+    friend bool operator==(const CalendarTaskTransfer &, const CalendarTaskTransfer &) = default;
+};
+
+struct CalendarWorkspacePreferences {
+    QSet<QString> hiddenSources;
+    bool showsPlannedTasks = true;
+    bool showsDeadlines = true;
+};
+
+class TasksCalendarModel : public QObject {
+    Q_OBJECT
+public:
+    // Where the model reads the world; live() reads the program's services.
+    struct Environment {
+        std::function<Date()> now;
+        std::function<GregorianCalendar()> calendar;
+        std::function<std::optional<QString>()> owner;   // the current account scope key
+        std::function<bool()> signedIn;
+        std::function<std::optional<QString>()> accountID;
+        std::function<QString()> serverURL;
+        std::function<bool()> demo;
+        std::function<bool()> desktopCalendarsEnabled;
+        std::function<QStringList()> watchedSettingIDs;
+        std::function<std::array<std::int64_t, 3>()> outboxCounters;   // generation, mutations, event revision
+        // Calls the function, in `context`, whenever those counters may have moved.
+        std::function<void(QObject *context, std::function<void()>)> watchOutbox;
+        std::function<std::map<QString, std::int64_t>(const std::optional<QString> &)> sourceChoices;
+        std::function<bool()> allowsRefresh;
+        // Whether the account may change its connected calendars' events from here.
+        std::function<bool()> eventEditingEnabled;
+        static Environment live();
+    };
+
+    struct Callbacks {
+        std::function<void(const QString &)> onSelectTask;
+        std::function<void(const TaskOut &, Date)> onReschedule;
+        std::function<void(CalendarViewMode)> onChangeViewMode;
+        std::function<void(const QString &, Date)> onCreateTask;
+        std::function<void()> onDeselect;
+        std::function<bool(Date)> onPlaceTask;
+        std::function<bool(const CalendarTaskTransfer &, Date)> onDropTask;
+        std::function<void(Date)> onCreateEvent;
+        std::function<void(Date)> onStartCapture;
+        std::function<void(Date)> onReviewDay;
+        std::function<void()> onExit;
+        std::function<void(const CalendarSessionEditIntent &)> onEditSession;
+        std::function<void(const QString &)> onRemoveSession;
+        std::function<void(const WorkSessionOut &)> onOpenSessionEditor;
+        std::function<void(const QString &)> onCompleteTask;
+    };
+
+    explicit TasksCalendarModel(Environment environment, QObject *parent = nullptr);
+    ~TasksCalendarModel() override;
+
+    // Inputs from the host ------------------------------------------------------------------
+    void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
+    const Callbacks &callbacks() const { return m_callbacks; }
+    void setTasks(std::vector<TaskOut> tasks);
+    const std::vector<TaskOut> &tasks() const { return m_tasks; }
+    void setStandalone(bool standalone);
+    bool standalone() const { return m_standalone; }
+    void setViewMode(CalendarViewMode mode);
+    CalendarViewMode viewMode() const { return m_viewMode; }
+    void setAnchorDate(Date date);
+    Date anchorDate() const { return m_anchorDate; }
+    void setSelectedTaskID(std::optional<QString> id);
+    const std::optional<QString> &selectedTaskID() const { return m_selectedTaskID; }
+    void setHostActive(bool active);
+    void setAppActive(bool active);
+    bool isActive() const { return m_hostActive && m_appActive; }
+    // The anchor day's flash: a new request flashes it again.
+    void requestDayHighlight();
+    CalendarDayHighlight &dayHighlight() { return m_dayHighlight; }
+    void setCreatingTask(bool creating);
+    bool creatingTask() const { return m_creatingTask; }
+    void setPreferences(std::optional<CalendarWorkspacePreferences> preferences);
+    const std::optional<CalendarWorkspacePreferences> &preferences() const { return m_preferences; }
+    void setCapture(std::optional<Date> date, int minutes);
+    std::optional<Date> captureDate() const { return m_captureDate; }
+    int captureMinutes() const { return m_captureMinutes; }
+    void setSources(CalendarEventStore *store, CalendarService *service, CalendarPlanningModel *planning);
+    // Beside the task list the grid plans only for an account whose service plans work; for any
+    // other it is the plain calendar, whose empty slots open the quick-create card.
+    void setPlanningNeedsScheduling(bool needs);
+    // The planning the grid works with: none while it needs scheduling that the account lacks.
+    CalendarPlanningModel *planning() const;
+    // The attached model, which the grid keeps reading either way (it tells when planning comes).
+    CalendarPlanningModel *planningSource() const { return m_planning; }
+    void setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot);
+    bool hasSearchSnapshot() const { return m_searchSnapshot.has_value(); }
+    // An event picked in search: the calendar moves to it, shows it before the stores have
+    // read it, scrolls the grid to its hour and then clears the request. A selection made under
+    // another account, or while signed out, waits untouched.
+    void setSearchSelection(std::optional<CalendarSearchSelection> selection);
+    const std::optional<CalendarSearchSelection> &searchSelection() const { return m_searchSelection; }
+    // Where the time grid is asked to scroll, once per id.
+    struct GridScrollRequest {
+        QUuid id;
+        double offset = 0;
+    };
+    const std::optional<GridScrollRequest> &gridScrollRequest() const { return m_gridScrollRequest; }
+    // The account scope the shown work sessions belong to; a change ends every drag.
+    void setSessionScope(std::optional<QString> scope);
+    const std::optional<QString> &sessionScope() const { return m_sessionScope; }
+
+    // Derived values ------------------------------------------------------------------------
+    GregorianCalendar calendar() const { return m_env.calendar(); }
+    const Environment &environment() const { return m_env; }
+    const Period &currentPeriod();
+    const std::vector<Date> &monthGrid(Date dateInMonth);
+    const std::vector<TaskCalendarEvent> &periodEvents();
+    // The events of any range gathered as the period's are (a placement's days may lie outside
+    // the period); the desktop's are read when the local cache does not hold the range.
+    std::vector<TaskCalendarEvent> eventsIn(const DateInterval &range, const CalendarEventScope &scope);
+    CalendarService *calendarService() const { return m_service; }
+    const std::vector<WorkSessionOut> &visibleSessions();
+    const DayContentMap &overviewContent();
+    DayItems itemsOfDay(int dayIndex);
+    LoadStatusInputs loadStatusInputs();
+    bool isLoading() { return calendar::isLoading(loadStatusInputs()); }
+    std::optional<QString> loadErrorMessage() { return calendar::loadErrorMessage(loadStatusInputs()); }
+    std::optional<QString> statusLine();
+    bool showsNothingPlannedHint();
+    // Beside the tasks: the desktop's calendars may not be read (never in the demo build).
+    bool showsCalendarAccessRow() const;
+    QString title();
+    double hourHeight() const { return grid::hourHeight(m_standalone); }
+    std::size_t gatherCount() const { return m_eventProjection.computations(); }
+    std::size_t overviewBuildCount() const { return m_overviewContent.computations(); }
+
+    // Navigation -----------------------------------------------------------------------------
+    void shiftPeriod(int steps);   // weeks in week and day mode, months, years
+    void showToday();
+    void openDate(Date date, CalendarViewMode mode);
+    void openOrReviewDay(Date day);
+    void createEventOrOpenDay(Date day);
+
+    // Time grid: hover, click and the quick-create card ----------------------------------------
+    std::optional<GridSlot> hoverSlot() const { return m_slot; }
+    std::optional<GridSlot> lastComputedSlot() const { return m_lastComputed; }
+    std::size_t occupancyTests() const { return m_occupancyTests; }
+    void gridHoverMoved(double x, double y, double dayWidth);
+    void gridHoverEnded();
+    void gridClicked(double x, double y, double dayWidth);
+    const std::optional<CreationDraft> &creationDraft() const { return m_creationDraft; }
+    const QString &creationTitle() const { return m_creationTitle; }
+    void setCreationTitle(const QString &title);
+    Date creationDate(const CreationDraft &draft);
+    bool canSubmitCreation() const;
+    void submitCreation();
+    void cancelCreation();
+
+    // Task block drag onto another slot -----------------------------------------------------
+    void setLaneWidth(double width) { m_laneWidth = width; }
+    double laneWidth() const { return m_laneWidth; }
+    const std::optional<QString> &draggingTaskID() const { return m_draggingTaskID; }
+    const std::optional<GridSlot> &dragTarget() const { return m_dragTarget; }
+    void taskBlockDragChanged(const TaskOut &task, double x, double y);
+    void taskBlockDragEnded(const TaskOut &task, double x, double y);
+    void taskBlockDragCancelled();
+
+    // All-day lane chip drag (x from the first day column).
+    const std::optional<QString> &draggingAllDayID() const { return m_draggingAllDayID; }
+    std::optional<int> allDayTarget() const { return m_allDayTarget; }
+    void allDayDragChanged(const TaskOut &task, double x);
+    void allDayDragEnded(const TaskOut &task, double x);
+
+    // A task carried from the task panel, dropped at a grid point or on an overview day. The drop
+    // is refused unless it names the signed-in server and account and a shown open task.
+    bool transferIsOurs(const CalendarTaskTransfer &transfer) const;
+    std::optional<TaskOut> openTask(const QString &taskID) const;
+    void panelDragMovedOnGrid(const CalendarTaskTransfer &transfer, double x, double y);
+    // Whether a task carried from the panel is over the grid.
+    bool carriesPanelTask() const { return m_panelTransfer.has_value(); }
+    bool dropTaskOnGrid(const CalendarTaskTransfer &transfer, double x, double y);
+    bool dropTaskOnOverview(const CalendarTaskTransfer &transfer, Date day);
+    const std::optional<Date> &overviewDropDay() const { return m_overviewDropDay; }
+    void setOverviewDropDay(std::optional<Date> day);
+
+    // Work sessions and events moved on the grid ---------------------------------------------
+    // A canvas point (y from midnight) to a grid position: none outside the visible part of the
+    // grid, in the hour gutter, or while the calendar is not in use.
+    std::optional<CalendarGridPosition> gridPosition(QPointF point, const QRectF &visible, double canvasWidth);
+    bool canEditSession(const WorkSessionOut &session) const;
+    // Whether the column of `day` carries the session's start (end) edge.
+    bool sessionStartsOn(const WorkSessionOut &session, Date day) const;
+    bool sessionEndsOn(const WorkSessionOut &session, Date day) const { return endsWithinDay(session.endsAt, day); }
+    bool endsWithinDay(Date end, Date day) const;
+    const CalendarSessionDragState &sessionDrag() const { return m_sessionDrag; }
+    bool sessionDragBegan(const WorkSessionOut &session, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position);
+    void sessionDragChanged(const std::optional<CalendarGridPosition> &position);
+    void sessionDragEnded();
+    // Escape while a session is held: every drag state is cleared, nothing is handed on.
+    void cancelSessionDrag();
+    void completeSessionTask(const WorkSessionOut &session);
+    void editSessionTime(const WorkSessionOut &session);
+    void removeSession(const WorkSessionOut &session);
+
+    bool canDragEvent(const TaskCalendarEvent &event) const;
+    const CalendarEventDragState &eventDrag() const { return m_eventDrag; }
+    bool eventDragBegan(const TaskCalendarEvent &event, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position);
+    void eventDragChanged(const std::optional<CalendarGridPosition> &position);
+    void eventDragEnded();
+    void eventDragCancelled();
+    // The new time of a dragged event, waiting for its review.
+    const std::optional<CalendarEventTimeProposal> &eventTimeProposal() const { return m_eventTimeProposal; }
+    void closeEventTimeProposal();
+
+    // Events: selection of one drawn occurrence ---------------------------------------------
+    static QString eventSelectionKey(const TaskCalendarEvent &event, Date day);
+    const std::optional<QString> &selectedEventID() const { return m_selectedEventID; }
+    void selectEvent(const TaskCalendarEvent &event, Date day);
+    void clearEventSelection();
+
+    // Events: the editor and the cancellation sheet, each open exactly while its context is set.
+    // Each store counts, so storing a context again opens a fresh sheet from its draft.
+    const std::optional<CalendarEventEditContext> &eventEditorContext() const { return m_eventEditorContext; }
+    const std::optional<CalendarEventEditContext> &eventCancellationContext() const { return m_eventCancellationContext; }
+    std::uint64_t eventEditorRevision() const { return m_eventEditorRevision; }
+    std::uint64_t eventCancellationRevision() const { return m_eventCancellationRevision; }
+    void setEventEditorContext(std::optional<CalendarEventEditContext> context);
+    void setEventCancellationContext(std::optional<CalendarEventEditContext> context);
+    bool eventEditorPresented() const { return m_eventEditorContext.has_value(); }
+    bool eventCancellationPresented() const { return m_eventCancellationContext.has_value(); }
+    // A dismissed sheet writes false, which clears its context; true changes nothing.
+    void setEventEditorPresented(bool presented);
+    void setEventCancellationPresented(bool presented);
+
+    // Refresh and reactions ------------------------------------------------------------------
+    // A new refresh token, then the reload; force reads past the freshness window.
+    void requestRefresh(bool force = false);
+    // Renewed by every requested reload; what else is loaded for the calendar's days (an open
+    // placement's events) follows it.
+    const QUuid &refreshID() const { return m_refreshID; }
+    void refreshCalendar();
+    void reloadLocalEvents(bool force);
+    const CalendarEventCache &localCache() const { return m_localCache; }
+    void resetDragState();
+    void timeZoneChanged();
+    void calendarsChanged();
+    void authChanged();
+    void calendarEventsChanged();
+
+Q_SIGNALS:
+    // Anything shown changed; the widgets repaint from the model.
+    void changed();
+    // Only the hovered slot changed.
+    void slotChanged();
+    void refreshIDChanged();
+
+private:
+    void emitChanged() { Q_EMIT changed(); }
+    void setSlot(std::optional<GridSlot> slot);
+    void clearSlotHover();
+    void periodChanged();
+    void activityChanged();
+    void planningChanged();
+    void refreshDayHighlight();
+    void revealSearchSelection();
+    void finishSearchReveal(std::uint64_t run);
+    bool searchSelectionIsOurs() const;
+    bool searchEventVisible(const TaskCalendarEvent &event) const;
+    std::optional<CalendarEventScope> serverScope() const;
+    void freshLocalCache();
+
+    Environment m_env;
+    Callbacks m_callbacks;
+    std::vector<TaskOut> m_tasks;
+    bool m_standalone = false;
+    CalendarViewMode m_viewMode = CalendarViewMode::week;
+    Date m_anchorDate;
+    std::optional<QString> m_selectedTaskID;
+    bool m_hostActive = true;
+    bool m_appActive = true;
+    bool m_creatingTask = false;
+    std::optional<CalendarWorkspacePreferences> m_preferences;
+    std::optional<Date> m_captureDate;
+    int m_captureMinutes = 30;
+    QPointer<CalendarEventStore> m_store;
+    QPointer<CalendarService> m_service;
+    QPointer<CalendarPlanningModel> m_planning;
+    bool m_planningNeedsScheduling = false;
+    bool m_planningShown = false;
+
+    CalendarRenderMemo<PeriodKey, Period> m_periods{8};
+    CalendarRenderMemo<PeriodKey, std::vector<Date>> m_monthDates{24};
+    struct SessionKey {
+        std::optional<QString> owner;
+        std::vector<WorkSessionOut> sessions;
+        bool shown = true;
+        friend bool operator==(const SessionKey &, const SessionKey &) = default;
+    };
+    CalendarRenderMemo<SessionKey, std::vector<WorkSessionOut>> m_sessionProjection{1};
+    CalendarRenderMemo<EventKey, std::vector<TaskCalendarEvent>> m_eventProjection{1};
+    CalendarRenderMemo<ContentKey, DayContentMap> m_overviewContent{1};
+    std::optional<DateInterval> m_lastRange;
+
+    CalendarEventCache m_localCache{64};
+    std::optional<QString> m_localCacheCalendar;
+    std::optional<QString> m_sessionLoadError;
+    std::optional<CalendarSearchSelection> m_searchSnapshot;
+    std::optional<CalendarSearchSelection> m_searchSelection;
+    std::optional<GridScrollRequest> m_gridScrollRequest;
+    std::uint64_t m_revealRun = 0;
+    std::optional<QString> m_selectedEventID;
+    std::optional<CalendarEventEditContext> m_eventEditorContext;
+    std::optional<CalendarEventEditContext> m_eventCancellationContext;
+    std::uint64_t m_eventEditorRevision = 0;
+    std::uint64_t m_eventCancellationRevision = 0;
+    bool m_forceRefresh = false;
+    QUuid m_refreshID = QUuid::createUuid();
+
+    std::optional<GridSlot> m_slot;
+    std::optional<GridSlot> m_lastComputed;
+    std::size_t m_occupancyTests = 0;
+    std::optional<CreationDraft> m_creationDraft;
+    QString m_creationTitle;
+    double m_laneWidth = 0;
+    std::optional<QString> m_draggingTaskID;
+    std::optional<GridSlot> m_dragTarget;
+    std::optional<QString> m_draggingAllDayID;
+    std::optional<int> m_allDayTarget;
+    std::optional<CalendarTaskTransfer> m_panelTransfer;
+    std::optional<Date> m_overviewDropDay;
+    std::optional<QString> m_sessionScope;
+    CalendarSessionDragState m_sessionDrag;
+    CalendarEventDragState m_eventDrag;
+    std::optional<CalendarEventTimeProposal> m_eventTimeProposal;
+
+    CalendarDayHighlight m_dayHighlight;
+    std::optional<QUuid> m_dayHighlightRequest;
+    QTimer m_minuteTimer;
+    std::vector<ScopedObserver> m_observers;
+    std::int64_t m_seenEventRevision = 0;
+};
+
+} // namespace ostrel::calendar

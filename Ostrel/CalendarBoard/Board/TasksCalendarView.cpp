@@ -1,0 +1,414 @@
+#include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
+
+#include "OstrelKit/Strings/Strings.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SessionScroll.h"
+
+#include "Ostrel/CalendarBoard/Events/CalendarEventCancellation.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
+#include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
+#include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel::calendar {
+
+namespace {
+QScrollArea *scroller(QWidget *content, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return area;
+}
+} // namespace
+
+TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("calendar.view"));
+    m_model.dayHighlight().reduceMotion = [] { return AppearanceMonitor::shared().current().reduceMotion; };
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Beside the tasks: the period's title and the week buttons.
+    m_navigation = new QWidget(this);
+    auto *nav = new QHBoxLayout(m_navigation);
+    nav->setContentsMargins(18, 16, 18, 10);
+    nav->setSpacing(8);
+    m_back = new QPushButton(Strings::App::lists(), m_navigation);
+    m_back->setObjectName(QStringLiteral("calendar.backToLists"));
+    m_back->setToolTip(Strings::Tasks::backToLists());
+    m_title = new QLabel(m_navigation);
+    m_title->setObjectName(QStringLiteral("calendar.title"));
+    m_title->setFont(Typography::font(19, QFont::Bold));
+    m_title->setAlignment(Qt::AlignCenter);
+    auto *previous = new QPushButton(QStringLiteral("\u2039"), m_navigation);
+    previous->setObjectName(QStringLiteral("calendar.previous"));
+    previous->setToolTip(Strings::Tasks::previousWeek());
+    previous->setAccessibleName(Strings::Tasks::previousWeek());
+    auto *today = new QPushButton(QStringLiteral("\u25C9"), m_navigation);
+    today->setObjectName(QStringLiteral("calendar.thisWeek"));
+    today->setToolTip(Strings::Tasks::thisWeek());
+    today->setAccessibleName(Strings::Tasks::thisWeek());
+    auto *next = new QPushButton(QStringLiteral("\u203A"), m_navigation);
+    next->setObjectName(QStringLiteral("calendar.next"));
+    next->setToolTip(Strings::Tasks::nextWeek());
+    next->setAccessibleName(Strings::Tasks::nextWeek());
+    // Glyph-wide week buttons and a title that may shrink: beside the task list the week has
+    // little room.
+    for (QPushButton *button : {previous, today, next})
+        button->setFixedWidth(button->fontMetrics().height() * 2 + 8);
+    m_title->setMinimumWidth(1);
+    nav->addWidget(m_back);
+    nav->addWidget(m_title, 1);
+    nav->addWidget(previous);
+    nav->addWidget(today);
+    nav->addWidget(next);
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (m_model.callbacks().onExit)
+            m_model.callbacks().onExit();
+    });
+    connect(previous, &QPushButton::clicked, this, [this] { m_model.shiftPeriod(-1); });
+    connect(next, &QPushButton::clicked, this, [this] { m_model.shiftPeriod(1); });
+    connect(today, &QPushButton::clicked, this, [this] { m_model.showToday(); });
+    layout->addWidget(m_navigation);
+
+    auto *statusRow = new QWidget(this);
+    auto *status = new QHBoxLayout(statusRow);
+    status->setContentsMargins(18, 0, 18, 0);
+    status->setSpacing(6);
+    m_status = new QLabel(statusRow);
+    m_status->setObjectName(QStringLiteral("calendar.status"));
+    m_status->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    m_retry = new QPushButton(Strings::Common::tryAgain(), statusRow);
+    m_retry->setObjectName(QStringLiteral("calendar.tryAgain"));
+    m_retry->setFlat(true);
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_model.requestRefresh(true); });
+    status->addWidget(m_status);
+    status->addWidget(m_retry);
+    status->addStretch();
+    layout->addWidget(statusRow);
+
+    m_accessRow = new QWidget(this);
+    m_accessRow->setObjectName(QStringLiteral("calendar.accessRow"));
+    auto *access = new QHBoxLayout(m_accessRow);
+    access->setContentsMargins(18, 0, 18, 0);
+    access->setSpacing(6);
+    auto *accessIcon = new QLabel(QStringLiteral("\u26A0"), m_accessRow);
+    accessIcon->setFont(Typography::font(11, QFont::Normal));
+    auto *accessText = new QLabel(Strings::App::calendarAccessIsOff(), m_accessRow);
+    accessText->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    auto *openSettings = new QPushButton(Strings::App::openCalendarSettings(), m_accessRow);
+    openSettings->setObjectName(QStringLiteral("calendar.openCalendarSettings"));
+    openSettings->setFlat(true);
+    openSettings->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::DemiBold)));
+    // Only asks the window to open the accounts settings; nothing in the calendar changes.
+    connect(openSettings, &QPushButton::clicked, this, [] { NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.openConnections")); });
+    access->addWidget(accessIcon);
+    access->addWidget(accessText);
+    access->addWidget(openSettings);
+    access->addStretch();
+    layout->addWidget(m_accessRow);
+
+    m_hint = new QLabel(Strings::App::nothingPlannedThisWeekChoose(), this);
+    m_hint->setObjectName(QStringLiteral("calendar.nothingPlanned"));
+    m_hint->setContentsMargins(16, 0, 16, 8);
+    m_hint->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    layout->addWidget(m_hint);
+
+    m_stack = new QStackedWidget(this);
+    m_year = new YearGridWidget(m_model);
+    m_yearScroll = scroller(m_year, m_stack);
+    m_month = new MonthGridWidget(m_model);
+    m_monthScroll = scroller(m_month, m_stack);
+    auto *week = new QWidget(m_stack);
+    auto *weekLayout = new QVBoxLayout(week);
+    weekLayout->setContentsMargins(0, 0, 0, 0);
+    weekLayout->setSpacing(0);
+    m_canvas = new TimeGridCanvas(m_model);
+    m_dayHeader = new TimeGridHeader(m_model, *m_canvas);
+    // A day with hundreds of all-day items would otherwise make the window taller than any
+    // screen: past half the view the lane scrolls on its own.
+    m_headerScroll = scroller(m_dayHeader, week);
+    m_headerScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_headerScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_gridScroll = scroller(m_canvas, week);
+    m_gridScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    weekLayout->addWidget(m_headerScroll);
+    weekLayout->addWidget(m_gridScroll, 1);
+    m_stack->addWidget(m_yearScroll);
+    m_stack->addWidget(m_monthScroll);
+    m_stack->addWidget(week);
+    layout->addWidget(m_stack, 1);
+
+    // Each year, month, week and day keeps where it was scrolled for the session.
+    m_yearMemory = new SessionScrollMarker(m_yearScroll, SessionScrollMemory::shared());
+    m_monthMemory = new SessionScrollMarker(m_monthScroll, SessionScrollMemory::shared());
+    m_gridMemory = new SessionScrollMarker(m_gridScroll, SessionScrollMemory::shared());
+    connect(m_gridScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &TasksCalendarView::applyPendingScroll);
+    connect(&m_model, &TasksCalendarModel::changed, this, &TasksCalendarView::refreshChrome);
+    refreshChrome();
+}
+
+bool TasksCalendarView::dropTask(const CalendarTaskTransfer &transfer, QPoint global)
+{
+    const CalendarViewMode mode = m_model.viewMode();
+    if (mode == CalendarViewMode::day || mode == CalendarViewMode::week) {
+        // Only the part of the grid that is on screen takes the drop.
+        if (!m_gridScroll->viewport()->rect().contains(m_gridScroll->viewport()->mapFromGlobal(global)))
+            return false;
+        const QPoint point = m_canvas->mapFromGlobal(global);
+        return m_model.dropTaskOnGrid(transfer, point.x(), point.y());
+    }
+    // A day of the month or year overview takes it only where it is in sight in its scroll area.
+    QScrollArea *scroll = mode == CalendarViewMode::month ? m_monthScroll : mode == CalendarViewMode::year ? m_yearScroll : nullptr;
+    if (!scroll || !scroll->isVisible())
+        return false;
+    QWidget *viewport = scroll->viewport();
+    m_dropFrames.report(viewport, std::nullopt);
+    std::vector<Date> days;
+    const auto measure = [&](Date day, const QRectF &frame, const QWidget *in, QPointF offset) {
+        const QPointF origin = QPointF(in->mapTo(viewport, QPoint(0, 0))) + offset;
+        m_dropFrames.setOverview(day, m_dropFramesOwner, frame.translated(origin));
+        days.push_back(day);
+    };
+    if (mode == CalendarViewMode::month) {
+        for (const MonthCellSpec &cell : m_month->spec().cells)
+            measure(cell.day, cell.frame, m_month, {});
+    } else {
+        for (const YearMonthSpec &month : m_year->spec().months)
+            for (const YearDaySpec &day : month.days)
+                if (!day.filler)
+                    measure(day.day, day.frame, m_year, month.frame.topLeft());
+    }
+    const std::optional<Date> day = m_dropFrames.dayAt(QPointF(global), days);
+    for (const Date d : days)
+        m_dropFrames.removeOverview(d, m_dropFramesOwner);
+    return day && m_model.dropTaskOnOverview(transfer, *day);
+}
+
+void TasksCalendarView::setClock(std::function<Date()> now)
+{
+    m_canvas->now = now;
+    m_month->now = now;
+    m_year->now = now;
+    m_canvas->rebuild();
+    m_month->rebuild();
+    m_year->rebuild();
+}
+
+void TasksCalendarView::refreshChrome()
+{
+    const bool standalone = m_model.standalone();
+    m_navigation->setVisible(!standalone);
+    m_back->setVisible(bool(m_model.callbacks().onExit));
+    m_title->setText(m_model.title());
+    // Beside the tasks: the failure with its retry, else the loading line; on the Calendar page
+    // only its status line.
+    std::optional<QString> text;
+    bool retry = false;
+    if (standalone) {
+        text = m_model.statusLine();
+    } else if (const std::optional<QString> error = m_model.loadErrorMessage()) {
+        text = error;
+        retry = true;
+    } else if (m_model.isLoading()) {
+        text = QStringLiteral("Loading connected calendars\u2026");
+    }
+    m_status->setText(text.value_or(QString()));
+    m_status->parentWidget()->setVisible(bool(text));
+    m_retry->setVisible(retry);
+    m_hint->setVisible(m_model.showsNothingPlannedHint());
+    m_accessRow->setVisible(m_model.showsCalendarAccessRow());
+    syncTimeReview();
+    syncEventSheets();
+    updateScrollMemory();
+    if (const auto &request = m_model.gridScrollRequest(); request && request->id != m_appliedScroll) {
+        m_appliedScroll = request->id;
+        m_gridHasScrolled = true;
+        m_pendingScroll = request->offset;
+        applyPendingScroll();
+    }
+    switch (m_model.viewMode()) {
+    case CalendarViewMode::year:
+        m_stack->setCurrentIndex(0);
+        m_year->rebuild();
+        break;
+    case CalendarViewMode::month:
+        m_stack->setCurrentIndex(1);
+        m_month->setAvailableHeight(m_monthScroll->viewport()->height());
+        break;
+    case CalendarViewMode::week:
+    case CalendarViewMode::day:
+        m_stack->setCurrentIndex(2);
+        m_dayHeader->updateGeometry();
+        fitDayHeader();
+        break;
+    }
+}
+
+void TasksCalendarView::updateScrollMemory()
+{
+    const bool standalone = m_model.standalone();
+    const CalendarViewMode mode = m_model.viewMode();
+    const Date start = m_model.currentPeriod().range.start;
+    const QPointF top(0, 0);
+    m_yearMemory->update({yearScrollKey(standalone, yearInterval(m_model.anchorDate(), m_model.calendar()).start), true, true, top},
+                         mode == CalendarViewMode::year);
+    m_monthMemory->update({monthScrollKey(standalone, start), true, true, top}, mode == CalendarViewMode::month);
+    // A search reveal waiting to scroll wins over the remembered place; the grid picks its own
+    // first place.
+    const bool timed = mode == CalendarViewMode::week || mode == CalendarViewMode::day;
+    m_gridMemory->update({timed ? timeGridScrollKey(standalone, mode, start) : QString(), true, !m_model.hasSearchSnapshot(), std::nullopt},
+                         timed);
+}
+
+void TasksCalendarView::applyPendingScroll()
+{
+    // A grid just switched to may not have its height yet: the offset waits for the range.
+    QScrollBar *bar = m_gridScroll->verticalScrollBar();
+    if (!m_pendingScroll || (bar->maximum() < *m_pendingScroll && m_canvas->height() < 24 * m_model.hourHeight()))
+        return;
+    bar->setValue(int(*m_pendingScroll));
+    m_pendingScroll.reset();
+}
+
+void TasksCalendarView::fitDayHeader()
+{
+    const int wanted = m_dayHeader->sizeHint().height();
+    const int limit = std::max(80, height() / 2);
+    m_headerScroll->setFixedHeight(std::min(wanted, limit));
+}
+
+void TasksCalendarView::syncTimeReview()
+{
+    const std::optional<CalendarEventTimeProposal> &proposal = m_model.eventTimeProposal();
+    if (m_timeReview && (!proposal || m_timeReviewProposal != proposal->id)) {
+        m_timeReview->hide();
+        m_timeReview->deleteLater();
+        m_timeReview = nullptr;
+    }
+    if (!proposal || m_timeReview)
+        return;
+    // Anchored to the whole grid, not to the moved block.
+    m_timeReviewProposal = proposal->id;
+    m_timeReview = new CalendarEventTimeReview(proposal->event, proposal->range, [this] { m_model.closeEventTimeProposal(); },
+                                               m_reviewServices, this);
+    const QPoint origin = m_gridScroll->mapTo(this, QPoint(0, 0));
+    m_timeReview->adjustSize();
+    const int x = origin.x() + std::max(0, (m_gridScroll->width() - m_timeReview->width()) / 2);
+    m_timeReview->move(x, origin.y() + 12);
+    m_timeReview->show();
+    m_timeReview->raise();
+    m_timeReview->setFocus();
+}
+
+QDialog *TasksCalendarView::eventEditorSheet() const
+{
+    return m_editorSheet;
+}
+
+QDialog *TasksCalendarView::eventCancellationSheet() const
+{
+    return m_cancelSheet;
+}
+
+void TasksCalendarView::syncEventSheets()
+{
+    auto drop = [](QPointer<QDialog> &sheet) {
+        if (!sheet)
+            return;
+        // Its own close action may be on the stack; its dismissal no longer speaks for the model.
+        QDialog *gone = sheet;
+        sheet = nullptr;
+        gone->disconnect();
+        gone->hide();
+        gone->deleteLater();
+    };
+    auto present = [this](QWidget *content, QPointer<QDialog> &sheet, bool cancelling) {
+        auto *dialog = new AppDialogSheet(content, this);
+        const std::uint64_t revision = cancelling ? m_model.eventCancellationRevision() : m_model.eventEditorRevision();
+        // Escape or the window's close dismisses the sheet: that clears its context, unless a
+        // newer one has been stored since.
+        connect(dialog, &QDialog::finished, this, [this, cancelling, revision] {
+            if (cancelling ? m_model.eventCancellationRevision() != revision : m_model.eventEditorRevision() != revision)
+                return;
+            if (cancelling)
+                m_model.setEventCancellationPresented(false);
+            else
+                m_model.setEventEditorPresented(false);
+        });
+        sheet = dialog;
+        dialog->open();
+    };
+    // The editor first, the cancellation second, each rebuilt when a new context is stored.
+    if (m_editorSheet && m_editorSheetRevision != m_model.eventEditorRevision())
+        drop(m_editorSheet);
+    if (m_model.eventEditorContext() && !m_editorSheet) {
+        m_editorSheetRevision = m_model.eventEditorRevision();
+        CalendarEventEditorModel::Inputs inputs;
+        inputs.context = m_model.eventEditorContext();
+        inputs.initialDraft = m_model.eventEditorContext()->draft;
+        QPointer<TasksCalendarView> self(this);
+        const std::uint64_t revision = m_editorSheetRevision;
+        inputs.onClose = [self, revision] {
+            if (self && self->m_model.eventEditorRevision() == revision)
+                self->m_model.setEventEditorContext(std::nullopt);
+        };
+        present(new CalendarEventEditor(std::move(inputs)), m_editorSheet, false);
+    }
+    if (m_cancelSheet && m_cancelSheetRevision != m_model.eventCancellationRevision())
+        drop(m_cancelSheet);
+    if (m_model.eventCancellationContext() && !m_cancelSheet) {
+        m_cancelSheetRevision = m_model.eventCancellationRevision();
+        CalendarEventCancellationModel::Inputs inputs;
+        inputs.context = *m_model.eventCancellationContext();
+        QPointer<TasksCalendarView> self(this);
+        const std::uint64_t revision = m_cancelSheetRevision;
+        inputs.onClose = [self, revision] {
+            if (self && self->m_model.eventCancellationRevision() == revision)
+                self->m_model.setEventCancellationContext(std::nullopt);
+        };
+        present(new CalendarEventCancellation(std::move(inputs)), m_cancelSheet, true);
+    }
+}
+
+void TasksCalendarView::scrollOnce()
+{
+    // The first measured grid scrolls to 08:00, once in the view's life.
+    if (m_gridHasScrolled || m_gridScroll->viewport()->height() <= 0 || !m_gridScroll->isVisible())
+        return;
+    m_gridHasScrolled = true;
+    m_gridScroll->verticalScrollBar()->setValue(int(8 * m_model.hourHeight()));
+}
+
+void TasksCalendarView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshChrome();
+    scrollOnce();
+}
+
+void TasksCalendarView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitDayHeader();
+    if (m_model.viewMode() == CalendarViewMode::month)
+        m_month->setAvailableHeight(m_monthScroll->viewport()->height());
+    scrollOnce();
+}
+
+} // namespace ostrel::calendar

@@ -1,0 +1,104 @@
+#pragma once
+
+// The calendar beside the task list or alone on the Calendar page: a header (the week's title and
+// its buttons beside the tasks, the status line on the Calendar page), the nothing-planned hint,
+// and the year, month or week/day content of the mode the host passes.
+
+#include "Ostrel/CalendarBoard/Board/CalendarDropFrames.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
+
+#include <QtCore/QPointer>
+
+#include <QtWidgets/QWidget>
+
+class QDialog;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace ostrel {
+class SessionScrollMarker;
+}
+
+namespace ostrel::calendar {
+
+class MonthGridWidget;
+class TimeGridCanvas;
+class TimeGridHeader;
+class YearGridWidget;
+
+class TasksCalendarView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TasksCalendarView(TasksCalendarModel &model, QWidget *parent = nullptr);
+
+    TasksCalendarModel &model() { return m_model; }
+    TimeGridCanvas *canvas() const { return m_canvas; }
+    TimeGridHeader *dayHeader() const { return m_dayHeader; }
+    MonthGridWidget *monthGrid() const { return m_month; }
+    YearGridWidget *yearGrid() const { return m_year; }
+    QScrollArea *gridScroller() const { return m_gridScroll; }
+    QWidget *accessRow() const { return m_accessRow; }
+    // Pins the clock of every part (tests and the gallery).
+    void setClock(std::function<Date()> now);
+    // Where the review of a dragged event reads and writes (tests give their own).
+    void setTimeReviewServices(CalendarEventTimeReview::Services services) { m_reviewServices = std::move(services); }
+    CalendarEventTimeReview *timeReview() const { return m_timeReview; }
+    // The open editor and cancellation sheets, if any.
+    QDialog *eventEditorSheet() const;
+    QDialog *eventCancellationSheet() const;
+    // A task from the panel let go at a screen point: on the time grid it lands at the time under
+    // the pointer, on a month day at that day's first free time. False when it lands nowhere.
+    bool dropTask(const CalendarTaskTransfer &transfer, QPoint global);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refreshChrome();
+    void scrollOnce();
+    void syncTimeReview();
+    void syncEventSheets();
+    void fitDayHeader();
+    void updateScrollMemory();
+    void applyPendingScroll();
+
+    TasksCalendarModel &m_model;
+    QWidget *m_navigation = nullptr;
+    QLabel *m_title = nullptr;
+    QPushButton *m_back = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_retry = nullptr;
+    QLabel *m_hint = nullptr;
+    QWidget *m_accessRow = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QScrollArea *m_yearScroll = nullptr;
+    QScrollArea *m_monthScroll = nullptr;
+    QScrollArea *m_gridScroll = nullptr;
+    QScrollArea *m_headerScroll = nullptr;
+    YearGridWidget *m_year = nullptr;
+    MonthGridWidget *m_month = nullptr;
+    // Where the overview's days are, measured again for each drop.
+    CalendarDropFrames m_dropFrames;
+    QUuid m_dropFramesOwner = QUuid::createUuid();
+    TimeGridHeader *m_dayHeader = nullptr;
+    TimeGridCanvas *m_canvas = nullptr;
+    bool m_gridHasScrolled = false;
+    QUuid m_appliedScroll;
+    std::optional<double> m_pendingScroll;
+    SessionScrollMarker *m_yearMemory = nullptr;
+    SessionScrollMarker *m_monthMemory = nullptr;
+    SessionScrollMarker *m_gridMemory = nullptr;
+    CalendarEventTimeReview::Services m_reviewServices;
+    QPointer<CalendarEventTimeReview> m_timeReview;
+    QUuid m_timeReviewProposal;
+    QPointer<QDialog> m_editorSheet;
+    QPointer<QDialog> m_cancelSheet;
+    std::uint64_t m_editorSheetRevision = 0;
+    std::uint64_t m_cancelSheetRevision = 0;
+};
+
+} // namespace ostrel::calendar

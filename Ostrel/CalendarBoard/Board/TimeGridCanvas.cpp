@@ -1,0 +1,675 @@
+#include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
+
+#include "OstrelKit/Strings/Strings.h"
+
+#include "Ostrel/CalendarBoard/Board/CalendarAccessibility.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Layouts.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include <QtWidgets/QGraphicsDropShadowEffect>
+
+#include <cmath>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolTip>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace ostrel::calendar {
+
+namespace {
+
+QFont captionFont(QFont::Weight weight)
+{
+    return Typography::font(Typography::contrastFont(ContrastTextStyle::caption, weight));
+}
+
+QFont badgeFont(QFont::Weight weight)
+{
+    return Typography::font(Typography::contrastFont(ContrastTextStyle::badge, weight));
+}
+
+} // namespace
+
+// The quick-create card's chrome: the text background in a rounded shape with the accent bar
+// on its leading edge and a hairline inside; a click anywhere on it goes to the title field.
+class QuickCreateCard : public QFrame {
+public:
+    QuickCreateCard(std::function<Appearance()> appearance, QWidget *parent) : QFrame(parent), m_appearance(std::move(appearance)) {}
+    QLineEdit *field = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Appearance appearance = m_appearance();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 12, 12);
+        p.fillPath(shape, SystemColors::color(SystemColor::textBackground, appearance));
+        p.save();
+        p.setClipPath(shape);
+        p.fillRect(QRectF(0, 0, 3, height()), AppPrimaryColor::shared().pairColor().resolve(appearance));
+        p.restore();
+        QPainterPath inner;
+        inner.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
+        p.strokePath(inner, QPen(SystemColors::color(SystemColor::separator, appearance), 1));
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (field)
+            field->setFocus(Qt::MouseFocusReason);
+        event->accept();
+    }
+
+private:
+    std::function<Appearance()> m_appearance;
+};
+
+// The card's date in the metadata chip: the calendar icon and the text, on the chip's fill
+// with its outline.
+class QuickCreateDateChip : public QWidget {
+public:
+    QuickCreateDateChip(std::function<Appearance()> appearance, QWidget *parent) : QWidget(parent), m_appearance(std::move(appearance))
+    {
+        setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    void setText(const QString &text)
+    {
+        if (m_text == text)
+            return;
+        m_text = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+    QString text() const { return m_text; }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return QSize(int(std::ceil(10 + 11 + 5 + metrics.horizontalAdvance(m_text) + 10)), int(std::ceil(5 + std::max(metrics.height(), 11.0) + 5)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Appearance appearance = m_appearance();
+        const MetaChipSpec chip = metaChip(false, false);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(box, chip.cornerRadius, chip.cornerRadius);
+        if (chip.fill)
+            p.fillPath(shape, SystemColors::color(chip.quietFill ? SystemColor::windowBackground : SystemColor::controlBackground, appearance));
+        if (chip.outline)
+            p.strokePath(shape, QPen(SystemColors::color(SystemColor::separator, appearance), 1));
+        const QColor label = SystemColors::color(SystemColor::label, appearance);
+        const double iconSide = 11;
+        const QRectF icon(10, (height() - iconSide) / 2, iconSide, iconSide);
+        p.drawPixmap(icon.toRect(), Icons::pixmap(QStringLiteral("calendar"), int(iconSide), label, false, devicePixelRatioF()));
+        p.setPen(label);
+        p.drawText(QRectF(icon.right() + 5, 0, width() - icon.right() - 5, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+
+private:
+    std::function<Appearance()> m_appearance;
+    QString m_text;
+};
+
+
+TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("calendar.timeGrid"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    appearance = [] { return AppearanceMonitor::shared().current(); };
+    connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, qOverload<>(&QWidget::update));
+
+    auto *card = new QuickCreateCard([this] { return appearance(); }, this);
+    m_card = card;
+    m_card->setObjectName(QStringLiteral("calendar.quickCreateCard"));
+    m_card->setFixedWidth(int(grid::cardWidth));
+    auto *shadow = new QGraphicsDropShadowEffect(m_card);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 8);
+    shadow->setColor(QColor(0, 0, 0, int(0.3 * 255)));
+    m_card->setGraphicsEffect(shadow);
+    auto *cardLayout = new QVBoxLayout(m_card);
+    cardLayout->setContentsMargins(14, 14, 14, 14);
+    cardLayout->setSpacing(0);
+    m_field = new QLineEdit(m_card);
+    card->field = m_field;
+    m_field->setObjectName(QStringLiteral("calendar.quickCreateTitle"));
+    m_field->setPlaceholderText(Strings::App::newTask());
+    m_field->setFrame(false);
+    m_field->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Medium)));
+    auto *separator = new QFrame(m_card);
+    separator->setObjectName(QStringLiteral("calendar.quickCreateSeparator"));
+    separator->setFixedHeight(1);
+    separator->setAutoFillBackground(true);
+    m_cardSeparator = separator;
+    auto *dateChip = new QuickCreateDateChip([this] { return appearance(); }, m_card);
+    dateChip->setObjectName(QStringLiteral("calendar.quickCreateDate"));
+    m_cardDate = dateChip;
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    auto *cancel = new StyledButton(m_card);
+    cancel->setLook(HeaderActionStyle::subtleSolid);
+    cancel->setTitle(Strings::Common::cancel());
+    cancel->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    cancel->setMinimumHeight(22);
+    cancel->setToolTip(Strings::Tasks::cancelEscape());
+    cancel->setAccessibleName(Strings::Common::cancel());
+    m_cancel = cancel;
+    auto *add = new StyledButton(m_card);
+    add->setLook(AppPrimaryButtonStyle{false});
+    add->setTitle(Strings::Tasks::addTask());
+    add->setAccessibleName(Strings::Tasks::addTask());
+    add->setObjectName(QStringLiteral("calendar.quickCreateAdd"));
+    m_add = add;
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_add);
+    cardLayout->addWidget(m_field);
+    cardLayout->addSpacing(10);
+    cardLayout->addWidget(separator);
+    cardLayout->addSpacing(10);
+    cardLayout->addWidget(dateChip, 0, Qt::AlignLeft);
+    cardLayout->addSpacing(12);
+    cardLayout->addLayout(buttons);
+    m_card->hide();
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_model.setCreationTitle(text);
+        m_add->setEnabled(m_model.canSubmitCreation());
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_model.submitCreation(); });
+    connect(m_add, &QPushButton::clicked, this, [this] { m_model.submitCreation(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.cancelCreation(); });
+
+    connect(&m_model, &TasksCalendarModel::changed, this, &TimeGridCanvas::rebuild);
+    connect(&m_model, &TasksCalendarModel::slotChanged, this, &TimeGridCanvas::rebuild);
+    installCalendarAccessibility();
+    rebuild();
+}
+
+QSize TimeGridCanvas::sizeHint() const
+{
+    return QSize(600, int(grid::height(m_model.standalone())));
+}
+
+void TimeGridCanvas::rebuild()
+{
+    const QFontMetricsF hint(badgeFont(QFont::DemiBold));
+    m_spec = timeGridSpec(m_model, width(), appearance(), now(), visibleRegion().boundingRect().top(), hint.height());
+    setMinimumHeight(int(m_spec.height));
+    setMaximumHeight(int(m_spec.height));
+    m_model.setLaneWidth(std::max(0.0, width() - grid::gutter));
+    layoutCard();
+    update();
+}
+
+void TimeGridCanvas::layoutCard()
+{
+    if (!m_spec.card) {
+        if (m_card->isVisible())
+            m_card->hide();
+        return;
+    }
+    m_card->setGeometry(m_spec.card->toRect());
+    m_cardDate->setText(m_spec.cardDateText);
+    QPalette line = m_cardSeparator->palette();
+    line.setColor(QPalette::Window, SystemColors::color(SystemColor::separator, appearance()));
+    m_cardSeparator->setPalette(line);
+    if (m_field->text() != m_model.creationTitle())
+        m_field->setText(m_model.creationTitle());
+    m_add->setEnabled(m_model.canSubmitCreation());
+    if (!m_card->isVisible()) {
+        m_card->show();
+        m_card->raise();
+        m_field->setFocus();
+    }
+}
+
+void TimeGridCanvas::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+void TimeGridCanvas::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const TimeGridSpec &s = m_spec;
+    const double dw = s.dayWidth;
+    p.fillRect(rect(), s.background);
+    const QColor weekend(s.label.red(), s.label.green(), s.label.blue(), 8);
+    // The requested day's flash is read as it fades, without rebuilding the grid.
+    const int flash = int(std::lround(18 * m_model.dayHighlight().opacity()));
+    const QColor flashColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), std::max(flash, 0));
+    QColor tint = s.accent;
+    tint.setAlphaF(0.05f);
+    // -1: no column is today's.
+    const int todayColumn = s.todayTint && dw > 0 ? int(std::lround((s.todayTint->left() - grid::gutter) / dw)) : -1;
+    QColor rule = s.separator;
+    rule.setAlphaF(rule.alphaF() * 0.6f);
+    QColor separator = s.separator;
+    separator.setAlphaF(separator.alphaF() * 0.5f);
+    const auto columnX = [&](std::size_t i) { return int(std::lround(grid::gutter + double(i) * dw)); };
+    const bool opaqueBackground = s.background.alpha() == 255;
+    if (opaqueBackground) {
+        // Over the opaque background each column's tints make one opaque colour, filled on whole
+        // pixels: a translucent fill as tall as the grid is handed to the raster engine's worker
+        // threads on every paint, and waiting for them costs more than the fill itself.
+        const auto over = [](const QColor &base, const QColor &top) {
+            const double a = top.alphaF();
+            return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)), float(top.greenF() * a + base.greenF() * (1 - a)),
+                                    float(top.blueF() * a + base.blueF() * (1 - a)));
+        };
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const int bottom = int(std::lround(s.height));
+        for (std::size_t i = 0; i < s.days.size(); ++i) {
+            QColor color = s.background;
+            if (std::find(s.weekendColumns.begin(), s.weekendColumns.end(), int(i)) != s.weekendColumns.end())
+                color = over(color, weekend);
+            if (s.selectedColumn && *s.selectedColumn == int(i) && flash > 0)
+                color = over(color, flashColor);
+            if (todayColumn == int(i))
+                color = over(color, tint);
+            const int left = columnX(i);
+            if (color != s.background)
+                p.fillRect(QRect(left, 0, columnX(i + 1) - left, bottom), color);
+            // The day separator, laid over its column's colour the same way.
+            p.fillRect(QRect(left, 0, 1, bottom), over(color, separator));
+        }
+        p.restore();
+    } else {
+        for (int column : s.weekendColumns)
+            p.fillRect(QRectF(grid::gutter + column * dw, 0, dw, s.height), weekend);
+        if (s.selectedColumn && flash > 0)
+            p.fillRect(QRectF(grid::gutter + *s.selectedColumn * dw, 0, dw, s.height), flashColor);
+        if (s.todayTint)
+            p.fillRect(*s.todayTint, tint);
+    }
+    // Hour rows.
+    p.setFont(badgeFont(QFont::Normal));
+    for (int hour = 0; hour < 24; ++hour) {
+        const double y = hour * s.hourHeight;
+        p.setPen(rule);
+        p.drawLine(QPointF(grid::gutter, y + 0.5), QPointF(width(), y + 0.5));
+        if (hour > 0) {
+            p.setPen(s.secondaryLabel);
+            p.drawText(QRectF(0, y - 8, 44, 16), Qt::AlignRight | Qt::AlignVCenter, s.hourLabels[std::size_t(hour)]);
+        }
+    }
+    if (!opaqueBackground)
+        for (std::size_t i = 0; i < s.days.size(); ++i)
+            p.fillRect(QRectF(grid::gutter + double(i) * dw, 0, 1, s.height), separator);
+
+    // Items.
+    const QFont taskTitle = captionFont(QFont::DemiBold);
+    const QFont itemTitle = captionFont(QFont::Medium);
+    QFont struckTitle = itemTitle;
+    struckTitle.setStrikeOut(true);
+    const QFont badge = badgeFont(QFont::Normal);
+    const QFontMetricsF taskMetrics(taskTitle);
+    const QFontMetricsF itemMetrics(itemTitle);
+    const QRectF exposed = QRectF(event->rect());
+    for (const GridItemSpec &item : s.items) {
+        if (!item.frame.intersects(exposed))
+            continue;
+        p.setOpacity(item.opacity);
+        QPainterPath shape;
+        shape.addRoundedRect(item.frame, 6, 6);
+        p.fillPath(shape, item.fill);
+        if (item.bar.isValid() && item.frame.height() > 6)
+            p.fillRect(QRectF(item.frame.left() + 1, item.frame.top() + 3, 3, item.frame.height() - 6), item.bar);
+        if (item.outline.isValid()) {
+            QPen pen(item.outline, 1);
+            if (item.dashedOutline)
+                pen.setDashPattern({4, 3});
+            p.setPen(pen);
+            p.drawPath(shape);
+        }
+        const QRectF text = item.frame.adjusted(6, 3, -6, -3);
+        // A block squeezed into a sliver has no room for a legible letter: its shape says enough
+        // (the title stays in its tooltip and accessibility name).
+        if (text.width() < 10 || text.height() < 4) {
+            p.setOpacity(1);
+            continue;
+        }
+        const QFont &title = item.kind == GridItemSpec::Kind::task ? taskTitle : (item.strikeThrough ? struckTitle : itemTitle);
+        p.setFont(title);
+        p.setPen(s.label);
+        const QFontMetricsF &titleMetrics = item.kind == GridItemSpec::Kind::task ? taskMetrics : itemMetrics;
+        QString shownTitle = item.title;
+        const double lineHeight = titleMetrics.height();
+        QRectF titleRect(text.left(), text.top(), text.width(), std::min(text.height(), lineHeight * item.titleLines));
+        if (item.titleLines == 1)
+            shownTitle = titleMetrics.elidedText(item.title, Qt::ElideRight, text.width());
+        p.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shownTitle);
+        double y = titleRect.bottom() + 1;
+        p.setFont(badge);
+        p.setPen(s.secondaryLabel);
+        for (const QString &line : {item.timeText, item.statusText}) {
+            if (line.isEmpty() || y + 12 > item.frame.bottom())
+                continue;
+            p.drawText(QRectF(text.left(), y, text.width(), 14), Qt::AlignLeft | Qt::AlignTop, line);
+            y += 14;
+        }
+        p.setOpacity(1);
+    }
+
+    // The current time, the drop marker, the ghost, the placeholders.
+    if (s.nowLine) {
+        p.setPen(QPen(s.accent, 1));
+        p.drawLine(*s.nowLine);
+        p.setBrush(s.accent);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(s.nowLine->x1() - 2.5, s.nowLine->y1() - 2.5, 5, 5));
+        // The outlines below are strokes only.
+        p.setBrush(Qt::NoBrush);
+    }
+    if (s.dropMarker) {
+        QPainterPath marker;
+        marker.addRoundedRect(*s.dropMarker, 6, 6);
+        QColor fill = s.label;
+        fill.setAlphaF(0.05f);
+        p.fillPath(marker, fill);
+        QColor stroke = s.accent;
+        stroke.setAlphaF(0.45f);
+        QPen pen(stroke, 1);
+        pen.setDashPattern({5, 4});
+        p.setPen(pen);
+        p.drawPath(marker);
+        p.setPen(s.label);
+        p.setFont(badgeFont(QFont::DemiBold));
+        p.drawText(s.dropMarker->adjusted(6, 3, -6, 0), Qt::AlignLeft | Qt::AlignTop, s.dropMarkerLabel);
+    }
+    if (s.ghost) {
+        QPainterPath ghost;
+        ghost.addRoundedRect(*s.ghost, 6, 6);
+        QColor fill = s.accent;
+        fill.setAlphaF(0.12f);
+        p.fillPath(ghost, fill);
+        QColor stroke = s.accent;
+        stroke.setAlphaF(0.65f);
+        QPen pen(stroke, 1.5);
+        pen.setDashPattern({5 / 1.5, 3 / 1.5});
+        p.setPen(pen);
+        p.drawPath(ghost);
+    }
+    for (std::size_t i = 0; i < s.dragPreview.size(); ++i) {
+        const QRectF &frame = s.dragPreview[i];
+        QPainterPath shape;
+        shape.addRoundedRect(frame, 6, 6);
+        QColor fill = s.accent;
+        fill.setAlphaF(0.22f);
+        p.fillPath(shape, fill);
+        QPen pen(s.accent, 1.5);
+        pen.setDashPattern({4, 3});
+        p.setPen(pen);
+        p.drawPath(shape);
+        if (i == 0) {
+            p.setPen(s.label);
+            p.setFont(badgeFont(QFont::DemiBold));
+            p.drawText(frame.adjusted(6, 3, -6, 0), Qt::AlignLeft | Qt::AlignTop, s.dragPreviewLabel);
+        }
+    }
+    // A dragged session where it would land; its hint floats above it or inside it.
+    for (const SessionDropBlock &block : s.sessionDrop) {
+        QPainterPath shape;
+        shape.addRoundedRect(block.frame, 6, 6);
+        QColor fill = s.accent;
+        fill.setAlphaF(0.18f);
+        p.fillPath(shape, fill);
+        QColor stroke = s.accent;
+        stroke.setAlphaF(0.7f);
+        QPen pen(stroke, 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setDashPattern({5 / 1.5, 3 / 1.5});
+        p.setPen(pen);
+        p.drawPath(shape);
+        p.setPen(s.label);
+        p.setFont(Typography::font(11, QFont::Medium));
+        p.drawText(block.frame.adjusted(6, 3, -6, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(block.title, Qt::ElideRight, int(std::max(0.0, block.frame.width() - 12))));
+        QPainterPath hintShape;
+        hintShape.addRoundedRect(block.hintFrame, 5, 5);
+        p.fillPath(hintShape, s.background);
+        p.setFont(badgeFont(QFont::DemiBold));
+        const double line = QFontMetricsF(p.font()).height();
+        for (int i = 0; i < block.hintLines.size(); ++i)
+            p.drawText(QRectF(block.hintFrame.left() + 6, block.hintFrame.top() + 3 + i * (line + 2), block.hintFrame.width() - 12, line),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, block.hintLines.at(i));
+    }
+    for (const auto &placeholder : {s.capturePlaceholder, s.placeholder}) {
+        if (!placeholder)
+            continue;
+        QPainterPath shape;
+        shape.addRoundedRect(*placeholder, 6, 6);
+        QColor fill = s.accent;
+        fill.setAlphaF(0.2f);
+        p.fillPath(shape, fill);
+        p.setPen(QPen(s.accent, 2));
+        p.drawPath(shape);
+    }
+}
+
+const GridItemSpec *TimeGridCanvas::itemAt(QPointF point) const
+{
+    // The topmost drawn item wins: tasks over sessions over events.
+    for (auto it = m_spec.items.rbegin(); it != m_spec.items.rend(); ++it)
+        if (it->frame.contains(point))
+            return &*it;
+    return nullptr;
+}
+
+CalendarDragKind TimeGridCanvas::handleAt(const GridItemSpec &item, QPointF point)
+{
+    if (item.startHandle && point.y() < item.frame.top() + 6)
+        return CalendarDragKind::startEdge;
+    if (item.endHandle && point.y() >= item.frame.bottom() - 6)
+        return CalendarDragKind::endEdge;
+    return CalendarDragKind::move;
+}
+
+std::optional<CalendarGridPosition> TimeGridCanvas::gridPosition(QPointF point)
+{
+    // Only the part of the grid the scroll view shows counts.
+    return m_model.gridPosition(point, QRectF(visibleRegion().boundingRect()), width());
+}
+
+void TimeGridCanvas::cancelItemDrag()
+{
+    const bool wasDragging = m_itemDragging;
+    const bool session = m_pressedItem && m_pressedItem->session;
+    m_pressedItem.reset();
+    m_itemDragging = false;
+    m_pressPoint.reset();
+    if (!wasDragging)
+        return;
+    if (session)
+        m_model.cancelSessionDrag();
+    else
+        m_model.eventDragCancelled();
+}
+
+void TimeGridCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF point = event->position();
+    if (m_pressPoint && m_pressedItem) {
+        if (!m_itemDragging && QLineF(*m_pressPoint, point).length() >= 4) {
+            const std::optional<CalendarGridPosition> anchor = gridPosition(*m_pressPoint);
+            m_itemDragging = m_pressedItem->session ? m_model.sessionDragBegan(*m_pressedItem->session, m_pressedKind, anchor)
+                                                    : m_model.eventDragBegan(*m_pressedItem->event, m_pressedKind, anchor);
+            if (!m_itemDragging) {
+                m_pressedItem.reset();
+                m_pressPoint.reset();
+            }
+        }
+        if (m_itemDragging) {
+            if (m_model.sessionDrag().sessionID())
+                m_model.sessionDragChanged(gridPosition(point));
+            else
+                m_model.eventDragChanged(gridPosition(point));
+            return;
+        }
+    }
+    if (m_pressPoint && m_pressedTask) {
+        if (!m_dragging && QLineF(*m_pressPoint, point).length() >= 4)
+            m_dragging = true;
+        if (m_dragging) {
+            m_model.taskBlockDragChanged(*m_pressedTask, point.x(), point.y());
+            return;
+        }
+    }
+    if (const GridItemSpec *item = itemAt(point)) {
+        setToolTip(itemToolTip(*item, m_model.calendar()));
+        if (item->movable)
+            setCursor(handleAt(*item, point) == CalendarDragKind::move ? Qt::OpenHandCursor : Qt::SizeVerCursor);
+        else
+            unsetCursor();
+    } else {
+        setToolTip({});
+        unsetCursor();
+    }
+    m_model.gridHoverMoved(point.x(), point.y(), m_spec.dayWidth);
+}
+
+void TimeGridCanvas::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressPoint = event->position();
+    m_dragging = false;
+    m_pressedTask.reset();
+    m_pressedItem.reset();
+    m_itemDragging = false;
+    if (const GridItemSpec *item = itemAt(event->position()); item && item->kind == GridItemSpec::Kind::task) {
+        m_pressedTask = item->task;
+    } else if (item && item->movable && (item->session || item->event)) {
+        m_pressedItem = *item;
+        m_pressedKind = handleAt(*item, event->position());
+    }
+}
+
+void TimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressPoint)
+        return QWidget::mouseReleaseEvent(event);
+    const QPointF point = event->position();
+    if (m_itemDragging) {
+        const bool session = m_pressedItem && m_pressedItem->session;
+        m_pressedItem.reset();
+        m_itemDragging = false;
+        m_pressPoint.reset();
+        if (session) {
+            m_model.sessionDragChanged(gridPosition(point));
+            m_model.sessionDragEnded();
+        } else {
+            m_model.eventDragChanged(gridPosition(point));
+            m_model.eventDragEnded();
+        }
+        return;
+    }
+    m_pressedItem.reset();
+    const bool dragged = m_dragging;
+    const std::optional<TaskOut> task = m_pressedTask;
+    m_pressPoint.reset();
+    m_pressedTask.reset();
+    m_dragging = false;
+    if (dragged && task) {
+        m_model.taskBlockDragEnded(*task, point.x(), point.y());
+        return;
+    }
+    if (const GridItemSpec *item = itemAt(point)) {
+        activateItem(int(item - m_spec.items.data()));
+        return;
+    }
+    m_model.clearEventSelection();
+    m_model.gridClicked(point.x(), point.y(), m_spec.dayWidth);
+}
+
+void TimeGridCanvas::activateItem(int index)
+{
+    if (index < 0 || std::size_t(index) >= m_spec.items.size())
+        return;
+    const GridItemSpec item = m_spec.items[std::size_t(index)];
+    if (item.event) {
+        m_model.selectEvent(*item.event, item.day);
+        Q_EMIT eventActivated(*item.event, item.day);
+    } else if (item.task && m_model.callbacks().onSelectTask) {
+        m_model.callbacks().onSelectTask(item.task->id);
+    }
+}
+
+void TimeGridCanvas::contextMenuEvent(QContextMenuEvent *event)
+{
+    const GridItemSpec *item = itemAt(event->pos());
+    if (!item || !item->session)
+        return QWidget::contextMenuEvent(event);
+    const WorkSessionOut session = *item->session;
+    const bool editable = m_model.canEditSession(session);
+    QMenu menu(this);
+    if (item->task && !item->task->done && m_model.callbacks().onCompleteTask)
+        menu.addAction(Strings::App::completeTask(), this, [this, session] { m_model.completeSessionTask(session); });
+    if (editable) {
+        menu.addAction(Strings::App::editTime(), this, [this, session] { m_model.editSessionTime(session); });
+        menu.addAction(Strings::App::removeFromCalendar(), this, [this, session] { m_model.removeSession(session); });
+    }
+    if (!menu.isEmpty())
+        menu.exec(event->globalPos());
+}
+
+void TimeGridCanvas::leaveEvent(QEvent *event)
+{
+    m_model.gridHoverEnded();
+    QWidget::leaveEvent(event);
+}
+
+void TimeGridCanvas::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (m_itemDragging) {
+            cancelItemDrag();
+            return;
+        }
+        if (m_dragging) {
+            m_dragging = false;
+            m_pressPoint.reset();
+            m_pressedTask.reset();
+            m_model.taskBlockDragCancelled();
+            return;
+        }
+        if (m_model.creationDraft()) {
+            m_model.cancelCreation();
+            return;
+        }
+        if (m_model.selectedEventID()) {
+            m_model.clearEventSelection();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace ostrel::calendar

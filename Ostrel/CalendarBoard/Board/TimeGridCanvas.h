@@ -1,0 +1,81 @@
+#pragma once
+
+// The 24-hour canvas of the week and day grid: draws the time-grid spec and turns the pointer
+// into the model's hover, click and task-drag intents. Items are accessible children of the
+// canvas. The quick-create card is a child panel at the card's place.
+
+#include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QFrame;
+
+namespace ostrel {
+class StyledButton;
+}
+
+namespace ostrel::calendar {
+
+class QuickCreateDateChip;
+
+class TimeGridCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit TimeGridCanvas(TasksCalendarModel &model, QWidget *parent = nullptr);
+
+    // The clock and appearance the canvas draws with (tests and the gallery pin them).
+    std::function<Date()> now = [] { return Date::now(); };
+    std::function<Appearance()> appearance;
+
+    const TimeGridSpec &spec() const { return m_spec; }
+    GregorianCalendar calendar() const { return m_model.calendar(); }
+    TasksCalendarModel &model() const { return m_model; }
+    void rebuild();
+    QSize sizeHint() const override;
+    QLineEdit *creationField() const { return m_field; }
+    StyledButton *addButton() const { return m_add; }
+    // What a click on the item does: select its task or open its event.
+    void activateItem(int index);
+
+Q_SIGNALS:
+    void eventActivated(const ostrel::calendar::TaskCalendarEvent &event, ostrel::Date day);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    const GridItemSpec *itemAt(QPointF point) const;
+    // Which handle of a movable item a point holds.
+    static CalendarDragKind handleAt(const GridItemSpec &item, QPointF point);
+    std::optional<CalendarGridPosition> gridPosition(QPointF point);
+    void cancelItemDrag();
+    void layoutCard();
+
+    TasksCalendarModel &m_model;
+    TimeGridSpec m_spec;
+    QFrame *m_card = nullptr;
+    QLineEdit *m_field = nullptr;
+    QuickCreateDateChip *m_cardDate = nullptr;
+    QWidget *m_cardSeparator = nullptr;
+    StyledButton *m_cancel = nullptr;
+    StyledButton *m_add = nullptr;
+    std::optional<QPointF> m_pressPoint;
+    std::optional<TaskOut> m_pressedTask;
+    bool m_dragging = false;
+    // A session or event block held at one of its handles.
+    std::optional<GridItemSpec> m_pressedItem;
+    CalendarDragKind m_pressedKind = CalendarDragKind::move;
+    bool m_itemDragging = false;
+};
+
+} // namespace ostrel::calendar

@@ -1,0 +1,273 @@
+#include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
+
+#include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+
+namespace ostrel::calendar {
+
+namespace {
+constexpr double chipHeight = 20;
+constexpr double chipSpacing = 2;
+
+QFont headerFont(ContrastTextStyle style, QFont::Weight weight)
+{
+    return Typography::font(Typography::contrastFont(style, weight));
+}
+} // namespace
+
+QStringList weekdayNamesFitting(const std::vector<DayHeaderSpec> &headers, const QFontMetricsF &metrics, double width)
+{
+    // One form for the whole row: a row of short names with single letters among them reads badly.
+    const double room = width - 4;
+    const auto all = [&](QString DayHeaderSpec::*form) {
+        return std::all_of(headers.begin(), headers.end(), [&](const DayHeaderSpec &h) { return metrics.horizontalAdvance(h.*form) <= room; });
+    };
+    QString DayHeaderSpec::*form = all(&DayHeaderSpec::weekday) ? &DayHeaderSpec::weekday
+                                   : all(&DayHeaderSpec::narrowWeekday) ? &DayHeaderSpec::narrowWeekday
+                                                                         : nullptr;
+    QStringList names;
+    for (const DayHeaderSpec &header : headers)
+        names.append(form ? header.*form : QString());   // none: the number and the accessible name still say the day
+    return names;
+}
+
+TimeGridHeader::TimeGridHeader(TasksCalendarModel &model, TimeGridCanvas &canvas, QWidget *parent)
+    : QWidget(parent), m_model(model), m_canvas(canvas)
+{
+    setObjectName(QStringLiteral("calendar.dayHeader"));
+    setMouseTracking(true);
+    // The cells follow the canvas's day width, which a resize of the canvas alone changes.
+    canvas.installEventFilter(this);
+    connect(&m_model, &TasksCalendarModel::changed, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+double TimeGridHeader::headerHeight() const
+{
+    return 44 + (m_model.standalone() ? 24 : 0) + 6;
+}
+
+double TimeGridHeader::laneTop() const
+{
+    return headerHeight();
+}
+
+static std::size_t tallest(const std::vector<std::vector<LaneChipSpec>> &columns)
+{
+    std::size_t most = 0;
+    for (const auto &column : columns)
+        most = std::max(most, column.size());
+    return most;
+}
+
+double TimeGridHeader::laneHeight() const
+{
+    const std::size_t most = tallest(m_canvas.spec().allDay);
+    return std::max(24.0, double(most) * (chipHeight + chipSpacing) + 2) + 4;
+}
+
+double TimeGridHeader::dueHeight() const
+{
+    if (!m_canvas.spec().showsDueRow)
+        return 0;
+    return std::max(24.0, double(tallest(m_canvas.spec().dueRow)) * (chipHeight + chipSpacing) + 2) + 4;
+}
+
+bool TimeGridHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_canvas && event->type() == QEvent::Resize)
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+QSize TimeGridHeader::sizeHint() const
+{
+    return QSize(600, int(headerHeight() + laneHeight() + dueHeight() + 1));
+}
+
+QRectF TimeGridHeader::headerCell(int day) const
+{
+    const double dw = m_canvas.spec().dayWidth;
+    return QRectF(grid::gutter + day * dw, m_model.standalone() ? 12 : 0, dw, 44);
+}
+
+QRectF TimeGridHeader::chipRect(int day, int chip, bool dueRow) const
+{
+    const double dw = m_canvas.spec().dayWidth;
+    const double top = (dueRow ? laneTop() + laneHeight() : laneTop()) + 1;
+    return QRectF(grid::gutter + day * dw + 2, top + chip * (chipHeight + chipSpacing), std::max(0.0, dw - 4), chipHeight);
+}
+
+void TimeGridHeader::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const TimeGridSpec &s = m_canvas.spec();
+    p.fillRect(rect(), s.background);
+    const double dw = s.dayWidth;
+    for (int column : s.weekendColumns)
+        p.fillRect(QRectF(grid::gutter + column * dw, 0, dw, height()), QColor(s.label.red(), s.label.green(), s.label.blue(), 8));
+    p.setFont(headerFont(ContrastTextStyle::caption, QFont::Medium));
+    const QStringList weekdays = weekdayNamesFitting(s.headers, QFontMetricsF(p.font()), dw);
+    for (std::size_t i = 0; i < s.headers.size(); ++i) {
+        const DayHeaderSpec &header = s.headers[i];
+        const QRectF cell = headerCell(int(i));
+        p.setPen(s.secondaryLabel);
+        p.setFont(headerFont(ContrastTextStyle::caption, QFont::Medium));
+        p.drawText(QRectF(cell.left(), cell.top(), cell.width(), 14), Qt::AlignCenter, weekdays.at(qsizetype(i)));
+        const QRectF badge(cell.center().x() - 16, cell.top() + 14, 32, 32);
+        if (header.today) {
+            p.setBrush(s.accent);
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(badge.adjusted(2, 2, -2, -2));
+        }
+        QFont number = Typography::font(15, header.today ? QFont::Bold : QFont::Medium);
+        p.setFont(number);
+        p.setPen(header.today ? QColor(Qt::white) : s.label);
+        p.drawText(badge, Qt::AlignCenter, header.number);
+        if (header.overlapWarning) {
+            p.setPen(s.secondaryLabel);
+            p.setFont(Typography::font(11));
+            p.drawText(cell.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u26A0"));
+        }
+    }
+    p.setFont(headerFont(ContrastTextStyle::badge, QFont::Normal));
+    p.setPen(s.secondaryLabel);
+    p.drawText(QRectF(0, laneTop() + 3, 48, 14), Qt::AlignRight | Qt::AlignTop, QStringLiteral("All-day"));
+    if (s.showsDueRow)
+        p.drawText(QRectF(0, laneTop() + laneHeight() + 3, 48, 14), Qt::AlignRight | Qt::AlignTop, QStringLiteral("Due"));
+    const auto drawChips = [&](const std::vector<std::vector<LaneChipSpec>> &columns, bool due) {
+        for (std::size_t day = 0; day < columns.size(); ++day)
+            for (std::size_t c = 0; c < columns[day].size(); ++c) {
+                const LaneChipSpec &chip = columns[day][c];
+                const QRectF r = chipRect(int(day), int(c), due);
+                p.setOpacity(chip.opacity);
+                QPainterPath shape;
+                shape.addRoundedRect(r, 6, 6);
+                p.fillPath(shape, chip.fill);
+                if (chip.outline.isValid()) {
+                    p.setPen(QPen(chip.outline, 1));
+                    p.drawPath(shape);
+                }
+                p.fillRect(QRectF(r.left() + 5, r.center().y() - 5, 3, 10), chip.bar);
+                p.setPen(s.label);
+                p.setFont(headerFont(ContrastTextStyle::caption, chip.task ? QFont::Medium : QFont::Normal));
+                const QRectF text = r.adjusted(12, 0, -5, 0);
+                const QFont titleFont = p.font();
+                // The time keeps its place at the trailing edge; the title gives way to it.
+                double timeWidth = 0;
+                if (!chip.timeText.isEmpty()) {
+                    p.setFont(headerFont(ContrastTextStyle::badge, QFont::Normal));
+                    timeWidth = QFontMetricsF(p.font()).horizontalAdvance(chip.timeText) + 4;
+                    if (timeWidth > text.width() / 2)
+                        timeWidth = 0;   // too narrow for both: the title alone
+                    else {
+                        p.setPen(s.secondaryLabel);
+                        p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, chip.timeText);
+                    }
+                    p.setFont(titleFont);
+                    p.setPen(s.label);
+                }
+                QString title = QFontMetricsF(titleFont).elidedText(chip.title, Qt::ElideRight, text.width() - timeWidth);
+                p.drawText(text.adjusted(0, 0, -timeWidth, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
+                p.setOpacity(1);
+            }
+    };
+    drawChips(s.allDay, false);
+    if (s.showsDueRow)
+        drawChips(s.dueRow, true);
+    if (s.allDayTarget) {
+        const QRectF target(grid::gutter + s.allDayTarget->x() + 1, laneTop() + 1, dw - 2, laneHeight() - 6);
+        QColor stroke = s.accent;
+        stroke.setAlphaF(0.45f);
+        QPen pen(stroke, 1);
+        pen.setDashPattern({5, 4});
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(target, 6, 6);
+    }
+    p.fillRect(QRectF(0, height() - 1, width(), 1), s.separator);
+}
+
+const LaneChipSpec *TimeGridHeader::chipAt(QPointF point, int *dayOut) const
+{
+    const TimeGridSpec &s = m_canvas.spec();
+    for (bool due : {false, true}) {
+        const auto &columns = due ? s.dueRow : s.allDay;
+        if (due && !s.showsDueRow)
+            continue;
+        for (std::size_t day = 0; day < columns.size(); ++day)
+            for (std::size_t c = 0; c < columns[day].size(); ++c)
+                if (chipRect(int(day), int(c), due).contains(point)) {
+                    if (dayOut)
+                        *dayOut = int(day);
+                    return &columns[day][c];
+                }
+    }
+    return nullptr;
+}
+
+void TimeGridHeader::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_press = event->position();
+    m_dragging = false;
+    m_pressedTask.reset();
+    if (const LaneChipSpec *chip = chipAt(event->position()); chip && chip->task && !m_model.planning())
+        m_pressedTask = chip->task;
+}
+
+void TimeGridHeader::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF point = event->position();
+    if (m_press && m_pressedTask) {
+        if (!m_dragging && QLineF(*m_press, point).length() >= 4)
+            m_dragging = true;
+        if (m_dragging)
+            m_model.allDayDragChanged(*m_pressedTask, point.x() - grid::gutter);
+    }
+    const LaneChipSpec *chip = chipAt(point);
+    setToolTip(chip ? chip->toolTip : QString());
+}
+
+void TimeGridHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_press)
+        return;
+    const QPointF point = event->position();
+    const bool dragged = m_dragging;
+    const std::optional<TaskOut> task = m_pressedTask;
+    m_press.reset();
+    m_pressedTask.reset();
+    m_dragging = false;
+    if (dragged && task) {
+        m_model.allDayDragEnded(*task, point.x() - grid::gutter);
+        return;
+    }
+    int day = 0;
+    if (const LaneChipSpec *chip = chipAt(point, &day)) {
+        if (chip->event)
+            m_model.selectEvent(*chip->event, m_canvas.spec().days[std::size_t(day)]);
+        else if (chip->task && m_model.callbacks().onSelectTask)
+            m_model.callbacks().onSelectTask(chip->task->id);
+        return;
+    }
+    const TimeGridSpec &s = m_canvas.spec();
+    for (std::size_t i = 0; i < s.headers.size(); ++i)
+        if (headerCell(int(i)).contains(point)) {
+            if (m_model.standalone() || m_model.callbacks().onReviewDay)
+                m_model.openOrReviewDay(s.headers[i].day);
+            return;
+        }
+}
+
+} // namespace ostrel::calendar

@@ -1,0 +1,51 @@
+#pragma once
+
+// Above the scrolling grid: the day header row (weekday and number; opens or reviews the day),
+// the all-day lane with its draggable date-only tasks, and the due row when planning.
+
+#include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtWidgets/QWidget>
+
+namespace ostrel::calendar {
+
+class TimeGridCanvas;
+
+// The weekday names a row of header cells `width` wide can hold with a gap between them: every
+// short name, else every one-letter name, else none, so names never run together.
+QStringList weekdayNamesFitting(const std::vector<DayHeaderSpec> &headers, const QFontMetricsF &metrics, double width);
+
+class TimeGridHeader : public QWidget {
+    Q_OBJECT
+public:
+    TimeGridHeader(TasksCalendarModel &model, TimeGridCanvas &canvas, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // Where things are, for the view's own clicks and for tests.
+    QRectF headerCell(int day) const;
+    QRectF chipRect(int day, int chip, bool dueRow = false) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    double headerHeight() const;
+    double laneTop() const;
+    double laneHeight() const;
+    double dueHeight() const;
+    const LaneChipSpec *chipAt(QPointF point, int *day = nullptr) const;
+
+    TasksCalendarModel &m_model;
+    TimeGridCanvas &m_canvas;
+    std::optional<QPointF> m_press;
+    std::optional<TaskOut> m_pressedTask;
+    bool m_dragging = false;
+};
+
+} // namespace ostrel::calendar

@@ -1,0 +1,277 @@
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
+
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QDate>
+#include <QtWidgets/QCalendarWidget>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+#include "OstrelKit/Strings/TextLookup.h"
+
+namespace ostrel::calendar {
+
+namespace {
+
+QLabel *reviewLabel(const QString &value, double size, QFont::Weight weight, QWidget *parent, int lines = 0)
+{
+    auto *label = new QLabel(value, parent);
+    label->setFont(Typography::font(size, weight));
+    label->setWordWrap(lines != 1);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QFrame *reviewDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
+}
+
+} // namespace
+
+CalendarDayReview::CalendarDayReview(CalendarDayReviewModel &model, Callbacks callbacks, QWidget *parent)
+    : QScrollArea(parent), m_model(model), m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("calendar.day-review"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_inputs.model = &m_model;
+    connect(&m_model, &CalendarDayReviewModel::changed, this, &CalendarDayReview::rebuild);
+    rebuild();
+}
+
+void CalendarDayReview::setLeadWidget(QWidget *widget)
+{
+    m_lead = widget;
+    rebuild();
+}
+
+void CalendarDayReview::setInputs(std::vector<TaskOut> tasks, std::vector<WorkSessionOut> sessions, bool canSchedule)
+{
+    m_inputs.tasks = std::move(tasks);
+    m_inputs.sessions = std::move(sessions);
+    m_inputs.canSchedule = canSchedule;
+    rebuild();
+}
+
+void CalendarDayReview::setSessionCopyFilter(CalendarDayReviewModel::SessionCopyFilter filter)
+{
+    m_inputs.withoutSessionCopies = std::move(filter);
+    rebuild();
+}
+
+void CalendarDayReview::setClock(std::function<Date()> now, std::function<GregorianCalendar()> calendar)
+{
+    m_now = std::move(now);
+    m_calendar = std::move(calendar);
+    rebuild();
+}
+
+void CalendarDayReview::setChoosingDate(bool choosing)
+{
+    if (m_choosingDate == choosing)
+        return;
+    m_choosingDate = choosing;
+    if (m_dateButton)
+        m_dateButton->setPresented(choosing);
+    if (choosing) {
+        // The picker: the reviewed day (today without one), confirmed with "Show day".
+        auto *popover = new QFrame(this, Qt::Popup);
+        popover->setObjectName(QStringLiteral("calendar.day-summary.picker"));
+        popover->setAttribute(Qt::WA_DeleteOnClose);
+        auto *column = new QVBoxLayout(popover);
+        auto *picker = new QCalendarWidget(popover);
+        const GregorianCalendar calendar = m_calendar();
+        const auto parts = calendar.components(m_model.date().value_or(m_now()));
+        if (parts)
+            picker->setSelectedDate(QDate(parts->year, parts->month, parts->day));
+        column->addWidget(picker);
+        auto *show = new QPushButton(Strings::App::showDay(), popover);
+        show->setObjectName(QStringLiteral("calendar.day-summary.show"));
+        column->addWidget(show);
+        connect(show, &QPushButton::clicked, this, [this, picker] {
+            const QDate chosen = picker->selectedDate();
+            const std::optional<Date> day = m_calendar().date(chosen.year(), chosen.month(), chosen.day());
+            if (day)
+                chooseDay(*day);
+        });
+        connect(popover, &QObject::destroyed, this, [this, popover] {
+            if (m_popover == popover) {
+                m_popover = nullptr;
+                setChoosingDate(false);
+            }
+        });
+        m_popover = popover;
+        if (m_dateButton)
+            popover->move(m_dateButton->mapToGlobal(QPoint(0, m_dateButton->height())));
+        popover->show();
+    } else if (m_popover) {
+        QWidget *popover = std::exchange(m_popover, nullptr);
+        popover->close();
+    }
+}
+
+void CalendarDayReview::chooseDay(Date day)
+{
+    setChoosingDate(false);
+    if (m_callbacks.onDay)
+        m_callbacks.onDay(day);
+}
+
+void CalendarDayReview::stepDay(int days)
+{
+    if (const std::optional<Date> day = steppedReviewDay(m_model, days, m_calendar()); day && m_callbacks.onDay)
+        m_callbacks.onDay(*day);
+}
+
+void CalendarDayReview::rebuild()
+{
+    m_inputs.calendar = m_calendar();
+    m_inputs.now = m_now();
+    m_content = dayReviewContent(m_inputs);
+
+    auto *column = new QWidget(this);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(20);
+    // Taken into the new column before the old one goes.
+    if (m_lead)
+        layout->addWidget(m_lead);
+    layout->addWidget(reviewLabel(Strings::App::daySummary(), 15, QFont::DemiBold, column));
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *previous = new DetailActionButton(QStringLiteral("chevron.left"), Strings::App::reviewPreviousDay(), column);
+    previous->setObjectName(QStringLiteral("calendar.day-summary.previous"));
+    connect(previous, &QAbstractButton::clicked, this, [this] { stepDay(-1); });
+    m_dateButton = new DetailActionButton(QStringLiteral("calendar"), Strings::App::chooseDate(), column);
+    m_dateButton->setObjectName(QStringLiteral("calendar.day-summary.date"));
+    m_dateButton->setTitle(m_content.dateButtonTitle);
+    m_dateButton->setAccessibleDescription(m_inputs.calendar.format(m_model.date().value_or(m_inputs.now), QStringLiteral("yMMMMEEEEd")));
+    m_dateButton->setPresented(m_choosingDate);
+    connect(m_dateButton, &QAbstractButton::clicked, this, [this] { setChoosingDate(true); });
+    auto *next = new DetailActionButton(QStringLiteral("chevron.right"), Strings::App::reviewNextDay(), column);
+    next->setObjectName(QStringLiteral("calendar.day-summary.next"));
+    connect(next, &QAbstractButton::clicked, this, [this] { stepDay(1); });
+    header->addWidget(previous);
+    header->addStretch(1);
+    header->addWidget(m_dateButton);
+    header->addStretch(1);
+    header->addWidget(next);
+    layout->addLayout(header);
+
+    if (m_content.dateLine)
+        layout->addWidget(reviewLabel(*m_content.dateLine, 13, QFont::Normal, column));
+    if (m_content.day && m_content.showsSummary()) {
+        auto *summary = new QVBoxLayout;
+        summary->setSpacing(12);
+        if (m_content.unknownNotice)
+            summary->addWidget(reviewLabel(*m_content.unknownNotice, 11, QFont::Medium, column));
+        if (!m_content.conflicts.empty()) {
+            summary->addWidget(reviewLabel(QStringLiteral("\u26A0 ") + Strings::App::overlappingPlans(), 13, QFont::Medium, column));
+            for (const DayReviewConflict &conflict : m_content.conflicts) {
+                auto *pair = new QVBoxLayout;
+                pair->setSpacing(3);
+                pair->addWidget(reviewLabel(conflict.first, 11, QFont::Medium, column));
+                pair->addWidget(reviewLabel(conflict.second, 11, QFont::Medium, column));
+                summary->addLayout(pair);
+            }
+            summary->addWidget(reviewLabel(Strings::App::moveATaskSessionOn(), 11, QFont::Medium, column));
+        }
+        layout->addLayout(summary);
+    }
+    layout->addWidget(reviewDivider(column));
+
+    auto *calendarSection = new QVBoxLayout;
+    calendarSection->setSpacing(10);
+    calendarSection->addWidget(reviewLabel(Strings::App::onTheCalendar(), 13, QFont::Medium, column));
+    if (m_content.items.empty())
+        calendarSection->addWidget(reviewLabel(Strings::App::noEventsOrPlannedTasks(), 11, QFont::Medium, column));
+    for (const DayReviewItem &item : m_content.items) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(12);
+        line->setContentsMargins(0, 4, 0, 4);
+        QLabel *title = reviewLabel(item.title, 13, QFont::Normal, column);
+        title->setObjectName(QStringLiteral("calendar.day-review.item.") + item.id);
+        line->addWidget(title, 1);
+        line->addWidget(reviewLabel(item.timeLabel, 11, QFont::Medium, column, 1), 0, Qt::AlignTop);
+        calendarSection->addLayout(line);
+    }
+    layout->addLayout(calendarSection);
+    layout->addWidget(reviewDivider(column));
+
+    const auto taskList = [&](const std::vector<DayReviewTaskCommands> &tasks) {
+        auto *list = new QVBoxLayout;
+        list->setSpacing(0);
+        list->setContentsMargins(-8, 0, -8, 0);
+        for (const DayReviewTaskCommands &entry : tasks) {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(0);
+            QWidget *taskRow = m_callbacks.row ? m_callbacks.row(entry.task) : reviewLabel(entry.task.title, 13, QFont::Normal, column);
+            taskRow->setParent(column);
+            row->addWidget(taskRow, 1, Qt::AlignTop);
+            auto *menu = new DetailCommandMenu(QStringLiteral("ellipsis"), Strings::TextLookup::localizedText("Review %1").arg(entry.task.title), column);
+            menu->setActionEnabled(entry.enabled);
+            menu->setEnabled(entry.enabled);
+            const TaskOut task = entry.task;
+            const auto command = [](const QString &title, const QString &icon, std::function<void()> action) {
+                Command c;
+                c.title = title;
+                c.id = title;
+                c.icon = icon;
+                c.action = std::move(action);
+                return c;
+            };
+            const Command later = command(Strings::App::continueTomorrow(), QStringLiteral("arrow.right"), [this, task] {
+                if (m_callbacks.onReview)
+                    m_callbacks.onReview(task, true);
+            });
+            const Command schedule = command(entry.scheduleTitle, QStringLiteral("calendar.badge.clock"), [this, id = task.id] {
+                if (m_callbacks.onSchedule)
+                    m_callbacks.onSchedule(id);
+            });
+            const Command backlog = command(Strings::App::backToBacklog(), QStringLiteral("list.bullet"), [this, task] {
+                if (m_callbacks.onReview)
+                    m_callbacks.onReview(task, false);
+            });
+            menu->setCommands({later, schedule, Command::separatorLine(), backlog});
+            row->addWidget(menu, 0, Qt::AlignTop);
+            list->addLayout(row);
+        }
+        return list;
+    };
+    layout->addWidget(reviewLabel(Strings::App::tasksDueThisDay(), 13, QFont::Medium, column));
+    if (m_content.dueTasks.empty())
+        layout->addWidget(reviewLabel(Strings::App::noTaskDeadlines(), 11, QFont::Medium, column));
+    layout->addLayout(taskList(m_content.dueTasks));
+    if (!m_content.unfinishedTasks.empty()) {
+        layout->addWidget(reviewDivider(column));
+        layout->addWidget(reviewLabel(Strings::App::unfinishedTasks(), 13, QFont::Medium, column));
+        layout->addLayout(taskList(m_content.unfinishedTasks));
+    }
+    if (m_content.error) {
+        QLabel *error = reviewLabel(*m_content.error, 13, QFont::Normal, column);
+        error->setObjectName(QStringLiteral("calendar.day-review.error"));
+        QPalette palette = error->palette();
+        palette.setColor(QPalette::WindowText, QColor(0xD7, 0x26, 0x1E));
+        error->setPalette(palette);
+        layout->addWidget(error);
+    }
+    layout->addStretch(1);
+    // The old column (and the buttons it held) goes once the new one is in place.
+    QWidget *old = takeWidget();
+    setWidget(column);
+    if (old)
+        old->deleteLater();
+}
+
+} // namespace ostrel::calendar

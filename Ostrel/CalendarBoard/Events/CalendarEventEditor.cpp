@@ -1,0 +1,619 @@
+#include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
+
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "OstrelKit/Calendar/CalendarEventDates.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QTimeZone>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QKeyEvent>
+
+#include <algorithm>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel::calendar {
+
+namespace {
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));   // a step under the body text
+    font.setWeight(QFont::Medium);
+    label->setFont(font);
+    return label;
+}
+
+QLabel *bodyLabel(const QString &text, bool medium, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    if (medium) {
+        QFont font = label->font();
+        font.setWeight(QFont::Medium);
+        label->setFont(font);
+    }
+    return label;
+}
+
+QuietActionButton *statusButton(const QString &title, const QString &icon, QWidget *parent)
+{
+    return new QuietActionButton(title, icon, ActionTone::neutral, parent);
+}
+
+// The pickers show the event's own wall clock: the instant's fields in its zone, as a plain
+// date-time with no zone of its own; a picked value is read back the same way.
+QDateTime wallClock(Date date, const GregorianCalendar &calendar)
+{
+    const auto c = calendar.components(date);
+    if (!c)
+        return {};
+    return QDateTime(QDate(c->year, c->month, c->day), QTime(c->hour, c->minute), QTimeZone::utc());
+}
+
+std::optional<Date> fromWallClock(const QDateTime &value, const GregorianCalendar &calendar)
+{
+    const QDate d = value.date();
+    const QTime t = value.time();
+    return calendar.date(d.year(), d.month(), d.day(), t.hour(), t.minute(), 0);
+}
+
+void clearLayout(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        // Hidden now, deleted once the click that replaced it has returned.
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+CalendarEventEditor::CalendarEventEditor(CalendarEventEditorModel::Inputs inputs, CalendarEventEditorModel::Services services,
+                                         QWidget *parent)
+    : EventPanelFrame(parent)
+{
+    setPanelHooks({[this] { m_model->appear(); }, [this] { m_model->disappear(); }, [this] { m_model->requestLeave(); }});
+    if (!services.openURL)
+        services.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    m_model = std::make_unique<CalendarEventEditorModel>(std::move(inputs), std::move(services));
+    setObjectName(QStringLiteral("calendar.event.editor"));
+    setFixedWidth(420);
+    setMaximumHeight(620);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->setSpacing(16);
+
+    DetailActionButton *close = nullptr;
+    outer->addLayout(panelHeader(QString(), this, &m_header, &close));
+    close->setObjectName(QStringLiteral("calendar.event.close"));
+
+    m_stack = new QStackedWidget(this);
+    m_formPage = buildForm();
+    m_reviewPage = new QWidget(m_stack);
+    m_reviewLayout = new QVBoxLayout(m_reviewPage);
+    m_reviewLayout->setContentsMargins(0, 0, 0, 0);
+    m_reviewLayout->setSpacing(16);
+    m_unavailablePage = new QWidget(m_stack);
+    m_unavailableLayout = new QVBoxLayout(m_unavailablePage);
+    m_unavailableLayout->setContentsMargins(0, 0, 0, 0);
+    m_unavailableLayout->setSpacing(14);
+    m_statusPage = new QWidget(m_stack);
+    m_statusPage->setObjectName(QStringLiteral("calendar.event.status"));
+    m_statusLayout = new QVBoxLayout(m_statusPage);
+    m_statusLayout->setContentsMargins(0, 0, 0, 0);
+    m_statusLayout->setSpacing(12);
+    for (QWidget *page : {m_formPage, m_reviewPage, m_unavailablePage, m_statusPage})
+        m_stack->addWidget(page);
+    outer->addWidget(m_stack, 1);
+
+    m_leaveDialog = new AppDialogPresentation(Strings::App::saveThisEventBeforeLeaving(), true, false, this);
+    m_leaveDialog->addAction(Strings::App::keepEditing(), ButtonRole::cancel, [this] { m_model->keepEditing(); });
+    m_leaveSave = m_leaveDialog->addAction(Strings::Common::save(), ButtonRole::none, [this] { m_model->saveFromLeaveDialog(); });
+    m_leaveDialog->addAction(Strings::App::discardEvent(), ButtonRole::destructive, [this] { m_model->close(true); });
+    connect(m_leaveDialog, &AppDialogPresentation::dismissed, this, [this] { m_model->dismissLeaveDialog(); });
+
+    connect(m_model.get(), &CalendarEventEditorModel::changed, this, &CalendarEventEditor::refresh);
+    refresh();
+}
+
+CalendarEventEditor::~CalendarEventEditor() = default;
+
+QWidget *CalendarEventEditor::buildForm()
+{
+    auto *page = new QWidget(m_stack);
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(12);
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("calendar.event.form-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    const auto &context = m_model->context();
+    scroll->setFixedHeight(!context || context->timeEditable ? 360 : 260);
+    auto *container = new QWidget(scroll);
+    auto *form = new QVBoxLayout(container);
+    form->setContentsMargins(0, 0, 8, 0);
+    form->setSpacing(16);
+
+    m_title = new QLineEdit(container);
+    m_title->setObjectName(QStringLiteral("calendar.event.title"));
+    m_title->setPlaceholderText(Strings::App::eventTitle());
+    connect(m_title, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_model->editDraft([&](CalendarEventDraft &d) { d.title = text; });
+    });
+    form->addWidget(m_title);
+    auto *divider = new QFrame(container);
+    divider->setFrameShape(QFrame::HLine);
+    form->addWidget(divider);
+
+    auto *calendarRow = new QHBoxLayout;
+    calendarRow->addWidget(new QLabel(Strings::App::calendar(), container));
+    if (!context) {
+        m_calendar = new QComboBox(container);
+        m_calendar->setObjectName(QStringLiteral("calendar.event.calendar"));
+        connect(m_calendar, &QComboBox::activated, this, [this](int index) {
+            m_model->setSourceID(m_calendar->itemData(index).toLongLong());
+        });
+        calendarRow->addWidget(m_calendar, 1);
+    } else {
+        m_calendarName = new QLabel(context->sourceName.value_or(QStringLiteral("Calendar")), container);
+        m_calendarName->setTextFormat(Qt::PlainText);
+        calendarRow->addWidget(m_calendarName, 1);
+    }
+    form->addLayout(calendarRow);
+
+    if (!context || context->timeEditable) {
+        m_timeRows = new QWidget(container);
+        auto *rows = new QVBoxLayout(m_timeRows);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(16);
+        if (context && context->scope == QLatin1String("occurrence")) {
+            m_occurrenceCaption = caption(Strings::App::thisEvent(), m_timeRows);
+            rows->addWidget(m_occurrenceCaption);
+        }
+        m_allDay = new QCheckBox(Strings::App::allDay2(), m_timeRows);
+        m_allDay->setObjectName(QStringLiteral("calendar.event.all-day"));
+        connect(m_allDay, &QCheckBox::clicked, this, [this](bool on) { m_model->setAllDay(on); });
+        rows->addWidget(m_allDay);
+        auto *pickers = new QFormLayout;
+        m_starts = new QDateTimeEdit(m_timeRows);
+        m_starts->setObjectName(QStringLiteral("calendar.event.starts"));
+        m_starts->setCalendarPopup(true);
+        m_starts->setTimeSpec(Qt::UTC);
+        m_ends = new QDateTimeEdit(m_timeRows);
+        m_ends->setObjectName(QStringLiteral("calendar.event.ends"));
+        m_ends->setCalendarPopup(true);
+        m_ends->setTimeSpec(Qt::UTC);
+        connect(m_starts, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
+            if (const auto date = fromWallClock(value, m_model->eventCalendar()); date && *date != m_model->startValue())
+                m_model->setStart(*date);
+        });
+        connect(m_ends, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
+            if (const auto date = fromWallClock(value, m_model->eventCalendar()); date && *date != m_model->endValue())
+                m_model->setEnd(*date);
+        });
+        pickers->addRow(QStringLiteral("Starts"), m_starts);
+        pickers->addRow(QStringLiteral("Ends"), m_ends);
+        rows->addLayout(pickers);
+        m_zoneCaption = caption(QString(), m_timeRows);
+        rows->addWidget(m_zoneCaption);
+        form->addWidget(m_timeRows);
+    } else {
+        m_seriesNotice = new QWidget(container);
+        auto *rows = new QVBoxLayout(m_seriesNotice);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(16);
+        rows->addWidget(bodyLabel(Strings::App::allEventsInThisSeries(), true, m_seriesNotice));
+        rows->addWidget(caption(Strings::App::toChangeTheSeriesTime(), m_seriesNotice));
+        if (context->providerURL) {
+            auto *open = statusButton(Strings::App::openInCalendar(), QStringLiteral("arrow.up.right"), m_seriesNotice);
+            connect(open, &QAbstractButton::clicked, this, [this] { m_model->openInCalendar(); });
+            rows->addWidget(open, 0, Qt::AlignLeft);
+        }
+        form->addWidget(m_seriesNotice);
+    }
+
+    m_location = new QLineEdit(container);
+    m_location->setObjectName(QStringLiteral("calendar.event.location"));
+    m_location->setPlaceholderText(Strings::App::location());
+    connect(m_location, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_model->editDraft([&](CalendarEventDraft &d) { d.location = text; });
+    });
+    form->addWidget(m_location);
+
+    auto *more = new QToolButton(container);
+    more->setObjectName(QStringLiteral("calendar.event.more"));
+    more->setText(Strings::App::moreDetails());
+    more->setCheckable(true);
+    more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    more->setArrowType(Qt::RightArrow);
+    more->setAutoRaise(true);
+    connect(more, &QToolButton::toggled, this, [this](bool on) { m_model->setMore(on); });
+    m_moreToggle = more;
+    form->addWidget(more);
+
+    m_moreBox = new QWidget(container);
+    auto *details = new QVBoxLayout(m_moreBox);
+    details->setContentsMargins(0, 10, 0, 0);
+    details->setSpacing(12);
+    auto *zoneRow = new QFormLayout;
+    m_timeZone = new QComboBox(m_moreBox);
+    m_timeZone->setObjectName(QStringLiteral("calendar.event.time-zone"));
+    for (const QByteArray &id : QTimeZone::availableTimeZoneIds()) {
+        const QString text = QString::fromUtf8(id);
+        m_timeZone->addItem(QString(text).replace(QLatin1Char('_'), QLatin1Char(' ')), text);
+    }
+    connect(m_timeZone, &QComboBox::activated, this, [this](int index) {
+        const QString zone = m_timeZone->itemData(index).toString();
+        m_model->editDraft([&](CalendarEventDraft &d) { d.timeZone = zone; });
+    });
+    zoneRow->addRow(Strings::App::timeZone(), m_timeZone);
+    details->addLayout(zoneRow);
+    details->addWidget(caption(QStringLiteral("Guests"), m_moreBox));
+    m_guests = new QPlainTextEdit(m_moreBox);
+    m_guests->setObjectName(QStringLiteral("calendar.event.guests"));
+    m_guests->setPlaceholderText(Strings::App::emailAddressesSeparatedByCommas());
+    m_guests->setTabChangesFocus(true);
+    const int line = m_guests->fontMetrics().lineSpacing();
+    m_guests->setMinimumHeight(line + 12);
+    m_guests->setMaximumHeight(4 * line + 12);
+    connect(m_guests, &QPlainTextEdit::textChanged, this, [this] { m_model->setGuestText(m_guests->toPlainText()); });
+    details->addWidget(m_guests);
+    auto *pickers = new QFormLayout;
+    m_conference = new QComboBox(m_moreBox);
+    m_conference->setObjectName(QStringLiteral("calendar.event.conference"));
+    connect(m_conference, &QComboBox::activated, this, [this](int index) {
+        const QString value = m_conference->itemData(index).toString();
+        m_model->editDraft([&](CalendarEventDraft &d) { d.conference = value; });
+    });
+    m_conferenceLabel = new QLabel(Strings::App::videoMeeting(), m_moreBox);
+    pickers->addRow(m_conferenceLabel, m_conference);
+    m_availability = new QComboBox(m_moreBox);
+    m_availability->addItem(Strings::App::busy(), QStringLiteral("busy"));
+    m_availability->addItem(Strings::App::free(), QStringLiteral("free"));
+    connect(m_availability, &QComboBox::activated, this, [this](int index) {
+        const QString value = m_availability->itemData(index).toString();
+        m_model->editDraft([&](CalendarEventDraft &d) { d.availability = value; });
+    });
+    m_visibility = new QComboBox(m_moreBox);
+    m_visibility->addItem(Strings::App::privateText(), QStringLiteral("private"));
+    m_visibility->addItem(Strings::App::calendarDefault(), QStringLiteral("default"));
+    m_visibility->addItem(QStringLiteral("Public"), QStringLiteral("public"));
+    connect(m_visibility, &QComboBox::activated, this, [this](int index) {
+        const QString value = m_visibility->itemData(index).toString();
+        m_model->editDraft([&](CalendarEventDraft &d) { d.visibility = value; });
+    });
+    details->addLayout(pickers);
+    m_conferenceCaption = caption(Strings::App::googleMeetIsAddedOnly(), m_moreBox);
+    details->addWidget(m_conferenceCaption);
+    m_keepLinkCaption = caption(Strings::App::keepExistingLink(), m_moreBox);
+    details->addWidget(m_keepLinkCaption);
+    auto *choices = new QFormLayout;
+    choices->addRow(Strings::App::showAs(), m_availability);
+    choices->addRow(QStringLiteral("Visibility"), m_visibility);
+    details->addLayout(choices);
+    details->addWidget(caption(Strings::App::descriptionSharedOnTheCalendar(), m_moreBox));
+    m_description = new QPlainTextEdit(m_moreBox);
+    m_description->setObjectName(QStringLiteral("calendar.event.description"));
+    m_description->setAccessibleName(Strings::App::descriptionSharedOnTheCalendar());
+    m_description->setFixedHeight(100);
+    m_description->setTabChangesFocus(true);
+    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_description->toPlainText();
+        if (text != m_model->draft().description)
+            m_model->editDraft([&](CalendarEventDraft &d) { d.description = text; });
+    });
+    details->addWidget(m_description);
+    details->addWidget(caption(Strings::App::guestsCanSeeThisDescription(), m_moreBox));
+    form->addWidget(m_moreBox);
+
+    m_loadFailure = new QWidget(container);
+    auto *failure = new QVBoxLayout(m_loadFailure);
+    failure->setContentsMargins(0, 0, 0, 0);
+    failure->addWidget(caption(QStringLiteral("Couldn\u2019t load event details. Try again."), m_loadFailure));
+    auto *retry = statusButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), m_loadFailure);
+    connect(retry, &QAbstractButton::clicked, this, [this] { m_model->retryLoad(); });
+    failure->addWidget(retry, 0, Qt::AlignLeft);
+    form->addWidget(m_loadFailure);
+    m_saveFailure = caption(QStringLiteral("Couldn\u2019t save this draft. Check the fields and try again."), container);
+    m_saveFailure->setObjectName(QStringLiteral("calendar.event.save-failed"));
+    form->addWidget(m_saveFailure);
+    form->addStretch(1);
+    scroll->setWidget(container);
+    pageLayout->addWidget(scroll);
+
+    m_guestNotice = caption(Strings::App::savingSendsThisChangeTo(), page);
+    pageLayout->addWidget(m_guestNotice);
+    auto *actions = new QHBoxLayout;
+    auto *cancel = new DialogActionButton(Strings::Common::cancel(), ButtonRole::none, page);
+    cancel->setObjectName(QStringLiteral("calendar.event.cancel-editing"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { m_model->requestLeave(); });
+    actions->addWidget(cancel);
+    actions->addStretch(1);
+    m_save = new DialogActionButton(QString(), ButtonRole::none, page);
+    m_save->setPrimary(true);
+    m_save->setObjectName(QStringLiteral("calendar.event.save"));
+    connect(m_save, &QAbstractButton::clicked, this, [this] { m_model->primaryAction(); });
+    actions->addWidget(m_save);
+    pageLayout->addLayout(actions);
+    return page;
+}
+
+QString CalendarEventEditor::contentName() const
+{
+    if (m_model->operationID())
+        return QStringLiteral("status");
+    if (m_model->showsUnavailable())
+        return QStringLiteral("unavailable");
+    if (m_model->reviewingGuests())
+        return QStringLiteral("review");
+    return QStringLiteral("form");
+}
+
+void CalendarEventEditor::refresh()
+{
+    CalendarEventEditorModel &model = *m_model;
+    if (model.closed())
+        return;
+    m_header->setText(model.title());
+    const QString content = contentName();
+    if (content == QLatin1String("status")) {
+        fillStatus();
+        m_stack->setCurrentWidget(m_statusPage);
+    } else if (content == QLatin1String("unavailable")) {
+        fillUnavailable();
+        m_stack->setCurrentWidget(m_unavailablePage);
+    } else if (content == QLatin1String("review")) {
+        fillReview();
+        m_stack->setCurrentWidget(m_reviewPage);
+    } else {
+        refreshForm();
+        m_stack->setCurrentWidget(m_formPage);
+    }
+    refreshLeaveDialog();
+}
+
+void CalendarEventEditor::refreshForm()
+{
+    CalendarEventEditorModel &model = *m_model;
+    const CalendarEventDraft &draft = model.draft();
+    const auto &context = model.context();
+    if (m_title->text() != draft.title) {
+        const QSignalBlocker block(m_title);
+        m_title->setText(draft.title);
+    }
+    if (model.titleFocused() && !m_title->hasFocus() && isVisible()) {
+        m_title->setFocus();
+        model.setTitleFocused(false);
+    }
+    if (m_calendar) {
+        const QSignalBlocker block(m_calendar);
+        m_calendar->clear();
+        m_calendar->addItem(Strings::App::chooseACalendar(), qlonglong(0));
+        for (const CalendarSourceOut &source : model.creatableSources())
+            m_calendar->addItem(CalendarEventEditorModel::sourceLabel(source), qlonglong(source.id));
+        m_calendar->setCurrentIndex(std::max(0, m_calendar->findData(qlonglong(model.sourceID()))));
+    }
+    if (m_timeRows) {
+        const GregorianCalendar calendar = model.eventCalendar();
+        const QSignalBlocker blockAllDay(m_allDay);
+        const QSignalBlocker blockStarts(m_starts);
+        const QSignalBlocker blockEnds(m_ends);
+        m_allDay->setChecked(draft.isAllDay);
+        const QString format = draft.isAllDay ? QStringLiteral("d MMM yyyy") : QStringLiteral("d MMM yyyy HH:mm");
+        m_starts->setDisplayFormat(format);
+        m_ends->setDisplayFormat(format);
+        const Date start = model.startValue();
+        m_starts->setDateTime(wallClock(start, calendar));
+        m_ends->setMinimumDateTime(wallClock(draft.isAllDay ? start : start.addingSeconds(60), calendar));
+        m_ends->setDateTime(wallClock(model.endValue(), calendar));
+        m_zoneCaption->setText(QString(draft.timeZone).replace(QLatin1Char('_'), QLatin1Char(' ')));
+    }
+    if (m_location->text() != draft.location) {
+        const QSignalBlocker block(m_location);
+        m_location->setText(draft.location);
+    }
+    {
+        const QSignalBlocker block(m_moreToggle);
+        m_moreToggle->setChecked(model.more());
+        if (auto *tool = qobject_cast<QToolButton *>(m_moreToggle))
+            tool->setArrowType(model.more() ? Qt::DownArrow : Qt::RightArrow);
+    }
+    m_moreBox->setVisible(model.more());
+    {
+        const QSignalBlocker block(m_timeZone);
+        m_timeZone->setCurrentIndex(m_timeZone->findData(draft.timeZone));
+        m_timeZone->setEnabled(!draft.isAllDay && (!context || context->timeEditable));
+    }
+    if (m_guests->toPlainText() != model.guestText()) {
+        const QSignalBlocker block(m_guests);
+        m_guests->setPlainText(model.guestText());
+    }
+    const bool meet = model.canAddGoogleMeet();
+    {
+        const QSignalBlocker block(m_conference);
+        m_conference->clear();
+        m_conference->addItem(context ? Strings::App::keepExistingLink() : Strings::App::noVideoMeeting(), QStringLiteral("keep"));
+        if (meet)
+            m_conference->addItem(Strings::App::addGoogleMeet(), QStringLiteral("google_meet"));
+        m_conference->setCurrentIndex(std::max(0, m_conference->findData(draft.conference)));
+    }
+    m_conference->setVisible(meet);
+    m_conferenceLabel->setVisible(meet);
+    m_conferenceCaption->setVisible(meet);
+    m_keepLinkCaption->setVisible(!meet && context && context->hasConference);
+    {
+        const QSignalBlocker a(m_availability);
+        const QSignalBlocker v(m_visibility);
+        m_availability->setCurrentIndex(std::max(0, m_availability->findData(draft.availability)));
+        m_visibility->setCurrentIndex(std::max(0, m_visibility->findData(draft.visibility)));
+    }
+    if (m_description->toPlainText() != draft.description) {
+        const QSignalBlocker block(m_description);
+        m_description->setPlainText(draft.description);
+    }
+    m_loadFailure->setVisible(model.failed());
+    m_saveFailure->setVisible(model.saveFailed());
+    m_guestNotice->setVisible(model.needsGuestReview());
+    m_save->setTitle(model.primaryTitle());
+    m_save->setEnabled(!model.loading() && model.canSave());
+}
+
+void CalendarEventEditor::fillReview()
+{
+    clearLayout(m_reviewLayout);
+    CalendarEventEditorModel &model = *m_model;
+    auto *heading = new QLabel(Strings::App::reviewGuests(), m_reviewPage);
+    QFont font = heading->font();
+    font.setPointSizeF(15);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    m_reviewLayout->addWidget(heading);
+    m_reviewLayout->addWidget(bodyLabel(Strings::App::theseGuestsWillReceiveThis(), false, m_reviewPage));
+    if (model.context() && model.context()->scope == QLatin1String("series"))
+        m_reviewLayout->addWidget(bodyLabel(Strings::App::allEventsInThisSeries(), true, m_reviewPage));
+    m_reviewLayout->addWidget(bodyLabel(model.draft().title, true, m_reviewPage));
+    auto *scroll = new QScrollArea(m_reviewPage);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setMaximumHeight(220);
+    auto *list = new QWidget(scroll);
+    auto *lines = new QVBoxLayout(list);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(10);
+    if (model.draft().guests.empty())
+        lines->addWidget(bodyLabel(Strings::App::savingSendsThisChangeTo(), false, list));
+    for (const QString &guest : model.draft().guests) {
+        auto *label = bodyLabel(guest, false, list);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        lines->addWidget(label);
+    }
+    lines->addStretch(1);
+    scroll->setWidget(list);
+    m_reviewLayout->addWidget(scroll);
+    auto *row = new QHBoxLayout;
+    auto *back = new DialogActionButton(QStringLiteral("Back"), ButtonRole::none, m_reviewPage);
+    connect(back, &QAbstractButton::clicked, this, [this] { m_model->setReviewingGuests(false); });
+    row->addWidget(back);
+    row->addStretch(1);
+    auto *confirm = new DialogActionButton(model.confirmGuestsTitle(), ButtonRole::none, m_reviewPage);
+    confirm->setPrimary(true);
+    confirm->setObjectName(QStringLiteral("calendar.event.confirm-guests"));
+    confirm->setEnabled(model.canSave());
+    connect(confirm, &QAbstractButton::clicked, this, [this] { m_model->submit(); });
+    row->addWidget(confirm);
+    m_reviewLayout->addLayout(row);
+    m_reviewLayout->addStretch(1);
+}
+
+void CalendarEventEditor::fillUnavailable()
+{
+    clearLayout(m_unavailableLayout);
+    CalendarEventEditorModel &model = *m_model;
+    auto *heading = new QLabel(Strings::App::connectACalendarToCreate(), m_unavailablePage);
+    QFont font = heading->font();
+    font.setPointSizeF(15);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    heading->setWordWrap(true);
+    m_unavailableLayout->addWidget(heading);
+    m_unavailableLayout->addWidget(bodyLabel(model.unavailableMessage(), false, m_unavailablePage));
+    m_unavailableLayout->addWidget(bodyLabel(Strings::App::calendarsOnThisMacAnd(), false, m_unavailablePage));
+    auto *settings = new QuietActionButton(Strings::App::calendarSettings(), std::nullopt, ActionTone::neutral, m_unavailablePage);
+    settings->setObjectName(QStringLiteral("calendar.event.settings"));
+    connect(settings, &QAbstractButton::clicked, this, [this] { m_model->openCalendarSettings(); });
+    m_unavailableLayout->addWidget(settings, 0, Qt::AlignLeft);
+    if (model.failed()) {
+        auto *retry = new QuietActionButton(QStringLiteral("Retry"), std::nullopt, ActionTone::neutral, m_unavailablePage);
+        connect(retry, &QAbstractButton::clicked, this, [this] { m_model->retryLoad(); });
+        m_unavailableLayout->addWidget(retry, 0, Qt::AlignLeft);
+    }
+    m_unavailableLayout->addStretch(1);
+}
+
+void CalendarEventEditor::fillStatus()
+{
+    const CalendarEventEditorModel::StatusView view = m_model->statusView();
+    if (m_statusShown && view == m_shownStatus)
+        return;
+    m_statusShown = true;
+    m_shownStatus = view;
+    clearLayout(m_statusLayout);
+    auto *line = bodyLabel(view.statusLine, false, m_statusPage);
+    line->setObjectName(QStringLiteral("calendar.event.status-line"));
+    m_statusLayout->addWidget(line);
+    if (view.openInCalendar) {
+        auto *open = statusButton(Strings::App::openInCalendar(), QStringLiteral("arrow.up.right"), m_statusPage);
+        connect(open, &QAbstractButton::clicked, this, [this] { m_model->openInCalendar(); });
+        m_statusLayout->addWidget(open, 0, Qt::AlignLeft);
+    }
+    if (view.retry) {
+        auto *retry = statusButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), m_statusPage);
+        retry->setObjectName(QStringLiteral("calendar.event.retry"));
+        connect(retry, &QAbstractButton::clicked, this, [this] { m_model->retrySync(); });
+        m_statusLayout->addWidget(retry, 0, Qt::AlignLeft);
+    }
+    if (view.cancelQueuedCreate) {
+        auto *cancel = statusButton(Strings::App::cancelPendingEvent(), QStringLiteral("xmark"), m_statusPage);
+        cancel->setObjectName(QStringLiteral("calendar.event.cancel-queued"));
+        connect(cancel, &QAbstractButton::clicked, this, [this] { m_model->cancelQueuedCreate(); });
+        m_statusLayout->addWidget(cancel, 0, Qt::AlignLeft);
+    }
+    if (view.stopTitle) {
+        auto *stop = statusButton(*view.stopTitle, QStringLiteral("xmark"), m_statusPage);
+        stop->setObjectName(QStringLiteral("calendar.event.stop"));
+        connect(stop, &QAbstractButton::clicked, this, [this] { m_model->stopRetrying(); });
+        m_statusLayout->addWidget(stop, 0, Qt::AlignLeft);
+        m_statusLayout->addWidget(caption(view.stopNote, m_statusPage));
+    }
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    auto *done = new DetailActionButton(QStringLiteral("checkmark"), Strings::App::done(), m_statusPage);
+    done->setTitle(Strings::App::done());
+    done->setObjectName(QStringLiteral("calendar.event.done"));
+    done->setIconPointSize(13.5);
+    connect(done, &QAbstractButton::clicked, this, [this] {
+        if (m_model->inputs().onClose)
+            m_model->inputs().onClose();
+    });
+    row->addWidget(done);
+    auto *holder = new QWidget(m_statusPage);
+    holder->setLayout(row);
+    m_statusLayout->addWidget(holder);
+    m_statusLayout->addStretch(1);
+}
+
+void CalendarEventEditor::refreshLeaveDialog()
+{
+    CalendarEventEditorModel &model = *m_model;
+    m_leaveDialog->setMessageText(model.leaveMessage());
+    m_leaveSave->setTitle(model.leaveSaveTitle());
+    m_leaveSave->setEnabled(model.canSave());
+    if (model.confirmLeaving() != m_leaveDialog->presented())
+        m_leaveDialog->setPresented(model.confirmLeaving());
+}
+
+} // namespace ostrel::calendar

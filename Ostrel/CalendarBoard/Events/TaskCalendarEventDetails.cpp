@@ -1,0 +1,502 @@
+#include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
+
+#include "Ostrel/CalendarBoard/Events/CalendarEventCancellation.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
+#include "OstrelKit/Calendar/CalendarEventText.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SelectableMarkdownText.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QTimeZone>
+#include <QtCore/QTimer>
+#include <QtGui/QCursor>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel::calendar {
+
+namespace {
+
+QString responseText(CalendarEventAttendee::Response response)
+{
+    return Strings::App::attendeeResponseTitle(response);
+}
+
+QString responseSymbol(CalendarEventAttendee::Response response)
+{
+    switch (response) {
+    case CalendarEventAttendee::Response::accepted: return QStringLiteral("checkmark");
+    case CalendarEventAttendee::Response::declined: return QStringLiteral("xmark");
+    case CalendarEventAttendee::Response::tentative: return QStringLiteral("clock");
+    default: return QStringLiteral("questionmark");
+    }
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(11);
+    font.setWeight(QFont::Medium);
+    label->setFont(font);
+    return label;
+}
+
+DetailActionButton *actionButton(const QString &icon, const QString &title, QWidget *parent)
+{
+    auto *button = new DetailActionButton(icon, title, parent);
+    button->setTitle(title);
+    return button;
+}
+
+} // namespace
+
+TaskCalendarEventDetails::TaskCalendarEventDetails(TaskCalendarEvent event, TaskCalendarEventDetailsModel::Services services,
+                                                   TaskCalendarEventDetailsModel::Owner owner, Actions actions, QWidget *parent)
+    : EventPanelFrame(parent), m_actions(std::move(actions))
+{
+    setPanelHooks({[this] { m_model->appear(); }, [this] { m_model->disappear(); }, [this] { m_model->close(); }});
+    setObjectName(QStringLiteral("calendar.event.details"));
+    m_model = std::make_unique<TaskCalendarEventDetailsModel>(std::move(event), std::move(services), std::move(owner));
+    if (!m_actions.isInline) {
+        setFixedWidth(340);
+        setMaximumHeight(480);
+    }
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(m_model.get(), &TaskCalendarEventDetailsModel::changed, this, [this] {
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+    });
+    QPointer<TaskCalendarEventDetails> self(this);
+    m_observer = NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(calendarEventsChangedNotification),
+                                                                 [self](const Notification &) {
+                                                                     if (self)
+                                                                         self->m_model->eventsChanged();
+                                                                 });
+    rebuild();
+}
+
+QString TaskCalendarEventDetails::joinTitle(const QUrl &joinURL)
+{
+    if (const auto service = meetingServiceName(joinURL))
+        return QStringLiteral("Join with %1").arg(*service);
+    return Strings::App::joinMeeting();
+}
+
+void TaskCalendarEventDetails::syncForms()
+{
+    const TaskCalendarEventDetailsModel &model = *m_model;
+    const bool hasContext = model.selectedContext().has_value();
+    const bool cancelForm = model.cancelling() && hasContext;
+    // A card shows one form at a time, the cancellation first; an inline panel keeps both sheets.
+    const bool editForm = model.editing() && hasContext && (m_actions.isInline || !cancelForm);
+    auto drop = [](QPointer<QWidget> &form, QPointer<QDialog> &sheet) {
+        if (sheet) {
+            sheet->hide();
+            sheet->deleteLater();
+        } else if (form) {
+            form->hide();
+            form->deleteLater();
+        }
+        form = nullptr;
+        sheet = nullptr;
+    };
+    if (editForm && !m_editorForm) {
+        CalendarEventEditorModel::Inputs inputs;
+        inputs.context = model.selectedContext();
+        inputs.initialDraft = model.selectedContext()->draft;
+        inputs.onSubmit = m_actions.editSubmit;
+        QPointer<TaskCalendarEventDetails> self(this);
+        inputs.onClose = [self] {
+            if (self)
+                self->m_model->setEditing(false);
+        };
+        m_editorForm = placeForm(new CalendarEventEditor(std::move(inputs)), m_editorSheet, false);
+    } else if (!editForm && m_editorForm) {
+        drop(m_editorForm, m_editorSheet);
+    }
+    if (cancelForm && !m_cancelForm) {
+        CalendarEventCancellationModel::Inputs inputs;
+        inputs.context = *model.selectedContext();
+        inputs.onSubmit = m_actions.cancelSubmit;
+        QPointer<TaskCalendarEventDetails> self(this);
+        inputs.onClose = [self] {
+            if (self)
+                self->m_model->setCancelling(false);
+        };
+        m_cancelForm = placeForm(new CalendarEventCancellation(std::move(inputs)), m_cancelSheet, true);
+    } else if (!cancelForm && m_cancelForm) {
+        drop(m_cancelForm, m_cancelSheet);
+    }
+}
+
+QWidget *TaskCalendarEventDetails::placeForm(QWidget *form, QPointer<QDialog> &sheet, bool cancelling)
+{
+    if (!m_actions.isInline) {
+        form->setParent(this);
+        m_layout->addWidget(form);
+        form->show();
+        return form;
+    }
+    auto *dialog = new AppDialogSheet(form, this);
+    QPointer<TaskCalendarEventDetails> self(this);
+    // Dismissing a sheet puts its flag back.
+    connect(dialog, &QDialog::finished, this, [self, cancelling] {
+        if (!self)
+            return;
+        if (cancelling)
+            self->m_model->setCancelling(false);
+        else
+            self->m_model->setEditing(false);
+    });
+    sheet = dialog;
+    dialog->open();
+    return form;
+}
+
+void TaskCalendarEventDetails::rebuild()
+{
+    syncForms();
+    if (m_content)
+        m_content->deleteLater();
+    m_content = new QWidget(this);
+    // A card gives its place to an open form.
+    m_content->setVisible(m_actions.isInline || (!m_editorForm && !m_cancelForm));
+    m_layout->addWidget(m_content);
+    auto *outer = new QVBoxLayout(m_content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    const TaskCalendarEvent &event = m_model->event();
+    const std::optional<QUrl> joinURL = event.joinURL();
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 12, 12, 8);
+    header->setSpacing(8);
+    auto *title = new QLabel(event.title, m_content);
+    title->setObjectName(QStringLiteral("calendar.event.title"));
+    title->setWordWrap(true);
+    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(16);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    header->addWidget(title, 1, Qt::AlignTop);
+    auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), m_content);
+    close->setObjectName(QStringLiteral("calendar.event.close"));
+    connect(close, &QAbstractButton::clicked, this, [this] { m_model->close(); });
+    header->addWidget(close, 0, Qt::AlignTop);
+    outer->addLayout(header);
+
+    auto *scroll = new QScrollArea(m_content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    if (!m_actions.isInline)
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *inner = new QWidget(scroll);
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(12, 0, 12, 12);
+    column->setSpacing(12);
+    addInfoRows(column, joinURL);
+    addActions(column);
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll, 1);
+
+    if (m_actions.onTakeNotes || joinURL) {
+        auto *bar = new QWidget(m_content);
+        bar->setObjectName(QStringLiteral("calendar.event.actions"));
+        auto *row = new QHBoxLayout(bar);
+        row->setContentsMargins(12, 12, 12, 12);
+        DetailActionButton *primary = nullptr;
+        if (m_actions.onTakeNotes) {
+            primary = actionButton(joinURL ? QStringLiteral("video") : QStringLiteral("pencil.line"),
+                                   joinURL ? Strings::Meeting::joinAndTakeNotes() : Strings::Meeting::takeNotes(), bar);
+            primary->setObjectName(QStringLiteral("calendar.event.take-notes"));
+            primary->setActionEnabled(m_actions.canTakeNotes);
+            connect(primary, &QAbstractButton::clicked, this, [this] { m_actions.onTakeNotes(); });
+        } else {
+            primary = actionButton(QStringLiteral("video"), joinTitle(*joinURL), bar);
+            primary->setObjectName(QStringLiteral("calendar.event.join"));
+            const QUrl url = *joinURL;
+            connect(primary, &QAbstractButton::clicked, this, [this, url] {
+                if (m_actions.openURL)
+                    m_actions.openURL(url);
+            });
+        }
+        primary->setStyle(HeaderActionStyle::primaryHeader);
+        primary->setExpands(true);
+        row->addWidget(primary);
+        outer->addWidget(bar);
+    }
+}
+
+void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optional<QUrl> &joinURL)
+{
+    const TaskCalendarEvent &event = m_model->event();
+    const Appearance appearance = Environment::appearance(this);
+    const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
+    const auto row = [&](const QString &icon, const QString &title, QWidget *content, const QString &objectName = {}) {
+        auto *line = new QWidget(m_content);
+        if (!objectName.isEmpty())
+            line->setObjectName(objectName);
+        auto *h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(10);
+        auto *glyph = new QLabel(line);
+        glyph->setFixedWidth(18);
+        glyph->setPixmap(Icons::symbolIcon(icon, muted).pixmap(13, 13));
+        h->addWidget(glyph, 0, Qt::AlignTop);
+        auto *v = new QVBoxLayout;
+        v->setSpacing(4);
+        auto *heading = caption(title, line);
+        QPalette palette = heading->palette();
+        palette.setColor(QPalette::WindowText, muted);
+        heading->setPalette(palette);
+        v->addWidget(heading);
+        content->setParent(line);
+        v->addWidget(content);
+        h->addLayout(v, 1);
+        column->addWidget(line);
+    };
+    const auto text = [&](const QString &value) {
+        auto *label = new QLabel(value);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
+    };
+
+    // When, in the system's current zone.
+    const GregorianCalendar calendar(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    auto *when = new QWidget;
+    auto *whenLines = new QVBoxLayout(when);
+    whenLines->setContentsMargins(0, 0, 0, 0);
+    whenLines->addWidget(text(event.dateLabel(calendar)));
+    whenLines->addWidget(text(event.timeRangeText(calendar)));
+    row(QStringLiteral("clock"), Strings::App::when(), when);
+
+    if (const auto organizer = organizerLabel(event.organizer, event.organizerEmail))
+        row(QStringLiteral("person"), Strings::App::organizer(), text(*organizer));
+
+    const auto &guests = m_model->sortedAttendees();
+    if (!guests.empty()) {
+        auto *list = new QWidget;
+        auto *lines = new QVBoxLayout(list);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(8);
+        const std::size_t visible = m_model->guestsExpanded() ? guests.size() : std::min<std::size_t>(guests.size(), 5);
+        for (std::size_t i = 0; i < visible; ++i) {
+            const CalendarEventAttendee &guest = guests[i];
+            auto *line = new QWidget(list);
+            line->setObjectName(QStringLiteral("calendar.event.guest"));
+            auto *h = new QHBoxLayout(line);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(5);
+            QColor color = muted;
+            if (guest.response == CalendarEventAttendee::Response::accepted)
+                color = SystemColors::color(SystemColor::green, appearance);
+            else if (guest.response == CalendarEventAttendee::Response::declined)
+                color = SystemColors::color(SystemColor::red, appearance);
+            auto *glyph = new QLabel(line);
+            glyph->setPixmap(Icons::symbolIcon(responseSymbol(guest.response), color).pixmap(11, 11));
+            h->addWidget(glyph);
+            h->addWidget(new QLabel(guest.label(), line), 1);
+            const QString reply = responseText(guest.response);
+            line->setToolTip(reply);
+            line->setAccessibleName(guest.label() + QStringLiteral(", ") + reply);
+            lines->addWidget(line);
+        }
+        if (guests.size() > 5) {
+            const bool expanded = m_model->guestsExpanded();
+            auto *more = actionButton(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
+                                      expanded ? Strings::App::showFewer() : Strings::App::moreCountText(qint64(guests.size() - 5)), list);
+            more->setObjectName(QStringLiteral("calendar.event.guests.expand"));
+            connect(more, &QAbstractButton::clicked, this, [this] { m_model->toggleGuests(); });
+            lines->addWidget(more, 0, Qt::AlignLeft);
+        }
+        row(QStringLiteral("person.2"), Strings::App::attendees(), list);
+    }
+
+    if (const auto location = meetingLocationText(event.location, joinURL.has_value()))
+        row(QStringLiteral("pin"), Strings::App::location(), text(*location));
+
+    if (const auto &description = m_model->descriptionText()) {
+        auto *body = new SelectableMarkdownText;
+        body->setLinkKind([](const QString &target) -> std::optional<MarkdownRenderer::LinkKind> {
+            if (safeLinkTarget(target))
+                return MarkdownRenderer::LinkKind::external;
+            return std::nullopt;
+        });
+        body->setOnLink([this](const QString &target) {
+            if (const auto safe = safeLinkTarget(target); safe && m_actions.openURL) {
+                const QUrl url(*safe);
+                if (url.isValid())
+                    m_actions.openURL(url);
+            }
+        });
+        body->setMarkdown(*description);
+        row(QStringLiteral("text.alignleft"), Strings::App::description(), body, QStringLiteral("calendar.event.description"));
+    }
+}
+
+void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
+{
+    TaskCalendarEventDetailsModel &model = *m_model;
+    const auto &context = model.context();
+    if (m_actions.onOpenMeeting) {
+        auto *line = new QFrame(m_content);
+        line->setFrameShape(QFrame::HLine);
+        column->addWidget(line);
+        column->addWidget(new QLabel(Strings::App::privatePreparationAndNotes(), m_content));
+        column->addWidget(caption(Strings::App::openInMeetingsToPrepare(), m_content));
+        auto *open = actionButton(QStringLiteral("square.and.pencil"), Strings::App::openInMeetings(), m_content);
+        open->setObjectName(QStringLiteral("ostrel.calendar.open-meetings"));
+        connect(open, &QAbstractButton::clicked, this, [this] { m_actions.onOpenMeeting(); });
+        column->addWidget(open, 0, Qt::AlignLeft);
+    }
+    if (m_actions.onPlanFollowUps) {
+        auto *plan = actionButton(QStringLiteral("calendar"), Strings::App::planFollowUps(), m_content);
+        plan->setObjectName(QStringLiteral("ostrel.calendar.plan-followups"));
+        connect(plan, &QAbstractButton::clicked, this, [this] { m_actions.onPlanFollowUps(); });
+        column->addWidget(plan, 0, Qt::AlignLeft);
+    }
+    if (context && context->editingEnabled) {
+        const CalendarEventAccessOut &access = context->access;
+        if (!access.canEdit && !access.canRespond)
+            column->addWidget(caption(access.state == QLatin1String("write_pending")
+                                          ? Strings::App::anotherCalendarChangeIsStill()
+                                          : QStringLiteral("This event\u2019s recurrence or permissions require its calendar editor."),
+                                      m_content));
+        const CalendarEventEditContext chosen = *context;
+        if (access.canEdit) {
+            auto *edit = actionButton(QStringLiteral("pencil"), Strings::App::editEvent(), m_content);
+            edit->setObjectName(QStringLiteral("calendar.event.edit"));
+            edit->setBusy(model.scopeLoading());
+            connect(edit, &QAbstractButton::clicked, this, [this, chosen] {
+                m_model->beginEdit(chosen);
+                if (m_model->choosingEditScope())
+                    showScopeChoice(false);
+            });
+            column->addWidget(edit, 0, Qt::AlignLeft);
+        }
+        if (context->scopesEnabled && access.canCancel) {
+            auto *cancel = actionButton(QStringLiteral("trash"), QStringLiteral("Cancel event\u2026"), m_content);
+            cancel->setObjectName(QStringLiteral("calendar.event.cancel"));
+            cancel->setBusy(model.scopeLoading());
+            connect(cancel, &QAbstractButton::clicked, this, [this, chosen] {
+                m_model->beginCancel(chosen);
+                if (m_model->choosingCancelScope())
+                    showScopeChoice(true);
+            });
+            column->addWidget(cancel, 0, Qt::AlignLeft);
+        }
+        if (access.canRespond && !model.replyOperation()) {
+            auto *reply = actionButton(QStringLiteral("arrow.up"), Strings::App::replyToInvitation(), m_content);
+            reply->setObjectName(QStringLiteral("calendar.event.reply"));
+            connect(reply, &QAbstractButton::clicked, this, [this] {
+                m_model->askReply();
+                showReplyChoice();
+            });
+            column->addWidget(reply, 0, Qt::AlignLeft);
+        }
+    }
+    if (model.replyOperation()) {
+        auto *status = caption(Strings::App::calendarWriteStatusText(model.replyState().value_or(QStringLiteral("waiting"))), m_content);
+        status->setObjectName(QStringLiteral("calendar.event.reply-status"));
+        column->addWidget(status);
+    }
+    if (model.contextLoading()) {
+        auto *busy = new QProgressBar(m_content);
+        busy->setRange(0, 0);
+        busy->setMaximumHeight(6);
+        busy->setAccessibleName(Strings::App::loadingCalendars());
+        column->addWidget(busy);
+    }
+    if (model.contextFailed()) {
+        column->addWidget(caption(QStringLiteral("Couldn\u2019t load event details. Try again."), m_content));
+        auto *retry = new QuietActionButton(Strings::Common::tryAgain(), QStringLiteral("arrow.clockwise"), ActionTone::neutral, m_content);
+        connect(retry, &QAbstractButton::clicked, this, [this] { m_model->reloadContext(); });
+        column->addWidget(retry, 0, Qt::AlignLeft);
+    }
+    if (model.scopeFailed())
+        column->addWidget(caption(QStringLiteral("Couldn\u2019t load event details. Try again."), m_content));
+    if (model.failed()) {
+        auto *failure = caption(QStringLiteral("Couldn\u2019t save this draft. Check the fields and try again."), m_content);
+        failure->setObjectName(QStringLiteral("calendar.event.reply-failed"));
+        column->addWidget(failure);
+    }
+    const std::optional<QUrl> link = providerCalendarLink(context && context->providerURL ? context->providerURL : model.event().providerURL);
+    if (link) {
+        auto *open = actionButton(QStringLiteral("arrow.up.right"), Strings::App::openInCalendar(), m_content);
+        const QUrl url = *link;
+        connect(open, &QAbstractButton::clicked, this, [this, url] {
+            if (m_actions.openURL)
+                m_actions.openURL(url);
+        });
+        column->addWidget(open, 0, Qt::AlignLeft);
+    }
+}
+
+void TaskCalendarEventDetails::showScopeChoice(bool cancelling)
+{
+    const auto context = m_model->context();
+    if (!context)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setTitle(cancelling ? Strings::App::whichEventsDoYouWant() : Strings::App::whichEventsDoYouWant2());
+    menu->addSection(menu->title());
+    menu->addAction(Strings::App::thisEvent(), this, [this, cancelling] { m_model->loadScopedContext(QStringLiteral("occurrence"), cancelling); });
+    menu->addAction(Strings::App::allEventsInThisSeries(), this,
+                    [this, cancelling] { m_model->loadScopedContext(QStringLiteral("series"), cancelling); });
+    if (context->providerURL) {
+        const QUrl url = *context->providerURL;
+        menu->addAction(Strings::App::thisAndFollowingInCalendar(), this, [this, url] {
+            if (m_actions.openURL)
+                m_actions.openURL(url);
+        });
+    }
+    menu->addAction(Strings::Common::cancel());
+    connect(menu, &QMenu::aboutToHide, this, [this, cancelling] {
+        if (cancelling)
+            m_model->setChoosingCancelScope(false);
+        else
+            m_model->setChoosingEditScope(false);
+    });
+    menu->popup(QCursor::pos());
+}
+
+void TaskCalendarEventDetails::showReplyChoice()
+{
+    const auto context = m_model->context();
+    if (!context)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("calendar.event.reply-dialog"));
+    menu->addSection(context->seriesID ? Strings::App::sendsYourResponseForThis()
+                                       : Strings::App::sendsYourResponseToThe());
+    const CalendarEventEditContext chosen = *context;
+    const std::pair<const char *, const char *> answers[] = {
+        {"Accept invitation", "accepted"}, {"Reply maybe", "tentative"}, {"Decline invitation", "declined"}};
+    for (const auto &[title, response] : answers) {
+        const QString value = QString::fromLatin1(response);
+        menu->addAction(QString::fromLatin1(title), this, [this, value, chosen] { m_model->respond(value, chosen); });
+    }
+    menu->addAction(Strings::Common::cancel());
+    connect(menu, &QMenu::aboutToHide, this, [this] { m_model->setReplying(false); });
+    menu->popup(QCursor::pos());
+}
+
+} // namespace ostrel::calendar

@@ -1,0 +1,245 @@
+#include "Ostrel/CalendarBoard/Planning/CompactPlanningAgenda.h"
+
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Calendar/WorkPlanning.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QHash>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace ostrel::calendar {
+
+namespace {
+
+QLabel *styled(const QString &text, ContrastTextStyle style, QFont::Weight weight, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Typography::font(Typography::contrastFont(style, weight)));
+    return label;
+}
+
+DetailActionButton *headerButton(const QString &icon, const QString &help, QWidget *parent)
+{
+    auto *button = new DetailActionButton(icon, help, parent);
+    button->setTone(ActionTone::neutral);
+    button->setStyle(HeaderActionStyle::subtleSolid);
+    button->setIconPointSize(13.5);
+    button->setIconOpacity(1);
+    button->setIconGradient(false);
+    button->setTitleInset(9);
+    return button;
+}
+
+} // namespace
+
+std::vector<CompactPlanningAgenda::Item> CompactPlanningAgenda::items(const Inputs &inputs, const GregorianCalendar &calendar)
+{
+    std::vector<Item> lines;
+    const std::optional<DateInterval> day = WorkPlanning::dayInterval(inputs.date, calendar);
+    if (!day)
+        return lines;
+    QHash<QString, QString> titles;
+    for (const TaskOut &task : inputs.tasks)
+        if (!titles.contains(task.id))
+            titles.insert(task.id, task.title);
+    const auto overlaps = [&](Date start, Date end) { return end > start && start < day->end && end > day->start; };
+    for (const TaskCalendarEvent &event : inputs.events)
+        if (overlaps(event.startDate, event.endDate))
+            lines.push_back({event.id, event.title, event.startDate, event.isAllDay, false});
+    for (const WorkSessionOut &session : inputs.sessions)
+        if (session.state.rawValue() == QLatin1String("planned") && overlaps(session.startsAt, session.endsAt))
+            lines.push_back({QStringLiteral("session:") + session.id, titles.value(session.taskID, Strings::App::busy()),
+                             session.startsAt, false, true});
+    std::stable_sort(lines.begin(), lines.end(), [](const Item &a, const Item &b) {
+        if (a.allDay != b.allDay)
+            return a.allDay;
+        if (a.start != b.start)
+            return a.start < b.start;
+        return a.id < b.id;
+    });
+    return lines;
+}
+
+std::optional<Date> CompactPlanningAgenda::movedDay(Date date, int days, const GregorianCalendar &calendar)
+{
+    return calendar.addingDays(date, days);
+}
+
+CompactPlanningAgenda::CompactPlanningAgenda(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("calendar.compact.agenda"));
+    Environment::set(this, Environment::appColorIdentity, QVariant::fromValue(int(AppColorIdentity::calendar)));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void CompactPlanningAgenda::setInputs(Inputs inputs)
+{
+    m_inputs = std::move(inputs);
+    rebuild();
+}
+
+void CompactPlanningAgenda::moveDay(int days)
+{
+    const std::optional<Date> moved = movedDay(m_inputs.date, days, m_calendar());
+    if (!moved)
+        return;
+    m_inputs.date = *moved;
+    if (m_onDateChange)
+        m_onDateChange(*moved);
+    rebuild();
+}
+
+void CompactPlanningAgenda::rebuild()
+{
+    if (m_content) {
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
+    const GregorianCalendar calendar = m_calendar();
+    const std::vector<Item> lines = items(m_inputs, calendar);
+
+    m_content = new QWidget(this);
+    auto *stack = new QVBoxLayout(m_content);
+    stack->setContentsMargins(14, 14, 14, 14);
+    stack->setSpacing(8);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *previous = headerButton(QStringLiteral("chevron.left"), Strings::App::reviewPreviousDay(), m_content);
+    previous->setObjectName(QStringLiteral("calendar.compact.agenda.previous"));
+    connect(previous, &QAbstractButton::clicked, this, [this] { moveDay(-1); });
+    QLabel *dayText = styled(calendar.format(m_inputs.date, QStringLiteral("EEEEMMMd")), ContrastTextStyle::body, QFont::DemiBold, m_content);
+    dayText->setObjectName(QStringLiteral("calendar.compact.agenda.day"));
+    auto *next = headerButton(QStringLiteral("chevron.right"), Strings::App::reviewNextDay(), m_content);
+    next->setObjectName(QStringLiteral("calendar.compact.agenda.next"));
+    connect(next, &QAbstractButton::clicked, this, [this] { moveDay(1); });
+    auto *show = headerButton(QStringLiteral("calendar"), Strings::App::showCalendar(), m_content);
+    show->setTitle(Strings::App::showCalendar());
+    show->setObjectName(QStringLiteral("calendar.compact.agenda.show"));
+    connect(show, &QAbstractButton::clicked, this, [this] {
+        if (m_onShowCalendar)
+            m_onShowCalendar();
+    });
+    header->addWidget(previous);
+    header->addWidget(dayText);
+    header->addWidget(next);
+    header->addStretch(1);
+    header->addWidget(show);
+    stack->addLayout(header);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("calendar.compact.agenda.lines"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMaximumHeight(100);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (lines.empty() && !m_inputs.coverage) {
+        auto *loading = new DelayedProgressView(std::chrono::milliseconds(0), true, list);
+        loading->setFixedSize(14, 14);
+        loading->setObjectName(QStringLiteral("calendar.compact.agenda.loading"));
+        loading->setAccessibleName(Strings::App::loadingCalendars());
+        column->addWidget(loading);
+    } else if (lines.empty()) {
+        column->addWidget(styled(Strings::App::noEventsOrPlannedTasks(), ContrastTextStyle::caption, QFont::Normal, list));
+    }
+    const auto allDay = std::count_if(lines.begin(), lines.end(), [](const Item &i) { return i.allDay; });
+    if (allDay > 0) {
+        auto *rows = new QWidget;
+        auto *rowsColumn = new QVBoxLayout(rows);
+        rowsColumn->setContentsMargins(0, 0, 0, 0);
+        rowsColumn->setSpacing(8);
+        for (const Item &item : lines)
+            if (item.allDay)
+                rowsColumn->addWidget(row(item, rows));
+        // Put together here, without a singular: "1 all-day events".
+        auto *group = new AppDisclosureGroup(QString::number(allDay) + QStringLiteral(" all-day events"), rows,
+                                             DisclosureHoverTreatment::row, 0, list);
+        group->setObjectName(QStringLiteral("calendar.compact.agenda.allDay"));
+        group->setExpanded(m_allDayExpanded);
+        connect(group, &AppDisclosureGroup::expandedChanged, this, [this](bool open) { m_allDayExpanded = open; });
+        column->addWidget(group);
+    }
+    for (const Item &item : lines)
+        if (!item.allDay)
+            column->addWidget(row(item, list));
+    column->addStretch(1);
+    scroll->setWidget(list);
+
+    auto *body = new QWidget;
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(8);
+    bodyColumn->addWidget(scroll);
+    if (m_inputs.coverage) {
+        QLabel *coverage = styled(*m_inputs.coverage, ContrastTextStyle::caption, QFont::Normal, body);
+        coverage->setWordWrap(true);
+        coverage->setObjectName(QStringLiteral("calendar.compact.agenda.coverage"));
+        bodyColumn->addWidget(coverage);
+    }
+    auto *group = new AppDisclosureGroup(Strings::App::onTheCalendar(), body, DisclosureHoverTreatment::row, 0, m_content);
+    group->setObjectName(QStringLiteral("calendar.compact.agenda.group"));
+    group->setExpanded(m_expanded);
+    connect(group, &AppDisclosureGroup::expandedChanged, this, [this](bool open) { m_expanded = open; });
+    stack->addWidget(group);
+    m_layout->addWidget(m_content);
+}
+
+QWidget *CompactPlanningAgenda::row(const Item &item, QWidget *parent) const
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("calendar.compact.agenda.row.") + item.id);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    const Appearance appearance = Environment::appearance(parent);
+    auto *icon = new QLabel(row);
+    const QColor tint = SystemColors::color(SystemColor::secondaryLabel, appearance);
+    icon->setPixmap(Icons::pixmap(item.work ? QStringLiteral("clock") : QStringLiteral("calendar"), 11, tint, false, 2));
+    icon->setAccessibleName(QString());
+    const QString time = item.allDay ? Strings::App::allDay() : m_calendar().format(item.start, QStringLiteral("jmm"));
+    QLabel *timeLabel = styled(time, ContrastTextStyle::caption, QFont::Normal, row);
+    QLabel *title = styled(item.title, ContrastTextStyle::body, QFont::Normal, row);
+    title->setToolTip(item.title);
+    title->setTextFormat(Qt::PlainText);
+    title->setMinimumWidth(0);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line->addWidget(icon);
+    line->addWidget(timeLabel);
+    line->addWidget(title, 1);
+    // Read as one element.
+    row->setAccessibleName(time + QStringLiteral(", ") + item.title);
+    return row;
+}
+
+void CompactPlanningAgenda::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QPainterPath shape;
+    shape.addRect(QRectF(rect()));
+    AppSurfaces::paintFill(p, shape, this, AppSurfaceRole::sidebar, AppColorIdentity::calendar);
+}
+
+} // namespace ostrel::calendar

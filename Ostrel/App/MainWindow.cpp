@@ -245,6 +245,7 @@ void MainWindow::setShell(WindowContent *shell)
     if (m_preview->isVisible())
         m_preview->raise();
     connect(&shell->state(), &WindowState::changed, this, [this] { refresh(); });
+    connect(shell, &WindowContent::gateChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -262,6 +263,9 @@ void MainWindow::setSearch(QWidget *search)
 
 void MainWindow::refresh()
 {
+    const bool signedIn = m_commands.signedIn && m_commands.signedIn();
+    // The toolbar belongs to the sections: the sign-in screen and the first-run setup go without it.
+    m_toolbar->setVisible(signedIn && !(m_shell && m_shell->signInScreen()));
     const WindowToolbarSpec spec = windowToolbarSpec(toolbarInput());
     if (m_search) {
         m_search->setFixedSize(spec.searchWidth, 32);
@@ -272,7 +276,6 @@ void MainWindow::refresh()
         m_navigation[i]->apply(spec.navigation[i]);
     m_helpAction->setVisible(spec.help.has_value());
     refreshMeetingStatus();
-    const bool signedIn = m_commands.signedIn && m_commands.signedIn();
     m_invite->setVisible(signedIn);
     m_settings->setVisible(signedIn);
     m_exportMenu->setEnabled(static_cast<bool>(m_commands.exportAllNotes));
@@ -280,6 +283,7 @@ void MainWindow::refresh()
     if (m_checkForUpdates)
         m_checkForUpdates->setEnabled(!m_state.isCaptureBusy() && !SoftwareUpdater::shared().readiness().isInstalling());
     m_status->setText(m_commands.statusText ? m_commands.statusText() : QString());
+    m_status->setVisible(!m_status->text().isEmpty());
 }
 
 void MainWindow::refreshMeetingStatus()

@@ -226,6 +226,7 @@ TEST_F(Capture, TheToolbarMeetingStatusFollowsTheCaptureAndItsButtonsDriveIt)
     AppDelegate delegate(readiness, [] { return false; });
     int opened = 0;
     MainWindow::Commands commands;
+    commands.signedIn = [] { return true; };   // the toolbar shows only beside the sections
     commands.openCapture = [&] { ++opened; };
     MainWindow window(*state, delegate, std::move(commands));
     window.show();

@@ -169,7 +169,7 @@ void MainWindow::buildToolbar()
         m_navigation.push_back(icon);
     }
     for (auto *b : m_navigation)
-        m_toolbar->addWidget(b);
+        m_navigationActions.push_back(m_toolbar->addWidget(b));
     auto *spacer = new QWidget(m_toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_searchSpacer = m_toolbar->addWidget(spacer);
@@ -245,6 +245,7 @@ void MainWindow::setShell(WindowContent *shell)
     if (m_preview->isVisible())
         m_preview->raise();
     connect(&shell->state(), &WindowState::changed, this, [this] { refresh(); });
+    connect(shell, &WindowContent::gateChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -253,7 +254,7 @@ void MainWindow::setSearch(QWidget *search)
     m_search = search;
     // Centred: flexible space on both sides.
     QAction *before = m_toolbar->actions().value(m_toolbar->actions().indexOf(m_searchSpacer) + 1);
-    m_toolbar->insertWidget(before, search);
+    m_searchAction = m_toolbar->insertWidget(before, search);
     auto *after = new QWidget(m_toolbar);
     after->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolbar->insertWidget(before, after);
@@ -262,17 +263,24 @@ void MainWindow::setSearch(QWidget *search)
 
 void MainWindow::refresh()
 {
+    const bool signedIn = m_commands.signedIn && m_commands.signedIn();
     const WindowToolbarSpec spec = windowToolbarSpec(toolbarInput());
+    // The toolbar belongs to the sections: the sign-in screen and the first-run setup go without
+    // it, except for the meeting status, so that a recording started there can still be stopped.
+    const bool besideSections = signedIn && !(m_shell && m_shell->signInScreen());
+    m_toolbar->setVisible(besideSections || spec.showsMeetingStatus);
     if (m_search) {
         m_search->setFixedSize(spec.searchWidth, 32);
         m_search->setEnabled(spec.searchEnabled);
-        m_search->setVisible(!spec.searchHidden);
+        m_search->setVisible(besideSections && !spec.searchHidden);
+        m_searchAction->setVisible(besideSections && !spec.searchHidden);
     }
-    for (std::size_t i = 0; i < m_navigation.size() && i < spec.navigation.size(); ++i)
+    for (std::size_t i = 0; i < m_navigation.size() && i < spec.navigation.size(); ++i) {
         m_navigation[i]->apply(spec.navigation[i]);
-    m_helpAction->setVisible(spec.help.has_value());
+        m_navigationActions[i]->setVisible(besideSections);
+    }
+    m_helpAction->setVisible(besideSections && spec.help.has_value());
     refreshMeetingStatus();
-    const bool signedIn = m_commands.signedIn && m_commands.signedIn();
     m_invite->setVisible(signedIn);
     m_settings->setVisible(signedIn);
     m_exportMenu->setEnabled(static_cast<bool>(m_commands.exportAllNotes));
@@ -280,6 +288,7 @@ void MainWindow::refresh()
     if (m_checkForUpdates)
         m_checkForUpdates->setEnabled(!m_state.isCaptureBusy() && !SoftwareUpdater::shared().readiness().isInstalling());
     m_status->setText(m_commands.statusText ? m_commands.statusText() : QString());
+    m_status->setVisible(!m_status->text().isEmpty());
 }
 
 void MainWindow::refreshMeetingStatus()

@@ -104,6 +104,8 @@ private:
     QWidget *m_search = nullptr;
     QAction *m_searchSpacer = nullptr;
     std::vector<TopBarIcon *> m_navigation;
+    std::vector<QAction *> m_navigationActions;
+    QAction *m_searchAction = nullptr;
     TopBarIcon *m_help = nullptr;
     QAction *m_helpAction = nullptr;
     capture::MeetingSessionControl *m_meetingStatus = nullptr;

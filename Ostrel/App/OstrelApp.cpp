@@ -57,6 +57,7 @@
 #include "Platform/Autostart/LoginItem.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/App/WindowStatusLine.h"
 #include "Ostrel/App/DesktopCalendarWiring.h"
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Platform/DesktopCalendar/MacCalendarOption.h"
@@ -1060,37 +1061,12 @@ WindowContent *OstrelApp::makeShell()
 
 QString OstrelApp::statusText() const
 {
-    AuthClient &auth = AuthClient::shared();
-    QString text = auth.isSignedIn()
-        ? Strings::TextLookup::localizedText("Signed in as %1").arg(auth.accountEmail().value_or(Strings::TextLookup::localizedText("your account")))
-        : Strings::TextLookup::localizedText("Sign in to Ostrel to see your notes, tasks and meetings.");
-    switch (BackendConnectionMonitor::shared().state()) {
-    case BackendConnectionMonitor::State::available:
-        // Reachable, but of no use to a session of another server: that is said below instead.
-        if (!auth.sessionOfAnotherServer())
-            text += QLatin1Char('\n') + Strings::TextLookup::localizedText("Connected to %1").arg(AppIdentity::serverURLString());
-        break;
-    case BackendConnectionMonitor::State::unreachable:
-        text += QLatin1Char('\n') + Strings::TextLookup::localizedText("Can't reach the server. Check your connection and try again.");
-        break;
-    case BackendConnectionMonitor::State::failed:
-        text += QLatin1Char('\n') + Strings::TextLookup::localizedText("The server hit a problem. Try again in a moment.");
-        break;
-    case BackendConnectionMonitor::State::unknown:
-        break;
-    }
-    if (const std::optional<QString> other = auth.sessionOfAnotherServer())
-        text += QLatin1Char('\n') + Strings::App::Keys::sessionOfAnotherServer_key(*other);
-    switch (Keychain::state()) {
-    case Keychain::State::locked: text += QLatin1Char('\n') + Strings::App::keyringLocked(); break;
-    case Keychain::State::missing: text += QLatin1Char('\n') + Strings::App::keyringMissing(); break;
-    case Keychain::State::unavailable: text += QLatin1Char('\n') + Strings::App::keyringUnavailable(); break;
-    case Keychain::State::unknown:
-    case Keychain::State::ready: break;
-    }
-    if (m_state && !m_state->recordingSupported())
-        text += QLatin1Char('\n') + Strings::TextLookup::localizedText("Recording isn't available in this version of Ostrel.");
-    return text;
+    WindowStatusInput in;
+    in.connection = BackendConnectionMonitor::shared().state();
+    in.sessionOfAnotherServer = AuthClient::shared().sessionOfAnotherServer();
+    in.keychain = Keychain::state();
+    in.recordingSupported = !m_state || m_state->recordingSupported();
+    return windowStatusLine(in);
 }
 
 void OstrelApp::handleArguments(const QStringList &arguments)

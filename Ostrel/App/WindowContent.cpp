@@ -282,6 +282,7 @@ void WindowContent::refreshGate()
         m_gate->addWidget(m_signIn);
     }
     m_gate->setCurrentWidget(m_signIn ? m_signIn : m_sections);
+    Q_EMIT gateChanged();
 }
 
 void WindowContent::setContentEnabled(bool enabled)

@@ -85,6 +85,10 @@ public:
     // The sections and the sign-in or setup pages take input; a card laid over them is apart.
     void setContentEnabled(bool enabled);
 
+Q_SIGNALS:
+    // The sign-in screen or the first-run setup came or went.
+    void gateChanged();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

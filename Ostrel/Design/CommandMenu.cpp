@@ -1,4 +1,5 @@
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
@@ -60,7 +61,7 @@ QMenu *makeMenu(const std::vector<Command> &commands, const QStringList &path,
             continue;
         }
         if (command.sectionHeader) {
-            QAction *heading = menu->addAction(command.title);
+            QAction *heading = menu->addAction(MnemonicText::literal(command.title));
             heading->setEnabled(false);
             QFont f = menu->font();
             f.setWeight(QFont::DemiBold);

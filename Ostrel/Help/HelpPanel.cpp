@@ -1,4 +1,5 @@
 #include "Ostrel/Help/HelpPanel.h"
+#include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
@@ -360,7 +361,7 @@ HelpArticleView::HelpArticleView(HelpArticle article, std::optional<QString> anc
         for (const HelpSection &section : m_article.sections) {
             if (section.level != 2)
                 continue;
-            QAction *action = menu->addAction(section.heading);
+            QAction *action = menu->addAction(MnemonicText::literal(section.heading));
             action->setData(section.id());
             connect(action, &QAction::triggered, this, [this, anchor = section.anchor] { chooseOutline(anchor); });
         }

@@ -1,4 +1,5 @@
 #include "Ostrel/Notes/NotesSelectionSummary.h"
+#include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/Notes/NotesPageModel.h"
 
@@ -23,12 +24,12 @@ void addSummaryCommands(QMenu *menu, const std::vector<NoteSelectionCommand> &co
         if (c.separator) {
             menu->addSeparator();
         } else if (opensMenu(c)) {
-            QMenu *sub = menu->addMenu(c.title);
+            QMenu *sub = menu->addMenu(MnemonicText::literal(c.title));
             sub->setObjectName(c.id);
             sub->setEnabled(c.enabled);
             addSummaryCommands(sub, c.children);
         } else {
-            QAction *a = menu->addAction(c.title);
+            QAction *a = menu->addAction(MnemonicText::literal(c.title));
             a->setObjectName(c.id);
             a->setEnabled(c.enabled);
             QObject::connect(a, &QAction::triggered, menu, [run = c.run] {

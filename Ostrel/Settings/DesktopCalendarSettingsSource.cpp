@@ -1,4 +1,5 @@
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
+#include "Ostrel/Design/MnemonicText.h"
 
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Design/Typography.h"
@@ -248,7 +249,7 @@ QWidget *DesktopCalendarSettingsSource::content()
         connect(some, &QRadioButton::clicked, this, [this] { chooseMode(true); });
         layout->addWidget(modes);
         for (const DesktopCalendarSettingsView::Row &row : m_view.rows) {
-            auto *box = new QCheckBox(row.calendar.title, body);
+            auto *box = new QCheckBox(MnemonicText::literal(row.calendar.title), body);
             box->setObjectName(QStringLiteral("calendarSettings.desktop.calendar.") + row.calendar.id);
             box->setChecked(row.ticked);
             box->setIcon(colorDot(row.calendar.color, box->palette().color(QPalette::PlaceholderText)));

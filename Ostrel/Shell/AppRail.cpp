@@ -1,4 +1,5 @@
 #include "Ostrel/Shell/AppRail.h"
+#include "Ostrel/Design/MnemonicText.h"
 
 #include "OstrelKit/Strings/Strings.h"
 
@@ -436,7 +437,7 @@ void AppRail::setAccount(const QString &name, const QString &email, bool signedI
     // The name, else the address (then shown twice), else the catalogue's words.
     const QString shown = name.isEmpty() ? email : name;
     const QString header = shown.isEmpty() ? Strings::TextLookup::localizedText("Your account") : shown;
-    auto *account = m_accountMenu->addAction(email.isEmpty() ? header : header + QLatin1Char('\n') + email);
+    auto *account = m_accountMenu->addAction(MnemonicText::literal(email.isEmpty() ? header : header + QLatin1Char('\n') + email));
     account->setObjectName(QStringLiteral("ostrel.account.account"));
     connect(account, &QAction::triggered, this, &AppRail::accountRequested);
     m_accountMenu->addSeparator();

@@ -1,4 +1,5 @@
 #include "Ostrel/Shell/MenuBarExtra.h"
+#include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/Design/Icons.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -162,9 +163,9 @@ std::vector<MenuBarExtraItem> MenuBarExtraSpec::items(const MenuBarExtraInput &i
 
     out.push_back(menuButton(Strings::MenuBar::openOstrel(), Item::Action::openOstrel));
     out.push_back(menuButton(Strings::MenuBar::quickCapture(), Item::Action::quickCapture,
-                             !in.editingBlocked && in.captureIntakeAvailable));
+                             !in.editingBlocked));
     out.push_back(menuButton(Strings::MenuBar::newNoteFromClipboard(), Item::Action::noteFromClipboard,
-                             !in.editingBlocked && in.captureIntakeAvailable));
+                             !in.editingBlocked));
     if (in.updaterConfigured)
         out.push_back(menuButton(Strings::MenuBar::checkForUpdates(), Item::Action::checkForUpdates,
                                  !in.captureBusy && !in.updateInstalling));
@@ -220,7 +221,7 @@ void MenuBarExtra::refresh()
             m_menu->addSeparator();
             continue;
         }
-        QAction *action = m_menu->addAction(item.title);
+        QAction *action = m_menu->addAction(MnemonicText::literal(item.title));
         action->setShortcut(item.shortcut);
         if (item.kind == MenuBarExtraItem::Kind::text) {
             action->setEnabled(false);

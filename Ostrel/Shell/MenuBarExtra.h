@@ -33,8 +33,6 @@ struct MenuBarExtraInput {
     std::optional<QString> currentEvent;
     std::optional<QString> nextEvent;
     std::optional<QString> serviceNextEvent;
-    // Quick capture and clipboard notes need the capture intake; without it they stay disabled.
-    bool captureIntakeAvailable = false;
     bool updaterConfigured = false;
     bool captureBusy = false;
     bool updateInstalling = false;

@@ -1,4 +1,5 @@
 #include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
@@ -1598,16 +1599,16 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
     for (const TaskListOut &list : m_model->organizedLists()) {
         if (tasks.size() == 1) {
             if (list.id != first.listID)
-                lists->addAction(list.name, this, [this, first, id = list.id] { m_model->moveTaskToList(first, id, true); });
+                lists->addAction(MnemonicText::literal(list.name), this, [this, first, id = list.id] { m_model->moveTaskToList(first, id, true); });
         } else {
-            lists->addAction(list.name, this, [this, tasks, id = list.id] { m_model->moveSelection(tasks, id); });
+            lists->addAction(MnemonicText::literal(list.name), this, [this, tasks, id = list.id] { m_model->moveSelection(tasks, id); });
         }
     }
     const std::vector<std::pair<QString, int>> tagCounts = m_model->tagCounts();
     if (!tagCounts.empty()) {
         QMenu *tags = menu.addMenu(Strings::Tasks::tags());
         for (const auto &[tag, count] : tagCounts)
-            tags->addAction(tag, this, [this, tasks, tag] { m_model->addTagToSelection(tasks, tag); });
+            tags->addAction(MnemonicText::literal(tag), this, [this, tasks, tag] { m_model->addTagToSelection(tasks, tag); });
     }
     menu.addSeparator();
     menu.addAction(Strings::App::duplicate(), this, [this, tasks] { m_model->duplicateSelection(tasks); });

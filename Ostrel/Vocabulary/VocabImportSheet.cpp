@@ -1,4 +1,5 @@
 #include "Ostrel/Vocabulary/VocabImportSheet.h"
+#include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
@@ -108,7 +109,7 @@ void VocabImportSheet::build()
         for (const VocabImportSheetSpec::Row &r : m_spec.rows) {
             if (r.checkbox) {
                 auto *box = new QCheckBox(list);
-                box->setText(fitted(r.term, listWidth - 28, box));
+                box->setText(MnemonicText::literal(fitted(r.term, listWidth - 28, box)));
                 box->setObjectName(QStringLiteral("ostrel.vocabulary.import-candidate"));
                 box->setProperty("candidateID", r.id);
                 box->setChecked(r.checked);

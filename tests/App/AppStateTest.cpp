@@ -13,6 +13,8 @@
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolBar>
 #include <gtest/gtest.h>
 
 namespace ostrel::app::test {
@@ -226,6 +228,7 @@ TEST_F(Capture, TheToolbarMeetingStatusFollowsTheCaptureAndItsButtonsDriveIt)
     AppDelegate delegate(readiness, [] { return false; });
     int opened = 0;
     MainWindow::Commands commands;
+    commands.signedIn = [] { return true; };   // the toolbar shows only beside the sections
     commands.openCapture = [&] { ++opened; };
     MainWindow window(*state, delegate, std::move(commands));
     window.show();
@@ -295,6 +298,48 @@ TEST_F(Capture, TheToolbarMeetingStatusFollowsTheCaptureAndItsButtonsDriveIt)
     // A finished capture leaves nothing to show.
     EXPECT_FALSE(capture::MeetingSessionStatus::make(*state, clock));
     EXPECT_TRUE(shown(false));
+}
+
+// Outside the signed-in sections (signed out, or the first-run setup) the toolbar goes, but not
+// while a meeting starts or records: its status stays, alone, so that Stop can be reached.
+TEST_F(Capture, TheMeetingStatusStaysReachableOutsideTheSignedInSections)
+{
+    UpdateReadiness readiness;
+    AppDelegate delegate(readiness, [] { return false; });
+    MainWindow::Commands commands;
+    commands.signedIn = [] { return false; };
+    MainWindow window(*state, delegate, std::move(commands));
+    auto *search = new QLineEdit;
+    window.setSearch(search);
+    window.show();
+    auto *toolbar = window.findChild<QToolBar *>(QStringLiteral("ostrel.toolbar"));
+    auto *control = window.findChild<capture::MeetingSessionControl *>(QStringLiteral("ostrel.meeting.status"));
+    auto *back = window.findChild<QWidget *>(QStringLiteral("ostrel.navigation.back"));
+    auto *help = window.findChild<QWidget *>(QStringLiteral("ostrel.help.toggle"));
+    ASSERT_TRUE(toolbar && control && back && help);
+    const auto settled = [&](bool recording) {
+        return QTest::qWaitFor([&] { return toolbar->isVisible() == recording && control->isVisible() == recording; }, 2000);
+    };
+    EXPECT_TRUE(settled(false));
+
+    state->setIsStarting(true);
+    EXPECT_TRUE(settled(true));
+    state->setIsStarting(false);
+    EXPECT_TRUE(settled(false));
+
+    startRecording();
+    ASSERT_TRUE(settled(true));
+    EXPECT_FALSE(back->isVisible());
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_FALSE(search->isVisible());
+    control->click();
+    auto *stop = control->popover() ? control->popover()->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.status.stop")) : nullptr;
+    ASSERT_NE(stop, nullptr);
+    advance(60);
+    stop->click();
+    settle(3);
+    EXPECT_NE(state->phase().kind, AppPhase::Case::recording);
+    EXPECT_TRUE(sessions[0]->calls.contains(QStringLiteral("stopRecorder")));
 }
 
 TEST_F(Capture, OnlyAVideoMeetingLinkAsksConsentForJoining)

@@ -32,6 +32,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -459,6 +460,47 @@ TEST(MainWindow, ResultCardsBelongToTheSignedInAccountAndTheQueueGeneration)
     post(QStringLiteral("acct-2:5"));
     post(QString());
     EXPECT_TRUE(store->entries().empty());
+}
+
+// Signed out the window shows the sign-in screen alone: no toolbar with its search. The line
+// under the content shows only when it has something to say.
+TEST(MainWindow, TheToolbarAndStatusLineFollowTheSignIn)
+{
+    UpdateReadiness readiness;
+    AppDelegate delegate(readiness, [] { return false; });
+    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr);
+    bool signedIn = false;
+    QString status;
+    MainWindow::Commands commands;
+    commands.signedIn = [&] { return signedIn; };
+    commands.statusText = [&] { return status; };
+    MainWindow window(state, delegate, std::move(commands));
+    auto *search = new QLineEdit;
+    window.setSearch(search);
+    window.show();
+    auto *toolbar = window.findChild<QToolBar *>();
+    auto *line = window.findChild<QLabel *>(QStringLiteral("ostrel.window.status"));
+    ASSERT_TRUE(toolbar && line);
+
+    window.refresh();
+    EXPECT_FALSE(toolbar->isVisible());
+    EXPECT_FALSE(search->isVisible());
+    EXPECT_FALSE(line->isVisible());
+
+    signedIn = true;
+    window.refresh();
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_FALSE(line->isVisible());
+
+    status = QStringLiteral("Can't reach the server. Check your connection and try again.");
+    window.refresh();
+    EXPECT_TRUE(line->isVisible());
+    status.clear();
+    signedIn = false;
+    window.refresh();
+    EXPECT_FALSE(toolbar->isVisible());
+    EXPECT_FALSE(line->isVisible());
 }
 
 // The desktop's menu order and keys, and a window that fits the screen it opens on (the

@@ -1,4 +1,5 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
+#include "Ostrel/Design/MnemonicText.h"
 
 #include "OstrelKit/Strings/Strings.h"
 
@@ -481,7 +482,7 @@ void CalendarTaskPanel::showFilterMenu()
 {
     QMenu menu(this);
     const auto item = [&](const QString &title, bool checked, std::function<void()> apply) {
-        QAction *action = menu.addAction(title);
+        QAction *action = menu.addAction(MnemonicText::literal(title));
         action->setCheckable(true);
         action->setChecked(checked);
         connect(action, &QAction::triggered, this, [this, apply] {

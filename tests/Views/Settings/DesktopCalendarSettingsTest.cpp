@@ -8,6 +8,8 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QAccessible>
+#include <QtWidgets/QCheckBox>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -181,4 +183,33 @@ TEST(DesktopCalendarSettingsSource, OnboardingReadsTheCalendarsAfterShowingAndSt
     EXPECT_TRUE(section.expanded());
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("calendarSettings.macExpanded")).has_value());
     EXPECT_TRUE(DesktopCalendarSettingsSource(&service, defaults, true).expanded() == false);
+}
+
+// A calendar's name is data: a check box would take its "&" as a mnemonic mark and swallow it.
+TEST(DesktopCalendarSettingsSource, CalendarNamesReadAsWritten)
+{
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    SettingsStore settings(defaults);
+    auto shared = std::make_shared<test::FakeDesktopCalendar::Shared>();
+    shared->calendars = {{QStringLiteral("a"), QStringLiteral("Birthdays & Anniversaries"), QString(), std::nullopt},
+                         {QStringLiteral("b"), QStringLiteral("R&&D"), QString(), std::nullopt}};
+    platform::DesktopCalendarStore store([shared] { return std::make_unique<test::FakeDesktopCalendar>(shared); });
+    calendar::DesktopCalendarService service(store, settings, defaults, [] { return Date::now(); });
+    service.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.authorized(); }, 5000));
+    settings.setWatchedCalendarIDs({QStringLiteral("a")});
+
+    DesktopCalendarSettingsSource section(&service, defaults, true);
+    section.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section.calendars().size() == 2u; }, 2000));
+    section.setExpanded(true);
+    const auto shown = [&](const char *id) {
+        auto *box = section.findChild<QCheckBox *>(QStringLiteral("calendarSettings.desktop.calendar.") + QLatin1String(id));
+        QAccessibleInterface *face = box ? QAccessible::queryAccessibleInterface(box) : nullptr;
+        return face ? face->text(QAccessible::Name) : QStringLiteral("<no check box>");
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("a") != QStringLiteral("<no check box>"); }, 2000));
+    EXPECT_EQ(shown("a"), QStringLiteral("Birthdays & Anniversaries"));
+    EXPECT_EQ(shown("b"), QStringLiteral("R&&D"));
 }

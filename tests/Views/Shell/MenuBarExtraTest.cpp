@@ -26,11 +26,10 @@ QStringList lines(const MenuBarExtraInput &in)
     return out;
 }
 
+// What the program hands the menu when nothing is going on.
 MenuBarExtraInput idle()
 {
-    MenuBarExtraInput in;
-    in.captureIntakeAvailable = true;
-    return in;
+    return {};
 }
 } // namespace
 
@@ -90,6 +89,24 @@ TEST(MenuBarExtra, CalendarLinesPolicyAndUpdates)
     EXPECT_EQ(lines(blocked), QStringList({"button:Take notes (off)", "---", "button:Open Ostrel", "button:Quick Capture (off)",
                                            "button:New Note from Clipboard (off)", "button:Check for Updates… (off)",
                                            "button:Settings…", "button:Quit Ostrel"}));
+}
+
+// A menu item takes a single "&" as a mnemonic mark: the catalogue's "Finish Notes & Quit" and an
+// event's title must read as written, not with the ampersand swallowed or underlined.
+TEST(MenuBarExtra, AmpersandsReadAsWritten)
+{
+    MenuBarExtraInput in = idle();
+    in.phase = Phase::recording(Date::now());
+    in.currentEvent = QStringLiteral("Birthdays & Anniversaries");
+    in.serviceNextEvent = QStringLiteral("R&D && QA");
+    MenuBarExtra extra({[&] { return in; }, [](Item::Action) {}, {}});
+    QStringList shown;
+    for (QAction *action : extra.menu()->actions())
+        if (!action->isSeparator())
+            shown << action->iconText();   // the text with mnemonic marks taken out, as drawn
+    EXPECT_TRUE(shown.contains(QStringLiteral("Now: Birthdays & Anniversaries"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Next: R&D && QA"))) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.back(), QStringLiteral("Finish Notes & Quit"));
 }
 
 TEST(MenuBarExtra, ChoosingAnItemRunsItsAction)

@@ -17,6 +17,8 @@ find_package(md4c REQUIRED)
 # Text recognition of attachments (Platform/TextRecognition): Tesseract and poppler's Qt 6 API.
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
 pkg_check_modules(POPPLER_QT6 REQUIRED IMPORTED_TARGET poppler-qt6)
+# HEIC/HEIF pictures (Platform/Imaging): Debian's Qt 6 has no image plugin for them.
+pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
 # Playing audio attachments in the media preview (Ostrel/Design).
 find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
 # Audio capture (audio/): PulseAudio for the sources, libsoxr for conversion, WebRTC audio

@@ -23,6 +23,7 @@
 #include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/Meetings/MeetingChooser.h"
 #include "Platform/Sleep/SystemSleepMonitor.h"
+#include "Platform/Imaging/HeifImagePlugin.h"
 #include "Ostrel/Meetings/MeetingsPageWiring.h"
 #include "Ostrel/Meetings/MeetingsSectionWiring.h"
 #include "Ostrel/App/RecordNudge.h"
@@ -166,6 +167,7 @@ OstrelApp::~OstrelApp() = default;
 
 void OstrelApp::installServices()
 {
+    HeifImagePlugin::install();
     Keychain::setStore(std::make_shared<SecretServiceStore>());
     AuthClient &auth = AuthClient::shared();
     server::ServerNeighbours neighbours;

@@ -35,6 +35,7 @@
 #include <QtGui/QImageWriter>
 
 #include <map>
+#include <algorithm>
 #include <set>
 
 namespace ostrel::ImportFileReader {
@@ -67,8 +68,7 @@ QString withoutExtension(const QString &name)
 
 const QSet<QString> &supported()
 {
-    // RTFD packages are not read yet: they are passed over like other unknown types.
-    static const QSet<QString> set = {"md", "markdown", "txt", "csv", "html", "htm", "docx", "enex", "rtf", "zip",
+    static const QSet<QString> set = {"md", "markdown", "txt", "csv", "html", "htm", "docx", "enex", "rtf", "rtfd", "zip",
                                       "textpack", "textbundle", "pdf", "png", "jpg", "jpeg", "gif", "webp", "heic", "heif"};
     return set;
 }
@@ -135,6 +135,7 @@ public:
         m_chosenNames = QSet<QString>(names.begin(), names.end());
         expandArchives();
         checkBundles();
+        gatherPackages();
         convertAll();
         if (m_candidates.size() > ImportCSV::maximumCandidates)
             throw Failure(Strings::App::thisSelectionHasTooManyItems());
@@ -333,6 +334,66 @@ private:
         }
     }
 
+    // A rich-text package is a folder: its path up to the first component named "*.rtfd".
+    static std::optional<QString> packageRoot(const QString &key)
+    {
+        const QStringList parts = key.split(QLatin1Char('/'));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (extensionOf(parts[i]) == QLatin1String("rtfd"))
+                return parts.mid(0, i + 1).join(QLatin1Char('/'));
+        }
+        return std::nullopt;
+    }
+
+    // The files of each package leave the file table; the package stays as one entry of its own.
+    void gatherPackages()
+    {
+        std::set<QString> roots;
+        for (const auto &[key, bytes] : m_files) {
+            if (auto root = packageRoot(key))
+                roots.insert(*root);
+        }
+        for (const QString &root : roots) {
+            std::map<QString, QByteArray> package;
+            const QString prefix = root + QLatin1Char('/');
+            for (auto it = m_files.begin(); it != m_files.end();) {
+                if (it->first.startsWith(prefix)) {
+                    package[it->first.mid(prefix.size())] = std::move(it->second);
+                    it = m_files.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            m_packages[root] = std::move(package);
+            m_files[root] = QByteArray();
+        }
+    }
+
+    void convertPackage(const QString &key, ImportItem &item, QStringList &warnings)
+    {
+        const auto found = m_packages.find(key);
+        if (found == m_packages.end())
+            throw Failure(QStringLiteral("This rich text package has no document."));
+        const std::map<QString, QByteArray> &package = found->second;
+        auto document = package.find(QStringLiteral("TXT.rtf"));
+        if (document == package.end())
+            document = std::find_if(package.begin(), package.end(),
+                                    [](const auto &entry) { return extensionOf(entry.first) == QLatin1String("rtf"); });
+        if (document == package.end())
+            throw Failure(QStringLiteral("This rich text package has no document."));
+        const QString markdown = ImportRTF::markdown(
+            ImportRTF::runs(document->second, m_cancel),
+            [&](const QByteArray &data, const QString &name) { return stage(data, name, std::nullopt, modeFor(name)); },
+            [&](const QString &name) -> std::optional<QByteArray> {
+                const auto entry = package.find(name);
+                return entry == package.end() ? std::nullopt : std::optional<QByteArray>(entry->second);
+            });
+        const QByteArray zip = ImportArchive::package(package);
+        item.body = markdown + QStringLiteral("\n\n") +
+                    stage(zip, lastComponent(key) + QStringLiteral(".zip"), QStringLiteral("application/zip"), AssetMode::source);
+        warnings << QStringLiteral("Check rich text formatting and attachments. The original package is kept as a ZIP.");
+    }
+
     bool hasFolderNote(const QString &key) const
     {
         const QString folder = key.section(QLatin1Char('/'), 0, -2);
@@ -437,6 +498,8 @@ private:
             });
             warnings << QStringLiteral("Check rich text formatting. The original file is kept.");
             item.body = markdown + QStringLiteral("\n\n") + stage(bytes, lastComponent(key), QStringLiteral("application/rtf"), AssetMode::source);
+        } else if (ext == QLatin1String("rtfd")) {
+            convertPackage(key, item, warnings);
         } else if (ext == QLatin1String("enex")) {
             convertEvernote(key, bytes);
             return;
@@ -451,7 +514,8 @@ private:
             if (ext == QLatin1String("heic") || ext == QLatin1String("heif"))
                 item.body += QStringLiteral("\n\n") + stage(bytes, lastComponent(key), std::nullopt, AssetMode::source);
         }
-        if (ext == QLatin1String("html") || ext == QLatin1String("htm") || ext == QLatin1String("docx") || ext == QLatin1String("rtf")) {
+        if (ext == QLatin1String("html") || ext == QLatin1String("htm") || ext == QLatin1String("docx") || ext == QLatin1String("rtf") ||
+            ext == QLatin1String("rtfd")) {
             if (const QString title = NoteTitle::from(item.body); !title.isEmpty())
                 item.title = title;
         }
@@ -699,6 +763,7 @@ private:
     std::map<QString, QByteArray> m_files;
     std::map<QString, std::map<QString, QString>> m_dates;
     qint64 m_total = 0;
+    std::map<QString, std::map<QString, QByteArray>> m_packages;
     QSet<QString> m_attached;
     QSet<QString> m_chosenNames;
     std::vector<SyncOp::ImportAsset> m_assets;
@@ -717,6 +782,9 @@ QString makeAsset(const QByteArray &input, const QString &name, const std::optio
     if (mime.isEmpty()) {
         const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);
         mime = type.isValid() && !type.isDefault() ? type.name() : QStringLiteral("application/octet-stream");
+        // The desktop's type database files ".heic" under HEIF; the service tells the two apart.
+        if (ext == QLatin1String("heic"))
+            mime = QStringLiteral("image/heic");
     }
     QByteArray bytes = input;
     QString kind;

@@ -9,64 +9,15 @@
 
 namespace ostrel::NoteFileExport {
 
-namespace {
-
-constexpr int kMaxNameBytes = 200;
-
-bool forbiddenInName(char32_t c)
-{
-    return c == U'/' || c == U'\\' || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029;
-}
-
-} // namespace
-
-QString fileName(const QString &title)
-{
-    QString out;
-    for (const char32_t c : title.toUcs4())
-        out += forbiddenInName(c) ? QStringLiteral("-") : QString::fromUcs4(&c, 1);
-    // Leading dots would hide the file (or name "." / ".."); outer blanks are lost by many tools.
-    while (!out.isEmpty() && (out.front() == QLatin1Char('.') || out.front().isSpace()))
-        out.remove(0, 1);
-    while (!out.isEmpty() && out.back().isSpace())
-        out.chop(1);
-    while (out.toUtf8().size() > kMaxNameBytes) {
-        out.chop(1);
-        if (!out.isEmpty() && out.back().isHighSurrogate())
-            out.chop(1);
-    }
-    while (!out.isEmpty() && (out.back().isSpace() || out.back() == QLatin1Char('.')))
-        out.chop(1);
-    return out.isEmpty() ? Strings::Notes::untitled() : out;
-}
-
 QString suggestedName(const QString &storedTitle, const QString &body, const QString &extension)
 {
     const QString shown = NoteTitle::from(body);
-    return fileName(shown.isEmpty() ? storedTitle : shown) + QLatin1Char('.') + extension;
-}
-
-QString uniqueFileName(const QString &title, const QString &extension, QSet<QString> &taken)
-{
-    const QString base = fileName(title);
-    QString name = base + QLatin1Char('.') + extension;
-    for (int n = 2; taken.contains(name.toLower()); ++n)
-        name = base + QLatin1Char(' ') + QString::number(n) + QLatin1Char('.') + extension;
-    taken.insert(name.toLower());
-    return name;
-}
-
-QString plainText(const QString &markdown)
-{
-    QStringList lines;
-    for (const QString &line : markdown.split(QLatin1Char('\n')))
-        lines << NoteExport::plainTextLine(line, trimSpacesAndTabs(line));
-    return lines.join(QLatin1Char('\n'));
+    return NoteExport::fileStem(shown.isEmpty() ? storedTitle : shown) + QLatin1Char('.') + extension;
 }
 
 QString contents(const QString &markdown, const std::vector<QString> &tags, bool asPlainText)
 {
-    return asPlainText ? plainText(markdown) : NoteExport::markdown(markdown, tags);
+    return asPlainText ? NoteExport::plainText(markdown) : NoteExport::markdown(markdown, tags);
 }
 
 void writeNote(const QString &path, const QString &markdown, const std::vector<QString> &tags, bool asPlainText)
@@ -114,7 +65,7 @@ QCoro::Task<Outcome> exportAll(QString folder, bool asPlainText, Sources sources
             ++outcome.failed;
             continue;
         }
-        const QString name = uniqueFileName(note.displayTitle(), extension, taken);
+        const QString name = NoteExport::uniqueFileName(note.displayTitle(), extension, taken);
         try {
             writeNote(QDir(folder).filePath(name), *markdown, note.tags, asPlainText);
             ++outcome.exported;

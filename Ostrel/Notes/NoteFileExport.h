@@ -6,7 +6,6 @@
 #include "OstrelKit/Models/NoteOut.h"
 
 #include <QCoro/QCoroTask>
-#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <functional>
@@ -15,16 +14,9 @@
 
 namespace ostrel::NoteFileExport {
 
-// The title as a file name without extension: no path separators, NUL or control characters,
-// no leading dots or spaces, at most 200 bytes of UTF-8; "Untitled" when nothing is left.
-QString fileName(const QString &title);
 // The name a single note's export proposes: from the title its body shows (the stored title can
 // lag behind what was just typed), else the stored title.
 QString suggestedName(const QString &storedTitle, const QString &body, const QString &extension);
-// base.ext, then "base 2.ext", "base 3.ext"... until the lower-cased name is not in `taken`;
-// the chosen name joins `taken`.
-QString uniqueFileName(const QString &title, const QString &extension, QSet<QString> &taken);
-QString plainText(const QString &markdown);
 QString contents(const QString &markdown, const std::vector<QString> &tags, bool asPlainText);
 
 struct Sources {

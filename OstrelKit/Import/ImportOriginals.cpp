@@ -1,7 +1,9 @@
 #include "OstrelKit/Import/ImportOriginals.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
 #include "OstrelKit/Base/Uuid.h"
 
+#include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QUrl>
 
 namespace ostrel::ImportOriginals {
@@ -50,20 +52,17 @@ QString lastPart(const QString &path)
     return parts.isEmpty() ? QString() : parts.last();
 }
 
+// Whole user-perceived characters within `bytes` of UTF-8.
 QString withinBytes(const QString &text, qsizetype bytes)
 {
-    QString out;
-    qsizetype used = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype step = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const qsizetype size = text.mid(i, step).toUtf8().size();
-        if (used + size > bytes)
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        if (text.left(next).toUtf8().size() > bytes)
             break;
-        out += text.mid(i, step);
-        used += size;
-        i += step;
+        end = next;
     }
-    return out;
+    return text.left(end);
 }
 
 } // namespace
@@ -78,6 +77,7 @@ QString fileName(const std::optional<QString> &name, const QString &source)
     candidate.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     if (candidate.isEmpty() || candidate == QLatin1String(".") || candidate == QLatin1String(".."))
         candidate = fallback;
+    candidate = leadingGraphemes(candidate, 200);
     if (candidate.toUtf8().size() <= 255)
         return candidate;
     // Cut the stem, not the extension, so the saved file still opens with its program.

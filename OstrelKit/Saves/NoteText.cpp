@@ -1,5 +1,6 @@
 #include "OstrelKit/Saves/NoteText.h"
 #include "OstrelKit/Base/TextMeasure.h"
+#include "OstrelKit/Notes/NoteExport.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
@@ -51,48 +52,6 @@ bool containsNonWhitespace(const QString &text)
             return true;
     }
     return false;
-}
-
-QString NoteExport::plainTextLine(const QString &line, const QString &trimmed)
-{
-    Q_UNUSED(line);
-    static const QRegularExpression tableRule(QStringLiteral("^\\|[\\s:|-]*\\|$"));
-    if (trimmed.startsWith(QLatin1Char('|')) && trimmed.endsWith(QLatin1Char('|')) && trimmed.size() > 1) {
-        if (tableRule.match(trimmed).hasMatch())
-            return {};
-        QStringList cells = trimmed.mid(1, trimmed.size() - 2).split(QLatin1Char('|'));
-        for (QString &cell : cells)
-            cell = plainTextLine(cell, trimSpacesAndTabs(cell));
-        return cells.join(QLatin1Char('\t'));
-    }
-    static const QRegularExpression heading(QStringLiteral("^#{1,6}\\s+"));
-    static const QRegularExpression quote(QStringLiteral("^(>\\s?)+"));
-    static const QRegularExpression image(QStringLiteral("!\\[[^\\]]*\\]\\([^)]*\\)"));
-    static const QRegularExpression wiki(QStringLiteral("\\[\\[([^\\]|]*)(?:\\|([^\\]]*))?\\]\\]"));
-    static const QRegularExpression link(QStringLiteral("\\[([^\\]]*)\\]\\([^)]*\\)"));
-    QString text = trimmed;
-    text.remove(heading);
-    text.remove(quote);
-    text.remove(image);
-    text.replace(wiki, QStringLiteral("\\1"));
-    text.replace(link, QStringLiteral("\\1"));
-    static const QString escapable = QStringLiteral("\\`*_{}[]()#+-.!>~=|");
-    QString result;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
-        if (c == QLatin1Char('\\') && !next.isNull() && escapable.contains(next)) {
-            result.append(next);
-            ++i;
-        } else if (c == QLatin1Char('*') || c == QLatin1Char('`')) {
-            continue;
-        } else if ((c == QLatin1Char('=') || c == QLatin1Char('~') || c == QLatin1Char('_')) && next == c) {
-            ++i;
-        } else {
-            result.append(c);
-        }
-    }
-    return result;
 }
 
 QString NoteTitle::from(const QString &markdown)

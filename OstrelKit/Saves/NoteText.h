@@ -24,9 +24,4 @@ inline constexpr int maxLength = 240;
 QString from(const QString &markdown);
 } // namespace NoteSnippet
 
-namespace NoteExport {
-// One Markdown line reduced to its plain text (`trimmed` is the line without outer spaces/tabs).
-QString plainTextLine(const QString &line, const QString &trimmed);
-} // namespace NoteExport
-
 } // namespace ostrel

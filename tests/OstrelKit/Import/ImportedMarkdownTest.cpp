@@ -84,12 +84,11 @@ TEST(ImportOriginals, NamesTheSavedFile)
     EXPECT_EQ(ImportOriginals::fileName(std::nullopt, link), "report.docx");
     EXPECT_EQ(ImportOriginals::fileName(std::nullopt, QString()), "original.bin");
     EXPECT_EQ(ImportOriginals::fileName(QStringLiteral("bad\nname\u0007.txt"), link), "badname.txt");
-    // 200 three-byte characters pass the file system's 255 bytes: cut within them, extension kept.
-    const QString longName = QString(200, QChar(0x20AC)) + QStringLiteral(".docx");
-    const QString cut = ImportOriginals::fileName(longName, link);
-    EXPECT_LE(cut.toUtf8().size(), 255);
-    EXPECT_TRUE(cut.endsWith(".docx"));
-    EXPECT_EQ(cut.toUtf8().size(), 249 + 5);
+    // At most 200 user-perceived characters...
+    EXPECT_EQ(ImportOriginals::fileName(QString(250, QLatin1Char('n')), link), QString(200, QLatin1Char('n')));
+    // ...and at most the file system's 255 bytes, cut within whole characters, extension kept.
+    const QString cut = ImportOriginals::fileName(QString(150, QChar(0x20AC)) + QStringLiteral(".docx"), link);
+    EXPECT_EQ(cut, QString(83, QChar(0x20AC)) + QStringLiteral(".docx"));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Notes/NoteCategoryName.h"
 #include "OstrelKit/Notes/NoteExport.h"
+#include "OstrelKit/Saves/NoteText.h"
+#include "OstrelKit/Base/TextMeasure.h"
 #include "OstrelKit/Notes/NoteFilters.h"
 #include "OstrelKit/Notes/PromotionLedger.h"
 #include "tests/support/TempFolder.h"
@@ -177,4 +179,44 @@ TEST(NoteExport, FrontMatterAndWikiLinks)
     };
     for (const auto &[in, out] : rows)
         EXPECT_EQ(NoteExport::exportBody(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}
+
+// Each line is reduced by fixed replacements in a fixed order; titles, snippets and the plain-text
+// export all read notes through it.
+TEST(NoteExport, PlainTextLineFollowsTheReductionSteps)
+{
+    const std::pair<const char *, const char *> rows[] = {
+        // thematic breaks of any break character vanish; a list item keeps its hyphen
+        {"---", ""},
+        {"* * *", ""},
+        {"  ___  ", ""},
+        {"\u2014\u2014", ""},
+        {"- * -", "- * -"},
+        {"- item", "- item"},
+        // tables: the rule goes, cells joined by a tab and not reduced further
+        {"| Name | **Due** |", "Name\t**Due**"},
+        {"|---|:--:|", ""},
+        {"||a|b||", "a\tb"},
+        // indentation survives the heading and quote markers
+        {"   ## Indented", "   Indented"},
+        {">> quoted twice", "quoted twice"},
+        {"  > [note](https://x.test)", "  note"},
+        // images keep their alternative text; wiki links their alias, else their target
+        {"![A chart](img.png) here", "A chart here"},
+        {"[[Target|Shown]]", "Shown"},
+        {"[[Target]]", "Target"},
+        {"[text](https://example.com)", "text"},
+        // inline marks come off in pairs; a lone asterisk or backtick stays
+        {"**bold** *it* ==hi== ~~no~~ `code`", "bold it hi no code"},
+        {"2 * 3 = 6", "2 * 3 = 6"},
+        {"it`s", "it`s"},
+        {"a_b_c", "a_b_c"},
+        // escapes: punctuation loses its backslash, a letter keeps it
+        {"\\# not a heading \\[x\\] \\n", "# not a heading [x] \\n"},
+    };
+    for (const auto &[in, out] : rows) {
+        const QString line = QString::fromUtf8(in);
+        EXPECT_EQ(NoteExport::plainTextLine(line, trimmedBlanks(line)), QString::fromUtf8(out)) << in;
+    }
+    EXPECT_EQ(NoteTitle::from(QStringLiteral("---\n# [[Trip|Holiday]] *plan*")), QStringLiteral("Holiday plan"));
 }

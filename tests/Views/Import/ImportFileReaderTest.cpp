@@ -1,6 +1,7 @@
 #include "Ostrel/Import/ImportFileReader.h"
 #include "OstrelKit/Import/ImportArchive.h"
 #include "OstrelKit/Import/ImportCSV.h"
+#include "Platform/Imaging/HeifImagePlugin.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QBuffer>
@@ -9,6 +10,8 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ostrel {
 namespace {
@@ -138,6 +141,62 @@ TEST_F(ImportFileReaderTest, ReadsRichTextWithItsOriginalKept)
     ASSERT_EQ(draft.assets.size(), 1u);
     EXPECT_EQ(draft.assets[0].mime, "application/rtf");
     EXPECT_TRUE(c.item.body.contains(draft.assets[0].placeholderLink()));
+}
+
+// A package is a folder: TXT.rtf (else any RTF inside) with its pictures beside it; the whole
+// folder is kept as a ZIP.
+TEST_F(ImportFileReaderTest, ReadsRichTextPackagesWithTheirAttachments)
+{
+    write("Offer.rtfd/TXT.rtf", R"rtf({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}\f0 {\b Offer} letter\par {{\NeXTGraphic photo.png \width640}}\par end})rtf");
+    write("Offer.rtfd/photo.png", png(4, 3));
+    write("Other.rtfd/Letter.rtf", R"rtf({\rtf1\ansi Second letter})rtf");
+    write("Empty.rtfd/notes.txt", "no document here");
+    const ImportDraft draft = read({root + "/Offer.rtfd", root + "/Other.rtfd", root + "/Empty.rtfd"});
+    ASSERT_EQ(draft.candidates.size(), 3u);
+
+    const ImportCandidate *offer = find(draft, "Offer.rtfd");
+    ASSERT_TRUE(offer);
+    EXPECT_FALSE(offer->blocked);
+    EXPECT_EQ(offer->item.title, "Offer letter");
+    EXPECT_EQ(offer->warnings, QStringList{"Check rich text formatting and attachments. The original package is kept as a ZIP."});
+    const auto image = std::find_if(draft.assets.begin(), draft.assets.end(), [](const auto &a) { return a.kind == "image"; });
+    const auto zip = std::find_if(draft.assets.begin(), draft.assets.end(), [](const auto &a) { return a.filename == "Offer.rtfd.zip"; });
+    ASSERT_NE(image, draft.assets.end());
+    ASSERT_NE(zip, draft.assets.end());
+    EXPECT_EQ(zip->mime, "application/zip");
+    const QString body = offer->item.body;
+    EXPECT_TRUE(body.startsWith("**Offer** letter\n![photo.png](ostrel-import://image-" + image->id + ")\nend\n\n")) << body.toStdString();
+    EXPECT_TRUE(body.endsWith("[Offer.rtfd.zip](" + zip->placeholderLink() + " \"ostrel:source\")")) << body.toStdString();
+    // The kept ZIP holds the package's files under their paths inside it.
+    QFile staged(staging + "/" + draftID + "/" + zip->id);
+    ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+    const auto entries = ImportArchive::entries(staged.readAll());
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries.at("photo.png"), png(4, 3));
+    // The package's picture is no note of its own.
+    EXPECT_FALSE(find(draft, "Offer.rtfd/photo.png"));
+
+    EXPECT_TRUE(find(draft, "Other.rtfd")->item.body.startsWith("Second letter\n\n"));
+    EXPECT_TRUE(find(draft, "Empty.rtfd")->blocked);
+    EXPECT_EQ(find(draft, "Empty.rtfd")->warnings, QStringList{"This rich text package has no document."});
+}
+
+// HEIC photos are converted to JPEG no longer than 2,048 pixels, and the photo itself is kept.
+TEST_F(ImportFileReaderTest, ConvertsHeicPhotosToJpeg)
+{
+    HeifImagePlugin::install();
+    QFile fixture(QStringLiteral(OSTREL_FIXTURES_DIR "/images/flat-6000x4000.heic"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const ImportDraft draft = read({write("Photo.heic", fixture.readAll())});
+    ASSERT_EQ(draft.candidates.size(), 1u);
+    EXPECT_FALSE(draft.candidates[0].blocked) << draft.candidates[0].warnings.join(' ').toStdString();
+    ASSERT_EQ(draft.assets.size(), 2u);
+    EXPECT_EQ(draft.assets[0].kind, "image");
+    EXPECT_EQ(draft.assets[0].mime, "image/jpeg");
+    EXPECT_EQ(draft.assets[1].kind, "source");
+    EXPECT_EQ(draft.assets[1].mime, "image/heic");
+    const QImage jpeg(staging + "/" + draftID + "/" + draft.assets[0].id, "JPEG");
+    EXPECT_EQ(jpeg.size(), QSize(2048, 1365));
 }
 
 TEST_F(ImportFileReaderTest, TurnsBadFilesIntoBlockedEntries)

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Notes/NoteFileExport.h"
 #include "Ostrel/Notes/NoteLock.h"
+#include "OstrelKit/Notes/NoteExport.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -20,7 +21,7 @@ TEST(NoteFileExport, HostileTitlesGiveSafeUniqueNames)
         QString title;
         QString expected;
     };
-    const QString longTitle = QString(300, QChar(u'é'));
+    const QString longTitle = QString(300, QLatin1Char('w'));
     const std::vector<Row> rows{
         {QStringLiteral("Plan"), QStringLiteral("Plan.md")},
         {QStringLiteral("Plan"), QStringLiteral("Plan 2.md")},
@@ -38,16 +39,44 @@ TEST(NoteFileExport, HostileTitlesGiveSafeUniqueNames)
     };
     QSet<QString> taken{QStringLiteral("existing.md")};
     for (const auto &row : rows)
-        EXPECT_EQ(NoteFileExport::uniqueFileName(row.title, QStringLiteral("md"), taken), row.expected)
+        EXPECT_EQ(NoteExport::uniqueFileName(row.title, QStringLiteral("md"), taken), row.expected)
             << row.title.toStdString();
 
-    // Long titles stop short of the file system's limit without splitting a character.
-    const QString name = NoteFileExport::uniqueFileName(longTitle, QStringLiteral("md"), taken);
-    EXPECT_LE(name.toUtf8().size(), 255);
-    EXPECT_TRUE(name.startsWith(QString(10, QChar(u'é'))));
-    const QString emoji = NoteFileExport::fileName(QString(150, QChar(0xD83D)).replace(QChar(0xD83D), QStringLiteral("\U0001F600")));
-    EXPECT_LE(emoji.toUtf8().size(), 200);
-    EXPECT_FALSE(emoji.back().isHighSurrogate());
+    // A long title keeps its first 100 user-perceived characters.
+    EXPECT_EQ(NoteFileExport::suggestedName(longTitle, QString(), QStringLiteral("md")), QString(100, QLatin1Char('w')) + QStringLiteral(".md"));
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    QString families;
+    for (int i = 0; i < 120; ++i)
+        families += family;
+    // Whole characters only, and still within the file system's 255 bytes per name.
+    const QString cut = NoteFileExport::suggestedName(families, QString(), QStringLiteral("md"));
+    EXPECT_LE(cut.toUtf8().size(), 255);
+    EXPECT_TRUE(cut.startsWith(family + family));
+    EXPECT_EQ(cut.chopped(3).size() % family.size(), 0);
+}
+
+TEST(NoteFileExport, NamesReplaceWhatOtherFileSystemsRefuseAfterTheCut)
+{
+    struct Row {
+        QString title;
+        QString expected;
+    };
+    const std::vector<Row> rows{
+        {QStringLiteral("Q3: plan *draft*?"), QStringLiteral("Q3- plan -draft--.txt")},
+        {QStringLiteral("\"quoted\" <a|b>"), QStringLiteral("-quoted- -a-b-.txt")},
+        // the cut comes first: a forbidden character past the 100th stays out
+        {QString(99, QLatin1Char('x')) + QStringLiteral("::"), QString(99, QLatin1Char('x')) + QStringLiteral("-.txt")},
+        {QString(100, QLatin1Char('y')) + QStringLiteral(". tail"), QString(100, QLatin1Char('y')) + QStringLiteral(".txt")},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(NoteFileExport::suggestedName(row.title, QString(), QStringLiteral("txt")), row.expected) << row.title.toStdString();
+}
+
+TEST(NoteFileExport, PlainTextDropsFenceLinesAndKeepsCodeAsWritten)
+{
+    const QString body = QStringLiteral("# Steps\n  - [link](https://x.test)\n```sh\n  echo **not bold** `x`\n---\n```\n---\nafter");
+    EXPECT_EQ(NoteFileExport::contents(body, {QStringLiteral("tag")}, true),
+              QStringLiteral("Steps\n  - link\n  echo **not bold** `x`\n---\n\nafter"));
 }
 
 // One note's export is named after the title the editor shows, which the stored title (empty for

@@ -61,5 +61,16 @@ TEST_F(HeifImages, ADamagedFileIsNoPicture)
     }
 }
 
+// The other picture types the background and the imports take come from Qt's image plugins.
+TEST(PictureTypes, TiffAndWebpPicturesDecode)
+{
+    for (const char *name : {"red-40x20.tiff", "red-40x20.webp"}) {
+        const auto decoded = CappedImageReader::decode(fixture(name));
+        ASSERT_TRUE(decoded.image) << name;
+        EXPECT_EQ(decoded.image->size(), QSize(40, 20)) << name;
+        EXPECT_GT(decoded.image->pixelColor(10, 10).red(), 200) << name;
+    }
+}
+
 } // namespace
 } // namespace ostrel::test

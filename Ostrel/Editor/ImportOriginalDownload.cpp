@@ -51,6 +51,13 @@ QCoro::Task<QString> download(QString link, QString name, Hooks hooks)
         hooks.reportFailure(Strings::App::theOriginalFileCouldntBe());
         co_return QString();
     }
+    // The fetched file is kept as a local copy first; the save panel then offers that copy.
+    try {
+        ImportOriginals::keepLocalCopy(data, suggested, link);
+    } catch (const FileWriteError &error) {
+        hooks.reportFailure(QStringLiteral("The original file couldn't be saved: %1").arg(error.reason));
+        co_return QString();
+    }
     const QString path = hooks.choosePath(suggested);
     if (path.isEmpty())
         co_return QString();

@@ -6,6 +6,7 @@
 #include "Ostrel/Editor/EditorScript.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
 #include "Ostrel/Editor/ImportOriginalDownload.h"
+#include "OstrelKit/Base/Paths.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/Coro.h"
@@ -30,6 +31,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtCore/QDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -237,7 +239,12 @@ TEST(EditorLinks, AnImportOriginalIsDownloadedAndSavedWhereTheUserChooses)
         hooks.reportFailure = [&](const QString &message) { failures << message; };
         QFile::remove(folder.file(QStringLiteral("saved.md")));
 
+        const QDir downloads(Paths::supportFolder() + QStringLiteral("/ImportDownloads"));
+        const auto copies = [&] { return downloads.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+        const qsizetype before = copies();
         const QString saved = runTask(ImportOriginalDownload::download(link, c.name, hooks));
+        // A fetched original is first kept as a local copy of its own; a failed fetch keeps none.
+        EXPECT_EQ(copies(), before + (c.fetchFails ? 0 : 1));
         EXPECT_EQ(fetched, std::vector<QString>{"sources/6f1c2a4e-0b7d-4c55-9e2a-1d3b5c7e9f01/notes.md"});
         EXPECT_EQ(offered, c.offered);
         EXPECT_EQ(failures.size(), c.fetchFails ? 1 : 0);

@@ -1,8 +1,11 @@
 #include "OstrelKit/Import/ImportOriginals.h"
 
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Base/TextMeasure.h"
 #include "OstrelKit/Base/Uuid.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QUrl>
 
@@ -84,6 +87,16 @@ QString fileName(const std::optional<QString> &name, const QString &source)
     const qsizetype dot = candidate.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot > 0 && candidate.size() - dot <= 16 ? candidate.mid(dot) : QString();
     return withinBytes(candidate.left(candidate.size() - extension.size()), 255 - extension.toUtf8().size()) + extension;
+}
+
+QString keepLocalCopy(const QByteArray &bytes, const std::optional<QString> &name, const QString &link)
+{
+    const QString folder = Paths::supportFolder() + QStringLiteral("/ImportDownloads/") + Uuid::random().uuidString();
+    if (!QDir().mkpath(folder))
+        throw FileWriteError(folder, QStringLiteral("the folder could not be made"));
+    const QString path = folder + QLatin1Char('/') + fileName(name, link);
+    writeFileAtomically(path, bytes, 0600);
+    return path;
 }
 
 bool isOriginalLink(const QString &text)

@@ -15,8 +15,13 @@ bool isOriginalLink(const QString &text);
 std::optional<QString> originalKey(const QString &text);
 
 // The name a downloaded original is saved under: the last part of the given name, else the link's
-// last path part, else "original.bin"; control characters dropped and cut to 255 UTF-8 bytes (the
-// file system's limit), keeping the extension.
+// last path part, else "original.bin"; control characters dropped, at most 200 user-perceived
+// characters and the file system's 255 bytes (a byte cut keeps the extension).
 QString fileName(const std::optional<QString> &name, const QString &source);
+
+// Writes a fetched original as a local copy: a new folder (a fresh upper-case UUID) under
+// "ImportDownloads" in the app's support folder, holding the one file named by `fileName`.
+// Returns the file's path; throws FileWriteError. A folder made before a failed write stays.
+QString keepLocalCopy(const QByteArray &bytes, const std::optional<QString> &name, const QString &link);
 
 } // namespace ostrel::ImportOriginals

@@ -72,9 +72,37 @@ TEST(ImportCandidateLimits, AppliesTheServiceSizes)
 } // namespace ostrel
 
 #include "OstrelKit/Import/ImportOriginals.h"
+#include "OstrelKit/Base/Paths.h"
+#include "OstrelKit/Base/Uuid.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 namespace ostrel {
 namespace {
+
+// Each download is a new folder under ImportDownloads, even of the same original.
+TEST(ImportOriginals, KeepsEachLocalCopyInAFolderOfItsOwn)
+{
+    test::TempFolder temp;
+    const QString link = QStringLiteral("ostrel-remote://sources/6F9619FF-8B86-D011-B42D-00C04FC964FF/report.docx");
+    const QString first = ImportOriginals::keepLocalCopy("bytes", std::nullopt, link);
+    const QString second = ImportOriginals::keepLocalCopy("bytes", std::nullopt, link);
+    const QString downloads = Paths::supportFolder() + QStringLiteral("/ImportDownloads/");
+    for (const QString &path : {first, second}) {
+        ASSERT_TRUE(path.startsWith(downloads)) << path.toStdString();
+        const QStringList parts = path.mid(downloads.size()).split(QLatin1Char('/'));
+        ASSERT_EQ(parts.size(), 2);
+        EXPECT_TRUE(Uuid::parse(parts[0]));
+        EXPECT_EQ(parts[0], parts[0].toUpper());
+        EXPECT_EQ(parts[1], "report.docx");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "bytes");
+    }
+    EXPECT_NE(QFileInfo(first).path(), QFileInfo(second).path());
+}
 
 TEST(ImportOriginals, NamesTheSavedFile)
 {

@@ -1,8 +1,10 @@
 #include "Platform/Avatar/AvatarImage.h"
 #include "OstrelKit/Base/Coro.h"
+#include "Platform/Imaging/HeifImagePlugin.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QFile>
 #include <QtGui/QImage>
 #include <gtest/gtest.h>
 
@@ -52,6 +54,17 @@ TEST(AvatarImage, RefusesWhatIsNotAPicture)
     ASSERT_TRUE(small.save(path));
     const QByteArray jpeg = runTask(AvatarImage::preparation(path)());
     EXPECT_EQ(decode(jpeg).size(), QSize(10, 10));
+}
+
+// A HEIC photo from a phone, chosen as a file, becomes the same small JPEG.
+TEST(AvatarImage, TakesAHeicPhotoFile)
+{
+    HeifImagePlugin::install();
+    TempFolder temp;
+    const QString path = temp.file(QStringLiteral("Photo.heic"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OSTREL_FIXTURES_DIR "/images/flat-6000x4000.heic"), path));
+    const QImage photo = decode(runTask(AvatarImage::preparation(path)()));
+    EXPECT_EQ(photo.size(), QSize(512, 341));
 }
 
 } // namespace

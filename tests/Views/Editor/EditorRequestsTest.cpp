@@ -6,6 +6,7 @@
 #include "Ostrel/Editor/EditorScript.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
 #include "Ostrel/Editor/ImportOriginalDownload.h"
+#include "OstrelKit/Base/Paths.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/Coro.h"
@@ -30,6 +31,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -237,7 +240,18 @@ TEST(EditorLinks, AnImportOriginalIsDownloadedAndSavedWhereTheUserChooses)
         hooks.reportFailure = [&](const QString &message) { failures << message; };
         QFile::remove(folder.file(QStringLiteral("saved.md")));
 
+        // A fetched original is kept as a local copy while the panel is open, and removed after.
+        const QDir downloads(Paths::supportFolder() + QStringLiteral("/ImportDownloads"));
+        const auto copies = [&] { return downloads.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+        qsizetype copiesWhileChoosing = -1;
+        const auto choose = hooks.choosePath;
+        hooks.choosePath = [&](const QString &suggested) {
+            copiesWhileChoosing = copies();
+            return choose(suggested);
+        };
         const QString saved = runTask(ImportOriginalDownload::download(link, c.name, hooks));
+        EXPECT_EQ(copiesWhileChoosing, c.fetchFails ? -1 : 1);
+        EXPECT_EQ(copies(), 0);
         EXPECT_EQ(fetched, std::vector<QString>{"sources/6f1c2a4e-0b7d-4c55-9e2a-1d3b5c7e9f01/notes.md"});
         EXPECT_EQ(offered, c.offered);
         EXPECT_EQ(failures.size(), c.fetchFails ? 1 : 0);
@@ -248,6 +262,26 @@ TEST(EditorLinks, AnImportOriginalIsDownloadedAndSavedWhereTheUserChooses)
         if (written) {
             EXPECT_EQ(content, QByteArray("# Notes\n"));
         }
+    }
+    // Another account signed in while the file came: no panel, nothing written, no copy left.
+    {
+        QString scope = QStringLiteral("user-1");
+        bool asked = false;
+        ImportOriginalDownload::Hooks hooks;
+        hooks.scope = [&] { return std::optional<QString>(scope); };
+        hooks.fetch = [&](QString) -> QCoro::Task<QByteArray> {
+            scope = QStringLiteral("user-2");
+            co_return QByteArray("# Notes\n");
+        };
+        hooks.choosePath = [&](const QString &) {
+            asked = true;
+            return folder.file(QStringLiteral("other.md"));
+        };
+        hooks.reportFailure = [](const QString &) {};
+        EXPECT_TRUE(runTask(ImportOriginalDownload::download(link, QStringLiteral("notes.md"), hooks)).isEmpty());
+        EXPECT_FALSE(asked);
+        EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("other.md"))));
+        EXPECT_TRUE(QDir(Paths::supportFolder() + QStringLiteral("/ImportDownloads")).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot));
     }
     // Anything but such a link fetches nothing.
     ImportOriginalDownload::Hooks none;

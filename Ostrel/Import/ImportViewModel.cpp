@@ -531,7 +531,7 @@ void ImportViewModel::resetForAccountChange()
     m_availability.clear();
     m_serviceReceipts.reset();
     m_cachedAtAnswer.clear();
-    m_supportsBatching = false;
+    m_supportsBatching.reset();
     m_serverAvailable = false;
     m_unsupported = false;
     clearProvenance();
@@ -1185,7 +1185,7 @@ void ImportViewModel::startImport()
         } else {
             parts = ImportBatching::parts(items, draft.label, draft.id, draft.assets, ImportBatching::maximumItems,
                                           ImportBatching::maximumBytes, m_previousTaskKeys);
-            if (parts.size() != 1 && !m_supportsBatching) {
+            if (parts.size() != 1 && m_supportsBatching == false) {
                 fail(TextLookup::localizedText(
                     "The server needs an update before it can process this large import. Your selection is saved."));
                 return;

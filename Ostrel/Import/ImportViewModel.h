@@ -266,7 +266,9 @@ public:
     // Asks the service for the import list: its imports replace the cached ones (and are cached),
     // and its answer says whether an import may go in several parts.
     QCoro::Task<> loadHistory();
-    bool supportsBatching() const { return m_supportsBatching; }
+    // What the service's last answer said; none before it answered (then an import may go in
+    // parts: it waits in the outbox for a service that may take them).
+    std::optional<bool> supportsBatching() const { return m_supportsBatching; }
     bool serverAvailable() const { return m_serverAvailable; }
     bool unsupported() const { return m_unsupported; }
     const QSet<QString> &expandedHistoryDays() const { return m_expandedHistoryDays; }
@@ -346,7 +348,7 @@ private:
     std::optional<std::vector<ImportReceipt>> m_serviceReceipts;
     // The cached receipts when it answered: those cached later show beside its list.
     QSet<QString> m_cachedAtAnswer;
-    bool m_supportsBatching = false;
+    std::optional<bool> m_supportsBatching;
     bool m_serverAvailable = false;
     bool m_unsupported = false;
     // What the running import's status line last showed, to tell only of real changes.

@@ -473,6 +473,15 @@ TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
     model.loadHistory();
     model.startImport();
     EXPECT_EQ(fakes->queue.size(), 2u);
+
+    // Offline, before the service ever answered: the parts wait in the outbox.
+    fakes->queue.clear();
+    ImportViewModel offline(environment());
+    offline.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(offline);
+    offline.startImport();
+    EXPECT_EQ(fakes->queue.size(), 2u);
+    EXPECT_FALSE(offline.message());
 }
 
 // The history shows the cached imports, latest first, until the service's list replaces them;
@@ -510,7 +519,7 @@ TEST_F(ImportViewModelTest, TheServiceListReplacesTheCachedHistory)
     model.loadHistory();
     EXPECT_EQ(ids(), QStringList{"r2"});
     EXPECT_TRUE(model.serverAvailable());
-    EXPECT_TRUE(model.supportsBatching());
+    EXPECT_EQ(model.supportsBatching(), true);
     const auto cached = cache.read<ImportReceipt>(ReadCache::Kind::importReceipt, scope + "r2");
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->label, "other device.zip");

@@ -548,10 +548,17 @@ private:
         return NoteExport::pathComponent(parts.join(QLatin1Char('/')));
     }
 
+    // A link with a scheme (web, mail, or an asset link already made). QUrl alone is not the
+    // test: it refuses an asset link's host, a digest longer than a DNS label.
+    static bool hasScheme(const QString &target)
+    {
+        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
+        return scheme.match(target).hasMatch() && !target.contains(QLatin1Char('\\'));
+    }
+
     std::optional<QString> resolveLocalPath(const QString &target, const QString &key) const
     {
-        const QUrl url(target, QUrl::StrictMode);
-        if (url.isValid() && !url.scheme().isEmpty())
+        if (hasScheme(target))
             return std::nullopt;
         if (target.startsWith(QLatin1Char('/')) || target.contains(QLatin1Char('\\')))
             return std::nullopt;
@@ -635,8 +642,7 @@ private:
                 m_attached.insert(*resolved);
                 continue;
             }
-            const QUrl url(target, QUrl::StrictMode);
-            if ((url.isValid() && !url.scheme().isEmpty()) || target.startsWith(QLatin1Char('#')))
+            if (hasScheme(target) || target.startsWith(QLatin1Char('#')))
                 continue;
             warnings.append(QStringLiteral("A local link or attachment could not be found: ") + target);
         }

@@ -47,6 +47,24 @@ using Strings::TextLookup;
 
 namespace {
 
+bool replacesByScope(std::optional<GuidedImportSource> source)
+{
+    return source == GuidedImportSource::notes || source == GuidedImportSource::reminders || source == GuidedImportSource::notion ||
+           source == GuidedImportSource::todoist || source == GuidedImportSource::bear;
+}
+
+// The review's way back to another choice, named for what is chosen again.
+QString replaceTitle(std::optional<GuidedImportSource> source)
+{
+    if (source == GuidedImportSource::notes)
+        return TextLookup::localizedText("Choose other folders");
+    if (source == GuidedImportSource::reminders)
+        return TextLookup::localizedText("Choose other lists");
+    if (replacesByScope(source))
+        return TextLookup::localizedText("Back");
+    return TextLookup::localizedText("Choose another file\u2026");
+}
+
 constexpr int idRole = Qt::UserRole + 1;
 // The review's "Already imported" heading (true) and the rows under it (false).
 constexpr int headerRole = Qt::UserRole + 3;
@@ -537,7 +555,7 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_cancel->setObjectName(QStringLiteral("import.cancel"));
     m_retry = new SettingsButton(TextLookup::localizedText("Try Again"), false, 0, true, reviewActions);
     m_retry->setObjectName(QStringLiteral("import.retry"));
-    m_replace = new SettingsButton(TextLookup::localizedText("Choose Different Files\u2026"), false, 0, true, reviewActions);
+    m_replace = new SettingsButton(replaceTitle(std::nullopt), false, 0, true, reviewActions);
     m_replace->setObjectName(QStringLiteral("import.replace"));
     m_startOver = new SettingsButton(TextLookup::localizedText("Start Over"), false, 0, true, reviewActions);
     m_startOver->setObjectName(QStringLiteral("import.start-over"));
@@ -616,7 +634,13 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_rest->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     add(m_rest);
 
-    connect(m_replace, &QPushButton::clicked, this, [this] { choose(false, false); });
+    connect(m_replace, &QPushButton::clicked, this, [this] {
+        // What was read from an app or a service is chosen again in the scope; files are chosen anew.
+        if (m_model && replacesByScope(m_model->source()))
+            m_model->showScope();
+        else
+            choose(false, false);
+    });
     // The read items are dropped only once the user confirms.
     connect(m_startOver, &QPushButton::clicked, this, &ImportPage::leave);
     connect(m_start, &QPushButton::clicked, this, [this] {
@@ -678,6 +702,8 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     // Progress of a running import touches only its status line.
     connect(&model, &ImportViewModel::runChanged, this, &ImportPage::refreshRun);
     connect(&model, &ImportViewModel::historyChanged, this, [this] {
+        if (m_loadsData && isVisible() && m_model)
+            m_model->loadHistory();
         if (m_historySection->isVisibleTo(this)) {
             rebuildHistory();
             reloadOpenDays(false);
@@ -705,6 +731,7 @@ void ImportPage::showEvent(QShowEvent *event)
         return;
     m_model->loadSourceAvailability();
     m_model->loadProvenance();
+    m_model->loadHistory();
     m_seenAccessSource.reset();
     refresh();
 }
@@ -1457,6 +1484,7 @@ void ImportPage::refresh()
 
     m_start->setVisible(!running);
     m_start->setEnabled(m.canStartImport());
+    m_replace->setText(replaceTitle(m.source()));
     m_replace->setVisible(!running);
     m_replace->setEnabled(!m.busy());
     m_startOver->setVisible(!running);

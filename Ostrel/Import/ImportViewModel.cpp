@@ -121,6 +121,11 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
         const ImportProvenance provenance = co_await client.importProvenance();
         co_return provenance.items;
     };
+    env.historyRead = []() -> QCoro::Task<ImportHistory> {
+        const ServerClient client;
+        co_return co_await client.importHistory();
+    };
+    env.importRevision = [h] { return h ? h->importRevision() : std::int64_t(0); };
     env.sourceAvailability = []() -> QCoro::Task<std::map<QString, bool>> {
         const ServerClient client;
         co_return co_await client.importSourcesAvailable();
@@ -524,6 +529,11 @@ void ImportViewModel::resetForAccountChange()
     m_chosenNotebooks.clear();
     m_accessProblem.reset();
     m_availability.clear();
+    m_serviceReceipts.reset();
+    m_cachedAtAnswer.clear();
+    m_supportsBatching.reset();
+    m_serverAvailable = false;
+    m_unsupported = false;
     clearProvenance();
     m_completedInSession = false;
     m_expandedHistoryDays.clear();
@@ -1175,7 +1185,7 @@ void ImportViewModel::startImport()
         } else {
             parts = ImportBatching::parts(items, draft.label, draft.id, draft.assets, ImportBatching::maximumItems,
                                           ImportBatching::maximumBytes, m_previousTaskKeys);
-            if (parts.size() != 1 && !m_env.supportsBatching) {
+            if (parts.size() != 1 && m_supportsBatching == false) {
                 fail(TextLookup::localizedText(
                     "The server needs an update before it can process this large import. Your selection is saved."));
                 return;
@@ -1503,13 +1513,80 @@ std::vector<ImportReceipt> ImportViewModel::historyReceipts() const
 {
     std::vector<ImportReceipt> out;
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
-    if (!scope || !m_env.cache)
+    if (!scope)
         return out;
-    for (const QString &id : m_env.cache->ids(ReadCache::Kind::importReceipt))
-        if (id.startsWith(*scope))
-            if (std::optional<ImportReceipt> receipt = m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, id))
-                out.push_back(std::move(*receipt));
+    QSet<QString> listed;
+    if (m_serviceReceipts) {
+        out = *m_serviceReceipts;
+        for (const ImportReceipt &receipt : out)
+            listed.insert(receipt.id);
+    }
+    // Receipts cached since the service answered (a part this device just sent, an import
+    // fetched for a report) show until the next answer lists them.
+    if (m_env.cache)
+        for (const QString &id : m_env.cache->ids(ReadCache::Kind::importReceipt))
+            if (id.startsWith(*scope) && !m_cachedAtAnswer.contains(id))
+                if (std::optional<ImportReceipt> receipt = m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, id))
+                    if (!listed.contains(receipt->id))
+                        out.push_back(std::move(*receipt));
+    // Creation times are written in one form, so text order is time order.
+    std::stable_sort(out.begin(), out.end(), [](const ImportReceipt &a, const ImportReceipt &b) { return a.createdAt > b.createdAt; });
     return out;
+}
+
+QCoro::Task<> ImportViewModel::loadHistory()
+{
+    const std::optional<QString> scope = this->scope();
+    const std::int64_t revision = m_env.importRevision ? m_env.importRevision() : 0;
+    if (m_observedScope != scope)
+        resetForAccountChange();
+    if (!scope || !m_env.historyRead)
+        co_return;
+    QPointer<ImportViewModel> self(this);
+    const auto read = m_env.historyRead;
+    ImportHistory answer;
+    try {
+        answer = co_await read();
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::importWrite, error);
+        if (!self || self->scope() != scope)
+            co_return;
+        const auto *server = dynamic_cast<const ServerError *>(&error);
+        if (server && server->kind() == ServerError::Kind::http && server->status() == 404) {
+            self->m_unsupported = true;
+            self->m_serverAvailable = false;
+            self->m_message = TextLookup::localizedText("Import is unavailable. Your files haven\u2019t been changed.");
+            emit self->changed();
+        }
+        self->finishImportIfComplete();
+        co_return;
+    }
+    if (!self || self->scope() != scope || (self->m_env.importRevision && self->m_env.importRevision() != revision))
+        co_return;
+    self->m_serverAvailable = answer.version == 1;
+    self->m_unsupported = !self->m_serverAvailable;
+    self->m_supportsBatching = answer.supportsBatching.value_or(false);
+    if (self->m_env.cache) {
+        try {
+            for (const ImportReceipt &receipt : answer.batches)
+                ImportActivityStore::cacheImportReceipt(receipt, *scope, *self->m_env.cache);
+        } catch (const std::exception &error) {
+            FailureScope::shared().report(FailureOperation::importWrite, error);
+            emit self->changed();
+            self->finishImportIfComplete();
+            co_return;
+        }
+    }
+    self->m_serviceReceipts = std::move(answer.batches);
+    self->m_cachedAtAnswer.clear();
+    if (self->m_env.cache)
+        for (const QString &id : self->m_env.cache->ids(ReadCache::Kind::importReceipt))
+            self->m_cachedAtAnswer.insert(id);
+    emit self->changed();
+    if (self->m_step == GuidedImportStep::source || self->m_step == GuidedImportStep::scope)
+        co_await self->loadProvenance();
+    if (self)
+        self->finishImportIfComplete();
 }
 
 bool ImportViewModel::receiptOnScreen(const QString &receiptID) const

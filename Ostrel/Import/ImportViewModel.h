@@ -11,6 +11,7 @@
 #include "OstrelKit/Import/GuidedImportReview.h"
 #include "OstrelKit/Import/ImportActivityStore.h"
 #include "OstrelKit/Import/ImportReceipt.h"
+#include "OstrelKit/Server/ImportReplies.h"
 #include "OstrelKit/Sync/SyncOp.h"
 
 #include <QCoro/QCoroTask>
@@ -73,8 +74,11 @@ public:
         ReadCache *cache = nullptr;
         // The service's imports and note categories, for opening where an import went.
         std::shared_ptr<ImportActivityReading> destinations;
-        // Whether the service takes an import in more than one part.
-        bool supportsBatching = true;
+        // The service's import list (its past imports and whether it takes an import in parts);
+        // throws the service's refusal.
+        std::function<QCoro::Task<ImportHistory>()> historyRead;
+        // The outbox's count of settled import operations: an answer fetched across a change is stale.
+        std::function<std::int64_t()> importRevision;
     };
 
     explicit ImportViewModel(Environment environment, QObject *parent = nullptr);
@@ -256,9 +260,17 @@ public:
     static QString statusText(GuidedImportStatus status);
 
     // --- history ---
-    // The account's past imports as the read cache holds them (kept in step with the service by
-    // the import activity's refresh).
+    // The account's past imports: the read cache's until the service's list arrives, then the
+    // service's with what was cached since; latest first.
     std::vector<ImportReceipt> historyReceipts() const;
+    // Asks the service for the import list: its imports replace the cached ones (and are cached),
+    // and its answer says whether an import may go in several parts.
+    QCoro::Task<> loadHistory();
+    // What the service's last answer said; none before it answered (then an import may go in
+    // parts: it waits in the outbox for a service that may take them).
+    std::optional<bool> supportsBatching() const { return m_supportsBatching; }
+    bool serverAvailable() const { return m_serverAvailable; }
+    bool unsupported() const { return m_unsupported; }
     const QSet<QString> &expandedHistoryDays() const { return m_expandedHistoryDays; }
     // The report of an open day; none for a closed one.
     GuidedImportHistory *historyDetails(const QString &dayID) const;
@@ -332,6 +344,13 @@ private:
     std::map<QString, GuidedImportHistory *> m_historyDetails;
     std::optional<QString> m_accessProblem;
     std::map<QString, bool> m_availability;
+    // The service's import list, once it answered for this account.
+    std::optional<std::vector<ImportReceipt>> m_serviceReceipts;
+    // The cached receipts when it answered: those cached later show beside its list.
+    QSet<QString> m_cachedAtAnswer;
+    std::optional<bool> m_supportsBatching;
+    bool m_serverAvailable = false;
+    bool m_unsupported = false;
     // What the running import's status line last showed, to tell only of real changes.
     struct RunState {
         GuidedImportStatus status = GuidedImportStatus::queued;

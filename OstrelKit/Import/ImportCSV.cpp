@@ -110,6 +110,28 @@ std::optional<QDateTime> internetDateTime(const QString &text)
     return QDateTime(day, time, Qt::OffsetFromUTC, offset);
 }
 
+// Qt picks the later of a repeated wall time and shifts a skipped one by the gap; a due date
+// wants the first occurrence, or the first existing moment after a skipped one.
+std::optional<QDateTime> firstMomentOfWallTime(QDate day, QTime time, const QTimeZone &zone)
+{
+    const qint64 wall = QDateTime(day, time, Qt::UTC).toSecsSinceEpoch();
+    std::optional<qint64> first;
+    for (const qint64 probe : {wall - 2 * 86400, wall, wall + 2 * 86400}) {
+        const int offset = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(probe, Qt::UTC));
+        const qint64 utc = wall - offset;
+        if (zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC)) == offset && (!first || utc < *first))
+            first = utc;
+    }
+    if (first)
+        return QDateTime::fromSecsSinceEpoch(*first, Qt::UTC);
+    // Skipped: the transition that jumps over this wall time is the next moment that exists.
+    const int before = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(wall - 2 * 86400, Qt::UTC));
+    const auto transition = zone.nextTransition(QDateTime::fromSecsSinceEpoch(wall - before - 2 * 86400, Qt::UTC));
+    if (!transition.atUtc.isValid())
+        return std::nullopt;
+    return transition.atUtc.toUTC();
+}
+
 } // namespace
 
 std::optional<QString> normalizedDate(const QString &text, const QTimeZone &timeZone)
@@ -127,10 +149,10 @@ std::optional<QString> normalizedDate(const QString &text, const QTimeZone &time
     const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid() || day.toString(QStringLiteral("yyyy-MM-dd")) != text)
         return std::nullopt;
-    const QDateTime moment(day, QTime(23, 59), timeZone.isValid() ? timeZone : QTimeZone::utc());
-    if (!moment.isValid())
+    const auto moment = firstMomentOfWallTime(day, QTime(23, 59), timeZone.isValid() ? timeZone : QTimeZone::utc());
+    if (!moment)
         return std::nullopt;
-    return utcText(moment);
+    return utcText(*moment);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "routes/RouteSupport.h"
 #include "routes/TaskTables.h"
 
+#include <map>
 #include <set>
 
 namespace ostrel::service {
@@ -46,7 +47,17 @@ Doc entryFor(const Doc &item, const std::string &state)
 
 // An imported item becomes a note or a task of the account under the item's own id; the entry
 // then says what it is now.
-void materialize(RouteContext &ctx, const QString &owner, const Doc &item, Doc &entry)
+std::string metadataText(const Doc &item, const char *key)
+{
+    const auto &metadata = item["source_metadata"];
+    const auto found = metadata.find(key);
+    return found != metadata.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// A task goes to the list it was sent for, under the task its parent key names (this part's or
+// an earlier part's); a note with a category is filed in it.
+void materialize(RouteContext &ctx, const QString &owner, const Doc &item, Doc &entry,
+                 const std::map<std::string, std::string> &taskIDs)
 {
     const QString id = qtext(item["id"].get<std::string>());
     const std::string kind = item["kind"].get<std::string>();
@@ -58,7 +69,18 @@ void materialize(RouteContext &ctx, const QString &owner, const Doc &item, Doc &
         task["done"] = item["completed"];
         task["priority"] = item["priority"];
         task["tags"] = item["tags"];
-        task["list_id"] = inboxListId(ctx.store, owner);
+        std::string listName = metadataText(item, "_ostrel_list");
+        if (listName.empty() && item.contains("list") && item["list"].is_string())
+            listName = item["list"].get<std::string>();
+        const long long listID = qtext(listName).trimmed().isEmpty() ? inboxListId(ctx.store, owner)
+                                                                       : listNamed(ctx.store, owner, qtext(listName));
+        task["list_id"] = listID;
+        entry["current_list_id"] = listID;
+        if (item.contains("parent_key") && item["parent_key"].is_string()) {
+            const auto parent = taskIDs.find(item["parent_key"].get<std::string>());
+            if (parent != taskIDs.end())
+                task["parent_id"] = parent->second;
+        }
         if (item.contains("due_at") && item["due_at"].is_string())
             task["due_at"] = item["due_at"];
         const std::string now = nextStampText();
@@ -72,6 +94,9 @@ void materialize(RouteContext &ctx, const QString &owner, const Doc &item, Doc &
         note["body_md"] = item["body"];
         note["tags"] = item["tags"];
         note["created_at"] = nextStampText();
+        const std::string category = metadataText(item, "category");
+        note["category_ids"] = qtext(category).trimmed().isEmpty() ? Doc::array()
+                                                                    : Doc::array({text(categoryNamed(ctx.store, owner, qtext(category)))});
         storeNote(ctx.store, owner, note);
     }
     entry["current_title"] = item["title"];
@@ -132,12 +157,19 @@ HttpResponse send(RouteContext &ctx, const QString &owner)
         return jsonReply(200, receipt);
     }
     std::set<std::string> importedKeys;
+    std::map<std::string, std::string> taskIDs; // key -> id of the task made for it
     for (const Doc &receipt : receiptTable().all(ctx.store, owner)) {
         for (const Doc &entry : receipt["items"]) {
-            if (entry["state"] == "imported")
+            if (entry["state"] == "imported") {
                 importedKeys.insert(entry["key"].get<std::string>());
+                if (entry["kind"] == "task")
+                    taskIDs[entry["key"].get<std::string>()] = entry["id"].get<std::string>();
+            }
         }
     }
+    for (const Doc &item : (*body)["items"])
+        if (item["kind"] == "task" && !importedKeys.count(item["key"].get<std::string>()))
+            taskIDs.emplace(item["key"].get<std::string>(), item["id"].get<std::string>());
     Doc entries = Doc::array();
     Doc counts = Doc::object();
     for (const Doc &item : (*body)["items"]) {
@@ -148,7 +180,7 @@ HttpResponse send(RouteContext &ctx, const QString &owner)
         importedKeys.insert(key);
         Doc entry = entryFor(item, state);
         if (state == "imported")
-            materialize(ctx, owner, item, entry);
+            materialize(ctx, owner, item, entry, taskIDs);
         entries.push_back(std::move(entry));
         for (const std::string &countKey : {state, item["kind"].get<std::string>() + "_" + state})
             counts[countKey] = counts.value(countKey, 0LL) + 1;

@@ -3,6 +3,7 @@
 #include "routes/NoteTables.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QUuid>
 
 namespace ostrel::service {
 namespace {
@@ -62,6 +63,30 @@ HttpResponse setDeleted(RouteContext &ctx, bool deleted)
     categoryTable().put(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")), *category);
     return deleted ? HttpResponse::empty(204) : jsonReply(200, withCount(ctx.store, ctx.owner, *category));
 }
+
+} // namespace
+
+QString categoryNamed(Store &store, const QString &owner, const QString &name)
+{
+    const std::string key = text(slug(name.trimmed()));
+    for (const Json &category : categoryTable().all(store, owner))
+        if (category.value("key", std::string()) == key && !category.value("deleted", false))
+            return qtext(category["id"]);
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString now = nextStamp();
+    Json category;
+    category["id"] = text(id);
+    category["key"] = key;
+    category["name"] = text(name.trimmed());
+    category["note_count"] = 0;
+    category["deleted"] = false;
+    category["created_at"] = text(now);
+    category["updated_at"] = text(now);
+    categoryTable().put(store, owner, id, category);
+    return id;
+}
+
+namespace {
 
 const RouteRegistrar noteCategoryRoutes([](Router &router, Store &store) {
     categoryTable().ensure(store);

@@ -10,5 +10,7 @@ const DocumentTable &noteTable();
 std::optional<Doc> loadNote(Store &store, const QString &owner, const QString &id);
 // Stores the note with a fresh "updated_at" and a "snippet" that follows its body.
 Doc storeNote(Store &store, const QString &owner, Doc note);
+// The account's live note category with that name's key, made when there is none; its id.
+QString categoryNamed(Store &store, const QString &owner, const QString &name);
 
 } // namespace ostrel::service

@@ -215,6 +215,20 @@ bool taskListExists(Store &store, const QString &owner, long long listId)
     return taskListTable().get(store, owner, QString::number(listId)).has_value();
 }
 
+long long listNamed(Store &store, const QString &owner, const QString &name)
+{
+    const QString wanted = name.trimmed();
+    long long sortOrder = 0;
+    for (const Doc &list : taskListsOf(store, owner)) {
+        if (qtext(list["name"]).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return list["id"].get<long long>();
+        sortOrder = std::max(sortOrder, list["sort_order"].get<long long>() + 1);
+    }
+    Doc list = newList(nextListId(store), text(wanted), Doc("list"), Doc(), sortOrder);
+    taskListTable().put(store, owner, QString::number(list["id"].get<long long>()), list);
+    return list["id"].get<long long>();
+}
+
 long long inboxListId(Store &store, const QString &owner)
 {
     for (const Doc &list : taskListsOf(store, owner)) {

@@ -16,5 +16,7 @@ std::optional<Doc> findTask(Store &store, const QString &owner, const QString &i
 std::vector<Doc> taskListsOf(Store &store, const QString &owner);
 bool taskListExists(Store &store, const QString &owner, long long listId);
 long long inboxListId(Store &store, const QString &owner);
+// The account's list of that name (blanks around it and case ignored), made when there is none.
+long long listNamed(Store &store, const QString &owner, const QString &name);
 
 } // namespace ostrel::service

@@ -92,6 +92,22 @@ TEST(ImportCSV, NormalizesDates)
     }
 }
 
+TEST(ImportCSV, DayOnlyDueDateTakesTheFirstOf2359OnAFallBackDay)
+{
+    // Beirut turns its clocks back from 00:00 to 23:00 on the last Sunday of October, so on
+    // the Saturday before 23:59 happens first at +03:00 and again at +02:00.
+    const QTimeZone beirut("Asia/Beirut");
+    ASSERT_TRUE(beirut.isValid());
+    EXPECT_EQ(ImportCSV::normalizedDate(QStringLiteral("2026-10-24"), beirut), QStringLiteral("2026-10-24T20:59:00Z"));
+    EXPECT_EQ(ImportCSV::normalizedDate(QStringLiteral("2026-10-23"), beirut), QStringLiteral("2026-10-23T20:59:00Z"));
+    EXPECT_EQ(ImportCSV::normalizedDate(QStringLiteral("2026-10-25"), beirut), QStringLiteral("2026-10-25T21:59:00Z"));
+
+    // Apia skipped 30 December 2011 whole: the next existing moment is the start of the 31st.
+    const QTimeZone apia("Pacific/Apia");
+    ASSERT_TRUE(apia.isValid());
+    EXPECT_EQ(ImportCSV::normalizedDate(QStringLiteral("2011-12-30"), apia), QStringLiteral("2011-12-30T10:00:00Z"));
+}
+
 TEST(ImportCSV, ReadsTheTemplateLayout)
 {
     const QString text = QStringLiteral(

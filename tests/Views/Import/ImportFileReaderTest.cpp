@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace ostrel {
 namespace {
@@ -127,6 +128,31 @@ TEST_F(ImportFileReaderTest, ReadsAFolderOfNotesAttachmentsAndLists)
     EXPECT_EQ(std::count_if(draft.assets.begin(), draft.assets.end(), [](const auto &a) { return a.kind == "image"; }), 1);
     for (const SyncOp::ImportAsset &asset : draft.assets)
         EXPECT_TRUE(QFileInfo::exists(staging + "/" + draftID + "/" + asset.id)) << asset.filename.toStdString();
+}
+
+// A vault's embeds name pictures kept in its attachment folder; read as a folder or as a ZIP of
+// it, each embed becomes the staged picture and the note carries no warning.
+TEST_F(ImportFileReaderTest, VaultEmbedsFindTheirAttachments)
+{
+    const QByteArray orange = png(3, 3);
+    write("Vault/Daily/Plan.md", "# Plan\n\n![[orange.png]] and ![[orange.png|200]] then ![[missing.png]]\n");
+    write("Vault/attachments/orange.png", orange);
+    const QString zip = write("Vault.zip", ImportArchive::package({{QStringLiteral("Vault/Daily/Plan.md"), "# Plan\n\n![[orange.png]]\n"},
+                                                                  {QStringLiteral("Vault/attachments/orange.png"), orange}}));
+    for (const auto &[path, key, warnings] :
+         {std::tuple{root + "/Vault", QStringLiteral("Vault/Daily/Plan.md"), QStringList{"An Obsidian embed needs review: missing.png"}},
+          std::tuple{zip, QStringLiteral("Vault.zip/Vault/Daily/Plan.md"), QStringList{}}}) {
+        SCOPED_TRACE(key.toStdString());
+        const ImportDraft draft = read({path}, true);
+        const ImportCandidate *plan = find(draft, key);
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan->warnings, warnings);
+        EXPECT_FALSE(plan->item.body.contains("![[orange.png"));
+        EXPECT_TRUE(plan->item.body.contains("![orange.png](ostrel-import://image-"));
+        EXPECT_EQ(std::count_if(draft.candidates.begin(), draft.candidates.end(),
+                                [](const ImportCandidate &c) { return c.item.key.endsWith("orange.png"); }),
+                  0);
+    }
 }
 
 TEST_F(ImportFileReaderTest, ReadsRichTextWithItsOriginalKept)

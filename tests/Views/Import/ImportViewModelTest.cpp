@@ -69,6 +69,12 @@ struct Fakes {
     bool readVault = false;
     std::vector<std::pair<QString, std::size_t>> watched;       // batch, items
     std::vector<std::tuple<QString, std::size_t, QString>> recorded; // receipt, items, scope
+    // The service's import list (the cached imports unless set); a refusal instead when set.
+    std::optional<std::vector<ImportReceipt>> serviceBatches;
+    std::optional<bool> supportsBatching = true;
+    std::optional<ServerError> historyRefusal;
+    std::int64_t importRevision = 0;
+    std::function<void()> duringHistoryRead;
 };
 
 class ImportViewModelTest : public ::testing::Test {
@@ -113,6 +119,23 @@ protected:
         env.recordImport = [f](const ImportReceipt &receipt, const std::vector<ImportItem> &items, const QString &scope) {
             f->recorded.emplace_back(receipt.id, items.size(), scope);
         };
+        env.historyRead = [f, cache = &cache]() -> QCoro::Task<ImportHistory> {
+            if (f->duringHistoryRead)
+                f->duringHistoryRead();
+            if (f->historyRefusal)
+                throw *f->historyRefusal;
+            ImportHistory answer{1, {}, f->supportsBatching};
+            if (f->serviceBatches) {
+                answer.batches = *f->serviceBatches;
+            } else if (f->scope) {
+                for (const QString &id : cache->ids(ReadCache::Kind::importReceipt))
+                    if (id.startsWith(*f->scope))
+                        if (auto receipt = cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, id))
+                            answer.batches.push_back(*receipt);
+            }
+            co_return answer;
+        };
+        env.importRevision = [f] { return f->importRevision; };
         env.cache = &cache;
         return env;
     }
@@ -207,6 +230,62 @@ TEST_F(ImportViewModelTest, DesktopTaskListsAreChosenThenReadAsTasks)
     EXPECT_TRUE(asked->second);
     ASSERT_TRUE(model.draft().has_value());
     EXPECT_EQ(model.draft()->candidates.size(), 1u);
+}
+
+// The review's way back names what is chosen again: the folders or lists of the desktop's apps
+// go back to their scope, files are chosen anew.
+TEST_F(ImportViewModelTest, TheReviewOffersToChooseAgainWhatTheSourceChoseFrom)
+{
+    ImportViewModel::Environment env = environment();
+    env.desktopNotebooks = [] { return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}}; };
+    env.readDesktopNotes = [](const QSet<QString> &) {
+        return ImportDraft::make(QStringLiteral("Gnote"), {candidate(QStringLiteral("gnote:1"), QStringLiteral("note")),
+                                                           candidate(QStringLiteral("gnote:2"), QStringLiteral("note"))});
+    };
+    env.desktopTaskLists = [] { return std::vector<DesktopNotebook>{{QStringLiteral("l1"), QStringLiteral("Errands")}}; };
+    env.readDesktopTaskLists = [](const QSet<QString> &, bool) {
+        return ImportDraft::make(QStringLiteral("Errands"), {candidate(QStringLiteral("apple-reminders:t1"), QStringLiteral("task"))});
+    };
+    useCandidates({candidate("a.md", "note")});
+    ImportViewModel model(std::move(env));
+    auto chosen = std::make_shared<int>(0);
+    ImportPage page(model, [chosen](QWidget *, bool) {
+        ++*chosen;
+        return QStringList{};
+    });
+    page.setLoadsData(false);
+    page.show();
+    auto *replace = page.findChild<QPushButton *>(QStringLiteral("import.replace"));
+    ASSERT_TRUE(replace);
+
+    const struct {
+        std::function<void()> open;
+        const char *title;
+        bool backToScope;
+    } cases[] = {
+        {[&] { model.openDesktopNotes(); }, "Choose other folders", true},
+        {[&] { model.openDesktopTaskLists(); }, "Choose other lists", true},
+        {[&] { model.readFiles({QStringLiteral("/x/a.md")}, false); }, "Choose another file\u2026", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        model.startOver();
+        c.open();
+        waitIdle(model);
+        if (model.step() == GuidedImportStep::scope) {
+            model.readDesktopNotes();
+            waitIdle(model);
+        }
+        ASSERT_EQ(model.step(), GuidedImportStep::review);
+        EXPECT_EQ(model.draft()->selected.size(), qsizetype(model.draft()->candidates.size())) << "every read note is ticked";
+        QApplication::processEvents();
+        EXPECT_EQ(replace->text(), QString::fromUtf8(c.title));
+        const int before = *chosen;
+        replace->click();
+        QApplication::processEvents();
+        EXPECT_EQ(model.step() == GuidedImportStep::scope, c.backToScope);
+        EXPECT_EQ(*chosen - before, c.backToScope ? 0 : 1);
+    }
 }
 
 // A task imported before marks the desktop list it is in now, though its record names no list;
@@ -355,6 +434,7 @@ TEST_F(ImportViewModelTest, AStartThatFailedToQueueSendsTheSamePartsAgain)
     useCandidates(list);
     fakes->enqueueFailures = 1;
     ImportViewModel model(environment());
+    model.loadHistory(); // the service takes an import in parts
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
     model.startImport();
@@ -378,15 +458,82 @@ TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
     for (int i = 0; i < 1001; ++i)
         list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
     useCandidates(list);
-    auto env = environment();
-    env.supportsBatching = false;
-    ImportViewModel model(env);
+    // An answer without "supports_batching" takes one part only.
+    fakes->supportsBatching.reset();
+    ImportViewModel model(environment());
+    model.loadHistory();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
     model.startImport();
     EXPECT_TRUE(fakes->queue.empty());
     EXPECT_EQ(model.message(), "The server needs an update before it can process this large import. Your selection is saved.");
     EXPECT_FALSE(model.plan()->batches);
+
+    fakes->supportsBatching = true;
+    model.loadHistory();
+    model.startImport();
+    EXPECT_EQ(fakes->queue.size(), 2u);
+
+    // Offline, before the service ever answered: the parts wait in the outbox.
+    fakes->queue.clear();
+    ImportViewModel offline(environment());
+    offline.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(offline);
+    offline.startImport();
+    EXPECT_EQ(fakes->queue.size(), 2u);
+    EXPECT_FALSE(offline.message());
+}
+
+// The history shows the cached imports, latest first, until the service's list replaces them;
+// the service's imports are cached for the next start. An answer fetched while an import part
+// settled, or for another account, is dropped.
+TEST_F(ImportViewModelTest, TheServiceListReplacesTheCachedHistory)
+{
+    cacheReceipt(QStringLiteral("r1"), R"({"id":"r1","label":"a.zip","state":"completed","created_at":"2024-12-15T09:00:00Z","items":[]})");
+    cacheReceipt(QStringLiteral("r0"), R"({"id":"r0","label":"z.zip","state":"completed","created_at":"2024-12-16T09:00:00Z","items":[]})");
+    ImportReceipt fromService;
+    fromService.id = QStringLiteral("r2");
+    fromService.label = QStringLiteral("other device.zip");
+    fromService.state = QStringLiteral("completed");
+    fromService.createdAt = QStringLiteral("2024-12-17T09:00:00Z");
+    fakes->serviceBatches = std::vector<ImportReceipt>{fromService};
+    ImportViewModel model(environment());
+    auto ids = [&] {
+        QStringList out;
+        for (const ImportReceipt &r : model.historyReceipts())
+            out << r.id;
+        return out;
+    };
+    EXPECT_EQ(ids(), (QStringList{"r0", "r1"}));
+
+    fakes->duringHistoryRead = [f = fakes] { ++f->importRevision; };
+    model.loadHistory();
+    EXPECT_EQ(ids(), (QStringList{"r0", "r1"})) << "an import part settled meanwhile";
+
+    fakes->duringHistoryRead = [f = fakes] { f->scope = QStringLiteral("account-2"); };
+    model.loadHistory();
+    fakes->scope = scope;
+    EXPECT_EQ(ids(), (QStringList{"r0", "r1"})) << "another account's answer";
+
+    fakes->duringHistoryRead = nullptr;
+    model.loadHistory();
+    EXPECT_EQ(ids(), QStringList{"r2"});
+    EXPECT_TRUE(model.serverAvailable());
+    EXPECT_EQ(model.supportsBatching(), true);
+    const auto cached = cache.read<ImportReceipt>(ReadCache::Kind::importReceipt, scope + "r2");
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->label, "other device.zip");
+
+    // A service without imports says so; other failures leave the list as it was.
+    fakes->historyRefusal = ServerError::http(500, {});
+    model.loadHistory();
+    EXPECT_EQ(ids(), QStringList{"r2"});
+    EXPECT_FALSE(model.message());
+    fakes->historyRefusal = ServerError::http(404, {});
+    model.loadHistory();
+    EXPECT_TRUE(model.unsupported());
+    EXPECT_FALSE(model.serverAvailable());
+    EXPECT_EQ(model.message(), "Import is unavailable. Your files haven\u2019t been changed.");
 }
 
 TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
@@ -556,6 +703,7 @@ TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmp
         list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
     useCandidates(list);
     ImportViewModel model(environment());
+    model.loadHistory(); // the service takes an import in parts
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
     model.startImport();
@@ -633,6 +781,7 @@ TEST_F(ImportViewModelTest, TheActivityStoreHearsOfEachImportOnceWhateverItsPart
         list.push_back(candidate(QStringLiteral("left-out.md"), "note"));
         useCandidates(list);
         ImportViewModel model(environment());
+        model.loadHistory(); // the service takes an import in parts
         model.readFiles({QStringLiteral("/x")}, false);
         waitIdle(model);
         model.setSelected({model.draft()->candidates.back().item.id}, false);

@@ -6,6 +6,8 @@
 #include <QtCore/QJsonObject>
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace ostrel::test;
 
 namespace {
@@ -134,6 +136,55 @@ TEST_F(SmallFamilies, ImportBatchesAreStoredOnceAndCountDuplicates)
     for (const Json &each : alice.send("GET", QStringLiteral("/api/tasks")).json())
         found = found || (each["id"] == "t1" && each["priority"] == 2 && each["title"] == "T");
     EXPECT_TRUE(found);
+}
+
+// Imported tasks land in the list they were sent for, a subtask under its parent (sent in the
+// same part or an earlier one), and a note in its category: the receipt says where they went.
+TEST_F(SmallFamilies, ImportedItemsGoWhereTheyWereSent)
+{
+    auto item = [](const char *id, const char *kind, Json metadata) {
+        return Json{{"id", id}, {"key", std::string("f.csv#") + id}, {"kind", kind}, {"title", id}, {"body", ""},
+                    {"tags", Json::array()}, {"completed", false}, {"priority", 0}, {"source_metadata", std::move(metadata)}};
+    };
+    Json parent = item("p1", "task", {{"_ostrel_list", "Errands"}, {"_ostrel_job", "job-1"}});
+    Json child = item("c1", "task", {{"_ostrel_list", "Errands"}, {"_ostrel_job", "job-1"}});
+    child["parent_key"] = "f.csv#p1";
+    Json grandchild = item("g1", "task", {{"_ostrel_list", "Errands"}, {"_ostrel_job", "job-1"}});
+    grandchild["parent_key"] = "f.csv#c1";
+    const Json note = item("n1", "note", {{"category", "Projects"}, {"_ostrel_job", "job-1"}});
+    const Json first{{"operation_id", "op1"}, {"action", "import"}, {"label", "f.csv"}, {"items", Json::array({parent, child, note})}};
+    const Json receipt = alice.send("PUT", QStringLiteral("/api/imports/b1"), first).json();
+    const Json second{{"operation_id", "op2"}, {"action", "import"}, {"label", "f.csv"}, {"items", Json::array({grandchild})}};
+    const Json later = alice.send("PUT", QStringLiteral("/api/imports/b2"), second).json();
+
+    long long errands = 0;
+    int named = 0;
+    for (const Json &list : alice.send("GET", QStringLiteral("/api/task-lists")).json()) {
+        if (list["name"] == "Errands") {
+            errands = list["id"].get<long long>();
+            ++named;
+        }
+    }
+    ASSERT_EQ(named, 1) << "one list for the import, however many parts";
+    std::map<std::string, Json> tasks;
+    for (const Json &each : alice.send("GET", QStringLiteral("/api/tasks")).json())
+        tasks[each["id"].get<std::string>()] = each;
+    ASSERT_TRUE(tasks.count("p1") && tasks.count("c1") && tasks.count("g1"));
+    EXPECT_EQ(tasks["p1"]["list_id"], errands);
+    EXPECT_EQ(tasks["c1"]["list_id"], errands);
+    EXPECT_EQ(tasks["p1"]["parent_id"], nullptr);
+    EXPECT_EQ(tasks["c1"]["parent_id"], "p1");
+    EXPECT_EQ(tasks["g1"]["parent_id"], "c1");
+    EXPECT_EQ(receipt["items"][0]["current_list_id"], errands);
+    EXPECT_EQ(later["items"][0]["current_list_id"], errands);
+    EXPECT_FALSE(receipt["items"][2].contains("current_list_id"));
+
+    std::string projects;
+    for (const Json &category : alice.send("GET", QStringLiteral("/api/note-categories")).json())
+        if (category["key"] == "projects")
+            projects = category["id"].get<std::string>();
+    ASSERT_FALSE(projects.empty());
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/notes/n1")).json()["category_ids"], Json::array({projects}));
 }
 
 TEST_F(SmallFamilies, ImportSourcesNeedConsentBeforeTheyShowContent)

@@ -7,13 +7,9 @@ const DocumentTable &taskListTable() { return taskListTable_; }
 
 namespace {
 
-// List ids are integers, unique across accounts, handed out by one counter.
 long long nextListId(Store &store)
 {
-    store.exec(QStringLiteral("INSERT INTO task_list_ids DEFAULT VALUES"));
-    QSqlQuery q = store.exec(QStringLiteral("SELECT last_insert_rowid()"));
-    q.next();
-    return q.value(0).toLongLong();
+    return nextTaskListId(store);
 }
 
 Doc newList(long long id, const Doc &name, const Doc &icon, const Doc &color, long long sortOrder)
@@ -188,6 +184,15 @@ const RouteRegistrar taskListRoutes([](Router &router, Store &store) {
 });
 
 } // namespace
+
+// List ids are integers, unique across accounts, handed out by one counter.
+long long nextTaskListId(Store &store)
+{
+    store.exec(QStringLiteral("INSERT INTO task_list_ids DEFAULT VALUES"));
+    QSqlQuery q = store.exec(QStringLiteral("SELECT last_insert_rowid()"));
+    q.next();
+    return q.value(0).toLongLong();
+}
 
 std::vector<Doc> taskListsOf(Store &store, const QString &owner)
 {

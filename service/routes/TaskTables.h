@@ -15,6 +15,7 @@ std::optional<Doc> findTask(Store &store, const QString &owner, const QString &i
 // The account's lists, the Inbox made on first use; each list with its current "open_count".
 std::vector<Doc> taskListsOf(Store &store, const QString &owner);
 bool taskListExists(Store &store, const QString &owner, long long listId);
+long long nextTaskListId(Store &store);
 long long inboxListId(Store &store, const QString &owner);
 
 } // namespace ostrel::service

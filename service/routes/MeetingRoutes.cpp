@@ -131,9 +131,9 @@ const RouteRegistrar meetingRoutes([](Router &router, Store &store) {
         // A seeded meeting without a start is given one first, so the order below is the one
         // its filled fields give.
         {
-            QSqlQuery unstarted = ctx.store.exec(QStringLiteral("SELECT id, doc FROM meetings WHERE owner = ? AND %1 IS NULL")
-                                                     .arg(QLatin1String(kMeetingStartedKey)),
-                                                 {ctx.owner});
+            QSqlQuery unstarted = ctx.store.exec(QStringLiteral("SELECT id, doc FROM meetings WHERE owner = ? AND %1 = ? AND %2 IS NULL")
+                                                     .arg(QLatin1String(kMeetingArchivedKey), QLatin1String(kMeetingStartedKey)),
+                                                 {ctx.owner, archived ? 1 : 0});
             while (unstarted.next())
                 load(ctx.store, ctx.owner, unstarted.value(0).toString(), Json::parse(unstarted.value(1).toString().toStdString()));
         }

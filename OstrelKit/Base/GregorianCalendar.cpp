@@ -33,7 +33,7 @@ icu::Locale localeOf(const QString &name)
     return name.isEmpty() ? icu::Locale::getDefault() : icu::Locale(name.toUtf8().constData());
 }
 
-std::unique_ptr<icu::GregorianCalendar> makeCalendar(const QString &zone, int firstWeekday, const QString &locale)
+std::unique_ptr<icu::GregorianCalendar> buildCalendar(const QString &zone, int firstWeekday, const QString &locale)
 {
     UErrorCode status = U_ZERO_ERROR;
     icu::TimeZone *tz = zone.isEmpty() ? icu::TimeZone::createDefault() : icu::TimeZone::createTimeZone(toICU(zone));
@@ -48,6 +48,38 @@ std::unique_ptr<icu::GregorianCalendar> makeCalendar(const QString &zone, int fi
     cal->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     cal->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
     return cal;
+}
+
+// A fresh calendar for one computation. Resolving a zone and a locale costs far more than the
+// arithmetic (a list of tasks asks for thousands), so each thread keeps one made calendar per
+// named zone, week start and locale and hands out copies of it. The default zone can change
+// while the program runs: a calendar of the default zone is made each time.
+std::unique_ptr<icu::GregorianCalendar> makeCalendar(const QString &zone, int firstWeekday, const QString &locale)
+{
+    if (zone.isEmpty())
+        return buildCalendar(zone, firstWeekday, locale);
+    struct Made {
+        QString zone;
+        int firstWeekday;
+        QString locale;
+        QByteArray defaultLocale;   // what an empty locale stood for when it was made
+        std::unique_ptr<icu::GregorianCalendar> calendar;
+    };
+    thread_local std::vector<Made> made;
+    const QByteArray defaultLocale = locale.isEmpty() ? QByteArray(icu::Locale::getDefault().getName()) : QByteArray();
+    auto it = std::find_if(made.begin(), made.end(), [&](const Made &m) {
+        return m.firstWeekday == firstWeekday && m.zone == zone && m.locale == locale && m.defaultLocale == defaultLocale;
+    });
+    if (it == made.end()) {
+        auto cal = buildCalendar(zone, firstWeekday, locale);
+        if (!cal)
+            return nullptr;
+        if (made.size() >= 8)
+            made.erase(made.begin());
+        made.push_back({zone, firstWeekday, locale, defaultLocale, std::move(cal)});
+        it = made.end() - 1;
+    }
+    return std::unique_ptr<icu::GregorianCalendar>(static_cast<icu::GregorianCalendar *>(it->calendar->clone()));
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 //
 // The program starts with a stored session (as after an earlier sign-in) against a local stand-in
 // service with an account made here; no figure is printed unless every start of the program was
-// signed in. Run it from a Release build: ostrel-startup-bench [runs]
+// signed in. A second account, of 10,000 tasks and 5,000 notes, starts warm (its read cache filled
+// by a first run); its start is printed against the empty account's. Run it from a Release
+// build: ostrel-startup-bench [runs]
 
 #include "OstrelKit/Auth/TokenStore.h"
 #include "tests/support/SecretServiceSession.h"
@@ -67,8 +69,9 @@ long residentKiB(qint64 pid)
 }
 
 // With a service, the run also says whether the program was signed in: it waits (after the
-// figures are taken) for the program's first request with an access token.
-Run launch(const QString &binary, const QProcessEnvironment &env, StandInService *service = nullptr)
+// figures are taken) for the program's first request with an access token. `linger` keeps the
+// program running that long after its window showed (a first run that fills the read cache).
+Run launch(const QString &binary, const QProcessEnvironment &env, StandInService *service = nullptr, int linger = 0)
 {
     if (service)
         service->request("DELETE", QStringLiteral("/__test__/requests"));
@@ -100,6 +103,8 @@ Run launch(const QString &binary, const QProcessEnvironment &env, StandInService
             }
         }
     }
+    if (linger > 0)
+        process.waitForFinished(linger);
     ::kill(pid_t(process.processId()), SIGTERM);
     if (!process.waitForFinished(5000))
         process.kill();
@@ -156,25 +161,51 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("OSTREL_REPORT_STARTUP"), QStringLiteral("1"));
     env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), support);
 
+    // The large account, in a support folder of its own.
+    const StandInAccount large = StandInAccount::signUp(service, QStringLiteral("large@example.com"), QStringLiteral("a long bench password"));
+    const QByteArray seed = QJsonDocument(QJsonObject{{QStringLiteral("owner"), large.userID}}).toJson(QJsonDocument::Compact);
+    if (large.refreshToken.isEmpty() || service.request("POST", QStringLiteral("/__test__/seed/account"), seed).status != 200) {
+        std::fprintf(stderr, "startup bench: making the large account failed\n");
+        return 1;
+    }
+    const QString largeSupport = home.file(QStringLiteral("support-large"));
+    QDir().mkpath(largeSupport);
+    ostrel::TokenStore::Stored largeSession;
+    largeSession.refreshToken = large.refreshToken;
+    largeSession.userID = large.userID;
+    ostrel::TokenStore::FileStorage(largeSupport + QStringLiteral("/auth.json")).save(largeSession);
+    QProcessEnvironment largeEnv = env;
+    largeEnv.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), largeSupport);
+    // A first run reads the account from the service and caches it.
+    if (!launch(QStringLiteral(OSTREL_APP_BINARY), largeEnv, &service, 15000).signedIn) {
+        std::fprintf(stderr, "startup bench: the large account's first run was not signed in\n");
+        return 1;
+    }
+
     std::vector<double> program;
     std::vector<double> baseline;
+    std::vector<double> largeProgram;
     long rss = -1;
     long baselineRss = -1;
+    long largeRss = -1;
     // Alternate the two, so a busy machine slows both alike.
     for (int i = 0; i < runs; ++i) {
         const Run a = launch(QStringLiteral(OSTREL_APP_BINARY), env, &service);
         const Run b = launch(QStringLiteral(OSTREL_MINIMAL_WINDOW_BINARY), env);
-        if (a.ms < 0 || b.ms < 0) {
+        const Run c = launch(QStringLiteral(OSTREL_APP_BINARY), largeEnv, &service);
+        if (a.ms < 0 || b.ms < 0 || c.ms < 0) {
             std::fprintf(stderr, "startup bench: a window never showed\n");
             return 1;
         }
         // A signed-out start shows the sign-in screen: its time is not the figure asked for.
-        if (!a.signedIn) {
+        if (!a.signedIn || !c.signedIn) {
             std::fprintf(stderr, "startup bench: start %d of the program was not signed in\n", i + 1);
             return 1;
         }
         program.push_back(a.ms);
         baseline.push_back(b.ms);
+        largeProgram.push_back(c.ms);
+        largeRss = std::max(largeRss, c.rssKiB);
         rss = std::max(rss, a.rssKiB);
         baselineRss = std::max(baselineRss, b.rssKiB);
     }
@@ -186,5 +217,10 @@ int main(int argc, char **argv)
     std::printf("startup_ms %.1f\n", p);
     std::printf("baseline_ms %.1f\n", b);
     std::printf("ratio %.2f\n", b > 0 ? p / b : -1.0);
+    // The same start with 10,000 tasks and 5,000 notes cached, against the empty account's.
+    const double l = median(largeProgram);
+    std::printf("large_rss_kib %ld\n", largeRss);
+    std::printf("large_startup_ms %.1f\n", l);
+    std::printf("large_ratio %.2f\n", p > 0 ? l / p : -1.0);
     return 0;
 }

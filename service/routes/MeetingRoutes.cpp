@@ -19,6 +19,10 @@ const DocumentTable &liveSourceTable() { return liveSourceTable_; }
 // A full page, as the client counts one: an older page may follow.
 constexpr std::size_t kPageSize = 100;
 
+// The list's order and filter, as SQL over the stored document (an index keeps them).
+constexpr const char *kMeetingArchivedKey = "coalesce(json_extract(doc, '$.archived'), 0)";
+constexpr const char *kMeetingStartedKey = "json_extract(doc, '$.started_at')";
+
 // Keys the stand-in keeps beside a meeting that only its content shows.
 const char *const kContentOnly[] = {"notes", "personal_notes", "personal_notes_updated_at", "transcript"};
 
@@ -92,6 +96,8 @@ bool matches(const Json &meeting, const QString &query)
 
 const RouteRegistrar meetingRoutes([](Router &router, Store &store) {
     meetingTable().ensure(store);
+    store.ensureSchema(QStringLiteral("CREATE INDEX IF NOT EXISTS meetings_by_start ON meetings (owner, %1, %2, id)")
+                           .arg(QLatin1String(kMeetingArchivedKey), QLatin1String(kMeetingStartedKey)));
     seriesTable().ensure(store);
     liveSourceTable().ensure(store);
 
@@ -122,10 +128,27 @@ const RouteRegistrar meetingRoutes([](Router &router, Store &store) {
         const QString q = item("q"), before = item("before"), beforeID = item("before_id");
         const QString seriesID = item("series_id"), occurrenceID = item("occurrence_id");
 
-        std::vector<Json> rows;
-        for (Json &raw : meetingTable().all(ctx.store, ctx.owner)) {
-            const QString id = qtext(raw["id"]);
-            Json meeting = load(ctx.store, ctx.owner, id, std::move(raw));
+        // A seeded meeting without a start is given one first, so the order below is the one
+        // its filled fields give.
+        {
+            QSqlQuery unstarted = ctx.store.exec(QStringLiteral("SELECT id, doc FROM meetings WHERE owner = ? AND %1 = ? AND %2 IS NULL")
+                                                     .arg(QLatin1String(kMeetingArchivedKey), QLatin1String(kMeetingStartedKey)),
+                                                 {ctx.owner, archived ? 1 : 0});
+            while (unstarted.next())
+                load(ctx.store, ctx.owner, unstarted.value(0).toString(), Json::parse(unstarted.value(1).toString().toStdString()));
+        }
+        // Newest first from the index, read until a page is full.
+        QString sql = QStringLiteral("SELECT id, doc FROM meetings WHERE owner = ? AND %1 = ?").arg(QLatin1String(kMeetingArchivedKey));
+        QVariantList bindings{ctx.owner, archived ? 1 : 0};
+        if (!before.isEmpty()) {
+            sql += QStringLiteral(" AND (%1, id) < (?, ?)").arg(QLatin1String(kMeetingStartedKey));
+            bindings << before << beforeID;
+        }
+        sql += QStringLiteral(" ORDER BY %1 DESC, id DESC").arg(QLatin1String(kMeetingStartedKey));
+        QSqlQuery stored = ctx.store.exec(sql, bindings);
+        Json list = Json::array();
+        while (list.size() < kPageSize && stored.next()) {
+            Json meeting = load(ctx.store, ctx.owner, stored.value(0).toString(), Json::parse(stored.value(1).toString().toStdString()));
             if (meeting.value("archived", false) != archived)
                 continue;
             if (!q.isEmpty() && !matches(meeting, q))
@@ -134,19 +157,8 @@ const RouteRegistrar meetingRoutes([](Router &router, Store &store) {
                 continue;
             if (!occurrenceID.isEmpty() && qtext(meeting.value("occurrence_id", Json(""))) != occurrenceID)
                 continue;
-            if (!before.isEmpty()) {
-                const auto key = std::pair(qtext(meeting["started_at"]), id);
-                if (!(key < std::pair(before, beforeID)))
-                    continue;
-            }
-            rows.push_back(std::move(meeting));
+            list.push_back(listed(std::move(meeting)));
         }
-        std::sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) {
-            return std::pair(qtext(a["started_at"]), qtext(a["id"])) > std::pair(qtext(b["started_at"]), qtext(b["id"]));
-        });
-        Json list = Json::array();
-        for (std::size_t i = 0; i < rows.size() && i < kPageSize; ++i)
-            list.push_back(listed(rows[i]));
         return jsonReply(200, list);
     }));
 

@@ -27,23 +27,60 @@ QString slug(const QString &name)
     return out;
 }
 
-// The counts are computed at read time, in one pass over the account's notes.
+// The account's notes by category: one row per live (not deleted) note filed there, kept by every
+// write of a note, so a count is read from its category's rows, not from every note's body.
+constexpr const char *kMemberSchema =
+    "CREATE TABLE IF NOT EXISTS note_category_members (owner TEXT NOT NULL, category TEXT NOT NULL, note TEXT NOT NULL,"
+    " PRIMARY KEY (owner, category, note)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS note_category_members_by_note ON note_category_members (owner, note)";
+
+void indexMembership(Store &store, const QString &owner, const QString &id, const Json *note)
+{
+    store.run(QStringLiteral("DELETE FROM note_category_members WHERE owner = ? AND note = ?"), {owner, id});
+    if (!note || !note->is_object())
+        return;
+    const auto deleted = note->find("deleted");
+    const auto ids = note->find("category_ids");
+    if ((deleted != note->end() && deleted->is_boolean() && deleted->get<bool>()) || ids == note->end() || !ids->is_array())
+        return;
+    for (const Json &c : *ids) {
+        if (c.is_string())
+            store.run(QStringLiteral("INSERT OR IGNORE INTO note_category_members (owner, category, note) VALUES (?, ?, ?)"),
+                      {owner, qtext(c), id});
+    }
+}
+
+void ensureMemberIndex(Store &store)
+{
+    store.writeTransaction([&] {
+        const bool fresh = !store.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'note_category_members'")).next();
+        store.ensureSchema(QString::fromLatin1(kMemberSchema));
+        if (!fresh)
+            return;
+        // A data folder of a version without the index: built once from the notes it holds.
+        QSqlQuery notes = store.exec(QStringLiteral("SELECT owner, id, doc FROM notes"));
+        while (notes.next()) {
+            const Json note = Json::parse(notes.value(2).toString().toStdString(), nullptr, false);
+            indexMembership(store, notes.value(0).toString(), notes.value(1).toString(), &note);
+        }
+    });
+    DocumentTable::addWriteHook(noteTable().name(), indexMembership);
+}
+
 QHash<QString, std::int64_t> noteCounts(Store &store, const QString &owner)
 {
     QHash<QString, std::int64_t> counts;
-    for (const Json &note : noteTable().all(store, owner)) {
-        const auto ids = note.find("category_ids");
-        if (ids == note.end() || !ids->is_array() || note.value("deleted", false))
-            continue;
-        for (const Json &c : *ids)
-            counts[qtext(c)] += c.is_string();
-    }
+    QSqlQuery q = store.exec(QStringLiteral("SELECT category, COUNT(*) FROM note_category_members WHERE owner = ? GROUP BY category"), {owner});
+    while (q.next())
+        counts.insert(q.value(0).toString(), q.value(1).toLongLong());
     return counts;
 }
 
 Json withCount(Store &store, const QString &owner, Json category)
 {
-    category["note_count"] = noteCounts(store, owner).value(qtext(category["id"]), 0);
+    QSqlQuery q = store.exec(QStringLiteral("SELECT COUNT(*) FROM note_category_members WHERE owner = ? AND category = ?"),
+                             {owner, qtext(category["id"])});
+    category["note_count"] = q.next() ? q.value(0).toLongLong() : 0;
     return category;
 }
 
@@ -90,6 +127,8 @@ namespace {
 
 const RouteRegistrar noteCategoryRoutes([](Router &router, Store &store) {
     categoryTable().ensure(store);
+    noteTable().ensure(store);
+    ensureMemberIndex(store);
 
     router.add("GET", QStringLiteral("/api/note-categories"), authed([](RouteContext &ctx) {
         const auto counts = noteCounts(ctx.store, ctx.owner);

@@ -139,7 +139,7 @@ void ensureLinkIndex(Store &store)
                 indexLinks(store, notes.value(0).toString(), notes.value(1).toString(), &note);
         }
     });
-    DocumentTable::setWriteHook(noteTable().name(), indexLinks);
+    DocumentTable::addWriteHook(noteTable().name(), indexLinks);
 }
 
 long long backlinkCount(Store &store, const QString &owner, const QString &id)

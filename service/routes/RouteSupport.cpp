@@ -179,16 +179,28 @@ void upgradeUnowned(Store &store, const QString &table)
 } // namespace
 
 namespace {
-QHash<QString, DocumentTable::WriteHook> &writeHooks()
+QHash<QString, QList<DocumentTable::WriteHook>> &writeHooks()
 {
-    static QHash<QString, DocumentTable::WriteHook> hooks;
+    static QHash<QString, QList<DocumentTable::WriteHook>> hooks;
     return hooks;
+}
+
+void runWriteHooks(Store &store, const QString &table, const QString &owner, const QString &id, const Doc *doc)
+{
+    const auto found = writeHooks().constFind(table);
+    if (found == writeHooks().constEnd())
+        return;
+    for (const DocumentTable::WriteHook hook : *found)
+        hook(store, owner, id, doc);
 }
 } // namespace
 
-void DocumentTable::setWriteHook(const QString &table, WriteHook hook)
+void DocumentTable::addWriteHook(const QString &table, WriteHook hook)
 {
-    writeHooks().insert(table, hook);
+    // Every service made in one process registers its families again: each hook runs once.
+    QList<WriteHook> &hooks = writeHooks()[table];
+    if (!hooks.contains(hook))
+        hooks.append(hook);
 }
 
 DocumentTable::DocumentTable(QString table) : m_table(std::move(table))
@@ -248,15 +260,14 @@ void DocumentTable::put(Store &store, const QString &owner, const QString &id, c
                              " ON CONFLICT(owner, id) DO UPDATE SET doc = excluded.doc")
                   .arg(m_table),
               {owner, id, QString::fromStdString(doc.dump())});
-    if (const WriteHook hook = writeHooks().value(m_table))
-        hook(store, owner, id, &doc);
+    runWriteHooks(store, m_table, owner, id, &doc);
 }
 
 bool DocumentTable::remove(Store &store, const QString &owner, const QString &id) const
 {
     const bool removed = store.run(QStringLiteral("DELETE FROM %1 WHERE owner = ? AND id = ?").arg(m_table), {owner, id}) > 0;
-    if (const WriteHook hook = writeHooks().value(m_table); hook && removed)
-        hook(store, owner, id, nullptr);
+    if (removed)
+        runWriteHooks(store, m_table, owner, id, nullptr);
     return removed;
 }
 

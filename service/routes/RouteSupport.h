@@ -111,9 +111,10 @@ public:
 
     // Called, in the writer's transaction, with every record put into (`doc` set) or removed from
     // (`doc` null) the named table, by whichever family or route writes it: keeps a family's own
-    // index of its table current. Set while the families register, before requests are served.
+    // index of its table current; a table may have several. Added while the families register,
+    // before requests are served.
     using WriteHook = void (*)(Store &store, const QString &owner, const QString &id, const Doc *doc);
-    static void setWriteHook(const QString &table, WriteHook hook);
+    static void addWriteHook(const QString &table, WriteHook hook);
 
 private:
     QString m_table;

@@ -1,5 +1,7 @@
 #include "routes/TaskTables.h"
 
+#include <QtCore/QHash>
+
 namespace ostrel::service {
 
 const DocumentTable taskListTable_{QStringLiteral("task_lists")};
@@ -7,13 +9,9 @@ const DocumentTable &taskListTable() { return taskListTable_; }
 
 namespace {
 
-// List ids are integers, unique across accounts, handed out by one counter.
 long long nextListId(Store &store)
 {
-    store.exec(QStringLiteral("INSERT INTO task_list_ids DEFAULT VALUES"));
-    QSqlQuery q = store.exec(QStringLiteral("SELECT last_insert_rowid()"));
-    q.next();
-    return q.value(0).toLongLong();
+    return nextTaskListId(store);
 }
 
 Doc newList(long long id, const Doc &name, const Doc &icon, const Doc &color, long long sortOrder)
@@ -181,6 +179,9 @@ HttpResponse deleteList(RouteContext &ctx, const QString &owner)
 const RouteRegistrar taskListRoutes([](Router &router, Store &store) {
     store.ensureSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS task_list_ids (id INTEGER PRIMARY KEY AUTOINCREMENT)"));
     taskListTable().ensure(store);
+    taskTable().ensure(store);
+    store.ensureSchema(QStringLiteral("CREATE INDEX IF NOT EXISTS tasks_by_list ON tasks (owner, %1, %2)")
+                           .arg(QLatin1String(kTaskListKey), QLatin1String(kTaskDoneKey)));
     router.add("GET", QStringLiteral("/api/task-lists"), forAccount<listLists>());
     router.add("POST", QStringLiteral("/api/task-lists"), forAccount<createList>());
     router.add("PATCH", QStringLiteral("/api/task-lists/{id}"), forAccount<patchList>());
@@ -189,18 +190,28 @@ const RouteRegistrar taskListRoutes([](Router &router, Store &store) {
 
 } // namespace
 
+// List ids are integers, unique across accounts, handed out by one counter.
+long long nextTaskListId(Store &store)
+{
+    store.exec(QStringLiteral("INSERT INTO task_list_ids DEFAULT VALUES"));
+    QSqlQuery q = store.exec(QStringLiteral("SELECT last_insert_rowid()"));
+    q.next();
+    return q.value(0).toLongLong();
+}
+
 std::vector<Doc> taskListsOf(Store &store, const QString &owner)
 {
     ensureSystemLists(store, owner);
     std::vector<Doc> lists = taskListTable().all(store, owner);
-    const std::vector<Doc> tasks = allTasks(store, owner);
+    // Counted from the index of tasks by list, not from every task's document.
+    QHash<long long, long long> openByList;
+    QSqlQuery open = store.exec(QStringLiteral("SELECT %1, COUNT(*) FROM tasks WHERE owner = ? AND %2 = 0 GROUP BY 1")
+                                    .arg(QLatin1String(kTaskListKey), QLatin1String(kTaskDoneKey)),
+                                {owner});
+    while (open.next())
+        openByList.insert(open.value(0).toLongLong(), open.value(1).toLongLong());
     for (Doc &list : lists) {
-        long long open = 0;
-        for (const Doc &task : tasks) {
-            if (task.value("list_id", 0LL) == list["id"].get<long long>() && !task.value("done", false))
-                ++open;
-        }
-        list["open_count"] = open;
+        list["open_count"] = openByList.value(list["id"].get<long long>(), 0);
         list = publicList(std::move(list));
     }
     std::stable_sort(lists.begin(), lists.end(), [](const Doc &a, const Doc &b) {

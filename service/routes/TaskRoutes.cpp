@@ -87,9 +87,39 @@ bool matchesSearch(const Doc &task, const QString &q)
     return title.contains(q, Qt::CaseInsensitive) || detail.contains(q, Qt::CaseInsensitive);
 }
 
+// Every task of the account in list order as stored, when each stored task already has every
+// field of an answer: the documents are passed through without being parsed and written again.
+// Without a value when one lacks a field (records other families stored), for the full path.
+std::optional<QByteArray> storedTaskList(Store &store, const QString &owner)
+{
+    static const QString sql = [] {
+        QStringList complete{QStringLiteral("json_type(doc) = 'object'"), QStringLiteral("json_type(doc, '$.sort_order') = 'integer'")};
+        const Doc fields = newTask(QString(), kNoVersion);
+        for (const auto &[key, value] : fields.items())
+            complete << QStringLiteral("json_type(doc, '$.%1') IS NOT NULL").arg(QString::fromStdString(key));
+        return QStringLiteral("SELECT doc, %1 FROM tasks WHERE owner = ? ORDER BY json_extract(doc, '$.sort_order'), seq")
+            .arg(complete.join(QLatin1String(" AND ")));
+    }();
+    QSqlQuery rows = store.exec(sql, {owner});
+    QByteArray out("[");
+    while (rows.next()) {
+        if (!rows.value(1).toBool())
+            return std::nullopt;
+        if (out.size() > 1)
+            out += ',';
+        out += rows.value(0).toString().toUtf8();
+    }
+    out += ']';
+    return out;
+}
+
 HttpResponse listTasks(RouteContext &ctx, const QString &owner)
 {
     const QUrlQuery &query = ctx.request.query;
+    if (query.isEmpty()) {
+        if (auto stored = storedTaskList(ctx.store, owner))
+            return HttpResponse::json(200, *stored);
+    }
     const QString listId = query.queryItemValue(QStringLiteral("list_id"), QUrl::FullyDecoded);
     const QString meetingId = query.queryItemValue(QStringLiteral("meeting_id"), QUrl::FullyDecoded);
     const QString q = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);

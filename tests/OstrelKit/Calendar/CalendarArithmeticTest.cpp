@@ -284,3 +284,24 @@ TEST(WorkPlanning, DayList)
         ids << t.id;
     EXPECT_EQ(ids, (QStringList{QStringLiteral("beforeEnd"), QStringLiteral("planned"), QStringLiteral("overnight")}));
 }
+
+TEST(CalendarMath, CalendarsOfOtherZonesKeepTheirOwnAnswersWhenUsedInTurn)
+{
+    // One instant in June, read in turn by calendars of three zones and in a gap of one of them:
+    // each answers for its own zone however the calls interleave.
+    const Date instant = Date::fromUnixSeconds(1781960400);   // 2026-06-20 13:00 UTC
+    const GregorianCalendar tokyo(QStringLiteral("Asia/Tokyo")), newYork(QStringLiteral("America/New_York"));
+    const GregorianCalendar utc(QStringLiteral("UTC"));
+    const GregorianCalendar berlin(QStringLiteral("Europe/Berlin"));
+    const Date springDay = *berlin.date(2026, 3, 29);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(tokyo.components(instant)->hour, 22);
+        EXPECT_EQ(newYork.components(instant)->hour, 9);
+        EXPECT_EQ(utc.components(instant)->hour, 13);
+        EXPECT_EQ(tokyo.components(instant)->day, 20);
+        // 02:30 does not exist that day: the next existing time, then the same distance on.
+        EXPECT_EQ(minutesAfter(*berlin.dateOnDay(springDay, 2, 30, 0), springDay), 120);
+        EXPECT_EQ(minutesAfter(*berlin.dateOnDay(springDay, 2, 30, 0, GregorianCalendar::Gap::PreservingSmallerComponents), springDay), 150);
+        EXPECT_EQ(minutesAfter(*berlin.addingDays(springDay, 1), springDay), 1380);
+    }
+}

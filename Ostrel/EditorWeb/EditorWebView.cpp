@@ -329,6 +329,12 @@ bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_focusProxy) {
         if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
+            // The web engine claims the desktop's Ctrl+K (delete to the end of the line) before
+            // the window sees it, deleting a selection; the key belongs to the window's Quick Open.
+            if (event->type() == QEvent::ShortcutOverride && key->matches(QKeySequence::DeleteEndOfLine)) {
+                event->ignore();
+                return true;
+            }
             if (event->type() == QEvent::KeyPress && handleSelectAllShortcut(key))
                 return true;
         } else if (event->type() == QEvent::DragEnter && dragEntered) {

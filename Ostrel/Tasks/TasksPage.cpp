@@ -323,6 +323,17 @@ protected:
         // Dropped, refused or cancelled with Escape: the drag state ends either way.
         m_model->setDraggedTaskID(std::nullopt);
         showDropPlace(std::nullopt);
+        // The press that began the drag marked its row, but a drag opens no task: the mark goes
+        // back to the task the detail shows.
+        if (!m_model->rowSelectionEngaged()) {
+            const std::optional<QString> open = m_model->selectedTaskID();
+            for (int i = 0; i < count(); ++i) {
+                QListWidgetItem *row = this->item(i);
+                const bool isOpen = open && row->data(taskRole).toString() == *open;
+                if (row->isSelected() != isOpen)
+                    row->setSelected(isOpen);
+            }
+        }
     }
 
 private:

@@ -184,7 +184,8 @@ const RouteRegistrar noteCategoryRoutes([](Router &router, Store &store) {
             const QString noteID = ctx.param(QStringLiteral("note"));
             const std::string categoryID = text(ctx.param(QStringLiteral("category")));
             auto note = loadNote(ctx.store, ctx.owner, noteID);
-            if (!note || !categoryTable().get(ctx.store, ctx.owner, QString::fromStdString(categoryID)))
+            const auto category = categoryTable().get(ctx.store, ctx.owner, QString::fromStdString(categoryID));
+            if (!note || !category)
                 return notFound();
             Json ids = Json::array();
             bool present = false;
@@ -201,6 +202,25 @@ const RouteRegistrar noteCategoryRoutes([](Router &router, Store &store) {
             if (included && !present)
                 ids.push_back(categoryID);
             (*note)["category_ids"] = ids;
+            // A note names its categories twice: by id, and by key among its tags.
+            const std::string key = (*category)["key"].is_string() ? (*category)["key"].get<std::string>() : std::string();
+            if (!key.empty()) {
+                Json tags = Json::array();
+                bool tagged = false;
+                if ((*note)["tags"].is_array()) {
+                    for (const Json &t : (*note)["tags"]) {
+                        if (t.is_string() && t.get<std::string>() == key) {
+                            if (tagged || !included)
+                                continue;
+                            tagged = true;
+                        }
+                        tags.push_back(t);
+                    }
+                }
+                if (included && !tagged)
+                    tags.push_back(key);
+                (*note)["tags"] = tags;
+            }
             return jsonReply(200, storeNote(ctx.store, ctx.owner, std::move(*note)));
         });
     };

@@ -20,9 +20,10 @@
 
 namespace ostrel::test {
 
-// True when the case goes on in this process (a display with drag sessions); otherwise the case
-// has run in the child, its result is reported here, and the caller returns.
-inline bool runsWithDragSession()
+// True when the case goes on in this process (an X display: drag sessions, the desktop's key
+// bindings); otherwise the case has run in the child, its result is reported here, and the caller
+// returns.
+inline bool runsUnderXServer()
 {
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         return true;
@@ -30,7 +31,7 @@ inline bool runsWithDragSession()
     const QString name = QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(info->name());
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfb.isEmpty()) {
-        ADD_FAILURE() << "needs xvfb-run for a drag session";
+        ADD_FAILURE() << "needs xvfb-run for an X display";
         return false;
     }
     QProcess child;
@@ -47,6 +48,8 @@ inline bool runsWithDragSession()
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
     return false;
 }
+
+inline bool runsWithDragSession() { return runsUnderXServer(); }
 
 // Presses `from` in `source`'s viewport-space widget and pulls past the drag threshold; once the
 // drag's own loop runs, `inside` is called (moves, checks) and must end the drag (a release or

@@ -5,6 +5,7 @@
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"
+#include "tests/Views/RealDrag.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Media/ImageStore.h"
 #include "OstrelKit/Support/QuitFlushPass.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
 #include <QtGui/QImage>
 #include <QtGui/QPalette>
 #include <QtTest/QTest>
@@ -329,6 +331,37 @@ TEST(EditorPage, ClosingRightAfterTypingKeepsEveryCharacter)
     host.editor.reset();   // the view goes away: the final flush still reaches the host
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host.commits.empty() && host.commits.back().second == "Draft and more"; }, 60000))
         << (host.commits.empty() ? "nothing committed" : host.commits.back().second.toStdString());
+}
+
+// Keys pressed in the page: the window's Ctrl+K (Quick Open) leaves a selection alone, and a
+// typed address or Markdown link becomes a link.
+TEST(EditorPage, KeysForLinksAndTheWindowsCtrlK)
+{
+    // The desktop's key bindings (Ctrl+K deletes to the end of the line) exist only under X.
+    if (!runsUnderXServer())
+        return;
+    Host host(QStringLiteral("Keep this text"));
+    ASSERT_TRUE(host.waitForReady());
+    int quickOpens = 0;
+    auto *quickOpen = new QAction(host.editor.get());
+    quickOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    QObject::connect(quickOpen, &QAction::triggered, [&] { ++quickOpens; });
+    host.editor->addAction(quickOpen);
+    host.editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.editor.get()));
+    QWidget *input = host.focusAtEnd();
+    host.eval(QStringLiteral("window.vesk.editor.commands.selectAll()"));
+    QTest::keyClick(input, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quickOpens > 0 || host.pageText() != "Keep this text"; }, 10000));
+    EXPECT_EQ(quickOpens, 1);
+    QTest::qWait(300);
+    EXPECT_EQ(host.pageText(), "Keep this text");
+
+    host.eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
+    QTest::keyClicks(input, QStringLiteral(" see https://example.com/a and [the plan](https://example.com/plan) "));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return host.pageText() == "Keep this text see <https://example.com/a> and [the plan](https://example.com/plan) ";
+    }, 20000)) << host.pageText().toStdString();
 }
 
 // A look at the page in light and dark, kept as PNG files for a person to see.

@@ -356,9 +356,13 @@ TEST(TaskTreeMoves, TodayAndMeetingGroupOrders)
     EXPECT_EQ(today.service.sent, QStringList({"reorder today t2,t3,t4,t1"})) << "clamped to the end";
     EXPECT_EQ(today.model.taskSortRaw(), QStringLiteral("manual"));
     EXPECT_EQ(today.toast(), QStringLiteral("Task moved"));
+    EXPECT_EQ(today.model.visibleRowIDs(), (std::vector<QString>{"t2", "t3", "t4", "t1"}));
     today.service.sent.clear();
     today.model.triggerToastAction();
     EXPECT_EQ(today.service.sent, QStringList({"reorder today t1,t2,t3,t4"}));
+    EXPECT_EQ(today.model.visibleRowIDs(), (std::vector<QString>{"t1", "t2", "t3", "t4"})) << "the rows shown go back too";
+    runTask(today.model.reloadAll(true));
+    EXPECT_EQ(today.model.visibleRowIDs(), (std::vector<QString>{"t1", "t2", "t3", "t4"})) << "and stay after a read";
     // A drop on Today's rows lands there too.
     CommandBed dropped({task("d1"), task("d2"), task("d3")}, Selection::today());
     EXPECT_TRUE(dropped.model.dropTaskOnRow(QStringLiteral("d3"), QStringLiteral("d1"), TasksPageModel::RowDropPlace::inside));

@@ -128,6 +128,13 @@ struct FakeService {
         };
         w.reorderTasks = [this](QStringList ids, bool today) -> QCoro::Task<> {
             sent << QStringLiteral("reorder %1 %2").arg(today ? QStringLiteral("today") : QStringLiteral("list"), ids.join(','));
+            // As the service does: the positions from 1 in the order sent, kept for the next read.
+            for (auto &[key, tasks] : rows) {
+                for (TaskOut &t : tasks) {
+                    if (const qsizetype at = ids.indexOf(t.id); at >= 0)
+                        (today ? t.todaySortOrder : t.sortOrder) = at + 1;
+                }
+            }
             co_return;
         };
         w.duplicateTask = [this](TaskOut source) -> QCoro::Task<> {

@@ -827,6 +827,57 @@ TEST(TasksPageWidget, APressOnARowFoldsTheQuickAddBoxOnlyWhenItEnds)
     EXPECT_EQ(quickAdd->text(), QStringLiteral("Half typed"));
 }
 
+// A drag that starts on a row chooses no task: once it ends, wherever it was dropped, the list
+// marks the task the detail shows again, not the row that was pressed.
+TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
+{
+    if (!runsWithDragSession())
+        return;
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto row = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->item(i);
+        return nullptr;
+    };
+    const auto marked = [rows] {
+        QStringList ids;
+        for (QListWidgetItem *item : rows->selectedItems())
+            ids << item->data(Qt::UserRole + 4).toString();
+        return ids;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row(QStringLiteral("a")) && row(QStringLiteral("c")); }));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row(QStringLiteral("a"))).center());
+    settle();
+    ASSERT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+    ASSERT_EQ(marked(), QStringList({"a"}));
+    // Gamma is dragged and let go outside the list (as over the week, which takes it elsewhere).
+    const QPoint outside(rows->viewport()->width() / 2, rows->viewport()->height() - 4);
+    EXPECT_TRUE(dragFrom(rows->viewport(), rows->visualItemRect(row(QStringLiteral("c"))).center(), [&] {
+        hover(rows->viewport(), outside);
+        QTest::keyClick(rows, Qt::Key_Escape);
+    })) << "the drag's own loop ran";
+    settle();
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+    EXPECT_EQ(marked(), QStringList({"a"})) << "the list and the detail show the same task";
+}
+
 TEST(TasksPageWidget, RowKeysNoticeAndUndo)
 {
     QTemporaryDir dir;

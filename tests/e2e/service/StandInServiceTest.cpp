@@ -1,6 +1,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Server/ServerClient.h"
+#include "tests/e2e/service/ServiceCalls.h"
 #include "tests/support/FakeServerNeighbours.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -145,4 +146,29 @@ TEST(StandInService, StateAndSessionsSurviveARestartOnTheSameDataFolder)
     const auto kept = std::find_if(categories.begin(), categories.end(), [&](const auto &c) { return c.id == id; });
     ASSERT_NE(kept, categories.end());
     EXPECT_EQ(kept->name, QStringLiteral("Kept"));
+}
+
+// Filing a note under a category gives it the category's key among its tags (the chip the note
+// shows), and taking it out takes the key away; the note's other tags stay.
+TEST(StandInService, FilingANoteKeepsItsTagsInStepWithItsCategories)
+{
+    ostrel::test::StandInService service;
+    const QString token = ostrel::test::StandInAccount::signUp(service).accessToken;
+    const QUrl base = service.baseUrl();
+    ASSERT_EQ(ostrel::test::call(base, "POST", QStringLiteral("/api/note-categories"), token, R"({"id":"C1","name":"Trip Ideas"})").status, 201);
+    ASSERT_EQ(ostrel::test::call(base, "POST", QStringLiteral("/api/notes"), token,
+                                 R"({"id":"N1","title":"Trip checklist","body_md":"x"})").status / 100, 2);
+    ASSERT_EQ(ostrel::test::call(base, "PATCH", QStringLiteral("/api/notes/N1"), token, R"({"tags":["later"]})").status, 200);
+    const auto tags = [&] {
+        QStringList out;
+        const QJsonObject note = ostrel::test::call(base, "GET", QStringLiteral("/api/notes/N1"), token).json().object();
+        for (const QJsonValue &t : note.value(QStringLiteral("tags")).toArray())
+            out << t.toString();
+        return out;
+    };
+    ASSERT_EQ(ostrel::test::call(base, "PUT", QStringLiteral("/api/notes/N1/categories/C1"), token).status, 200);
+    ASSERT_EQ(ostrel::test::call(base, "PUT", QStringLiteral("/api/notes/N1/categories/C1"), token).status, 200);
+    EXPECT_EQ(tags(), QStringList({"later", "trip-ideas"})) << "filed twice: one key";
+    ASSERT_EQ(ostrel::test::call(base, "DELETE", QStringLiteral("/api/notes/N1/categories/C1"), token).status, 200);
+    EXPECT_EQ(tags(), QStringList({"later"}));
 }

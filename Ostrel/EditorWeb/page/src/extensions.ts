@@ -1,6 +1,6 @@
 // The document's building blocks. Shared by the page and its tests so that both parse the same
 // schema.
-import { Extension, getSchema, type AnyExtension } from "@tiptap/core";
+import { Extension, InputRule, getSchema, type AnyExtension } from "@tiptap/core";
 import StarterKit from "@tiptap/starter-kit";
 import TaskList from "@tiptap/extension-task-list";
 import TaskItem from "@tiptap/extension-task-item";
@@ -61,12 +61,42 @@ const LinkTitle = Extension.create({
   },
 });
 
+// Addresses a typed link may carry: web, mail and the program's own notes and meetings.
+const linkAddress = /^(?:https?:\/\/\S+|mailto:\S+|ostrel:\/\/\S+)$/i;
+
+// A typed web address becomes a link once a space or a new line follows it. Only addresses with
+// their scheme or "www." count, so a file name such as "readme.md" stays text.
+const typedAddress = (word: string) => /^(?:https?:\/\/|www\.)\S/i.test(word);
+
+// Markdown link syntax typed into the text, "[text](address)", becomes that link as the closing
+// parenthesis is typed; an image's "![…](…)" and an escaped "\[" stay as they are.
+const MarkdownLinkInput = Extension.create({
+  name: "markdownLinkInput",
+  addInputRules() {
+    return [
+      new InputRule({
+        find: /(?:^|[^!\\\]])\[([^[\]\n]+)\]\(([^()\s]+)\)$/,
+        handler: ({ state, range, match }) => {
+          const [whole, text, href] = match;
+          const linkType = state.schema.marks.link;
+          if (!linkType || !linkAddress.test(href)) return null;
+          const from = range.from + whole.indexOf("[");
+          const marks = state.doc.resolve(from).marks().filter((m) => m.type != linkType);
+          state.tr.replaceWith(from, range.to, state.schema.text(text, [...marks, linkType.create({ href })]));
+          state.tr.removeStoredMark(linkType);
+        },
+      }),
+    ];
+  },
+});
+
 export function documentExtensions(): AnyExtension[] {
   return [
     StarterKit.configure({ heading: { levels: [1, 2, 3, 4, 5, 6] } }),
     TaskList,
     TaskItem.configure({ nested: true }),
-    Link.configure({ openOnClick: false, autolink: false, linkOnPaste: true, protocols: ["ostrel", "ostrel-media", "mailto"] }),
+    Link.configure({ openOnClick: false, autolink: true, linkOnPaste: true, protocols: ["ostrel", "ostrel-media", "mailto"], shouldAutoLink: typedAddress }),
+    MarkdownLinkInput,
     Image.configure({ inline: true, allowBase64: false }),
     Table.configure({ resizable: false }),
     TableRow,

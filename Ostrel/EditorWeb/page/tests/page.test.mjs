@@ -206,3 +206,45 @@ test("a press below the text puts the caret at the end; presses in the text and 
   assert.equal(press(window.document.body, 400), false);
   assert.equal(page.editor.state.selection.from, 1);
 });
+
+// Keys typed one by one, as the browser hands them to the editor (input rules see each one).
+function typeText(page, text) {
+  const view = page.editor.view;
+  for (const ch of text) {
+    const { from, to } = view.state.selection;
+    const handled = view.someProp("handleTextInput", (f) => f(view, from, to, ch));
+    if (!handled) view.dispatch(view.state.tr.insertText(ch, from, to));
+  }
+}
+
+test("typed links: an address with its scheme and Markdown link syntax become links", () => {
+  const cases = [
+    ["see https://example.com/a?b=1 ", "see <https://example.com/a?b=1> "],
+    ["mail [Kim](mailto:kim@example.com)", "mail [Kim](mailto:kim@example.com)"],
+    ["www.example.com ", "[www.example.com](http://www.example.com) "],
+    ["read [the plan](https://example.com/plan) now", "read [the plan](https://example.com/plan) now"],
+    ["[Pesto](ostrel://note/N1)", "[Pesto](ostrel://note/N1)"],
+    // Text that only looks like an address, an image, an escaped bracket and an unsafe address stay text.
+    ["readme.md and notes.txt ", null],
+    ["![alt](https://example.com/a.png)", null],
+    ["[x](javascript:alert(1))", null],
+  ];
+  return (async () => {
+    const { page } = await makePage();
+    for (const [typed, expected] of cases) {
+      page.setMarkdown("", 1);
+      page.editor.commands.focus("end");
+      typeText(page, typed);
+      if (expected == null) {
+        assert.doesNotMatch(page.editor.getHTML(), /<a /, typed);
+      } else {
+        assert.equal(page.flushForHost(), expected, typed);
+      }
+    }
+    // Text typed after a finished link is not part of it.
+    page.setMarkdown("", 2);
+    page.editor.commands.focus("end");
+    typeText(page, "[a](https://x.example)b");
+    assert.equal(page.flushForHost(), "[a](https://x.example)b");
+  })();
+});

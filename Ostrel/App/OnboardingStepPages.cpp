@@ -18,7 +18,6 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
-#include <QtGui/QShortcut>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 
@@ -103,19 +102,10 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
         if (model.isReadyToContinue())
             toCalendar();
     });
-    // Return takes the step's default: "Continue to calendar" after an import, else going on
-    // without one while a source is chosen.
-    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto *shortcut = new QShortcut(key, holder);
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, holder, [fresh, next] {
-            for (QPushButton *button : {next, fresh})
-                if (button->isVisible() && button->isEnabled()) {
-                    button->click();
-                    return;
-                }
-        });
-    }
+    // Return takes the step's default (the flow's own Return looks for this mark): "Continue to
+    // calendar" after an import, else going on without one while a source is chosen.
+    next->setProperty("onboardingDefault", true);
+    fresh->setProperty("onboardingDefault", true);
     const auto refresh = [fresh, another, next, divider, title, subtitle, &model] {
         const bool choosing = ImportPage::isChoosingSource(model);
         const bool ready = model.isReadyToContinue();

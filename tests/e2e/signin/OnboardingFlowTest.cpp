@@ -243,10 +243,17 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     model.resetAfterCompletion();
     EXPECT_EQ(fresh->text(), QStringLiteral("Continue"));
     EXPECT_EQ(drawn(fresh->icon()), drawn(Icons::symbolIcon(QStringLiteral("arrow.right"))));
-    // Return takes the default.
-    QApplication::setActiveWindow(page.get());
-    ASSERT_EQ(QApplication::activeWindow(), page.get());
-    QTest::keyClick(page.get(), Qt::Key_Return);
+    // Return in the setup's window takes the step's default.
+    OnboardingFlowView::Steps steps;
+    steps.importPage = [&model](OnboardingFlow &f) { return OnboardingStepPages::importStep(f, model); };
+    steps.accountDisplayName = [] { return QString(); };
+    steps.accountEmail = [] { return QStringLiteral("a@b.c"); };
+    OnboardingFlowView view(*flow, steps);
+    view.resize(900, 800);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_EQ(QApplication::activeWindow(), &view);
+    QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(flow->step(), 2);
 }
 

@@ -1,6 +1,9 @@
 #include "Ostrel/App/OnboardingStepPages.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 #include "Ostrel/Settings/AccountsSettingsModel.h"
@@ -15,6 +18,7 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 
 #include <memory>
@@ -28,6 +32,20 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
+    // The heading row: the step's title, and the source's name under it.
+    auto *heading = new QWidget(holder);
+    auto *headingColumn = new QVBoxLayout(heading);
+    headingColumn->setContentsMargins(0, 0, 0, 0);
+    headingColumn->setSpacing(6);
+    auto *title = new QLabel(heading);
+    title->setObjectName(QStringLiteral("onboarding.import.title"));
+    title->setFont(Typography::font(28, QFont::Bold));
+    title->setWordWrap(true);
+    auto *subtitle = new QLabel(heading);
+    subtitle->setObjectName(QStringLiteral("onboarding.import.subtitle"));
+    headingColumn->addWidget(title);
+    headingColumn->addWidget(subtitle);
+    column->addWidget(heading);
     auto *page = new ImportPage(model, std::move(chooser), holder);
     QPointer<OnboardingFlow> guard(&flow);
     const auto toCalendar = [guard] {
@@ -42,6 +60,26 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     column->addWidget(page, 1);
     // At the source choice the setup goes on without importing; after an import, on to the
     // calendar or to another source.
+    // "or" between the sources and going on without one; hidden from assistive technologies.
+    auto *divider = new QWidget(holder);
+    divider->setObjectName(QStringLiteral("onboarding.import.or"));
+    auto *dividerRow = new QHBoxLayout(divider);
+    dividerRow->setContentsMargins(0, 0, 0, 0);
+    dividerRow->setSpacing(14);
+    const QColor separator = SystemColors::color(SystemColor::separator, AppearanceMonitor::shared().current());
+    for (int i = 0; i < 2; ++i) {
+        auto *rule = new QFrame(divider);
+        rule->setFixedHeight(1);
+        rule->setStyleSheet(QStringLiteral("background: %1;").arg(separator.name(QColor::HexArgb)));
+        rule->setAccessibleName(QString());
+        dividerRow->addWidget(rule, 1);
+        if (i == 0) {
+            auto *orText = new QLabel(Strings::TextLookup::localizedText("or"), divider);
+            orText->setAccessibleName(QString());
+            dividerRow->addWidget(orText);
+        }
+    }
+    column->addWidget(divider);
     auto *fresh = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, holder);
     fresh->setObjectName(QStringLiteral("onboarding.import.start-fresh"));
     fresh->setText(Strings::TextLookup::localizedText("Start fresh"));
@@ -64,9 +102,18 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
         if (model.isReadyToContinue())
             toCalendar();
     });
-    const auto refresh = [fresh, another, next, &model] {
-        const bool choosing = !model.source() || model.step() == GuidedImportStep::source;
+    // Return takes the step's default (the flow's own Return looks for this mark): "Continue to
+    // calendar" after an import, else going on without one while a source is chosen.
+    next->setProperty("onboardingDefault", true);
+    fresh->setProperty("onboardingDefault", true);
+    const auto refresh = [fresh, another, next, divider, title, subtitle, &model] {
+        const bool choosing = ImportPage::isChoosingSource(model);
         const bool ready = model.isReadyToContinue();
+        title->setText(ImportPage::onboardingTitle(model));
+        const auto sub = ImportPage::onboardingSubtitle(model);
+        subtitle->setVisible(sub.has_value());
+        subtitle->setText(sub.value_or(QString()));
+        divider->setVisible(choosing && !ready);
         fresh->setVisible(choosing && !ready);
         fresh->setEnabled(model.canChangeSource());
         // After something was imported the setup goes on rather than starting fresh.

@@ -135,6 +135,9 @@ void SessionScrollMarker::restoreIfPending()
     m_pending = false;
     m_applying = true;
     auto *view = qobject_cast<QAbstractItemView *>(m_area.data());
+    // An item view lays its rows out late: its scroll range may still be the previous rows'.
+    if (view)
+        view->doItemsLayout();
     if (saved && saved->row && view && view->model() && *saved->row < view->model()->rowCount(view->rootIndex())) {
         // The row keeps its place even when rows above it changed height.
         const QModelIndex index = view->model()->index(*saved->row, 0, view->rootIndex());

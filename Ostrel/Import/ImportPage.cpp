@@ -802,6 +802,46 @@ void ImportPage::goBack()
     }
 }
 
+QString ImportPage::accessTitle(const ImportViewModel &model, GuidedImportSource source)
+{
+    const QString name = sourceName(source);
+    switch (source) {
+    case GuidedImportSource::obsidian: return TextLookup::localizedText("Choose your vault");
+    case GuidedImportSource::files: return TextLookup::localizedText("Choose files to import");
+    case GuidedImportSource::notion:
+    case GuidedImportSource::todoist:
+        if (!model.availability(source))
+            return TextLookup::localizedText("Import from %1").arg(name);
+        break;
+    case GuidedImportSource::evernote: return TextLookup::localizedText("Import from %1").arg(name);
+    default: break;
+    }
+    return TextLookup::localizedText("Connect %1").arg(name);
+}
+
+bool ImportPage::isChoosingSource(const ImportViewModel &model)
+{
+    return !model.source() || model.step() == GuidedImportStep::source;
+}
+
+QString ImportPage::onboardingTitle(const ImportViewModel &model)
+{
+    if (isChoosingSource(model) || model.step() == GuidedImportStep::completed)
+        return TextLookup::localizedText("Import your notes and tasks");
+    switch (model.step()) {
+    case GuidedImportStep::scope: return TextLookup::localizedText("Choose what to import");
+    case GuidedImportStep::review: return TextLookup::localizedText("Review");
+    default: return accessTitle(model, *model.source());
+    }
+}
+
+std::optional<QString> ImportPage::onboardingSubtitle(const ImportViewModel &model)
+{
+    if (!model.source() || (model.step() != GuidedImportStep::scope && model.step() != GuidedImportStep::review))
+        return std::nullopt;
+    return sourceName(*model.source());
+}
+
 void ImportPage::startFresh()
 {
     if (!m_model || !m_onboardingActions)

@@ -64,6 +64,11 @@ public:
     void goBack();
     // The setup's "Start fresh": on to the calendar, asking first where choices would be lost.
     void startFresh();
+    // The setup's heading row: its title by step, and the source's name on the scope and review steps.
+    static QString accessTitle(const ImportViewModel &model, GuidedImportSource source);
+    static QString onboardingTitle(const ImportViewModel &model);
+    static std::optional<QString> onboardingSubtitle(const ImportViewModel &model);
+    static bool isChoosingSource(const ImportViewModel &model);
 
     // A source from the picker: asks first when a draft of another source would be dropped.
     void chooseSource(GuidedImportSource source);

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "OstrelKit/Notes/NoteFilters.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -275,7 +276,12 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     });
     m_options->setMenu(menu);
 
-    connect(m_newNote, &QToolButton::clicked, this, [this] { m_model.requestNewNote(true); });
+    connect(m_newNote, &QToolButton::clicked, this, [this] {
+        // Archived and deleted notes take no new note.
+        if (m_model.canCreateNotes())
+            m_model.requestNewNote(true);
+    });
+    m_scrollMarker = new SessionScrollMarker(m_list, SessionScrollMemory::shared());
     auto *debounce = new QTimer(this);
     debounce->setSingleShot(true);
     debounce->setInterval(250);
@@ -325,8 +331,8 @@ void NotesListColumn::render()
     m_title->setText(m_model.listTitle());
     const std::vector<NoteOut> pinned = m_model.pinnedNotes();
     const std::vector<NoteOut> rest = m_model.unpinnedNotes();
-    const std::size_t listedCount = pinned.size() + rest.size();
-    m_count->setText(listedCount == 0 ? QString() : QString::number(listedCount));
+    m_count->setText(m_model.listResultText());
+    m_newNote->setVisible(m_model.canCreateNotes());
     // Rows as shown: a "Pinned" and a "Notes" heading when pinned notes come first.
     std::vector<std::pair<const NoteOut *, QString>> shown;
     if (!pinned.empty())
@@ -381,6 +387,7 @@ void NotesListColumn::render()
     m_receiptText->setText(trashed == 1 ? Strings::App::movedToRecentlyDeleted()
                                         : QStringLiteral("%1 notes moved to Recently Deleted").arg(trashed));
     m_loadMore->setEnabled(!m_model.loadingMore());
+    m_scrollMarker->update(SessionScrollContext{m_model.listScrollKey(), m_model.listScrollReady(), true, QPointF(0, 0)});
     renderFilter();
     m_rendering = false;
     renderSelection();

@@ -22,6 +22,7 @@ namespace ostrel {
 
 class NotesPageModel;
 class QuietStateView;
+class SessionScrollMarker;
 
 class NotesListColumn : public QWidget {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     QWidget *trashReceipt() const { return m_receipt; }
     QPushButton *undoTrashButton() const { return m_undo; }
     QToolButton *filterButton() const { return m_filter; }
+    // The number of notes shown ("12 notes").
+    QLabel *countLabel() const { return m_count; }
     // The filter's tokens as shown, each a button that removes its part.
     QWidget *filterTokens() const { return m_tokens; }
     // The filter popover: the categories as tags, the date window and the match switch.
@@ -58,6 +61,7 @@ private:
     NotesPageModel &m_model;
     QLabel *m_title = nullptr;
     QLabel *m_count = nullptr;
+    SessionScrollMarker *m_scrollMarker = nullptr;
     QToolButton *m_newNote = nullptr;
     QToolButton *m_options = nullptr;
     QToolButton *m_filter = nullptr;

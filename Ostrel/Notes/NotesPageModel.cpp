@@ -1,5 +1,7 @@
 #include "Ostrel/Notes/NotesPageModel.h"
 
+#include <QtCore/QUrl>
+
 #include "Ostrel/Shell/ShellCommand.h"
 
 #include "OstrelKit/Base/UndoableDeletion.h"
@@ -115,6 +117,23 @@ void NotesPageModel::showPlace(const NoteScope &scope, SmartScope smart)
 bool NotesPageModel::canCreateNotes() const
 {
     return m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted;
+}
+
+QString NotesPageModel::listResultText() const
+{
+    const std::size_t n = pinnedNotes().size() + unpinnedNotes().size();
+    return QString::number(n) + (n == 1 ? QStringLiteral(" note") : QStringLiteral(" notes"));
+}
+
+QString NotesPageModel::listScrollKey() const
+{
+    QStringList tags;
+    for (const QString &tag : m_filter.tags)
+        tags << QString::fromLatin1(QUrl::toPercentEncoding(tag));
+    const QString filter = QStringLiteral("tags=%1;date=%2;any=%3").arg(tags.join(QLatin1Char(',')))
+                               .arg(int(m_filter.date)).arg(m_filter.matchAny ? 1 : 0);
+    return QStringLiteral("notes:list:") + listCacheKey() + QLatin1Char(':') + QString::number(int(m_smart)) + QLatin1Char(':') +
+           m_searchText + QLatin1Char(':') + filter;
 }
 
 void NotesPageModel::publishMenuState() const

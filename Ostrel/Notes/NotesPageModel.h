@@ -134,6 +134,13 @@ public:
     bool listLoading() const { return m_listLoading; }
     const std::optional<QString> &loadError() const { return m_loadError; }
     bool canLoadMore() const { return m_canLoadMore; }
+    // The list's result line: the rows shown after the filter and the smart list ("1 note", "12 notes").
+    QString listResultText() const;
+    // Each place, smart list, search and filter keeps its own scroll position; the memory waits
+    // for the first loaded note or load error, and for the load of that view (until then the
+    // rows shown are the previous view's).
+    QString listScrollKey() const;
+    bool listScrollReady() const { return !m_listLoading && (!m_notes.empty() || m_loadError.has_value()); }
     bool loadingMore() const { return m_loadingMore; }
 
     QCoro::Task<> loadNotes();

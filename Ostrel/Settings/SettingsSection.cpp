@@ -1,5 +1,6 @@
 #include "Ostrel/Settings/SettingsSection.h"
 
+#include "Platform/DesktopSettings/NotificationSettings.h"
 #include "Platform/DesktopSettings/SoundSettings.h"
 
 #include "Ostrel/App/AppState.h"
@@ -74,6 +75,7 @@ void registerBuiltInPages()
         options.defaults = context.defaults;
         options.loginItem = &LoginItemRegistration::shared();
         options.updaterConfigured = app::updaterIsConfigured();
+        options.openNotificationSettings = platform::openNotificationSettings;
         return new GeneralSettingsForm(std::move(options));
     });
     SettingsPages::registerPage(SettingsCategory::calendars, [](const SettingsPageContext &context) -> QWidget * {

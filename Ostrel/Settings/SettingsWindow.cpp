@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -63,6 +64,8 @@ SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     m_split->addWidget(m_sidebar);
 
     auto *detailHost = new DetailBackground(m_split);
+    m_detailHost = detailHost;
+    detailHost->installEventFilter(this);
     detailHost->setMinimumWidth(360);
     auto *detailLayout = new QVBoxLayout(detailHost);
     detailLayout->setContentsMargins(0, 0, 0, 0);
@@ -114,6 +117,7 @@ SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     connect(m_model.get(), &SettingsWindowModel::categoryChanged, this, &SettingsWindow::buildPage);
     connect(m_model.get(), &SettingsWindowModel::revealChanged, this, &SettingsWindow::applyReveal);
     connect(m_model.get(), &SettingsWindowModel::scrollRequested, this, &SettingsWindow::scrollTo);
+    connect(m_model.get(), &SettingsWindowModel::toastChanged, this, &SettingsWindow::showToast);
     connect(m_model.get(), &SettingsWindowModel::sidebarCollapsedChanged, this, [this] { m_sidebar->setVisible(!m_model->sidebarCollapsed()); });
     m_observers.emplace_back(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
                              [this](const Notification &) { m_model->authChanged(); });
@@ -205,6 +209,41 @@ void SettingsWindow::scrollTo(SettingsDestination destination)
             m_scroll->verticalScrollBar()->setValue(anchor->target()->mapTo(m_scroll->widget(), QPoint(0, 0)).y());
             return;
         }
+}
+
+void SettingsWindow::showToast()
+{
+    if (m_toastCard) {
+        // Closed from the card's own button: it goes once the click has returned.
+        m_toastCard->hide();
+        m_toastCard->deleteLater();
+    }
+    const auto &toast = m_model->toast();
+    if (!toast)
+        return;
+    auto *card = new NotificationCard(toast->content, NotificationCardPresentation::inApp, QIcon::fromTheme(QStringLiteral("ostrel")), m_detailHost);
+    card->setObjectName(QStringLiteral("ostrel.settings.toast"));
+    connect(card, &NotificationCard::activated, m_model.get(), &SettingsWindowModel::dismissToast);
+    connect(card, &NotificationCard::closeRequested, m_model.get(), &SettingsWindowModel::dismissToast);
+    m_toastCard = card;
+    placeToast();
+    card->show();
+    card->raise();
+}
+
+void SettingsWindow::placeToast()
+{
+    if (!m_toastCard || m_toastCard->handedOff())
+        return;
+    m_toastCard->adjustSize();
+    m_toastCard->move(m_detailHost->width() - 20 - m_toastCard->width(), m_detailHost->height() - 18 - m_toastCard->height());
+}
+
+bool SettingsWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_detailHost && event->type() == QEvent::Resize)
+        placeToast();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsWindow::showEvent(QShowEvent *event)

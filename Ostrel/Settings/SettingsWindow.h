@@ -4,6 +4,7 @@
 // (at most 660 wide) with the page title, the subtitle and the page. Takes the program's category
 // and reveal requests through its model.
 
+#include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/SettingsPages.h"
 #include "Ostrel/Settings/SettingsWindowModel.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -40,16 +41,21 @@ public:
     QScrollArea *detail() const { return m_scroll; }
     QWidget *page() const { return m_page; }
     QLabel *pageTitle() const { return m_title; }
+    // The toast on screen, in the detail's bottom trailing corner.
+    NotificationCard *toastCard() const { return m_toastCard; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildPage();
     void reportAnchors();
     void scrollTo(SettingsDestination destination);
     void applyReveal();
+    void showToast();
+    void placeToast();
 
     Options m_options;
     bool m_collapsedFallback = false;
@@ -58,6 +64,8 @@ private:
     SettingsSidebar *m_sidebar = nullptr;
     QSplitter *m_split = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QWidget *m_detailHost = nullptr;
+    QPointer<NotificationCard> m_toastCard;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
     QLabel *m_title = nullptr;

@@ -9,7 +9,9 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtSvg/QSvgRenderer>
 #include <QtCore/QTimerEvent>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QTextDocumentFragment>
@@ -208,7 +210,7 @@ void AuthenticationButton::paintEvent(QPaintEvent *)
     const QFontMetrics fm(font());
     const int textWidth = fm.horizontalAdvance(text());
     const bool hasLead = m_busy || !icon().isNull();
-    const int lead = hasLead ? 16 + 8 : 0;
+    const int lead = m_busy ? 16 + 8 : hasLead ? AuthenticationProviderIcon::kSize + 8 : 0;
     int x = (width() - textWidth - lead) / 2;
     const int cy = height() / 2;
     if (m_busy) {
@@ -221,7 +223,7 @@ void AuthenticationButton::paintEvent(QPaintEvent *)
         }
         x += lead;
     } else if (!icon().isNull()) {
-        icon().paint(&p, QRect(x, cy - 10, 20, 20));
+        icon().paint(&p, QRect(x, cy - AuthenticationProviderIcon::kSize / 2, AuthenticationProviderIcon::kSize, AuthenticationProviderIcon::kSize));
         x += lead;
     }
     p.setPen(s.label);
@@ -243,6 +245,46 @@ void AuthenticationButton::paintEvent(QPaintEvent *)
 }
 
 // --- feedback ------------------------------------------------------------------------------------
+
+QString AuthenticationProviderIcon::resourceName(const QString &provider, bool dark)
+{
+    if (provider == QLatin1String("google"))
+        return QStringLiteral("AuthWelcome-google-") + (dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    return QStringLiteral("AuthWelcome-") + provider;
+}
+
+QIcon AuthenticationProviderIcon::icon(const QString &provider, bool dark)
+{
+    // Identifiers come from the service: only a plain name becomes a resource path.
+    static const QRegularExpression plain(QStringLiteral("^[a-z0-9-]+$"));
+    if (!plain.match(provider).hasMatch())
+        return {};
+    const QString path = QStringLiteral(":/auth/") + resourceName(provider, dark) + QStringLiteral(".svg");
+    if (!QFile::exists(path))
+        return {};
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(kSize * scale, kSize * scale);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF size = QSizeF(renderer.defaultSize()).scaled(QSizeF(pixmap.size()), Qt::KeepAspectRatio);
+        const QRectF frame(QPointF((pixmap.width() - size.width()) / 2, (pixmap.height() - size.height()) / 2), size);
+        if (provider == QLatin1String("google")) {
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(pixmap.rect()), 3.0 * scale, 3.0 * scale);
+            p.setClipPath(clip);
+        }
+        renderer.render(&p, frame);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 AuthenticationFeedback::AuthenticationFeedback(QWidget *parent) : QFrame(parent)
 {

@@ -44,6 +44,16 @@ struct AuthenticationButtonStyle {
     Spec spec(Interaction interaction, bool pressed, bool hovered, const Appearance &appearance) const;
 };
 
+// A sign-in provider's logo ("google", "microsoft") for the colour scheme, in a 20-point frame,
+// aspect fit; a null icon when the picture is missing or will not load.
+struct AuthenticationProviderIcon {
+    static constexpr int kSize = 20;
+    // The picture's resource name: "AuthWelcome-google-" with "dark" or "light", else
+    // "AuthWelcome-" and the identifier as given.
+    static QString resourceName(const QString &provider, bool dark);
+    static QIcon icon(const QString &provider, bool dark);
+};
+
 // A button in the authentication style: a full-width label row (an optional spinner or icon,
 // then the text), and the "Last used" badge in its top trailing corner.
 class AuthenticationButton : public QPushButton {

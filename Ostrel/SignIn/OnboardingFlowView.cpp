@@ -86,13 +86,24 @@ OnboardingFlowView::OnboardingFlowView(OnboardingFlow &flow, Steps steps, QWidge
     // Another account signed in, or nobody: the binding is looked at again.
     m_authChanged = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
                                    [this](const Notification &) { m_flow.authenticationChanged(); });
-    // Return moves on where the step has a forward button (the import page has its own).
+    // Return moves on where the step has a forward button; on the import step it presses the
+    // page's own default button (the one shown and enabled of those it marks), so that one
+    // Return key serves the window.
     auto *forward = new QShortcut(QKeySequence(Qt::Key_Return), this);
     // The window's: the pressed button goes with the page it was on.
     forward->setContext(Qt::WindowShortcut);
     connect(forward, &QShortcut::activated, this, [this] {
-        if (!m_flow.accountMatches() || m_flow.step() == OnboardingFlow::kImport)
+        if (!m_flow.accountMatches())
             return;
+        if (m_flow.step() == OnboardingFlow::kImport) {
+            if (m_page)
+                for (QPushButton *button : m_page->findChildren<QPushButton *>())
+                    if (button->property("onboardingDefault").toBool() && button->isVisible() && button->isEnabled()) {
+                        button->click();
+                        return;
+                    }
+            return;
+        }
         if (m_flow.step() == OnboardingFlow::kWelcome)
             m_flow.finish();
         else

@@ -319,6 +319,8 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
         QWidget::setTabOrder(order[i - 1], order[i]);
 
     connect(&m_form, &Form::changed, this, &SignInFormView::render);
+    // Google's logo has a picture per colour scheme.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &SignInFormView::render);
     connect(&m_form, &Form::focusRequested, this, &SignInFormView::focusField);
     render();
 }
@@ -406,6 +408,7 @@ void SignInFormView::renderState()
                                       std::tuple{m_microsoft, "microsoft", AuthClient::SignInMethod::Microsoft}}) {
         button->setEnabled(!f.preview() && !busy);
         button->setBusy(f.ssoWorking() == QString::fromLatin1(id));
+        button->setIcon(AuthenticationProviderIcon::icon(QString::fromLatin1(id), AppearanceMonitor::shared().current().dark));
         button->setLastUsed(f.isLastUsed(method));
     }
     m_cancelProvider->setVisible(f.ssoWorking().has_value() && !f.pendingSSO());

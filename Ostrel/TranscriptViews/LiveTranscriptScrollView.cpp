@@ -88,37 +88,14 @@ LiveTranscriptScrollView::LiveTranscriptScrollView(QWidget *parent) : QScrollAre
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->installEventFilter(this);
     m_latest = new LiveTranscriptLatestButton(this);
     m_latest->hide();
     connect(m_latest, &QAbstractButton::clicked, &m_follower, &LiveTranscriptScrollFollower::pressLatest);
 
-    m_animation = new QVariantAnimation(this);
-    m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_programmatic = true;
-        verticalScrollBar()->setValue(value.toInt());
-        m_programmatic = false;
-    });
-
-    QScrollBar *bar = verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &LiveTranscriptScrollView::sample);
-    connect(bar, &QScrollBar::rangeChanged, this, &LiveTranscriptScrollView::sample);
-    connect(bar, &QScrollBar::sliderPressed, this, [this] {
-        m_sliderDown = true;
-        setUserScrolling(true);
-    });
-    connect(bar, &QScrollBar::sliderReleased, this, [this] {
-        m_sliderDown = false;
-        setUserScrolling(false);
-    });
-    // A wheel or trackpad scroll counts as one scroll until its events pause.
-    m_wheelSettle.setSingleShot(true);
-    m_wheelSettle.setInterval(kWheelSettleMs);
-    connect(&m_wheelSettle, &QTimer::timeout, this, [this] {
-        if (!m_sliderDown)
-            setUserScrolling(false);
-    });
+    // The observer reports the geometry and the reader's own scrolling, and carries out the
+    // follower's scrolls to the end.
+    m_observer = new NativeScrollObserver(this);
+    configureObserver();
 
     connect(&m_follower, &LiveTranscriptScrollFollower::scrollToEnd, this, &LiveTranscriptScrollView::scrollToEnd);
     connect(&m_follower, &LiveTranscriptScrollFollower::followingChanged, this, [this] {
@@ -128,6 +105,22 @@ LiveTranscriptScrollView::LiveTranscriptScrollView(QWidget *parent) : QScrollAre
     });
     m_follower.setReduceMotion(AppearanceMonitor::shared().current().reduceMotion);
     m_latest->setReduceMotion(AppearanceMonitor::shared().current().reduceMotion);
+}
+
+void LiveTranscriptScrollView::configureObserver()
+{
+    NativeScrollObserver::Configuration c;
+    c.active = m_active;
+    c.identity = m_contextID;
+    c.request = m_request;
+    c.geometry = [this](const ScrollViewport &previous, const ScrollViewport &current, bool byUser) {
+        const auto geometry = [](const ScrollViewport &v) {
+            return ScrollGeometry{v.contentHeight, v.visibleBottom, v.offset, v.viewportHeight};
+        };
+        m_follower.geometryChanged(geometry(previous), geometry(current), byUser);
+    };
+    c.scrolling = [this](bool scrolling) { m_follower.userScrollingChanged(scrolling); };
+    m_observer->updateConfiguration(std::move(c));
 }
 
 void LiveTranscriptScrollView::setReduceMotion(bool reduceMotion)
@@ -141,9 +134,11 @@ void LiveTranscriptScrollView::follow(LiveTranscriptState *state, const std::opt
     disconnect(m_stateConnection);
     m_state = state;
     m_follower.setContextID(contextID);
+    m_contextID = contextID;
     if (state)
         m_stateConnection = connect(state, &LiveTranscriptState::changed, this, &LiveTranscriptScrollView::followState);
     followState();
+    configureObserver();
 }
 
 void LiveTranscriptScrollView::followState()
@@ -153,7 +148,12 @@ void LiveTranscriptScrollView::followState()
         m_follower.setRevision(m_state->displayRevision());
     if (active != m_active) {
         m_active = active;
+        const bool wasScrolling = m_observer->userScrolling();
         m_follower.setActive(active);
+        configureObserver();
+        // Turned off during the reader's scroll: the scroll has ended for the follower.
+        if (!active && wasScrolling)
+            m_follower.userScrollingChanged(false);
     }
 }
 
@@ -163,60 +163,16 @@ bool LiveTranscriptScrollView::isAtEnd() const
     return bar->value() >= bar->maximum() - 1;
 }
 
-void LiveTranscriptScrollView::sample()
-{
-    const QScrollBar *bar = verticalScrollBar();
-    ScrollGeometry now;
-    now.viewportHeight = viewport()->height();
-    now.contentHeight = double(bar->maximum()) + now.viewportHeight;
-    now.offset = bar->value();
-    now.visibleBottom = now.offset + now.viewportHeight;
-    if (now == m_geometry)
-        return;
-    const ScrollGeometry old = std::exchange(m_geometry, now);
-    m_follower.geometryChanged(old, now, !m_programmatic && m_userScrolling);
-}
-
 void LiveTranscriptScrollView::scrollToEnd(double seconds)
 {
-    QScrollBar *bar = verticalScrollBar();
-    m_animation->stop();
-    if (seconds <= 0) {
-        m_programmatic = true;
-        bar->setValue(bar->maximum());
-        m_programmatic = false;
-        return;
-    }
-    m_animation->setStartValue(bar->value());
-    m_animation->setEndValue(bar->maximum());
-    m_animation->setDuration(int(seconds * 1000));
-    m_animation->start();
-}
-
-void LiveTranscriptScrollView::setUserScrolling(bool scrolling)
-{
-    if (scrolling == m_userScrolling)
-        return;
-    m_userScrolling = scrolling;
-    if (scrolling)
-        m_animation->stop();
-    m_follower.userScrollingChanged(scrolling);
-}
-
-bool LiveTranscriptScrollView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == viewport() && event->type() == QEvent::Wheel) {
-        setUserScrolling(true);
-        m_wheelSettle.start();
-    }
-    return QScrollArea::eventFilter(watched, event);
+    m_request = AppScrollRequest::toBottom(std::max(0.0, seconds));
+    configureObserver();
 }
 
 void LiveTranscriptScrollView::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
     placeButton();
-    sample();
 }
 
 void LiveTranscriptScrollView::placeButton()

@@ -4,6 +4,7 @@
 // the newest words in sight while the reader follows, lets go when the reader scrolls up, and
 // shows the round "latest speech" button that brings them back.
 
+#include "Ostrel/Design/ScrollObservation.h"
 #include "Ostrel/Transcript/LiveTranscriptScrollFollower.h"
 
 #include <QtCore/QPointer>
@@ -41,7 +42,7 @@ class LiveTranscriptScrollView : public QScrollArea {
     Q_OBJECT
 public:
     static constexpr int kButtonLift = 88;
-    static constexpr int kWheelSettleMs = 150;
+    static constexpr int kWheelSettleMs = NativeScrollObserver::kSettleMs;
 
     explicit LiveTranscriptScrollView(QWidget *parent = nullptr);
 
@@ -56,27 +57,23 @@ public:
     bool isAtEnd() const;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void sample();
     void scrollToEnd(double seconds);
-    void setUserScrolling(bool scrolling);
     void placeButton();
     void followState();
+    // Hands the observer the follower's activity, the capture as its identity and the request.
+    void configureObserver();
 
     LiveTranscriptScrollFollower m_follower;
     QPointer<LiveTranscriptState> m_state;
     QMetaObject::Connection m_stateConnection;
-    ScrollGeometry m_geometry;
     LiveTranscriptLatestButton *m_latest = nullptr;
-    QVariantAnimation *m_animation = nullptr;
+    NativeScrollObserver *m_observer = nullptr;
+    std::optional<QString> m_contextID;
+    std::optional<AppScrollRequest> m_request;
     bool m_active = false;
-    bool m_programmatic = false;
-    bool m_userScrolling = false;
-    bool m_sliderDown = false;
-    QTimer m_wheelSettle;
 };
 
 } // namespace ostrel::transcript

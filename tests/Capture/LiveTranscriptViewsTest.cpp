@@ -155,7 +155,14 @@ TEST(LiveTranscriptViews, TheScrollViewFollowsNewWordsLetsTheReaderGoAndComesBac
     for (int turn = 0; turn < 50 && bar->value() >= bar->maximum() - 200; ++turn) {
         QWheelEvent wheel(QPointF(100, 100), view.viewport()->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, 120 * 5), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(view.viewport(), &wheel);
+        // Delivered as the window system does: to the widget under the pointer, then up its
+        // parents until one takes it (a sent event is not passed up by itself).
+        for (QWidget *w = view.childAt(view.viewport()->mapTo(&view, QPoint(100, 100))); w; w = w->parentWidget()) {
+            wheel.ignore();
+            QCoreApplication::sendEvent(w, &wheel);
+            if (wheel.isAccepted() || w == &view)
+                break;
+        }
     }
     ASSERT_LT(bar->value(), bar->maximum() - 200);
     QTest::qWait(LiveTranscriptScrollView::kWheelSettleMs + 100);
@@ -170,6 +177,16 @@ TEST(LiveTranscriptViews, TheScrollViewFollowsNewWordsLetsTheReaderGoAndComesBac
     press(view.latestButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.isAtEnd(); }, 3000));
     EXPECT_FALSE(view.latestButton()->isVisible());
+
+    // Page Up with the focus in the view is the reader's own scrolling too.
+    view.setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&view, Qt::Key_PageUp);
+    QTest::qWait(LiveTranscriptScrollView::kWheelSettleMs + 100);
+    EXPECT_FALSE(view.follower().following().followsLatest);
+    EXPECT_LT(bar->value(), bar->maximum() - 200);
+    press(view.latestButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isAtEnd(); }, 3000));
 
     // A finished transcript is not followed any more.
     state.setStatus(LiveTranscriptStatus::complete);

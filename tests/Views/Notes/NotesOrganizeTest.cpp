@@ -7,6 +7,7 @@
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -17,6 +18,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -609,6 +611,62 @@ TEST(NotesRows, TheRowActionFollowsThePlaceAndClosesTheNoteItActsOn)
 
 // The widgets hand a person's clicks and keys to the page: the filter's menu and tokens, rows
 // chosen with Ctrl, the summary's commands, and a category renamed in place with Return.
+TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPerView)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("account-a:0")); });
+    CategoryBed bed;
+    for (int i = 0; i < 80; ++i)
+        bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i), QStringLiteral("Note %1").arg(i), 100 + i));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 420);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_EQ(list.rowIDs().size(), 80);
+    EXPECT_EQ(list.countLabel()->text(), QStringLiteral("80 notes"));
+    EXPECT_TRUE(list.newNoteButton()->isVisible());
+
+    // The user scrolls the active list down, looks at the archive and comes back.
+    QScrollBar *bar = list.list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    QTest::qWait(20);
+
+    model.showPlace({NoteScope::Kind::archived, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
+    QTest::qWait(20);
+    EXPECT_FALSE(list.newNoteButton()->isVisible());
+    EXPECT_EQ(list.countLabel()->text(), QStringLiteral("0 notes"));
+    const std::size_t before = bed.service.notes.size();
+    list.newNoteButton()->click();
+    QTest::qWait(50);
+    EXPECT_EQ(bed.service.notes.size(), before);
+    EXPECT_FALSE(model.creatingNote());
+
+    model.showPlace({NoteScope::Kind::active, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 80; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == scrolled; }, 1000)) << bar->value();
+    EXPECT_TRUE(list.newNoteButton()->isVisible());
+
+    // A search not seen before starts at the top (11 rows: still taller than the view); ending
+    // it brings back where the whole list was.
+    model.setSearchText(QStringLiteral("Note 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 11; }));
+    EXPECT_EQ(list.countLabel()->text(), QStringLiteral("11 notes"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->maximum() < scrolled; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 500)) << bar->value();
+    model.setSearchText(QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 80; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == scrolled; }, 1000)) << bar->value();
+    model.setSearchText(QStringLiteral("Note 42"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 1; }));
+    EXPECT_EQ(list.countLabel()->text(), QStringLiteral("1 note"));
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
+}
+
 TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
 {
     CategoryBed bed;

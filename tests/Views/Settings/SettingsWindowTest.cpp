@@ -1,11 +1,13 @@
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
 #include "Ostrel/Design/FrostedSurface.h"
+#include "Ostrel/Design/NotificationCard.h"
 #include "Platform/Autostart/LoginItem.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Settings/AudioTestWindow.h"
 #include "Ostrel/Settings/GeneralSettingsForm.h"
 #include "Ostrel/Settings/MeetingsSettingsForm.h"
+#include "Ostrel/Settings/SettingsSection.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include <QtWidgets/QComboBox>
 #include "Ostrel/Design/SettingsAnchor.h"
@@ -22,6 +24,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
@@ -164,6 +167,39 @@ TEST(SettingsWindow, SwitchingAwayDropsAPendingRevealAndToastsKeepFailures)
     EXPECT_FALSE(model.toast());
 }
 
+TEST(SettingsWindow, ToastsAreDrawnInTheDetailCornerAndCloseFromTheCard)
+{
+    WindowFixture f;
+    SettingsWindowModel &model = f.window->model();
+    struct Case {
+        std::function<void()> show;
+        QString headline;
+        ActionTone tone;
+    };
+    const Case cases[] = {
+        {[&] { model.showConnectionFailed(QStringLiteral("Work")); }, QStringLiteral("Couldn\u2019t connect calendar"), ActionTone::destructive},
+        {[&] { model.showCalendarSynced(QStringLiteral("Home"), false); }, QStringLiteral("Calendar synced"), ActionTone::success},
+    };
+    for (const Case &c : cases) {
+        c.show();
+        NotificationCard *card = f.window->toastCard();
+        ASSERT_TRUE(card) << c.headline.toStdString();
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_EQ(card->content().headline, c.headline);
+        EXPECT_EQ(card->content().tone, c.tone);
+        EXPECT_EQ(card->content().timingSymbol, QStringLiteral("clock"));
+        // Inset 20 from the trailing edge and 18 from the bottom of the detail.
+        const QWidget *detail = card->parentWidget();
+        EXPECT_EQ(detail->width() - card->geometry().right() - 1, 20);
+        EXPECT_EQ(detail->height() - card->geometry().bottom() - 1, 18);
+        EXPECT_TRUE(detail->isAncestorOf(f.window->detail()));
+        emit card->closeRequested();
+        EXPECT_FALSE(model.toast());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(f.window->toastCard());
+    }
+}
+
 TEST(GeneralSettings, StartAtLoginWritesAndRemovesTheAutostartEntry)
 {
     QTemporaryDir dir;
@@ -191,6 +227,48 @@ TEST(GeneralSettings, StartAtLoginWritesAndRemovesTheAutostartEntry)
     EXPECT_TRUE(analytics->isOn());
     QTest::mouseClick(analytics, Qt::LeftButton, {}, analytics->rect().center());
     EXPECT_EQ(defaults.boolValue(QStringLiteral("productTelemetryOptOut")), true);
+}
+
+TEST(GeneralSettings, ManageOpensTheDesktopsNotificationSettingsAndSaysSoOnlyWhereUnknown)
+{
+    // A stand-in control centre on the path records how it was started.
+    QTemporaryDir bin;
+    const QString record = bin.filePath(QStringLiteral("started"));
+    const QString program = bin.filePath(QStringLiteral("gnome-control-center"));
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(record).toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    SettingsSectionInstall::registerBuiltInPages();
+
+    for (const bool known : {true, false}) {
+        qputenv("XDG_CURRENT_DESKTOP", known ? "GNOME" : "openbox");
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+        SettingsPageContext context;
+        context.defaults = &defaults;
+        std::unique_ptr<QWidget> page(SettingsPages::make(C::general, context));
+        ASSERT_TRUE(page);
+        page->resize(600, 600);
+        page->show();
+        auto *manage = page->findChild<QPushButton *>(QStringLiteral("ostrel.settings.notifications.manage"));
+        auto *note = page->findChild<QLabel *>(QStringLiteral("ostrel.settings.notifications.note"));
+        ASSERT_TRUE(manage && note);
+        QTest::mouseClick(manage, Qt::LeftButton, {}, manage->rect().center());
+        EXPECT_EQ(note->isVisible(), !known) << known;
+        if (known) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 5000));
+            QFile started(record);
+            ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+            EXPECT_EQ(started.readAll().trimmed(), "notifications");
+        }
+    }
+    qputenv("PATH", path);
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
 }
 
 TEST(AppSurfaces, TintCurvesAndGlassOpacity)

@@ -3,6 +3,7 @@
 #include "Ostrel/App/OnboardingStepPages.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
@@ -12,6 +13,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Import/ImportCandidateLimits.h"
+#include "OstrelKit/Strings/AppTexts.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtTest/QTest>
@@ -184,12 +186,24 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     ASSERT_TRUE(next && fresh);
     EXPECT_FALSE(next->isVisible());  // offered once an import has completed
     EXPECT_TRUE(fresh->isVisible());   // without importing anything the setup goes on
+    auto *title = page->findChild<QLabel *>(QStringLiteral("onboarding.import.title"));
+    auto *subtitle = page->findChild<QLabel *>(QStringLiteral("onboarding.import.subtitle"));
+    auto *divider = page->findChild<QWidget *>(QStringLiteral("onboarding.import.or"));
+    ASSERT_TRUE(title && subtitle && divider);
+    EXPECT_EQ(title->text(), QStringLiteral("Import your notes and tasks"));
+    EXPECT_EQ(title->font(), Typography::font(28, QFont::Bold));
+    EXPECT_FALSE(subtitle->isVisible());
+    EXPECT_TRUE(divider->isVisible());
 
     model.readFiles({QStringLiteral("a.md")}, true);
     for (int i = 0; i < 500 && model.busy(); ++i)
         QTest::qWait(10);
     ASSERT_NE(model.step(), GuidedImportStep::source);
     EXPECT_FALSE(fresh->isVisible());
+    EXPECT_EQ(title->text(), QStringLiteral("Review"));
+    EXPECT_TRUE(subtitle->isVisible());
+    EXPECT_EQ(subtitle->text(), Strings::App::importSourceTitle(GuidedImportSource::files));
+    EXPECT_FALSE(divider->isVisible());
     fresh->click();
     EXPECT_EQ(flow->step(), 1);
     auto *dialog = page->findChild<AppDialogPresentation *>(QStringLiteral("import.discard"));
@@ -229,7 +243,17 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     model.resetAfterCompletion();
     EXPECT_EQ(fresh->text(), QStringLiteral("Continue"));
     EXPECT_EQ(drawn(fresh->icon()), drawn(Icons::symbolIcon(QStringLiteral("arrow.right"))));
-    fresh->click();
+    // Return in the setup's window takes the step's default.
+    OnboardingFlowView::Steps steps;
+    steps.importPage = [&model](OnboardingFlow &f) { return OnboardingStepPages::importStep(f, model); };
+    steps.accountDisplayName = [] { return QString(); };
+    steps.accountEmail = [] { return QStringLiteral("a@b.c"); };
+    OnboardingFlowView view(*flow, steps);
+    view.resize(900, 800);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_EQ(QApplication::activeWindow(), &view);
+    QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(flow->step(), 2);
 }
 

@@ -5,6 +5,7 @@
 #include "Ostrel/SignIn/OnboardingAuthenticationForm.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "Ostrel/SignIn/PasswordResetView.h"
+#include "Ostrel/SignIn/AuthenticationControls.h"
 #include "Ostrel/SignIn/SignInFormView.h"
 #include "OstrelKit/Auth/PasswordResetFlow.h"
 #include "Platform/WebAuth/SystemBrowserSession.h"
@@ -383,6 +384,45 @@ template <typename T> T *named(QWidget &root, const char *name)
     auto *found = root.findChild<T *>(QString::fromLatin1(name));
     EXPECT_TRUE(found) << name;
     return found;
+}
+
+TEST_F(SignInForm, ProviderButtonsShowTheirLogos)
+{
+    struct Case {
+        const char *provider;
+        bool dark;
+        const char *resource;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"google", false, "AuthWelcome-google-light", true},
+        {"google", true, "AuthWelcome-google-dark", true},
+        {"microsoft", true, "AuthWelcome-microsoft", true},
+        {"github", false, "AuthWelcome-github", false},   // no picture: nothing is shown
+        {"../brand/x", false, "AuthWelcome-../brand/x", false},
+    };
+    for (const Case &c : cases) {
+        const QString provider = QString::fromLatin1(c.provider);
+        EXPECT_EQ(AuthenticationProviderIcon::resourceName(provider, c.dark), QString::fromLatin1(c.resource));
+        const QIcon icon = AuthenticationProviderIcon::icon(provider, c.dark);
+        EXPECT_EQ(!icon.isNull(), c.loads) << c.provider;
+    }
+    // Microsoft's four squares: the top leading one is its red-orange.
+    const QImage microsoft = AuthenticationProviderIcon::icon(QStringLiteral("microsoft"), false).pixmap(20, 20).toImage();
+    const QColor corner = microsoft.pixelColor(microsoft.width() / 4, microsoft.height() / 4);
+    EXPECT_GT(corner.red(), 200);
+    EXPECT_LT(corner.blue(), 80);
+
+    auto form = makeForm(Mode::logIn);
+    SignInFormView view(*form);
+    view.resize(700, 900);
+    view.show();
+    waitUntil([&] { return !form->checkingProviders(); });
+    for (const char *name : {"onboarding.auth.google", "onboarding.auth.microsoft"}) {
+        auto *button = named<AuthenticationButton>(view, name);
+        EXPECT_FALSE(button->icon().isNull()) << name;
+        EXPECT_FALSE(button->busy()) << name;
+    }
 }
 
 TEST_F(SignInForm, TheWidgetShowsEachModesFieldsAndEnablesSubmitAsTyped)

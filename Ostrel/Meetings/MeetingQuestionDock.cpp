@@ -239,6 +239,8 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     : QWidget(parent), m_store(store), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("meetings.dock"));
+    // It lies over the page's text: what is under it must not show through.
+    setAutoFillBackground(true);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     m_launcher = new QPushButton(dockText("Ask about this meeting"), this);
@@ -253,6 +255,8 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
             m_composer->setFocus(Qt::OtherFocusReason);
     });
     m_launcher->setIcon(Icons::symbolIcon(QStringLiteral("bubble.left")));
+    // The bar is the launcher: it takes the bar's whole height.
+    m_launcher->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto *launcherRow = new QHBoxLayout(m_launcher);
     launcherRow->setContentsMargins(0, 0, 14, 0);
     launcherRow->addStretch(1);
@@ -338,7 +342,8 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_conversation = new QTextBrowser(m_panel);
     m_conversation->setObjectName(QStringLiteral("meetings.dock.conversation"));
     m_conversation->setOpenLinks(false);
-    m_conversation->setMinimumHeight(160);
+    // The conversation gives way first: the composer keeps its height in a short panel.
+    m_conversation->setMinimumHeight(0);
     connect(m_conversation, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         if (url.scheme() == kQuoteScheme) {
             openQuote(url.path());

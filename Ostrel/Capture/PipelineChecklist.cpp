@@ -116,50 +116,78 @@ RowLook look(const Row &row)
 PipelineChecklist::PipelineChecklist(std::vector<PipelineSteps::Row> rows, bool transcriptReady, QWidget *parent)
     : QWidget(parent)
 {
-    const Appearance appearance = Environment::appearance(parent ? parent : this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(7);
-    const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
-    for (const PipelineSteps::Row &row : rows) {
+    column->addSpacing(2);
+    m_ready = new QLabel(Strings::Meeting::writingNotesTheTranscriptIs(), this);
+    m_ready->setObjectName(QStringLiteral("ostrel.pipeline.transcriptReady"));
+    m_ready->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    column->addWidget(m_ready);
+    setRows(std::move(rows), transcriptReady);
+}
+
+PipelineChecklist::Line &PipelineChecklist::lineFor(const PipelineSteps::Row &row, int index)
+{
+    if (std::size_t(index) < m_lines.size() && m_lines[std::size_t(index)].row->objectName() == QStringLiteral("ostrel.pipeline.") + row.id)
+        return m_lines[std::size_t(index)];
+    Line line;
+    line.row = new QWidget(this);
+    line.row->setObjectName(QStringLiteral("ostrel.pipeline.") + row.id);
+    auto *h = new QHBoxLayout(line.row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    line.spinner = new DelayedProgressView(std::chrono::milliseconds(0), true, line.row);
+    line.spinner->setFixedSize(13, 13);
+    h->addWidget(line.spinner, 0, Qt::AlignVCenter);
+    line.image = new QLabel(line.row);
+    line.image->setAlignment(Qt::AlignCenter);
+    line.image->setFixedSize(13, 13);
+    h->addWidget(line.image, 0, Qt::AlignVCenter);
+    line.text = new QLabel(line.row);
+    line.text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    h->addWidget(line.text, 0, Qt::AlignVCenter);
+    h->addStretch(1);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->insertWidget(index, line.row);
+    if (std::size_t(index) < m_lines.size()) {
+        delete m_lines[std::size_t(index)].row;
+        m_lines[std::size_t(index)] = line;
+    } else {
+        m_lines.push_back(line);
+    }
+    return m_lines[std::size_t(index)];
+}
+
+void PipelineChecklist::setRows(std::vector<PipelineSteps::Row> rows, bool transcriptReady)
+{
+    const Appearance appearance = Environment::appearance(parentWidget() ? parentWidget() : this);
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const PipelineSteps::Row &row = rows[std::size_t(i)];
+        Line &line = lineFor(row, i);
         const PipelineSteps::RowLook look = PipelineSteps::look(row);
-        auto *line = new QWidget(this);
-        line->setObjectName(QStringLiteral("ostrel.pipeline.") + row.id);
-        line->setAccessibleName(look.accessibilityLabel);
-        auto *h = new QHBoxLayout(line);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
-        QWidget *icon;
-        if (look.symbol.isEmpty()) {
-            icon = new DelayedProgressView(std::chrono::milliseconds(0), true, line);
-        } else {
-            auto *image = new QLabel(line);
+        line.row->setAccessibleName(look.accessibilityLabel);
+        const bool spinning = look.symbol.isEmpty();
+        line.spinner->setVisible(spinning);
+        line.image->setVisible(!spinning);
+        if (!spinning) {
             const int side = int(look.symbolPointSize + 0.5);
-            image->setPixmap(Icons::pixmap(look.symbol, side, look.symbolColor.resolve(appearance), false, devicePixelRatioF()));
-            image->setAlignment(Qt::AlignCenter);
-            icon = image;
+            line.image->setPixmap(Icons::pixmap(look.symbol, side, look.symbolColor.resolve(appearance), false, devicePixelRatioF()));
         }
-        icon->setFixedSize(13, 13);
-        h->addWidget(icon, 0, Qt::AlignVCenter);
-        auto *text = new QLabel(look.text, line);
-        text->setFont(body);
-        QPalette palette = text->palette();
+        line.text->setText(look.text);
+        QPalette palette = line.text->palette();
         palette.setColor(QPalette::WindowText, look.textColor.resolve(appearance));
-        text->setPalette(palette);
-        h->addWidget(text, 0, Qt::AlignVCenter);
-        h->addStretch(1);
-        column->addWidget(line);
+        line.text->setPalette(palette);
     }
-    if (transcriptReady) {
-        column->addSpacing(2);
-        auto *ready = new QLabel(Strings::Meeting::writingNotesTheTranscriptIs(), this);
-        ready->setObjectName(QStringLiteral("ostrel.pipeline.transcriptReady"));
-        ready->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
-        QPalette palette = ready->palette();
-        palette.setColor(QPalette::WindowText, ColorTokens::mutedForeground().resolve(appearance));
-        ready->setPalette(palette);
-        column->addWidget(ready);
+    while (m_lines.size() > rows.size()) {
+        delete m_lines.back().row;
+        m_lines.pop_back();
     }
+    QPalette palette = m_ready->palette();
+    palette.setColor(QPalette::WindowText, ColorTokens::mutedForeground().resolve(appearance));
+    m_ready->setPalette(palette);
+    m_ready->setVisible(transcriptReady);
+    m_rows = std::move(rows);
 }
 
 } // namespace ostrel::capture

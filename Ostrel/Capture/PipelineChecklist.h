@@ -8,6 +8,8 @@
 
 #include <QtWidgets/QWidget>
 
+class QLabel;
+
 #include <optional>
 #include <vector>
 
@@ -47,6 +49,24 @@ class PipelineChecklist : public QWidget {
     Q_OBJECT
 public:
     PipelineChecklist(std::vector<PipelineSteps::Row> rows, bool transcriptReady, QWidget *parent = nullptr);
+
+    // Shows new states in the rows already there: a row that keeps running keeps its spinner
+    // turning, and nothing around the list is laid out again unless a row comes or goes.
+    void setRows(std::vector<PipelineSteps::Row> rows, bool transcriptReady);
+    const std::vector<PipelineSteps::Row> &rows() const { return m_rows; }
+
+private:
+    struct Line {
+        QWidget *row = nullptr;
+        QWidget *spinner = nullptr;
+        QLabel *image = nullptr;
+        QLabel *text = nullptr;
+    };
+    Line &lineFor(const PipelineSteps::Row &row, int index);
+
+    std::vector<PipelineSteps::Row> m_rows;
+    std::vector<Line> m_lines;
+    QLabel *m_ready = nullptr;
 };
 
 } // namespace ostrel::capture

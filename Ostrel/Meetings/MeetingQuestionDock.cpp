@@ -1,6 +1,8 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Meetings/MeetingChatClickBoundary.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
@@ -11,11 +13,15 @@
 #include "OstrelKit/Strings/CatalogueDates.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QTextCursor>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
@@ -25,6 +31,8 @@
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace ostrel {
@@ -72,12 +80,167 @@ std::optional<CitationLink> citationLink(const QString &path)
     return CitationLink{*message, n};
 }
 
+// The open panel's first row: a short capsule that closes the dock on a click and follows a
+// downward drag, closing it when pulled far or flicked.
+class DockHandle : public QWidget {
+public:
+    DockHandle(MeetingQuestionDock *dock, QWidget *parent) : QWidget(parent), m_dock(dock)
+    {
+        setObjectName(QStringLiteral("meeting.chat.handle"));
+        const QString help = dockText("Close chat, or drag down to close");
+        setToolTip(help);
+        setAccessibleName(help);
+        setFixedHeight(20);
+        setCursor(Qt::OpenHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(SystemColors::color(SystemColor::separator, Environment::appearance(this)));
+        const QRectF capsule((width() - 32) / 2.0, (height() - 3) / 2.0, 32, 3);
+        p.drawRoundedRect(capsule, 1.5, 1.5);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(event);
+        m_start = event->globalPosition();
+        m_pressed = true;
+        m_dragging = false;
+        m_lastY = 0;
+        m_velocity = 0;
+        m_clock.start();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!m_pressed)
+            return;
+        const QPointF moved = event->globalPosition() - m_start;
+        if (!m_dragging && std::hypot(moved.x(), moved.y()) < 4)
+            return;
+        m_dragging = true;
+        const double dy = moved.y();
+        const double seconds = std::max<qint64>(m_clock.restart(), 1) / 1000.0;
+        m_velocity = (dy - m_lastY) / seconds;
+        m_lastY = dy;
+        m_dock->dragHandle(dy);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (!m_pressed || event->button() != Qt::LeftButton)
+            return QWidget::mouseReleaseEvent(event);
+        m_pressed = false;
+        if (!m_dragging) {
+            if (rect().contains(event->position().toPoint()))
+                m_dock->closeDock(true);
+            return;
+        }
+        const double dy = event->globalPosition().y() - m_start.y();
+        // Where the drag would come to rest if let go at its speed: a quarter second further.
+        // A pointer held still before it lets go has no speed left.
+        const double velocity = m_clock.elapsed() > 100 ? 0 : m_velocity;
+        m_dock->endHandleDrag(dy, dy + velocity * 0.25);
+    }
+
+private:
+    MeetingQuestionDock *m_dock;
+    QPointF m_start;
+    QElapsedTimer m_clock;
+    double m_lastY = 0;
+    double m_velocity = 0;
+    bool m_pressed = false;
+    bool m_dragging = false;
+};
+
 } // namespace
+
+int MeetingQuestionDock::openHeight(int spaceHeight)
+{
+    if (spaceHeight - 36 < 0)
+        return 0;
+    return std::min({spaceHeight - 36, std::max(int(std::lround(0.68 * spaceHeight)), 240), 414});
+}
+
+QRect MeetingQuestionDock::frameIn(QSize space, bool open)
+{
+    const int width = std::min(std::max(space.width() - 44, 0), open ? 770 : 660);
+    const int height = open ? openHeight(space.height()) : 54;
+    return QRect((space.width() - width) / 2, space.height() - 18 - height, width, height);
+}
+
+double MeetingQuestionDock::dragOffsetFor(double dy)
+{
+    return dy >= 0 ? dy : 0.12 * dy;
+}
+
+bool MeetingQuestionDock::dragCloses(double dy, double predictedDy)
+{
+    return dy > 75 || (dy > 0 && predictedDy > 150);
+}
+
+QRect MeetingQuestionDock::frameInSpace(QSize space) const
+{
+    const bool open = isOpen();
+    return frameIn(space, open).translated(0, open ? int(std::lround(m_dragOffset)) : 0);
+}
+
+bool MeetingQuestionDock::isOpen() const
+{
+    const auto k = key();
+    return k && m_store.conversation(*k).isPresented;
+}
+
+void MeetingQuestionDock::closeDock(bool restoreLauncherFocus)
+{
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    m_dragOffset = 0;
+    if (const auto k = key())
+        m_store.dismiss(*k);
+    Q_EMIT frameChanged();
+    if (restoreLauncherFocus && !isOpen())
+        m_launcher->setFocus(Qt::OtherFocusReason);
+}
+
+void MeetingQuestionDock::dragHandle(double dy)
+{
+    m_dragOffset = dragOffsetFor(dy);
+    Q_EMIT frameChanged();
+}
+
+void MeetingQuestionDock::endHandleDrag(double dy, double predictedDy)
+{
+    if (dragCloses(dy, predictedDy)) {
+        closeDock(true);
+        return;
+    }
+    m_dragOffset = 0;
+    Q_EMIT frameChanged();
+}
+
+bool MeetingQuestionDock::event(QEvent *event)
+{
+    // Escape closes the dock that was open when it was last drawn; keys reach it from any control inside.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_wasOpen) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            closeDock(true);
+        return true;
+    }
+    return QWidget::event(event);
+}
 
 MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions actions, QWidget *parent)
     : QWidget(parent), m_store(store), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("meetings.dock"));
+    // It lies over the page's text: what is under it must not show through.
+    setAutoFillBackground(true);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     m_launcher = new QPushButton(dockText("Ask about this meeting"), this);
@@ -88,8 +251,12 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
             m_actions.returnToAnswer();
         if (const auto k = key())
             m_store.present(*k);
+        if (isOpen())
+            m_composer->setFocus(Qt::OtherFocusReason);
     });
     m_launcher->setIcon(Icons::symbolIcon(QStringLiteral("bubble.left")));
+    // The bar is the launcher: it takes the bar's whole height.
+    m_launcher->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto *launcherRow = new QHBoxLayout(m_launcher);
     launcherRow->setContentsMargins(0, 0, 14, 0);
     launcherRow->addStretch(1);
@@ -106,6 +273,12 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
 
     m_panel = new QWidget(this);
     auto *pv = new QVBoxLayout(m_panel);
+    {
+        const QMargins m = pv->contentsMargins();
+        pv->setContentsMargins(m.left(), 0, m.right(), m.bottom());
+    }
+    m_handle = new DockHandle(this, m_panel);
+    pv->addWidget(m_handle);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(22, 0, 22, 12);
     header->setSpacing(10);
@@ -130,11 +303,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_close->setObjectName(QStringLiteral("meeting.chat.close"));
     m_close->setIconPointSize(13.5);
     m_close->setTitleInset(9);
-    connect(m_close, &QAbstractButton::clicked, this, [this] {
-        if (const auto k = key())
-            m_store.dismiss(*k);
-        m_launcher->setFocus(Qt::OtherFocusReason);
-    });
+    connect(m_close, &QAbstractButton::clicked, this, [this] { closeDock(true); });
     header->addWidget(m_close);
     pv->addLayout(header);
 
@@ -173,7 +342,8 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_conversation = new QTextBrowser(m_panel);
     m_conversation->setObjectName(QStringLiteral("meetings.dock.conversation"));
     m_conversation->setOpenLinks(false);
-    m_conversation->setMinimumHeight(160);
+    // The conversation gives way first: the composer keeps its height in a short panel.
+    m_conversation->setMinimumHeight(0);
     connect(m_conversation, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         if (url.scheme() == kQuoteScheme) {
             openQuote(url.path());
@@ -302,10 +472,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     v->addWidget(m_panel);
 
     // A press elsewhere in the window closes the open dock; the press still goes where it was aimed.
-    m_boundary = new MeetingChatClickBoundary(this, [this] {
-        if (const auto k = key())
-            m_store.dismiss(*k);
-    });
+    m_boundary = new MeetingChatClickBoundary(this, [this] { closeDock(false); });
 
     connect(&m_store, &MeetingChatStore::changed, this, &MeetingQuestionDock::render);
     connect(&m_store.archive(), &MeetingChatArchive::storageFailedChanged, this, &MeetingQuestionDock::render);
@@ -595,6 +762,12 @@ void MeetingQuestionDock::render()
         return;
     m_rendering = true;
     const MeetingChatStore::Conversation c = m_store.conversation(*k);
+    if (c.isPresented != m_wasOpen) {
+        m_wasOpen = c.isPresented;
+        if (!c.isPresented)
+            m_dragOffset = 0;
+        Q_EMIT frameChanged();
+    }
     if (!c.isPresented) {
         for (auto &[path, quote] : m_quotes)
             quote->setPresentationActive(false);

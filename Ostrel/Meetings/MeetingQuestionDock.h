@@ -82,6 +82,22 @@ public:
     bool canSend() const;
     void render();
 
+    // The panel's open height for a space `spaceHeight` high.
+    static int openHeight(int spaceHeight);
+    // Where the dock lies in a space of `space`: centred at the bottom, 22 in from the sides and
+    // 18 up from the bottom, at most 770 wide open and 660 closed.
+    static QRect frameIn(QSize space, bool open);
+    // How far the open panel moves for a drag of `dy` on its handle: fully down, a little up.
+    static double dragOffsetFor(double dy);
+    // Whether a drag released at `dy`, heading for `predictedDy`, closes the dock.
+    static bool dragCloses(double dy, double predictedDy);
+    // The frame for the space the host gives it, moved down by the handle's drag.
+    QRect frameInSpace(QSize space) const;
+    bool isOpen() const;
+    double dragOffset() const { return m_dragOffset; }
+    QWidget *handle() const { return m_handle; }
+    QPushButton *launcher() const { return m_launcher; }
+
     // The conversation options: a new conversation, the listed and the deleted threads, delete.
     static std::vector<Command> conversationCommands(MeetingChatStore &store, const QString &key, std::function<void()> afterNew,
                                                      std::function<void()> askDelete);
@@ -101,8 +117,19 @@ public:
     MeetingQuoteCard *quoteCard() const { return m_quoteCard; }
     SeriesSourceCard *sourceCard() const { return m_sourceCard; }
 
+    // Closes the conversation; `restoreLauncherFocus` puts the keyboard back on the launcher.
+    void closeDock(bool restoreLauncherFocus);
+    // The handle's drag: follows it while it moves, closes or springs back when it ends.
+    void dragHandle(double dy);
+    void endHandleDrag(double dy, double predictedDy);
+
+Q_SIGNALS:
+    // The dock's frame changed (opened, closed, dragged): its host places it again.
+    void frameChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void send();
@@ -116,6 +143,9 @@ private:
     Actions m_actions;
     std::optional<Target> m_target;
     QPushButton *m_launcher = nullptr;
+    QWidget *m_handle = nullptr;
+    double m_dragOffset = 0;
+    bool m_wasOpen = false;
     QLabel *m_resume = nullptr;
     QLabel *m_tooLong = nullptr;
     MeetingChatClickBoundary *m_boundary = nullptr;

@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
 
+#include "Ostrel/Meetings/MeetingQuestionDock.h"
+
 #include <QtCore/QEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
@@ -37,6 +39,8 @@ MeetingReviewLayout::MeetingReviewLayout(QWidget *toolbar, QWidget *document, QW
         m_companion->setParent(this);
         m_companion->installEventFilter(this);
         m_companion->raise();
+        if (auto *dock = qobject_cast<MeetingQuestionDock *>(m_companion))
+            connect(dock, &MeetingQuestionDock::frameChanged, this, &MeetingReviewLayout::placeCompanion);
     }
     setNotesMode(true);
 }
@@ -74,6 +78,13 @@ void MeetingReviewLayout::placeCompanion()
 {
     if (!m_companion)
         return;
+    // The question dock sizes itself from the space under the toolbar.
+    if (auto *dock = qobject_cast<MeetingQuestionDock *>(m_companion)) {
+        const QRect space = m_scroll->geometry();
+        dock->setGeometry(dock->frameInSpace(space.size()).translated(space.topLeft()));
+        dock->raise();
+        return;
+    }
     // Over the bottom edge, centred: at least the reading column's width, at most the page's.
     const int page = width();
     const int width = std::min(std::max(m_companion->sizeHint().width(), documentWidth(page) + 2 * kHorizontalPadding), page);

@@ -29,6 +29,7 @@
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
 
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
+#include "Ostrel/Capture/PipelineChecklist.h"
 #include "OstrelKit/Vocabulary/VocabCorrections.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
@@ -262,6 +263,21 @@ QWidget *MeetingsPage::makeSidebar()
     auto *heading = new QHBoxLayout;
     heading->addWidget(title, 1);
     v->addLayout(heading);
+    if (m_services.sessionStatus.status) {
+        MeetingsStatusBlock::Source source = m_services.sessionStatus;
+        source.actions.onOpen = [this] { m_section.openCapture(); };
+        m_statusBlock = new MeetingsStatusBlock(std::move(source), column);
+        v->addWidget(m_statusBlock);
+        if (m_services.observeSession)
+            m_services.observeSession(m_statusBlock, [block = QPointer<MeetingsStatusBlock>(m_statusBlock)] {
+                if (block)
+                    block->refresh();
+            });
+        // The running time and the service's policy change without a state change.
+        m_statusClock.setInterval(1000);
+        connect(&m_statusClock, &QTimer::timeout, m_statusBlock, &MeetingsStatusBlock::refresh);
+        m_statusClock.start();
+    }
     m_collections = new MeetingCollectionsList(column);
     // A series row is an organizer row of the account's series order; dropped on another one it
     // moves there. The order's key is read as the row is asked for, so a drag begun under
@@ -315,6 +331,13 @@ QWidget *MeetingsPage::makeListColumn()
     font.setPointSizeF(font.pointSizeF() * 1.2);
     m_listTitle->setFont(font);
     header->addWidget(m_listTitle, 1);
+    // The list's order, kept between runs: newest or oldest day first, or by title.
+    m_sort = new DetailCommandMenu(QStringLiteral("arrow.up.arrow.down"), pageText("Sort"), column);
+    m_sort->setAccessibilityID(QStringLiteral("meetings.list.sort"));
+    header->addWidget(m_sort);
+    m_filter = new DetailCommandMenu(QStringLiteral("line.3.horizontal.decrease"), pageText("Meeting filters"), column);
+    m_filter->setObjectName(QStringLiteral("meetings.list.filter"));
+    header->addWidget(m_filter);
     m_takeNotes = new QPushButton(pageText("Take notes"), column);
     m_takeNotes->setObjectName(QStringLiteral("meetings.takeNotes"));
     m_takeNotes->setToolTip(pageText("Take notes"));
@@ -323,10 +346,6 @@ QWidget *MeetingsPage::makeListColumn()
             m_services.takeNotes();
     });
     header->addWidget(m_takeNotes);
-    // The list's order, kept between runs: newest or oldest day first, or by title.
-    m_sort = new DetailCommandMenu(QStringLiteral("arrow.up.arrow.down"), pageText("Sort"), column);
-    m_sort->setAccessibilityID(QStringLiteral("meetings.list.sort"));
-    header->addWidget(m_sort);
     v->addLayout(header);
 
     m_search = new QLineEdit(column);
@@ -361,6 +380,11 @@ QWidget *MeetingsPage::makeListColumn()
     m_listEmpty->setWordWrap(true);
     m_listEmpty->setAlignment(Qt::AlignCenter);
     v->addWidget(m_listEmpty);
+    m_listEmptyAction = new QPushButton(pageText("Show all events"), column);
+    m_listEmptyAction->setObjectName(QStringLiteral("meetings.list.empty.action"));
+    m_listEmptyAction->hide();
+    connect(m_listEmptyAction, &QPushButton::clicked, this, [this] { setShowAvailabilityEvents(true); });
+    v->addWidget(m_listEmptyAction, 0, Qt::AlignHCenter);
     return column;
 }
 
@@ -549,6 +573,13 @@ QWidget *MeetingsPage::makeDetailColumn()
     auto *notes = new QWidget(m_panes);
     auto *nv = new QVBoxLayout(notes);
     nv->setContentsMargins(0, 0, 0, 0);
+    // The stages of a meeting still being processed head the notes they will write: the
+    // transcript pane does not move under the reader when they go.
+    m_checklistHost = new QWidget(notes);
+    m_checklistHost->setObjectName(QStringLiteral("meetings.detail.processing"));
+    (new QVBoxLayout(m_checklistHost))->setContentsMargins(0, 0, 0, 0);
+    m_checklistHost->hide();
+    nv->addWidget(m_checklistHost);
     m_summaryLabel = new QLabel(pageText("Summary"), notes);
     nv->addWidget(m_summaryLabel);
     m_summary = new QPlainTextEdit(notes);
@@ -713,7 +744,12 @@ QWidget *MeetingsPage::makeDetailColumn()
     UpcomingMeetingDetail::Actions upcoming;
     upcoming.takeNotes = m_services.takeNotesFor;
     upcoming.canTakeNotes = m_services.canTakeNotes;
-    upcoming.join = m_services.openURL;
+    // Opened from the calendar page, the event offers the way back there.
+    upcoming.returnToCalendar = [this] { m_section.state().switchSection(AppSection::calendar); };
+    upcoming.openedFromCalendar = [this](const UpcomingEvent &event) {
+        return m_services.calendarAppEnabled && m_services.calendarAppEnabled()
+               && m_section.state().meetingsPlace().calendarMeetingOrigin == event.id();
+    };
     if (const auto preparation = m_services.preparation)
         upcoming.preparationDraft = [preparation](const UpcomingEvent &event) { return preparation->draft(event); };
     upcoming.accountUserID = m_services.accountUserID;
@@ -800,13 +836,13 @@ void MeetingsPage::renderList()
         if (QListWidgetItem *current = m_collections->currentItem())
             m_listTitle->setText(current->text());
     }
+    renderListHeader();
+    m_listEmptyAction->hide();
     if (renderUpcomingRows()) {
         pruneRowSelection();
         m_rendering = false;
         return;
     }
-    m_takeNotes->setVisible(!place.archived);
-    m_takeNotes->setEnabled(!m_services.canTakeNotes || m_services.canTakeNotes());
     if (m_search->text().trimmed() != m_section.searchText() && !m_searchDelay.isActive())
         m_search->setText(m_section.searchText());
 
@@ -863,6 +899,64 @@ void MeetingsPage::renderList()
     }
     pruneRowSelection();
     m_rendering = false;
+}
+
+void MeetingsPage::renderListHeader()
+{
+    const auto place = m_section.state().meetingsPlace();
+    const auto kind = place.collection.kind;
+    m_sort->setVisible(place.archived || kind == MeetingsCollection::Kind::all);
+    const bool filters = !place.archived && (kind == MeetingsCollection::Kind::all || kind == MeetingsCollection::Kind::upcoming);
+    m_filter->setVisible(filters);
+    std::vector<Command> commands;
+    if (filters) {
+        Command only;
+        only.title = pageText("Meetings only");
+        only.id = QStringLiteral("meetings-only");
+        only.help = only.subtitle = pageText("Exclude all-day, OOO and WFH");
+        only.icon = QStringLiteral("video");
+        only.checked = !m_showAvailabilityEvents;
+        only.action = [this, was = m_showAvailabilityEvents] { setShowAvailabilityEvents(!was); };
+        commands.push_back(std::move(only));
+    }
+    m_filter->setCommands(std::move(commands));
+    m_takeNotes->setVisible(!place.archived);
+    m_takeNotes->setEnabled(!m_services.canTakeNotes || m_services.canTakeNotes());
+}
+
+std::vector<UpcomingEvent> MeetingsPage::visibleUpcomingEvents() const
+{
+    std::vector<UpcomingEvent> out;
+    if (!m_services.upcoming || m_section.state().meetingsPlace().archived)
+        return out;
+    for (const UpcomingEvent &e : m_services.upcoming->events())
+        if (m_showAvailabilityEvents || !e.isAvailabilityMarker())
+            out.push_back(e);
+    return out;
+}
+
+void MeetingsPage::setShowAvailabilityEvents(bool show)
+{
+    if (show == m_showAvailabilityEvents)
+        return;
+    m_showAvailabilityEvents = show;
+    reconcileUpcomingSelection();
+    renderList();
+}
+
+void MeetingsPage::reconcileUpcomingSelection()
+{
+    const auto place = m_section.state().meetingsPlace();
+    const auto kind = place.collection.kind;
+    if (place.archived || kind == MeetingsCollection::Kind::series || kind == MeetingsCollection::Kind::localSeries
+        || m_showAvailabilityEvents || place.calendarMeetingOrigin || !place.upcoming || !m_services.upcoming)
+        return;
+    const auto &events = m_services.upcoming->events();
+    const auto selected = std::find_if(events.begin(), events.end(), [&](const UpcomingEvent &e) { return e.id() == *place.upcoming; });
+    if (selected == events.end() || !selected->isAvailabilityMarker())
+        return;
+    const std::vector<UpcomingEvent> visible = visibleUpcomingEvents();
+    m_section.selectUpcoming(visible.empty() ? std::nullopt : std::optional<QString>(visible.front().id()));
 }
 
 void MeetingsPage::renderCollections()
@@ -1019,9 +1113,11 @@ bool MeetingsPage::renderUpcomingRows()
     QString empty;
     if (kind == MeetingsCollection::Kind::upcoming) {
         m_shownSeries.clear();   // a series shown again starts from its first page
-        if (store)
-            rows = UpcomingMeetingRows::upcoming(store->events(), now, m_calendar);
-        empty = pageText("No meetings in the next seven days");
+        rows = UpcomingMeetingRows::upcoming(visibleUpcomingEvents(), now, m_calendar);
+        empty = pageText("No upcoming meetings") + QLatin1Char('\n')
+                + (m_showAvailabilityEvents ? pageText("Choose a meeting to see its time and attendees.")
+                                            : pageText("All-day availability, OOO and WFH entries are hidden. Turn off Meetings only to include them."));
+        m_listEmptyAction->setVisible(rows.empty() && !m_showAvailabilityEvents);
     } else {
         const bool local = kind == MeetingsCollection::Kind::localSeries;
         if (m_shownSeries != place.collection.key()) {
@@ -1587,10 +1683,9 @@ void MeetingsPage::renderDetail()
         details += (details.isEmpty() ? QString() : QStringLiteral(" · ")) + MeetingDetailModel::durationText(*content->durationSeconds);
     m_details->setText(details);
 
+    renderChecklist(*content, meeting);
     QString notice;
-    if (meeting && MeetingsSection::inProgress(*meeting))
-        notice = pageText("Updating…");
-    else if (meeting && meeting->status.rawValue() == QLatin1String("failed"))
+    if (meeting && meeting->status.rawValue() == QLatin1String("failed"))
         notice = pageText("Couldn't prepare the notes");
     const bool failed = meeting && meeting->status.rawValue() == QLatin1String("failed");
     m_retry->setVisible(failed);
@@ -1845,6 +1940,23 @@ bool MeetingsPage::retitleAllowed(const MeetingContent &content, const std::opti
     if (!retitleText(summary ? content.notes : content.personalNotes, false, false))
         return false;
     return !meeting || !MeetingsSection::inProgress(*meeting);
+}
+
+void MeetingsPage::renderChecklist(const MeetingContent &content, const std::optional<MeetingOut> &meeting)
+{
+    const bool processing = meeting && MeetingsSection::inProgress(*meeting);
+    if (processing) {
+        std::vector<capture::PipelineSteps::Row> rows = capture::PipelineSteps::rows(meeting->status.rawValue(), meeting->stages);
+        const bool transcriptReady = !content.transcript.value_or(QString()).trimmed().isEmpty();
+        // Updated in place: a running row keeps its spinner turning.
+        if (!m_checklist) {
+            m_checklist = new capture::PipelineChecklist(std::move(rows), transcriptReady, m_checklistHost);
+            m_checklistHost->layout()->addWidget(m_checklist);
+        } else {
+            m_checklist->setRows(std::move(rows), transcriptReady);
+        }
+    }
+    m_checklistHost->setVisible(processing);
 }
 
 void MeetingsPage::renderTitleHost(const MeetingContent &content, const std::optional<MeetingOut> &meeting)

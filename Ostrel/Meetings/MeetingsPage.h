@@ -11,6 +11,7 @@
 #include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
 #include "Ostrel/Meetings/MeetingOrganizerActivity.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Meetings/MeetingsStatusBlock.h"
 #include "Ostrel/App/MeetingNotesEditor.h"
 #include "Ostrel/Meetings/MeetingRetitle.h"
 #include "Ostrel/Writing/AIActions.h"
@@ -45,6 +46,9 @@ class QUndoStack;
 
 namespace ostrel {
 
+namespace capture {
+class PipelineChecklist;
+}
 class MeetingTasksCard;
 class TaskInlineCapture;
 class RowActionButton;
@@ -94,7 +98,6 @@ public:
         UpcomingMeetingStore *upcoming = nullptr;
         // Starts a capture for the event.
         std::function<void(const UpcomingEvent &event)> takeNotesFor;
-        std::function<void(const QUrl &url)> openURL;
         // Preparation notes of upcoming events; none leaves the upcoming detail without them.
         std::shared_ptr<MeetingPreparationDrafts> preparation;
         std::function<std::optional<QString>()> accountUserID;
@@ -138,6 +141,11 @@ public:
         // The rich editor of the notes, asked for once a meeting shows; the plain text fields
         // stay when there is none or it makes none.
         MeetingNotesEditor::Factory notesEditor;
+        // The capture's status for the sidebar's status block, the policy and the actions on it
+        // ("open" is the page's own); without a status source the sidebar has no block.
+        MeetingsStatusBlock::Source sessionStatus;
+        // Calls `changed` whenever the program's capture state changes, while `context` lives.
+        std::function<void(QObject *context, std::function<void()> changed)> observeSession;
         // A new empty note, for the empty section's "Start a written note"; none leaves it out.
         std::function<QCoro::Task<QString>()> createNote;
     };
@@ -174,6 +182,12 @@ public:
     MeetingSeriesCalendarStore *upcomingOccurrences() const { return m_upcomingOccurrences.get(); }
     MeetingSeriesCalendarStore *pastOccurrences() const { return m_pastOccurrences.get(); }
     MeetingCollectionsList *collections() const { return m_collections; }
+    // The sidebar's capture status; none without a status source.
+    MeetingsStatusBlock *statusBlock() const { return m_statusBlock; }
+    // The list header's filter menu and whether availability entries are listed.
+    DetailCommandMenu *filterMenu() const { return m_filter; }
+    bool showsAvailabilityEvents() const { return m_showAvailabilityEvents; }
+    void setShowAvailabilityEvents(bool show);
     OrganizerPreferences *organizer() const { return m_organizer; }
     MeetingOrganizerActivity *organizerActivity() const { return m_activity; }
     QUndoStack *organizerUndo() const { return m_undo; }
@@ -216,6 +230,11 @@ private:
     void setSortRaw(const QString &raw);
     // The timeline rows of the shown series or the week's events; false when neither is shown.
     bool renderUpcomingRows();
+    void renderListHeader();
+    // The upcoming events the list shows: those of the coming week, availability entries only on request.
+    std::vector<UpcomingEvent> visibleUpcomingEvents() const;
+    // Moves the upcoming selection off an availability entry that no longer shows.
+    void reconcileUpcomingSelection();
     // Points both occurrence stores at the shown series and loads them.
     void prepareSeriesCalendars(const MeetingsCollection &collection);
     void renderDetail();
@@ -239,6 +258,7 @@ private:
     // Whether the shown meeting's title can be retitled now, and the hidden host that asks for one.
     bool retitleAllowed(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const;
     void renderTitleHost(const MeetingContent &content, const std::optional<MeetingOut> &meeting);
+    void renderChecklist(const MeetingContent &content, const std::optional<MeetingOut> &meeting);
     void jumpToTurn(std::int64_t turnIndex);
     void openContext(const QString &passage, const QPoint &globalAt);
     QStringList listRowIDs() const;
@@ -258,6 +278,8 @@ private:
 
     QWidget *m_sidebar = nullptr;
     MeetingCollectionsList *m_collections = nullptr;
+    MeetingsStatusBlock *m_statusBlock = nullptr;
+    QTimer m_statusClock;
     OrganizerPreferences *m_organizer = nullptr;
     MeetingOrganizerActivity *m_activity = nullptr;
     QUndoStack *m_undo = nullptr;
@@ -266,6 +288,11 @@ private:
     QLineEdit *m_search = nullptr;
     QPushButton *m_takeNotes = nullptr;
     DetailCommandMenu *m_sort = nullptr;
+    // "Meetings only": availability entries (all day, out of office, working from home) are
+    // left out of the upcoming events unless the person asks for them; not kept between runs.
+    DetailCommandMenu *m_filter = nullptr;
+    bool m_showAvailabilityEvents = false;
+    QPushButton *m_listEmptyAction = nullptr;
     std::optional<QString> m_sortRaw;
     QListWidget *m_list = nullptr;
     QLabel *m_listEmpty = nullptr;
@@ -294,6 +321,9 @@ private:
     std::optional<std::pair<QString, std::int64_t>> m_pendingTurn;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
+    // The processing stages of a meeting the service is still working on, and what they show.
+    QWidget *m_checklistHost = nullptr;
+    capture::PipelineChecklist *m_checklist = nullptr;
     QPushButton *m_retry = nullptr;
     MeetingDocumentTabs *m_tabs = nullptr;
     QToolButton *m_more = nullptr;

@@ -2,7 +2,6 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
-#include <QtGui/QDesktopServices>
 
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/SectionPages.h"
@@ -25,6 +24,7 @@
 #include "OstrelKit/Saves/PreparationStore.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Support/AppIdentity.h"
+#include "OstrelKit/Support/ClientPolicyCenter.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -370,7 +370,6 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
         if (alive)
             alive->requestCaptureStart(std::nullopt, false, event.joinURL(), event);
     };
-    s.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     s.resolveLiveSource = [](QString meetingID, QString snapshotID, QString sourceID) -> QCoro::Task<MeetingSourceResolution> {
         const ServerClient client;
         co_return co_await client.resolveLiveSource(std::move(meetingID), std::move(snapshotID), std::move(sourceID));
@@ -410,6 +409,61 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
         const NoteOut note = co_await OpHub::shared().createNote();
         co_return note.id;
     };
+    if (state) {
+        s.sessionStatus.status = [alive]() -> std::optional<capture::MeetingSessionStatus> {
+            if (!alive)
+                return std::nullopt;
+            return capture::MeetingSessionStatus::make(*alive, Date::now());
+        };
+        s.sessionStatus.captureAndEditingAllowed = [] {
+            return ClientPolicyCenter::shared().allows(IncidentFeature::Capture) && ClientPolicyCenter::shared().allows(IncidentFeature::Editing);
+        };
+        capture::MeetingSessionActions &a = s.sessionStatus.actions;
+        a.onPause = [alive] {
+            if (!alive)
+                return;
+            if (alive->isPaused())
+                alive->resumeCapture();
+            else
+                alive->pauseCapture();
+        };
+        // A capture still starting is cancelled, not stopped.
+        a.onStop = [alive] {
+            if (!alive)
+                return;
+            const auto status = capture::MeetingSessionStatus::make(*alive, Date::now());
+            if (status && status->kind == capture::MeetingSessionStatus::Kind::starting)
+                alive->cancelPendingStart();
+            else
+                alive->stopCapture(false);
+        };
+        a.onDiscard = [alive] {
+            if (alive)
+                alive->discardCapture(MeetingDiscardReason::requested);
+        };
+        a.onRetry = [alive] {
+            if (!alive)
+                return;
+            if (const auto job = alive->currentJob())
+                alive->reprocessJob(job->id);
+        };
+        a.onSettings = [alive] {
+            if (!alive)
+                return;
+            alive->setSettingsRevealRequest(std::nullopt);
+            alive->setSettingsCategory(SettingsCategory::meetings);
+            alive->setShowSettings(true);
+            WindowPolicy::bringMainWindowForward();
+        };
+        a.onDismiss = [alive] {
+            if (alive)
+                alive->dismissMeetingStatus();
+        };
+        s.observeSession = [alive](QObject *context, std::function<void()> changed) {
+            if (alive)
+                QObject::connect(alive.data(), &AppState::stateChanged, context, [changed = std::move(changed)](const char *) { changed(); });
+        };
+    }
     // The stores' own defaults are the program's: the shared cache, the service, the clock.
     s.seriesCalendar = [](MeetingSeriesCalendarStore &) {};
     if (calendar::DesktopCalendarService *service = state ? state->desktopCalendars() : nullptr) {

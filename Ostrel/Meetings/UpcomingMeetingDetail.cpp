@@ -1,6 +1,9 @@
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 
+#include "Ostrel/Capture/MeetingConsentSheet.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -11,6 +14,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -62,9 +66,29 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     connect(m_notes.get(), &UpcomingPreparationNotes::changed, this, &UpcomingMeetingDetail::render);
 
     setObjectName(QStringLiteral("ostrel.meeting.upcoming"));
-    auto *v = new QVBoxLayout(this);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("ostrel.meeting.upcoming.scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    frame->addWidget(m_scroll);
+    auto *content = new QWidget(m_scroll);
+    auto *v = new QVBoxLayout(content);
     v->setContentsMargins(24, 20, 24, 20);
     v->setSpacing(8);
+    auto *back = new DetailActionButton(QStringLiteral("chevron.left"), upcomingDetailText("Back to Calendar"), content);
+    back->setTitle(upcomingDetailText("Back to Calendar"));
+    back->setObjectName(QStringLiteral("ostrel.meeting.back-calendar"));
+    back->setIconPointSize(13.5);
+    back->setTitleInset(9);
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.returnToCalendar)
+            m_actions.returnToCalendar();
+    });
+    m_back = back;
+    m_back->hide();
+    v->addWidget(m_back, 0, Qt::AlignLeft);
     auto *header = new QHBoxLayout;
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("ostrel.meeting.upcoming.title"));
@@ -75,19 +99,18 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     font.setPointSizeF(font.pointSizeF() * 1.5);
     m_title->setFont(font);
     header->addWidget(m_title, 1);
-    m_join = new QPushButton(upcomingDetailText("Join"), this);
-    m_join->setObjectName(QStringLiteral("ostrel.meeting.upcoming.join"));
-    connect(m_join, &QPushButton::clicked, this, [this] {
-        if (m_event && m_actions.join)
-            if (const auto url = m_event->joinURL())
-                m_actions.join(*url);
-    });
-    header->addWidget(m_join);
-    m_takeNotes = new QPushButton(upcomingDetailText("Take notes"), this);
+    // The take-notes action over the reminder to ask everyone's consent.
+    auto *actionColumn = new QVBoxLayout;
+    actionColumn->setSpacing(6);
+    m_takeNotes = new QPushButton(upcomingDetailText("Take notes"), content);
     m_takeNotes->setObjectName(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
     m_takeNotes->setDefault(true);
     connect(m_takeNotes, &QPushButton::clicked, this, [this] { m_notes->beginTakingNotes(); });
-    header->addWidget(m_takeNotes);
+    actionColumn->addWidget(m_takeNotes, 0, Qt::AlignRight);
+    auto *consent = new capture::MeetingConsentReminder(content);
+    consent->setObjectName(QStringLiteral("ostrel.meeting.upcoming.consent"));
+    actionColumn->addWidget(consent, 0, Qt::AlignRight);
+    header->addLayout(actionColumn);
     v->addLayout(header);
     for (QLabel **label : {&m_when, &m_where, &m_people, &m_saved}) {
         *label = new QLabel(this);
@@ -99,7 +122,7 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     m_where->setObjectName(QStringLiteral("ostrel.meeting.upcoming.where"));
     m_people->setObjectName(QStringLiteral("ostrel.meeting.upcoming.people"));
     m_saved->setObjectName(QStringLiteral("ostrel.meeting.upcoming.saved"));
-    m_saved->setText(upcomingDetailText("Showing saved event details."));
+    m_saved->setText(upcomingDetailText("Showing saved event details. Check Calendar for updates."));
 
     m_notesSection = new QWidget(this);
     auto *notes = new QVBoxLayout(m_notesSection);
@@ -185,8 +208,24 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
             connect(m_history.get(), signal, this, &UpcomingMeetingDetail::renderHistory);
     }
     v->addStretch(1);
+    m_scroll->setWidget(content);
+    m_scrollMarker = new SessionScrollMarker(m_scroll, SessionScrollMemory::shared());
     render();
     renderHistory();
+}
+
+QString UpcomingMeetingDetail::scrollKey(const UpcomingEvent &event)
+{
+    return QStringLiteral("meetings:occurrence:") + event.id();
+}
+
+void UpcomingMeetingDetail::renderScroll()
+{
+    if (!m_event)
+        return;
+    // Put back only once the notes are there: before, the page is too short to hold the place.
+    const auto &draft = m_notes->draft();
+    m_scrollMarker->update(SessionScrollContext{scrollKey(*m_event), draft && !draft->isLoading(), true, QPointF(0, 0)});
 }
 
 void UpcomingMeetingDetail::renderHistory()
@@ -234,6 +273,7 @@ void UpcomingMeetingDetail::render()
     }
     m_rendering = false;
     applyAgendaInsert();
+    renderScroll();
 }
 
 void UpcomingMeetingDetail::applyAgendaInsert()
@@ -265,12 +305,13 @@ void UpcomingMeetingDetail::show(const UpcomingEvent &event, bool saved, Date no
     m_people->setText(people.join(QStringLiteral(", ")));
     m_people->setVisible(!people.isEmpty());
     m_saved->setVisible(saved);
-    m_join->setVisible(event.joinURL().has_value());
+    m_back->setVisible(m_actions.returnToCalendar && m_actions.openedFromCalendar && m_actions.openedFromCalendar(event));
     const bool sameEvent = m_notes->event() && m_notes->event()->id() == event.id();
     std::shared_ptr<MeetingPreparationDraft> draft =
         sameEvent ? m_notes->draft() : (m_actions.preparationDraft ? m_actions.preparationDraft(event) : nullptr);
     const std::optional<QString> owner = m_actions.accountUserID ? m_actions.accountUserID() : std::nullopt;
     m_notes->show(event, std::move(draft), owner);
+    renderScroll();
     // The meetings of this occurrence, for this account: pointed again when either changes, or
     // when the service ties the event to its occurrence surely only now.
     const bool resolved = event.identityResolution == QLatin1String("resolved") && event.occurrenceID;

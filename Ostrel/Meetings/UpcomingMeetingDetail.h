@@ -1,8 +1,9 @@
 #pragma once
 
-// The detail column for one upcoming calendar event: its title, day and times, place, people,
-// a note when the details come from a saved copy, the join link, "Take notes", which starts
-// a capture for this event, and the preparation notes written before it. A thin widget over an
+// The detail column for one upcoming calendar event: the way back to the calendar it was opened
+// from, its title, day and times, place, people, "Take notes" (which joins the call and starts a
+// capture for this event) with the consent reminder, a note when the details come from a saved
+// copy, and the preparation notes written before it. It keeps its scroll place per event. A thin widget over an
 // UpcomingEvent value and the notes section's model.
 
 #include "Ostrel/Meetings/UpcomingPreparationNotes.h"
@@ -21,8 +22,11 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 namespace ostrel {
+
+class SessionScrollMarker;
 
 class UpcomingMeetingDetail : public QWidget {
     Q_OBJECT
@@ -31,7 +35,9 @@ public:
         std::function<void(const UpcomingEvent &)> takeNotes;
         // Capture can start now (nothing running, capture possible, allowed by the policy).
         std::function<bool()> canTakeNotes;
-        std::function<void(const QUrl &)> join;
+        // The way back to the calendar page, offered for the events `openedFromCalendar` names.
+        std::function<void()> returnToCalendar;
+        std::function<bool(const UpcomingEvent &)> openedFromCalendar;
         // The event's preparation draft; none for an event that can hold no notes.
         std::function<std::shared_ptr<MeetingPreparationDraft>(const UpcomingEvent &)> preparationDraft;
         std::function<std::optional<QString>()> accountUserID;
@@ -49,11 +55,15 @@ public:
     QPlainTextEdit *notesEditor() const { return m_editor; }
     MeetingHistoryStore *history() const { return m_history.get(); }
     QListWidget *historyList() const { return m_historyList; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    // "meetings:occurrence:" and the event's identity: where its scroll place is kept.
+    static QString scrollKey(const UpcomingEvent &event);
 
 private:
     void render();
     void applyAgendaInsert();
     void renderHistory();
+    void renderScroll();
 
     Actions m_actions;
     GregorianCalendar m_calendar = GregorianCalendar::current();
@@ -65,7 +75,9 @@ private:
     QLabel *m_people = nullptr;
     QLabel *m_saved = nullptr;
     QPushButton *m_takeNotes = nullptr;
-    QPushButton *m_join = nullptr;
+    QWidget *m_back = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    SessionScrollMarker *m_scrollMarker = nullptr;
     QWidget *m_notesSection = nullptr;
     QPushButton *m_agenda = nullptr;
     QProgressBar *m_loading = nullptr;

@@ -64,8 +64,6 @@ std::vector<UpcomingMeetingRows::Row> UpcomingMeetingRows::upcoming(const std::v
     std::vector<UpcomingMeetingRows::Row> out;
     std::optional<Date> day;
     for (const UpcomingEvent &e : events) {
-        if (e.isAvailabilityMarker())
-            continue;
         const Date start = calendar.startOfDay(std::max(e.startsAt, now));
         if (!day || *day != start) {
             day = start;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The rows of the meetings list for the upcoming collection (the week's events by day, markers
-// left out), as plain values the page draws, and the texts a series timeline's rows share. Pure.
+// The rows of the meetings list for the upcoming collection (the week's events by day, as the
+// page chose them), as plain values the page draws, and the texts a series timeline's rows share. Pure.
 
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/UpcomingEvent.h"

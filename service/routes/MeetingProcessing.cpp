@@ -89,9 +89,16 @@ Doc advanceMeetingProcessing(Store &store, const QString &owner, Doc meeting)
         startMeetingProcessing(store, owner, session->id, meeting);
         return meeting;
     }
-    meeting["status"] = "complete";
-    meetingTable().put(store, owner, id, meeting);
-    return meeting;
+    // Only the status changes: `meeting` was read before, and an edit saved since (a corrected
+    // transcript) must not be put back to what it was then. Read again and written in one write
+    // transaction, which the edits' writers wait for.
+    Doc current = meeting;
+    store.writeTransaction([&] {
+        current = meetingTable().get(store, owner, id).value_or(meeting);
+        current["status"] = "complete";
+        meetingTable().put(store, owner, id, current);
+    });
+    return current;
 }
 
 namespace {

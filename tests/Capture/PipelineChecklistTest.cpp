@@ -89,7 +89,12 @@ TEST(PipelineChecklist, RowsDropTheEllipsisUnlessRunningAndAnnounceProgress)
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->text(), QStringLiteral("Writing notes… The transcript is ready to read."));
     PipelineChecklist without(PipelineSteps::rows(QStringLiteral("processing"), {}), false);
-    EXPECT_FALSE(without.findChild<QLabel *>(QStringLiteral("ostrel.pipeline.transcriptReady")));
+    const auto *absent = without.findChild<QLabel *>(QStringLiteral("ostrel.pipeline.transcriptReady"));
+    EXPECT_TRUE(!absent || absent->isHidden());
+    // A transcript ready later says so in the same view.
+    without.setRows(PipelineSteps::rows(QStringLiteral("processing"), {}), true);
+    ASSERT_TRUE(absent);
+    EXPECT_FALSE(absent->isHidden());
 }
 
 } // namespace

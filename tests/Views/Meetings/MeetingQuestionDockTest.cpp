@@ -1,11 +1,15 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Meetings/MeetingReviewLayout.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 
+#include <QtGui/QShortcut>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollArea>
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QWindow>
@@ -553,4 +557,149 @@ TEST(MeetingQuestionDock, AnAnswerBelowTheReadersPlaceOffersShowLatestInsteadOfS
     bar->setValue(bar->maximum() - 10);
     EXPECT_TRUE(b.dock->showLatestButton()->isHidden());
     EXPECT_TRUE(b.dock->followingLatest());
+}
+
+// The dock's frame follows the space it is given: a 54-point bar closed, a panel of 68 % of the
+// height open (at least 240, at most 414, never within 18 of either edge), 22 in from the sides.
+TEST(MeetingQuestionDock, ItsFrameFollowsTheSpaceItIsGiven)
+{
+    const struct {
+        int height;
+        int open;
+    } heights[] = {{600, 408}, {1000, 414}, {300, 240}, {200, 164}, {36, 0}, {20, 0}};
+    for (const auto &c : heights)
+        EXPECT_EQ(MeetingQuestionDock::openHeight(c.height), c.open) << c.height;
+    const struct {
+        int width;
+        int closed;
+        int open;
+    } widths[] = {{500, 456, 456}, {2000, 660, 770}, {30, 0, 0}};
+    for (const auto &c : widths) {
+        EXPECT_EQ(MeetingQuestionDock::frameIn(QSize(c.width, 600), false).width(), c.closed) << c.width;
+        EXPECT_EQ(MeetingQuestionDock::frameIn(QSize(c.width, 600), true).width(), c.open) << c.width;
+    }
+    const QRect bar = MeetingQuestionDock::frameIn(QSize(1000, 600), false);
+    EXPECT_EQ(bar, QRect(170, 600 - 18 - 54, 660, 54));
+    EXPECT_EQ(MeetingQuestionDock::frameIn(QSize(1000, 600), true), QRect(115, 600 - 18 - 408, 770, 408));
+}
+
+// Laid over a review page, the dock takes these frames within the space under the toolbar, and
+// its handle closes it with a click, a long pull or a flick, resisting an upward pull.
+TEST(MeetingQuestionDock, TheHandleClosesOnAClickOrAPullAndSpringsBackOtherwise)
+{
+    DockBed b;
+    auto *toolbar = new QWidget;
+    toolbar->setFixedHeight(40);
+    MeetingReviewLayout page(toolbar, new QWidget, b.dock.get());
+    b.dock.release();   // the page owns it now
+    auto *dock = page.findChild<MeetingQuestionDock *>();
+    ASSERT_TRUE(dock);
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    dock->setTarget(target);
+    page.resize(900, 740);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QRect space = page.scrollArea()->geometry();
+    ASSERT_EQ(space.top(), 40);
+    EXPECT_EQ(dock->geometry(), MeetingQuestionDock::frameIn(space.size(), false).translated(space.topLeft()));
+    EXPECT_EQ(dock->height(), 54);
+
+    const QString key = QStringLiteral("M1");
+    b.store->present(key);
+    const QRect open = MeetingQuestionDock::frameIn(space.size(), true).translated(space.topLeft());
+    EXPECT_EQ(dock->geometry(), open);
+    QWidget *handle = dock->handle();
+    ASSERT_TRUE(handle && handle->isVisible());
+    EXPECT_EQ(handle->objectName(), QStringLiteral("meeting.chat.handle"));
+    EXPECT_EQ(handle->toolTip(), QStringLiteral("Close chat, or drag down to close"));
+
+    // The pointer's path in screen points, from the grip where the press began.
+    const QPoint grip = handle->rect().center();
+    const QPointF origin = handle->mapToGlobal(QPointF(grip));
+    const auto send = [&](QEvent::Type type, int dy) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const QPointF global = origin + QPointF(0, dy);
+        QMouseEvent event(type, handle->mapFromGlobal(global), global, button, held, {});
+        QApplication::sendEvent(handle, &event);
+    };
+
+    // Pulled up by 100 the panel rises 12; let go, it springs back and stays open.
+    send(QEvent::MouseButtonPress, 0);
+    send(QEvent::MouseMove, -100);
+    EXPECT_EQ(dock->geometry(), open.translated(0, -12));
+    send(QEvent::MouseButtonRelease, -100);
+    EXPECT_EQ(dock->geometry(), open);
+    EXPECT_TRUE(b.store->conversation(key).isPresented);
+
+    // A release past 75 points down closes it; so does a plain click.
+    const auto pull = [&](int dy) {
+        send(QEvent::MouseButtonPress, 0);
+        send(QEvent::MouseMove, dy);
+        const QRect dragged = dock->geometry();
+        QTest::qWait(150);  // held still before letting go: no flick
+        send(QEvent::MouseButtonRelease, dy);
+        return dragged;
+    };
+    EXPECT_EQ(pull(60), open.translated(0, 60));
+    EXPECT_TRUE(b.store->conversation(key).isPresented) << "a slow pull of 60 springs back";
+    EXPECT_EQ(dock->geometry(), open);
+    pull(80);
+    EXPECT_FALSE(b.store->conversation(key).isPresented);
+    EXPECT_EQ(dock->height(), 54);
+    b.store->present(key);
+    send(QEvent::MouseButtonPress, 0);
+    send(QEvent::MouseButtonRelease, 0);
+    EXPECT_FALSE(b.store->conversation(key).isPresented);
+
+    // A flick: moved less than 75 but heading past 150.
+    const struct {
+        double dy, predicted;
+        bool closes;
+    } releases[] = {{60, 100, false}, {60, 200, true}, {80, 80, true}, {-10, 400, false}, {0, 200, false}};
+    for (const auto &r : releases)
+        EXPECT_EQ(MeetingQuestionDock::dragCloses(r.dy, r.predicted), r.closes) << r.dy << " " << r.predicted;
+}
+
+// Escape, from any control inside the open dock, closes it and gives the keyboard back to the
+// launcher; the closed dock leaves Escape to others.
+TEST(MeetingQuestionDock, EscapeClosesTheOpenDockAndReturnsToTheLauncher)
+{
+    QWidget window;
+    DockBed b;
+    b.dock->setParent(&window);
+    b.dock->setGeometry(0, 0, 500, 420);
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    window.resize(500, 420);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QString key = QStringLiteral("M1");
+
+    QTest::keyClick(b.dock->launcher(), Qt::Key_Escape);
+    EXPECT_FALSE(b.store->conversation(key).isPresented);
+    b.dock->launcher()->setFocus();
+    QTest::keyClick(b.dock->launcher(), Qt::Key_Space);
+    ASSERT_TRUE(b.store->conversation(key).isPresented) << "the launcher opens from the keyboard";
+    EXPECT_EQ(QApplication::focusWidget(), b.dock->composer()) << "and the keyboard goes to the question";
+    b.dock->composer()->setPlainText(QStringLiteral("Draft"));
+    QTest::keyClick(b.dock->composer(), Qt::Key_Escape);
+    EXPECT_FALSE(b.store->conversation(key).isPresented);
+    EXPECT_EQ(QApplication::focusWidget(), b.dock->launcher());
+    EXPECT_EQ(b.store->conversation(key).draft, QStringLiteral("Draft")) << "closing keeps the draft";
+
+    // Closed, Escape is not the dock's: a window's own Escape still gets it.
+    int windowEscapes = 0;
+    auto *shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++windowEscapes; });
+    QTest::keyClick(b.dock->launcher(), Qt::Key_Escape);
+    EXPECT_EQ(windowEscapes, 1);
+    b.store->present(key);
+    b.dock->composer()->setFocus();
+    QTest::keyClick(b.dock->composer(), Qt::Key_Escape);
+    EXPECT_EQ(windowEscapes, 1) << "the open dock takes Escape first";
+    EXPECT_FALSE(b.store->conversation(key).isPresented);
 }

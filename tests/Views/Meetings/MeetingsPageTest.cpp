@@ -2,6 +2,7 @@
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/TitleRetitle.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Writing/AIActionsButton.h"
@@ -342,6 +343,122 @@ TEST(MeetingsPage, AMeetingShownWhileProcessingIsReadAgainWhenItsStatusChanges)
     EXPECT_TRUE(turns->item(0)->text().startsWith(QStringLiteral("You")));
 }
 
+// While the service works on a meeting its detail shows the stages as a checklist, following
+// the list's reports, and none once the meeting is complete.
+TEST(MeetingsPage, AMeetingBeingProcessedShowsItsStagesAsAChecklist)
+{
+    PageBed b;
+    const auto stage = [](const char *name, const char *state) {
+        StageOut r;
+        r.stage = StageName(QString::fromLatin1(name));
+        r.state = StageState(QString::fromLatin1(state));
+        return r;
+    };
+    MeetingOut processing = meeting(QStringLiteral("M1"), 800000000 - 600);
+    processing.status = MeetingStatus(QStringLiteral("queued"));
+    b.section->setMeetings({processing});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    b.fetches.back().second(content, nullptr);
+
+    auto *host = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.processing"));
+    ASSERT_TRUE(host);
+    const auto rowNames = [&] {
+        QStringList out;
+        for (const char *id : {"transcribe", "enhance", "write"})
+            if (auto *row = host->findChild<QWidget *>(QStringLiteral("ostrel.pipeline.") + QString::fromLatin1(id)))
+                out << row->accessibleName();
+        return out;
+    };
+    const auto *notice = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.notice"));
+    EXPECT_FALSE(host->isHidden());
+    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("Transcribing, in progress"), QStringLiteral("Writing notes, in progress"),
+                                       QStringLiteral("Finalizing, in progress")}));
+    EXPECT_TRUE(notice->isHidden()) << notice->text().toStdString();
+    const auto readyShown = [&] {
+        auto *ready = host->findChild<QLabel *>(QStringLiteral("ostrel.pipeline.transcriptReady"));
+        return ready && !ready->isHidden();
+    };
+    EXPECT_FALSE(readyShown()) << "no transcript yet";
+
+    // The list reports the next stage running; a transcript already there is said to be ready.
+    processing.status = MeetingStatus(QStringLiteral("processing"));
+    processing.stages = {stage("transcribe", "succeeded"), stage("enhance", "running")};
+    b.section->setMeetings({processing});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 2u) << "a new status reads the meeting again";
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
+    b.fetches.back().second(content, nullptr);
+    EXPECT_FALSE(host->isHidden());
+    EXPECT_TRUE(readyShown());
+    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("Transcribing, done"), QStringLiteral("Writing notes, in progress"),
+                                       QStringLiteral("Finalizing, in progress")}));
+    auto *running = host->findChild<QWidget *>(QStringLiteral("ostrel.pipeline.enhance"));
+    ASSERT_TRUE(running);
+    const auto visibleText = [](QWidget *row) {
+        for (QLabel *label : row->findChildren<QLabel *>())
+            if (!label->text().isEmpty() && !label->isHidden())
+                return label->text();
+        return QString();
+    };
+    EXPECT_EQ(visibleText(running), QStringLiteral("Writing notes…")) << "a running stage keeps its ellipsis";
+    QWidget *spinner = running->findChild<DelayedProgressView *>();
+    ASSERT_TRUE(spinner && !spinner->isHidden());
+
+    // The next stage: the rows change in place, the one still running keeps its spinner.
+    processing.stages = {stage("transcribe", "succeeded"), stage("enhance", "running"), stage("write", "running")};
+    b.section->setMeetings({processing});
+    QCoreApplication::processEvents();
+    if (b.fetches.size() > 2)
+        b.fetches.back().second(content, nullptr);
+    ASSERT_EQ(host->findChild<QWidget *>(QStringLiteral("ostrel.pipeline.enhance")), running);
+    ASSERT_EQ(running->findChild<DelayedProgressView *>(), spinner);
+    EXPECT_FALSE(spinner->isHidden());
+
+    const int before = int(b.fetches.size());
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 600)});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(int(b.fetches.size()), before + 1);
+    b.fetches.back().second(content, nullptr);
+    EXPECT_TRUE(host->isHidden());
+}
+
+// The reader of a transcript that was ready before the notes were written stays on the turn
+// they point at when processing ends: nothing above the transcript comes or goes.
+TEST(MeetingsPage, TheTranscriptStaysPutWhenProcessingEnds)
+{
+    PageBed b;
+    b.page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.page.get()));
+    MeetingOut processing = meeting(QStringLiteral("M1"), 800000000 - 600);
+    processing.status = MeetingStatus(QStringLiteral("processing"));
+    b.section->setMeetings({processing});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.transcript = QStringLiteral("**You** [0:01]: Hello\n\n**Ana** [0:05]: Hi there");
+    b.fetches.back().second(content, nullptr);
+    b.page->detail().setPane(MeetingDetailModel::Pane::transcript);
+    QCoreApplication::processEvents();
+    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    ASSERT_TRUE(turns && turns->isVisible() && turns->count() >= 2);
+    QCoreApplication::processEvents();
+    const QPoint at = turns->viewport()->mapTo(b.page.get(), turns->visualItemRect(turns->item(0)).center());
+
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 600)});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 2u);
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(turns->isVisible() && turns->count() >= 2);
+    EXPECT_EQ(turns->viewport()->mapTo(b.page.get(), turns->visualItemRect(turns->item(0)).center()), at);
+}
+
 TEST(MeetingsPage, RowCommandsArchiveExportAndDelete)
 {
     PageBed b;
@@ -530,6 +647,89 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     QCoreApplication::processEvents();
     EXPECT_TRUE(b.page->list()->isVisibleTo(b.page.get()));
     EXPECT_FALSE(timeline->isVisibleTo(b.page.get()));
+}
+
+// "Meetings only" in the list header's filter menu leaves availability entries out of the
+// upcoming events until it is turned off, or until the empty list's "Show all events" is
+// clicked; turning it on moves the selection off an entry it hides. The sort menu is only for
+// past and archived meetings, the filter menu never for the archive.
+TEST(MeetingsPage, MeetingsOnlyHidesAvailabilityEntriesUntilAllEventsAreAsked)
+{
+    PageBed b;
+    ReadCache cache(b.folder.path());
+    const double now = 800000000;
+    const auto storeOf = [&](const QByteArray &items) {
+        const QByteArray body = "{\"items\":[" + items + "],\"series\":[],\"sources\":[],\"connections\":[]}";
+        auto store = std::unique_ptr<UpcomingMeetingStore>(new UpcomingMeetingStore(
+            cache, [] { return QStringLiteral("https://one.example"); }, [now] { return Date(now); }, {}, {},
+            [body](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return body; }));
+        store->setOwner(QStringLiteral("U1"));
+        runTask(store->load());
+        return store;
+    };
+    const auto pageOver = [&](UpcomingMeetingStore &store) {
+        MeetingsPage::Services p;
+        p.now = [now] { return Date(now); };
+        p.chatArchive = &b.chats;
+        p.upcoming = &store;
+        b.page = std::make_unique<MeetingsPage>(*b.section, p);
+        MeetingsCollection upcoming;
+        upcoming.kind = MeetingsCollection::Kind::upcoming;
+        b.section->setMeetingCollection(upcoming, false);
+        QCoreApplication::processEvents();
+    };
+    const auto meetingsOnly = [&]() -> const Command & {
+        const auto &commands = b.page->filterMenu()->commands();
+        EXPECT_EQ(commands.size(), 1u);
+        return commands.front();
+    };
+
+    auto store = storeOf(browseItem(1, now + 3600, "") + "," + browseItem(2, now + 7200, R"(,"title":"OOO")"));
+    pageOver(*store);
+    auto *sort = b.page->findChild<DetailCommandMenu *>(QStringLiteral("meetings.list.sort"));
+    ASSERT_TRUE(sort);
+    EXPECT_TRUE(b.page->filterMenu()->isVisibleTo(b.page.get()));
+    EXPECT_FALSE(sort->isVisibleTo(b.page.get()));
+    EXPECT_EQ(b.page->filterMenu()->toolTip(), QStringLiteral("Meeting filters"));
+    EXPECT_EQ(meetingsOnly().title, QStringLiteral("Meetings only"));
+    EXPECT_EQ(meetingsOnly().subtitle, std::optional<QString>(QStringLiteral("Exclude all-day, OOO and WFH")));
+    EXPECT_TRUE(meetingsOnly().checked) << "a new window starts with Meetings only on";
+    EXPECT_FALSE(b.rowTexts().contains(QStringLiteral("OOO")));
+
+    meetingsOnly().action();
+    EXPECT_TRUE(b.page->showsAvailabilityEvents());
+    EXPECT_TRUE(b.rowTexts().contains(QStringLiteral("OOO"))) << b.rowTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(meetingsOnly().checked);
+    Q_EMIT b.page->list()->itemClicked(b.row(QStringLiteral("OOO")));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(b.state->meetingsPlace().upcoming);
+    const QString hidden = *b.state->meetingsPlace().upcoming;
+    meetingsOnly().action();
+    ASSERT_TRUE(b.state->meetingsPlace().upcoming);
+    EXPECT_NE(*b.state->meetingsPlace().upcoming, hidden) << "the selection left the hidden entry";
+    EXPECT_FALSE(b.rowTexts().contains(QStringLiteral("OOO")));
+
+    // Only availability entries: the empty list says why and offers them.
+    auto onlyMarkers = storeOf(browseItem(3, now + 3600, R"(,"title":"WFH")"));
+    pageOver(*onlyMarkers);
+    auto *empty = b.page->findChild<QLabel *>(QStringLiteral("meetings.list.empty"));
+    auto *showAll = b.page->findChild<QPushButton *>(QStringLiteral("meetings.list.empty.action"));
+    ASSERT_TRUE(empty && showAll);
+    EXPECT_TRUE(empty->text().startsWith(QStringLiteral("No upcoming meetings\nAll-day availability, OOO and WFH entries are hidden.")))
+        << empty->text().toStdString();
+    ASSERT_TRUE(showAll->isVisibleTo(b.page.get()));
+    EXPECT_EQ(showAll->text(), QStringLiteral("Show all events"));
+    showAll->click();
+    EXPECT_TRUE(b.page->showsAvailabilityEvents());
+    EXPECT_TRUE(b.rowTexts().contains(QStringLiteral("WFH")));
+    EXPECT_FALSE(showAll->isVisibleTo(b.page.get())) << "not offered once they show";
+
+    b.section->setMeetingCollection(MeetingsCollection{}, true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(b.page->filterMenu()->isVisibleTo(b.page.get()));
+    sort = b.page->findChild<DetailCommandMenu *>(QStringLiteral("meetings.list.sort"));
+    ASSERT_TRUE(sort);
+    EXPECT_TRUE(sort->isVisibleTo(b.page.get()));
 }
 
 // A series' timeline from its occurrence stores: months of the service's calendar beyond the

@@ -2,6 +2,7 @@
 // capture starts, a press with unsaved notes or after an account change does nothing, and the
 // agenda goes in only while the meeting lies ahead.
 
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Meetings/UpcomingPreparationNotes.h"
 #include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
@@ -19,6 +20,8 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -314,4 +317,83 @@ TEST(UpcomingMeetingDetail, NotesFromThisEventListTheOccurrencesMeetings)
         failureShown = failureShown || (label->text() == QStringLiteral("Couldn’t refresh this event’s notes. Try again.") &&
                                          label->isVisibleTo(&detail));
     EXPECT_TRUE(failureShown);
+}
+
+// The page's frame: "Back to Calendar" only for an event opened from the calendar, the consent
+// reminder under "Take notes" (which joins the call itself: no separate "Join"), the whole
+// stale notice, and the scroll place kept per event once its notes are there.
+TEST(UpcomingMeetingDetail, OffersTheWayBackTheConsentReminderAndKeepsItsPlacePerEvent)
+{
+    test::TempFolder folder;
+    const LocalMeetingPreparationStore local{folder.file(QStringLiteral("local-meeting-preparation")), QStringLiteral("https://ostrel.example")};
+    const std::optional<QString> account = QStringLiteral("user-1");
+    auto drafts = std::make_shared<MeetingPreparationDrafts>(MeetingPreparationDrafts::Repository{}, local, [account] { return account; });
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("scope-1")); });
+    const auto eventNamed = [](const char *id, bool joinLink) {
+        UpcomingEvent e;
+        e.localEventID = QString::fromLatin1(id);
+        e.title = QStringLiteral("Design review");
+        e.startsAt = kNow.addingSeconds(3600);
+        e.endsAt = e.startsAt.addingSeconds(1800);
+        if (joinLink)
+            e.rawJoinURL = QStringLiteral("https://zoom.us/j/123456789");
+        return e;
+    };
+    const UpcomingEvent fromCalendar = eventNamed("cal-1:a", true);
+    const UpcomingEvent other = eventNamed("cal-1:b", false);
+    int returns = 0;
+    UpcomingMeetingDetail::Actions actions;
+    actions.preparationDraft = [drafts](const UpcomingEvent &e) { return drafts->draft(e); };
+    actions.accountUserID = [account] { return account; };
+    actions.now = [] { return kNow; };
+    actions.canTakeNotes = [] { return true; };
+    actions.returnToCalendar = [&] { ++returns; };
+    actions.openedFromCalendar = [&](const UpcomingEvent &e) { return e.id() == fromCalendar.id(); };
+    UpcomingMeetingDetail detail(actions);
+    detail.resize(420, 140);
+    detail.QWidget::show();
+
+    const auto shownTo = [&](const char *name) {
+        auto *w = detail.findChild<QWidget *>(QString::fromLatin1(name));
+        return w && w->isVisibleTo(&detail);
+    };
+    detail.show(fromCalendar, true, kNow);
+    settle(detail.notes().draft());
+    ASSERT_TRUE(shownTo("ostrel.meeting.back-calendar"));
+    auto *back = detail.findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.back-calendar"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->toolTip(), QStringLiteral("Back to Calendar"));
+    back->click();
+    EXPECT_EQ(returns, 1);
+    EXPECT_TRUE(shownTo("ostrel.meeting.upcoming.consent"));
+    auto *saved = detail.findChild<QLabel *>(QStringLiteral("ostrel.meeting.upcoming.saved"));
+    ASSERT_TRUE(saved && saved->isVisibleTo(&detail));
+    EXPECT_EQ(saved->text(), QStringLiteral("Showing saved event details. Check Calendar for updates."));
+    QStringList buttons;
+    for (QPushButton *b : detail.findChildren<QPushButton *>())
+        if (b->isVisibleTo(&detail))
+            buttons << b->text();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Join and take notes"))) << buttons.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(buttons.contains(QStringLiteral("Join")));
+
+    // Scrolled down on one event, another starts at the top, and the first comes back where it was.
+    QScrollBar *bar = detail.scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 40) << "the page must be taller than its frame";
+    for (int i = 0; i < 3; ++i)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCoreApplication::processEvents();
+    const int place = bar->value();
+    ASSERT_GT(place, 0);
+    detail.show(other, false, kNow);
+    settle(detail.notes().draft());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shownTo("ostrel.meeting.back-calendar"));
+    EXPECT_FALSE(saved->isVisibleTo(&detail));
+    EXPECT_EQ(bar->value(), 0);
+    detail.show(fromCalendar, true, kNow);
+    settle(detail.notes().draft());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), place);
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }

@@ -1,0 +1,77 @@
+#include "Ostrel/Meetings/MeetingsStatusBlock.h"
+
+#include "Ostrel/Capture/MeetingSessionControl.h"
+
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using Kind = capture::MeetingSessionStatus::Kind;
+
+namespace {
+
+std::optional<capture::MeetingSessionStatus> statusOf(std::optional<Kind> kind)
+{
+    if (!kind)
+        return std::nullopt;
+    capture::MeetingSessionStatus status;
+    status.kind = *kind;
+    status.title = QStringLiteral("Weekly sync");
+    status.label = QStringLiteral("Preparing notes");
+    return status;
+}
+
+} // namespace
+
+// The sidebar shows the capture's status once it has ended (the toolbar shows it while it starts
+// and records), nothing for a ready meeting's control, and says when the service pauses captures.
+TEST(MeetingsStatusBlock, ShowsTheStatusOfAnEndedCaptureAndThePausedCaptures)
+{
+    using S = MeetingsStatusBlock::Shown;
+    const struct {
+        std::optional<Kind> kind;
+        bool allowed;
+        S shown;
+    } cases[] = {
+        {std::nullopt, true, {false, false, false}},
+        {Kind::starting, true, {false, false, false}},
+        {Kind::capture, true, {false, false, false}},
+        {Kind::preparation, true, {true, true, false}},
+        {Kind::failure, true, {true, true, false}},
+        {Kind::discarded, true, {true, true, false}},
+        {Kind::noConversation, true, {true, true, false}},
+        {Kind::ready, true, {true, false, false}},
+        {Kind::capture, false, {true, false, true}},
+        {std::nullopt, false, {true, false, true}},
+        {Kind::failure, false, {true, true, true}},
+    };
+    for (const auto &c : cases) {
+        const S s = MeetingsStatusBlock::shown(statusOf(c.kind), c.allowed);
+        EXPECT_EQ(s, c.shown) << (c.kind ? int(*c.kind) : -1) << " allowed " << c.allowed;
+    }
+
+    // The widget follows its source at each refresh.
+    std::optional<Kind> kind = Kind::capture;
+    bool allowed = true;
+    int settings = 0;
+    MeetingsStatusBlock::Source source;
+    source.status = [&] { return statusOf(kind); };
+    source.captureAndEditingAllowed = [&] { return allowed; };
+    source.actions.onSettings = [&] { ++settings; };
+    QWidget host;
+    auto *block = new MeetingsStatusBlock(source, &host);
+    host.show();
+    EXPECT_FALSE(block->isVisible());
+    kind = Kind::failure;
+    block->refresh();
+    EXPECT_TRUE(block->isVisible());
+    EXPECT_TRUE(block->control()->isVisible());
+    EXPECT_FALSE(block->pausedNotice()->isVisible());
+    allowed = false;
+    kind = std::nullopt;
+    block->refresh();
+    EXPECT_TRUE(block->pausedNotice()->isVisible());
+    EXPECT_EQ(block->pausedNotice()->text(), QStringLiteral("New captures are temporarily paused."));
+    EXPECT_FALSE(block->control()->isVisible());
+}

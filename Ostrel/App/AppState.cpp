@@ -318,10 +318,12 @@ QCoro::Task<> AppState::launchCaptureSession(Uuid requestID, std::optional<QStri
             try {
                 std::rethrow_exception(unresolved);
             } catch (const CaptureSelectionUnavailable &) {
+                // The meeting is gone: the message above says so.
             } catch (const std::exception &e) {
                 if (const QString described = QString::fromUtf8(e.what()); !described.isEmpty())
                     message = described;
             } catch (...) {
+                // Not a std::exception: the generic message above stands.
             }
             setPhase(AppPhase::error(PipelineStage::transcribe, message));
         }
@@ -413,6 +415,7 @@ QCoro::Task<> AppState::launchCaptureSession(Uuid requestID, std::optional<QStri
                 if (const QString described = QString::fromUtf8(e.what()); !described.isEmpty())
                     message = described;
             } catch (...) {
+                // Not a std::exception: the generic message above stands.
             }
             co_await tearDown();
             if (!self)
@@ -643,6 +646,8 @@ void AppState::openSystemAudioGap()
     try {
         m_backend.jobs->save(job);
     } catch (...) {
+        // The gap stays in the active job and is written with the job's next save.
+        qCCritical(Log::audio()) << "job record not saved at a system audio gap";
     }
     qCCritical(Log::audio()) << "system audio gap opened at" << lostAt;
 }
@@ -660,6 +665,8 @@ void AppState::closeSystemAudioGap()
     try {
         m_backend.jobs->save(job);
     } catch (...) {
+        // The gap stays in the active job and is written with the job's next save.
+        qCCritical(Log::audio()) << "job record not saved at a system audio gap";
     }
     qCCritical(Log::audio()) << "system audio gap closed at" << restoredAt;
 }

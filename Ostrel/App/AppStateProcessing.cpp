@@ -27,6 +27,7 @@ int httpStatus(std::exception_ptr error)
     } catch (const ServerError &e) {
         return e.kind() == ServerError::Kind::http ? e.status() : 0;
     } catch (...) {
+        // Any other failure has no HTTP status.
     }
     return 0;
 }
@@ -40,6 +41,7 @@ QString describe(std::exception_ptr error)
     } catch (const std::exception &e) {
         return FriendlyError::localizedDescription(e);
     } catch (...) {
+        // Not a std::exception: nothing to describe.
     }
     return {};
 }
@@ -59,6 +61,8 @@ void AppState::recordOutcome(const QString &jobID, CaptureOutcome outcome, std::
     try {
         m_backend.jobs->save(*job);
     } catch (...) {
+        // The outcome is still shown from `lastJob`; a restart finds the job as it was last written.
+        qCCritical(Log::pipeline()) << "job record not saved with its outcome";
     }
     assignAlways(m_lastJob, job, "lastJob");
 }

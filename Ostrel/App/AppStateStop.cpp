@@ -102,6 +102,8 @@ void AppState::endRecordingSession(std::shared_ptr<RecordingSession> session, bo
     try {
         m_backend.jobs->save(job);
     } catch (...) {
+        // Processing goes on from the job in memory; the audio files are already on disk.
+        qCCritical(Log::audio()) << "job record not saved when the recording stopped";
     }
     assignAlways(m_lastJob, std::optional<Job>(job), "lastJob");
     setPhase(AppPhase::processing(PipelineStage::transcribe));
@@ -260,6 +262,8 @@ void AppState::recordPauseSpans()
     try {
         m_backend.jobs->save(job);
     } catch (...) {
+        // The spans stay in the active job and are written again when the recording stops.
+        qCCritical(Log::audio()) << "job record not saved with its pause spans";
     }
 }
 
@@ -474,6 +478,8 @@ QCoro::Task<> AppState::discardTaskBody(Uuid discard, std::shared_ptr<AppTask> t
         try {
             m_backend.jobs->save(job);
         } catch (...) {
+            // The failure is still shown below; only the record on disk misses it.
+            qCCritical(Log::pipeline()) << "job record not saved with its failure";
         }
         assignAlways(m_lastJob, std::optional<Job>(job), "lastJob");
         setPhase(AppPhase::error(PipelineStage::transcribe, text));

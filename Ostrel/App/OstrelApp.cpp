@@ -866,6 +866,7 @@ WindowContent *OstrelApp::makeShell()
             try {
                 co_await ServerClient().saveAppOrder(std::move(ids));
             } catch (const std::exception &) {
+                // Kept in the user defaults; sent again with the next drag.
             }
         }(order);
     };

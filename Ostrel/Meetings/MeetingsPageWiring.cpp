@@ -304,7 +304,7 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
     };
     s.observe = [alive](QObject *context, std::function<void()> changed) {
         if (alive)
-            QObject::connect(alive.data(), &AppState::stateChanged, context, [changed = std::move(changed)](const char *) { changed(); });
+            QObject::connect(alive.data(), &AppState::stateChanged, context, [changed = std::move(changed)] { changed(); });
     };
     s.processing = [alive] {
         MeetingProcessing::Input input;

@@ -123,6 +123,7 @@ void Store::writeTransaction(const std::function<void()> &work)
         try {
             exec(QStringLiteral("ROLLBACK"));
         } catch (const StoreError &) {
+            // the work's own failure, rethrown below, is what the caller needs
         }
         throw;
     }

@@ -90,13 +90,13 @@ AppState::AppState(CaptureBackend backend, CaptureNeighbours neighbours, std::sh
 
 AppState::~AppState() { *m_alive = false; }
 
-void AppState::setPhase(const AppPhase &value) { assign(m_phase, value, "phase"); }
-void AppState::setIsStarting(bool value) { assign(m_isStarting, value, "isStarting"); }
-void AppState::setStartingRequest(const std::optional<Uuid> &value) { assign(m_startingRequest, value, "startingRequest"); }
-void AppState::setMeetingStatusAcknowledged(bool value) { assign(m_meetingStatusAcknowledged, value, "meetingStatusAcknowledged"); }
-void AppState::setShowSettings(bool value) { assign(m_showSettings, value, "showSettings"); }
-void AppState::setSettingsCategory(std::optional<SettingsCategory> value) { assign(m_settingsCategory, value, "settingsCategory"); }
-void AppState::setSettingsRevealRequest(const std::optional<SettingsRevealRequest> &value) { assign(m_settingsRevealRequest, value, "settingsRevealRequest"); }
+void AppState::setPhase(const AppPhase &value) { assign(m_phase, value, &AppState::processingChanged); }
+void AppState::setIsStarting(bool value) { assign(m_isStarting, value, &AppState::isStartingChanged); }
+void AppState::setStartingRequest(const std::optional<Uuid> &value) { assign(m_startingRequest, value, &AppState::captureChanged); }
+void AppState::setMeetingStatusAcknowledged(bool value) { assign(m_meetingStatusAcknowledged, value, &AppState::captureChanged); }
+void AppState::setShowSettings(bool value) { assign(m_showSettings, value, &AppState::showSettingsChanged); }
+void AppState::setSettingsCategory(std::optional<SettingsCategory> value) { assign(m_settingsCategory, value, &AppState::settingsCategoryChanged); }
+void AppState::setSettingsRevealRequest(const std::optional<SettingsRevealRequest> &value) { assign(m_settingsRevealRequest, value, &AppState::settingsRevealRequestChanged); }
 
 void AppState::openSettings(SettingsDestination destination)
 {
@@ -107,16 +107,16 @@ void AppState::openSettings(SettingsDestination destination)
         m_n.bringWindowForward();
     setSettingsRevealRequest(SettingsRevealRequest::make(destination));
 }
-void AppState::setShowTasks(bool value) { assign(m_showTasks, value, "showTasks"); }
+void AppState::setShowTasks(bool value) { assign(m_showTasks, value, &AppState::showTasksChanged); }
 void AppState::setCalendarFollowUpRequest(const std::optional<calendar::CalendarFollowUpContext> &value)
 {
-    assign(m_calendarFollowUpRequest, value, "calendarFollowUpRequest");
+    assign(m_calendarFollowUpRequest, value, &AppState::calendarFollowUpRequestChanged);
 }
-void AppState::setRevealTask(const std::optional<TaskReveal> &value) { assign(m_revealTask, value, "revealTask"); }
-void AppState::setRevealMeetingID(const std::optional<QString> &value) { assign(m_revealMeetingID, value, "revealMeetingID"); }
-void AppState::setActiveMeetingTitle(const std::optional<QString> &value) { assign(m_activeMeetingTitle, value, "activeMeetingTitle"); }
-void AppState::setCaptureWarning(const std::optional<QString> &value) { assign(m_captureWarning, value, "captureWarning"); }
-void AppState::setCaptureResetting(bool value) { assign(m_captureResetting, value, "captureResetting"); }
+void AppState::setRevealTask(const std::optional<TaskReveal> &value) { assign(m_revealTask, value, &AppState::revealTaskChanged); }
+void AppState::setRevealMeetingID(const std::optional<QString> &value) { assign(m_revealMeetingID, value, &AppState::revealMeetingIDChanged); }
+void AppState::setActiveMeetingTitle(const std::optional<QString> &value) { assign(m_activeMeetingTitle, value, &AppState::captureChanged); }
+void AppState::setCaptureWarning(const std::optional<QString> &value) { assign(m_captureWarning, value, &AppState::captureChanged); }
+void AppState::setCaptureResetting(bool value) { assign(m_captureResetting, value, &AppState::captureChanged); }
 
 Date AppState::now() const { return m_n.now ? m_n.now() : Date::now(); }
 
@@ -218,7 +218,7 @@ void AppState::bootstrap()
     if (m_bootstrapped)
         return;
     m_bootstrapped = true;
-    Q_EMIT stateChanged("bootstrapped");
+    notify(&AppState::bootstrappedChanged);
 }
 
 void AppState::clearCaptureNotifications(bool includeMeetingEnded, bool includeStillRecording)
@@ -273,10 +273,10 @@ void AppState::startCapture(std::optional<QString> calendarEventID, bool manual,
     setStartingRequest(requestID);
     setIsStarting(true);
     setMeetingStatusAcknowledged(false);
-    assignAlways(m_lastJob, std::optional<Job>(), "lastJob");
+    assignAlways(m_lastJob, std::optional<Job>(), &AppState::jobsChanged);
     setActiveMeetingTitle(std::nullopt);
-    assign(m_serverStages, {}, "serverStages");
-    assign(m_processingQueued, false, "processingQueued");
+    assign(m_serverStages, {}, &AppState::processingChanged);
+    assign(m_processingQueued, false, &AppState::processingChanged);
     setPhase(AppPhase::idle());
     clearCaptureNotifications(false, false);
     QPointer<AppState> self(this);
@@ -318,10 +318,12 @@ QCoro::Task<> AppState::launchCaptureSession(Uuid requestID, std::optional<QStri
             try {
                 std::rethrow_exception(unresolved);
             } catch (const CaptureSelectionUnavailable &) {
+                // The meeting is gone: the message above says so.
             } catch (const std::exception &e) {
                 if (const QString described = QString::fromUtf8(e.what()); !described.isEmpty())
                     message = described;
             } catch (...) {
+                // Not a std::exception: the generic message above stands.
             }
             setPhase(AppPhase::error(PipelineStage::transcribe, message));
         }
@@ -367,8 +369,8 @@ QCoro::Task<> AppState::launchCaptureSession(Uuid requestID, std::optional<QStri
         job.liveCaptureID = Uuid::random();
         m_backend.jobs->save(job);
         auto live = m_backend.makeLiveTranscript();
-        assignAlways(m_liveTranscriptState, live, "liveTranscriptState");
-        assignAlways(m_lastJob, std::optional<Job>(job), "lastJob");
+        assignAlways(m_liveTranscriptState, live, &AppState::captureChanged);
+        assignAlways(m_lastJob, std::optional<Job>(job), &AppState::jobsChanged);
         setCaptureWarning(std::nullopt);
         session = m_backend.makeSession(job, live);
         installSessionCallbacks(*session, requestID, job.id, barrier);
@@ -413,14 +415,15 @@ QCoro::Task<> AppState::launchCaptureSession(Uuid requestID, std::optional<QStri
                 if (const QString described = QString::fromUtf8(e.what()); !described.isEmpty())
                     message = described;
             } catch (...) {
+                // Not a std::exception: the generic message above stands.
             }
             co_await tearDown();
             if (!self)
                 co_return;
         }
         removeCreatedJob();
-        assignAlways(m_lastJob, std::optional<Job>(), "lastJob");
-        assignAlways(m_liveTranscriptState, std::shared_ptr<LiveTranscriptState>(), "liveTranscriptState");
+        assignAlways(m_lastJob, std::optional<Job>(), &AppState::jobsChanged);
+        assignAlways(m_liveTranscriptState, std::shared_ptr<LiveTranscriptState>(), &AppState::captureChanged);
         setPhase(AppPhase::error(PipelineStage::transcribe, message));
         finishStartRequest(requestID);
         co_return;
@@ -431,12 +434,12 @@ QCoro::Task<> AppState::launchCaptureSession(Uuid requestID, std::optional<QStri
     }
     job = session->job;
     barrier->active = true;
-    assignAlways(m_session, session, "session");
-    assignAlways(m_activeJob, std::optional<Job>(job), "activeJob");
-    assign(m_captureClock, std::optional<CaptureClock>(CaptureClock{now(), {}}), "captureClock");
-    assign(m_activeMeetingScheduledEnd, selection.scheduledEndAt, "activeMeetingScheduledEnd");
-    assign(m_isPaused, false, "isPaused");
-    assign(m_autoStopArmed, false, "autoStopArmed");
+    assignAlways(m_session, session, &AppState::captureChanged);
+    assignAlways(m_activeJob, std::optional<Job>(job), &AppState::jobsChanged);
+    assign(m_captureClock, std::optional<CaptureClock>(CaptureClock{now(), {}}), &AppState::captureChanged);
+    assign(m_activeMeetingScheduledEnd, selection.scheduledEndAt, &AppState::captureChanged);
+    assign(m_isPaused, false, &AppState::pausedChanged);
+    assign(m_autoStopArmed, false, &AppState::autoStopArmedChanged);
     if (m_n.beginAutoStopMonitoring)
         m_n.beginAutoStopMonitoring(manual && selection.selection != QLatin1String("selected"));
     setActiveMeetingTitle(job.title.value_or(S::Meeting::untitledMeeting()));
@@ -639,10 +642,12 @@ void AppState::openSystemAudioGap()
     const double lostAt = captureTime(now());
     gaps.push_back({lostAt, std::nullopt});
     job.systemAudioGaps = gaps;
-    assignAlways(m_activeJob, std::optional<Job>(job), "activeJob");
+    assignAlways(m_activeJob, std::optional<Job>(job), &AppState::jobsChanged);
     try {
         m_backend.jobs->save(job);
     } catch (...) {
+        // The gap stays in the active job and is written with the job's next save.
+        qCCritical(Log::audio()) << "job record not saved at a system audio gap";
     }
     qCCritical(Log::audio()) << "system audio gap opened at" << lostAt;
 }
@@ -656,10 +661,12 @@ void AppState::closeSystemAudioGap()
     auto &gap = job.systemAudioGaps->back();
     gap.restoredAt = std::max(captureTime(now()), gap.lostAt);
     const double restoredAt = *gap.restoredAt;
-    assignAlways(m_activeJob, std::optional<Job>(job), "activeJob");
+    assignAlways(m_activeJob, std::optional<Job>(job), &AppState::jobsChanged);
     try {
         m_backend.jobs->save(job);
     } catch (...) {
+        // The gap stays in the active job and is written with the job's next save.
+        qCCritical(Log::audio()) << "job record not saved at a system audio gap";
     }
     qCCritical(Log::audio()) << "system audio gap closed at" << restoredAt;
 }

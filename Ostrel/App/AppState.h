@@ -46,8 +46,8 @@ using ostrel::SettingsRevealRequest;
 
 // The central state of the running program: the settings and reveal requests the window reads,
 // and the whole life of a meeting recording from the start request to the processed meeting.
-// Main thread only. Every setter notifies (stateChanged with the property's name) only on a
-// real change; the session, the live transcript and the two jobs notify on every assignment.
+// Main thread only. Every setter notifies only on a real change (the session, the live
+// transcript and the two jobs on every assignment): first its group's signal, then stateChanged.
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -202,14 +202,39 @@ public:
     static constexpr double kPollInterval = 5;
 
 Q_SIGNALS:
-    void stateChanged(const char *property);
+    // Any of the state below changed.
+    void stateChanged();
+    // The window's one-shot requests, each taken (and cleared) by its own reader.
+    void showSettingsChanged();
+    void settingsCategoryChanged();
+    void settingsRevealRequestChanged();
+    void showTasksChanged();
+    void revealTaskChanged();
+    void revealMeetingIDChanged();
+    void calendarFollowUpRequestChanged();
+    // The life of a recording: the phase and the service's processing of it; the two jobs; the
+    // start, pause and auto-stop flags; the rest of the capture (session, clock, transitions,
+    // warning, the starting request); the one-time start-up.
+    void processingChanged();
+    void jobsChanged();
+    void isStartingChanged();
+    void pausedChanged();
+    void autoStopArmedChanged();
+    void captureChanged();
+    void bootstrappedChanged();
     // The notification of a discarded meeting, with its service id when it had one.
     void meetingDiscarded(const std::optional<QString> &serverMeetingID);
 
 private:
     friend class AppStateTestAccess;
-    template <typename T> void assign(T &member, const T &value, const char *name);
-    template <typename T> void assignAlways(T &member, const T &value, const char *name);
+    using Notify = void (AppState::*)();
+    template <typename T> void assign(T &member, const T &value, Notify group);
+    template <typename T> void assignAlways(T &member, const T &value, Notify group);
+    void notify(Notify group)
+    {
+        (this->*group)();
+        Q_EMIT stateChanged();
+    }
 
     void startCapture(std::optional<QString> calendarEventID, bool manual, std::optional<UpcomingEvent> event);
     QCoro::Task<> launchCaptureSession(Uuid requestID, std::optional<QString> calendarEventID, bool manual,
@@ -305,18 +330,18 @@ private:
     calendar::DesktopCalendarService *m_desktopCalendars = nullptr;
 };
 
-template <typename T> inline void AppState::assign(T &member, const T &value, const char *name)
+template <typename T> inline void AppState::assign(T &member, const T &value, Notify group)
 {
     if (member == value)
         return;
     member = value;
-    Q_EMIT stateChanged(name);
+    notify(group);
 }
 
-template <typename T> inline void AppState::assignAlways(T &member, const T &value, const char *name)
+template <typename T> inline void AppState::assignAlways(T &member, const T &value, Notify group)
 {
     member = value;
-    Q_EMIT stateChanged(name);
+    notify(group);
 }
 
 // One start's shared flags: a failure during the start, and whether the session was published.

@@ -27,6 +27,7 @@ int httpStatus(std::exception_ptr error)
     } catch (const ServerError &e) {
         return e.kind() == ServerError::Kind::http ? e.status() : 0;
     } catch (...) {
+        // Any other failure has no HTTP status.
     }
     return 0;
 }
@@ -40,6 +41,7 @@ QString describe(std::exception_ptr error)
     } catch (const std::exception &e) {
         return FriendlyError::localizedDescription(e);
     } catch (...) {
+        // Not a std::exception: nothing to describe.
     }
     return {};
 }
@@ -59,8 +61,10 @@ void AppState::recordOutcome(const QString &jobID, CaptureOutcome outcome, std::
     try {
         m_backend.jobs->save(*job);
     } catch (...) {
+        // The outcome is still shown from `lastJob`; a restart finds the job as it was last written.
+        qCCritical(Log::pipeline()) << "job record not saved with its outcome";
     }
-    assignAlways(m_lastJob, job, "lastJob");
+    assignAlways(m_lastJob, job, &AppState::jobsChanged);
 }
 
 void AppState::startPipeline(const Job &job)
@@ -81,7 +85,7 @@ void AppState::startPipeline(const Job &job)
             co_await self->processingTaskBody(t, run, job);
     });
     if (!task->isFinished())
-        assign(m_pipelineTask, task, "pipelineTask");
+        assign(m_pipelineTask, task, &AppState::processingChanged);
 }
 
 QCoro::Task<> AppState::processingTaskBody(std::shared_ptr<AppTask> task, std::optional<Uuid> run, Job job)
@@ -121,8 +125,8 @@ QCoro::Task<> AppState::processingTaskBody(std::shared_ptr<AppTask> task, std::o
             }
             continue;
         }
-        assign(m_serverStages, meeting->stages, "serverStages");
-        assign(m_processingQueued, meeting->status == QLatin1String("queued"), "processingQueued");
+        assign(m_serverStages, meeting->stages, &AppState::processingChanged);
+        assign(m_processingQueued, meeting->status == QLatin1String("queued"), &AppState::processingChanged);
         for (const auto &stage : meeting->stages)
             if (stage.state == QLatin1String("running")) {
                 setPhase(AppPhase::processing(pipelineStageNamed(stage.stage)));
@@ -182,13 +186,13 @@ void AppState::reprocessJob(const QString &jobID)
         return;
     setMeetingStatusAcknowledged(false);
     setActiveMeetingTitle(job->title);
-    assignAlways(m_lastJob, job, "lastJob");
+    assignAlways(m_lastJob, job, &AppState::jobsChanged);
     if (job->discardRequested == true) {
         discardCapture(MeetingDiscardReason::requested);
         return;
     }
     const Uuid run = Uuid::random();
-    assign(m_pipelineRequest, std::optional<Uuid>(run), "pipelineRequest");
+    assign(m_pipelineRequest, std::optional<Uuid>(run), &AppState::processingChanged);
     if (!job->liveCaptureID || !job->serverMeetingID || job->outcome == CaptureOutcome::noConversation)
         return;
     setPhase(AppPhase::processing(job->failedStage.value_or(PipelineStage::transcribe)));
@@ -199,7 +203,7 @@ void AppState::reprocessJob(const QString &jobID)
             co_await self->reprocessTaskBody(t, run, captured);
     });
     if (!task->isFinished())
-        assign(m_pipelineTask, task, "pipelineTask");
+        assign(m_pipelineTask, task, &AppState::processingChanged);
 }
 
 QCoro::Task<> AppState::reprocessTaskBody(std::shared_ptr<AppTask>, std::optional<Uuid> run, Job job)
@@ -345,20 +349,20 @@ QCoro::Task<> AppState::resetForAccountChange()
         m_upcomingMeetings->setOwner(std::nullopt);
     if (m_meetingHistory)
         m_meetingHistory->show(std::nullopt, std::nullopt, std::nullopt);
-    assign(m_captureDiscardRequest, std::optional<Uuid>(), "captureDiscardRequest");
+    assign(m_captureDiscardRequest, std::optional<Uuid>(), &AppState::captureChanged);
     if (m_captureDiscardTask) {
         m_captureDiscardTask->cancel();
-        assign(m_captureDiscardTask, std::shared_ptr<AppTask>(), "captureDiscardTask");
+        assign(m_captureDiscardTask, std::shared_ptr<AppTask>(), &AppState::captureChanged);
     }
     setCaptureResetting(true);
     if (m_pipelineTask)
         m_pipelineTask->cancel();
-    assign(m_pipelineRequest, std::optional<Uuid>(), "pipelineRequest");
+    assign(m_pipelineRequest, std::optional<Uuid>(), &AppState::processingChanged);
     if (m_n.resetConsent)
         m_n.resetConsent();
     setStartingRequest(std::nullopt);
     setIsStarting(false);
-    assignAlways(m_lastJob, std::optional<Job>(), "lastJob");
+    assignAlways(m_lastJob, std::optional<Job>(), &AppState::jobsChanged);
     setPhase(AppPhase::idle());
     setActiveMeetingTitle(std::nullopt);
 
@@ -374,25 +378,25 @@ QCoro::Task<> AppState::resetForAccountChange()
             if (session->hasLive())
                 co_await session->cancelLive(true);
             if (self)
-                assignAlways(m_session, std::shared_ptr<RecordingSession>(), "session");
+                assignAlways(m_session, std::shared_ptr<RecordingSession>(), &AppState::captureChanged);
         }
     if (self)
         if (auto finishing = m_finishingCapture) {
             if (finishing->hasLive())
                 co_await finishing->cancelLive(true);
             if (self)
-                assignAlways(m_finishingCapture, std::shared_ptr<RecordingSession>(), "finishingCapture");
+                assignAlways(m_finishingCapture, std::shared_ptr<RecordingSession>(), &AppState::captureChanged);
         }
     if (self) {
-        assignAlways(m_liveTranscriptState, std::shared_ptr<LiveTranscriptState>(), "liveTranscriptState");
+        assignAlways(m_liveTranscriptState, std::shared_ptr<LiveTranscriptState>(), &AppState::captureChanged);
         if (m_pipelineTask)
             m_pipelineTask->cancel();
-        assign(m_pipelineRequest, std::optional<Uuid>(), "pipelineRequest");
-        assignAlways(m_activeJob, std::optional<Job>(), "activeJob");
-        assign(m_captureClock, std::optional<CaptureClock>(), "captureClock");
-        assign(m_pendingCaptureStop, std::optional<bool>(), "pendingCaptureStop");
+        assign(m_pipelineRequest, std::optional<Uuid>(), &AppState::processingChanged);
+        assignAlways(m_activeJob, std::optional<Job>(), &AppState::jobsChanged);
+        assign(m_captureClock, std::optional<CaptureClock>(), &AppState::captureChanged);
+        assign(m_pendingCaptureStop, std::optional<bool>(), &AppState::captureChanged);
         if (m_autoStopArmed) {
-            assign(m_autoStopArmed, false, "autoStopArmed");
+            assign(m_autoStopArmed, false, &AppState::autoStopArmedChanged);
             clearCaptureNotifications(true, false);
         }
         if (m_n.stopCallDetection)

@@ -19,12 +19,12 @@ void AppState::stopCapture(bool)
     if (!m_session || m_captureResetting)
         return;
     if (m_captureTransition) {
-        assign(m_pendingCaptureStop, std::optional<bool>(true), "pendingCaptureStop");
+        assign(m_pendingCaptureStop, std::optional<bool>(true), &AppState::captureChanged);
         return;
     }
     if (discardIfTooShort(now()))
         return;
-    assign(m_captureTransition, true, "captureTransition");
+    assign(m_captureTransition, true, &AppState::captureChanged);
     auto session = m_session;
     QPointer<AppState> self(this);
     auto task = AppTask::start([self, session](std::shared_ptr<AppTask>) -> QCoro::Task<> {
@@ -32,7 +32,7 @@ void AppState::stopCapture(bool)
             co_await self->stopTaskBody(session);
     });
     if (!task->isFinished())
-        assign(m_captureStopTask, task, "captureStopTask");
+        assign(m_captureStopTask, task, &AppState::captureChanged);
 }
 
 bool AppState::discardIfTooShort(Date stoppedAt)
@@ -56,12 +56,12 @@ QCoro::Task<> AppState::stopTaskBody(std::shared_ptr<RecordingSession> session)
     if (!self)
         co_return;
     if (m_captureResetting)
-        assignAlways(m_session, std::shared_ptr<RecordingSession>(), "session");
+        assignAlways(m_session, std::shared_ptr<RecordingSession>(), &AppState::captureChanged);
     else
         endRecordingSession(session, true);
-    assign(m_captureTransition, false, "captureTransition");
-    assign(m_captureStopTask, std::shared_ptr<AppTask>(), "captureStopTask");
-    assign(m_pendingCaptureStop, std::optional<bool>(), "pendingCaptureStop");
+    assign(m_captureTransition, false, &AppState::captureChanged);
+    assign(m_captureStopTask, std::shared_ptr<AppTask>(), &AppState::captureChanged);
+    assign(m_pendingCaptureStop, std::optional<bool>(), &AppState::captureChanged);
 }
 
 void AppState::endRecordingSession(std::shared_ptr<RecordingSession> session, bool startProcessing)
@@ -69,18 +69,18 @@ void AppState::endRecordingSession(std::shared_ptr<RecordingSession> session, bo
     if (m_n.track)
         m_n.track(QStringLiteral("capture_stopped"));
     const bool armed = m_autoStopArmed;
-    assign(m_autoStopArmed, false, "autoStopArmed");
+    assign(m_autoStopArmed, false, &AppState::autoStopArmedChanged);
     if (armed && m_n.removeNotifications)
         m_n.removeNotifications(QStringLiteral("meeting-ended"));
     clearCaptureNotifications(false, true);
     if (m_n.stopCallDetection)
         m_n.stopCallDetection();
-    assignAlways(m_session, std::shared_ptr<RecordingSession>(), "session");
+    assignAlways(m_session, std::shared_ptr<RecordingSession>(), &AppState::captureChanged);
     const Date at = now();
     if (m_captureClock && m_captureClock->isPaused()) {
         CaptureClock clock = *m_captureClock;
         clock.resume(at);
-        assign(m_captureClock, std::optional<CaptureClock>(clock), "captureClock");
+        assign(m_captureClock, std::optional<CaptureClock>(clock), &AppState::captureChanged);
     }
     Job job = m_activeJob ? *m_activeJob : session->job;
     job.endedAt = at;
@@ -95,17 +95,19 @@ void AppState::endRecordingSession(std::shared_ptr<RecordingSession> session, bo
         job.hadSystemAudio = false;
     }
     job.pauseSpans = m_captureClock ? m_captureClock->spans : std::vector<PauseSpan>{};
-    assignAlways(m_activeJob, std::optional<Job>(), "activeJob");
-    assign(m_captureClock, std::optional<CaptureClock>(), "captureClock");
-    assign(m_activeMeetingScheduledEnd, std::optional<Date>(), "activeMeetingScheduledEnd");
-    assign(m_isPaused, false, "isPaused");
+    assignAlways(m_activeJob, std::optional<Job>(), &AppState::jobsChanged);
+    assign(m_captureClock, std::optional<CaptureClock>(), &AppState::captureChanged);
+    assign(m_activeMeetingScheduledEnd, std::optional<Date>(), &AppState::captureChanged);
+    assign(m_isPaused, false, &AppState::pausedChanged);
     try {
         m_backend.jobs->save(job);
     } catch (...) {
+        // Processing goes on from the job in memory; the audio files are already on disk.
+        qCCritical(Log::audio()) << "job record not saved when the recording stopped";
     }
-    assignAlways(m_lastJob, std::optional<Job>(job), "lastJob");
+    assignAlways(m_lastJob, std::optional<Job>(job), &AppState::jobsChanged);
     setPhase(AppPhase::processing(PipelineStage::transcribe));
-    assignAlways(m_finishingCapture, session, "finishingCapture");
+    assignAlways(m_finishingCapture, session, &AppState::captureChanged);
     QPointer<AppState> self(this);
     auto task = AppTask::start([self, session, startProcessing, job](std::shared_ptr<AppTask> t) -> QCoro::Task<> {
         if (self)
@@ -113,7 +115,7 @@ void AppState::endRecordingSession(std::shared_ptr<RecordingSession> session, bo
     });
     // A finishing step that ended at once may already have started the processing task.
     if (!task->isFinished())
-        assign(m_pipelineTask, task, "pipelineTask");
+        assign(m_pipelineTask, task, &AppState::processingChanged);
 }
 
 QCoro::Task<> AppState::finishingTaskBody(std::shared_ptr<AppTask> task, std::shared_ptr<RecordingSession> session,
@@ -127,7 +129,7 @@ QCoro::Task<> AppState::finishingTaskBody(std::shared_ptr<AppTask> task, std::sh
         co_return;
     const auto release = [&] {
         if (m_finishingCapture == session)
-            assignAlways(m_finishingCapture, std::shared_ptr<RecordingSession>(), "finishingCapture");
+            assignAlways(m_finishingCapture, std::shared_ptr<RecordingSession>(), &AppState::captureChanged);
     };
     if (task->isCancelled() || m_captureResetting) {
         release();
@@ -161,7 +163,7 @@ void AppState::resumeCapture()
 
 void AppState::startTransition(bool pause)
 {
-    assign(m_captureTransition, true, "captureTransition");
+    assign(m_captureTransition, true, &AppState::captureChanged);
     auto session = m_session;
     QPointer<AppState> self(this);
     auto task = AppTask::start([self, session, pause](std::shared_ptr<AppTask>) -> QCoro::Task<> {
@@ -181,7 +183,7 @@ void AppState::startTransition(bool pause)
         if (failed) {
             // A capture that cannot pause or resume cannot go on: it is stopped right after.
             self->setCaptureWarning(S::App::thisMeetingCouldntContinueCheck());
-            self->assign(self->m_pendingCaptureStop, std::optional<bool>(true), "pendingCaptureStop");
+            self->assign(self->m_pendingCaptureStop, std::optional<bool>(true), &AppState::captureChanged);
             self->endCaptureTransition();
         } else if (pause) {
             self->pauseTransition();
@@ -190,20 +192,20 @@ void AppState::startTransition(bool pause)
         }
     });
     if (!task->isFinished())
-        assign(m_captureTransitionTask, task, "captureTransitionTask");
+        assign(m_captureTransitionTask, task, &AppState::captureChanged);
 }
 
 void AppState::pauseTransition()
 {
-    assign(m_isPaused, true, "isPaused");
+    assign(m_isPaused, true, &AppState::pausedChanged);
     if (m_captureClock && !m_captureClock->isPaused()) {
         CaptureClock clock = *m_captureClock;
         clock.spans.push_back({now(), std::nullopt});
-        assign(m_captureClock, std::optional<CaptureClock>(clock), "captureClock");
+        assign(m_captureClock, std::optional<CaptureClock>(clock), &AppState::captureChanged);
     }
     recordPauseSpans();
     if (m_autoStopArmed) {
-        assign(m_autoStopArmed, false, "autoStopArmed");
+        assign(m_autoStopArmed, false, &AppState::autoStopArmedChanged);
         clearCaptureNotifications(true, false);
     }
     qCInfo(Log::app()) << "recording paused";
@@ -212,11 +214,11 @@ void AppState::pauseTransition()
 
 void AppState::resumeTransition()
 {
-    assign(m_isPaused, false, "isPaused");
+    assign(m_isPaused, false, &AppState::pausedChanged);
     if (m_captureClock) {
         CaptureClock clock = *m_captureClock;
         clock.resume(now());
-        assign(m_captureClock, std::optional<CaptureClock>(clock), "captureClock");
+        assign(m_captureClock, std::optional<CaptureClock>(clock), &AppState::captureChanged);
     }
     recordPauseSpans();
     qCInfo(Log::app()) << "recording resumed";
@@ -242,10 +244,10 @@ QCoro::Task<> AppState::afterResumeCheck()
 
 void AppState::endCaptureTransition()
 {
-    assign(m_captureTransition, false, "captureTransition");
-    assign(m_captureTransitionTask, std::shared_ptr<AppTask>(), "captureTransitionTask");
+    assign(m_captureTransition, false, &AppState::captureChanged);
+    assign(m_captureTransitionTask, std::shared_ptr<AppTask>(), &AppState::captureChanged);
     if (m_pendingCaptureStop) {
-        assign(m_pendingCaptureStop, std::optional<bool>(), "pendingCaptureStop");
+        assign(m_pendingCaptureStop, std::optional<bool>(), &AppState::captureChanged);
         stopCapture();
     }
 }
@@ -256,10 +258,12 @@ void AppState::recordPauseSpans()
         return;
     Job job = *m_activeJob;
     job.pauseSpans = m_captureClock->spans;
-    assignAlways(m_activeJob, std::optional<Job>(job), "activeJob");
+    assignAlways(m_activeJob, std::optional<Job>(job), &AppState::jobsChanged);
     try {
         m_backend.jobs->save(job);
     } catch (...) {
+        // The spans stay in the active job and are written again when the recording stops.
+        qCCritical(Log::audio()) << "job record not saved with its pause spans";
     }
 }
 
@@ -268,7 +272,7 @@ void AppState::recordPauseSpans()
 void AppState::keepRecording()
 {
     if (m_autoStopArmed) {
-        assign(m_autoStopArmed, false, "autoStopArmed");
+        assign(m_autoStopArmed, false, &AppState::autoStopArmedChanged);
         clearCaptureNotifications(true, false);
     } else {
         clearCaptureNotifications(false, true);
@@ -288,7 +292,7 @@ void AppState::armAutoStop()
 {
     if (m_phase.kind != AppPhase::Case::recording || m_isPaused)
         return;
-    assign(m_autoStopArmed, true, "autoStopArmed");
+    assign(m_autoStopArmed, true, &AppState::autoStopArmedChanged);
     // Offered as the notification manager would: a later turn, no running countdown.
     QPointer<AppState> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -301,7 +305,7 @@ void AppState::cancelAutoStop()
 {
     if (!m_autoStopArmed)
         return;
-    assign(m_autoStopArmed, false, "autoStopArmed");
+    assign(m_autoStopArmed, false, &AppState::autoStopArmedChanged);
     clearCaptureNotifications(true, false);
 }
 
@@ -317,16 +321,16 @@ void AppState::dismissMeetingStatus()
 {
     if (isCaptureBusy())
         return;
-    assign(m_pipelineRequest, std::optional<Uuid>(), "pipelineRequest");
+    assign(m_pipelineRequest, std::optional<Uuid>(), &AppState::processingChanged);
     if (m_pipelineTask)
         m_pipelineTask->cancel();
-    assign(m_pipelineTask, std::shared_ptr<AppTask>(), "pipelineTask");
+    assign(m_pipelineTask, std::shared_ptr<AppTask>(), &AppState::processingChanged);
     setMeetingStatusAcknowledged(true);
     setCaptureWarning(std::nullopt);
     setActiveMeetingTitle(std::nullopt);
-    assignAlways(m_lastJob, std::optional<Job>(), "lastJob");
-    assign(m_processingQueued, false, "processingQueued");
-    assign(m_serverStages, {}, "serverStages");
+    assignAlways(m_lastJob, std::optional<Job>(), &AppState::jobsChanged);
+    assign(m_processingQueued, false, &AppState::processingChanged);
+    assign(m_serverStages, {}, &AppState::processingChanged);
     setPhase(AppPhase::idle());
 }
 
@@ -357,13 +361,13 @@ void AppState::discardCapture(MeetingDiscardReason reason)
         return;
     }
     const Uuid discard = Uuid::random();
-    assign(m_captureDiscardRequest, std::optional<Uuid>(discard), "captureDiscardRequest");
+    assign(m_captureDiscardRequest, std::optional<Uuid>(discard), &AppState::captureChanged);
     setCaptureResetting(true);
-    assign(m_pendingCaptureStop, std::optional<bool>(), "pendingCaptureStop");
-    assign(m_pipelineRequest, std::optional<Uuid>(), "pipelineRequest");
+    assign(m_pendingCaptureStop, std::optional<bool>(), &AppState::captureChanged);
+    assign(m_pipelineRequest, std::optional<Uuid>(), &AppState::processingChanged);
     if (m_pipelineTask) {
         m_pipelineTask->cancel();
-        assign(m_pipelineTask, std::shared_ptr<AppTask>(), "pipelineTask");
+        assign(m_pipelineTask, std::shared_ptr<AppTask>(), &AppState::processingChanged);
     }
     auto transition = m_captureTransitionTask;
     auto stop = m_captureStopTask;
@@ -377,7 +381,7 @@ void AppState::discardCapture(MeetingDiscardReason reason)
             co_await self->discardTaskBody(discard, transition, stop, session, account, server, marked);
     });
     if (!task->isFinished())
-        assign(m_captureDiscardTask, task, "captureDiscardTask");
+        assign(m_captureDiscardTask, task, &AppState::captureChanged);
 }
 
 QCoro::Task<> AppState::discardTaskBody(Uuid discard, std::shared_ptr<AppTask> transition, std::shared_ptr<AppTask> stop,
@@ -405,20 +409,20 @@ QCoro::Task<> AppState::discardTaskBody(Uuid discard, std::shared_ptr<AppTask> t
         finishDiscard(discard);
         co_return;
     }
-    assignAlways(m_session, std::shared_ptr<RecordingSession>(), "session");
-    assignAlways(m_activeJob, std::optional<Job>(), "activeJob");
-    assign(m_captureClock, std::optional<CaptureClock>(), "captureClock");
-    assign(m_activeMeetingScheduledEnd, std::optional<Date>(), "activeMeetingScheduledEnd");
-    assign(m_isPaused, false, "isPaused");
-    assignAlways(m_liveTranscriptState, std::shared_ptr<LiveTranscriptState>(), "liveTranscriptState");
+    assignAlways(m_session, std::shared_ptr<RecordingSession>(), &AppState::captureChanged);
+    assignAlways(m_activeJob, std::optional<Job>(), &AppState::jobsChanged);
+    assign(m_captureClock, std::optional<CaptureClock>(), &AppState::captureChanged);
+    assign(m_activeMeetingScheduledEnd, std::optional<Date>(), &AppState::captureChanged);
+    assign(m_isPaused, false, &AppState::pausedChanged);
+    assignAlways(m_liveTranscriptState, std::shared_ptr<LiveTranscriptState>(), &AppState::captureChanged);
     if (m_autoStopArmed) {
-        assign(m_autoStopArmed, false, "autoStopArmed");
+        assign(m_autoStopArmed, false, &AppState::autoStopArmedChanged);
         clearCaptureNotifications(true, false);
     }
     if (m_n.stopCallDetection)
         m_n.stopCallDetection();
     clearCaptureNotifications(false, true);
-    assignAlways(m_lastJob, std::optional<Job>(job), "lastJob");
+    assignAlways(m_lastJob, std::optional<Job>(job), &AppState::jobsChanged);
     setPhase(AppPhase::processing(PipelineStage::transcribe));
 
     bool failed = false;
@@ -457,7 +461,7 @@ QCoro::Task<> AppState::discardTaskBody(Uuid discard, std::shared_ptr<AppTask> t
         failed = m_backend.jobs->folderExists(job.id);
         if (!failed) {
             setPhase(AppPhase::idle());
-            assignAlways(m_lastJob, std::optional<Job>(), "lastJob");
+            assignAlways(m_lastJob, std::optional<Job>(), &AppState::jobsChanged);
             setActiveMeetingTitle(std::nullopt);
             setCaptureWarning(std::nullopt);
             if (m_n.resetStoreOwners)
@@ -474,8 +478,10 @@ QCoro::Task<> AppState::discardTaskBody(Uuid discard, std::shared_ptr<AppTask> t
         try {
             m_backend.jobs->save(job);
         } catch (...) {
+            // The failure is still shown below; only the record on disk misses it.
+            qCCritical(Log::pipeline()) << "job record not saved with its failure";
         }
-        assignAlways(m_lastJob, std::optional<Job>(job), "lastJob");
+        assignAlways(m_lastJob, std::optional<Job>(job), &AppState::jobsChanged);
         setPhase(AppPhase::error(PipelineStage::transcribe, text));
     }
     finishDiscard(discard);
@@ -485,9 +491,9 @@ void AppState::finishDiscard(const Uuid &discard)
 {
     if (m_captureDiscardRequest != discard)
         return;
-    assign(m_captureDiscardRequest, std::optional<Uuid>(), "captureDiscardRequest");
+    assign(m_captureDiscardRequest, std::optional<Uuid>(), &AppState::captureChanged);
     setCaptureResetting(false);
-    assign(m_captureDiscardTask, std::shared_ptr<AppTask>(), "captureDiscardTask");
+    assign(m_captureDiscardTask, std::shared_ptr<AppTask>(), &AppState::captureChanged);
 }
 
 } // namespace ostrel::app

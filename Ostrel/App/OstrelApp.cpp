@@ -635,10 +635,8 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
     NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [syncAccount](const Notification &) { syncAccount(); });
     observers->appear();
     observers->setRevealID(state.revealMeetingID());
-    QObject::connect(&state, &AppState::stateChanged, observers, [observers, &state](const char *property) {
-        if (qstrcmp(property, "revealMeetingID") == 0)
-            observers->setRevealID(state.revealMeetingID());
-    });
+    QObject::connect(&state, &AppState::revealMeetingIDChanged, observers,
+                     [observers, &state] { observers->setRevealID(state.revealMeetingID()); });
 }
 } // namespace
 
@@ -866,6 +864,7 @@ WindowContent *OstrelApp::makeShell()
             try {
                 co_await ServerClient().saveAppOrder(std::move(ids));
             } catch (const std::exception &) {
+                // Kept in the user defaults; sent again with the next drag.
             }
         }(order);
     };
@@ -1044,19 +1043,23 @@ WindowContent *OstrelApp::makeShell()
     };
     QTimer::singleShot(0, shell, serveReveal);
     // A settings request of the program turns into the settings section.
-    connect(m_state.get(), &AppState::stateChanged, shell, [this, shell, serveReveal](const char *property) {
-        // One-shot requests: served, then cleared, so the next request is a new change.
-        if (qstrcmp(property, "revealTask") == 0)
-            serveReveal();
-        else if (qstrcmp(property, "showSettings") == 0 && m_state->showSettings()) {
-            shell->state().switchSection(AppSection::settings);
-            m_state->setShowSettings(false);
-        } else if (qstrcmp(property, "calendarFollowUpRequest") == 0 && m_state->calendarFollowUpRequest()) {
+    // One-shot requests: served, then cleared, so the next request is a new change.
+    connect(m_state.get(), &AppState::revealTaskChanged, shell, serveReveal);
+    connect(m_state.get(), &AppState::showSettingsChanged, shell, [this, shell] {
+        if (!m_state->showSettings())
+            return;
+        shell->state().switchSection(AppSection::settings);
+        m_state->setShowSettings(false);
+    });
+    connect(m_state.get(), &AppState::calendarFollowUpRequestChanged, shell, [this, shell] {
+        if (m_state->calendarFollowUpRequest())
             shell->state().switchSection(AppSection::calendar);
-        } else if (qstrcmp(property, "showTasks") == 0 && m_state->showTasks()) {
-            shell->state().switchSection(AppSection::tasks);
-            m_state->setShowTasks(false);
-        }
+    });
+    connect(m_state.get(), &AppState::showTasksChanged, shell, [this, shell] {
+        if (!m_state->showTasks())
+            return;
+        shell->state().switchSection(AppSection::tasks);
+        m_state->setShowTasks(false);
     });
     return shell;
 }

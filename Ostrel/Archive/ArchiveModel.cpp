@@ -275,6 +275,7 @@ void ArchiveModel::deletePermanently(const ArchiveItem &item)
         try {
             co_await std::move(queued);
         } catch (...) {
+            // the sync queue owns the failure and retries or resolves the deletion
         }
         if (done)
             done();

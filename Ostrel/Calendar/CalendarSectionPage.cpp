@@ -49,10 +49,7 @@ QWidget *makeCalendarSectionPage(AppState *state, calendar::CalendarService *des
         weak->setCalendarFollowUpRequest(std::nullopt);
         page->calendarState()->openFollowUp(request);
     };
-    QObject::connect(state, &AppState::stateChanged, page, [serveFollowUp](const char *property) {
-        if (qstrcmp(property, "calendarFollowUpRequest") == 0)
-            serveFollowUp();
-    });
+    QObject::connect(state, &AppState::calendarFollowUpRequestChanged, page, serveFollowUp);
     QTimer::singleShot(0, page, serveFollowUp);
     return page;
 }

@@ -82,17 +82,15 @@ void connectCallDetector(CallDetector &detector, app::AppState &state)
         if (self)
             self->stopCapture(true);
     };
-    QObject::connect(&state, &app::AppState::stateChanged, &detector, [self, weak](const char *property) {
-        if (!self || !weak)
-            return;
-        const QByteArray name(property);
-        if (name == "isPaused") {
+    QObject::connect(&state, &app::AppState::pausedChanged, &detector, [self, weak] {
+        if (self && weak)
             weak->handleAutoStopEffect(self->isPaused() ? weak->autoStop.suspendForPause() : weak->autoStop.resumeAfterPause());
-        } else if (name == "autoStopArmed" && !self->autoStopArmed()) {
-            // The user kept recording from the pending stop; a stop withdrawn by the machine itself
-            // has already left the armed phase, and this changes nothing then.
+    });
+    QObject::connect(&state, &app::AppState::autoStopArmedChanged, &detector, [self, weak] {
+        // The user kept recording from the pending stop; a stop withdrawn by the machine itself
+        // has already left the armed phase, and this changes nothing then.
+        if (self && weak && !self->autoStopArmed())
             weak->handleAutoStopEffect(weak->autoStop.keepRecording());
-        }
     });
 }
 

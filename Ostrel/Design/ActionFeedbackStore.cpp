@@ -190,6 +190,7 @@ QCoro::Task<> ActionFeedbackStore::runAction(QUuid id)
     } catch (const WritingChangeError &e) {
         refused = e.kind;
     } catch (...) {
+        // any other failure gets the friendly message below
     }
     removeEntry(id);
     NotificationCardContent card;

@@ -48,6 +48,7 @@ QCoro::Task<> disconnectQuietly(std::shared_ptr<ImportSourceTransport> client, Q
     try {
         co_await client->disconnect(id);
     } catch (...) {
+        // nobody waits for the answer; the service drops an unused connection itself
     }
 }
 
@@ -209,6 +210,7 @@ QCoro::Task<> ConnectedImportSession::connect(GuidedImportSource source, bool pr
             try {
                 co_await client->disconnect(start.id);
             } catch (...) {
+                // nobody wants this connection; the service drops it itself
             }
             if (self)
                 self->finishConnection(token);

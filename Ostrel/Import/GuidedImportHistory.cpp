@@ -128,6 +128,7 @@ QCoro::Task<> GuidedImportHistory::load(QStringList ids, QString id)
                     m_unavailable.insert(importID);
                 }
             } catch (...) {
+                // any other failure keeps the entry and shows the refresh failure below
             }
             m_error = refreshFailed;
         }

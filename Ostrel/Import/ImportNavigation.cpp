@@ -138,6 +138,7 @@ QCoro::Task<> ImportDestinationOpener::open(ImportReceiptReport::Destination des
                 const std::vector<NoteCategoryOut> fetched = co_await reader->noteCategories();
                 found = liveCategory(fetched, key);
             } catch (...) {
+                // unreachable service: `found` stays empty and no category destination is offered
             }
         }
         if (found)

@@ -585,6 +585,7 @@ QString ImportViewModel::connectedFailureMessage(const std::exception_ptr &error
             return TextLookup::localizedText("The source connection expired. Connect again to continue.");
         }
     } catch (...) {
+        // any other failure gets the generic message below
     }
     return TextLookup::localizedText("The source couldn\u2019t be read. Your selection is kept. Try again or connect again.");
 }
@@ -629,6 +630,7 @@ QCoro::Task<> ImportViewModel::runConnection(GuidedImportSource source)
         } catch (const OAuthSession::Failure &oauth) {
             cancelled = oauth.kind() == OAuthSession::Failure::Kind::cancelled;
         } catch (...) {
+            // any other failure is not a cancellation and is shown below
         }
         if (current && !cancelled)
             m_message = connectedFailureMessage(failure);
@@ -1237,6 +1239,7 @@ bool ImportViewModel::canCancelImport() const
             if (ImportCommand::decode(document.root()).action == QLatin1String("import"))
                 return true;
         } catch (...) {
+            // an entry that does not decode is not an import that could be cancelled
         }
     }
     return false;

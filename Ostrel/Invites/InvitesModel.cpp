@@ -37,6 +37,7 @@ std::optional<int> invitesHttpStatus(const std::exception_ptr &error)
         if (e.kind() == ServerError::Kind::conflict)
             return 409;
     } catch (...) {
+        // any other failure has no status
     }
     return std::nullopt;
 }

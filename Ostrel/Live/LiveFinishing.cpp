@@ -43,6 +43,7 @@ QCoro::Task<bool> LiveMeetingTranscriber::finish()
     try {
         co_await sendControl(QStringLiteral("finishing"));
     } catch (...) {
+        // best effort: the finish goes on and "complete" below is retried
     }
     if (!m_runner)
         m_runner = spawn([this](LiveTask task) { return sendLoop(std::move(task)); });
@@ -64,6 +65,7 @@ QCoro::Task<bool> LiveMeetingTranscriber::finish()
             try {
                 co_await sendControl(controlWord());
             } catch (...) {
+                // the gaps stay pending and are sent again on the next pass of this loop
             }
         }
         if (m_speakers->hasPending())
@@ -72,6 +74,7 @@ QCoro::Task<bool> LiveMeetingTranscriber::finish()
             try {
                 co_await sleep(kFlushPoll, nullptr);
             } catch (...) {
+                // an interrupted wait only polls sooner; the loop re-checks cancellation
             }
         }
     }
@@ -87,11 +90,13 @@ QCoro::Task<bool> LiveMeetingTranscriber::finish()
             completed = true;
             break;
         } catch (...) {
+            // retried; three refusals leave `completed` false, handled below
         }
         if (attempt < 2) {
             try {
                 co_await sleep(attempt + 1, nullptr);
             } catch (...) {
+                // an interrupted wait only retries sooner
             }
         }
     }
@@ -135,11 +140,13 @@ QCoro::Task<> LiveMeetingTranscriber::cancel(bool notifyService)
             gaps.push_back({range.start, range.end, QStringLiteral("discarded")});
         recordGaps(gaps);
     } catch (...) {
+        // only an allocation failure lands here; the teardown must go on regardless
     }
     if (notifyService) {
         try {
             co_await sendControl(QStringLiteral("interrupted"));
         } catch (...) {
+            // best effort: the session is ended locally below either way
         }
     }
     invalidateSession();

@@ -318,6 +318,7 @@ QCoro::Task<> LiveMeetingTranscriber::catchUp(std::int64_t from, std::int64_t to
     } catch (const std::exception &e) {
         qCDebug(liveMaintenanceLog, "catch-up failed: %s", e.what());
     } catch (...) {
+        // not a std::exception: still reported below, without a log line
     }
     if (m_environment.report)
         m_environment.report("liveUpload", failure, std::nullopt);

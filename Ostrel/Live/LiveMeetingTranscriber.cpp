@@ -338,6 +338,7 @@ QCoro::Task<> LiveMeetingTranscriber::receiveLoop(std::shared_ptr<LiveRelaySocke
         } catch (const std::exception &e) {
             qCDebug(liveTranscriberLog, "relay connection failed: %s", e.what());
         } catch (...) {
+            // not a std::exception: still reported below, without a log line
         }
     }
     if (!rotate && !task->cancelled && m_environment.report)

@@ -57,6 +57,7 @@ void LiveMeetingTranscriber::failPass(std::exception_ptr error)
     } catch (const std::exception &e) {
         qCDebug(liveLog, "send pass failed: %s", e.what());
     } catch (...) {
+        // not a std::exception: still handled below, without a log line
     }
     if (asksToStop(error))
         requestStop();

@@ -116,6 +116,7 @@ QCoro::Task<void> MeetingContextPopover::run(int attempt)
         QCoro::Task<MeetingChatResult> asking = ask(meetingID, question);
         answer = co_await asking;
     } catch (...) {
+        // `answer` stays empty: the popover shows its failure below
     }
     // A closed popover or a newer attempt drops this reply.
     if (!self || attempt != self->m_attempt)

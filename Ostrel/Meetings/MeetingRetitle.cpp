@@ -129,6 +129,7 @@ WritingUndo MeetingRetitle::propose(const QString &hostMeetingID, const QString 
         try {
             co_await sending;
         } catch (...) {
+            // the queue owns the change from here and reports its own failures
         }
     }(send(title, base.id, base.title));
 

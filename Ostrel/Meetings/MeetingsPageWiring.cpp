@@ -98,6 +98,7 @@ MeetingDetailModel::Services meetingDetailServices()
                 try {
                     co_await ServerClient().listTaskLists();
                 } catch (...) {
+                    // best effort: tried again after the next content read while the cache has no lists
                 }
             }
         }(id, std::move(reply));
@@ -113,6 +114,7 @@ MeetingDetailModel::Services meetingDetailServices()
                 // Cached under the meeting with the queue's changes laid over it.
                 tasks = co_await ServerClient().listTasks(std::nullopt, id, std::nullopt, std::nullopt, false);
             } catch (...) {
+                // `tasks` stays empty: the reply tells the page the read failed
             }
             done(std::move(tasks));
         }(meetingID, std::move(reply));
@@ -237,6 +239,7 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
                 if (auto job = capture::JobStore().load(*jobID))
                     return job;
             } catch (const std::exception &) {
+                // an unreadable job record falls back to the current job below
             }
         }
         return alive ? alive->currentJob() : std::nullopt;
@@ -301,7 +304,7 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
     };
     s.observe = [alive](QObject *context, std::function<void()> changed) {
         if (alive)
-            QObject::connect(alive.data(), &AppState::stateChanged, context, [changed = std::move(changed)](const char *) { changed(); });
+            QObject::connect(alive.data(), &AppState::stateChanged, context, [changed = std::move(changed)] { changed(); });
     };
     s.processing = [alive] {
         MeetingProcessing::Input input;

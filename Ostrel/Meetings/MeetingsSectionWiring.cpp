@@ -465,13 +465,13 @@ void connectMeetingsSection(WindowContent &view, AppState &state, MeetingsSectio
         std::optional<QString> status;
     };
     auto seen = std::make_shared<Seen>(Seen{state.isCaptureBusy(), state.phase(), sessionStatusName(state)});
-    QObject::connect(&state, &AppState::stateChanged, &section, [&state, &view, &section, serveReveal, seen](const char *property) {
-        if (qstrcmp(property, "revealMeetingID") == 0) {
-            serveReveal();
-            return;
-        }
-        if (qstrcmp(property, "isStarting") == 0 && view.isVisible())
+    QObject::connect(&state, &AppState::revealMeetingIDChanged, &section, serveReveal);
+    QObject::connect(&state, &AppState::isStartingChanged, &section, [&state, &view, &section] {
+        if (view.isVisible())
             section.captureStartingChanged(state.isStarting());
+    });
+    // The section follows the recording's life by what it shows, compared with what it saw.
+    QObject::connect(&state, &AppState::stateChanged, &section, [&state, &view, &section, seen] {
         const bool wasBusy = std::exchange(seen->busy, state.isCaptureBusy());
         if (!wasBusy && seen->busy)
             section.showRecording();

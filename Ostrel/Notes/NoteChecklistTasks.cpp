@@ -241,6 +241,7 @@ QCoro::Task<> NoteChecklistTasks::syncLinkedChecklist(QString noteID, QString ma
                 if (backend.setTaskDone)
                     co_await backend.setTaskDone(link.taskID, it->second);
             } catch (...) {
+                // Not retried: the ledger follows the checkbox either way, as for a rename above.
             }
         }
         PromotionLedger::setChecked(noteID, title, it->second, defaults);

@@ -56,6 +56,7 @@ QCoro::Task<Outcome> exportAll(QString folder, bool asPlainText, Sources sources
             try {
                 markdown = (co_await sources.fetchNote(note.id)).bodyMD;
             } catch (const std::exception &) {
+                // `markdown` stays empty: the cached copy is tried, else the note counts as failed
             }
         }
         if (!markdown && sources.cachedNote)

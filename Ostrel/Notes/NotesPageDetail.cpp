@@ -74,6 +74,7 @@ void NotesPageModel::reportNoteError(const QString &prefix, const std::exception
     } catch (const std::exception &e) {
         description = FriendlyError::localizedDescription(e);
     } catch (...) {
+        // not a std::exception: logged and shown below without a description
     }
     qCCritical(Log::app()).noquote() << "Notes:" << prefix << description;
     // The raw text is kept only where the friendly message says nothing specific.
@@ -315,6 +316,7 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
             try {
                 fresh = co_await m_backend.fetchNote(candidate->id);
             } catch (const std::exception &) {
+                // `fresh` stays empty: the cached copy below stands in
             }
             if (!self)
                 co_return;
@@ -411,6 +413,7 @@ QCoro::Task<> NotesPageModel::openTodaysNote(Date now)
             try {
                 yesterdayBody = (co_await m_backend.fetchNote(n.id)).bodyMD;
             } catch (const std::exception &) {
+                // `yesterdayBody` stays empty: the cached copy below stands in
             }
             if (!self)
                 co_return;

@@ -300,6 +300,7 @@ void NotesPageModel::fileIntoActiveCategory(NoteOut &note)
         try {
             m_backend.cache->write(QByteArray::fromStdString(blank.dump()), ReadCache::Kind::note, note.id);
         } catch (const std::exception &) {
+            // only a head start for opening the note: the service's answer replaces this copy
         }
     }
     m_backend.categoryStore->categorize(note.id, *category, true);

@@ -22,14 +22,13 @@ void SettingsWindowModel::observeAppState()
     app::AppState *app = m_state.appState();
     if (!app)
         return;
-    connect(app, &app::AppState::stateChanged, this, [this, app](const char *property) {
-        if (qstrcmp(property, "settingsRevealRequest") == 0) {
-            if (const auto request = app->settingsRevealRequest())
-                applyRevealRequest(*request);
-        } else if (qstrcmp(property, "settingsCategory") == 0) {
-            if (const auto category = app->settingsCategory())
-                takeCategoryRequest(*category);
-        }
+    connect(app, &app::AppState::settingsRevealRequestChanged, this, [this, app] {
+        if (const auto request = app->settingsRevealRequest())
+            applyRevealRequest(*request);
+    });
+    connect(app, &app::AppState::settingsCategoryChanged, this, [this, app] {
+        if (const auto category = app->settingsCategory())
+            takeCategoryRequest(*category);
     });
 }
 

@@ -383,6 +383,7 @@ QCoro::Task<void> OnboardingAuthenticationForm::runProvider(QPointer<OnboardingA
     try {
         std::rethrow_exception(failure);
     } catch (const OAuthSessionCancelled &) {
+        // the person closed the sign-in: nothing to say
     } catch (const OAuthSession::Failure &f) {
         if (f.kind() != OAuthSession::Failure::Kind::cancelled) {
             qCWarning(Log::app()).noquote() << "provider sign-in failed:" << f.what();

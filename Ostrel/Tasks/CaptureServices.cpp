@@ -61,6 +61,7 @@ ShareIntake::Services ShareIntake::Services::live(std::function<void(const QStri
         try {
             ImageStore::remove(image.id, image.ext);
         } catch (const std::exception &) {
+            // a leftover image file only takes disk space; no note refers to it
         }
     };
     s.enqueueUpload = [](const ImageStore::Saved &image, const QString &noteID) {

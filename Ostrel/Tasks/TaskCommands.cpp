@@ -338,6 +338,7 @@ QCoro::Task<> TasksPageModel::sendCompletion(QStringList ids, bool done, std::sh
                 try {
                     co_await m_workspace.deleteTask(next);
                 } catch (...) {
+                    // a next occurrence that could not be deleted stays as an ordinary task the person sees
                 }
                 if (!self)
                     co_return;
@@ -353,6 +354,7 @@ QCoro::Task<> TasksPageModel::sendCompletion(QStringList ids, bool done, std::sh
             try {
                 co_await m_workspace.deleteTask(*spawnedID);
             } catch (...) {
+                // a next occurrence that could not be deleted stays as an ordinary task the person sees
             }
             if (!self)
                 co_return;
@@ -1040,6 +1042,7 @@ QCoro::Task<> TasksPageModel::sendOverdueReschedule(DueRecords records, std::str
                     try {
                         co_await page->m_workspace.patchTask(record.first, fields);
                     } catch (...) {
+                        // the rows are read again below, so the list shows each task's real date
                     }
                 }
                 if (page)

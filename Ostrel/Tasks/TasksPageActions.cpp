@@ -611,6 +611,7 @@ QCoro::Task<> TasksPageModel::createTaskAtCalendarTime(QString title, Date date,
         co_await m_workspace.createTask(task);
         created = true;
     } catch (const std::exception &) {
+        // `created` stays false: the failed create is kept below for the person to retry
     }
     if (!self) {
         inFlight(false);

@@ -357,6 +357,7 @@ void AIActionsModel::presentFailure(const std::exception_ptr &error, const AIAct
     } catch (const WritingChangeError &e) {
         writingError = e.kind;
     } catch (...) {
+        // any other failure gets the generic card below
     }
     if (!m_feedback || m_feedback->owner() != context)
         return;

@@ -357,6 +357,7 @@ QCoro::Task<void> AuthClient::sendAndForget(Transport transport, TransferRequest
     try {
         co_await transport(std::move(request), CancellationToken());
     } catch (...) {
+        // revocation is best effort: the local sign-out has already happened
     }
 }
 
@@ -370,7 +371,9 @@ void AuthClient::signOutLocally(const std::optional<QString> &notice)
     std::optional<TokenStore::Stored> stored;
     try {
         stored = m_tokenStorage->load();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        // The local sign-out goes on; only the service-side revocation is skipped.
+        qCWarning(Log::app, "sign-out could not read the stored session: %s", error.what());
     }
     if (stored) {
         // Revoked on the service without waiting: the sign-out never depends on the network.
@@ -502,7 +505,8 @@ QCoro::Task<void> AuthClient::logout()
     std::optional<TokenStore::Stored> stored;
     try {
         stored = m_tokenStorage->load();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(Log::app, "logout could not read the stored session: %s", error.what());
     }
     if (!stored)
         co_return;
@@ -530,6 +534,7 @@ QCoro::Task<void> AuthClient::logoutAll()
     try {
         co_await m_transport(std::move(request), CancellationToken());
     } catch (...) {
+        // best effort: the local sign-out does not wait on the service
     }
 }
 
@@ -664,6 +669,7 @@ QCoro::Task<TransferReply> AuthClient::send(TransferRequest request, Cancellatio
         } catch (const CancelledError &) {
             throw;
         } catch (...) {
+            // rethrown only to let cancellations pass; the failure is classified below
         }
         const auto classified = m_telemetry->classify(failure);
         if (m_telemetry->scope() != scope)

@@ -20,6 +20,7 @@ QCoro::Task<FeatureFlags> AuthClient::loadFeatureFlags(bool force)
         request = co_await metadataRequest(url);
         built = true;
     } catch (...) {
+        // no request could be built: the default flags below
     }
     if (!built)
         co_return FeatureFlags::defaults;
@@ -29,6 +30,7 @@ QCoro::Task<FeatureFlags> AuthClient::loadFeatureFlags(bool force)
         reply = co_await send(std::move(request));
         sent = true;
     } catch (...) {
+        // unreachable service: the default flags below, asked again next time
     }
     if (!sent || m_metadataSessionID != metadataID || reply.status != 200)
         co_return FeatureFlags::defaults;

@@ -31,6 +31,7 @@ QCoro::Task<> CalendarRolloutAccount::renew(QPointer<AuthClient> client)
     try {
         co_await client->validAccessToken();
     } catch (const std::exception &) {
+        // best effort: the next authorised call renews the token again
     }
 }
 

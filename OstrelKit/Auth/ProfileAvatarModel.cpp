@@ -151,6 +151,7 @@ QCoro::Task<void> ProfileAvatarModel::load(QString identity, std::optional<QStri
             bytes = co_await fetch(*key, cancellation);
             fetched = true;
         } catch (...) {
+            // `fetched` stays false: the initials or the icon stay
         }
         if (!current()) {
             if (self)

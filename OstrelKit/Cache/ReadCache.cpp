@@ -167,6 +167,7 @@ void ReadCache::updateJSON(Kind kind, const QString &id, const std::function<boo
     try {
         write(QByteArray::fromStdString(value.dump()), kind, id);
     } catch (const nlohmann::json::exception &) {
+        // text that cannot be written as JSON: the older cached copy stays until the next fetch
     }
 }
 

@@ -29,6 +29,7 @@ void store(ReadCache &cache, const Json &value, Kind kind, const QString &key)
     try {
         cache.write(QByteArray::fromStdString(value.dump()), kind, key);
     } catch (const nlohmann::json::exception &) {
+        // text that cannot be written as JSON: the older cached copy stays until the next fetch
     }
 }
 

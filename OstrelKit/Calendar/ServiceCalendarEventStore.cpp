@@ -230,6 +230,7 @@ QCoro::Task<> ServiceCalendarEventStore::loadRange(DateInterval range, CalendarE
                     m_projectionRevision = QUuid::createUuid();
                 }
             } catch (const CancelledError &) {
+                // a cancelled read is not shown as a failure
             } catch (const std::exception &) {
                 failed = true;
             }

@@ -210,6 +210,7 @@ QCoro::Task<ImportActivityStore::Destination> ImportActivityStore::destination(Q
             categories = co_await reader->noteCategories();
             read = true;
         } catch (...) {
+            // `read` stays false: the cached categories below answer instead
         }
         if (!read && self && self->m_cache)
             categories = self->m_cache->readList<NoteCategoryOut>(ReadCache::Kind::noteCategories, QStringLiteral("all"))

@@ -154,6 +154,7 @@ bool RemoteImageCache::store(const QString &key, const QByteArray &data) const
             writeFileAtomically(path, data, 0600);
             written = true;
         } catch (const FileWriteError &) {
+            // reported by returning false; the image is fetched again next time
         }
     }
     storedSinceTrim += data.size();

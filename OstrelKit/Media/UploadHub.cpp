@@ -479,6 +479,7 @@ QCoro::Task<> UploadHub::upload(QPointer<UploadHub> hub, UploadEntry entry)
         try {
             co_await hub->m_services.pause(std::chrono::milliseconds(3000 * (attempt + 1)));
         } catch (const CancelledError &) {
+            // a cancelled pause only retries sooner; a hub that is gone ends below
         }
         if (!hub)
             co_return;

@@ -494,6 +494,7 @@ QString MeetingChatStore::failureText(const std::exception_ptr &error)
         default: return generic;
         }
     } catch (...) {
+        // any other error gets the generic text below
     }
     return generic;
 }

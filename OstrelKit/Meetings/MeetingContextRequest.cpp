@@ -35,6 +35,7 @@ bool shouldKeepCachedContent(const std::exception_ptr &error, bool hasCachedCont
         return e.kind() == ServerError::Kind::http && (status == 500 || status == 502 || status == 503 || status == 504)
                && !e.body().contains(QLatin1String("feature_disabled"));
     } catch (...) {
+        // any other error does not keep the cached content
     }
     return false;
 }

@@ -263,6 +263,7 @@ void MeetingHistoryStore::restore()
             setMeetings(decodePage(m_env.overlay ? m_env.overlay(*merged) : *merged));
             restored = true;
         } catch (const std::exception &) {
+            // `restored` stays false: the list is rebuilt from the pages below
         }
     }
     if (!restored) {

@@ -47,6 +47,7 @@ QString SeriesSourceOpening::failureText(const std::exception_ptr &error)
         if (e.kind() == ServerError::Kind::http && e.status() == 404)
             return sourceText("This source is no longer available in this series.");
     } catch (...) {
+        // any other error gets the connectivity text below
     }
     return sourceText("Connect to the internet to verify this source, then try again.");
 }

@@ -254,6 +254,7 @@ void SaveHub::restoreOutbox()
                 const JsonDocument element(bytes.mid(start, length));
                 take(element.root());
             } catch (const std::exception &) {
+                // a damaged entry is dropped; `complete` is false so the file is kept aside
             }
         }
     }
@@ -314,7 +315,9 @@ void SaveHub::migrateLegacyNoteSaves()
                 m_newest[key] = body;
             }
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        // Undecodable data counts as an empty list; it would not decode on a later start either.
+        qCWarning(Log::app(), "older note outbox did not decode: %s", error.what());
     }
     if (persistOutbox())
         m_env.defaults->remove(QStringLiteral("pendingNoteSaves"));

@@ -169,6 +169,7 @@ QCoro::Task<std::optional<QString>> ServerClient::updateNotes(QString meetingID,
         if (document.root().isObject() && stamp.isString())
             co_return stamp.string();
     } catch (const JsonError &) {
+        // the save went through; only the stamp is missing
     }
     co_return std::nullopt;
 }

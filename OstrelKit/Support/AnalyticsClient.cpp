@@ -301,6 +301,7 @@ QCoro::Task<> AnalyticsClient::reloadFeatureFlags()
         });
         m_flags = std::move(loaded);
     } catch (const JsonError &) {
+        // an unreadable answer keeps the flags already loaded
     }
 }
 

@@ -23,6 +23,7 @@ std::optional<T> errorCopy(const std::exception_ptr &error)
     } catch (const T &typed) {
         return typed;
     } catch (...) {
+        // a different error type: the caller takes "not this type"
     }
     return std::nullopt;
 }
@@ -34,6 +35,7 @@ bool isAuthError(const std::exception_ptr &error)
     } catch (const KitError &kit) {
         return kit.origin() == KitError::Origin::AuthClient;
     } catch (...) {
+        // any other error is simply not an auth error
     }
     return false;
 }

@@ -84,6 +84,7 @@ QCoro::Task<> OpDispatcher::deliverContentImport(SyncOp::ImportMutation mutation
                 try {
                     data = m_host.stagedImportAsset(stagingBatch, asset.id);
                 } catch (...) {
+                    // an unreadable staged file only skips text extraction; the asset itself is uploaded
                 }
                 if (data)
                     m_host.indexImportAsset(mutation, asset, *data, *reference);

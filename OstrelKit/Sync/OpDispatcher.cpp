@@ -43,6 +43,7 @@ QString friendlyText(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         return FriendlyError::translate(FriendlyError::localizedDescription(e));
     } catch (...) {
+        // not a std::exception: the generic sync text below
     }
     return FriendlyError::translate(QString());
 }
@@ -55,6 +56,7 @@ QString describe(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         return FriendlyError::localizedDescription(e);
     } catch (...) {
+        // not a std::exception: described as unknown below
     }
     return QStringLiteral("unknown error");
 }
@@ -193,6 +195,7 @@ QCoro::Task<> OpDispatcher::drain(std::int64_t generation)
             } catch (const OpPark &) {
                 parkedHere = true;
             } catch (...) {
+                // any other failure is settled by the rules below
             }
             if (parkedHere) {
                 noteRefusal(m_parkCause, head);
@@ -468,6 +471,7 @@ void OpDispatcher::forgetWorkSessions(const QString &taskID)
             if (ServerClient::decodeWorkSession(*bytes).taskID == taskID)
                 m_host.cacheRemove(CacheKind::workSession, id);
         } catch (...) {
+            // an undecodable session cannot belong to this task; it is left as it was
         }
     }
     m_host.workSessionsChanged({});

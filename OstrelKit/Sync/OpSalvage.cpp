@@ -76,12 +76,14 @@ Result read(const QByteArray &bytes)
         }
         return result;
     } catch (const JsonError &) {
+        // not JSON as a whole: salvaged element by element below
     }
     // Not JSON as a whole: take what complete entries there are.
     for (const auto &[start, length] : arrayElementSpans(bytes)) {
         try {
             result.ops.push_back(SyncOpStorage::decode(bytes.mid(start, length)));
         } catch (const std::exception &) {
+            // a damaged element is dropped; `complete` stays false so the file is kept aside
         }
     }
     return result;

@@ -109,6 +109,7 @@ QCoro::Task<void> VocabStore::load()
         } catch (const std::exception &error) {
             description = FriendlyError::localizedDescription(error);
         } catch (...) {
+            // not a std::exception: the failure is already reported above, without a description
         }
         qCCritical(Log::app()).noquote() << "vocabulary reload failed:" << description;
     }

@@ -810,10 +810,7 @@ TEST_F(Capture, CaptureNotesReachTheMeetingWithoutWipingPersonalNotes)
 TEST_F(Capture, ObservedSettersNotifyOnlyOnChange)
 {
     int phaseChanges = 0;
-    QObject::connect(state.get(), &AppState::stateChanged, [&](const char *name) {
-        if (QByteArray(name) == "phase")
-            ++phaseChanges;
-    });
+    QObject::connect(state.get(), &AppState::processingChanged, [&] { ++phaseChanges; });
     state->setPhase(AppPhase::idle());
     EXPECT_EQ(phaseChanges, 0);
     state->setPhase(AppPhase::error(PipelineStage::enhance, QStringLiteral("x")));
@@ -826,6 +823,68 @@ TEST_F(Capture, ObservedSettersNotifyOnlyOnChange)
     EXPECT_TRUE(state->isCaptureBusy());
     state->dismissMeetingStatus();
     EXPECT_EQ(state->phase().kind, AppPhase::Case::processing);
+}
+
+TEST_F(Capture, EachChangeNotifiesItsOwnGroupThenTheWholeState)
+{
+    QStringList heard;
+    int whole = 0;
+    const std::vector<std::pair<void (AppState::*)(), QString>> groups{
+        {&AppState::showSettingsChanged, QStringLiteral("showSettings")},
+        {&AppState::settingsCategoryChanged, QStringLiteral("settingsCategory")},
+        {&AppState::settingsRevealRequestChanged, QStringLiteral("settingsReveal")},
+        {&AppState::showTasksChanged, QStringLiteral("showTasks")},
+        {&AppState::revealTaskChanged, QStringLiteral("revealTask")},
+        {&AppState::revealMeetingIDChanged, QStringLiteral("revealMeeting")},
+        {&AppState::calendarFollowUpRequestChanged, QStringLiteral("followUp")},
+        {&AppState::processingChanged, QStringLiteral("processing")},
+        {&AppState::jobsChanged, QStringLiteral("jobs")},
+        {&AppState::isStartingChanged, QStringLiteral("starting")},
+        {&AppState::pausedChanged, QStringLiteral("paused")},
+        {&AppState::autoStopArmedChanged, QStringLiteral("autoStop")},
+        {&AppState::captureChanged, QStringLiteral("capture")},
+        {&AppState::bootstrappedChanged, QStringLiteral("bootstrapped")},
+    };
+    for (const auto &[signal, name] : groups)
+        QObject::connect(state.get(), signal, [&heard, name = name, &whole] {
+            // The group's signal comes first: the whole-state count has not moved yet.
+            heard << name + QLatin1Char('@') + QString::number(whole);
+        });
+    QObject::connect(state.get(), &AppState::stateChanged, [&] { ++whole; });
+
+    calendar::CalendarFollowUpContext followUp;
+    followUp.seriesID = QStringLiteral("s1");
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        QStringList expected;
+    } cases[] = {
+        {"settings open at a destination", [&] { state->openSettings(SettingsDestination::general); },
+         {"settingsCategory", "showSettings", "settingsReveal"}},
+        {"tasks shown", [&] { state->setShowTasks(true); }, {"showTasks"}},
+        {"a task revealed", [&] { state->setRevealTask(AppState::TaskReveal{QStringLiteral("t1"), std::nullopt}); }, {"revealTask"}},
+        {"a meeting revealed", [&] { state->setRevealMeetingID(QStringLiteral("m1")); }, {"revealMeeting"}},
+        {"follow-ups asked", [&] { state->setCalendarFollowUpRequest(followUp); }, {"followUp"}},
+        {"a start begins", [&] { state->setIsStarting(true); }, {"starting"}},
+        {"the phase moves", [&] { state->setPhase(AppPhase::error(PipelineStage::enhance, QStringLiteral("x"))); }, {"processing"}},
+        {"a capture warning", [&] { state->setCaptureWarning(QStringLiteral("w")); }, {"capture"}},
+        {"the same values again", [&] {
+             state->setShowTasks(true);
+             state->setRevealMeetingID(QStringLiteral("m1"));
+             state->setIsStarting(true);
+             state->setCaptureWarning(QStringLiteral("w"));
+         }, {}},
+    };
+    for (const auto &c : cases) {
+        heard.clear();
+        const int before = whole;
+        c.act();
+        QStringList expected;
+        for (int i = 0; i < c.expected.size(); ++i)
+            expected << c.expected[i] + QLatin1Char('@') + QString::number(before + i);
+        EXPECT_EQ(heard, expected) << c.what;
+        EXPECT_EQ(whole - before, c.expected.size()) << c.what;
+    }
 }
 
 TEST_F(Capture, CallAndMeetingStartingNudgesOfferToRecordOnlyWhenPossible)

@@ -1,4 +1,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
+#include "Ostrel/CalendarBoard/Board/CalendarReschedule.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 
 #include "Ostrel/CalendarBoard/Sources/CalendarWorkspacePreferenceStore.h"
 
@@ -109,15 +112,6 @@ QCoro::Task<> createTask(QPointer<CalendarPage> page, QString title, Date due)
     page->model().setCreatingTask(false);
 }
 
-QCoro::Task<> rescheduleTask(QString taskID, Date due)
-{
-    OpFields fields = TaskPatch::due(due);
-    try {
-        co_await OpHub::shared().patchTask(taskID, std::move(fields));
-    } catch (const std::exception &) {
-    }
-}
-
 } // namespace
 
 CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget *parent) : QWidget(parent)
@@ -224,12 +218,22 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     callbacks.onCreateEvent = [this](Date start) { openNewEvent(start); };
     callbacks.onCreateTask = [this](const QString &title, Date due) { createTask(QPointer<CalendarPage>(this), title, due); };
     callbacks.onReschedule = [this](const TaskOut &task, Date due) {
-        std::vector<TaskOut> tasks = m_model->tasks();
-        for (TaskOut &shown : tasks)
-            if (shown.id == task.id)
-                shown.dueAt = due;
-        m_model->setTasks(std::move(tasks));
-        rescheduleTask(task.id, due);
+        CalendarReschedule ports;
+        ports.patch = [](QString taskID, OpFields fields) -> QCoro::Task<> {
+            co_await OpHub::shared().patchTask(std::move(taskID), std::move(fields));
+        };
+        ports.report = [page = QPointer<CalendarPage>(this)](const QString &message) {
+            ActionFeedbackStore *store = page ? ActionFeedbackHost::storeFor(page) : nullptr;
+            if (!store)
+                return;
+            ActionFeedbackStore::Entry entry;
+            entry.id = QUuid::createUuid();
+            entry.owner = store->owner().value_or(QString());
+            entry.content.headline = message;
+            entry.content.symbol = QStringLiteral("exclamationmark.circle");
+            store->add(std::move(entry), std::nullopt, std::chrono::seconds(10));
+        };
+        rescheduleShownTask(m_model, task, due, std::move(ports));
     };
     m_model->setCallbacks(callbacks);
     // The connected calendars' events, with every window read kept on disk for the next start.

@@ -152,6 +152,7 @@ QCoro::Task<> CalendarEventCancellationModel::follow(QPointer<CalendarEventCance
                 }
             }
         } catch (...) {
+            // an unread list shows no state this pass; the next pass reads it again
         }
         if (!current())
             co_return;
@@ -185,6 +186,7 @@ QCoro::Task<> CalendarEventCancellationModel::follow(QPointer<CalendarEventCance
         try {
             co_await sleep(2);
         } catch (...) {
+            // an interrupted wait only polls sooner; the loop re-checks its state
         }
     }
 }

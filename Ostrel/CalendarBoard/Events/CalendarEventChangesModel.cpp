@@ -256,6 +256,7 @@ QCoro::Task<> CalendarEventChangesModel::poll(QPointer<CalendarEventChangesModel
         try {
             co_await sleep(3);
         } catch (...) {
+            // an interrupted wait only polls sooner; the loop re-checks its state
         }
     }
 }

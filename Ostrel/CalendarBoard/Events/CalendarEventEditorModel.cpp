@@ -800,6 +800,7 @@ QCoro::Task<> CalendarEventEditorModel::runStatus(QPointer<CalendarEventEditorMo
         try {
             co_await sleep(delay);
         } catch (...) {
+            // an interrupted wait only polls sooner; the loop re-checks its state
         }
         delay = std::min(delay * 1.6, 60.0);
     }

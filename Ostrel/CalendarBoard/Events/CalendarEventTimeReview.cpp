@@ -133,6 +133,7 @@ QCoro::Task<> CalendarEventTimeReview::load(QPointer<CalendarEventTimeReview> se
         auto read = self->m_services.readContext;
         context = co_await read(*self->m_event.serverID);
     } catch (...) {
+        // `context` stays empty: the review shows its failure below
     }
     if (!self || self->m_generation != generation)
         co_return;

@@ -42,6 +42,7 @@ CalendarSearchSnapshotReader::Snapshot CalendarSearchSnapshotReader::Snapshot::d
         try {
             snapshot.envelope = CalendarRangeReader::Envelope::decode(reads.back().pages.back());
         } catch (const std::exception &) {
+            // no envelope: the snapshot offers no saved events and covers no source
         }
     }
     for (const auto &read : reads)

@@ -221,6 +221,7 @@ QCoro::Task<> TaskCalendarEventDetailsModel::runScopedContext(QPointer<TaskCalen
     try {
         context = co_await read(serverID, scope);
     } catch (const std::exception &) {
+        // `context` stays empty: the panel shows its failure below
     }
     if (!self)
         co_return;

@@ -482,6 +482,7 @@ std::pair<std::vector<MeetingSpeakerAXScene>, std::optional<MeetingSpeakerStatus
                         try {
                             m_cachedZoomAccount = zoomAccountName(instance.element, account);
                         } catch (...) {
+                            // the scene goes without an account name; the next read asks again
                         }
                     }
                     scene.accountDisplayName = m_cachedZoomAccount;

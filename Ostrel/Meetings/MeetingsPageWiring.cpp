@@ -464,7 +464,7 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
         };
         s.observeSession = [alive](QObject *context, std::function<void()> changed) {
             if (alive)
-                QObject::connect(alive.data(), &AppState::stateChanged, context, [changed = std::move(changed)](const char *) { changed(); });
+                QObject::connect(alive.data(), &AppState::stateChanged, context, [changed = std::move(changed)]() { changed(); });
         };
     }
     // The stores' own defaults are the program's: the shared cache, the service, the clock.

@@ -1,4 +1,5 @@
 #include "Ostrel/Archive/ArchivePage.h"
+#include "Ostrel/Design/QuietControls.h"
 
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
@@ -296,13 +297,10 @@ void ArchivePage::renderDetail()
     connect(open, &QPushButton::clicked, this, [this, i = *item] { m_model->open(i); });
     row->addWidget(open);
     if (deleted) {
-        auto *more = new QToolButton;
+        auto *more = new MenuToolButton;
         more->setObjectName(QStringLiteral("ostrel.archive.more"));
         more->setText(QStringLiteral("\u2026"));
         more->setToolTip(TextLookup::localizedText("More actions"));
-        more->setPopupMode(QToolButton::InstantPopup);
-        // The ellipsis says there is a menu; the style's arrow beside it only crowded it.
-        more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         auto *menu = new QMenu(more);
         menu->addAction(TextLookup::localizedText("Delete permanently"), this, [this, i = *item] { askToDelete(i); })
             ->setObjectName(QStringLiteral("Delete permanently"));

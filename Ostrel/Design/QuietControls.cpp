@@ -9,6 +9,8 @@
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QStyleOptionToolButton>
+#include <QtWidgets/QStylePainter>
 
 namespace ostrel {
 
@@ -238,6 +240,21 @@ void CheckboxChoiceRow::paintEvent(QPaintEvent *)
     }
     p.setPen(SystemColors::color(SystemColor::label, a));
     p.drawText(QRectF(box.right() + 8, 0, width() - box.right() - 8 - m_inset, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+MenuToolButton::MenuToolButton(QWidget *parent)
+    : QToolButton(parent)
+{
+    setPopupMode(QToolButton::InstantPopup);
+}
+
+void MenuToolButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::MenuButtonPopup);
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
 
 } // namespace ostrel

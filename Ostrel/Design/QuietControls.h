@@ -8,6 +8,7 @@
 #include "Ostrel/Design/DelayedProgressView.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QToolButton>
 
 namespace ostrel {
 
@@ -109,6 +110,18 @@ private:
     double m_minimumHeight;
     double m_inset;
     bool m_hovered = false;
+};
+
+// A tool button whose menu opens on a click, drawn without the style's menu arrow (its "…" says
+// there is a menu). Painted rather than styled by a style sheet, which would fix the palette of
+// the moment it was polished and leave a light square after a switch to dark.
+class MenuToolButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit MenuToolButton(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace ostrel

@@ -5,6 +5,7 @@
 
 #include <QtCore/QCollator>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPalette>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -88,7 +89,11 @@ MeetingDocumentHeader::MeetingDocumentHeader(QWidget *parent)
     m_titleField->setFont(font);
     m_titleField->setReadOnly(true);
     m_titleField->setFrame(false);
-    m_titleField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    // Only the fill is set, so the text colour keeps following the appearance (a style sheet
+    // would fix the palette of the moment it was polished).
+    QPalette clear;
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_titleField->setPalette(clear);
     m_titleField->hide();
     v->addWidget(m_titleField);
     m_retitle = new TitleRetitleSelection(m_titleField);
@@ -129,8 +134,11 @@ void MeetingDocumentHeader::setContent(Content content)
     const GregorianCalendar calendar = GregorianCalendar::current();
     m_title->setText(m_content.title);
     const bool retitles = bool(m_content.onRetitle);
-    if (m_titleField->text() != m_content.title)
+    if (m_titleField->text() != m_content.title) {
         m_titleField->setText(m_content.title);
+        // A long title reads from its start, not scrolled to its end.
+        m_titleField->setCursorPosition(0);
+    }
     m_title->setVisible(!retitles);
     m_titleField->setVisible(retitles);
     // The header hands the new title on as it comes; the caller keeps it.

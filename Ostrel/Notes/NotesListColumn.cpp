@@ -1,4 +1,5 @@
 #include "Ostrel/Notes/NotesListColumn.h"
+#include "Ostrel/Design/QuietControls.h"
 
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "Ostrel/Design/QuietStateView.h"
@@ -175,13 +176,10 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_newNote->setText(QStringLiteral("+"));
     m_newNote->setToolTip(Strings::App::createANewNoteCtrl());
     m_newNote->setAccessibleName(Strings::Notes::newNote());
-    m_options = new QToolButton(this);
+    m_options = new MenuToolButton(this);
     m_options->setObjectName(QStringLiteral("ostrel.notes.options"));
     m_options->setText(QStringLiteral("\u2026"));
     m_options->setAccessibleName(Strings::Notes::listOptions());
-    m_options->setPopupMode(QToolButton::InstantPopup);
-    // The ellipsis says there is a menu; the style's arrow beside it only crowded it.
-    m_options->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     header->addWidget(m_title, 1);
     header->addWidget(m_count);
     m_filter = new QToolButton(this);

@@ -23,6 +23,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFileDialog>
@@ -71,7 +72,11 @@ QLineEdit *vocabPlainField(const QString &placeholder, QWidget *parent)
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    // Only the fill is set, so the text keeps following the appearance (a style sheet would fix
+    // the palette of the moment it was polished).
+    QPalette clear;
+    clear.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(clear);
     return field;
 }
 

@@ -1,3 +1,4 @@
+#include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Vocabulary/VocabImportSheet.h"
 #include "Ostrel/Vocabulary/VocabImportSheetSpec.h"
 #include "Ostrel/Vocabulary/VocabularyPaneSpec.h"
@@ -11,6 +12,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
@@ -413,6 +415,26 @@ TEST(VocabularySettingsForm, InviteeImportNeedsReadableCalendars)
     EXPECT_EQ(f.page->importing()->emptyMessage, VocabImportSheetSpec::inviteesEmptyMessage());
     EXPECT_EQ(f.offered(), std::vector<QString>{QStringLiteral("Meg Ito 30 30")});
     EXPECT_EQ(f.page->importing()->candidates[0].source, VocabTerms::Source::roster);
+}
+
+// The vocabulary's borderless fields, shown in light and switched to dark, write in the dark
+// appearance's text colour over the page (a style sheet had fixed the light one).
+TEST(VocabularySettingsForm, TheFieldsFollowAnAppearanceSwitch)
+{
+    const QPalette before = qApp->palette();
+    qApp->setPalette(DesignSystem::palette(Appearance::light()));
+    PageFixture f;
+    f.settle();
+    const QPalette dark = DesignSystem::palette(Appearance::darkAppearance());
+    qApp->setPalette(dark);
+    QCoreApplication::processEvents();
+    QList<QLineEdit *> fields = f.termFields();
+    fields.prepend(f.page->addField());
+    for (QLineEdit *field : fields) {
+        EXPECT_EQ(field->palette().color(QPalette::Text), dark.color(QPalette::Text)) << field->objectName().toStdString();
+        EXPECT_EQ(field->palette().color(QPalette::Base).alpha(), 0);
+    }
+    qApp->setPalette(before);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
@@ -215,6 +216,47 @@ TEST(Gallery, RendersTheCapturePageInEachMomentAndTheMeetingDetailInEveryAppeara
         page.detail().setPane(MeetingDetailModel::Pane::transcript);
         QTest::qWait(50);
         ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("meetings-detail-transcript-empty-%1.png").arg(appearance.name()))));
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+// The meeting's header where its title can be changed (a field, not a label): made in each
+// appearance, and made in light and then switched, as a person switching the desktop's does.
+TEST(Gallery, RendersTheRetitlableMeetingHeaderInEveryAppearance)
+{
+    const QDir dir(meetingPagesGalleryDir());
+    ASSERT_TRUE(dir.exists() || QDir().mkpath(dir.path()));
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const auto content = [] {
+        MeetingDocumentHeader::Content c;
+        c.title = QStringLiteral("Quarterly planning with the design and research teams");
+        c.attendees = {QStringLiteral("Ann Lee"), QStringLiteral("Bo Chan")};
+        c.retitleID = QStringLiteral("M1");
+        c.onRetitle = [](const QString &) {};
+        return c;
+    };
+    const auto apply = [&](const Appearance &appearance) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+    };
+    std::vector<std::unique_ptr<MeetingDocumentHeader>> switched;
+    for (const Appearance &appearance : Appearance::all()) {
+        apply(Appearance::all()[0]);
+        switched.push_back(std::make_unique<MeetingDocumentHeader>());
+        switched.back()->setContent(content());
+        switched.back()->resize(640, 140);
+        switched.back()->show();
+        QCoreApplication::processEvents();
+        apply(appearance);
+        MeetingDocumentHeader fresh;
+        fresh.setAutoFillBackground(true);
+        fresh.setContent(content());
+        fresh.resize(640, 140);
+        fresh.show();
+        QTest::qWait(20);
+        ASSERT_TRUE(fresh.grab().save(dir.filePath(QStringLiteral("meetings-header-retitle-%1.png").arg(appearance.name()))));
+        switched.back()->setAutoFillBackground(true);
+        ASSERT_TRUE(switched.back()->grab().save(dir.filePath(QStringLiteral("meetings-header-retitle-switched-%1.png").arg(appearance.name()))));
     }
     monitor.setOverride(std::nullopt);
 }

@@ -1,13 +1,16 @@
 // The meeting header's attendee line (cleaned names, at most four inline, the rest behind the
 // "N more" control, and the list's height) and the review page's frame around the document.
 
+#include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QScrollArea>
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
@@ -88,4 +91,34 @@ TEST(MeetingReviewLayout, TheDocumentReadsInACentredColumnUnderAFullWidthToolbar
     layout.setNotesMode(false);
     EXPECT_EQ(layout.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(layout.scrollArea()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+// A title that can be changed is a field; switched from light to dark while shown, its text takes
+// the dark appearance's colour rather than keeping the light one on the dark page.
+TEST(MeetingDocumentHeader, TheRetitlableTitleFollowsAnAppearanceSwitch)
+{
+    const QPalette before = qApp->palette();
+    qApp->setPalette(DesignSystem::palette(Appearance::light()));
+    MeetingDocumentHeader header;
+    MeetingDocumentHeader::Content content;
+    content.title = QStringLiteral("Weekly sync");
+    content.retitleID = QStringLiteral("M1");
+    content.onRetitle = [](const QString &) {};
+    header.setContent(content);
+    header.show();
+    auto *field = header.findChild<QLineEdit *>(QStringLiteral("ostrel.meeting.title.retitle"));
+    ASSERT_TRUE(field && field->isVisible());
+    QCoreApplication::processEvents();
+    const QPalette dark = DesignSystem::palette(Appearance::darkAppearance());
+    ASSERT_NE(dark.color(QPalette::Text), qApp->palette().color(QPalette::Text));
+    qApp->setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->palette().color(QPalette::Text), dark.color(QPalette::Text));
+    EXPECT_EQ(field->palette().color(QPalette::Base).alpha(), 0);   // the page shows through
+    // A title longer than the field reads from its start.
+    header.resize(200, 120);
+    content.title = QStringLiteral("Quarterly planning with the design and research teams");
+    header.setContent(content);
+    EXPECT_EQ(field->cursorPosition(), 0);
+    qApp->setPalette(before);
 }

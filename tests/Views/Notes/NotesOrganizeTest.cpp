@@ -7,12 +7,14 @@
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -793,4 +795,31 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
 }
 
 } // namespace
+// The list's "…" button, shown in light and switched to dark, takes the dark fill (it stayed a
+// light square), and draws no menu arrow beside its ellipsis.
+TEST(NotesOrganizeWidgets, TheOptionsButtonFollowsAnAppearanceSwitchWithoutAnArrow)
+{
+    const QPalette before = qApp->palette();
+    qApp->setPalette(DesignSystem::palette(Appearance::light()));
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    auto *options = list.findChild<QToolButton *>(QStringLiteral("ostrel.notes.options"));
+    ASSERT_TRUE(options && options->menu());
+    const QPalette dark = DesignSystem::palette(Appearance::darkAppearance());
+    qApp->setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(options->palette().color(QPalette::Button), dark.color(QPalette::Button));
+    // Drawn with its menu or without one, the button looks the same: no arrow.
+    QMenu *menu = options->menu();
+    const QImage withMenu = options->grab().toImage();
+    options->setMenu(nullptr);
+    EXPECT_EQ(options->grab().toImage(), withMenu);
+    options->setMenu(menu);
+    qApp->setPalette(before);
+}
+
 } // namespace ostrel::test

@@ -878,6 +878,85 @@ TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
     EXPECT_EQ(marked(), QStringList({"a"})) << "the list and the detail show the same task";
 }
 
+// Three tasks quick-added in Today, the oldest dragged above the newest, then Undo: the rows
+// go back to the order they showed, and the open task stays marked.
+TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
+{
+    if (!runsWithDragSession())
+        return;
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("today")] = {};
+    TasksPageModel::Workspace workspace = service.workspace();
+    // As the service does: a new task is in the next reads.
+    workspace.createTask = [&service, made = workspace.createTask](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> {
+        TaskOut out = co_await made(t);
+        // Ids as the service makes them: their order is not the order of making.
+        static const std::map<QString, QString> ids = {{"Alpha", "t-c"}, {"Beta", "t-a"}, {"Gamma", "t-b"}};
+        out.id = ids.at(out.title);
+        out.sortOrder = 0;
+        out.deferUntil = service.now;
+        out.createdAt = service.now;
+        service.now = service.now.addingSeconds(60);
+        for (const char *key : {"today", "all"})
+            service.rows[QString::fromLatin1(key)].push_back(out);
+        co_return out;
+    };
+    TasksPage page(std::move(workspace), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::today());
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    ASSERT_TRUE(quickAdd);
+    for (const char *title : {"Alpha", "Beta", "Gamma"}) {
+        quickAdd->setFocus();
+        QTest::keyClicks(quickAdd, QString::fromLatin1(title));
+        QTest::keyClick(quickAdd, Qt::Key_Return);
+        settle();
+    }
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto shown = [rows] {
+        QStringList titles;
+        for (int i = 0; i < rows->count(); ++i)
+            titles << rows->item(i)->data(Qt::UserRole + 5).toString();
+        return titles;
+    };
+    const auto marked = [rows] {
+        QStringList titles;
+        for (QListWidgetItem *item : rows->selectedItems())
+            titles << item->data(Qt::UserRole + 5).toString();
+        return titles;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->count() == 3; }));
+    ASSERT_EQ(shown(), QStringList({"Gamma", "Beta", "Alpha"})) << "the newest capture first";
+    ASSERT_EQ(marked(), QStringList({"Gamma"})) << "the last one added is open";
+    const auto at = [rows](int row, double y) {
+        const QRect rect = rows->visualItemRect(rows->item(row));
+        return QPoint(rect.center().x(), rect.top() + int(y * rect.height()));
+    };
+    EXPECT_TRUE(dragFrom(rows->viewport(), at(2, 0.5), [&] {
+        hover(rows->viewport(), at(0, 0.15));
+        QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, at(0, 0.15));
+    })) << "the drag's own loop ran";
+    settle();
+    ASSERT_EQ(shown(), QStringList({"Alpha", "Gamma", "Beta"}));
+    auto *undo = page.findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+    ASSERT_TRUE(undo);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible(); }));
+    EXPECT_EQ(page.spec().toastText, QStringLiteral("Task moved"));
+    QTest::mouseClick(undo, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shown(), QStringList({"Gamma", "Beta", "Alpha"})) << "Undo gives back the order shown before";
+    EXPECT_EQ(marked(), QStringList({"Gamma"})) << "and the open task is still marked";
+}
+
 TEST(TasksPageWidget, RowKeysNoticeAndUndo)
 {
     QTemporaryDir dir;

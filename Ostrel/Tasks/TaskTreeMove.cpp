@@ -24,7 +24,14 @@ int height(const TaskTree &tree, const QString &id, int guard = 0)
 std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskID, const std::optional<QString> &parentID,
                          int index, bool openSiblingsOnly)
 {
-    const TaskTree tree(tasks);
+    // The tree is read for its links only: ids, parents and completion, not whole records.
+    std::vector<TaskOut> links(tasks.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        links[i].id = tasks[i].id;
+        links[i].parentID = tasks[i].parentID;
+        links[i].done = tasks[i].done;
+    }
+    const TaskTree tree(std::move(links));
     const TaskOut *moved = tree.task(taskID);
     if (!moved || index < 0)
         return std::nullopt;

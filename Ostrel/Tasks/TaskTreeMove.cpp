@@ -24,7 +24,14 @@ int height(const TaskTree &tree, const QString &id, int guard = 0)
 std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskID, const std::optional<QString> &parentID,
                          int index, bool openSiblingsOnly)
 {
-    const TaskTree tree(tasks);
+    // The tree is read for its links only: ids, parents and completion, not whole records.
+    std::vector<TaskOut> links(tasks.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        links[i].id = tasks[i].id;
+        links[i].parentID = tasks[i].parentID;
+        links[i].done = tasks[i].done;
+    }
+    const TaskTree tree(std::move(links));
     const TaskOut *moved = tree.task(taskID);
     if (!moved || index < 0)
         return std::nullopt;
@@ -42,7 +49,12 @@ std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskI
     std::vector<int> block{tree.indexByID().value(taskID)};
     std::vector<int> rest;
     rest.reserve(tasks.size());
-    QHash<QString, int> restPosition;
+    // A task's place among the rest, by its index in `tasks` (-1 when it moves).
+    std::vector<int> restPosition(tasks.size(), -1);
+    const auto restAt = [&](const QString &id) {
+        const int i = tree.indexByID().value(id, -1);
+        return i < 0 ? 0 : std::max(restPosition[size_t(i)], 0);
+    };
     for (int i = 0; i < int(tasks.size()); ++i) {
         const QString &id = tasks[size_t(i)].id;
         if (id == taskID)
@@ -50,7 +62,7 @@ std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskI
         if (subtree.contains(id)) {
             block.push_back(i);
         } else {
-            restPosition.insert(id, int(rest.size()));
+            restPosition[size_t(i)] = int(rest.size());
             rest.push_back(i);
         }
     }
@@ -65,16 +77,16 @@ std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskI
     }
     int insertAt = 0;
     if (index < int(siblings.size())) {
-        insertAt = restPosition.value(tasks[size_t(siblings[size_t(index)])].id);
+        insertAt = restAt(tasks[size_t(siblings[size_t(index)])].id);
     } else if (!siblings.empty()) {
         // After the last sibling and everything below it.
         const QString &last = tasks[size_t(siblings.back())].id;
-        insertAt = restPosition.value(last) + 1;
+        insertAt = restAt(last) + 1;
         const QSet<QString> below = tree.descendantIDs(last, false);
         while (insertAt < int(rest.size()) && below.contains(tasks[size_t(rest[size_t(insertAt)])].id))
             ++insertAt;
     } else if (parentID) {
-        insertAt = restPosition.value(*parentID) + 1;
+        insertAt = restAt(*parentID) + 1;
     } else {
         insertAt = int(rest.size());
     }
@@ -94,21 +106,28 @@ std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskI
 
 QStringList openSequence(const std::vector<TaskOut> &tasks)
 {
+    // A task is known by the last index of its id, so that repeated ids share children and a
+    // visit; the rest is by index, without a hash of texts per child or per visit.
+    const int n = int(tasks.size());
     QHash<QString, int> index;
-    index.reserve(int(tasks.size()));
-    for (int i = 0; i < int(tasks.size()); ++i)
+    index.reserve(n);
+    for (int i = 0; i < n; ++i)
         index.insert(tasks[size_t(i)].id, i);
-    QHash<QString, std::vector<int>> children;
+    std::vector<int> canonical(static_cast<size_t>(n));
+    std::vector<std::vector<int>> children(static_cast<size_t>(n));
     std::vector<int> roots;
-    for (int i = 0; i < int(tasks.size()); ++i) {
+    for (int i = 0; i < n; ++i) {
         const TaskOut &task = tasks[size_t(i)];
-        if (task.parentID && index.contains(*task.parentID))
-            children[*task.parentID].push_back(i);
+        canonical[size_t(i)] = index.value(task.id);
+        const auto parent = task.parentID ? index.constFind(*task.parentID) : index.cend();
+        if (parent != index.cend())
+            children[size_t(*parent)].push_back(i);
         else if (!task.done)
             roots.push_back(i);
     }
     QStringList out;
-    QSet<QString> seen;
+    out.reserve(n);
+    std::vector<char> seen(static_cast<size_t>(n), 0);
     std::vector<std::pair<int, int>> stack;   // index, depth
     for (auto root = roots.rbegin(); root != roots.rend(); ++root)
         stack.emplace_back(*root, 0);
@@ -116,16 +135,15 @@ QStringList openSequence(const std::vector<TaskOut> &tasks)
         const auto [i, depth] = stack.back();
         stack.pop_back();
         const TaskOut &task = tasks[size_t(i)];
-        if (seen.contains(task.id))
+        const int self = canonical[size_t(i)];
+        if (seen[size_t(self)])
             continue;
-        seen.insert(task.id);
+        seen[size_t(self)] = 1;
         out << task.id;
         if (depth >= TaskTree::maxDepth)
             continue;
-        const auto it = children.constFind(task.id);
-        if (it == children.cend())
-            continue;
-        for (auto child = it->rbegin(); child != it->rend(); ++child) {
+        const std::vector<int> &below = children[size_t(self)];
+        for (auto child = below.rbegin(); child != below.rend(); ++child) {
             if (!tasks[size_t(*child)].done)
                 stack.emplace_back(*child, depth + 1);
         }

@@ -5,6 +5,7 @@
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Models/APIDate.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -116,22 +117,17 @@ std::vector<CalendarEventAttendee> projectedAttendees(const std::vector<QString>
     return out;
 }
 
-// The list being projected, with sorted lookups by id, by server event number and by provider
-// id (one allocation each; events appended by entries are searched directly, they are few).
-// Removed events are only marked until the end, so that no entry moves the others.
+// The list being projected, with sorted lookups by server event number and by provider id (one
+// allocation each; events appended by entries are searched directly, they are few). Removed
+// events are only marked until the end, so that no entry moves the others; a removal by id
+// notes how many events there were, since an id is removed far less often than the list is
+// long and sorting every id for it cost more than the projection itself.
 class Projection {
 public:
     Projection(std::vector<TaskCalendarEvent> events, std::size_t additions) : m_events(std::move(events)), m_indexed(m_events.size())
     {
         m_events.reserve(m_events.size() + additions);
         m_removed.assign(m_events.size(), false);
-        m_byID.resize(m_indexed);
-        for (std::size_t i = 0; i < m_indexed; ++i)
-            m_byID[i] = i;
-        std::sort(m_byID.begin(), m_byID.end(), [this](std::size_t a, std::size_t b) {
-            const int c = QString::compare(m_events[a].id, m_events[b].id);
-            return c != 0 ? c < 0 : a < b;
-        });
         for (std::size_t i = 0; i < m_indexed; ++i) {
             const TaskCalendarEvent &e = m_events[i];
             if (e.sourceID && e.serverID)
@@ -147,14 +143,14 @@ public:
     {
         std::optional<std::size_t> best;
         const auto offer = [&](std::size_t i) {
-            if (!m_removed[i] && (!best || i < *best))
+            if (!isRemoved(i) && (!best || i < *best))
                 best = i;
         };
         if (eventID) {
             const ServerKey low{sourceID, *eventID, 0};
             for (auto it = std::lower_bound(m_byServer.begin(), m_byServer.end(), low);
                  it != m_byServer.end() && it->source == sourceID && it->event == *eventID; ++it) {
-                if (!m_removed[it->index]) {
+                if (!isRemoved(it->index)) {
                     offer(it->index);
                     break;
                 }
@@ -170,7 +166,7 @@ public:
                 const TaskCalendarEvent &e = m_events[*it];
                 if (*e.sourceID != sourceID || *e.providerEventID != *providerID)
                     break;
-                if (!m_removed[*it]) {
+                if (!isRemoved(*it)) {
                     offer(*it);
                     break;
                 }
@@ -186,14 +182,11 @@ public:
 
     const TaskCalendarEvent &at(std::size_t i) const { return m_events[i]; }
 
+    // Every event there is now with this id; one appended later with it stays.
     void removeID(const QString &id)
     {
-        const auto less = [this](std::size_t i, const QString &key) { return QString::compare(m_events[i].id, key) < 0; };
-        for (auto it = std::lower_bound(m_byID.begin(), m_byID.end(), id, less); it != m_byID.end() && m_events[*it].id == id; ++it)
-            m_removed[*it] = true;
-        for (std::size_t i = m_indexed; i < m_events.size(); ++i)
-            if (m_events[i].id == id)
-                m_removed[i] = true;
+        std::size_t &before = m_removedIDs[id];
+        before = std::max(before, m_events.size());
     }
 
     void removeSeries(std::int64_t sourceID, const QUuid &series)
@@ -215,7 +208,7 @@ public:
     {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < m_events.size(); ++i) {
-            if (m_removed[i])
+            if (isRemoved(i))
                 continue;
             if (kept != i)
                 m_events[kept] = std::move(m_events[i]);
@@ -233,6 +226,16 @@ private:
         friend auto operator<=>(const ServerKey &, const ServerKey &) = default;
     };
 
+    bool isRemoved(std::size_t i) const
+    {
+        if (m_removed[i])
+            return true;
+        if (m_removedIDs.isEmpty())
+            return false;
+        const auto it = m_removedIDs.constFind(m_events[i].id);
+        return it != m_removedIDs.cend() && i < *it;
+    }
+
     bool providerLess(std::size_t a, std::size_t b) const
     {
         const TaskCalendarEvent &x = m_events[a], &y = m_events[b];
@@ -245,7 +248,7 @@ private:
     std::vector<TaskCalendarEvent> m_events;
     std::size_t m_indexed;
     std::vector<bool> m_removed;
-    std::vector<std::size_t> m_byID;
+    QHash<QString, std::size_t> m_removedIDs;  // id: events before this index with it are removed
     std::vector<ServerKey> m_byServer;
     std::vector<std::size_t> m_byProvider;
 };

@@ -108,6 +108,9 @@ std::vector<TaskOut> ListSorts::sortTasks(const std::vector<TaskOut> &tasks, Tas
 
 const std::vector<TaskOut> &TaskListSortCache::sorted(const std::vector<TaskOut> &tasks, TaskListSort sort)
 {
+    // The manual order is the rows' own: nothing to sort, compare or keep a copy of.
+    if (sort == TaskListSort::manual)
+        return tasks;
     if (m_filled && sort == m_sort && tasks == m_source)
         return m_value;
     m_source = tasks;

@@ -33,6 +33,7 @@ std::vector<TaskOut> sortTasks(const std::vector<TaskOut> &tasks, TaskListSort s
 
 class TaskListSortCache {
 public:
+    // With the manual sort the answer is `tasks` itself.
     const std::vector<TaskOut> &sorted(const std::vector<TaskOut> &tasks, TaskListSort sort);
     int sortsRun() const { return m_sortsRun; }
 

@@ -299,6 +299,23 @@ TEST(PendingEventProjection, LaysOpenWritesAndQueuedOpsOverTheEvents)
     CalendarEventWrite junk = moved;
     junk.request = "{not json";
     EXPECT_EQ(projectPendingEventWrites({reply, series, junk}, {}, {existing}, week, c), std::vector<TaskCalendarEvent>{existing});
+
+    // Writes on one event lay over each other: the last one shows, once, under the event's id;
+    // a carried-out cancellation after them takes it off.
+    CalendarEventWrite again = moved;
+    again.operationID = QStringLiteral("w2");
+    again.request = command(R"(,"event_id":42)", "2026-03-06T08:00:00Z", "2026-03-06T09:00:00Z");
+    again.request.replace(R"("title":"Moved")", R"("title":"Moved again")");
+    result = projectPendingEventWrites({moved, again}, {}, {existing}, week, c);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].id, existing.id);
+    EXPECT_EQ(result[0].title, QStringLiteral("Moved again"));
+    EXPECT_EQ(result[0].startDate, *c.date(2026, 3, 6, 9));
+    CalendarEventWrite cancelled = moved;
+    cancelled.operationID = QStringLiteral("w3");
+    cancelled.state = QStringLiteral("synced");
+    cancelled.request = R"({"source_id":7,"event_id":42,"action":"cancel"})";
+    EXPECT_TRUE(projectPendingEventWrites({moved, again, cancelled}, {}, {existing}, week, c).empty());
 }
 
 TEST(PendingEventProjection, AllDayDraftDates)

@@ -67,6 +67,10 @@ TEST(ListSorts, TheCacheSortsAgainOnlyWhenSomethingChanged)
     EXPECT_EQ(cache.sortsRun(), 2);
     cache.sorted(tasks, TaskListSort::createdOldest);
     EXPECT_EQ(cache.sortsRun(), 3);
+    // The manual order is the rows' own, and leaves the kept sort as it was.
+    EXPECT_EQ(ids(cache.sorted(tasks, TaskListSort::manual)), QStringList({"a", "b"}));
+    cache.sorted(tasks, TaskListSort::createdOldest);
+    EXPECT_EQ(cache.sortsRun(), 3);
 }
 
 TEST(ElapsedTime, MinutesUnderAnHourThenHours)

@@ -10,6 +10,7 @@
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Tasks/TaskTree.h"
 #include "TaskFixtures.h"
 #include "TasksFakeWorkspace.h"
 
@@ -423,6 +424,33 @@ TEST(TaskTreeMoves, PlannerRefusalsAndPlaces)
         const auto plan = TaskTreeMove::plan(tasks, QString::fromUtf8(c.task), c.parent, c.index, false);
         EXPECT_EQ(ids(plan), c.expected) << c.task << " under " << c.parent.value_or("-").toStdString();
     }
+}
+
+// The open rows in tree order: what tells a move that changes nothing on screen apart.
+TEST(TaskTreeMoves, OpenSequenceSkipsDoneBranchesAndRepeatedIDs)
+{
+    auto done = [](TaskOut t) {
+        t.done = true;
+        return t;
+    };
+    const std::vector<TaskOut> tasks = {
+        task("a"),
+        task("b", {}, QStringLiteral("a")),
+        done(task("c", {}, QStringLiteral("a"))),
+        task("d", {}, QStringLiteral("c")),       // below a done task: not shown
+        task("e", {}, QStringLiteral("ghost")),   // an unknown parent: a root
+        done(task("f")),
+        task("g", {}, QStringLiteral("f")),       // below a done root
+        task("b", {}, QStringLiteral("a")),       // a repeated id shows once
+        task("h", {}, QStringLiteral("b")),
+    };
+    EXPECT_EQ(TaskTreeMove::openSequence(tasks), QStringList({"a", "b", "h", "e"}));
+
+    // Nesting past the deepest level the tree allows is cut there.
+    std::vector<TaskOut> chain = {task("n0")};
+    for (int i = 1; i <= TaskTree::maxDepth + 2; ++i)
+        chain.push_back(task(QStringLiteral("n%1").arg(i), {}, QStringLiteral("n%1").arg(i - 1)));
+    EXPECT_EQ(TaskTreeMove::openSequence(chain).size(), TaskTree::maxDepth + 1);
 }
 
 TEST(TaskMoves, ToAnotherListWithUndo)

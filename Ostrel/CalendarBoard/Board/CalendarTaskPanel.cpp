@@ -43,12 +43,23 @@
 namespace ostrel::calendar {
 
 namespace {
+QFont rowTitleFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)); }
+QFont rowMetaFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)); }
+} // namespace
+
+struct CalendarTaskRowMetrics {
+    QFont titleFont = rowTitleFont();
+    QFont metaFont = rowMetaFont();
+    QFontMetrics title{titleFont};
+    QFontMetrics meta{metaFont};
+    int metaGap = meta.horizontalAdvance(QStringLiteral("\u00A0\u00A0 "));
+};
+
+namespace {
 
 constexpr int kDragThreshold = 4;
 const char *const kRowTaskID = "ostrelTaskID";
 
-QFont rowTitleFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)); }
-QFont rowMetaFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)); }
 // Leading: the pill's padding (18 and the gutter of 8), the row's own 16, the 16-point checkbox
 // and 10 of spacing, so the text and the separator start 68 points in. Trailing: 10 of spacing
 // before the schedule button, then the pill's 18.
@@ -93,31 +104,29 @@ QStringList titleLines(const QString &title, const QFont &font, int width)
 }
 
 // Entries stay whole: a line takes entries while they fit, as the metadata label wraps them.
-int metaLines(const QStringList &meta, int width)
+int metaLines(const QStringList &meta, int width, const CalendarTaskRowMetrics &metrics)
 {
-    const QFontMetrics metrics(rowMetaFont());
-    const int gap = metrics.horizontalAdvance(QStringLiteral("\u00A0\u00A0 "));
     int lines = 1;
     int used = 0;
     for (const QString &entry : meta) {
-        const int advance = metrics.horizontalAdvance(entry);
-        if (used > 0 && used + gap + advance > width) {
+        const int advance = metrics.meta.horizontalAdvance(entry);
+        if (used > 0 && used + metrics.metaGap + advance > width) {
             ++lines;
             used = advance;
         } else {
-            used += (used > 0 ? gap : 0) + advance;
+            used += (used > 0 ? metrics.metaGap : 0) + advance;
         }
     }
     return lines;
 }
 
-int rowHeight(const CalendarTaskRowContent &content, int width, QSize button)
+int rowHeight(const CalendarTaskRowContent &content, int width, QSize button, const CalendarTaskRowMetrics &metrics)
 {
     const int text = textWidth(width, button);
-    const int lines = int(titleLines(content.title, rowTitleFont(), text).size());
-    int textHeight = lines * QFontMetrics(rowTitleFont()).lineSpacing();
+    const int lines = int(titleLines(content.title, metrics.titleFont, text).size());
+    int textHeight = lines * metrics.title.lineSpacing();
     if (!content.meta.isEmpty())
-        textHeight += kRowLineSpacing + metaLines(content.meta, text) * QFontMetrics(rowMetaFont()).lineSpacing();
+        textHeight += kRowLineSpacing + metaLines(content.meta, text, metrics) * metrics.meta.lineSpacing();
     return kRowVerticalPadding + std::max({textHeight, kCheckboxTop + kCheckboxSize, button.height()});
 }
 
@@ -575,38 +584,81 @@ void CalendarTaskPanel::refresh()
     const std::vector<TaskOut> &rows = m_projection.evaluate(m_scope, m_search->text(), m_followUps, m_filters, owner, now, calendar);
     m_summary->setText(summaryText());
     m_filterButton->setDown(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any);
-    m_rows->setUpdatesEnabled(false);
-    m_rows->clear();
-    m_hoveredRow = nullptr;
-    m_rowContents.clear();
-    const auto *scopedList = std::get_if<CalendarTaskScope::List>(&m_scope.value);
-    const int width = m_rows->viewport()->width();
-    for (const TaskOut &task : rows) {
-        const std::optional<QString> listName
-            = scopedList && scopedList->id == task.listID ? std::nullopt : m_metadata.listName(task.listID, m_lists, owner);
-        std::optional<QString> planned;
-        if (const auto next = nextPlannedSession(task.id, m_sessions, now))
-            planned = m_metadata.label(next->startsAt, owner, calendar);
-        auto *item = new QListWidgetItem(m_rows);
-        item->setData(Qt::UserRole, task.id);
-        item->setToolTip(task.title);
-        m_rowContents.push_back(calendarTaskRowContent(task, listName, planned, now, calendar));
-        item->setSizeHint(QSize(0, rowHeight(m_rowContents.back(), width, m_scheduleButtonSize)));
-    }
-    m_rowsNow = now;
-    m_rows->setUpdatesEnabled(true);
     const bool series = std::holds_alternative<CalendarTaskScope::Series>(m_scope.value);
     m_followUpHeader->setVisible(series && m_followUpTitle.has_value());
     m_followUpLabel->setText(m_followUpTitle.value_or(QString()));
     m_followUpLabel->setToolTip(m_followUpTitle.value_or(QString()));
     m_followUpRefresh->setVisible(static_cast<bool>(m_refreshFollowUps));
     m_followUpRefresh->setBusy(m_loadingFollowUps);
-    fillVisibleRows();
+    if (isVisible())
+        rebuildRows();
+    else
+        m_rowsStale = true;
     const bool empty = rows.empty();
     // Rows still arriving are not "no tasks".
     m_empty->setVisible(empty && !m_loadingFollowUps);
     m_empty->setText(m_search->text().trimmed().isEmpty() ? Strings::App::noTasksToPlan() : Strings::App::noMatchingTasks());
     m_rows->setVisible(!empty);
+}
+
+void CalendarTaskPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_rowsStale)
+        rebuildRows();
+}
+
+void CalendarTaskPanel::rebuildRows()
+{
+    m_rowsStale = false;
+    const GregorianCalendar calendar = m_env.calendar();
+    const Date now = m_env.now();
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    // Each task's sessions, gathered once rather than scanning every session for every row.
+    QHash<QString, std::vector<WorkSessionOut>> sessionsByTask;
+    for (const WorkSessionOut &session : m_sessions)
+        sessionsByTask[session.taskID].push_back(session);
+    static const std::vector<WorkSessionOut> noSessions;
+    m_rows->setUpdatesEnabled(false);
+    m_rows->clear();
+    m_hoveredRow = nullptr;
+    m_rowContents.clear();
+    const auto *scopedList = std::get_if<CalendarTaskScope::List>(&m_scope.value);
+    const int width = m_rows->viewport()->width();
+    const CalendarTaskRowMetrics metrics;
+    for (const TaskOut &task : m_projection.result()) {
+        const std::optional<QString> listName
+            = scopedList && scopedList->id == task.listID ? std::nullopt : m_metadata.listName(task.listID, m_lists, owner);
+        std::optional<QString> planned;
+        const auto found = sessionsByTask.constFind(task.id);
+        if (const auto next = nextPlannedSession(task.id, found == sessionsByTask.cend() ? noSessions : *found, now))
+            planned = m_metadata.label(next->startsAt, owner, calendar);
+        auto *item = new QListWidgetItem(m_rows);
+        item->setData(Qt::UserRole, task.id);
+        item->setToolTip(task.title);
+        m_rowContents.push_back(calendarTaskRowContent(task, listName, planned, now, calendar));
+        item->setSizeHint(QSize(0, cachedRowHeight(m_rowContents.back(), width, metrics)));
+    }
+    m_rowsNow = now;
+    m_rows->setUpdatesEnabled(true);
+    fillVisibleRows();
+}
+
+int CalendarTaskPanel::cachedRowHeight(const CalendarTaskRowContent &content, int width, const CalendarTaskRowMetrics &metrics)
+{
+    const QString fonts = metrics.titleFont.key() + QLatin1Char('|') + metrics.metaFont.key();
+    // Stale entries of edited titles are dropped now and then rather than kept for good.
+    if (width != m_rowHeightsWidth || fonts != m_rowHeightsFonts || m_rowHeights.size() > 4 * qsizetype(m_rowContents.size()) + 1024) {
+        m_rowHeights.clear();
+        m_rowHeightsWidth = width;
+        m_rowHeightsFonts = fonts;
+    }
+    const QString key = content.title + QChar(0x1F) + content.meta.join(QChar(0x1E));
+    if (const auto hit = m_rowHeights.constFind(key); hit != m_rowHeights.cend())
+        return *hit;
+    const int height = rowHeight(content, width, m_scheduleButtonSize, metrics);
+    m_rowHeights.insert(key, height);
+    return height;
 }
 
 bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
@@ -761,9 +813,12 @@ void CalendarTaskPanel::showRowMenu(const QString &taskID, QPoint global)
 
 void CalendarTaskPanel::relayoutRows()
 {
+    if (m_rowsStale)
+        return;
     const int width = m_rows->viewport()->width();
+    const CalendarTaskRowMetrics metrics;
     for (int i = 0; i < m_rows->count() && i < int(m_rowContents.size()); ++i)
-        m_rows->item(i)->setSizeHint(QSize(0, rowHeight(m_rowContents[std::size_t(i)], width, m_scheduleButtonSize)));
+        m_rows->item(i)->setSizeHint(QSize(0, cachedRowHeight(m_rowContents[std::size_t(i)], width, metrics)));
     fillVisibleRows();
 }
 

@@ -42,6 +42,9 @@ CalendarTaskRowContent calendarTaskRowContent(const TaskOut &task, const std::op
                                               const std::optional<QString> &plannedTime, Date now,
                                               const GregorianCalendar &calendar);
 
+// The fonts and metrics a row's height needs, made once for many rows.
+struct CalendarTaskRowMetrics;
+
 class CalendarTaskPanel : public QWidget {
     Q_OBJECT
 public:
@@ -96,9 +99,13 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
+    // The list's items and their heights, for the projection as it stands.
+    void rebuildRows();
+    int cachedRowHeight(const CalendarTaskRowContent &content, int width, const CalendarTaskRowMetrics &metrics);
     void rebuildListChoices();
     void showFilterMenu();
     void beginDrag(const QString &taskID, QPoint global);
@@ -140,6 +147,13 @@ private:
     QPointer<QWidget> m_hoveredRow;
     std::vector<CalendarTaskRowContent> m_rowContents;
     Date m_rowsNow;
+    // Rows are built only while the panel shows: a hidden panel keeps its projection and marks
+    // its rows stale until it is shown.
+    bool m_rowsStale = false;
+    // Heights by title and metadata at one width and pair of fonts; text layout is the dear part.
+    QHash<QString, int> m_rowHeights;
+    int m_rowHeightsWidth = -1;
+    QString m_rowHeightsFonts;
     std::optional<QString> m_pressedTask;
     // The row pressed last: Escape over it is the row's own while the list keeps the focus.
     std::optional<QString> m_lastPressedTask;

@@ -241,6 +241,44 @@ TEST(CalendarTaskPanel, RowsShowTitleMetadataAndHover)
     EXPECT_TRUE(rowOf(QStringLiteral("b"))->currentSpec().clearFill);
 }
 
+// A hidden panel (its drawer closed) still answers for what it lists; the rows it shows once
+// opened are those of its latest content, each with its own task's session, and their heights
+// follow the width.
+TEST(CalendarTaskPanel, HiddenPanelListsAndFillsItsRowsWhenShown)
+{
+    Fixture f;
+    f.panel->hide();
+    TaskOut longTitle = task(QStringLiteral("long"), std::nullopt);
+    longTitle.title = QStringLiteral("Prepare the quarterly budget review with every department head before the offsite");
+    TaskOut planned = task(QStringLiteral("planned"), std::nullopt);
+    planned.title = QStringLiteral("Short");
+    TaskOut other = task(QStringLiteral("other"), std::nullopt);
+    other.title = QStringLiteral("Short");
+    const Date start = at(cal, 2026, 6, 11, 9);
+    f.panel->setContent({longTitle, planned, other}, {},
+                        {session(QStringLiteral("s1"), QStringLiteral("planned"), start, start.addingSeconds(1800))});
+    EXPECT_EQ(f.panel->visibleTaskIDs(), (QStringList{QStringLiteral("long"), QStringLiteral("planned"), QStringLiteral("other")}));
+    EXPECT_EQ(f.panel->summaryText(), QStringLiteral("All lists \u00B7 3 tasks"));
+
+    f.panel->show();
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    ASSERT_EQ(rows->count(), 3);
+    const auto meta = [&](int i) {
+        return rows->itemWidget(rows->item(i))->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.meta"))->text();
+    };
+    EXPECT_EQ(rows->item(1)->data(Qt::UserRole).toString(), QStringLiteral("planned"));
+    EXPECT_TRUE(meta(1).contains(QStringLiteral("Scheduled Jun 11, 9:00"))) << meta(1).toStdString();
+    EXPECT_FALSE(meta(2).contains(QStringLiteral("Scheduled "))) << meta(2).toStdString();
+    // Same texts, same height; a title that wraps to two lines is taller.
+    EXPECT_EQ(rows->item(1)->sizeHint().height(), rows->item(2)->sizeHint().height());
+    const int wide = rows->item(0)->sizeHint().height();
+    EXPECT_GT(wide, rows->item(1)->sizeHint().height());
+    f.panel->resize(1200, 500);
+    QApplication::processEvents();
+    EXPECT_LT(rows->item(0)->sizeHint().height(), wide);
+    EXPECT_EQ(rows->item(0)->sizeHint().height(), rows->item(1)->sizeHint().height());
+}
+
 TEST(CalendarTaskPanel, RowsAreMadeAsTheyScrollIntoView)
 {
     Fixture f;

@@ -6,6 +6,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
+#include "Platform/DesktopSettings/AccessibilitySettings.h"
 #include "audio/OstrelAudio/AudioCaptureWorkerClient.h"
 #include "audio/OstrelAudio/AudioModule.h"
 
@@ -14,7 +15,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusConnectionInterface>
 
 namespace ostrel::capture {
 
@@ -70,10 +70,8 @@ PermissionsService::System PermissionsService::linuxSystem()
             return Access::unknown;
         return server->defaultInputName().empty() ? Access::denied : Access::granted;
     };
-    system.accessibilityAllowed = [] {
-        const auto bus = QDBusConnection::sessionBus();
-        return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
-    };
+    system.accessibilityAllowed = [] { return platform::desktopAccessibilityEnabled(QDBusConnection::sessionBus()); };
+    system.openAccessibilitySettings = [] { platform::openAccessibilitySettings(); };
     system.defaultInputName = [] {
         const auto server = audio::AudioModule::inputActivity();
         if (!server || !server->start({}))
@@ -124,6 +122,8 @@ QCoro::Task<> PermissionsService::requestMicrophone()
 void PermissionsService::requestAccessibility()
 {
     assign(m_speakerNamesAllowed, bool(m_system.accessibilityAllowed && m_system.accessibilityAllowed()));
+    if (!m_speakerNamesAllowed && m_system.openAccessibilitySettings)
+        m_system.openAccessibilitySettings();
 }
 
 QCoro::Task<std::optional<Uuid>> PermissionsService::startLiveProbe(bool systemOnly, std::function<void(Uuid)> onProbeID)

@@ -45,6 +45,8 @@ public:
         std::function<Access()> microphoneAccess;
         std::function<bool()> accessibilityAllowed;
         std::function<QString()> defaultInputName;
+        // Where the person turns assistive technologies on.
+        std::function<void()> openAccessibilitySettings;
     };
     static System linuxSystem();
 

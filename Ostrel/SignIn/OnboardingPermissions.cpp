@@ -7,6 +7,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Notifications/NotificationPermissionModel.h"
+#include "Platform/DesktopSettings/NotificationSettings.h"
 #include "Platform/DesktopSettings/SoundSettings.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -14,8 +15,6 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
@@ -174,10 +173,7 @@ OnboardingPermissions::OnboardingPermissions(Services services, QWidget *parent)
     if (!m_services.openSoundSettings)
         m_services.openSoundSettings = platform::openSoundSettings;
     if (!m_services.openNotificationSettings)
-        m_services.openNotificationSettings = [] {
-            if (const QString centre = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center")); !centre.isEmpty())
-                QProcess::startDetached(centre, {QStringLiteral("notifications")});
-        };
+        m_services.openNotificationSettings = [] { platform::openNotificationSettings(); };
     if (!m_services.appActive)
         m_services.appActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     m_microphone = m_services.makeMonitor();

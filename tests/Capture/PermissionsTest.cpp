@@ -129,5 +129,22 @@ TEST_F(Permissions, FailedProbesEndWithoutAVerdict)
     EXPECT_EQ(service->systemAudio(), Access::unknown);
 }
 
+TEST_F(Permissions, SettingUpAccessibilityOpensTheDesktopsSettingsOnlyWhileItIsOff)
+{
+    bool switchOn = false;
+    int opened = 0;
+    PermissionsService::System system;
+    system.accessibilityAllowed = [&] { return switchOn; };
+    system.openAccessibilitySettings = [&] { ++opened; };
+    PermissionsService service([this] { return probe; }, nullptr, &defaults, system);
+    service.requestAccessibility();
+    EXPECT_FALSE(service.speakerNamesAllowed());
+    EXPECT_EQ(opened, 1);
+    switchOn = true;
+    service.requestAccessibility();
+    EXPECT_TRUE(service.speakerNamesAllowed());
+    EXPECT_EQ(opened, 1);
+}
+
 } // namespace
 } // namespace ostrel::capture

@@ -1,5 +1,11 @@
+#include "Ostrel/Capture/MicrophoneLevelMonitor.h"
 #include "Ostrel/Notifications/NotificationPermissionModel.h"
 #include "Ostrel/SignIn/OnboardingPermissions.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtDBus/QDBusConnection>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +79,46 @@ TEST(OnboardingPermissions, ChimeIsShortAndNeverClips)
     const auto loudest = *std::max_element(samples.begin(), samples.end(), [](auto a, auto b) { return std::abs(a) < std::abs(b); });
     EXPECT_GT(std::abs(loudest), 3000);
     EXPECT_LT(std::abs(loudest), 32767);
+}
+
+class CountingCapture final : public capture::AudioLevelCapture {
+public:
+    std::shared_ptr<int> starts;
+    explicit CountingCapture(std::shared_ptr<int> s) : starts(std::move(s)) {}
+    QCoro::Task<> start(audio::AudioWorkerStart, double) override
+    {
+        ++*starts;
+        co_return;
+    }
+    QCoro::Task<> stop() override { co_return; }
+    audio::AudioWorkerSnapshot latestSnapshot() const override { return {}; }
+};
+
+TEST(OnboardingPermissions, TheMeterRecordsWhileTheStepIsShownAndTheProgramInFront)
+{
+    test::TempFolder temp;
+    UserDefaults defaults{temp.file("defaults.json")};
+    capture::PermissionsService::System system;
+    system.microphoneAccess = [] { return Access::granted; };
+    system.accessibilityAllowed = [] { return false; };
+    system.defaultInputName = [] { return QStringLiteral("Tone"); };
+    capture::PermissionsService permissions({}, nullptr, &defaults, system);
+    NotificationPermissionModel notifications(QDBusConnection(QStringLiteral("none")));
+    auto starts = std::make_shared<int>(0);
+    OnboardingPermissions::Services services;
+    services.permissions = &permissions;
+    services.notifications = &notifications;
+    services.appActive = [] { return true; };
+    services.makeMonitor = [&permissions, starts] {
+        return std::make_unique<capture::MicrophoneLevelMonitor>(
+            [&permissions] { return permissions.mic() == Access::granted; },
+            [starts]() -> std::shared_ptr<capture::AudioLevelCapture> { return std::make_shared<CountingCapture>(starts); });
+    };
+    OnboardingPermissions step(services);
+    step.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *starts == 1; }, 2000));
+    EXPECT_TRUE(step.shownRows().at(0).meter);
+    EXPECT_EQ(step.shownRows().at(0).purpose, QStringLiteral("Tone"));
 }
 
 } // namespace

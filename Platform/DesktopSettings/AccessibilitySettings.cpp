@@ -1,8 +1,5 @@
 #include "Platform/DesktopSettings/AccessibilitySettings.h"
 
-#include <QtCore/QProcess>
-#include <QtCore/QProcessEnvironment>
-#include <QtCore/QStandardPaths>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVariant>
@@ -11,13 +8,7 @@ namespace ostrel::platform {
 
 namespace {
 
-struct AccessibilityPanel {
-    const char *desktop;
-    const char *program;
-    std::initializer_list<const char *> arguments;
-};
-
-const AccessibilityPanel kAccessibilityPanels[] = {
+const DesktopPanel kAccessibilityPanels[] = {
     {"GNOME", "gnome-control-center", {"universal-access"}},
     {"Unity", "gnome-control-center", {"universal-access"}},
     {"Budgie", "gnome-control-center", {"universal-access"}},
@@ -46,28 +37,12 @@ bool desktopAccessibilityEnabled(const QDBusConnection &bus)
 std::optional<SettingsCommand> accessibilitySettingsCommand(const QString &desktops,
                                                             const std::function<QString(const QString &)> &find)
 {
-    for (const QString &name : desktops.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        for (const AccessibilityPanel &panel : kAccessibilityPanels) {
-            if (name.compare(QLatin1String(panel.desktop), Qt::CaseInsensitive) != 0)
-                continue;
-            const QString path = find(QString::fromLatin1(panel.program));
-            if (path.isEmpty())
-                break;
-            SettingsCommand command{path, {}};
-            for (const char *argument : panel.arguments)
-                command.arguments << QString::fromLatin1(argument);
-            return command;
-        }
-    }
-    return std::nullopt;
+    return desktopPanelCommand(kAccessibilityPanels, desktops, find);
 }
 
 bool openAccessibilitySettings()
 {
-    const auto command = accessibilitySettingsCommand(
-        QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_CURRENT_DESKTOP")),
-        [](const QString &program) { return QStandardPaths::findExecutable(program); });
-    return command && QProcess::startDetached(command->program, command->arguments);
+    return openDesktopPanel(kAccessibilityPanels);
 }
 
 } // namespace ostrel::platform

@@ -3,19 +3,9 @@
 // The desktop's own notification settings, chosen by the desktop the session names
 // (XDG_CURRENT_DESKTOP); freedesktop notifications have no common settings address.
 
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-
-#include <functional>
-#include <optional>
+#include "Platform/DesktopSettings/DesktopPanel.h"
 
 namespace ostrel::platform {
-
-struct SettingsCommand {
-    QString program;
-    QStringList arguments;
-    bool operator==(const SettingsCommand &) const = default;
-};
 
 // The command that opens the notification settings of `desktops` (the colon-separated list of
 // XDG_CURRENT_DESKTOP); none when no listed desktop is known or its program is not installed.

@@ -1,8 +1,5 @@
-#include "ServiceApp.h"
-#include "routes/AuthSupport.h"
+#include "ServiceBenchAccount.h"
 
-#include <QtCore/QTemporaryDir>
-#include <QtCore/QUrl>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,49 +16,14 @@
 namespace {
 
 using namespace ostrel::service;
+using bench::median;
 
-struct SeededAccount {
-    QTemporaryDir folder;
-    std::unique_ptr<ServiceApp> app;
-    QByteArray token;
-
-    HttpResponse call(const QByteArray &method, const QByteArray &target, const QByteArray &body = {}, bool signedIn = true)
-    {
-        HttpRequest request;
-        request.method = method;
-        request.target = target;
-        const qsizetype q = target.indexOf('?');
-        request.rawPath = q < 0 ? target : target.left(q);
-        request.path = QString::fromUtf8(request.rawPath);
-        if (q >= 0)
-            request.query = QUrlQuery(QString::fromUtf8(target.mid(q + 1)));
-        request.headers.append(qMakePair(QByteArray("content-type"), QByteArray("application/json")));
-        if (signedIn)
-            request.headers.append(qMakePair(QByteArray("authorization"), "Bearer " + token));
-        request.body = body;
-        return app->handleNow(request);
-    }
-};
+using SeededAccount = bench::BenchAccount;
 
 std::unique_ptr<SeededAccount> seededAccount(int tasks, int notes)
 {
-    auto account = std::make_unique<SeededAccount>();
-    account->app = std::make_unique<ServiceApp>(ServiceOptions{account->folder.path(), true});
-    account->app->setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
-    Store &store = account->app->store();
-    const QByteArray invite = auth::createInvite(store).toUtf8();
-    if (account->call("POST", "/api/auth/signup",
-                      R"({"email":"bench@example.com","password":"bench password 1","invite_code":")" + invite + "\"}", false)
-            .status != 200)
-        throw std::runtime_error("sign-up failed");
-    QSqlQuery link = store.exec(QStringLiteral("SELECT link FROM mail WHERE kind = 'verify'"));
-    link.next();
-    const QUrl verify(link.value(0).toString());
-    account->call("GET", (verify.path() + QLatin1Char('?') + verify.query()).toUtf8(), {}, false);
-    const HttpResponse login = account->call("POST", "/api/auth/login", R"({"email":"bench@example.com","password":"bench password 1"})", false);
-    const auto pair = nlohmann::json::parse(login.body.toStdString());
-    account->token = QByteArray::fromStdString(pair["access_token"].get<std::string>());
-    nlohmann::json seed{{"owner", pair["user_id"]}, {"tasks", tasks}, {"task_lists", 20}, {"notes", notes},
+    auto account = bench::signedInAccount(true);
+    nlohmann::json seed{{"owner", account->userID.toStdString()}, {"tasks", tasks}, {"task_lists", 20}, {"notes", notes},
                         {"note_categories", 50}, {"meetings", tasks / 5}, {"work_sessions", tasks / 4}, {"events", tasks / 4}};
     if (account->call("POST", "/__test__/seed/account", QByteArray::fromStdString(seed.dump()), false).status != 200)
         throw std::runtime_error("seeding failed");
@@ -76,12 +38,6 @@ double callMs(SeededAccount &account, const QByteArray &target)
     if (response.status != 200)
         throw std::runtime_error("the read failed: " + response.body.toStdString());
     return ms;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 SeededAccount &smallAccount()

@@ -1,9 +1,6 @@
-#include "ServiceApp.h"
-#include "routes/AuthSupport.h"
+#include "ServiceBenchAccount.h"
 #include "routes/NoteTables.h"
 
-#include <QtCore/QTemporaryDir>
-#include <QtCore/QUrl>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,51 +16,18 @@
 namespace {
 
 using namespace ostrel::service;
+using bench::median;
 
-struct BenchAccount {
-    QTemporaryDir folder;
-    std::unique_ptr<ServiceApp> app;
-    QByteArray token;
+struct BenchAccount : bench::BenchAccount {
     QString owner;
     int round = 0;
-
-    HttpResponse call(const QByteArray &method, const QByteArray &target, const QByteArray &body, bool signedIn = true)
-    {
-        HttpRequest request;
-        request.method = method;
-        request.target = target;
-        const qsizetype q = target.indexOf('?');
-        request.rawPath = q < 0 ? target : target.left(q);
-        request.path = QString::fromUtf8(request.rawPath);
-        if (q >= 0)
-            request.query = QUrlQuery(QString::fromUtf8(target.mid(q + 1)));
-        request.headers.append(qMakePair(QByteArray("content-type"), QByteArray("application/json")));
-        if (signedIn)
-            request.headers.append(qMakePair(QByteArray("authorization"), "Bearer " + token));
-        request.body = body;
-        return app->handleNow(request);
-    }
 };
 
 std::unique_ptr<BenchAccount> makeAccount(int notes)
 {
-    auto account = std::make_unique<BenchAccount>();
-    account->app = std::make_unique<ServiceApp>(ServiceOptions{account->folder.path()});
-    account->app->setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+    auto account = bench::signedInAccount<BenchAccount>();
     Store &store = account->app->store();
-    const QByteArray invite = auth::createInvite(store).toUtf8();
-    if (account->call("POST", "/api/auth/signup",
-                      R"({"email":"bench@example.com","password":"bench password 1","invite_code":")" + invite + "\"}", false)
-            .status != 200)
-        throw std::runtime_error("sign-up failed");
-    QSqlQuery link = store.exec(QStringLiteral("SELECT link FROM mail WHERE kind = 'verify'"));
-    link.next();
-    const QUrl verify(link.value(0).toString());
-    account->call("GET", (verify.path() + QLatin1Char('?') + verify.query()).toUtf8(), {}, false);
-    const HttpResponse login = account->call("POST", "/api/auth/login", R"({"email":"bench@example.com","password":"bench password 1"})", false);
-    const auto pair = nlohmann::json::parse(login.body.toStdString());
-    account->token = QByteArray::fromStdString(pair["access_token"].get<std::string>());
-    account->owner = QStringLiteral("user:") + QString::fromStdString(pair["user_id"].get<std::string>());
+    account->owner = QStringLiteral("user:") + account->userID;
     // Notes as the client writes them: some link to others, every one has its own version.
     store.writeTransaction([&] {
         for (int i = 0; i < notes; ++i) {
@@ -90,12 +54,6 @@ double patchMs(BenchAccount &account, int notes)
     if (response.status != 200)
         throw std::runtime_error("the PATCH failed: " + response.body.toStdString());
     return ms;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

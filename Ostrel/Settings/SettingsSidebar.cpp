@@ -179,15 +179,23 @@ void SettingsSidebar::restyle()
 
 void SettingsSidebar::setReveal(const std::optional<SettingsRevealRequest> &reveal)
 {
-    const std::optional<SettingsCategory> page = reveal ? SettingsCatalog::pageCategory(reveal->destination) : std::nullopt;
+    // A plain flag and value: GCC 12 takes an optional's payload here for possibly uninitialized.
+    bool hasPage = false;
+    SettingsCategory page{};
+    if (reveal) {
+        if (const auto category = SettingsCatalog::pageCategory(reveal->destination)) {
+            hasPage = true;
+            page = *category;
+        }
+    }
     for (auto &[category, row] : m_rows)
-        row->setHighlight(RowPill::Highlight{page == category, 0.6});
+        row->setHighlight(RowPill::Highlight{hasPage && page == category, 0.6});
     for (SettingsAnchor *anchor : SettingsAnchor::anchors(this))
         anchor->applyReveal(reveal, Environment::appearance(this).reduceMotion);
     // A new request for a page scrolls its row to the middle, even when it is already in view.
-    if (page && reveal->id != m_scrolledFor) {
+    if (hasPage && reveal->id != m_scrolledFor) {
         m_scrolledFor = reveal->id;
-        if (RowPillWidget *row = this->row(*page)) {
+        if (RowPillWidget *row = this->row(page)) {
             const int middle = row->y() + row->height() / 2 - m_scroll->viewport()->height() / 2;
             m_scroll->verticalScrollBar()->setValue(middle);
         }

@@ -161,7 +161,7 @@ std::vector<HelpBlock> blocks(const QString &body)
     const auto emitCallout = [&] {
         const QString text = trimmedAll(callout.join(QLatin1Char('\n')));
         if (!text.isEmpty())
-            out.push_back({HelpBlock::Kind::callout, *open, text});
+            out.push_back({HelpBlock::Kind::callout, open.value_or(HelpCalloutKind::tip), text});
         callout.clear();
         open.reset();
     };

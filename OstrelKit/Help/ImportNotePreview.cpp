@@ -50,7 +50,9 @@ QStringList withoutEmptyEmphasis(const QStringList &lines)
     static const QStringList loneMarkers{QStringLiteral("*"), QStringLiteral("**"), QStringLiteral("_"),
                                          QStringLiteral("__"), QStringLiteral("~~")};
     QStringList out;
-    std::optional<std::pair<QChar, qsizetype>> fence;
+    // The open fence's character and length; a length of 0 means no fence is open.
+    QChar fenceChar;
+    qsizetype fenceRun = 0;
     bool markerOpen = false;
     qsizetype markerAt = -1;
     for (const QString &line : lines) {
@@ -63,20 +65,21 @@ QStringList withoutEmptyEmphasis(const QStringList &lines)
         qsizetype run = 0;
         while (run < t.size() && (t[run] == QLatin1Char('`') || t[run] == QLatin1Char('~')))
             ++run;
-        if (fence) {
+        if (fenceRun > 0) {
             out << line;
             markerOpen = false;
-            if (run > 0 && t[0] == fence->first && run >= fence->second) {
+            if (run > 0 && t[0] == fenceChar && run >= fenceRun) {
                 bool onlyBlanks = true;
                 for (qsizetype i = run; i < t.size(); ++i)
                     onlyBlanks = onlyBlanks && (t[i] == QLatin1Char(' ') || t[i] == QLatin1Char('\t'));
                 if (onlyBlanks)
-                    fence.reset();
+                    fenceRun = 0;
             }
             continue;
         }
         if (run >= 3) {
-            fence = std::make_pair(t[0], run);
+            fenceChar = t[0];
+            fenceRun = run;
             out << line;
             continue;
         }

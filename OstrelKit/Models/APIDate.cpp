@@ -94,7 +94,7 @@ template <typename Char>
 std::optional<Date> parseTimestamp(const Char *p, std::size_t n)
 {
     Scanner<Char> s(p, n);
-    int year, month, day, hour, minute, second;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!s.digits(4, year) || !s.literal('-') || !s.digits(2, month) || !s.literal('-')
         || !s.digits(2, day) || !s.literal('T') || !s.digits(2, hour) || !s.literal(':')
         || !s.digits(2, minute) || !s.literal(':') || !s.digits(2, second))

@@ -361,21 +361,32 @@ TEST(CalendarPageState, ReviewCoverageNote)
 {
     using Sources = CalendarPageState::ReviewSources;
     const QString status = QStringLiteral("Calendar access is limited.");
+    const QString empty;
+    // The status line as text (null for none) and the flags in the order the sources declare them.
     const struct {
         const char *what;
-        Sources sources;
+        const QString *storeStatus;
+        bool rangeFailed, planningFailed, needsSourceRefresh, rangeFresh;
         QString expected;
     } cases[] = {
-        {"the store's status line wins", {status, true, true, true, false}, status},
-        {"an empty status line is none", {QString(), false, false, false, true}, Strings::App::basedOnSyncedCalendarsAnd()},
-        {"a failed range read", {std::nullopt, true, false, true, false}, Strings::App::calendarDataMayBeIncomplete()},
-        {"a failed session load", {std::nullopt, false, true, false, true}, Strings::App::calendarDataMayBeIncomplete()},
-        {"sources to refresh", {std::nullopt, false, false, true, true}, Strings::App::usingCachedCalendarDataAvailability()},
-        {"a stale range", {std::nullopt, false, false, false, false}, Strings::App::usingCachedCalendarDataAvailability()},
-        {"fresh and complete", {std::nullopt, false, false, false, true}, Strings::App::basedOnSyncedCalendarsAnd()},
+        {"the store's status line wins", &status, true, true, true, false, status},
+        {"an empty status line is none", &empty, false, false, false, true, Strings::App::basedOnSyncedCalendarsAnd()},
+        {"a failed range read", nullptr, true, false, true, false, Strings::App::calendarDataMayBeIncomplete()},
+        {"a failed session load", nullptr, false, true, false, true, Strings::App::calendarDataMayBeIncomplete()},
+        {"sources to refresh", nullptr, false, false, true, true, Strings::App::usingCachedCalendarDataAvailability()},
+        {"a stale range", nullptr, false, false, false, false, Strings::App::usingCachedCalendarDataAvailability()},
+        {"fresh and complete", nullptr, false, false, false, true, Strings::App::basedOnSyncedCalendarsAnd()},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(CalendarPageState::reviewCoverage(c.sources), c.expected) << c.what;
+    for (const auto &c : cases) {
+        Sources sources;
+        if (c.storeStatus)
+            sources.storeStatus = *c.storeStatus;
+        sources.rangeFailed = c.rangeFailed;
+        sources.planningFailed = c.planningFailed;
+        sources.needsSourceRefresh = c.needsSourceRefresh;
+        sources.rangeFresh = c.rangeFresh;
+        EXPECT_EQ(CalendarPageState::reviewCoverage(sources), c.expected) << c.what;
+    }
 }
 
 // The sidebar's colours from the review's events: the first event of a source wins, an event

@@ -9,6 +9,8 @@
 
 #include <QtCore/QDateTime>
 
+#include <cstdio>
+
 namespace ostrel::service {
 namespace {
 
@@ -63,6 +65,15 @@ std::string seedBody(SeedRandom &random, qint64 bytes)
     return out;
 }
 
+// Seeded records carry ids of the shape the service gives (the program refuses work sessions and
+// other records whose ids are not UUIDs); the kind keeps each table's ids apart.
+std::string seedID(unsigned kind, qint64 index)
+{
+    char id[64];
+    std::snprintf(id, sizeof id, "5eed%04x-0000-4000-8000-%012llx", kind, static_cast<unsigned long long>(index));
+    return id;
+}
+
 std::string seedStamp(const QDateTime &at)
 {
     return text(at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z")));
@@ -111,7 +122,7 @@ void seedAccount(Store &store, const QString &owner, const SeedCounts &counts, c
     // grandchild.
     std::string parent, child;
     for (qint64 i = 0; i < counts.tasks; ++i) {
-        const std::string id = "seed-task-" + std::to_string(i);
+        const std::string id = seedID(1, i);
         Doc task;
         task["id"] = id;
         task["title"] = seedWords(random, 2 + int(random.below(5)));
@@ -146,7 +157,7 @@ void seedAccount(Store &store, const QString &owner, const SeedCounts &counts, c
 
     std::vector<std::string> categoryIDs;
     for (qint64 i = 0; i < counts.noteCategories; ++i) {
-        const std::string id = "seed-category-" + std::to_string(i);
+        const std::string id = seedID(2, i);
         Doc category;
         category["id"] = id;
         category["name"] = "Category " + std::to_string(i + 1);
@@ -160,7 +171,7 @@ void seedAccount(Store &store, const QString &owner, const SeedCounts &counts, c
     }
 
     for (qint64 i = 0; i < counts.notes; ++i) {
-        const std::string id = "seed-note-" + std::to_string(i);
+        const std::string id = seedID(3, i);
         Doc note;
         note["id"] = id;
         note["title"] = seedWords(random, 2 + int(random.below(4)));
@@ -177,7 +188,7 @@ void seedAccount(Store &store, const QString &owner, const SeedCounts &counts, c
     }
 
     for (qint64 i = 0; i < counts.meetings; ++i) {
-        const std::string id = "seed-meeting-" + std::to_string(i);
+        const std::string id = seedID(4, i);
         Doc meeting;
         meeting["id"] = id;
         meeting["title"] = seedWords(random, 3);
@@ -200,11 +211,11 @@ void seedAccount(Store &store, const QString &owner, const SeedCounts &counts, c
 
     // Work sessions and events around today, half an hour each, a few a day.
     for (qint64 i = 0; i < counts.workSessions; ++i) {
-        const std::string id = "seed-session-" + std::to_string(i);
+        const std::string id = seedID(5, i);
         const QDateTime start = now.addDays(i / 8 - counts.workSessions / 16).addSecs(3600 * (8 + i % 8));
         Doc session;
         session["id"] = id;
-        session["task_id"] = counts.tasks > 0 ? Doc("seed-task-" + std::to_string((i * 4) % counts.tasks)) : Doc("seed-task-0");
+        session["task_id"] = counts.tasks > 0 ? Doc(seedID(1, (i * 4) % counts.tasks)) : Doc(seedID(1, 0));
         session["starts_at"] = seedStamp(start);
         session["ends_at"] = seedStamp(start.addSecs(1800));
         session["time_zone"] = "UTC";
@@ -221,7 +232,7 @@ void seedAccount(Store &store, const QString &owner, const SeedCounts &counts, c
         const QDateTime start = now.addDays(i / 6 - counts.events / 12).addSecs(3600 * (9 + i % 6) + 900);
         Doc event;
         event["id"] = id;
-        event["uid"] = "seed-event-" + std::to_string(i);
+        event["uid"] = seedID(6, i);
         event["title"] = seedWords(random, 3);
         event["starts_at"] = seedStamp(start);
         event["ends_at"] = seedStamp(start.addSecs(2700));

@@ -10,6 +10,7 @@
 #include "OstrelKit/Calendar/WorkSessionScope.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Support/Log.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QPointer>
@@ -257,6 +258,13 @@ void WorkSessionPlanningModel::finishLoad(const QUuid &token)
 void WorkSessionPlanningModel::failLoad(const QUuid &token, const std::optional<QString> &owner, std::exception_ptr error)
 {
     if (m_owner == owner && m_deps.scope() == owner && m_requestID == token && !FriendlyError::isCancellation(error)) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            qCWarning(Log::app()).noquote() << "work plan not refreshed:" << FriendlyError::localizedDescription(e);
+        } catch (...) {
+            qCWarning(Log::app()) << "work plan not refreshed";
+        }
         const bool changed = m_error != kRefreshFailed;
         m_error = kRefreshFailed;
         reload();

@@ -3,6 +3,8 @@
 
 #include "DataRoutes.h"
 
+#include <QtCore/QUuid>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -94,6 +96,30 @@ TEST_F(AccountSeedAndLists, SeedsTheAccountItIsAskedFor)
     EXPECT_FALSE(archived.empty());
     const Json content = json("GET", QStringLiteral("/api/meetings/%1/content").arg(QString::fromStdString(meetings[0]["id"])));
     EXPECT_FALSE(content["transcript"].get<std::string>().empty());
+
+    // Ids of the shape the service gives: the program refuses records (work sessions first) whose
+    // ids are not UUIDs, which left a seeded Calendar page saying its plan could not be refreshed.
+    const auto isUuid = [](const Json &id) {
+        return id.is_string() && !QUuid::fromString(QString::fromStdString(id.get<std::string>())).isNull();
+    };
+    std::set<std::string> taskIDs;
+    for (const Json &task : tasks) {
+        EXPECT_TRUE(isUuid(task["id"])) << task["id"];
+        taskIDs.insert(task["id"]);
+    }
+    for (const Json &note : notes) {
+        EXPECT_TRUE(isUuid(note["id"])) << note["id"];
+        for (const Json &c : note["category_ids"])
+            EXPECT_TRUE(isUuid(c)) << c;
+    }
+    for (const Json &meeting : meetings)
+        EXPECT_TRUE(isUuid(meeting["id"])) << meeting["id"];
+    const Json sessions = json("GET", QStringLiteral("/api/work-sessions?start=2000-01-01T00:00:00Z&end=2100-01-01T00:00:00Z"));
+    ASSERT_EQ(sessions.size(), 8u);
+    for (const Json &session : sessions) {
+        EXPECT_TRUE(isUuid(session["id"])) << session["id"];
+        EXPECT_TRUE(taskIDs.count(session["task_id"])) << session["task_id"];
+    }
 }
 
 TEST_F(AccountSeedAndLists, RefusesCountsOutOfRange)

@@ -18,6 +18,7 @@
 #include <QtGui/QTextCursor>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -286,6 +287,29 @@ TEST(HelpWorkspace, ArticleTextScrollsOncePerRequestAndFooterStacksWhenNarrow)
 } // namespace ostrel::test
 
 namespace ostrel::test {
+
+// An article opened without a section starts at its title, also when its text takes the focus
+// (a click or Tab into it): the caret must not sit at the end and pull the view there.
+TEST(HelpWorkspace, AnArticleOpensAtItsTopEvenWhenItsTextTakesTheFocus)
+{
+    for (const char *id : {"shortcuts", "add-task"}) {
+        SCOPED_TRACE(id);
+        QWidget window;
+        window.resize(700, 300);
+        auto *column = new QVBoxLayout(&window);
+        HelpArticleView view(*HelpContent::article(QString::fromLatin1(id)), std::nullopt, {});
+        column->addWidget(&view);
+        window.show();
+        window.activateWindow();
+        QTest::qWait(20);
+        HelpDocumentTextView *text = view.textView();
+        ASSERT_GT(text->verticalScrollBar()->maximum(), 0) << "the article must be taller than its view";
+        text->setFocus(Qt::TabFocusReason);
+        QTest::qWait(20);
+        EXPECT_EQ(text->textCursor().position(), 0);
+        EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+    }
+}
 
 TEST(HelpWorkspace, TheFooterOfANewArticleShowsContactBesideTheQuestionAtOnce)
 {

@@ -140,6 +140,25 @@ TEST(HelpArticleDocument, TitleHeadingsAnchorsAndCallouts)
     EXPECT_EQ(bare.string(), QStringLiteral("Only"));
 }
 
+// The article text shows a table cell by cell, one per line, so a key and what it does came apart:
+// the shipped articles pair terms and meanings in list items, and a key stays on its meaning's line.
+TEST(HelpContent, TermsStayOnTheLineOfWhatTheyMean)
+{
+    for (const HelpArticle &article : HelpContent::articles()) {
+        QStringList bodies{article.intro};
+        for (const HelpSection &section : article.sections)
+            bodies << section.body;
+        for (const QString &body : bodies)
+            for (const QString &line : body.split(QLatin1Char('\n')))
+                EXPECT_FALSE(line.trimmed().startsWith(QLatin1Char('|'))) << article.id.toStdString() << ": " << line.toStdString();
+    }
+    const HelpArticleDocument shortcuts(*HelpContent::article(QStringLiteral("shortcuts")), true);
+    const QStringList lines = shortcuts.text.string().split(QLatin1Char('\n'));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+        return line.contains(QStringLiteral("Ctrl+K")) && line.contains(QStringLiteral("Quick open"));
+    })) << lines.join(QStringLiteral(" / ")).toStdString();
+}
+
 TEST(HelpContent, MissingFilesDropArticlesAndTopicsSymbolsFollowTopics)
 {
     const auto loaded = HelpContent::articles([](const QString &id) -> std::optional<HelpArticle> {

@@ -163,7 +163,11 @@ public:
 } // namespace
 
 OstrelApp::OstrelApp() = default;
-OstrelApp::~OstrelApp() = default;
+OstrelApp::~OstrelApp()
+{
+    // The window's editor pages must end before the application takes their web profile with it.
+    delete m_window;
+}
 
 void OstrelApp::installServices()
 {

@@ -11,6 +11,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
@@ -193,14 +194,17 @@ void MeetingSessionControl::showPopover()
 {
     if (m_window)
         return;
-    auto *window = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
+    // Framed like the sync popover: without a frame it had no edge against the window under it.
+    auto *window = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
+    window->setFrameShape(QFrame::StyledPanel);
     window->setObjectName(QStringLiteral("ostrel.meeting.status.popover-window"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     // A click on the control while open only closes the popover (it is not replayed to reopen it).
     window->setAttribute(Qt::WA_NoMouseReplay);
     window->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
+    const int edge = window->frameWidth();
+    layout->setContentsMargins(edge, edge, edge, edge);
     QPointer<MeetingSessionControl> self(this);
     auto closeThen = [self](std::function<void()> MeetingSessionActions::*member) {
         return [self, member] {

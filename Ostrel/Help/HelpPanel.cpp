@@ -17,6 +17,7 @@
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QPainter>
 #include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -60,6 +61,9 @@ bool HelpDocumentTextView::update(const HelpArticle &article, bool workspace, co
         m_appearance = appearance;
         m_workspace = workspace;
         MarkdownRenderer::fill(*this->document(), document.text, appearance);
+        // Filling carried the caret to the end; there it would pull the view down on the first key
+        // or focus. An article opens at its title.
+        setTextCursor(QTextCursor(this->document()));
         m_anchors = document.anchors;
         m_headings = document.headings;
         m_callouts = document.callouts;

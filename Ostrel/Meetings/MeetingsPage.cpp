@@ -4,6 +4,7 @@
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Dialogs.h"
 
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Design/Icons.h"
@@ -2348,23 +2349,24 @@ void MeetingsPage::reassignWithNewName(std::int64_t turnID)
     if (!m_transcript)
         return;
     m_transcript->openReassign(turnID);
-    QDialog dialog(this);
+    AppDialogPresentation dialog(pageText("Reassign speaker"), true, false, this);
     dialog.setObjectName(QStringLiteral("meetings.transcript.reassign"));
-    dialog.setWindowTitle(pageText("Reassign speaker"));
-    auto *v = new QVBoxLayout(&dialog);
+    auto *message = new QWidget;
+    auto *v = new QVBoxLayout(message);
+    v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
-    v->addWidget(new QLabel(pageText("Changes this turn only."), &dialog));
-    auto *name = new QLineEdit(&dialog);
+    v->addWidget(new QLabel(pageText("Changes this turn only."), message));
+    auto *name = new QLineEdit(message);
     name->setObjectName(QStringLiteral("meetings.transcript.reassign.name"));
     name->setPlaceholderText(pageText("Name"));
     name->setAccessibleName(pageText("Name"));
     v->addWidget(name);
-    auto *buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(pageText("Cancel"), QDialogButtonBox::RejectRole);
-    QPushButton *reassign = buttons->addButton(pageText("Reassign"), QDialogButtonBox::AcceptRole);
+    dialog.setMessage(message);
+    bool committed = false;
+    dialog.addAction(pageText("Cancel"), ButtonRole::cancel, [] {});
+    DialogActionButton *reassign = dialog.addAction(pageText("Reassign"), ButtonRole::none, [&committed] { committed = true; });
     reassign->setObjectName(QStringLiteral("meetings.transcript.reassign.commit"));
     reassign->setEnabled(false);
-    v->addWidget(buttons);
     QPointer<TranscriptMessagesModel> model(m_transcript.get());
     connect(name, &QLineEdit::textChanged, &dialog, [this, model, reassign](const QString &text) {
         if (!model)
@@ -2374,12 +2376,10 @@ void MeetingsPage::reassignWithNewName(std::int64_t turnID)
         m_typingDraft = false;
         reassign->setEnabled(model->canCommitReassign());
     });
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    dialog.exec();
     if (!model)
         return;
-    if (accepted && model->canCommitReassign())
+    if (committed && model->canCommitReassign())
         model->commitReassign();
     else
         model->dismissReassign();

@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingsPageWiring.h"
 
+#include "Ostrel/Design/Dialogs.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
 
@@ -358,11 +360,14 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
                                                  "This permanently deletes this meeting and its notes, transcript, and audio. This can’t be undone.")
                                            : Strings::TextLookup::localizedText("This permanently deletes the selected meetings and their notes, "
                                                                                 "transcripts, and audio. This can’t be undone.");
-        QMessageBox box(QMessageBox::NoIcon, Strings::TextLookup::localizedText("Delete"), message, QMessageBox::NoButton, parent);
-        box.addButton(Strings::TextLookup::localizedText("Cancel"), QMessageBox::RejectRole);
-        QPushButton *remove = box.addButton(Strings::TextLookup::localizedText("Delete"), QMessageBox::DestructiveRole);
-        box.exec();
-        return box.clickedButton() == remove;
+        // The destructive button never takes Return; Escape and Cancel keep the meetings.
+        AppDialogPresentation dialog(Strings::TextLookup::localizedText("Delete"), true, false, parent);
+        dialog.setMessageText(message);
+        bool confirmed = false;
+        dialog.addAction(Strings::TextLookup::localizedText("Cancel"), ButtonRole::cancel, [] {});
+        dialog.addAction(Strings::TextLookup::localizedText("Delete"), ButtonRole::destructive, [&confirmed] { confirmed = true; });
+        dialog.exec();
+        return confirmed;
     };
     s.capture = meetingCaptureServices(state);
     s.capture.takeNotes = s.takeNotes;

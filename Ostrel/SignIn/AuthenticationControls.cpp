@@ -233,7 +233,10 @@ void AuthenticationButton::paintEvent(QPaintEvent *)
         const QFont badgeFont = Typography::font(11.5, QFont::Medium);
         const QFontMetrics bm(badgeFont);
         const QString badge = Strings::TextLookup::localizedText("Last used");
-        const QRectF box(width() - bm.horizontalAdvance(badge) - 16 - 8, 2, bm.horizontalAdvance(badge) + 16, bm.height() + 4);
+        // Inside the button's outline, at its trailing end: over the top edge it covered the border.
+        const double boxHeight = bm.height() + 4;
+        const QRectF box(width() - bm.horizontalAdvance(badge) - 16 - 10, (height() - boxHeight) / 2, bm.horizontalAdvance(badge) + 16,
+                         boxHeight);
         QPainterPath badgePath;
         badgePath.addRoundedRect(box, 6, 6);
         p.fillPath(badgePath, SystemColors::color(SystemColor::textBackground, appearance));

@@ -7,16 +7,22 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
+#include "Ostrel/SignIn/OnboardingLayoutSpec.h"
 #include "Ostrel/SignIn/OnboardingNavigation.h"
 #include "Ostrel/SignIn/SignInTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtGui/QPainter>
 #include <QtGui/QShortcut>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace ostrel {
 
@@ -28,11 +34,74 @@ using signin::label;
 
 QColor accent() { return AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current()); }
 
-QString rgba(QColor c, double alpha)
+QColor cardAlpha(QColor c, double alpha)
 {
-    c.setAlphaF(float(alpha));
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+    c.setAlphaF(float(c.alphaF() * alpha));
+    return c;
 }
+
+// A rounded card whose fill and outline are looked up each time it paints, so that a switch
+// between light and dark (or a new accent) recolours it while it is shown.
+class OnboardingCard : public QFrame {
+public:
+    struct Look {
+        QColor fill;
+        QColor outline;
+        double outlineWidth = 0;
+    };
+    OnboardingCard(double radius, std::function<Look()> look, QWidget *parent)
+        : QFrame(parent), m_radius(radius), m_look(std::move(look))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const Look look = m_look();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double inset = look.outlineWidth / 2;
+        const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        p.setPen(look.outlineWidth > 0 ? QPen(look.outline, look.outlineWidth) : QPen(Qt::NoPen));
+        p.setBrush(look.fill);
+        p.drawRoundedRect(box, m_radius - inset, m_radius - inset);
+        QFrame::paintEvent(event);
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QFrame::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            update();
+    }
+
+private:
+    double m_radius;
+    std::function<Look()> m_look;
+};
+
+// An icon drawn in an appearance-dependent colour, drawn anew on each paint.
+class OnboardingTintedIcon : public QWidget {
+public:
+    OnboardingTintedIcon(QString name, int size, std::function<QColor()> color, QWidget *parent)
+        : QWidget(parent), m_name(std::move(name)), m_size(size), m_color(std::move(color))
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.drawPixmap(rect(), Icons::pixmap(m_name, m_size, m_color()));
+    }
+
+private:
+    QString m_name;
+    int m_size;
+    std::function<QColor()> m_color;
+};
+
+Appearance cardAppearance() { return AppearanceMonitor::shared().current(); }
 
 } // namespace
 
@@ -77,8 +146,10 @@ OnboardingFlowView::OnboardingFlowView(OnboardingFlow &flow, Steps steps, QWidge
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    // The bar is placed by hand in the page's column (placeNavigation); this holds its room.
+    m_navigationRoom = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    outer->addItem(m_navigationRoom);
     m_navigation = new OnboardingNavigation(this);
-    outer->addWidget(m_navigation);
     m_pages = new QStackedLayout;
     outer->addLayout(m_pages, 1);
     connect(m_navigation, &OnboardingNavigation::backRequested, &m_flow, &OnboardingFlow::goBack);
@@ -120,10 +191,10 @@ QWidget *OnboardingFlowView::stepContent(int step)
     column->setSpacing(14);
     switch (step) {
     case OnboardingFlow::kAccount: {
-        auto *card = new QFrame(content);
+        auto *card = new OnboardingCard(10, [] {
+            return OnboardingCard::Look{cardAlpha(SystemColors::color(SystemColor::label, cardAppearance()), 0.035), {}, 0};
+        }, content);
         card->setObjectName(QStringLiteral("onboarding.accountCard"));
-        card->setStyleSheet(QStringLiteral("#onboarding\\.accountCard { background: %1; border-radius: 10px; }")
-                                .arg(rgba(SystemColors::color(SystemColor::label, AppearanceMonitor::shared().current()), 0.035)));
         auto *v = new QVBoxLayout(card);
         v->setContentsMargins(20, 20, 20, 20);
         v->setSpacing(8);
@@ -145,20 +216,18 @@ QWidget *OnboardingFlowView::stepContent(int step)
             column->addWidget(m_steps.permissions());
         break;
     case OnboardingFlow::kPlan: {
-        const QColor a = accent();
-        auto *card = new QFrame(content);
+        auto *card = new OnboardingCard(12, [] {
+            const QColor a = accent();
+            return OnboardingCard::Look{cardAlpha(a, 0.045), cardAlpha(a, 0.55), 1.5};
+        }, content);
         card->setObjectName(QStringLiteral("onboarding.planCard"));
-        card->setStyleSheet(QStringLiteral("#onboarding\\.planCard { background: %1; border: 1.5px solid %2; border-radius: 12px; }")
-                                .arg(rgba(a, 0.045), rgba(a, 0.55)));
         auto *v = new QVBoxLayout(card);
         v->setContentsMargins(24, 24, 24, 24);
         v->setSpacing(24);
         auto *nameRow = new QHBoxLayout;
         nameRow->addWidget(label(text("Free beta"), card, 16, QFont::DemiBold));
         nameRow->addStretch(1);
-        auto *icon = new QLabel(card);
-        icon->setPixmap(Icons::pixmap(QStringLiteral("checkmark.circle.fill"), 18, a));
-        nameRow->addWidget(icon);
+        nameRow->addWidget(new OnboardingTintedIcon(QStringLiteral("checkmark.circle.fill"), 18, [] { return accent(); }, card));
         v->addLayout(nameRow);
         auto *priceRow = new QHBoxLayout;
         priceRow->setSpacing(8);
@@ -187,12 +256,35 @@ QWidget *OnboardingFlowView::stepContent(int step)
     return content;
 }
 
+void OnboardingFlowView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeNavigation();
+}
+
+void OnboardingFlowView::placeNavigation()
+{
+    const QWidget *frame = window() ? window() : this;
+    const OnboardingLayoutSpec spec = OnboardingLayoutSpec::make(m_flow.step(), frame->size());
+    const int barWidth = std::max(0, std::min(520, width() - 2 * spec.sideMargin));
+    m_navigation->setGeometry((width() - barWidth) / 2, spec.navigationTop, barWidth, m_navigation->height());
+    m_navigation->raise();
+    // Stacked above the content with 12 below it, or over the top of the welcome, taking no room.
+    const bool room = m_navigation->isVisibleTo(this) && m_flow.step() != OnboardingFlow::kWelcome;
+    const int height = room ? spec.navigationTop + m_navigation->height() + 12 : 0;
+    if (m_navigationRoom->sizeHint().height() != height) {
+        m_navigationRoom->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        layout()->invalidate();
+    }
+}
+
 void OnboardingFlowView::render()
 {
     const int step = m_flow.step();
     const bool matches = m_flow.accountMatches();
     m_navigation->setVisible(matches);
     m_navigation->setState(step, true, true);
+    placeNavigation();
     if (step == m_shownStep && matches == m_shownMatch && m_page)
         return;
     m_shownStep = step;
@@ -237,13 +329,16 @@ void OnboardingFlowView::render()
         }
     } else {
         const Qt::Alignment align = step == OnboardingFlow::kWelcome ? Qt::AlignHCenter : Qt::AlignLeft;
+        if (step == OnboardingFlow::kWelcome)
+            stack->addStretch(1);
         if (step == OnboardingFlow::kWelcome) {
-            auto *badge = new QLabel(column);
-            const QColor green = SystemColors::color(SystemColor::green, AppearanceMonitor::shared().current());
+            const auto green = [] { return SystemColors::color(SystemColor::green, cardAppearance()); };
+            auto *badge = new OnboardingCard(34, [green] { return OnboardingCard::Look{cardAlpha(green(), 0.1), {}, 0}; }, column);
+            badge->setObjectName(QStringLiteral("onboarding.welcomeBadge"));
             badge->setFixedSize(68, 68);
-            badge->setAlignment(Qt::AlignCenter);
-            badge->setPixmap(Icons::pixmap(QStringLiteral("checkmark"), 28, green));
-            badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 34px;").arg(rgba(green, 0.1)));
+            auto *mark = new QVBoxLayout(badge);
+            mark->setContentsMargins(0, 0, 0, 0);
+            mark->addWidget(new OnboardingTintedIcon(QStringLiteral("checkmark"), 28, green, badge), 0, Qt::AlignCenter);
             stack->addWidget(badge, 0, Qt::AlignHCenter);
         }
         auto *header = new QVBoxLayout;

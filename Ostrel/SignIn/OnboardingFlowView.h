@@ -10,6 +10,8 @@ class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
 
+class QSpacerItem;
+
 namespace ostrel {
 
 class AuthenticationButton;
@@ -39,13 +41,18 @@ public:
     static QString subtitle(int step);
     static QString hint(int step);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void render();
+    void placeNavigation();
     QWidget *stepContent(int step);
 
     OnboardingFlow &m_flow;
     Steps m_steps;
     OnboardingNavigation *m_navigation = nullptr;
+    QSpacerItem *m_navigationRoom = nullptr;
     QStackedLayout *m_pages = nullptr;
     QWidget *m_page = nullptr;
     int m_shownStep = -1;

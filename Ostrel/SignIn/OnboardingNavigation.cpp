@@ -18,7 +18,8 @@ OnboardingNavigation::OnboardingNavigation(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(42);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 0, 24, 0);
+    // The owner places the bar in the page's column: Back at its leading edge, the dots at its end.
+    row->setContentsMargins(0, 0, 0, 0);
     m_back = makeAuthenticationLink(QStringLiteral("‹ ") + Strings::TextLookup::localizedText("Back"), this);
     m_back->setObjectName(QStringLiteral("onboarding.back"));
     m_back->setAccessibleName(Strings::TextLookup::localizedText("Back"));
@@ -68,7 +69,7 @@ void OnboardingNavigation::paintEvent(QPaintEvent *)
         total += c.width;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    double x = width() - 24 - total;
+    double x = width() - total;
     const double y = height() / 2.0 - 3;
     for (const Capsule &c : caps) {
         QPainterPath path;

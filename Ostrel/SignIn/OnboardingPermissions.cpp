@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QTimer>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -30,6 +31,24 @@
 #include <numbers>
 
 namespace ostrel {
+
+namespace {
+
+// A hairline in the separator colour of the appearance it is painted in: the style's plain line
+// drew a heavy black rule between the rows.
+class PermissionDivider : public QWidget {
+public:
+    explicit PermissionDivider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), SystemColors::color(SystemColor::separator, Environment::appearance(this)));
+    }
+};
+
+} // namespace
 
 using Strings::TextLookup;
 using Access = capture::PermissionsService::Access;
@@ -294,10 +313,7 @@ void OnboardingPermissions::build()
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const PermissionRowSpec &spec = m_rows[i];
         if (i > 0) {
-            auto *line = new QFrame(m_content);
-            line->setFrameShape(QFrame::HLine);
-            line->setFrameShadow(QFrame::Plain);
-            column->addWidget(line);
+            column->addWidget(new PermissionDivider(m_content));
         }
         auto *row = new QWidget(m_content);
         row->setObjectName(QStringLiteral("onboarding.permission"));

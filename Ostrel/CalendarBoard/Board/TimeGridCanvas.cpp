@@ -312,14 +312,15 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
     }
     // Hour rows.
     p.setFont(badgeFont(QFont::Normal));
+    // A label's row starts at its hour, so the first hour in view (8 AM when the grid opens) is
+    // never cut by the top edge; midnight's label sits at the very top.
+    const double labelHeight = QFontMetricsF(p.font()).height();
     for (int hour = 0; hour < 24; ++hour) {
         const double y = hour * s.hourHeight;
         p.setPen(rule);
         p.drawLine(QPointF(grid::gutter, y + 0.5), QPointF(width(), y + 0.5));
-        if (hour > 0) {
-            p.setPen(s.secondaryLabel);
-            p.drawText(QRectF(0, y - 8, 44, 16), Qt::AlignRight | Qt::AlignVCenter, s.hourLabels[std::size_t(hour)]);
-        }
+        p.setPen(s.secondaryLabel);
+        p.drawText(QRectF(0, y - 0.5, 44, labelHeight), Qt::AlignRight | Qt::AlignVCenter, s.hourLabels[std::size_t(hour)]);
     }
     if (!opaqueBackground)
         for (std::size_t i = 0; i < s.days.size(); ++i)

@@ -39,6 +39,11 @@ TEST(Gallery, RendersTheHelpPageInEveryAppearance)
         save(QStringLiteral("overview"));
         model.open(HelpNavigationState::Location::article(QStringLiteral("task-reminders")));
         save(QStringLiteral("article"));
+        // Tables of terms and what they mean, in an article longer than the window.
+        model.open(HelpNavigationState::Location::article(QStringLiteral("shortcuts")));
+        save(QStringLiteral("article-tables"));
+        model.open(HelpNavigationState::Location::article(QStringLiteral("add-task")));
+        save(QStringLiteral("article-add-task"));
         model.setQuery(QStringLiteral("task"));
         save(QStringLiteral("search"));
         model.setQuery(QStringLiteral("zzqx"));

@@ -5,6 +5,7 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/MeetingsPageWiring.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
@@ -12,6 +13,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
@@ -257,6 +259,33 @@ TEST(Gallery, RendersTheRetitlableMeetingHeaderInEveryAppearance)
         ASSERT_TRUE(fresh.grab().save(dir.filePath(QStringLiteral("meetings-header-retitle-%1.png").arg(appearance.name()))));
         switched.back()->setAutoFillBackground(true);
         ASSERT_TRUE(switched.back()->grab().save(dir.filePath(QStringLiteral("meetings-header-retitle-switched-%1.png").arg(appearance.name()))));
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+
+// The meetings list's delete confirmation, for one meeting and for several.
+TEST(Gallery, RendersTheMeetingDeleteConfirmationInEveryAppearance)
+{
+    QDir dir(meetingPagesGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        for (const int count : {1, 3}) {
+            QWidget parent;
+            parent.resize(700, 500);
+            parent.show();
+            QTimer::singleShot(100, &parent, [&] {
+                if (QWidget *dialog = QApplication::activeModalWidget()) {
+                    EXPECT_TRUE(dialog->grab().save(dir.filePath(
+                        QStringLiteral("meetings-delete-%1-%2.png").arg(count == 1 ? QStringLiteral("one") : QStringLiteral("several"), appearance.name()))));
+                    dialog->close();
+                }
+            });
+            EXPECT_FALSE(app::meetingsPageServices(nullptr).confirmDelete(&parent, count));
+        }
     }
     monitor.setOverride(std::nullopt);
 }

@@ -7,6 +7,7 @@
 #include "Ostrel/App/OnboardingStepPages.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/SignIn/OnboardingPermissions.h"
 #include "Ostrel/SignIn/OnboardingHero.h"
 #include "Ostrel/SignIn/OnboardingLayout.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
@@ -125,6 +126,8 @@ TEST(Gallery, RendersTheSignInResetSetupAndSignOutPagesInEveryAppearance)
             save(grabFramed(framed), QStringLiteral("framed-sign-in"));
             OnboardingFlow setup(store, *account, 3, true, [] {});
             OnboardingFlowView::Steps steps;
+            // The permission rows as the program shows them, with the dividers between them.
+            steps.permissions = []() -> QWidget * { return new OnboardingPermissions(); };
             OnboardingLayout framedSetup(3, new OnboardingFlowView(setup, steps));
             save(grabFramed(framedSetup), QStringLiteral("framed-setup-3"));
             for (int step = 1; step <= 5; ++step) {

@@ -76,10 +76,10 @@ void fillCrowdedService(FakeService &service)
 }
 
 QImage renderTasks(FakeService &service, UserDefaults &defaults, const TasksPageModel::ListSelection &selection,
-                   const QString &typed = {}, const std::function<void(TasksPage &)> &prepare = {})
+                   const QString &typed = {}, const std::function<void(TasksPage &)> &prepare = {}, QSize size = {1100, 720})
 {
     TasksPage page(service.workspace(), &defaults);
-    page.resize(1100, 720);
+    page.resize(size);
     page.show();
     page.model().select(selection);
     runTask(page.model().reloadAll(true));
@@ -173,6 +173,10 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
             }
         });
         ASSERT_TRUE(planning.save(dir.filePath(QStringLiteral("tasks-calendar-placement-%1.png").arg(name))));
+        // The week in a window at its 920-point minimum (the rail takes the rest).
+        const QImage narrow = renderTasks(crowded, defaults, Selection{Selection::Kind::calendar, 0, {}}, {},
+                                          [](TasksPage &) { QTest::qWait(50); }, {850, 640});
+        ASSERT_TRUE(narrow.save(dir.filePath(QStringLiteral("tasks-calendar-narrow-%1.png").arg(name))));
         // The list editor: a new list, and the Inbox (a system list) in red with a long name.
         ListEditorSheet fresh(ListDraft{});
         fresh.show();

@@ -1,6 +1,7 @@
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/TitleRetitle.h"
@@ -249,8 +250,18 @@ TEST(MeetingsPage, ATurnIsEditedInPlaceAndANewSpeakerNameIsAskedForThisTurnOnly)
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Reassign speaker"));
+        // The app's dialog, whose heading inside it shows the whole title (a narrow window's title
+        // bar cut it to "Reass…peaker").
+        EXPECT_NE(qobject_cast<AppDialogPresentation *>(dialog), nullptr);
+        bool titleShown = false;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            titleShown = titleShown || (label->isVisible() && label->text() == QStringLiteral("Reassign speaker") &&
+                                        label->width() >= label->sizeHint().width());
+        EXPECT_TRUE(titleShown);
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("meetings.transcript.reassign.name"));
-        auto *commit = dialog->findChild<QPushButton *>(QStringLiteral("meetings.transcript.reassign.commit"));
+        auto *commit = dialog->findChild<QAbstractButton *>(QStringLiteral("meetings.transcript.reassign.commit"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(commit, nullptr);
         name->setText(QStringLiteral(" \t "));
         sawDisabled = !commit->isEnabled();
         name->setText(QStringLiteral("  Cy "));

@@ -18,6 +18,7 @@
 #include <QtGui/QTextCursor>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -137,6 +138,25 @@ TEST(HelpArticleDocument, TitleHeadingsAnchorsAndCallouts)
     const HelpArticleDocument bare(article(QStringLiteral("x"), QStringLiteral("# Only\n")), true);
     EXPECT_TRUE(bare.anchors.isEmpty());
     EXPECT_EQ(bare.string(), QStringLiteral("Only"));
+}
+
+// The article text shows a table cell by cell, one per line, so a key and what it does came apart:
+// the shipped articles pair terms and meanings in list items, and a key stays on its meaning's line.
+TEST(HelpContent, TermsStayOnTheLineOfWhatTheyMean)
+{
+    for (const HelpArticle &article : HelpContent::articles()) {
+        QStringList bodies{article.intro};
+        for (const HelpSection &section : article.sections)
+            bodies << section.body;
+        for (const QString &body : bodies)
+            for (const QString &line : body.split(QLatin1Char('\n')))
+                EXPECT_FALSE(line.trimmed().startsWith(QLatin1Char('|'))) << article.id.toStdString() << ": " << line.toStdString();
+    }
+    const HelpArticleDocument shortcuts(*HelpContent::article(QStringLiteral("shortcuts")), true);
+    const QStringList lines = shortcuts.text.string().split(QLatin1Char('\n'));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+        return line.contains(QStringLiteral("Ctrl+K")) && line.contains(QStringLiteral("Quick open"));
+    })) << lines.join(QStringLiteral(" / ")).toStdString();
 }
 
 TEST(HelpContent, MissingFilesDropArticlesAndTopicsSymbolsFollowTopics)
@@ -286,6 +306,29 @@ TEST(HelpWorkspace, ArticleTextScrollsOncePerRequestAndFooterStacksWhenNarrow)
 } // namespace ostrel::test
 
 namespace ostrel::test {
+
+// An article opened without a section starts at its title, also when its text takes the focus
+// (a click or Tab into it): the caret must not sit at the end and pull the view there.
+TEST(HelpWorkspace, AnArticleOpensAtItsTopEvenWhenItsTextTakesTheFocus)
+{
+    for (const char *id : {"shortcuts", "add-task"}) {
+        SCOPED_TRACE(id);
+        QWidget window;
+        window.resize(700, 300);
+        auto *column = new QVBoxLayout(&window);
+        HelpArticleView view(*HelpContent::article(QString::fromLatin1(id)), std::nullopt, {});
+        column->addWidget(&view);
+        window.show();
+        window.activateWindow();
+        QTest::qWait(20);
+        HelpDocumentTextView *text = view.textView();
+        ASSERT_GT(text->verticalScrollBar()->maximum(), 0) << "the article must be taller than its view";
+        text->setFocus(Qt::TabFocusReason);
+        QTest::qWait(20);
+        EXPECT_EQ(text->textCursor().position(), 0);
+        EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+    }
+}
 
 TEST(HelpWorkspace, TheFooterOfANewArticleShowsContactBesideTheQuestionAtOnce)
 {

@@ -1,6 +1,9 @@
 // The first-run setup: its steps, the progress saved per account, the account binding, and its pages.
 
 #include "Ostrel/App/OnboardingStepPages.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Typography.h"
@@ -21,6 +24,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace ostrel::test {
 namespace {
@@ -153,6 +158,85 @@ TEST(OnboardingFlowPages, EachStepShowsItsTitleButtonAndHint)
     QTest::qWait(0);
     EXPECT_TRUE(view.findChild<QPushButton *>(QStringLiteral("onboarding.close")));
     EXPECT_FALSE(view.findChild<QPushButton *>(QStringLiteral("onboarding.back"))->isVisible());
+}
+
+// The bar above a step lies in the page's column (at most 520 wide, centred, 44 below the top of a
+// window too small for the hero pane), at every step; on the welcome step it floats over the
+// column and the welcome is centred in the full height.
+TEST(OnboardingFlowPages, TheBarKeepsItsPlaceInTheColumnAndTheWelcomeIsCentred)
+{
+    FlowSetup s;
+    for (int step : {0, 2, 4, 5}) {
+        SCOPED_TRACE(step);
+        auto flow = s.flow(step);
+        OnboardingFlowView view(*flow, {});
+        view.resize(900, 800);
+        view.show();
+        QTest::qWait(20);
+        auto *bar = view.findChild<OnboardingNavigation *>();
+        ASSERT_NE(bar, nullptr);
+        const QRect place(bar->mapTo(&view, QPoint(0, 0)), bar->size());
+        EXPECT_EQ(place, QRect((900 - 520) / 2, 44, 520, 42));
+        if (step == 5) {
+            QWidget *badge = view.findChild<QWidget *>(QStringLiteral("onboarding.welcomeBadge"));
+            auto *start = view.findChild<QPushButton *>(QStringLiteral("onboarding.getStarted"));
+            ASSERT_TRUE(badge && start);
+            const int above = badge->mapTo(&view, QPoint(0, 0)).y();
+            const int below = 800 - (start->mapTo(&view, QPoint(0, 0)).y() + start->height());
+            EXPECT_NEAR(above, below, 30) << above << " above, " << below << " below";
+        }
+    }
+}
+
+// A card shown in light follows a switch to dark at once: the account card is a little darker
+// than the page in light and a little lighter in dark (the label colour at 3.5 %), and the plan
+// card's outline takes the accent of the new appearance.
+TEST(OnboardingFlowPages, CardsFollowASwitchBetweenLightAndDarkWhileShown)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const auto use = [&](const Appearance &appearance) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        QTest::qWait(20);
+    };
+    FlowSetup s;
+    for (int step : {0, 4}) {
+        SCOPED_TRACE(step);
+        use(Appearance::light());
+        auto flow = s.flow(step);
+        OnboardingFlowView::Steps steps;
+        steps.accountDisplayName = [] { return QStringLiteral("Nova Newcomer"); };
+        steps.accountEmail = [] { return QStringLiteral("nova@example.com"); };
+        OnboardingFlowView view(*flow, steps);
+        view.resize(760, 820);
+        view.show();
+        QTest::qWait(20);
+        QWidget *card = view.findChild<QWidget *>(step == 0 ? QStringLiteral("onboarding.accountCard") : QStringLiteral("onboarding.planCard"));
+        ASSERT_NE(card, nullptr);
+        for (const Appearance &appearance : {Appearance::darkAppearance(), Appearance::light()}) {
+            SCOPED_TRACE(appearance.name().toStdString());
+            use(appearance);
+            const QImage shot = view.grab().toImage();
+            const QPoint origin = card->mapTo(&view, QPoint(0, 0));
+            const QColor page = shot.pixelColor(origin + QPoint(card->width() / 2, -6));
+            if (step == 0) {
+                const QColor inside = shot.pixelColor(origin + QPoint(card->width() - 12, card->height() / 2));
+                if (appearance.dark)
+                    EXPECT_GT(inside.lightness(), page.lightness()) << inside.name().toStdString() << " on " << page.name().toStdString();
+                else
+                    EXPECT_LT(inside.lightness(), page.lightness()) << inside.name().toStdString() << " on " << page.name().toStdString();
+            } else {
+                QColor accent = AppPrimaryColor::shared().pairColor().resolve(appearance);
+                const QColor outline = shot.pixelColor(origin + QPoint(card->width() / 2, 0));
+                const double a = accent.alphaF() * 0.55;
+                const auto mix = [a](int over, int under) { return int(std::lround(over * a + under * (1 - a))); };
+                EXPECT_NEAR(outline.red(), mix(accent.red(), page.red()), 12) << outline.name().toStdString();
+                EXPECT_NEAR(outline.green(), mix(accent.green(), page.green()), 12) << outline.name().toStdString();
+                EXPECT_NEAR(outline.blue(), mix(accent.blue(), page.blue()), 12) << outline.name().toStdString();
+            }
+        }
+    }
+    monitor.setOverride(std::nullopt);
 }
 
 // The import step hosts the import page: Back leaves for the account step only from the source

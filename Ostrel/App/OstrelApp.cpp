@@ -686,6 +686,7 @@ void OstrelApp::openMainWindow()
         installWorkspaceGate(*m_window, *m_state);
         ShellMenuCommands::Sender sender;
         sender.editingBlocked = [] { return ClientPolicyCenter::shared().blocksEditing(); };
+        sender.policy = &ClientPolicyCenter::shared();
         sender.bringMainWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
         ShellMenuCommands::install(*m_window->menuBar(), ShellMenuState::shared(), sender);
         // With the tray the program lives on without its window; without a tray nothing would be

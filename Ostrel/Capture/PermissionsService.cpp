@@ -113,6 +113,11 @@ void PermissionsService::refreshMicrophoneStatus()
     assign(m_mic, m_system.microphoneAccess ? m_system.microphoneAccess() : Access::unknown);
 }
 
+void PermissionsService::refreshSpeakerNames()
+{
+    assign(m_speakerNamesAllowed, bool(m_system.accessibilityAllowed && m_system.accessibilityAllowed()));
+}
+
 QCoro::Task<> PermissionsService::requestMicrophone()
 {
     refreshMicrophoneStatus();
@@ -121,7 +126,7 @@ QCoro::Task<> PermissionsService::requestMicrophone()
 
 void PermissionsService::requestAccessibility()
 {
-    assign(m_speakerNamesAllowed, bool(m_system.accessibilityAllowed && m_system.accessibilityAllowed()));
+    refreshSpeakerNames();
     if (!m_speakerNamesAllowed && m_system.openAccessibilitySettings)
         m_system.openAccessibilitySettings();
 }

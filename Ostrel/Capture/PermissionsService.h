@@ -66,6 +66,8 @@ public:
     const std::shared_ptr<AudioLevelCapture> &liveWorker() const { return m_liveWorker; }
 
     void refreshMicrophoneStatus();
+    // Reads again whether the accessibility bus is on (the person may have switched it since).
+    void refreshSpeakerNames();
     // There is no prompt on Linux: the state is read again.
     QCoro::Task<> requestMicrophone();
     void requestAccessibility();

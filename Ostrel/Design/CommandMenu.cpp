@@ -6,6 +6,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 
 #include <QtCore/QPointer>
+#include <memory>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -49,12 +50,10 @@ void CommandMenuItem::applyLegacySubtitle()
 
 namespace CommandMenus {
 
-QMenu *makeMenu(const std::vector<Command> &commands, const QStringList &path,
-                const std::function<void(const QStringList &)> &onChoose, int &tag, QWidget *parent)
+namespace {
+void addCommands(QMenu *menu, const std::vector<Command> &commands, const QStringList &path,
+                 const std::function<void(const QStringList &)> &onChoose, int &tag)
 {
-    auto *menu = new QMenu(parent);
-    menu->setFont(Typography::font(13));
-    menu->setToolTipsVisible(true);
     for (const Command &command : commands) {
         if (command.separator) {
             menu->addSeparator();
@@ -98,7 +97,33 @@ QMenu *makeMenu(const std::vector<Command> &commands, const QStringList &path,
         }
         menu->addAction(item);
     }
+}
+} // namespace
+
+QMenu *makeMenu(const std::vector<Command> &commands, const QStringList &path,
+                const std::function<void(const QStringList &)> &onChoose, int &tag, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setFont(Typography::font(13));
+    menu->setToolTipsVisible(true);
+    addCommands(menu, commands, path, onChoose, tag);
     return menu;
+}
+
+void fill(QMenu &menu, std::vector<Command> commands)
+{
+    menu.clear();
+    menu.setFont(Typography::font(13));
+    menu.setToolTipsVisible(true);
+    // The list the items were made from answers their choice, whatever the page builds meanwhile.
+    auto shown = std::make_shared<const std::vector<Command>>(std::move(commands));
+    int tag = 0;
+    addCommands(&menu, *shown, {}, [shown](const QStringList &path) {
+        if (const Command *command = commandAtPath(path, *shown)) {
+            const std::function<void()> action = command->action;
+            action();
+        }
+    }, tag);
 }
 
 const Command *commandAtPath(const QStringList &path, const std::vector<Command> &commands)

@@ -56,6 +56,10 @@ namespace CommandMenus {
 QMenu *makeMenu(const std::vector<Command> &commands, const QStringList &path,
                 const std::function<void(const QStringList &)> &onChoose, int &tag, QWidget *parent = nullptr);
 
+// Replaces the items of an existing menu (a tool button's, filled when it is about to show) with
+// the commands; choosing one runs its action.
+void fill(QMenu &menu, std::vector<Command> commands);
+
 // The enabled leaf command an id path names, or none.
 const Command *commandAtPath(const QStringList &path, const std::vector<Command> &commands);
 

@@ -90,6 +90,14 @@ void QuietStateView::setContent(const QuietStateContent &content)
     refresh();
 }
 
+void QuietStateView::setSymbol(const QString &symbol)
+{
+    if (symbol == m_symbol)
+        return;
+    m_symbol = symbol;
+    refresh();
+}
+
 void QuietStateView::setLoading(bool loading)
 {
     m_loading = loading;

@@ -28,6 +28,7 @@ public:
 
     void setContent(const QuietStateContent &content);
     void setLoading(bool loading);
+    void setSymbol(const QString &symbol);
     // The buttons under the texts; the view marks them as standing in a quiet state.
     void addAction(QWidget *action);
 
@@ -38,6 +39,7 @@ public:
     QLabel *bodyLabel() const { return m_body; }
     bool showsSymbol() const;
     bool showsProgress() const;
+    const QString &symbol() const { return m_symbol; }
 
     static constexpr int kMaxWidth = 380;
     static constexpr int kPadding = 24;

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/Dialogs.h"
 
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
@@ -19,6 +20,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Tasks/TaskTree.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
@@ -532,6 +534,11 @@ QWidget *MeetingsPage::makeDetailColumn()
         };
         m_writingDetail->probe = m_services.retitleProbe;
     }
+    m_followUp = new DetailActionButton(QStringLiteral("envelope"), pageText("Draft a follow-up email"), m_body);
+    m_followUp->setObjectName(QStringLiteral("meetings.detail.follow-up"));
+    m_followUp->hide();
+    connect(m_followUp, &QAbstractButton::clicked, this, &MeetingsPage::openFollowUp);
+    toolbar->addWidget(m_followUp);
     m_more = new QToolButton(m_body);
     m_more->setObjectName(QStringLiteral("meetings.detail.more"));
     m_more->setText(QStringLiteral("…"));
@@ -646,6 +653,11 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_addError->setContentsMargins(18, 0, 18, 0);
     m_addError->hide();
     nv->addWidget(m_addError);
+    // What links to the meeting, last under its summary and action items.
+    m_backlinks = BacklinksSection::make(NotificationCenter::defaultCenter(), notes);
+    m_backlinks->setObjectName(QStringLiteral("meetings.detail.backlinks"));
+    nv->addSpacing(18);
+    nv->addWidget(m_backlinks);
     m_panes->addWidget(notes);
 
     // The transcript pane.
@@ -1703,6 +1715,14 @@ void MeetingsPage::renderDetail()
     const bool transcriptPane = d.pane() == MeetingDetailModel::Pane::transcript;
     ensureRichEditors();
     m_insert->setVisible(!transcriptPane && m_richSummary);
+    // Asked once per meeting shown until it is on, so a service that answers later still brings it.
+    if (!m_followUpOn && !m_followUpAsking && m_followUpAskedFor != content->id && m_services.followUpEnabled
+        && m_services.followUp) {
+        m_followUpAskedFor = content->id;
+        askFollowUpEnabled();
+    }
+    m_followUp->setVisible(m_followUpOn);
+    m_backlinks->model().setTarget(BacklinksModel::Target::meeting, content->id);
     m_review->setNotesMode(!transcriptPane);
     if (m_writing) {
         m_writing->setVisible(!transcriptPane);
@@ -2383,6 +2403,48 @@ void MeetingsPage::reassignWithNewName(std::int64_t turnID)
         model->commitReassign();
     else
         model->dismissReassign();
+}
+
+QCoro::Task<> MeetingsPage::askFollowUpEnabled()
+{
+    QPointer<MeetingsPage> self(this);
+    m_followUpAsking = true;
+    bool on = false;
+    try {
+        on = co_await m_services.followUpEnabled();
+    } catch (const std::exception &) {
+        // the switch stays off: the button is not offered
+    }
+    if (!self)
+        co_return;
+    self->m_followUpAsking = false;
+    if (self->m_followUpOn != on) {
+        self->m_followUpOn = on;
+        self->renderDetail();
+    }
+}
+
+void MeetingsPage::openFollowUp()
+{
+    const auto &content = m_detail->content();
+    if (!content || !m_services.followUp)
+        return;
+    QStringList attendees;
+    for (const QString &attendee : content->attendees)
+        attendees << attendee;
+    auto *dialog = new QDialog(window());
+    dialog->setObjectName(QStringLiteral("meetings.follow-up.dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(pageText("Follow-up email"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *model = new FollowUpEmailModel(content->id, attendees, *m_services.followUp, dialog);
+    auto *sheet = new FollowUpEmailSheet(model, dialog);
+    sheet->dismiss = [dialog] { dialog->close(); };
+    layout->addWidget(sheet);
+    dialog->show();
+    model->load();
 }
 
 } // namespace ostrel

@@ -5,6 +5,7 @@
 // header, actions, summary, own notes, action items and transcript). A thin widget over the
 // section's state (MeetingsSection), the list's rows (MeetingsPlainList) and the detail model.
 
+#include "Ostrel/Design/FollowUpEmail.h"
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDetailModel.h"
@@ -56,6 +57,8 @@ class RowActionButton;
 class AIActionsButton;
 class MeetingReviewLayout;
 struct MeetingNotesWritingDetail;
+class BacklinksSection;
+class DetailActionButton;
 class DetailCommandMenu;
 class MeetingCollectionsList;
 class MeetingsSection;
@@ -106,6 +109,10 @@ public:
         // Checks a cited series source with the service; the answer is its current copy.
         std::function<QCoro::Task<SeriesSource>(QString seriesID, SeriesSource source)> verifySeriesSource;
         std::function<bool()> isSignedIn;
+        // The follow-up e-mail: whether the service offers it (its "followup_email" switch) and
+        // the sheet's services; without either the button stays away.
+        std::function<QCoro::Task<bool>()> followUpEnabled;
+        std::optional<FollowUpEmailModel::Services> followUp;
         // The meeting's chat for one fixed question about a passage of its notes.
         std::function<QCoro::Task<MeetingChatResult>(QString meetingID, QString question)> askContext;
         // The series page's action items; none leaves a series without its own page.
@@ -170,6 +177,7 @@ public:
     // The invisible writing host that proposes the shown meeting's title; none without one.
     AIActionsButton *titleHost() const { return m_titleHost; }
     MeetingDocumentHeader *header() const { return m_header; }
+    BacklinksSection *backlinks() const { return m_backlinks; }
     // The rich editors of the summary and the person's notes; none while the plain fields show.
     MeetingNotesEditor *summaryEditor() const { return m_richSummary; }
     MeetingNotesEditor *personalNotesEditor() const { return m_richPersonal; }
@@ -327,6 +335,14 @@ private:
     QPushButton *m_retry = nullptr;
     MeetingDocumentTabs *m_tabs = nullptr;
     QToolButton *m_more = nullptr;
+    // "Draft a follow-up email": shown once the service's switch is known to be on.
+    DetailActionButton *m_followUp = nullptr;
+    BacklinksSection *m_backlinks = nullptr;
+    bool m_followUpOn = false;
+    bool m_followUpAsking = false;
+    QString m_followUpAskedFor;
+    QCoro::Task<> askFollowUpEnabled();
+    void openFollowUp();
     bool m_copied = false;
     DetailCommandMenu *m_insert = nullptr;
     // The AI writing menu over the meeting's notes; none without the writing service.

@@ -27,6 +27,7 @@
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Support/ClientPolicyCenter.h"
+#include "OstrelKit/Support/FeatureFlags.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -387,6 +388,8 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
         co_return co_await client.resolveSeriesSource(std::move(seriesID), std::move(source));
     };
     s.isSignedIn = [] { return AuthClient::shared().isSignedIn(); };
+    s.followUpEnabled = []() -> QCoro::Task<bool> { co_return (co_await AuthClient::shared().loadFeatureFlags(false)).followupEmail; };
+    s.followUp = FollowUpEmailModel::defaultServices();
     s.askContext = [](QString meetingID, QString question) -> QCoro::Task<MeetingChatResult> {
         const ServerClient client;
         const std::vector<MeetingChatHistoryItem> history;

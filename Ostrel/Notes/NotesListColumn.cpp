@@ -4,10 +4,21 @@
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Shell/ScopeSummary.h"
+#include "Ostrel/Shell/SortCommands.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Notes/NoteFilters.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/FriendlyError.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/SidebarFooter.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QSignalBlocker>
 #include <QtCore/QTimer>
 #include <QtCore/QLineF>
 #include <QtGui/QCursor>
@@ -131,25 +142,79 @@ QString rowText(const NoteListRules::NoteRowCardContent &card, bool readable)
     return text;
 }
 
-QuietStateContent emptyContent(const NotesPageModel &model)
+} // namespace
+
+std::optional<NotesListEmptyState> NotesListColumn::emptyState(const NotesPageModel &model)
 {
     namespace S = Strings::App;
+    using A = NotesListEmptyState::Action;
+    using K = NoteScope::Kind;
+    if (!model.pinnedNotes().empty() || !model.unpinnedNotes().empty())
+        return std::nullopt;
+    const K place = model.scope().kind;
+    const NoteFilter &filter = model.filter();
+    const bool filtered = !filter.tags.empty() || filter.date != NoteDateWindow::any;
     if (model.loadError())
-        return {S::couldntLoadYourNotes().title, *model.loadError()};
+        return NotesListEmptyState{S::couldntLoadYourNotes(), QStringLiteral("wifi.exclamationmark"), false, A::retry};
     if (model.listLoading())
-        return S::loadingNotes();
-    switch (model.scope().kind) {
-    case NoteScope::Kind::archived: return S::noArchivedNotes();
-    case NoteScope::Kind::deleted: return S::noRecentlyDeletedNotes();
-    case NoteScope::Kind::untagged: return S::everyNoteHasATag();
-    default: break;
-    }
-    if (!model.searchText().isEmpty() || !model.filter().isEmpty())
-        return S::noNotesMatchTheseFilters();
-    return {Strings::Notes::noNotesYet(), Strings::App::writeYourFirstNote()};
+        return NotesListEmptyState{S::loadingNotes(), QStringLiteral("doc.text"), true, A::none};
+    if (!model.searchText().isEmpty())
+        return NotesListEmptyState{S::noMatchingNotes(), QStringLiteral("magnifyingglass"), false, A::clearSearch};
+    if (model.smartScope() == SmartScope::pinned)
+        return NotesListEmptyState{S::noPinnedNotes(), QStringLiteral("pin"), false, A::none};
+    if (model.smartScope() == SmartScope::today)
+        return NotesListEmptyState{S::noNotesUpdatedToday(), QStringLiteral("sun.max"), false, A::none};
+    if (place == K::untagged && filter.date == NoteDateWindow::any)
+        return NotesListEmptyState{S::everyNoteHasATag(), QStringLiteral("tag.slash"), false, A::none};
+    if (filtered && (place == K::active || place == K::archived || place == K::deleted))
+        return NotesListEmptyState{S::noNotesMatchTheseFilters(), QStringLiteral("line.3.horizontal.decrease"), false, A::clearFilters};
+    if (filtered)
+        return NotesListEmptyState{S::noNotesMatchThisView(), QStringLiteral("line.3.horizontal.decrease"), false, A::clearFilters};
+    if (model.hasVisibleNotes())
+        return std::nullopt;
+    if (model.activeCategory())
+        return NotesListEmptyState{{Strings::Categories::noNotesHereYet(), S::startANoteInThis()}, QString(), false, A::createInCategory};
+    if (place == K::deleted)
+        return NotesListEmptyState{S::noRecentlyDeletedNotes(), QStringLiteral("trash"), false, A::none};
+    if (place == K::archived)
+        return NotesListEmptyState{S::noArchivedNotes(), QStringLiteral("archivebox"), false, A::none};
+    return NotesListEmptyState{S::noNotesYet(), QStringLiteral("note.text"), false, A::none};
 }
 
-} // namespace
+void NotesListColumn::runEmptyAction()
+{
+    using A = NotesListEmptyState::Action;
+    if (!m_emptyAction)
+        return;
+    switch (*m_emptyAction) {
+    case A::none: return;
+    case A::retry: m_model.loadNotes(); return;
+    case A::clearSearch:
+        m_search->clear();
+        m_model.setSearchText(QString());
+        return;
+    case A::clearFilters:
+        // Every filter, the smart list and the search go; all notes show again.
+        m_search->clear();
+        m_model.clearFilter();
+        m_model.setSearchText(QString());
+        m_model.showPlace({NoteScope::Kind::active, {}}, SmartScope::all);
+        return;
+    case A::createInCategory:
+        // The category's own note: a fresh one, never a reused blank.
+        if (!m_model.creatingNote())
+            m_model.requestNewNote(false);
+        return;
+    }
+}
+
+void NotesListColumn::backToNotes()
+{
+    m_model.setSelection(std::nullopt);
+    m_search->clear();
+    m_model.setSearchText(QString());
+    m_model.showPlace({NoteScope::Kind::active, {}}, SmartScope::all);
+}
 
 NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     : QWidget(parent)
@@ -229,6 +294,23 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_stack->addWidget(m_empty);
     layout->addWidget(m_stack, 1);
 
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(QStringLiteral("ostrel.notes.footer"));
+    auto *footer = new QVBoxLayout(m_footer);
+    footer->setContentsMargins(0, 6, 0, 10);
+    footer->setSpacing(6);
+    m_footerError = new QLabel(m_footer);
+    m_footerError->setObjectName(QStringLiteral("ostrel.notes.footer.error"));
+    m_footerError->setWordWrap(true);
+    m_footerError->setAlignment(Qt::AlignHCenter);
+    m_footerError->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    footer->addWidget(m_footerError);
+    m_backToNotes = new SidebarFooterButton(Strings::Notes::backToNotes(), QStringLiteral("chevron.backward"), true, m_footer);
+    m_backToNotes->setObjectName(QStringLiteral("ostrel.notes.backToNotes"));
+    m_backToNotes->setActive(true);
+    footer->addWidget(m_backToNotes);
+    layout->addWidget(m_footer);
+
     m_loadMore = new QPushButton(Strings::Common::loadMore(), this);
     m_loadMore->setObjectName(QStringLiteral("ostrel.notes.loadMore"));
     layout->addWidget(m_loadMore);
@@ -252,25 +334,14 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     connect(closeReceipt, &QToolButton::clicked, this, [this] { m_model.dismissTrashReceipt(); });
 
     auto *menu = new QMenu(m_options);
-    const auto addSort = [&](const QString &label, const QString &raw) {
-        QAction *a = menu->addAction(label, this, [this, raw] { m_model.setSortRaw(raw); });
-        a->setCheckable(true);
-        a->setData(raw);
-    };
-    addSort(Strings::App::dateUpdated(), QStringLiteral("updated"));
-    addSort(Strings::App::dateCreated(), QStringLiteral("created"));
-    addSort(QStringLiteral("Title"), QStringLiteral("title"));
-    menu->addSeparator();
-    QAction *pinned = menu->addAction(Strings::App::pinnedFirst(), this, [this](bool on) { m_model.setPinnedFirst(on); });
-    pinned->setCheckable(true);
-    QAction *preview = menu->addAction(Strings::App::showPreview(), this, [this](bool on) { m_model.setShowPreview(on); });
-    preview->setCheckable(true);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu, pinned, preview] {
-        for (QAction *a : menu->actions())
-            if (a->data().isValid())
-                a->setChecked(a->data().toString() == m_model.sortRaw());
-        pinned->setChecked(m_model.pinnedFirst());
-        preview->setChecked(m_model.showPreview());
+    // Filled as it opens, so its marks read the choices of that moment.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        CommandMenus::fill(*menu, SortCommands::noteListSort(
+                                      ListSorts::noteSort(m_model.sortRaw()).value_or(NoteListSort::updated),
+                                      m_model.pinnedFirst(), m_model.showPreview(),
+                                      [this](NoteListSort sort) { m_model.setSortRaw(ListSorts::rawValue(sort)); },
+                                      [this] { m_model.setPinnedFirst(!m_model.pinnedFirst()); },
+                                      [this] { m_model.setShowPreview(!m_model.showPreview()); }));
     });
     m_options->setMenu(menu);
 
@@ -296,7 +367,8 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     minute->setInterval(60000);
     connect(minute, &QTimer::timeout, this, &NotesListColumn::render);
     minute->start();
-    connect(m_retry, &QPushButton::clicked, this, [this] { m_model.loadNotes(); });
+    connect(m_retry, &QPushButton::clicked, this, &NotesListColumn::runEmptyAction);
+    connect(m_backToNotes, &SidebarFooterButton::clicked, this, &NotesListColumn::backToNotes);
     connect(&m_model, &NotesPageModel::listChanged, this, &NotesListColumn::render);
     connect(&m_model, &NotesPageModel::selectionChanged, this, &NotesListColumn::renderSelection);
     connect(&m_model, &NotesPageModel::detailChanged, this, [this] {
@@ -371,14 +443,47 @@ void NotesListColumn::render()
         item->setData(Qt::AccessibleTextRole, card.title);
         item->setData(Qt::AccessibleDescriptionRole, card.accessibilityValue);
     }
-    if (count == 0) {
-        m_empty->setContent(emptyContent(m_model));
-        m_empty->setLoading(m_model.listLoading() && !m_model.loadError());
-        m_retry->setVisible(m_model.loadError().has_value());
+    // Another place starts without a search: the field follows the model.
+    const QString place = QString::number(int(m_model.scope().kind)) + QLatin1Char(':') + m_model.scope().tag
+                          + QLatin1Char(':') + QString::number(int(m_model.smartScope()));
+    if (place != m_renderedPlace) {
+        m_renderedPlace = place;
+        if (m_model.searchText().isEmpty() && !m_search->text().isEmpty()) {
+            const QSignalBlocker quiet(m_search);
+            m_search->clear();
+        }
+    }
+    const std::optional<NotesListEmptyState> empty = count == 0 ? emptyState(m_model) : std::nullopt;
+    if (empty) {
+        using A = NotesListEmptyState::Action;
+        m_empty->setContent(empty->content);
+        m_empty->setSymbol(empty->symbol);
+        m_empty->setLoading(empty->loading);
+        m_emptyAction = empty->action;
+        const QString action = empty->action == A::retry          ? Strings::Common::tryAgain()
+                               : empty->action == A::clearSearch  ? Strings::App::clearSearch()
+                               : empty->action == A::clearFilters ? Strings::App::clearFilters()
+                                                                  : Strings::App::createANote();
+        m_retry->setText(action);
+        m_retry->setVisible(empty->action != A::none);
+        m_retry->setEnabled(!(empty->action == A::createInCategory && m_model.creatingNote()));
         m_stack->setCurrentWidget(m_empty);
     } else {
+        m_emptyAction.reset();
         m_stack->setCurrentWidget(m_list);
     }
+    const bool trashOrArchive = m_model.scope().kind == NoteScope::Kind::archived || m_model.scope().kind == NoteScope::Kind::deleted;
+    const bool refreshFailed = m_model.loadError() && !m_model.notes().empty();
+    if (refreshFailed) {
+        m_footerError->setText(FriendlyError::messageFromText(*m_model.loadError()));
+        QPalette palette = m_footerError->palette();
+        palette.setColor(QPalette::WindowText,
+                         SystemAppearance::readableColor(Environment::appearance(this), DynamicColor::system(SystemColor::red)));
+        m_footerError->setPalette(palette);
+    }
+    m_footerError->setVisible(refreshFailed);
+    m_backToNotes->setVisible(trashOrArchive);
+    m_footer->setVisible(refreshFailed || trashOrArchive);
     m_loadMore->setVisible(m_model.canLoadMore());
     const int trashed = m_model.pendingTrashCount();
     m_receipt->setVisible(m_model.trashReceiptShown());
@@ -401,26 +506,26 @@ void NotesListColumn::renderFilter()
         delete item;
     }
     const auto tokens = m_model.filterTokens();
+    std::vector<SidebarFilterToken> chips;
     for (const NoteFilterToken &token : tokens) {
-        auto *chip = new QToolButton(m_tokens);
-        chip->setObjectName(QStringLiteral("ostrel.notes.filterToken.") + token.id);
-        chip->setText(token.title + QStringLiteral("  \u2715"));
-        chip->setAccessibleName(Strings::Notes::removeFilterTokenText(token.title));
-        chip->setAutoRaise(false);
         const std::optional<QString> tag = token.tag;
         // Queued: the chip is deleted by the render its own click causes.
-        connect(chip, &QToolButton::clicked, this, [this, tag] {
-            QMetaObject::invokeMethod(this, [this, tag] {
-                if (tag)
-                    m_model.removeFilterTag(*tag);
-                else
-                    m_model.clearDateFilter();
-            }, Qt::QueuedConnection);
-        });
-        row->addWidget(chip);
-        chip->show();
+        chips.push_back({token.id, token.title, [this, tag] {
+                             QMetaObject::invokeMethod(this, [this, tag] {
+                                 if (tag)
+                                     m_model.removeFilterTag(*tag);
+                                 else
+                                     m_model.clearDateFilter();
+                             }, Qt::QueuedConnection);
+                         }});
     }
-    row->addStretch(1);
+    if (!chips.empty()) {
+        auto *summary = new SidebarScopeSummary(m_model.listTitle(), m_model.listResultText(), std::move(chips),
+                                                [this] { QMetaObject::invokeMethod(this, [this] { m_model.clearFilter(); }, Qt::QueuedConnection); },
+                                                false, m_tokens);
+        row->addWidget(summary);
+        summary->show();
+    }
     m_tokens->setVisible(!tokens.empty());
 }
 

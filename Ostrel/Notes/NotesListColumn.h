@@ -5,9 +5,12 @@
 // and failed states. It renders the page model and hands intents back to it.
 
 #include "Ostrel/Shell/NoteTagPicker.h"
+#include "OstrelKit/Strings/QuietStateContent.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -23,11 +26,31 @@ namespace ostrel {
 class NotesPageModel;
 class QuietStateView;
 class SessionScrollMarker;
+class SidebarFooterButton;
+
+// What the list shows in place of rows, and the one action that helps.
+struct NotesListEmptyState {
+    enum class Action { none, retry, clearSearch, clearFilters, createInCategory };
+    QuietStateContent content;
+    QString symbol;
+    bool loading = false;
+    Action action = Action::none;
+    friend bool operator==(const NotesListEmptyState &, const NotesListEmptyState &) = default;
+};
 
 class NotesListColumn : public QWidget {
     Q_OBJECT
 public:
     explicit NotesListColumn(NotesPageModel &model, QWidget *parent = nullptr);
+
+    // None while a row is listed, and when loaded notes exist but none is listed.
+    static std::optional<NotesListEmptyState> emptyState(const NotesPageModel &model);
+    QuietStateView *emptyView() const { return m_empty; }
+    QPushButton *emptyActionButton() const { return m_retry; }
+    // The footer: a failed refresh over listed rows, and "Back to Notes" in the archive and trash.
+    QWidget *footer() const { return m_footer; }
+    QLabel *footerError() const { return m_footerError; }
+    SidebarFooterButton *backToNotesButton() const { return m_backToNotes; }
 
     QListWidget *list() const { return m_list; }
     QToolButton *newNoteButton() const { return m_newNote; }
@@ -73,6 +96,13 @@ private:
     QuietStateView *m_empty = nullptr;
     QPushButton *m_loadMore = nullptr;
     QPushButton *m_retry = nullptr;
+    std::optional<NotesListEmptyState::Action> m_emptyAction;
+    QString m_renderedPlace;
+    QWidget *m_footer = nullptr;
+    QLabel *m_footerError = nullptr;
+    SidebarFooterButton *m_backToNotes = nullptr;
+    void runEmptyAction();
+    void backToNotes();
     QWidget *m_receipt = nullptr;
     QLabel *m_receiptText = nullptr;
     QPushButton *m_undo = nullptr;

@@ -100,12 +100,11 @@ void NotesPageModel::setHiddenIDs(QSet<QString> ids)
 
 void NotesPageModel::showPlace(const NoteScope &scope, SmartScope smart)
 {
-    const bool same = scope == m_scope && smart == m_smart;
-    m_smart = smart;
-    if (same) {
-        m_filter = {};
-        m_searchText.clear();
-    }
+    // Every place shown starts without a filter and a search, the one already shown too; the
+    // smart lists belong to all notes.
+    m_smart = scope.kind == NoteScope::Kind::active ? smart : SmartScope::all;
+    m_filter = {};
+    m_searchText.clear();
     m_scope = scope;
     publishMenuState();
     presentPlace();
@@ -117,6 +116,11 @@ void NotesPageModel::showPlace(const NoteScope &scope, SmartScope smart)
 bool NotesPageModel::canCreateNotes() const
 {
     return m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted;
+}
+
+bool NotesPageModel::hasVisibleNotes() const
+{
+    return std::any_of(m_notes.begin(), m_notes.end(), [this](const NoteOut &n) { return !m_hidden.contains(n.id); });
 }
 
 QString NotesPageModel::listResultText() const

@@ -147,6 +147,8 @@ public:
     QCoro::Task<> loadMore();
     // Hidden ids of pending deletions (the undo window).
     void setHiddenIDs(QSet<QString> ids);
+    // Whether a loaded note is left once the pending deletions are hidden.
+    bool hasVisibleNotes() const;
 
     // --- search, filter, order ---
     const QString &searchText() const { return m_searchText; }

@@ -1,5 +1,7 @@
 #include "Ostrel/Settings/GeneralSettingsForm.h"
 
+#include "Ostrel/Notifications/NotificationAccessSettings.h"
+
 #include "Ostrel/Design/Environment.h"
 #include "Platform/Autostart/LoginItem.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -67,6 +69,11 @@ GeneralSettingsForm::GeneralSettingsForm(Options options, QWidget *parent) : Set
         m_notificationsNote->setVisible(!opened);
     });
     onThisMac->add(group);
+    if (m_options.notifications) {
+        auto *access = new NotificationAccessSettings(*m_options.notifications, onThisMac);
+        access->setObjectName(QStringLiteral("ostrel.settings.notifications.access"));
+        onThisMac->add(access);
+    }
     m_notificationsNote = caption(onThisMac);
     m_notificationsNote->setObjectName(QStringLiteral("ostrel.settings.notifications.note"));
     m_notificationsNote->setText(TextLookup::localizedText("Notifications are shown by your desktop's notification server; change them in your desktop's settings."));

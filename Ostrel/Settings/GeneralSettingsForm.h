@@ -11,6 +11,8 @@ class QLabel;
 
 namespace ostrel {
 
+class NotificationPermissionModel;
+
 class UserDefaults;
 class LoginItemRegistration;
 class SettingsSwitch;
@@ -25,6 +27,8 @@ public:
         bool updaterConfigured = false;
         // Opens the desktop's notification settings; false when none could be opened.
         std::function<bool()> openNotificationSettings;
+        // The notification permission shown and asked for under the rows; none leaves it out.
+        NotificationPermissionModel *notifications = nullptr;
     };
     // The keys the updater reads its two automatic settings from.
     static constexpr const char *kAutomaticChecksKey = "updaterAutomaticChecks";

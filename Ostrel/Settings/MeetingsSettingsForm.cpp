@@ -1,5 +1,7 @@
 #include "Ostrel/Settings/MeetingsSettingsForm.h"
 
+#include <QtGui/QGuiApplication>
+
 #include "Ostrel/Design/AppDisclosureGroup.h"
 
 #include "Ostrel/App/AppState.h"
@@ -155,6 +157,11 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
         connect(m_options.appState, &app::AppState::stateChanged, this, &MeetingsSettingsForm::render);
     if (m_options.permissions)
         connect(m_options.permissions, &capture::PermissionsService::changed, this, &MeetingsSettingsForm::buildPermissions);
+    // Back from the desktop's settings: what was switched there shows without reopening the page.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && isVisible())
+            refreshPermissions();
+    });
     if (m_options.window) {
         connect(m_options.window, &SettingsWindowModel::revealChanged, this, &MeetingsSettingsForm::revealChanged);
         // The page opened because of a reveal.
@@ -236,8 +243,15 @@ void MeetingsSettingsForm::setTroubleshootingExpanded(bool expanded)
 void MeetingsSettingsForm::showEvent(QShowEvent *event)
 {
     SettingsForm::showEvent(event);
-    if (m_options.permissions)
-        m_options.permissions->refreshMicrophoneStatus();
+    refreshPermissions();
+}
+
+void MeetingsSettingsForm::refreshPermissions()
+{
+    if (!m_options.permissions)
+        return;
+    m_options.permissions->refreshMicrophoneStatus();
+    m_options.permissions->refreshSpeakerNames();
 }
 
 void MeetingsSettingsForm::render()

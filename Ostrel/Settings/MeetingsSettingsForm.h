@@ -54,6 +54,7 @@ protected:
 
 private:
     void render();
+    void refreshPermissions();
     void buildPermissions();
     void revealChanged();
 

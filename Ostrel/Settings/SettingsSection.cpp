@@ -16,6 +16,7 @@
 #include "Ostrel/Settings/NotesSettingsForm.h"
 #include "Ostrel/Capture/MicrophoneLevelMonitor.h"
 #include "Ostrel/Capture/PermissionsService.h"
+#include "Ostrel/Notifications/NotificationPermissionModel.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -76,6 +77,7 @@ void registerBuiltInPages()
         options.loginItem = &LoginItemRegistration::shared();
         options.updaterConfigured = app::updaterIsConfigured();
         options.openNotificationSettings = platform::openNotificationSettings;
+        options.notifications = &NotificationPermissionModel::shared();
         return new GeneralSettingsForm(std::move(options));
     });
     SettingsPages::registerPage(SettingsCategory::calendars, [](const SettingsPageContext &context) -> QWidget * {

@@ -3,6 +3,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Support/ClientPolicyCenter.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QMenu>
@@ -167,6 +168,8 @@ void ShellMenuCommands::install(QMenuBar &bar, ShellMenuState &state, Sender sen
     auto installed = std::make_shared<Installed>();
     const auto refresh = [&bar, &state, sender, installed] { rebuild(bar, state, sender, *installed); };
     QObject::connect(&state, &ShellMenuState::changed, &bar, refresh);
+    if (sender.policy)
+        QObject::connect(sender.policy, &ClientPolicyCenter::policyChanged, &bar, refresh);
     refresh();
 }
 

@@ -15,6 +15,7 @@ class QMenuBar;
 
 namespace ostrel {
 
+class ClientPolicyCenter;
 class NotificationCenter;
 
 struct ShellMenuItem {
@@ -38,6 +39,8 @@ struct Sender {
     std::function<bool()> editingBlocked;
     std::function<void()> bringMainWindowForward;
     NotificationCenter *center = nullptr;
+    // When given, a change of its policy rebuilds the menus (what editing allows may change).
+    ClientPolicyCenter *policy = nullptr;
 };
 // Does nothing while the client policy blocks editing; otherwise brings the main window
 // forward and posts "ostrelShellCommand" with the command under "command".

@@ -3,6 +3,7 @@
 // The command lists of the sort and filter menus of the task, meeting and note lists: a header,
 // one marked option per choice, and the display toggles or the clear entry where they apply.
 
+#include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Base/Date.h"
@@ -12,15 +13,7 @@
 #include <vector>
 
 namespace ostrel {
-
-// The calendar task panel's filters: tasks without upcoming time, and a deadline window or day.
-struct CalendarTaskFilters {
-    enum class Deadline { any, today, week, date };
-    bool noUpcomingTime = false;
-    Deadline deadline = Deadline::any;
-    Date date;
-};
-
+using calendar::CalendarTaskFilters;
 } // namespace ostrel
 
 namespace ostrel::SortCommands {

@@ -5,6 +5,7 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
 #include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Shell/SortCommands.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
@@ -434,13 +435,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     auto *sortMenu = new QMenu(m_sort);
     m_sort->setMenu(sortMenu);
     connect(sortMenu, &QMenu::aboutToShow, this, [this, sortMenu] {
-        sortMenu->clear();
-        sortMenu->addSection(Strings::App::sortBy());
-        for (TaskListSort sort : ListSorts::allTaskSorts()) {
-            QAction *action = sortMenu->addAction(ListSorts::title(sort), this, [this, sort] { m_model->setSort(sort); });
-            action->setCheckable(true);
-            action->setChecked(m_model->taskSort() == sort);
-        }
+        CommandMenus::fill(*sortMenu, SortCommands::taskListSort(m_model->taskSort(), [this](TaskListSort sort) { m_model->setSort(sort); }));
     });
     m_filterButton = new QToolButton(column);
     m_filterButton->setObjectName(QStringLiteral("tasks.filter"));
@@ -451,17 +446,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     auto *filterMenu = new QMenu(m_filterButton);
     m_filterButton->setMenu(filterMenu);
     connect(filterMenu, &QMenu::aboutToShow, this, [this, filterMenu] {
-        filterMenu->clear();
-        filterMenu->addSection(Strings::Tasks::dueDate());
-        for (const auto &[window, title] : TasksPageSpecs::dueWindows()) {
-            QAction *action = filterMenu->addAction(title, this, [this, window = window] { m_model->setDueWindow(window); });
-            action->setCheckable(true);
-            action->setChecked(m_model->filter().due == window);
-        }
-        if (m_model->filter().active()) {
-            filterMenu->addSeparator();
-            filterMenu->addAction(Strings::Common::clearFilter(), this, [this] { m_model->clearFilter(); });
-        }
+        CommandMenus::fill(*filterMenu, SortCommands::taskDueFilter(
+                                            m_model->filter().due, m_model->filter().active(),
+                                            [this](TaskDueWindow window) { m_model->setDueWindow(window); },
+                                            [this] { m_model->clearFilter(); }));
     });
     m_completed = new QToolButton(column);
     m_completed->setObjectName(QStringLiteral("tasks.show-completed"));

@@ -6,6 +6,8 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Shell/SortCommands.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -23,7 +25,11 @@
 #include <QtGui/QPainter>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtCore/QDate>
+#include <QtCore/QTimer>
+#include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -490,33 +496,49 @@ void CalendarTaskPanel::rebuildListChoices()
 void CalendarTaskPanel::showFilterMenu()
 {
     QMenu menu(this);
-    const auto item = [&](const QString &title, bool checked, std::function<void()> apply) {
-        QAction *action = menu.addAction(MnemonicText::literal(title));
-        action->setCheckable(true);
-        action->setChecked(checked);
-        connect(action, &QAction::triggered, this, [this, apply] {
-            apply();
-            refresh();
-        });
-    };
     using D = CalendarTaskFilters::Deadline;
-    menu.addSection(QStringLiteral("Scheduling"));
-    item(Strings::App::allOpenTasks(), !m_filters.noUpcomingTime, [this] { m_filters.noUpcomingTime = false; });
-    item(Strings::App::noUpcomingTime(), m_filters.noUpcomingTime, [this] { m_filters.noUpcomingTime = true; });
-    menu.addSection(QStringLiteral("Deadline"));
-    item(Strings::App::anyDate(), m_filters.deadline == D::any, [this] { m_filters.deadline = D::any; });
-    item(Strings::App::dueToday(), m_filters.deadline == D::today, [this] { m_filters.deadline = D::today; });
-    item(Strings::App::dueThisWeek(), m_filters.deadline == D::week, [this] { m_filters.deadline = D::week; });
-    if (m_filters.noUpcomingTime || m_filters.deadline != D::any) {
-        menu.addSeparator();
-        QAction *clear = menu.addAction(Strings::App::clearFilters());
-        connect(clear, &QAction::triggered, this, [this] {
-            m_filters.noUpcomingTime = false;
-            m_filters.deadline = D::any;
+    const auto apply = [this](auto change) {
+        return [this, change](auto... value) {
+            change(value...);
             refresh();
-        });
-    }
+        };
+    };
+    CommandMenus::fill(menu, SortCommands::calendarTaskFilter(
+                                 m_filters, apply([this](bool none) { m_filters.noUpcomingTime = none; }),
+                                 apply([this](D deadline) { m_filters.deadline = deadline; }),
+                                 // After the menu has closed: the chooser is a popup of its own.
+                                 [this] { QTimer::singleShot(0, this, &CalendarTaskPanel::showDateChooser); },
+                                 apply([this] {
+                                     m_filters.noUpcomingTime = false;
+                                     m_filters.deadline = D::any;
+                                 })));
     menu.exec(m_filterButton->mapToGlobal(QPoint(0, m_filterButton->height())));
+}
+
+void CalendarTaskPanel::showDateChooser()
+{
+    auto *popup = new QFrame(this, Qt::Popup);
+    popup->setObjectName(QStringLiteral("calendar.tasks.filters.date"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto *column = new QVBoxLayout(popup);
+    column->setContentsMargins(8, 8, 8, 8);
+    auto *picker = new QCalendarWidget(popup);
+    picker->setObjectName(QStringLiteral("calendar.tasks.filters.date.picker"));
+    const GregorianCalendar calendar = m_env.calendar();
+    if (const auto parts = calendar.components(m_filters.date))
+        picker->setSelectedDate(QDate(parts->year, parts->month, parts->day));
+    column->addWidget(picker);
+    connect(picker, &QCalendarWidget::clicked, this, [this, popup](const QDate &chosen) {
+        if (const std::optional<Date> day = m_env.calendar().date(chosen.year(), chosen.month(), chosen.day())) {
+            m_filters.deadline = CalendarTaskFilters::Deadline::date;
+            m_filters.date = *day;
+            refresh();
+        }
+        popup->close();
+    });
+    popup->adjustSize();
+    popup->move(m_filterButton->mapToGlobal(QPoint(0, m_filterButton->height())));
+    popup->show();
 }
 
 QString CalendarTaskPanel::summaryText() const

@@ -108,6 +108,7 @@ private:
     int cachedRowHeight(const CalendarTaskRowContent &content, int width, const CalendarTaskRowMetrics &metrics);
     void rebuildListChoices();
     void showFilterMenu();
+    void showDateChooser();
     void beginDrag(const QString &taskID, QPoint global);
     void moveDrag(QPoint global);
     void endDrag(bool drop);

@@ -10,10 +10,14 @@
 #include "Ostrel/Design/RowChrome.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -535,6 +539,62 @@ TEST(CalendarTaskPreviewSurface, TheCardFollowsThePointerInsideThePage)
     EXPECT_FALSE(surface.cardVisible());
     surface.setScreenPoint(std::nullopt);
     EXPECT_FALSE(surface.cardVisible());
+}
+
+// The filter menu offers a day of the user's choice beside today and this week: the chosen day
+// narrows the list to the tasks due on it, and the menu then names that day, marked.
+TEST(CalendarTaskPanel, TheFilterMenuNarrowsToAChosenDay)
+{
+    Fixture f;
+    TaskOut soon = task(QStringLiteral("soon"), at(cal, 2026, 6, 12, 9));
+    TaskOut later = task(QStringLiteral("later"), at(cal, 2026, 6, 20, 15));
+    f.panel->setContent({soon, later}, {}, {});
+    auto *button = f.panel->findChild<QToolButton *>(QStringLiteral("calendar.tasks.filters"));
+    ASSERT_TRUE(button);
+    // Answers the menu the button opens with `pick`, after reading its entries.
+    const auto chooseFromMenu = [&](const QString &pick) {
+        QStringList seen;
+        QString checked;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction *target = nullptr;
+            for (QAction *a : menu->actions()) {
+                if (a->isSeparator())
+                    continue;
+                seen << a->text();
+                if (a->isChecked())
+                    checked += a->text() + QLatin1Char(';');
+                if (a->text() == pick)
+                    target = a;
+            }
+            if (target)
+                target->trigger();
+            menu->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        return std::make_pair(seen, checked);
+    };
+    const auto [entries, marked] = chooseFromMenu(QStringLiteral("Choose date\u2026"));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Choose date\u2026"))) << entries.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(marked, QStringLiteral("All open tasks;Any date;"));
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        return QApplication::activePopupWidget()
+            && QApplication::activePopupWidget()->objectName() == QStringLiteral("calendar.tasks.filters.date");
+    }, 2000));
+    auto *picker = QApplication::activePopupWidget()->findChild<QCalendarWidget *>();
+    ASSERT_TRUE(picker);
+    Q_EMIT picker->clicked(QDate(2026, 6, 20));
+    EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::date);
+    EXPECT_EQ(f.panel->visibleTaskIDs(), QStringList{QStringLiteral("later")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 2000));
+
+    const auto [again, markedAgain] = chooseFromMenu(QStringLiteral("Clear filters"));
+    EXPECT_FALSE(again.contains(QStringLiteral("Choose date\u2026")));
+    EXPECT_TRUE(markedAgain.contains(Strings::App::dueDateText(at(cal, 2026, 6, 20)))) << markedAgain.toStdString();
+    EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
+    EXPECT_EQ(f.panel->visibleTaskIDs(), (QStringList{QStringLiteral("soon"), QStringLiteral("later")}));
 }
 
 } // namespace task_panel_test

@@ -47,6 +47,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
+#include "OstrelKit/Models/FollowupDraft.h"
+#include "Ostrel/Design/BacklinksSection.h"
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -201,6 +203,63 @@ TEST(MeetingsPage, ListsMeetingsUnderDayHeadersAndOpensTheClickedOne)
     QCoreApplication::processEvents();
     ASSERT_EQ(b.transcripts.size(), 1u);
     EXPECT_TRUE(b.transcripts.front().second.contains(QStringLiteral("**Cy** [0:05]: Hi")));
+}
+
+// "Draft a follow-up email" is offered only while the service's switch is on, and opens the
+// follow-up sheet for the meeting shown, with its attendees as the fallback recipients; the
+// backlinks under the notes are those of the meeting shown.
+TEST(MeetingsPage, TheFollowUpEmailAndTheBacklinksFollowTheShownMeeting)
+{
+    for (const bool switchedOn : {false, true}) {
+        std::vector<std::pair<QString, QString>> drafts;
+        PageBed b([&](MeetingsPage::Services &p) {
+            p.followUpEnabled = [switchedOn]() -> QCoro::Task<bool> { co_return switchedOn; };
+            FollowUpEmailModel::Services followUp;
+            followUp.requestDraft = [&drafts](QString meetingID, QString tone) -> QCoro::Task<FollowupDraft> {
+                drafts.emplace_back(meetingID, tone);
+                FollowupDraft draft;
+                draft.subject = QStringLiteral("Thanks");
+                draft.bodyMD = QStringLiteral("Notes attached");
+                co_return draft;
+            };
+            p.followUp = followUp;
+        });
+        b.page->show();
+        b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+        b.page->list()->setCurrentItem(b.row(QStringLiteral("Meeting M1")));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(b.fetches.size(), 1u);
+        MeetingContent content;
+        content.id = QStringLiteral("M1");
+        content.title = QStringLiteral("Budget review");
+        content.attendees = {QStringLiteral("ana@example.com"), QStringLiteral("Ben")};
+        b.fetches.front().second(content, nullptr);
+        QCoreApplication::processEvents();
+        // The meeting's backlinks are asked for the meeting shown.
+        ASSERT_TRUE(b.page->backlinks());
+        EXPECT_EQ(b.page->backlinks()->model().targetKind(), BacklinksModel::Target::meeting);
+        EXPECT_EQ(b.page->backlinks()->model().targetID(), QStringLiteral("M1"));
+        auto *button = b.page->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.follow-up"));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->isVisible(), switchedOn);
+        if (!switchedOn)
+            continue;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QDialog *dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog = b.page->window()->findChild<QDialog *>(QStringLiteral("meetings.follow-up.dialog"));
+            return dialog && dialog->isVisible();
+        }, 2000));
+        auto *sheet = dialog->findChild<FollowUpEmailSheet *>();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->model()->loading; }, 2000));
+        ASSERT_EQ(drafts.size(), 1u);
+        EXPECT_EQ(drafts.front(), (std::pair<QString, QString>{QStringLiteral("M1"), QStringLiteral("neutral")}));
+        EXPECT_EQ(sheet->model()->subject, QStringLiteral("Thanks"));
+        EXPECT_EQ(sheet->model()->recipients, QStringList{QStringLiteral("ana@example.com")});
+        sheet->dismiss();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !b.page->window()->findChild<QDialog *>(QStringLiteral("meetings.follow-up.dialog")); }, 2000));
+    }
 }
 
 TEST(MeetingsPage, ATurnIsEditedInPlaceAndANewSpeakerNameIsAskedForThisTurnOnly)

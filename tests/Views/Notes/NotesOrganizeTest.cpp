@@ -20,6 +20,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
+#include "Ostrel/Shell/ScopeSummary.h"
+#include "Ostrel/Shell/SidebarFooter.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
@@ -86,6 +89,30 @@ TEST(NotesFilter, TokensInCodePointOrderWithTheDateLastAndEachRemovesOnlyItsPart
     model.toggleFilterTag(QStringLiteral("x"));
     model.toggleFilterTag(QStringLiteral("x"));
     EXPECT_TRUE(model.filter().tags.empty());
+}
+
+// Another place starts afresh: no filter, no search, and the smart list only in all notes.
+TEST(NotesFilter, EveryPlaceShownStartsWithoutAFilterOrASearch)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    model.showPlace({NoteScope::Kind::active, {}}, SmartScope::today);
+    model.setFilter({{QStringLiteral("work")}, NoteDateWindow::week, false});
+    model.setSearchText(QStringLiteral("plan"));
+    model.showPlace({NoteScope::Kind::archived, {}}, SmartScope::today);
+    EXPECT_EQ(model.smartScope(), SmartScope::all);
+    EXPECT_TRUE(model.filter().isEmpty());
+    EXPECT_TRUE(model.searchText().isEmpty());
+
+    model.setFilter({{}, NoteDateWindow::month, false});
+    model.setSearchText(QStringLiteral("plan"));
+    model.showPlace({NoteScope::Kind::tag, QStringLiteral("c1")});
+    EXPECT_TRUE(model.filter().isEmpty());
+    EXPECT_TRUE(model.searchText().isEmpty());
+    // Into all notes the smart list chosen with the place stays.
+    model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned);
+    EXPECT_EQ(model.smartScope(), SmartScope::pinned);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
 }
 
 TEST(NotesFilter, TheButtonAndTheAnyOrAllChoiceDependOnThePlace)
@@ -611,6 +638,91 @@ TEST(NotesRows, TheRowActionFollowsThePlaceAndClosesTheNoteItActsOn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.service.notes.at("b").deleted; }));
 }
 
+// An empty list says why, with the one action that helps; the archive and Recently Deleted end
+// in "Back to Notes", empty or not.
+TEST(NotesListColumnWidgets, TheEmptyStateSaysWhyAndOffersTheActionThatHelps)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    NotesListColumn list(model);
+    list.resize(320, 420);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const auto settle = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
+        QCoreApplication::processEvents();
+    };
+    using A = NotesListEmptyState::Action;
+    struct Case {
+        const char *what;
+        std::function<void()> go;
+        const char *title;
+        const char *symbol;
+        A action;
+    };
+    const Case cases[] = {
+        {"no notes", [] {}, "No notes yet", "note.text", A::none},
+        {"a search", [&] { model.setSearchText(QStringLiteral("zzz")); }, "No matching notes", "magnifyingglass", A::clearSearch},
+        {"pinned", [&] { model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned); }, "No pinned notes", "pin", A::none},
+        {"today", [&] { model.showPlace({NoteScope::Kind::active, {}}, SmartScope::today); }, "No notes updated today", "sun.max", A::none},
+        {"uncategorized", [&] { model.showPlace({NoteScope::Kind::untagged, {}}); }, "Every note has a tag", "tag.slash", A::none},
+        {"uncategorized and a date", [&] { model.setFilter({{}, NoteDateWindow::week, false}); }, "No notes match this view",
+         "line.3.horizontal.decrease", A::clearFilters},
+        {"all notes and a date", [&] { model.showPlace({NoteScope::Kind::active, {}}); model.setFilter({{}, NoteDateWindow::today, false}); },
+         "No notes match these filters", "line.3.horizontal.decrease", A::clearFilters},
+        {"a category", [&] { model.showPlace({NoteScope::Kind::tag, QStringLiteral("c1")}); }, "No notes here yet", "", A::createInCategory},
+        {"the archive", [&] { model.showPlace({NoteScope::Kind::archived, {}}); }, "No archived notes", "archivebox", A::none},
+        {"the trash", [&] { model.showPlace({NoteScope::Kind::deleted, {}}); }, "No recently deleted notes", "trash", A::none},
+    };
+    for (const Case &c : cases) {
+        c.go();
+        settle();
+        const auto state = NotesListColumn::emptyState(model);
+        ASSERT_TRUE(state) << c.what;
+        EXPECT_EQ(state->content.title, QString::fromUtf8(c.title)) << c.what;
+        EXPECT_EQ(state->symbol, QString::fromUtf8(c.symbol)) << c.what;
+        EXPECT_EQ(state->action, c.action) << c.what;
+        EXPECT_EQ(list.emptyView()->titleLabel()->text(), QString::fromUtf8(c.title)) << c.what;
+        EXPECT_EQ(list.emptyActionButton()->isVisible(), c.action != A::none) << c.what;
+        const bool footer = model.scope().kind == NoteScope::Kind::archived || model.scope().kind == NoteScope::Kind::deleted;
+        EXPECT_EQ(list.backToNotesButton()->isVisible(), footer) << c.what;
+        if (c.action == A::clearSearch) {
+            list.emptyActionButton()->click();
+            EXPECT_TRUE(model.searchText().isEmpty());
+            settle();
+        }
+    }
+    // "Back to Notes" returns to all notes.
+    list.backToNotesButton()->clicked();
+    settle();
+    EXPECT_EQ(model.scope().kind, NoteScope::Kind::active);
+    EXPECT_FALSE(list.footer()->isVisible());
+
+    // "Clear filters" empties the filter and the smart list.
+    model.showPlace({NoteScope::Kind::active, {}}, SmartScope::all);
+    model.setFilter({{QStringLiteral("work")}, NoteDateWindow::month, false});
+    settle();
+    ASSERT_EQ(NotesListColumn::emptyState(model)->action, A::clearFilters);
+    EXPECT_EQ(list.emptyActionButton()->text(), QStringLiteral("Clear filters"));
+    list.emptyActionButton()->click();
+    settle();
+    EXPECT_TRUE(model.filter().isEmpty());
+    EXPECT_EQ(model.smartScope(), SmartScope::all);
+
+    // The service cannot be reached and nothing is cached: the failure, with "Try again".
+    bed.service.offline = true;
+    model.showPlace({NoteScope::Kind::archived, {}});
+    settle();
+    ASSERT_TRUE(model.loadError());
+    EXPECT_EQ(NotesListColumn::emptyState(model)->content, Strings::App::couldntLoadYourNotes());
+    EXPECT_EQ(list.emptyActionButton()->text(), Strings::Common::tryAgain());
+    bed.service.offline = false;
+    list.emptyActionButton()->click();
+    settle();
+    EXPECT_FALSE(model.loadError());
+    EXPECT_EQ(list.emptyView()->titleLabel()->text(), QStringLiteral("No archived notes"));
+}
+
 // The widgets hand a person's clicks and keys to the page: the filter's menu and tokens, rows
 // chosen with Ctrl, the summary's commands, and a category renamed in place with Return.
 TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPerView)
@@ -716,10 +828,17 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     sidebar->list()->setFocus();
     QTest::qWait(20);
     EXPECT_EQ(model.filter().tags, std::vector<QString>{"work"});
-    auto *chip = list->filterTokens()->findChild<QToolButton *>(QStringLiteral("ostrel.notes.filterToken.category:work"));
+    // The tokens are the list's scope summary: a chip per filter, each with its remove button.
+    auto *scopeSummary = list->filterTokens()->findChild<SidebarScopeSummary *>();
+    ASSERT_TRUE(scopeSummary);
+    EXPECT_EQ(scopeSummary->chipCount(), 2);
+    auto *chip = scopeSummary->findChild<QWidget *>(QStringLiteral("ostrel.filter.category:work"));
     ASSERT_TRUE(chip);
     EXPECT_TRUE(chip->isVisible());
-    QTest::mouseClick(chip, Qt::LeftButton);
+    auto *remove = chip->findChild<QAbstractButton *>();
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->toolTip(), QStringLiteral("Remove filter: Work"));
+    QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.filter().tags.empty(); }));
     EXPECT_EQ(model.filter().date, NoteDateWindow::month);   // the date's own token stays
     model.clearFilter();
@@ -820,6 +939,49 @@ TEST(NotesOrganizeWidgets, TheOptionsButtonFollowsAnAppearanceSwitchWithoutAnArr
     EXPECT_EQ(options->grab().toImage(), withMenu);
     options->setMenu(menu);
     qApp->setPalette(before);
+}
+
+// The list's view options: the sort choices under "Sort by" and the two display toggles under
+// "Display", each marked by the page's current choice, and each choice stored.
+TEST(NotesOrganizeWidgets, TheViewOptionsMenuSortsAndTogglesUnderItsHeadings)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    auto *options = list.findChild<QToolButton *>(QStringLiteral("ostrel.notes.options"));
+    ASSERT_TRUE(options && options->menu());
+    QMenu *menu = options->menu();
+    const auto entries = [&] {
+        Q_EMIT menu->aboutToShow();
+        QStringList out;
+        for (QAction *a : menu->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : (a->isChecked() ? QStringLiteral("* ") : QString()) + a->text());
+        return out;
+    };
+    const auto trigger = [&](const QString &title) {
+        for (QAction *a : menu->actions())
+            if (a->text() == title)
+                return a->trigger();
+        ADD_FAILURE() << "no entry " << title.toStdString();
+    };
+    const bool pinnedFirst = model.pinnedFirst();
+    const bool preview = model.showPreview();
+    const auto mark = [](bool on, const char *title) { return (on ? QStringLiteral("* ") : QString()) + QString::fromUtf8(title); };
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("Sort by"), QStringLiteral("* Recently updated"), QStringLiteral("Recently created"),
+                                      QStringLiteral("Title"), QStringLiteral("-"), QStringLiteral("Display"),
+                                      mark(pinnedFirst, "Pinned first"), mark(preview, "Preview text")}));
+    entries();
+    trigger(QStringLiteral("Title"));
+    EXPECT_EQ(model.sortRaw(), QStringLiteral("title"));
+    entries();
+    trigger(QStringLiteral("Pinned first"));
+    EXPECT_EQ(model.pinnedFirst(), !pinnedFirst);
+    entries();
+    trigger(QStringLiteral("Preview text"));
+    EXPECT_EQ(model.showPreview(), !preview);
+    const QStringList after = entries();
+    EXPECT_TRUE(after.contains(QStringLiteral("* Title"))) << after.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(after.contains(mark(!pinnedFirst, "Pinned first")));
 }
 
 } // namespace ostrel::test

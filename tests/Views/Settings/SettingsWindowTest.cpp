@@ -7,6 +7,7 @@
 #include "Ostrel/Settings/AudioTestWindow.h"
 #include "Ostrel/Settings/GeneralSettingsForm.h"
 #include "Ostrel/Settings/MeetingsSettingsForm.h"
+#include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Settings/SettingsSection.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include <QtWidgets/QComboBox>
@@ -25,8 +26,10 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include "Ostrel/Notifications/NotificationAccessSettings.h"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -258,6 +261,8 @@ TEST(GeneralSettings, ManageOpensTheDesktopsNotificationSettingsAndSaysSoOnlyWhe
         auto *manage = page->findChild<QPushButton *>(QStringLiteral("ostrel.settings.notifications.manage"));
         auto *note = page->findChild<QLabel *>(QStringLiteral("ostrel.settings.notifications.note"));
         ASSERT_TRUE(manage && note);
+        // Under the rows: the permission's own row, which asks for it and shows a failure to ask.
+        EXPECT_TRUE(page->findChild<NotificationAccessSettings *>(QStringLiteral("ostrel.settings.notifications.access")));
         QTest::mouseClick(manage, Qt::LeftButton, {}, manage->rect().center());
         EXPECT_EQ(note->isVisible(), !known) << known;
         if (known) {
@@ -471,6 +476,42 @@ TEST(MeetingsSettings, RemindersCooldownAndTroubleshooting)
     EXPECT_TRUE(form.troubleshootingExpanded());
     EXPECT_FALSE(form.busyNote()->isVisible());
     EXPECT_TRUE(form.testAudioButton()->isEnabled());
+}
+
+// Speaker names switched on in the desktop's settings while the page is open: coming back to the
+// program shows it, without reopening the page; the page shown again reads it too.
+TEST(MeetingsSettings, ThePermissionRowsFollowWhatChangedWhileTheProgramWasAway)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    SettingsStore store(defaults);
+    bool accessibility = false;
+    capture::PermissionsService::System system;
+    system.microphoneAccess = [] { return capture::PermissionsService::Access::granted; };
+    system.accessibilityAllowed = [&accessibility] { return accessibility; };
+    capture::PermissionsService permissions({}, {}, &defaults, system);
+    MeetingsSettingsForm::Options options;
+    options.settings = &store;
+    options.permissions = &permissions;
+    MeetingsSettingsForm form(std::move(options));
+    form.resize(600, 900);
+    form.show();
+    const auto settingUp = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return form.findChild<QPushButton *>(QStringLiteral("ostrel.settings.setup-speaker-names")) != nullptr;
+    };
+    EXPECT_TRUE(settingUp());
+    accessibility = true;
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(permissions.speakerNamesAllowed());
+    EXPECT_FALSE(settingUp());
+    EXPECT_TRUE(form.findChild<QLabel *>(QStringLiteral("ostrel.settings.speaker-names-status")));
+
+    accessibility = false;
+    form.hide();
+    form.show();
+    EXPECT_FALSE(permissions.speakerNamesAllowed());
+    EXPECT_TRUE(settingUp());
 }
 
 TEST(AudioTestWindow, PlacementBesideTheKeyWindow)

@@ -17,6 +17,8 @@
 #include "Ostrel/Shell/WindowFrameRestorer.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Support/ClientPolicyCenter.h"
 
 #include "tests/support/TempFolder.h"
 
@@ -357,6 +359,48 @@ TEST(WindowFrame, AMovedWindowComesBackThereAfterARestart)
     window.resize(900, 700);
     WindowFrameRestorer restorer(window, reread);
     EXPECT_EQ(window.geometry(), moved);
+}
+
+// A policy that pauses editing, learned while the menus are up, disables "New Note" and "Open
+// Today's Note" at once, without waiting for the window to publish anything else.
+TEST(ShellMenu, APolicyChangeRebuildsTheMenus)
+{
+    TempFolder folder;
+    const QString server = QStringLiteral("https://api.example.test");
+    ClientPolicyCenter policy(
+        ClientIdentity{"linux", "release", 10}, folder.file(QStringLiteral("client-policy.json")), [server] { return server; },
+        [](TransferRequest) -> QCoro::Task<TransferReply> { throw std::runtime_error("offline"); co_return {}; },
+        [](double, CancellationToken) -> QCoro::Task<> { throw CancelledError(); co_return; }, [] { return 1.0; });
+    ASSERT_FALSE(policy.blocksEditing());
+    ShellMenuState state;
+    state.setSignedIn(true);
+    state.setApps({{"meetings", "Meetings"}, {"notes", "Notes"}});
+    state.setCurrentApp(QStringLiteral("notes"));
+    QMainWindow window;
+    ShellMenuCommands::Sender sender;
+    sender.editingBlocked = [&policy] { return policy.blocksEditing(); };
+    sender.policy = &policy;
+    ShellMenuCommands::install(*window.menuBar(), state, sender);
+    // The items the menus hold now (replaced ones are taken out of their menu at once).
+    const auto enabled = [&](const char *name) {
+        for (QAction *menu : window.menuBar()->actions())
+            if (menu->menu())
+                for (QAction *action : menu->menu()->actions())
+                    if (action->objectName() == QLatin1String(name))
+                        return action->isEnabled();
+        ADD_FAILURE() << "no item " << name;
+        return false;
+    };
+    EXPECT_TRUE(enabled("ostrel.menu.new"));
+    EXPECT_TRUE(enabled("ostrel.menu.daily-note"));
+
+    policy.noteRefusal(R"({"detail":{"policy":{"revision":4,"platforms":{},"disabled_features":["editing"]}}})",
+                       QUrl(server + QStringLiteral("/api/notes")));
+    ASSERT_TRUE(policy.blocksEditing());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(enabled("ostrel.menu.new"));
+    EXPECT_FALSE(enabled("ostrel.menu.daily-note"));
+    EXPECT_TRUE(enabled("ostrel.menu.find"));
 }
 
 TEST(ShellMenu, ItemsFollowTheMenuState)

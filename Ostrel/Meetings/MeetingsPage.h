@@ -56,6 +56,8 @@ class RowActionButton;
 class AIActionsButton;
 class MeetingReviewLayout;
 struct MeetingNotesWritingDetail;
+class AppDisclosureGroup;
+class DetailActionButton;
 class DetailCommandMenu;
 class MeetingCollectionsList;
 class MeetingsSection;
@@ -231,6 +233,10 @@ private:
     // The timeline rows of the shown series or the week's events; false when neither is shown.
     bool renderUpcomingRows();
     void renderListHeader();
+    // Whether the shown meeting was opened from the Calendar page (its task source or its event).
+    bool isCalendarOrigin(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const;
+    // Both "Take notes" buttons follow the capture and the policy, not only the list.
+    void renderTakeNotes();
     // The upcoming events the list shows: those of the coming week, availability entries only on request.
     std::vector<UpcomingEvent> visibleUpcomingEvents() const;
     // Moves the upcoming selection off an availability entry that no longer shows.
@@ -287,6 +293,11 @@ private:
     QLabel *m_listTitle = nullptr;
     QLineEdit *m_search = nullptr;
     QPushButton *m_takeNotes = nullptr;
+    DetailActionButton *m_backToCalendar = nullptr;
+    QWidget *m_updating = nullptr;
+    QLabel *m_failureMessage = nullptr;
+    QLabel *m_failureRaw = nullptr;
+    AppDisclosureGroup *m_failureDetails = nullptr;
     DetailCommandMenu *m_sort = nullptr;
     // "Meetings only": availability entries (all day, out of office, working from home) are
     // left out of the upcoming events unless the person asks for them; not kept between runs.
@@ -319,6 +330,9 @@ private:
     // A search hit's meeting and the transcript time it matched at, until its transcript shows.
     std::optional<std::pair<QString, QString>> m_pendingJump;
     std::optional<std::pair<QString, std::int64_t>> m_pendingTurn;
+    // A series answer's source on its way to its meeting.
+    std::optional<SeriesSource> m_pendingSource;
+    QLabel *m_personalHeading = nullptr;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
     // The processing stages of a meeting the service is still working on, and what they show.

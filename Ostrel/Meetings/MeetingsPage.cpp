@@ -356,7 +356,6 @@ QWidget *MeetingsPage::makeSidebar()
             collection = MeetingsCollection{};
             collection->kind = MeetingsCollection::Kind::all;
         }
-        m_pastShown = kOccurrencePage;
         m_section.setMeetingCollection(*collection, archived);
         m_search->clear();
         if (collection->kind != MeetingsCollection::Kind::upcoming)
@@ -1205,7 +1204,6 @@ bool MeetingsPage::renderUpcomingRows()
         const bool local = kind == MeetingsCollection::Kind::localSeries;
         if (m_shownSeries != place.collection.key()) {
             m_shownSeries = place.collection.key();
-            m_pastShown = kOccurrencePage;
             m_localMemberships.clear();
             if (local && store && m_services.captureJobs) {
                 std::vector<UpcomingEvent> known = store->events();
@@ -1395,7 +1393,7 @@ void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key
     const std::size_t pastCount = timeline.past.size();
     MeetingRecurringTimelineList::Input input;
     // The list keeps its own window of the coming rows; the past is paged here.
-    input.timeline = timeline.limited(timeline.upcoming.size(), m_pastShown);
+    input.timeline = timeline.limited(timeline.upcoming.size(), pastShown());
     input.contextID = place.collection.key();
     if (place.upcoming)
         input.selection = QStringLiteral("event:") + *place.upcoming;
@@ -1447,11 +1445,11 @@ void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key
             co_await past->load(false, std::move(cancel));
     };
     input.hasMoreUpcoming = status.moreUpcoming;
-    input.hasMorePast = pastCount > m_pastShown || status.morePast;
+    input.hasMorePast = pastCount > pastShown() || status.morePast;
     input.onMorePast = [past, self, known]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        self->m_pastShown += kOccurrencePage;
+        self->m_pastShown[self->pastShownKey()] = self->pastShown() + kOccurrencePage;
         if (self->m_section.state().meetingsPlace().collection.kind == MeetingsCollection::Kind::series)
             self->m_section.loadMoreHistory();
         self->renderList();
@@ -1565,6 +1563,17 @@ void MeetingsPage::flushNotes()
         m_detail->saveNotes(m_summary->toPlainText());
     if (m_personal->toPlainText() != content->personalNotes)
         m_detail->savePersonalNotes(m_personal->toPlainText());
+}
+
+QString MeetingsPage::pastShownKey() const
+{
+    const std::optional<QString> scope = m_services.accountScope ? m_services.accountScope() : std::nullopt;
+    return scope.value_or(QString()) + QLatin1Char('-') + m_section.state().meetingsPlace().collection.key();
+}
+
+std::size_t MeetingsPage::pastShown() const
+{
+    return m_pastShown.value(pastShownKey(), kFirstPastRows);
 }
 
 bool MeetingsPage::isCalendarOrigin(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const

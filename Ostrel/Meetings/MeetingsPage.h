@@ -404,8 +404,11 @@ private:
     // Server meeting id to the desktop series (and occurrence) it was captured for.
     QHash<QString, MeetingLocalCaptureMembership::Membership> m_localMemberships;
     bool showSeriesOverview();
-    // Rows of a series' past section shown; each page asked for adds kOccurrencePage.
-    std::size_t m_pastShown = kOccurrencePage;
+    // Rows of each series' past section shown, by account and series, for the window's life:
+    // 20 at first, and each page asked for adds kOccurrencePage.
+    QHash<QString, std::size_t> m_pastShown;
+    QString pastShownKey() const;
+    std::size_t pastShown() const;
     QString m_shownSeries;
     MeetingRecurringTimelineList *m_timeline = nullptr;
     std::unique_ptr<MeetingSeriesCalendarStore> m_upcomingOccurrences;
@@ -413,6 +416,7 @@ private:
     QTimer m_occurrencesChanged;
     QString m_confirmedSelection;
     static constexpr std::size_t kOccurrencePage = 15;
+    static constexpr std::size_t kFirstPastRows = 20;
 };
 
 } // namespace ostrel

@@ -826,9 +826,9 @@ TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePa
         return titles;
     };
     QStringList shown = pastRows();
-    ASSERT_EQ(shown.size(), 15);
+    ASSERT_EQ(shown.size(), 20);
     EXPECT_EQ(shown.front(), QStringLiteral("Planning 100"));   // ended half an hour ago
-    EXPECT_EQ(shown.back(), QStringLiteral("Planning 86"));
+    EXPECT_EQ(shown.back(), QStringLiteral("Planning 81"));
     EXPECT_TRUE(timeline->input().hasMorePast);
     EXPECT_EQ(b.page->upcomingOccurrences()->visibleEvents().size(), 5u);
 
@@ -845,9 +845,17 @@ TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePa
         QCoreApplication::processEvents();
     EXPECT_EQ(past->countLimit(), 35u);
     shown = pastRows();
-    ASSERT_EQ(shown.size(), 30);
-    EXPECT_EQ(shown.back(), QStringLiteral("Planning 71"));
+    ASSERT_EQ(shown.size(), 31) << "all 31 past weeks, within the 35 now shown";
+    EXPECT_EQ(shown.back(), QStringLiteral("Planning 70"));
     EXPECT_FALSE(timeline->pastPageInFlight());
+
+    // The series keeps how far its past was opened while the window lives.
+    b.section->setMeetingCollection(MeetingsCollection{}, false);
+    QCoreApplication::processEvents();
+    b.section->setMeetingCollection(weekly, false);
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(pastRows().size(), 31);
 }
 
 // The series rows are ordered by dragging one onto another; Undo puts the order back, the next

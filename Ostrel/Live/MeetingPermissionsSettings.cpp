@@ -69,6 +69,12 @@ std::vector<PermissionRowSpec> MeetingPermissionsSettings::rows() const
     return out;
 }
 
+QString MeetingPermissionsSettings::accessibilityHelp()
+{
+    return settingsText("Speaker names are read from your call program's window through the desktop's accessibility service. "
+                        "Turn on assistive technologies in your desktop's accessibility settings, then restart the call program.");
+}
+
 std::optional<QString> MeetingPermissionsSettings::note() const
 {
     if (systemAudio == PermissionAccess::notDetermined || systemAudio == PermissionAccess::unknown)

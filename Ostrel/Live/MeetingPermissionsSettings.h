@@ -42,6 +42,8 @@ struct MeetingPermissionsSettings {
     std::vector<PermissionRowSpec> rows() const;
     // The accessibility help under the rows, while speaker names are not set up.
     bool showsAccessibilityHelp() const { return !speakerNamesAllowed; }
+    // That help: where this desktop turns on what speaker names need.
+    static QString accessibilityHelp();
     std::optional<QString> note() const;
 
     static QString statusLabel(PermissionAccess access, bool probed, bool optional);

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Meetings/MeetingChatClickBoundary.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
@@ -14,6 +15,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QVariantAnimation>
 #include <QtCore/QUrl>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -21,6 +23,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QTextCursor>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -61,6 +64,14 @@ QString coverageText(std::int64_t coveredUntil)
                                        {qint64(minutes), QStringLiteral("%1").arg(seconds, 2, 10, QLatin1Char('0'))});
 }
 
+// What the gaps in the live words mean: still to come when every one is pending, else lost.
+QString gapText(const std::vector<MeetingTranscriptGap> &gaps)
+{
+    const bool pending = std::all_of(gaps.begin(), gaps.end(), [](const MeetingTranscriptGap &g) { return g.reason == QLatin1String("pending"); });
+    return pending ? dockText("Some recent speech may still be transcribing.")
+                   : dockText("Some speech could not be confirmed before the audio expired.");
+}
+
 struct CitationLink {
     Uuid message;
     int index = 0;
@@ -81,17 +92,20 @@ std::optional<CitationLink> citationLink(const QString &path)
 }
 
 // The open panel's first row: a short capsule that closes the dock on a click and follows a
-// downward drag, closing it when pulled far or flicked.
-class DockHandle : public QWidget {
+// downward drag, closing it when pulled far or flicked. A button to assistive technology, whose
+// press closes the dock at once; the pointer's own handling is below.
+class DockHandle : public QAbstractButton {
 public:
-    DockHandle(MeetingQuestionDock *dock, QWidget *parent) : QWidget(parent), m_dock(dock)
+    DockHandle(MeetingQuestionDock *dock, QWidget *parent) : QAbstractButton(parent), m_dock(dock)
     {
         setObjectName(QStringLiteral("meeting.chat.handle"));
         const QString help = dockText("Close chat, or drag down to close");
         setToolTip(help);
         setAccessibleName(help);
         setFixedHeight(20);
+        setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::OpenHandCursor);
+        connect(this, &QAbstractButton::clicked, dock, [dock] { dock->closeDock(false, true); });
     }
 
 protected:
@@ -136,7 +150,7 @@ protected:
         m_pressed = false;
         if (!m_dragging) {
             if (rect().contains(event->position().toPoint()))
-                m_dock->closeDock(true);
+                m_dock->closeDock(m_dock->motionAllowed(), true);
             return;
         }
         const double dy = event->globalPosition().y() - m_start.y();
@@ -194,20 +208,82 @@ bool MeetingQuestionDock::isOpen() const
     return k && m_store.conversation(*k).isPresented;
 }
 
-void MeetingQuestionDock::closeDock(bool restoreLauncherFocus)
+QEasingCurve MeetingQuestionDock::motionCurve()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.22, 1.0), QPointF(0.36, 1.0), QPointF(1, 1));
+    return curve;
+}
+
+bool MeetingQuestionDock::motionAllowed() const
+{
+    return !Environment::appearance(this).reduceMotion;
+}
+
+bool MeetingQuestionDock::motionForEvent()
+{
+    return !std::exchange(m_keyEvent, false) && motionAllowed();
+}
+
+void MeetingQuestionDock::place(const QRect &frame)
+{
+    const int duration = std::exchange(m_nextMotionMs, 0);
+    if (duration > 0 && isVisible() && geometry().isValid() && geometry() != frame) {
+        m_motion->stop();
+        m_motion->setDuration(duration);
+        m_motion->setStartValue(geometry());
+        m_motion->setEndValue(frame);
+        m_motion->start();
+        return;
+    }
+    // A placement during a motion (a resize, a relayout) moves where it goes, not where it is.
+    if (m_motion->state() == QAbstractAnimation::Running) {
+        m_motion->setEndValue(frame);
+        return;
+    }
+    setGeometry(frame);
+}
+
+void MeetingQuestionDock::openDock(bool animated)
+{
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    // Reading "Back to answer", the bar goes back to the answer first, then opens its conversation.
+    if (m_target && m_target->canReturnToAnswer && m_actions.returnToAnswer)
+        m_actions.returnToAnswer();
+    const auto k = key();
+    if (!k)
+        return;
+    m_nextMotionMs = animated ? 280 : 0;
+    m_store.present(*k);
+    const auto focusQuestion = [this, opened = *k] {
+        if (key() == opened && isOpen())
+            m_composer->setFocus(Qt::OtherFocusReason);
+    };
+    if (m_motion->state() == QAbstractAnimation::Running)
+        connect(m_motion, &QAbstractAnimation::finished, this, focusQuestion, Qt::SingleShotConnection);
+    else
+        focusQuestion();
+}
+
+void MeetingQuestionDock::closeDock(bool animated, bool restoreLauncherFocus)
 {
     if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     m_dragOffset = 0;
+    m_nextMotionMs = animated ? 190 : 0;
     if (const auto k = key())
         m_store.dismiss(*k);
     Q_EMIT frameChanged();
+    m_nextMotionMs = 0;
     if (restoreLauncherFocus && !isOpen())
         m_launcher->setFocus(Qt::OtherFocusReason);
 }
 
 void MeetingQuestionDock::dragHandle(double dy)
 {
+    // The panel follows the pointer itself, not a motion still under way.
+    m_motion->stop();
     m_dragOffset = dragOffsetFor(dy);
     Q_EMIT frameChanged();
 }
@@ -215,11 +291,13 @@ void MeetingQuestionDock::dragHandle(double dy)
 void MeetingQuestionDock::endHandleDrag(double dy, double predictedDy)
 {
     if (dragCloses(dy, predictedDy)) {
-        closeDock(true);
+        closeDock(motionAllowed(), true);
         return;
     }
     m_dragOffset = 0;
+    m_nextMotionMs = motionAllowed() ? 190 : 0;
     Q_EMIT frameChanged();
+    m_nextMotionMs = 0;
 }
 
 bool MeetingQuestionDock::event(QEvent *event)
@@ -229,7 +307,7 @@ bool MeetingQuestionDock::event(QEvent *event)
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_wasOpen) {
         event->accept();
         if (event->type() == QEvent::KeyPress)
-            closeDock(true);
+            closeDock(motionAllowed(), true);
         return true;
     }
     return QWidget::event(event);
@@ -244,16 +322,10 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     m_launcher = new QPushButton(dockText("Ask about this meeting"), this);
-    m_launcher->setObjectName(QStringLiteral("meetings.dock.launcher"));
-    connect(m_launcher, &QPushButton::clicked, this, [this] {
-        // Reading "Back to answer", the bar goes back to the answer first, then opens its conversation.
-        if (m_target && m_target->canReturnToAnswer && m_actions.returnToAnswer)
-            m_actions.returnToAnswer();
-        if (const auto k = key())
-            m_store.present(*k);
-        if (isOpen())
-            m_composer->setFocus(Qt::OtherFocusReason);
-    });
+    m_launcher->setObjectName(QStringLiteral("meeting.chat.launcher"));
+    connect(m_launcher, &QPushButton::clicked, this, [this] { openDock(motionForEvent()); });
+    // Space and Return open it at once, without motion.
+    m_launcher->installEventFilter(this);
     m_launcher->setIcon(Icons::symbolIcon(QStringLiteral("bubble.left")));
     // The bar is the launcher: it takes the bar's whole height.
     m_launcher->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -303,7 +375,8 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_close->setObjectName(QStringLiteral("meeting.chat.close"));
     m_close->setIconPointSize(13.5);
     m_close->setTitleInset(9);
-    connect(m_close, &QAbstractButton::clicked, this, [this] { closeDock(true); });
+    connect(m_close, &QAbstractButton::clicked, this, [this] { closeDock(motionForEvent(), true); });
+    m_close->installEventFilter(this);
     header->addWidget(m_close);
     pv->addLayout(header);
 
@@ -334,10 +407,6 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     backRow->addStretch(1);
     pv->addLayout(backRow);
 
-    m_warning = new QLabel(dockText("Chat history can't be saved on this computer. New answers are kept only until you quit."), m_panel);
-    m_warning->setObjectName(QStringLiteral("meetings.dock.warning"));
-    m_warning->setWordWrap(true);
-    pv->addWidget(m_warning);
 
     m_conversation = new QTextBrowser(m_panel);
     m_conversation->setObjectName(QStringLiteral("meetings.dock.conversation"));
@@ -400,6 +469,15 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_error->setObjectName(QStringLiteral("meetings.dock.error"));
     m_error->setWordWrap(true);
     pv->addWidget(m_error);
+    // Below the messages and the undo row: the conversation is kept only while the window is open.
+    m_warning = new QLabel(dockText("Couldn't save this conversation. Keep this window open to retain the conversation."), m_panel);
+    m_warning->setObjectName(QStringLiteral("meetings.dock.warning"));
+    m_warning->setWordWrap(true);
+    {
+        QFont font = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
+        m_warning->setFont(font);
+    }
+    pv->addWidget(m_warning);
 
     auto *prompts = new QHBoxLayout;
     m_retry = new QPushButton(dockText("Retry"), m_panel);
@@ -439,7 +517,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
 
     auto *composerRow = new QHBoxLayout;
     m_composer = new QPlainTextEdit(m_panel);
-    m_composer->setObjectName(QStringLiteral("meetings.dock.composer"));
+    m_composer->setObjectName(QStringLiteral("meeting.chat.question"));
     m_composer->setPlaceholderText(dockText("Ask a question"));
     m_composer->setMaximumHeight(80);
     m_composer->installEventFilter(this);
@@ -472,7 +550,11 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     v->addWidget(m_panel);
 
     // A press elsewhere in the window closes the open dock; the press still goes where it was aimed.
-    m_boundary = new MeetingChatClickBoundary(this, [this] { closeDock(false); });
+    m_boundary = new MeetingChatClickBoundary(this, [this] { closeDock(motionAllowed(), false); });
+
+    m_motion = new QVariantAnimation(this);
+    m_motion->setEasingCurve(motionCurve());
+    connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant &frame) { setGeometry(frame.toRect()); });
 
     connect(&m_store, &MeetingChatStore::changed, this, &MeetingQuestionDock::render);
     connect(&m_store.archive(), &MeetingChatArchive::storageFailedChanged, this, &MeetingQuestionDock::render);
@@ -502,7 +584,28 @@ bool MeetingQuestionDock::canAsk() const
 void MeetingQuestionDock::setTarget(std::optional<Target> target)
 {
     const bool sameMeeting = target && m_target && target->meetingID == m_target->meetingID;
+    const std::optional<QString> oldKey = key();
+    const bool wasAvailable = canAsk();
     m_target = std::move(target);
+    const std::optional<QString> newKey = key();
+    // Only a dock that stays in place reacts; one given no target is gone, and the store keeps
+    // its conversation's state for the next one.
+    if (oldKey && newKey && *oldKey != *newKey) {
+        // The open dock stays open under its new key (a scope switch, another meeting).
+        const bool wasOpen = m_store.conversation(*oldKey).isPresented;
+        m_store.dismiss(*oldKey);
+        if (wasOpen)
+            m_store.present(*newKey);
+        if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+            focused->clearFocus();
+        m_dragOffset = 0;
+    }
+    if (oldKey && newKey && wasAvailable && !canAsk()) {
+        // Nothing left to ask about: a question in flight is dropped, and the dock closes.
+        m_store.stop(*newKey);
+        m_store.dismiss(*newKey);
+        m_dragOffset = 0;
+    }
     if (!sameMeeting) {
         m_quoteCard->present(nullptr);
         m_quotes.clear();
@@ -743,6 +846,24 @@ void MeetingQuestionDock::send()
 
 bool MeetingQuestionDock::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_launcher && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            openDock(false);
+            return true;
+        }
+    }
+    // What a key sets off on these buttons happens without motion; a pointer's does not.
+    if (watched == m_close || watched == m_launcher) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: m_keyEvent = true; break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::FocusOut: m_keyEvent = false; break;
+        default: break;
+        }
+    }
     // Return sends; Shift+Return keeps its new line.
     if (watched == m_composer && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -757,7 +878,8 @@ bool MeetingQuestionDock::eventFilter(QObject *watched, QEvent *event)
 void MeetingQuestionDock::render()
 {
     const auto k = key();
-    setVisible(k.has_value());
+    // Nothing to ask about and nothing live: no dock at all.
+    setVisible(k.has_value() && canAsk());
     if (!k)
         return;
     m_rendering = true;
@@ -799,12 +921,14 @@ void MeetingQuestionDock::render()
     for (const MeetingChatMessage &m : c.messages) {
         html += QStringLiteral("<p><b>") + m.question.toHtmlEscaped() + QStringLiteral("</b></p>");
         if (!m.result) {
-            html += QStringLiteral("<p><i>") + dockText("Thinking…").toHtmlEscaped() + QStringLiteral("</i></p>");
+            html += QStringLiteral("<p><i>") + dockText("Checking the conversation…").toHtmlEscaped() + QStringLiteral("</i></p>");
             continue;
         }
         html += QStringLiteral("<p>") + m.result->answer.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</p>");
         if (m.result->coveredUntil)
             html += QStringLiteral("<p><small>") + coverageText(*m.result->coveredUntil).toHtmlEscaped() + QStringLiteral("</small></p>");
+        if (m.result->gaps && !m.result->gaps->empty())
+            html += QStringLiteral("<p><small>") + gapText(*m.result->gaps).toHtmlEscaped() + QStringLiteral("</small></p>");
         for (std::size_t n = 0; n < m.result->citations.size(); ++n) {
             const MeetingCitation &citation = m.result->citations[n];
             const QString label = citation.timestamp.isEmpty() ? citation.speaker : citation.speaker + QStringLiteral(" · ") + citation.timestamp;
@@ -813,6 +937,9 @@ void MeetingQuestionDock::render()
                         .arg(n)
                         .arg(citation.text.toHtmlEscaped(), label.toHtmlEscaped());
         }
+        if (m.seriesResult && m.seriesResult->coverage.limited)
+            html += QStringLiteral("<p><small>") + dockText("Based on selected evidence from completed meetings.").toHtmlEscaped()
+                    + QStringLiteral("</small></p>");
         if (m.seriesResult && !m.seriesResult->citations.empty()) {
             html += QStringLiteral("<p><b>") + dockText("Sources").toHtmlEscaped() + QStringLiteral("</b></p>");
             for (std::size_t n = 0; n < m.seriesResult->citations.size(); ++n) {

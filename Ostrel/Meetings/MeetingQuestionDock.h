@@ -12,6 +12,7 @@
 
 #include <QtWidgets/QWidget>
 
+#include <QtCore/QEasingCurve>
 #include <QtCore/QSet>
 #include <QtCore/QUuid>
 
@@ -24,6 +25,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTextBrowser;
+class QVariantAnimation;
 
 namespace ostrel {
 
@@ -117,8 +119,18 @@ public:
     MeetingQuoteCard *quoteCard() const { return m_quoteCard; }
     SeriesSourceCard *sourceCard() const { return m_sourceCard; }
 
-    // Closes the conversation; `restoreLauncherFocus` puts the keyboard back on the launcher.
-    void closeDock(bool restoreLauncherFocus);
+    // Opens the conversation, easing the frame over 0.28 s when `animated`; the keyboard goes to
+    // the question once it is open.
+    void openDock(bool animated);
+    // Closes the conversation, easing over 0.19 s when `animated`; `restoreLauncherFocus` puts the
+    // keyboard back on the launcher.
+    void closeDock(bool animated, bool restoreLauncherFocus);
+    // Takes `frame` (from frameInSpace), easing there when an open, a close or a spring-back asked to.
+    void place(const QRect &frame);
+    // Whether frames ease: not under the desktop's reduce-motion setting.
+    bool motionAllowed() const;
+    // The curve the dock's motions follow.
+    static QEasingCurve motionCurve();
     // The handle's drag: follows it while it moves, closes or springs back when it ends.
     void dragHandle(double dy);
     void endHandleDrag(double dy, double predictedDy);
@@ -146,6 +158,13 @@ private:
     QWidget *m_handle = nullptr;
     double m_dragOffset = 0;
     bool m_wasOpen = false;
+    QVariantAnimation *m_motion = nullptr;
+    // The duration of the next placement's motion; 0 places at once.
+    int m_nextMotionMs = 0;
+    // A key press or release reached the close button or the launcher last: what it triggers
+    // does not move. Consumed by motionForEvent.
+    bool m_keyEvent = false;
+    bool motionForEvent();
     QLabel *m_resume = nullptr;
     QLabel *m_tooLong = nullptr;
     MeetingChatClickBoundary *m_boundary = nullptr;

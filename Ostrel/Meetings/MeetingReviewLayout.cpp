@@ -81,7 +81,7 @@ void MeetingReviewLayout::placeCompanion()
     // The question dock sizes itself from the space under the toolbar.
     if (auto *dock = qobject_cast<MeetingQuestionDock *>(m_companion)) {
         const QRect space = m_scroll->geometry();
-        dock->setGeometry(dock->frameInSpace(space.size()).translated(space.topLeft()));
+        dock->place(dock->frameInSpace(space.size()).translated(space.topLeft()));
         dock->raise();
         return;
     }

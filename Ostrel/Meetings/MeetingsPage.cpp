@@ -23,6 +23,11 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Tasks/TaskTree.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
@@ -49,6 +54,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
@@ -59,6 +65,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QSplitter>
@@ -71,6 +78,44 @@
 #include <utility>
 
 namespace ostrel {
+
+namespace {
+
+// The in-progress banner of a meeting whose notes are being written again: the accent, faint,
+// in a rounded card with an outline of the same colour.
+class UpdatingBanner : public QWidget {
+public:
+    explicit UpdatingBanner(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("meetings.detail.updating"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 10, 14, 10);
+        row->setSpacing(10);
+        row->addWidget(new DelayedProgressView(std::chrono::milliseconds(0), true, this));
+        auto *text = new QLabel(Strings::TextLookup::localizedText("Updating…"), this);
+        text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+        row->addWidget(text);
+        row->addStretch(1);
+        connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor accent = AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(this));
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = accent;
+        fill.setAlphaF(0.08);
+        accent.setAlphaF(0.3);
+        p.setPen(QPen(accent, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(card, 10, 10);
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -220,6 +265,9 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         }
         connect(&m_section, &MeetingsSection::changed, this, &MeetingsPage::updateSeriesActivity);
     }
+    // A capture starting or ending, or a new policy, changes no list.
+    if (m_services.observeSession)
+        m_services.observeSession(this, [this] { renderTakeNotes(); });
     renderCollections();
     syncSelection();
     renderList();
@@ -311,7 +359,6 @@ QWidget *MeetingsPage::makeSidebar()
             collection = MeetingsCollection{};
             collection->kind = MeetingsCollection::Kind::all;
         }
-        m_pastShown = kOccurrencePage;
         m_section.setMeetingCollection(*collection, archived);
         m_search->clear();
         if (collection->kind != MeetingsCollection::Kind::upcoming)
@@ -478,6 +525,14 @@ QWidget *MeetingsPage::makeDetailColumn()
              m_detail->setPane(pane == MeetingDetailPane::transcript ? MeetingDetailModel::Pane::transcript : MeetingDetailModel::Pane::notes);
          }},
         m_body);
+    // Opened from the Calendar page, the meeting offers the way back there.
+    m_backToCalendar = new DetailActionButton(QStringLiteral("chevron.left"), pageText("Back to Calendar"), m_body);
+    m_backToCalendar->setObjectName(QStringLiteral("meetings.detail.backToCalendar"));
+    m_backToCalendar->setIconPointSize(13.5);
+    m_backToCalendar->setTitleInset(9);
+    m_backToCalendar->hide();
+    connect(m_backToCalendar, &QAbstractButton::clicked, this, [this] { m_section.state().switchSection(AppSection::calendar); });
+    toolbar->addWidget(m_backToCalendar);
     toolbar->addWidget(m_tabs, 1);
     m_insert = new DetailCommandMenu(QStringLiteral("plus"), pageText("Insert"), m_body);
     m_insert->setAccessibilityID(QStringLiteral("meetings.detail.insert"));
@@ -575,6 +630,21 @@ QWidget *MeetingsPage::makeDetailColumn()
     });
     noticeRow->addWidget(m_retry);
     v->addLayout(noticeRow);
+    // A failed meeting's own error: what it means, and the service's words under "Show details".
+    m_failureMessage = new QLabel(m_body);
+    m_failureMessage->setObjectName(QStringLiteral("meetings.detail.failure.message"));
+    m_failureMessage->setWordWrap(true);
+    m_failureMessage->hide();
+    v->addWidget(m_failureMessage);
+    m_failureRaw = new QLabel;
+    m_failureRaw->setObjectName(QStringLiteral("meetings.detail.failure.raw"));
+    m_failureRaw->setWordWrap(true);
+    m_failureRaw->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_failureRaw->setFont(Typography::monospaced(11));
+    m_failureDetails = new AppDisclosureGroup(pageText("Show details"), m_failureRaw, DisclosureHoverTreatment::row, 0, m_body);
+    m_failureDetails->setObjectName(QStringLiteral("meetings.detail.failure.details"));
+    m_failureDetails->hide();
+    v->addWidget(m_failureDetails);
 
     m_panes = new QStackedWidget(m_body);
     // The notes pane: the summary, the person's notes and the action items.
@@ -588,12 +658,17 @@ QWidget *MeetingsPage::makeDetailColumn()
     (new QVBoxLayout(m_checklistHost))->setContentsMargins(0, 0, 0, 0);
     m_checklistHost->hide();
     nv->addWidget(m_checklistHost);
+    // Notes written before, being written again: they stay readable under a banner.
+    m_updating = new UpdatingBanner(notes);
+    m_updating->hide();
+    nv->addWidget(m_updating);
     m_summaryLabel = new QLabel(pageText("Summary"), notes);
     nv->addWidget(m_summaryLabel);
     m_summary = new QPlainTextEdit(notes);
     m_summary->setObjectName(QStringLiteral("meetings.detail.summary"));
     nv->addWidget(m_summary, 2);
-    nv->addWidget(new QLabel(pageText("My notes"), notes));
+    m_personalHeading = new QLabel(pageText("My notes"), notes);
+    nv->addWidget(m_personalHeading);
     m_personal = new QPlainTextEdit(notes);
     m_personal->setObjectName(QStringLiteral("meetings.detail.personalNotes"));
     m_personal->setPlaceholderText(pageText("Write notes here"));
@@ -934,7 +1009,14 @@ void MeetingsPage::renderListHeader()
     }
     m_filter->setCommands(std::move(commands));
     m_takeNotes->setVisible(!place.archived);
-    m_takeNotes->setEnabled(!m_services.canTakeNotes || m_services.canTakeNotes());
+    renderTakeNotes();
+}
+
+void MeetingsPage::renderTakeNotes()
+{
+    const bool enabled = !m_services.canTakeNotes || m_services.canTakeNotes();
+    m_takeNotes->setEnabled(enabled);
+    m_firstTakeNotes->setEnabled(enabled);
 }
 
 std::vector<UpcomingEvent> MeetingsPage::visibleUpcomingEvents() const
@@ -1135,7 +1217,6 @@ bool MeetingsPage::renderUpcomingRows()
         const bool local = kind == MeetingsCollection::Kind::localSeries;
         if (m_shownSeries != place.collection.key()) {
             m_shownSeries = place.collection.key();
-            m_pastShown = kOccurrencePage;
             m_localMemberships.clear();
             if (local && store && m_services.captureJobs) {
                 std::vector<UpcomingEvent> known = store->events();
@@ -1325,7 +1406,7 @@ void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key
     const std::size_t pastCount = timeline.past.size();
     MeetingRecurringTimelineList::Input input;
     // The list keeps its own window of the coming rows; the past is paged here.
-    input.timeline = timeline.limited(timeline.upcoming.size(), m_pastShown);
+    input.timeline = timeline.limited(timeline.upcoming.size(), pastShown());
     input.contextID = place.collection.key();
     if (place.upcoming)
         input.selection = QStringLiteral("event:") + *place.upcoming;
@@ -1377,11 +1458,11 @@ void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key
             co_await past->load(false, std::move(cancel));
     };
     input.hasMoreUpcoming = status.moreUpcoming;
-    input.hasMorePast = pastCount > m_pastShown || status.morePast;
+    input.hasMorePast = pastCount > pastShown() || status.morePast;
     input.onMorePast = [past, self, known]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        self->m_pastShown += kOccurrencePage;
+        self->m_pastShown[self->pastShownKey()] = self->pastShown() + kOccurrencePage;
         if (self->m_section.state().meetingsPlace().collection.kind == MeetingsCollection::Kind::series)
             self->m_section.loadMoreHistory();
         self->renderList();
@@ -1431,8 +1512,10 @@ bool MeetingsPage::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::Leave)
             placeTurnEdit(m_turns->currentItem());
     }
-    if (watched == m_body && event->type() == QEvent::Resize)
+    if (watched == m_body && event->type() == QEvent::Resize) {
         m_insert->setTitle(m_body->width() >= 520 ? pageText("Insert") : QString());
+        m_backToCalendar->setTitle(m_body->width() >= 680 ? pageText("Back to Calendar") : QString());
+    }
     if (watched == m_list->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
@@ -1493,6 +1576,33 @@ void MeetingsPage::flushNotes()
         m_detail->saveNotes(m_summary->toPlainText());
     if (m_personal->toPlainText() != content->personalNotes)
         m_detail->savePersonalNotes(m_personal->toPlainText());
+}
+
+QString MeetingsPage::pastShownKey() const
+{
+    const std::optional<QString> scope = m_services.accountScope ? m_services.accountScope() : std::nullopt;
+    return scope.value_or(QString()) + QLatin1Char('-') + m_section.state().meetingsPlace().collection.key();
+}
+
+std::size_t MeetingsPage::pastShown() const
+{
+    return m_pastShown.value(pastShownKey(), kFirstPastRows);
+}
+
+bool MeetingsPage::isCalendarOrigin(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const
+{
+    if (!m_services.calendarAppEnabled || !m_services.calendarAppEnabled())
+        return false;
+    const auto place = m_section.state().meetingsPlace();
+    if (place.calendarTaskSourceID == content.id)
+        return true;
+    if (!place.calendarMeetingOrigin)
+        return false;
+    std::optional<QString> occurrence = content.captureContext ? content.captureContext->occurrenceID : std::nullopt;
+    if (!occurrence && meeting)
+        occurrence = meeting->occurrenceID;
+    // An event's occurrence id may differ from the meeting's in letter case only.
+    return occurrence && occurrence->toLower() == place.calendarMeetingOrigin->toLower();
 }
 
 void MeetingsPage::showMoreMenu()
@@ -1664,7 +1774,7 @@ void MeetingsPage::renderDetail()
         }
         m_tryAgain->setVisible(key == QLatin1String("error"));
         m_firstTakeNotes->setVisible(key == QLatin1String("first"));
-        m_firstTakeNotes->setEnabled(!m_services.canTakeNotes || m_services.canTakeNotes());
+        renderTakeNotes();
         m_writtenNote->setVisible(key == QLatin1String("first") && bool(m_services.createNote));
         m_placeholder->setContent(quiet);
         m_placeholder->setLoading(key == QLatin1String("loading"));
@@ -1703,6 +1813,13 @@ void MeetingsPage::renderDetail()
     const bool failed = meeting && meeting->status.rawValue() == QLatin1String("failed");
     m_retry->setVisible(failed);
     m_retry->setEnabled(!d.retrying());
+    const std::optional<QString> failure = failed ? meeting->error : std::nullopt;
+    m_failureMessage->setVisible(failure.has_value());
+    m_failureDetails->setVisible(failure.has_value());
+    if (failure) {
+        m_failureMessage->setText(FriendlyError::messageFromText(*failure));
+        m_failureRaw->setText(*failure);
+    }
     if (failed)
         m_retry->setText(d.retrying() ? pageText("Retrying…") : MeetingDetailModel::retryLabel(meeting->failedStage()));
     if (d.transcriptError())
@@ -1713,6 +1830,7 @@ void MeetingsPage::renderDetail()
     m_notice->setVisible(!notice.isEmpty());
 
     const bool transcriptPane = d.pane() == MeetingDetailModel::Pane::transcript;
+    m_backToCalendar->setVisible(isCalendarOrigin(*content, meeting));
     ensureRichEditors();
     m_insert->setVisible(!transcriptPane && m_richSummary);
     // Asked once per meeting shown until it is on, so a service that answers later still brings it.
@@ -1741,6 +1859,31 @@ void MeetingsPage::renderDetail()
     if (d.freshContentMeetingID() == content->id && m_sourceReturnChecked != content->id) {
         m_sourceReturnChecked = content->id;
         applyChatSourceReturn(content->id);
+    }
+    // A cited source lands once its meeting's content is freshly here: a transcript turn, or the
+    // top of the cited part of the notes.
+    if (m_pendingSource && m_pendingSource->meetingID == content->id && d.freshContentMeetingID() == content->id) {
+        const SeriesSource source = *std::exchange(m_pendingSource, std::nullopt);
+        if (source.sourceKind == SeriesSource::Kind::transcript) {
+            if (const auto turn = source.transcriptTurnIndex(content->transcript.value_or(QString())))
+                m_pendingTurn = std::make_pair(content->id, *turn);
+            if (d.pane() != MeetingDetailModel::Pane::transcript) {
+                m_detail->setPane(MeetingDetailModel::Pane::transcript);
+                return;   // drawn again for the pane
+            }
+        } else {
+            if (d.pane() != MeetingDetailModel::Pane::notes)
+                m_detail->setPane(MeetingDetailModel::Pane::notes);
+            QWidget *section = source.sourceKind == SeriesSource::Kind::personalNote ? static_cast<QWidget *>(m_personalHeading)
+                               : source.sourceKind == SeriesSource::Kind::task   ? static_cast<QWidget *>(m_tasksCard)
+                                                                                 : static_cast<QWidget *>(m_header);
+            // Once the notes are laid out; a part not shown (no tasks card) moves nothing.
+            QTimer::singleShot(0, this, [this, section = QPointer<QWidget>(section)] {
+                QScrollArea *scroll = m_review->scrollArea();
+                if (section && scroll->widget() && section->isVisibleTo(scroll->widget()))
+                    scroll->verticalScrollBar()->setValue(section->mapTo(scroll->widget(), QPoint()).y());
+            });
+        }
     }
     ensureRichEditors();
     if (m_richSummary) {
@@ -1965,7 +2108,11 @@ bool MeetingsPage::retitleAllowed(const MeetingContent &content, const std::opti
 
 void MeetingsPage::renderChecklist(const MeetingContent &content, const std::optional<MeetingOut> &meeting)
 {
-    const bool processing = meeting && MeetingsSection::inProgress(*meeting);
+    const bool inProgress = meeting && MeetingsSection::inProgress(*meeting);
+    const bool summary = MeetingDetailModel::hasSummary(content, meeting);
+    m_updating->setVisible(inProgress && summary);
+    // Without notes yet, the stages say how far their writing is.
+    const bool processing = inProgress && !summary;
     if (processing) {
         std::vector<capture::PipelineSteps::Row> rows = capture::PipelineSteps::rows(meeting->status.rawValue(), meeting->stages);
         const bool transcriptReady = !content.transcript.value_or(QString()).trimmed().isEmpty();
@@ -2216,6 +2363,7 @@ void MeetingsPage::openSeriesSource(const SeriesSource &source)
         m_chat->archive().setMeeting(source.meetingID, std::move(entry));
     }
     m_chat->dismiss(MeetingChatStore::seriesScopeKey(seriesID));
+    m_pendingSource = source;
     m_section.showMeeting(source.meetingID);
 }
 

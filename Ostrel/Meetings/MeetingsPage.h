@@ -58,6 +58,7 @@ class AIActionsButton;
 class MeetingReviewLayout;
 struct MeetingNotesWritingDetail;
 class BacklinksSection;
+class AppDisclosureGroup;
 class DetailActionButton;
 class DetailCommandMenu;
 class MeetingCollectionsList;
@@ -239,6 +240,10 @@ private:
     // The timeline rows of the shown series or the week's events; false when neither is shown.
     bool renderUpcomingRows();
     void renderListHeader();
+    // Whether the shown meeting was opened from the Calendar page (its task source or its event).
+    bool isCalendarOrigin(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const;
+    // Both "Take notes" buttons follow the capture and the policy, not only the list.
+    void renderTakeNotes();
     // The upcoming events the list shows: those of the coming week, availability entries only on request.
     std::vector<UpcomingEvent> visibleUpcomingEvents() const;
     // Moves the upcoming selection off an availability entry that no longer shows.
@@ -295,6 +300,11 @@ private:
     QLabel *m_listTitle = nullptr;
     QLineEdit *m_search = nullptr;
     QPushButton *m_takeNotes = nullptr;
+    DetailActionButton *m_backToCalendar = nullptr;
+    QWidget *m_updating = nullptr;
+    QLabel *m_failureMessage = nullptr;
+    QLabel *m_failureRaw = nullptr;
+    AppDisclosureGroup *m_failureDetails = nullptr;
     DetailCommandMenu *m_sort = nullptr;
     // "Meetings only": availability entries (all day, out of office, working from home) are
     // left out of the upcoming events unless the person asks for them; not kept between runs.
@@ -327,6 +337,9 @@ private:
     // A search hit's meeting and the transcript time it matched at, until its transcript shows.
     std::optional<std::pair<QString, QString>> m_pendingJump;
     std::optional<std::pair<QString, std::int64_t>> m_pendingTurn;
+    // A series answer's source on its way to its meeting.
+    std::optional<SeriesSource> m_pendingSource;
+    QLabel *m_personalHeading = nullptr;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
     // The processing stages of a meeting the service is still working on, and what they show.
@@ -406,8 +419,11 @@ private:
     // Server meeting id to the desktop series (and occurrence) it was captured for.
     QHash<QString, MeetingLocalCaptureMembership::Membership> m_localMemberships;
     bool showSeriesOverview();
-    // Rows of a series' past section shown; each page asked for adds kOccurrencePage.
-    std::size_t m_pastShown = kOccurrencePage;
+    // Rows of each series' past section shown, by account and series, for the window's life:
+    // 20 at first, and each page asked for adds kOccurrencePage.
+    QHash<QString, std::size_t> m_pastShown;
+    QString pastShownKey() const;
+    std::size_t pastShown() const;
     QString m_shownSeries;
     MeetingRecurringTimelineList *m_timeline = nullptr;
     std::unique_ptr<MeetingSeriesCalendarStore> m_upcomingOccurrences;
@@ -415,6 +431,7 @@ private:
     QTimer m_occurrencesChanged;
     QString m_confirmedSelection;
     static constexpr std::size_t kOccurrencePage = 15;
+    static constexpr std::size_t kFirstPastRows = 20;
 };
 
 } // namespace ostrel

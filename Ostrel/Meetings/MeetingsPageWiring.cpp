@@ -306,8 +306,10 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
             alive->keepRecording();
     };
     s.observe = [alive](QObject *context, std::function<void()> changed) {
-        if (alive)
-            QObject::connect(alive.data(), &AppState::stateChanged, context, [changed = std::move(changed)] { changed(); });
+        if (!alive)
+            return;
+        QObject::connect(alive.data(), &AppState::stateChanged, context, changed);
+        QObject::connect(&ClientPolicyCenter::shared(), &ClientPolicyCenter::policyChanged, context, std::move(changed));
     };
     s.processing = [alive] {
         MeetingProcessing::Input input;
@@ -471,8 +473,11 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
                 alive->dismissMeetingStatus();
         };
         s.observeSession = [alive](QObject *context, std::function<void()> changed) {
-            if (alive)
-                QObject::connect(alive.data(), &AppState::stateChanged, context, [changed = std::move(changed)]() { changed(); });
+            if (!alive)
+                return;
+            QObject::connect(alive.data(), &AppState::stateChanged, context, changed);
+            // Whether a capture may start also follows the service's policy.
+            QObject::connect(&ClientPolicyCenter::shared(), &ClientPolicyCenter::policyChanged, context, std::move(changed));
         };
     }
     // The stores' own defaults are the program's: the shared cache, the service, the clock.

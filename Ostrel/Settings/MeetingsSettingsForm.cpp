@@ -12,9 +12,14 @@
 #include "OstrelKit/Support/SettingsStore.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
 
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -162,6 +167,8 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
         if (state == Qt::ApplicationActive && isVisible())
             refreshPermissions();
     });
+    // The status icons' green and red follow the appearance.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &MeetingsSettingsForm::buildPermissions);
     if (m_options.window) {
         connect(m_options.window, &SettingsWindowModel::revealChanged, this, &MeetingsSettingsForm::revealChanged);
         // The page opened because of a reveal.
@@ -193,22 +200,42 @@ void MeetingsSettingsForm::buildPermissions()
     auto *group = new SettingsGroup(section);
     const auto rows = spec.rows();
     const D destinations[] = {D::microphone, D::systemAudio, D::speakerNames};
+    const Appearance appearance = Environment::appearance(this);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto &r = rows[i];
-        QWidget *control = nullptr;
+        // The state, with the one button that can fix it after it.
+        auto *control = new QWidget(group);
+        auto *line = new QHBoxLayout(control);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        auto *status = new QWidget(control);
+        if (!r.statusIdentifier.isEmpty())
+            status->setObjectName(r.statusIdentifier);
+        status->setAccessibleName(r.status);
+        auto *statusLine = new QHBoxLayout(status);
+        statusLine->setContentsMargins(0, 0, 0, 0);
+        statusLine->setSpacing(6);
+        if (r.icon != live::PermissionRowSpec::Icon::none) {
+            const bool check = r.icon == live::PermissionRowSpec::Icon::check;
+            const QColor tint = (check ? ColorTokens::readableSystemGreen() : ColorTokens::readableSystemRed()).resolve(appearance);
+            auto *icon = new QLabel(status);
+            icon->setObjectName(check ? QStringLiteral("checkmark.circle") : QStringLiteral("exclamationmark.circle"));
+            icon->setPixmap(Icons::pixmap(icon->objectName(), 11, tint, false, devicePixelRatioF()));
+            statusLine->addWidget(icon);
+        }
+        auto *text = new QLabel(r.status, status);
+        text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+        statusLine->addWidget(text);
+        line->addWidget(status);
         if (r.button) {
-            auto *button = new SettingsButton(r.button->title, false, 0, false, group);
+            auto *button = new SettingsButton(r.button->title, false, 0, false, control);
             button->setObjectName(r.button->identifier);
             button->setAccessibleName(r.button->accessibilityLabel);
             connect(button, &QPushButton::clicked, this, [action = r.button->action] {
                 if (action)
                     action();
             });
-            control = button;
-        } else {
-            auto *status = new QLabel(r.status, group);
-            status->setObjectName(r.statusIdentifier);
-            control = status;
+            line->addWidget(button);
         }
         if (i > 0)
             group->addDivider();
@@ -217,9 +244,18 @@ void MeetingsSettingsForm::buildPermissions()
         if (i < std::size(destinations))
             SettingsAnchor::mark(row, destinations[i], true, 0);
     }
+    if (spec.showsAccessibilityHelp()) {
+        group->addDivider();
+        auto *help = meetingsCaption(live::MeetingPermissionsSettings::accessibilityHelp(), group);
+        help->setObjectName(QStringLiteral("ostrel.settings.speaker-names-help"));
+        group->add(help);
+    }
     section->add(group);
-    if (const auto note = spec.note())
-        section->add(meetingsCaption(*note, section));
+    if (const auto note = spec.note()) {
+        QLabel *caption = meetingsCaption(*note, section);
+        caption->setObjectName(QStringLiteral("ostrel.settings.permissions-note"));
+        section->add(caption);
+    }
     m_permissions->layout()->addWidget(section);
 }
 

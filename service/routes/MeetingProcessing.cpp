@@ -48,11 +48,16 @@ qint64 heardEndOf(Store &store, const QString &sessionID)
 
 void startMeetingProcessing(Store &store, const QString &owner, const QString &sessionID, Doc &meeting)
 {
-    // The meeting's transcript is the live words as speaker turns.
-    meeting["transcript"] = live::transcriptMarkdown(live::wordsAfter(store, sessionID, -1));
-    meeting["status"] = "processing";
     const QString id = qtext(meeting["id"]);
-    meetingTable().put(store, owner, id, meeting);
+    // `meeting` may have been read outside this write (a GET noticing a dead session): only the
+    // transcript and status change on the record as it is now, so a title or notes saved since stay.
+    store.writeTransaction([&] {
+        meeting = meetingTable().get(store, owner, id).value_or(meeting);
+        // The meeting's transcript is the live words as speaker turns.
+        meeting["transcript"] = live::transcriptMarkdown(live::wordsAfter(store, sessionID, -1));
+        meeting["status"] = "processing";
+        meetingTable().put(store, owner, id, meeting);
+    });
     QMutexLocker lock(&processingMutex);
     processingClocks.insert(clockKey(owner, id), {QDateTime::currentMSecsSinceEpoch(), -1});
 }

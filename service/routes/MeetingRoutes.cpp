@@ -26,31 +26,52 @@ constexpr const char *kMeetingStartedKey = "json_extract(doc, '$.started_at')";
 // Keys the stand-in keeps beside a meeting that only its content shows.
 const char *const kContentOnly[] = {"notes", "personal_notes", "personal_notes_updated_at", "transcript"};
 
+// Keys a meeting answer always has; a seeded meeting may lack them.
+constexpr const char *kFilledKeys[] = {"title", "status", "started_at", "archived", "series_id", "series_version",
+                                       "notes", "notes_updated_at", "personal_notes", "personal_notes_updated_at",
+                                       "transcript", "stages"};
+
+} // namespace
+
 // Fills the fields a seeded meeting may lack, once, so their texts stay stable afterwards.
+Doc loadMeeting(Store &store, const QString &owner, const QString &id, Doc meeting)
+{
+    if (std::all_of(std::begin(kFilledKeys), std::end(kFilledKeys), [&](const char *key) { return meeting.contains(key); }))
+        return meeting;
+    // `meeting` was read outside this write (by a GET): the gaps are filled on the record as it
+    // is now, so an edit saved since is not put back to what it was.
+    store.writeTransaction([&] {
+        meeting = meetingTable().get(store, owner, id).value_or(meeting);
+        bool changed = false;
+        auto fill = [&](const char *key, Json value) {
+            if (!meeting.contains(key)) {
+                meeting[key] = std::move(value);
+                changed = true;
+            }
+        };
+        fill("title", "");
+        fill("status", "done");
+        fill("started_at", text(nextStamp()));
+        fill("archived", false);
+        fill("series_id", nullptr);
+        fill("series_version", 1);
+        fill("notes", "");
+        fill("notes_updated_at", text(nextStamp()));
+        fill("personal_notes", "");
+        fill("personal_notes_updated_at", meeting["started_at"]);
+        fill("transcript", "");
+        fill("stages", Json::array());
+        if (changed)
+            meetingTable().put(store, owner, id, meeting);
+    });
+    return meeting;
+}
+
+namespace {
+
 Json load(Store &store, const QString &owner, const QString &id, Json meeting)
 {
-    bool changed = false;
-    auto fill = [&](const char *key, Json value) {
-        if (!meeting.contains(key)) {
-            meeting[key] = std::move(value);
-            changed = true;
-        }
-    };
-    fill("title", "");
-    fill("status", "done");
-    fill("started_at", text(nextStamp()));
-    fill("archived", false);
-    fill("series_id", nullptr);
-    fill("series_version", 1);
-    fill("notes", "");
-    fill("notes_updated_at", text(nextStamp()));
-    fill("personal_notes", "");
-    fill("personal_notes_updated_at", meeting["started_at"]);
-    fill("transcript", "");
-    fill("stages", Json::array());
-    if (changed)
-        meetingTable().put(store, owner, id, meeting);
-    return meeting;
+    return loadMeeting(store, owner, id, std::move(meeting));
 }
 
 // The caller's meeting named by the path.

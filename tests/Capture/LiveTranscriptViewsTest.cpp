@@ -1,7 +1,6 @@
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
 #include "Ostrel/TranscriptViews/LiveTranscriptScrollView.h"
-#include "Ostrel/TranscriptViews/MeetingPermissionsSection.h"
 #include "Ostrel/Design/ActionButtons.h"
 
 #include <QtGui/QWheelEvent>
@@ -195,48 +194,6 @@ TEST(LiveTranscriptViews, TheScrollViewFollowsNewWordsLetsTheReaderGoAndComesBac
     QTest::qWait(50);
     EXPECT_EQ(bar->value(), 0);
     EXPECT_FALSE(view.latestButton()->isVisible());
-}
-
-TEST(LiveTranscriptViews, PermissionButtonsCallTheirActionsAndTheHelpShowsUntilSpeakerNamesWork)
-{
-    int requests = 0;
-    int opened = 0;
-    int setups = 0;
-    live::MeetingPermissionsSettings settings;
-    settings.microphone = live::PermissionAccess::notDetermined;
-    settings.systemAudio = live::PermissionAccess::unknown;
-    settings.requestMicrophone = [&] { ++requests; };
-    settings.openMicrophoneSettings = [&] { ++opened; };
-    settings.setUpSpeakerNames = [&] { ++setups; };
-    MeetingPermissionsSection section;
-    section.setSettings(settings);
-    section.show();
-
-    QPushButton *allow = nullptr;
-    for (QPushButton *button : section.findChildren<QPushButton *>())
-        if (button->text() == QStringLiteral("Allow"))
-            allow = button;
-    ASSERT_NE(allow, nullptr);
-    EXPECT_EQ(allow->accessibleName(), QStringLiteral("Request microphone access"));
-    press(allow);
-    auto *setUp = named<QPushButton>(section, QStringLiteral("ostrel.settings.setup-speaker-names"));
-    ASSERT_NE(setUp, nullptr);
-    press(setUp);
-    EXPECT_EQ(requests, 1);
-    EXPECT_EQ(opened, 0);
-    EXPECT_EQ(setups, 1);
-    EXPECT_TRUE(named<QLabel>(section, QStringLiteral("ostrel.settings.speaker-names-help"))->isVisible());
-    EXPECT_TRUE(named<QLabel>(section, QStringLiteral("ostrel.settings.permissions-note"))->isVisible());
-
-    settings.microphone = live::PermissionAccess::granted;
-    settings.systemAudio = live::PermissionAccess::granted;
-    settings.speakerNamesAllowed = true;
-    section.setSettings(settings);
-    EXPECT_TRUE(section.findChildren<QPushButton *>().isEmpty());
-    EXPECT_EQ(named<QLabel>(section, QStringLiteral("ostrel.settings.speaker-names-help")), nullptr);
-    EXPECT_FALSE(named<QLabel>(section, QStringLiteral("ostrel.settings.permissions-note"))->isVisible());
-    EXPECT_EQ(named<QWidget>(section, QStringLiteral("ostrel.settings.speaker-names-status"))->accessibleName(), QStringLiteral("Allowed"));
-    EXPECT_EQ(section.findChildren<QLabel *>(QStringLiteral("checkmark.circle")).size(), 3);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// The stand-in's processing step finishes a meeting from a copy read earlier: it changes only the
-// status, never undoing an edit saved in between.
+// The stand-in writes a meeting from a copy read earlier (processing, filling a seeded record):
+// it changes only what it means to, never undoing an edit saved in between.
 
 #include "Store.h"
+#include "live/LiveStore.h"
 #include "routes/MeetingTables.h"
 #include "tests/support/TempFolder.h"
 
@@ -34,4 +35,41 @@ TEST(MeetingProcessing, FinishingKeepsATranscriptSavedAfterTheMeetingWasRead)
     EXPECT_EQ((*stored)["status"], "complete");
     EXPECT_EQ((*stored)["transcript"], "**Maria Silva** [0:01]: Hello");
     EXPECT_EQ(finished["transcript"], "**Maria Silva** [0:01]: Hello");
+}
+
+// The other writes a GET may make from its earlier read: a dead session's meeting starting its
+// processing, and a seeded meeting's missing fields being filled. Each keeps a title renamed in
+// between.
+TEST(MeetingProcessing, WritesFromAnEarlierReadKeepATitleRenamedSince)
+{
+    test::TempFolder folder;
+    Store store(folder.path());
+    meetingTable().ensure(store);
+    live::ensureLiveTables(store);
+    const QString owner = QStringLiteral("U1");
+    const auto renamedSince = [&](const QString &id, const Doc &read) {
+        meetingTable().put(store, owner, id, read);
+        Doc renamed = read;
+        renamed["title"] = "Renamed";
+        meetingTable().put(store, owner, id, renamed);
+    };
+
+    const Doc recording = {{"id", "M1"}, {"status", "recording"}, {"title", "Standup"}};
+    renamedSince(QStringLiteral("M1"), recording);
+    Doc started = recording;
+    startMeetingProcessing(store, owner, QStringLiteral("S1"), started);
+    EXPECT_EQ(started["status"], "processing");
+    EXPECT_EQ(started["title"], "Renamed");
+    EXPECT_EQ((*meetingTable().get(store, owner, QStringLiteral("M1")))["title"], "Renamed");
+    EXPECT_EQ((*meetingTable().get(store, owner, QStringLiteral("M1")))["status"], "processing");
+
+    const Doc seeded = {{"id", "M2"}, {"title", "Planning"}};
+    renamedSince(QStringLiteral("M2"), seeded);
+    const Doc filled = loadMeeting(store, owner, QStringLiteral("M2"), seeded);
+    EXPECT_EQ(filled["title"], "Renamed");
+    EXPECT_EQ(filled["transcript"], "");
+    const auto stored = meetingTable().get(store, owner, QStringLiteral("M2"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["title"], "Renamed");
+    EXPECT_EQ((*stored)["series_version"], 1);
 }

@@ -3,7 +3,6 @@
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
 #include "Ostrel/TranscriptViews/LiveTranscriptScrollView.h"
-#include "Ostrel/TranscriptViews/MeetingPermissionsSection.h"
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>
@@ -54,7 +53,7 @@ QWidget *column(transcript::LiveTranscriptState &state, QWidget *parent, std::fu
 
 } // namespace
 
-TEST(Gallery, RendersTheLiveTranscriptAndPermissionsInEveryAppearance)
+TEST(Gallery, RendersTheLiveTranscriptInEveryAppearance)
 {
     QDir dir(transcriptGalleryDir());
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
@@ -94,13 +93,6 @@ TEST(Gallery, RendersTheLiveTranscriptAndPermissionsInEveryAppearance)
         scroll->setWidget(new transcript::LiveMeetingTranscriptView(&scrolled));
         scroll->setFixedSize(380, 420);
         right->addWidget(scroll);
-        auto *permissions = new transcript::MeetingPermissionsSection(&page);
-        live::MeetingPermissionsSettings settings;
-        settings.microphone = live::PermissionAccess::granted;
-        settings.systemAudio = live::PermissionAccess::denied;
-        permissions->setSettings(settings);
-        permissions->setFixedWidth(380);
-        right->addWidget(permissions);
         right->addStretch(1);
         row->addLayout(right);
         page.resize(2100, 1000);

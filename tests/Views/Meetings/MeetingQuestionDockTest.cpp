@@ -5,9 +5,13 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+
+#include <QtGui/QAccessible>
 
 #include <QtGui/QShortcut>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
 
@@ -40,6 +44,17 @@ MeetingQuestionDock::Target dockTarget(const QString &meetingID, std::optional<Q
     target.seriesScope = seriesScope;
     return target;
 }
+
+// The desktop's reduce-motion setting, on or off, while it lives.
+struct StillMotion {
+    explicit StillMotion(bool reduce = true)
+    {
+        Appearance a;
+        a.reduceMotion = reduce;
+        AppearanceMonitor::shared().setOverride(a);
+    }
+    ~StillMotion() { AppearanceMonitor::shared().setOverride(std::nullopt); }
+};
 
 // A dock over a scoped archive whose answers the test gives, recording what the dock asks for.
 struct DockBed {
@@ -199,6 +214,12 @@ TEST(MeetingQuestionDock, AFailedAnswerOffersRetryAndTheStorageWarningShows)
     EXPECT_TRUE(warning->isHidden());
     b.archive.setStorageFailed(true);
     EXPECT_FALSE(warning->isHidden());
+    EXPECT_EQ(warning->text(), QStringLiteral("Couldn't save this conversation. Keep this window open to retain the conversation."));
+    // Below the conversation and the failure row, never above them.
+    auto *column = qobject_cast<QBoxLayout *>(warning->parentWidget()->layout());
+    ASSERT_TRUE(column);
+    EXPECT_GT(column->indexOf(warning), column->indexOf(b.dock->conversationView()));
+    EXPECT_GT(column->indexOf(warning), column->indexOf(error));
 }
 
 TEST(MeetingQuestionDock, TheComposerSendsQuestionsOfAtMostTwoThousandCharacters)
@@ -275,7 +296,7 @@ TEST(MeetingQuestionDock, TheBarReadingBackToAnswerGoesBackToTheAnswer)
     DockBed b;
     MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M2"), std::nullopt, false);
     b.dock->setTarget(target);
-    auto *launcher = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.launcher"));
+    auto *launcher = b.dock->findChild<QPushButton *>(QStringLiteral("meeting.chat.launcher"));
     launcher->click();
     EXPECT_EQ(b.returns, 0) << "no answer to go back to";
     b.store->dismiss(QStringLiteral("M2"));
@@ -587,6 +608,8 @@ TEST(MeetingQuestionDock, ItsFrameFollowsTheSpaceItIsGiven)
 // its handle closes it with a click, a long pull or a flick, resisting an upward pull.
 TEST(MeetingQuestionDock, TheHandleClosesOnAClickOrAPullAndSpringsBackOtherwise)
 {
+    // Without motion every frame below is taken at once.
+    StillMotion still;
     DockBed b;
     auto *toolbar = new QWidget;
     toolbar->setFixedHeight(40);
@@ -702,4 +725,155 @@ TEST(MeetingQuestionDock, EscapeClosesTheOpenDockAndReturnsToTheLauncher)
     QTest::keyClick(b.dock->composer(), Qt::Key_Escape);
     EXPECT_EQ(windowEscapes, 1) << "the open dock takes Escape first";
     EXPECT_FALSE(b.store->conversation(key).isPresented);
+}
+
+// Opening and closing with the pointer ease the frame; the keyboard, the handle's accessible
+// press and reduce motion move it at once. The handle is a button to assistive technology.
+TEST(MeetingQuestionDock, OpensAndClosesEaseForThePointerOnlyAndNotUnderReduceMotion)
+{
+    StillMotion moving(false);
+    DockBed b;
+    auto *toolbar = new QWidget;
+    toolbar->setFixedHeight(40);
+    MeetingReviewLayout page(toolbar, new QWidget, b.dock.get());
+    b.dock.release();
+    auto *dock = page.findChild<MeetingQuestionDock *>();
+    ASSERT_TRUE(dock);
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    dock->setTarget(target);
+    page.resize(900, 740);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    const QRect space = page.scrollArea()->geometry();
+    const QRect bar = MeetingQuestionDock::frameIn(space.size(), false).translated(space.topLeft());
+    const QRect open = MeetingQuestionDock::frameIn(space.size(), true).translated(space.topLeft());
+    const QString key = QStringLiteral("M1");
+    ASSERT_EQ(dock->geometry(), bar);
+
+    // A click on the bar: open at once in the store, the frame grows over 0.28 s, and the
+    // keyboard goes to the question when it is there.
+    QTest::mouseClick(dock->launcher(), Qt::LeftButton);
+    EXPECT_TRUE(b.store->conversation(key).isPresented);
+    EXPECT_NE(dock->geometry(), open) << "the frame eases open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dock->geometry() == open; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dock->composer(); }, 500));
+
+    // A click on the handle eases it shut.
+    QTest::mouseClick(dock->handle(), Qt::LeftButton);
+    EXPECT_FALSE(b.store->conversation(key).isPresented);
+    EXPECT_NE(dock->geometry(), bar);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dock->geometry() == bar; }, 1000));
+    EXPECT_EQ(QApplication::focusWidget(), dock->launcher());
+
+    // Return on the bar opens it without motion.
+    QTest::keyClick(dock->launcher(), Qt::Key_Return);
+    EXPECT_EQ(dock->geometry(), open);
+    EXPECT_EQ(QApplication::focusWidget(), dock->composer());
+
+    // The handle's accessible press closes it at once.
+    QAccessibleInterface *handle = QAccessible::queryAccessibleInterface(dock->handle());
+    ASSERT_TRUE(handle && handle->actionInterface());
+    EXPECT_EQ(handle->role(), QAccessible::Button);
+    EXPECT_EQ(handle->text(QAccessible::Name), QStringLiteral("Close chat, or drag down to close"));
+    handle->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.store->conversation(key).isPresented; }, 1000));
+    EXPECT_EQ(dock->geometry(), bar);
+
+    // Under reduce motion a pointer's open lands at once too.
+    StillMotion still;
+    QTest::mouseClick(dock->launcher(), Qt::LeftButton);
+    EXPECT_EQ(dock->geometry(), open);
+}
+
+// The dock that stays in place keeps its open state across a key change, and closes (dropping a
+// question in flight) once nothing is left to ask about; a meeting with nothing shows no dock.
+TEST(MeetingQuestionDock, AKeyChangeKeepsItOpenAndLosingWhatToAskCloses)
+{
+    StillMotion still;
+    DockBed b;
+    MeetingQuestionDock::Target a = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    a.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(a);
+    b.dock->show();
+    b.store->present(QStringLiteral("M1"));
+    MeetingQuestionDock::Target other = a;
+    other.meetingID = QStringLiteral("M2");
+    b.dock->setTarget(other);
+    EXPECT_FALSE(b.store->conversation(QStringLiteral("M1")).isPresented);
+    EXPECT_TRUE(b.store->conversation(QStringLiteral("M2")).isPresented) << "open under the new key";
+
+    b.store->dismiss(QStringLiteral("M2"));
+    b.dock->setTarget(a);
+    EXPECT_FALSE(b.store->conversation(QStringLiteral("M1")).isPresented) << "closed stays closed";
+
+    // A question in flight when the transcript goes away is dropped, and the dock closes.
+    b.store->present(QStringLiteral("M1"));
+    b.store->ask(QStringLiteral("M1"), QStringLiteral("What was decided?"), true, MeetingAskMode::question);
+    ASSERT_TRUE(b.store->conversation(QStringLiteral("M1")).busy);
+    MeetingQuestionDock::Target empty = a;
+    empty.transcript = QStringLiteral("  \n");
+    b.dock->setTarget(empty);
+    EXPECT_FALSE(b.store->conversation(QStringLiteral("M1")).busy);
+    EXPECT_FALSE(b.store->conversation(QStringLiteral("M1")).isPresented);
+    EXPECT_FALSE(b.dock->isVisible()) << "nothing to ask about, nothing live: no dock";
+    MeetingQuestionDock::Target live = empty;
+    live.liveTranscript = true;
+    b.dock->setTarget(live);
+    EXPECT_TRUE(b.dock->isVisible());
+}
+
+// A question waiting for its answer says the conversation is being checked; an answer's gaps say
+// whether speech may still come or was lost; a limited series answer says it drew on a selection.
+TEST(MeetingQuestionDock, AnswersSayWhatTheyCouldNotCover)
+{
+    const auto gap = [](const char *reason) {
+        MeetingTranscriptGap g;
+        g.reason = QString::fromLatin1(reason);
+        return g;
+    };
+    const QString pending = QStringLiteral("Some recent speech may still be transcribing.");
+    const QString lost = QStringLiteral("Some speech could not be confirmed before the audio expired.");
+    const struct {
+        std::optional<std::vector<MeetingTranscriptGap>> gaps;
+        std::optional<QString> note;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {std::vector<MeetingTranscriptGap>{}, std::nullopt},
+        {std::vector<MeetingTranscriptGap>{gap("pending"), gap("pending")}, pending},
+        {std::vector<MeetingTranscriptGap>{gap("pending"), gap("expired")}, lost},
+        {std::vector<MeetingTranscriptGap>{gap("Pending")}, lost},
+    };
+    for (const auto &c : cases) {
+        DockBed b;
+        MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+        target.liveTranscript = true;
+        target.liveTextAvailable = true;
+        b.dock->setTarget(target);
+        b.store->present(QStringLiteral("M1"));
+        b.type(QStringLiteral("What was said?"));
+        EXPECT_TRUE(b.dock->conversationView()->toPlainText().contains(QStringLiteral("Checking the conversation…")));
+        MeetingChatResult result;
+        result.answer = QStringLiteral("Plans.");
+        result.gaps = c.gaps;
+        ASSERT_EQ(b.meetingReplies.size(), 1u);
+        b.meetingReplies.front()(result, nullptr);
+        const QString shown = b.dock->conversationView()->toPlainText();
+        EXPECT_FALSE(shown.contains(QStringLiteral("Checking the conversation…")));
+        EXPECT_EQ(shown.contains(pending), c.note == pending) << shown.toStdString();
+        EXPECT_EQ(shown.contains(lost), c.note == lost) << shown.toStdString();
+    }
+
+    DockBed b;
+    b.dock->setTarget(dockTarget(QStringLiteral("M1"), kSeries, true));
+    const QString key = MeetingChatStore::seriesScopeKey(kSeries);
+    b.store->present(key);
+    b.type(QStringLiteral("What changed?"));
+    SeriesAnswer answer;
+    answer.answer = QStringLiteral("Little.");
+    answer.coverage.limited = true;
+    ASSERT_EQ(b.seriesReplies.size(), 1u);
+    b.seriesReplies.front()(answer, nullptr);
+    EXPECT_TRUE(b.dock->conversationView()->toPlainText().contains(QStringLiteral("Based on selected evidence from completed meetings.")));
 }

@@ -18,6 +18,7 @@
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
+#include "Ostrel/Meetings/SeriesSourceCard.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -27,6 +28,8 @@
 #include "tests/Views/RealDrag.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
@@ -45,6 +48,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QToolButton>
 
 #include "OstrelKit/Models/FollowupDraft.h"
@@ -496,6 +500,36 @@ TEST(MeetingsPage, AMeetingBeingProcessedShowsItsStagesAsAChecklist)
     EXPECT_TRUE(host->isHidden());
 }
 
+// Notes written before and being written again stay under an "Updating…" banner instead of the
+// stages; the banner goes when processing ends.
+TEST(MeetingsPage, AMeetingWithNotesBeingProcessedAgainShowsUpdating)
+{
+    PageBed b;
+    MeetingOut again = meeting(QStringLiteral("M1"), 800000000 - 600);
+    again.status = MeetingStatus(QStringLiteral("processing"));
+    b.section->setMeetings({again});
+    b.page->show();
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.notes = QStringLiteral("## Decisions\n- Ship on Friday");
+    b.fetches.back().second(content, nullptr);
+    auto *banner = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.updating"));
+    auto *stages = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.processing"));
+    ASSERT_TRUE(banner && stages);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_TRUE(stages->isHidden());
+    EXPECT_EQ(b.page->findChild<QPlainTextEdit *>(QStringLiteral("meetings.detail.summary"))->toPlainText(), content.notes);
+
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 600)});
+    QCoreApplication::processEvents();
+    b.fetches.back().second(content, nullptr);
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(stages->isHidden());
+}
+
 // The reader of a transcript that was ready before the notes were written stays on the turn
 // they point at when processing ends: nothing above the transcript comes or goes.
 TEST(MeetingsPage, TheTranscriptStaysPutWhenProcessingEnds)
@@ -862,9 +896,9 @@ TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePa
         return titles;
     };
     QStringList shown = pastRows();
-    ASSERT_EQ(shown.size(), 15);
+    ASSERT_EQ(shown.size(), 20);
     EXPECT_EQ(shown.front(), QStringLiteral("Planning 100"));   // ended half an hour ago
-    EXPECT_EQ(shown.back(), QStringLiteral("Planning 86"));
+    EXPECT_EQ(shown.back(), QStringLiteral("Planning 81"));
     EXPECT_TRUE(timeline->input().hasMorePast);
     EXPECT_EQ(b.page->upcomingOccurrences()->visibleEvents().size(), 5u);
 
@@ -881,9 +915,17 @@ TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePa
         QCoreApplication::processEvents();
     EXPECT_EQ(past->countLimit(), 35u);
     shown = pastRows();
-    ASSERT_EQ(shown.size(), 30);
-    EXPECT_EQ(shown.back(), QStringLiteral("Planning 71"));
+    ASSERT_EQ(shown.size(), 31) << "all 31 past weeks, within the 35 now shown";
+    EXPECT_EQ(shown.back(), QStringLiteral("Planning 70"));
     EXPECT_FALSE(timeline->pastPageInFlight());
+
+    // The series keeps how far its past was opened while the window lives.
+    b.section->setMeetingCollection(MeetingsCollection{}, false);
+    QCoreApplication::processEvents();
+    b.section->setMeetingCollection(weekly, false);
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(pastRows().size(), 31);
 }
 
 // The series rows are ordered by dragging one onto another; Undo puts the order back, the next
@@ -1761,6 +1803,207 @@ TEST(MeetingsPage, WithoutMeetingsTheDetailOffersTakeNotesAndAWrittenNote)
     b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
     EXPECT_TRUE(take->isHidden());
     EXPECT_TRUE(note->isHidden());
+}
+
+// A capture starting or a policy forbidding it changes no list: both buttons still follow it.
+TEST(MeetingsPage, TakeNotesButtonsFollowTheCaptureWithoutAListChange)
+{
+    bool available = true;
+    std::function<void()> observed;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.takeNotes = [] {};
+        p.canTakeNotes = [&available] { return available; };
+        p.observeSession = [&observed](QObject *, std::function<void()> changed) { observed = std::move(changed); };
+    });
+    b.section->setMeetings({});
+    auto *header = b.page->findChild<QPushButton *>(QStringLiteral("meetings.takeNotes"));
+    auto *first = b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.first.takeNotes"));
+    ASSERT_TRUE(header && first && observed);
+    EXPECT_TRUE(header->isEnabled());
+    EXPECT_TRUE(first->isEnabled());
+    available = false;
+    observed();
+    EXPECT_FALSE(header->isEnabled());
+    EXPECT_FALSE(first->isEnabled());
+    available = true;
+    observed();
+    EXPECT_TRUE(header->isEnabled());
+    EXPECT_TRUE(first->isEnabled());
+}
+
+// A meeting opened from the Calendar page offers the way back, named where the row has 680
+// points; by its event the occurrence matches in any letter case. Without the Calendar page, or
+// opened from the list, there is none.
+TEST(MeetingsPage, AMeetingOpenedFromTheCalendarOffersTheWayBack)
+{
+    bool calendarOn = true;
+    PageBed b([&](MeetingsPage::Services &p) { p.calendarAppEnabled = [&] { return calendarOn; }; });
+    b.state->setCalendarAppEnabled(true);
+    MeetingOut planned = meeting(QStringLiteral("M2"), 800000000 - 7200);
+    planned.occurrenceID = QStringLiteral("OCC-A");
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), planned});
+    b.page->show();
+    // Shows the meeting and answers its content when it is asked for.
+    const auto open = [&](const QString &id) {
+        const std::size_t asked = b.fetches.size();
+        b.section->showMeeting(id);
+        if (b.fetches.size() > asked) {
+            MeetingContent content;
+            content.id = id;
+            content.title = QStringLiteral("Standup");
+            b.fetches.back().second(content, nullptr);
+        }
+    };
+    auto *back = b.page->findChild<DetailActionButton *>(QStringLiteral("meetings.detail.backToCalendar"));
+    ASSERT_TRUE(back);
+
+    b.section->openMeetingFromCalendar(QStringLiteral("M1"));
+    ASSERT_FALSE(b.fetches.empty());
+    {
+        MeetingContent content;
+        content.id = QStringLiteral("M1");
+        b.fetches.back().second(content, nullptr);
+    }
+    EXPECT_TRUE(back->isVisible());
+    back->click();
+    EXPECT_EQ(b.state->displayedAppSection(), AppSection::calendar);
+
+    b.state->switchSection(AppSection::meetings);
+    calendarOn = false;
+    open(QStringLiteral("M2"));
+    open(QStringLiteral("M1"));
+    EXPECT_FALSE(back->isVisible()) << "without the Calendar page";
+    calendarOn = true;
+
+    auto place = b.state->meetingsPlace();
+    place.calendarTaskSourceID.reset();
+    place.calendarMeetingOrigin = QStringLiteral("occ-a");
+    b.state->setMeetingsPlace(place);
+    open(QStringLiteral("M2"));
+    EXPECT_TRUE(back->isVisible()) << "its event's occurrence, in another letter case";
+
+    place = b.state->meetingsPlace();
+    place.calendarMeetingOrigin.reset();
+    b.state->setMeetingsPlace(place);
+    open(QStringLiteral("M1"));
+    EXPECT_FALSE(back->isVisible()) << "opened from the list";
+}
+
+// A failed meeting with the service's error says what it means and keeps the raw words under
+// "Show details"; one without an error text shows neither.
+TEST(MeetingsPage, AFailedMeetingShowsItsErrorWithTheRawTextUnderShowDetails)
+{
+    PageBed b;
+    MeetingOut failed = meeting(QStringLiteral("M1"), 800000000 - 3600);
+    failed.status = MeetingStatus(QStringLiteral("failed"));
+    failed.error = QStringLiteral("enhance: upstream timed out after 120 s");
+    MeetingOut silent = meeting(QStringLiteral("M2"), 800000000 - 7200);
+    silent.status = MeetingStatus(QStringLiteral("failed"));
+    b.section->setMeetings({failed, silent});
+    b.page->show();
+    const auto open = [&](const QString &id) {
+        b.section->showMeeting(id);
+        ASSERT_FALSE(b.fetches.empty());
+        MeetingContent content;
+        content.id = id;
+        b.fetches.back().second(content, nullptr);
+    };
+    auto *message = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.failure.message"));
+    auto *raw = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.failure.raw"));
+    auto *details = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.failure.details"));
+    ASSERT_TRUE(message && raw && details);
+
+    open(QStringLiteral("M1"));
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_FALSE(message->text().isEmpty());
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_EQ(raw->text(), failed.error);
+    EXPECT_TRUE(raw->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.retry"))->isVisible());
+
+    open(QStringLiteral("M2"));
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_FALSE(details->isVisible());
+}
+
+// A series answer's transcript source opens its meeting on the transcript at the cited turn,
+// once that meeting's content is freshly loaded.
+TEST(MeetingsPage, ASeriesAnswersTranscriptSourceOpensItsMeetingAtTheCitedTurn)
+{
+    const QString series = QStringLiteral("0B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
+    const QString asked = QStringLiteral("2B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
+    const QString cited = QStringLiteral("1B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
+    QTemporaryDir root;
+    std::optional<QString> scope = MeetingChatArchive::scopeFor(true, QStringLiteral("https://ostrel.test"), QStringLiteral("a@b.c"));
+    MeetingChatArchive archive{root.path() + QStringLiteral("/meeting-chat"), [&] { return scope; }};
+    std::deque<MeetingChatStore::Reply<SeriesAnswer>> answers;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.chatArchive = &archive;
+        // Both runs given, or the store takes the service's.
+        p.chatRuns.meeting = [](QString, QString, MeetingChatStore::History, MeetingAskMode, auto) { return MeetingChatStore::Cancel(); };
+        p.chatRuns.series = [&](QString, QString, MeetingChatStore::History, auto reply) {
+            answers.push_back(std::move(reply));
+            return MeetingChatStore::Cancel();
+        };
+        p.verifySeriesSource = [](QString, SeriesSource source) -> QCoro::Task<SeriesSource> { co_return source; };
+        p.isSignedIn = [] { return true; };
+        p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+    });
+    MeetingOut first = meeting(asked, 800000000 - 3600);
+    first.seriesID = series;
+    MeetingOut second = meeting(cited, 800000000 - 8 * 86400);
+    second.seriesID = series;
+    b.section->setMeetings({first, second});
+    b.page->show();
+    b.section->showMeeting(asked);
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = asked;
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
+    b.fetches.back().second(content, nullptr);
+    b.section->setQuestionScopeSeries(true);
+    MeetingQuestionDock *dock = b.page->dock();
+    const QString key = MeetingChatStore::seriesScopeKey(series);
+    ASSERT_EQ(dock->key(), key);
+    QCoreApplication::processEvents();
+
+    auto *chat = b.page->findChild<MeetingChatStore *>();
+    ASSERT_TRUE(chat);
+    chat->ask(key, QStringLiteral("What did we decide?"), true, MeetingAskMode::question);
+    ASSERT_EQ(answers.size(), 1u);
+    const QString turnText = QStringLiteral("We ship on Friday.");
+    SeriesSource source;
+    source.meetingID = cited;
+    source.meetingTitle = QStringLiteral("Week 1");
+    source.startedAt = QStringLiteral("2026-01-05T10:00:00Z");
+    source.sourceKind = SeriesSource::Kind::transcript;
+    source.sourceID = cited;   // a transcript source is its meeting
+    source.location = {0, 4, 1};
+    source.version = QString(64, QLatin1Char('a'));
+    source.text = QStringLiteral("Ship");
+    source.turnTextSHA256 = QString::fromLatin1(QCryptographicHash::hash(turnText.toUtf8(), QCryptographicHash::Sha256).toHex());
+    ASSERT_TRUE(source.isValid());
+    SeriesAnswer answer;
+    answer.answer = QStringLiteral("Friday.");
+    answer.citations = {source};
+    answers.front()(answer, nullptr);
+    const auto messages = chat->conversation(key).messages;
+    ASSERT_EQ(messages.size(), 1u);
+    Q_EMIT dock->conversationView()->anchorClicked(QUrl(QStringLiteral("source:") + messages.front().id.uuidString() + QStringLiteral("/0")));
+    dock->sourceCard()->openButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.state->meetingsPlace().meeting, cited);
+    ASSERT_EQ(b.fetches.back().first, cited);
+    MeetingContent citedContent;
+    citedContent.id = cited;
+    citedContent.transcript = QStringLiteral("**Ana** [0:01]: Hello there\n\n**Ben** [0:05]: ") + turnText;
+    b.fetches.back().second(citedContent, nullptr);
+    QCoreApplication::processEvents();
+    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    ASSERT_TRUE(turns);
+    EXPECT_TRUE(turns->isVisible()) << "on the transcript";
+    ASSERT_TRUE(turns->currentItem());
+    EXPECT_TRUE(turns->currentItem()->text().contains(turnText)) << turns->currentItem()->text().toStdString();
 }
 
 TEST(MeetingsPage, CopyingTheNotesSaysCopiedForAMoment)

@@ -514,6 +514,82 @@ TEST(MeetingsSettings, ThePermissionRowsFollowWhatChangedWhileTheProgramWasAway)
     EXPECT_TRUE(settingUp());
 }
 
+// Each permission row shows its state and, after it, the one button that can fix it; the
+// speaker-names help stays under the rows until speaker names work.
+TEST(MeetingsSettings, PermissionRowsShowTheirStateBesideTheButtonThatFixesIt)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    SettingsStore store(defaults);
+    app::SettingsPageState state(nullptr, defaults, [] () -> bool & { static bool c = false; return c; });
+    SettingsWindowModel window(state);
+    auto mic = capture::PermissionsService::Access::notDetermined;
+    bool accessibility = false;
+    int accessibilityOpened = 0, soundOpened = 0;
+    capture::PermissionsService::System system;
+    system.microphoneAccess = [&] { return mic; };
+    system.accessibilityAllowed = [&] { return accessibility; };
+    system.openAccessibilitySettings = [&] { ++accessibilityOpened; };
+    capture::PermissionsService permissions([] { return std::shared_ptr<capture::AudioLevelCapture>(); }, {}, &defaults, system);
+    MeetingsSettingsForm::Options options;
+    options.settings = &store;
+    options.window = &window;
+    options.permissions = &permissions;
+    options.openSoundSettings = [&] { ++soundOpened; };
+    MeetingsSettingsForm form(std::move(options));
+    form.resize(600, 1200);
+    form.show();
+    const auto button = [&](const QString &title) -> QPushButton * {
+        for (QPushButton *b : form.findChildren<QPushButton *>())
+            if (b->text() == title && b->isVisible())
+                return b;
+        return nullptr;
+    };
+    // The rows are made again on a change; the old ones go once their clicks are over.
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    const auto label = [&](const QString &text) {
+        for (QLabel *l : form.findChildren<QLabel *>())
+            if (l->text() == text && l->isVisible())
+                return true;
+        return false;
+    };
+
+    EXPECT_TRUE(label(QStringLiteral("Not set up yet"))) << "the microphone's state stands beside its button";
+    QPushButton *allow = button(QStringLiteral("Allow"));
+    ASSERT_TRUE(allow);
+    EXPECT_EQ(allow->accessibleName(), QStringLiteral("Request microphone access"));
+    EXPECT_TRUE(label(QStringLiteral("Not checked yet")));
+    EXPECT_TRUE(label(QStringLiteral("Not set up")));
+    auto *speakers = form.findChild<QWidget *>(QStringLiteral("ostrel.settings.speaker-names-status"));
+    ASSERT_TRUE(speakers);
+    EXPECT_EQ(speakers->accessibleName(), QStringLiteral("Not set up"));
+    auto *help = form.findChild<QLabel *>(QStringLiteral("ostrel.settings.speaker-names-help"));
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->isVisible());
+    ASSERT_TRUE(form.findChild<QLabel *>(QStringLiteral("ostrel.settings.permissions-note")));
+
+    // Allowed: the microphone's state changes and its button goes; set up: the help goes.
+    mic = capture::PermissionsService::Access::granted;
+    allow->click();
+    settle();
+    EXPECT_TRUE(label(QStringLiteral("Allowed")));
+    EXPECT_FALSE(button(QStringLiteral("Allow")));
+    EXPECT_EQ(soundOpened, 0);
+    QPushButton *setUp = form.findChild<QPushButton *>(QStringLiteral("ostrel.settings.setup-speaker-names"));
+    ASSERT_TRUE(setUp);
+    setUp->click();
+    EXPECT_EQ(accessibilityOpened, 1) << "still missing: the desktop's settings open";
+    accessibility = true;
+    form.findChild<QPushButton *>(QStringLiteral("ostrel.settings.setup-speaker-names"))->click();
+    settle();
+    EXPECT_FALSE(form.findChild<QLabel *>(QStringLiteral("ostrel.settings.speaker-names-help")));
+    EXPECT_FALSE(form.findChild<QPushButton *>(QStringLiteral("ostrel.settings.setup-speaker-names")));
+    EXPECT_EQ(form.findChildren<QLabel *>(QStringLiteral("checkmark.circle")).size(), 2);
+}
+
 TEST(AudioTestWindow, PlacementBesideTheKeyWindow)
 {
     const QRect screen(0, 0, 1920, 1080);

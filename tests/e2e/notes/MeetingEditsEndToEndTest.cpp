@@ -347,8 +347,8 @@ TEST(MeetingEditsLife, Run)
     }
 
     MeetingQuestionDock *dock = page->dock();
-    auto *launcher = dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.launcher"));
-    auto *composer = dock->findChild<QPlainTextEdit *>(QStringLiteral("meetings.dock.composer"));
+    auto *launcher = dock->findChild<QAbstractButton *>(QStringLiteral("meeting.chat.launcher"));
+    auto *composer = dock->findChild<QPlainTextEdit *>(QStringLiteral("meeting.chat.question"));
     auto *conversation = dock->findChild<QTextBrowser *>(QStringLiteral("meetings.dock.conversation"));
     ASSERT_TRUE(launcher && composer && conversation);
     if (step == QLatin1String("back")) {

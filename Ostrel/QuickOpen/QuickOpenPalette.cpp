@@ -2,6 +2,8 @@
 
 #include "OstrelKit/Navigation/QuickOpenMatch.h"
 
+#include <chrono>
+
 namespace ostrel {
 
 namespace {
@@ -68,7 +70,7 @@ void QuickOpenPalette::setPresented(bool presented)
     m_presented = presented;
     if (presented) {
         prepareForOpen();
-        loadItems();
+        openItems();
         startSearch();
     } else {
         ++m_searchGeneration;
@@ -134,22 +136,72 @@ void QuickOpenPalette::queryDidChange()
         startSearch();
 }
 
-void QuickOpenPalette::loadItems()
+double QuickOpenPalette::clockSeconds() const
+{
+    if (m_ports.clockSeconds)
+        return m_ports.clockSeconds();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+QString QuickOpenPalette::localChangeStamp() const
+{
+    return m_ports.localChangeStamp ? m_ports.localChangeStamp() : QString();
+}
+
+bool QuickOpenPalette::refreshDue() const
+{
+    return !m_corpus || !m_corpus->refreshedAt || clockSeconds() - *m_corpus->refreshedAt >= kRefreshSeconds
+        || localChangeStamp() != m_corpus->refreshedLocal;
+}
+
+void QuickOpenPalette::openItems()
+{
+    const auto owner = m_ports.scope();
+    const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
+    if (!m_corpus || m_corpus->owner != owner || stamp.isEmpty() || stamp != m_corpus->stamp || !m_localCalendarLoaded) {
+        loadItems(false);
+        return;
+    }
+    // Nothing the corpus was built from changed: it shows as it is, without reading or building.
+    m_searchOwner = owner;
+    syncProjectionInputs();
+    if (m_refreshRunning)
+        return; // its end resolves the recents
+    if (refreshDue()) {
+        m_loadGeneration = QUuid::createUuid();
+        refreshItems(owner, m_loadGeneration, m_corpus->lists, true);
+        return;
+    }
+    resolveRecents(owner, m_loadGeneration);
+}
+
+void QuickOpenPalette::loadItems(bool forceRefresh)
 {
     const auto owner = m_ports.scope();
     m_searchOwner = owner;
     m_localCalendarLoaded = false;
     m_loadGeneration = QUuid::createUuid();
-    auto notes = m_ports.cachedNotes ? m_ports.cachedNotes() : std::vector<NoteOut>{};
-    auto meetings = m_ports.cachedMeetings ? m_ports.cachedMeetings() : std::vector<MeetingOut>{};
-    auto tasks = m_ports.cachedTasks ? m_ports.cachedTasks() : std::vector<TaskOut>{};
-    m_items = QuickOpenItems::merge(QuickOpenItems::localItems(notes, meetings, tasks));
+    m_refreshRunning = false;
+    const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
+    auto lists = std::make_shared<Lists>();
+    lists->notes = m_ports.cachedNotes ? m_ports.cachedNotes() : std::vector<NoteOut>{};
+    lists->meetings = m_ports.cachedMeetings ? m_ports.cachedMeetings() : std::vector<MeetingOut>{};
+    lists->tasks = m_ports.cachedTasks ? m_ports.cachedTasks() : std::vector<TaskOut>{};
+    m_items = QuickOpenItems::merge(QuickOpenItems::localItems(lists->notes, lists->meetings, lists->tasks));
     syncProjectionInputs();
-    refreshItems(owner, m_loadGeneration, std::move(notes), std::move(meetings), std::move(tasks));
+    Corpus corpus{owner, stamp, lists, std::nullopt, QString()};
+    if (m_corpus && m_corpus->owner == owner) {
+        corpus.refreshedAt = m_corpus->refreshedAt;
+        corpus.refreshedLocal = m_corpus->refreshedLocal;
+    }
+    m_corpus = std::move(corpus);
+    // The cache changed (often by another page's read): the service is asked again only when due.
+    const bool ask = forceRefresh || refreshDue();
+    refreshItems(owner, m_loadGeneration, std::move(lists), ask);
 }
 
-QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid generation, std::vector<NoteOut> notes,
-                                             std::vector<MeetingOut> meetings, std::vector<TaskOut> tasks)
+QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid generation,
+                                             std::shared_ptr<const Lists> cached, bool askService)
 {
     QPointer<QuickOpenPalette> self(this);
     const auto current = [&] { return self && ownerCurrent(owner) && m_loadGeneration == generation; };
@@ -166,10 +218,18 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
         records.insert(records.end(), calendar.begin(), calendar.end());
         return QuickOpenItems::merge(records);
     };
-    m_items = build(notes, meetings, tasks);
+    m_items = build(cached->notes, cached->meetings, cached->tasks);
     m_localCalendarLoaded = true;
     syncProjectionInputs();
+    if (!askService) {
+        // The service answered all three within the refresh interval; the cache holds at least that.
+        m_loaded = true;
+        co_await resolveRecents(owner, generation);
+        co_return;
+    }
 
+    m_refreshRunning = true;
+    const QString localAtStart = localChangeStamp();
     auto freshNotes = attempt(m_ports.notes());
     auto freshMeetings = attempt(m_ports.meetings());
     auto freshTasks = attempt(m_ports.tasks());
@@ -178,12 +238,25 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     auto gotTasks = co_await std::move(freshTasks);
     if (!current())
         co_return;
+    m_refreshRunning = false;
     m_loaded = true;
     if (gotNotes || gotMeetings || gotTasks)
         m_unavailable = false;
     else
         m_unavailable = m_items.empty();
-    m_items = build(gotNotes ? *gotNotes : notes, gotMeetings ? *gotMeetings : meetings, gotTasks ? *gotTasks : tasks);
+    auto lists = std::make_shared<Lists>();
+    lists->notes = gotNotes ? std::move(*gotNotes) : cached->notes;
+    lists->meetings = gotMeetings ? std::move(*gotMeetings) : cached->meetings;
+    lists->tasks = gotTasks ? std::move(*gotTasks) : cached->tasks;
+    m_items = build(lists->notes, lists->meetings, lists->tasks);
+    // The generation is current, so the corpus is this load's.
+    if (m_corpus && m_corpus->owner == owner) {
+        m_corpus->lists = std::move(lists);
+        if (gotNotes && gotMeetings && gotTasks) {
+            m_corpus->refreshedAt = clockSeconds();
+            m_corpus->refreshedLocal = localAtStart;
+        }
+    }
     syncProjectionInputs();
     co_await resolveRecents(owner, generation);
 }
@@ -394,7 +467,7 @@ void QuickOpenPalette::clearRecents()
 
 void QuickOpenPalette::retry()
 {
-    loadItems();
+    loadItems(true);
     startSearch();
 }
 
@@ -407,13 +480,15 @@ void QuickOpenPalette::resetForAccountChange()
     m_recentResolved.clear();
     m_loaded = m_localCalendarLoaded = false;
     m_searchOwner.reset();
+    m_corpus.reset();
+    m_refreshRunning = false;
     m_session.setQuery(QString());
     m_session.setRecentReferences({});
     m_typeFilter = QuickOpenTypeFilter::allTypes();
     m_projection.reset(m_ports.scope());
     if (m_presented) {
         prepareForOpen();
-        loadItems();
+        loadItems(true);
         startSearch();
     }
     Q_EMIT stateChanged();
@@ -427,9 +502,13 @@ void QuickOpenPalette::reloadForCalendarChange()
     m_serverHits.clear();
     m_recentResolved.clear();
     m_loaded = m_localCalendarLoaded = false;
+    m_refreshRunning = false;
+    // The lists stay for the next opening; the events are gathered again.
+    if (m_corpus)
+        m_corpus->stamp.clear();
     syncProjectionInputs();
     if (m_presented) {
-        loadItems();
+        loadItems(false);
         startSearch();
     }
 }

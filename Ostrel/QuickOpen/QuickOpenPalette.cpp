@@ -103,9 +103,14 @@ void QuickOpenPalette::prepareForOpen()
 {
     const auto scope = m_ports.scope();
     m_session.setRecentReferences(QuickOpenRecents(m_recentDefaults).references(scope));
-    m_recentResolved.clear();
-    if (m_projection.owner() != scope)
+    if (!m_recentResolved.empty()) {
+        m_recentResolved.clear();
+        ++m_inputsRevision;
+    }
+    if (m_projection.owner() != scope) {
         m_projection.reset(scope);
+        ++m_inputsRevision;
+    }
     m_projection.query = m_session.query();
     m_projection.references = m_session.recentReferences();
     m_projection.updatesAvailable = m_ports.updatesAvailable && m_ports.updatesAvailable();
@@ -118,14 +123,23 @@ void QuickOpenPalette::prepareForOpen()
 
 void QuickOpenPalette::syncProjectionInputs()
 {
-    m_projection.update(m_ports.scope(), m_items, m_serverHits, m_recentResolved);
+    const auto scope = m_ports.scope();
+    // Nothing changed since the last hand-over to this owner: the projection would only compare
+    // the whole corpus with itself (every opening asks twice).
+    if (!(m_synced && m_synced->revision == m_inputsRevision && m_synced->owner == scope && m_projection.owner() == scope)) {
+        m_projection.update(scope, m_items, m_serverHits, m_recentResolved);
+        m_synced = Synced{m_inputsRevision, scope};
+    }
     Q_EMIT stateChanged();
 }
 
 void QuickOpenPalette::queryDidChange()
 {
     m_projection.setSelectedID(std::nullopt);
-    m_serverHits.clear();
+    if (!m_serverHits.empty()) {
+        m_serverHits.clear();
+        ++m_inputsRevision;
+    }
     if (m_projection.query != m_session.query()) {
         m_projection.query = m_session.query();
         m_projection.setSelectedID(std::nullopt);
@@ -188,6 +202,7 @@ void QuickOpenPalette::loadItems(bool forceRefresh)
     lists->meetings = m_ports.cachedMeetings ? m_ports.cachedMeetings() : std::vector<MeetingOut>{};
     lists->tasks = m_ports.cachedTasks ? m_ports.cachedTasks() : std::vector<TaskOut>{};
     m_items = QuickOpenItems::merge(QuickOpenItems::localItems(lists->notes, lists->meetings, lists->tasks));
+    ++m_inputsRevision;
     syncProjectionInputs();
     Corpus corpus{owner, stamp, lists, std::nullopt, QString()};
     if (m_corpus && m_corpus->owner == owner) {
@@ -219,6 +234,7 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
         return QuickOpenItems::merge(records);
     };
     m_items = build(cached->notes, cached->meetings, cached->tasks);
+    ++m_inputsRevision;
     m_localCalendarLoaded = true;
     syncProjectionInputs();
     if (!askService) {
@@ -249,6 +265,7 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     lists->meetings = gotMeetings ? std::move(*gotMeetings) : cached->meetings;
     lists->tasks = gotTasks ? std::move(*gotTasks) : cached->tasks;
     m_items = build(lists->notes, lists->meetings, lists->tasks);
+    ++m_inputsRevision;
     // The generation is current, so the corpus is this load's.
     if (m_corpus && m_corpus->owner == owner) {
         m_corpus->lists = std::move(lists);
@@ -268,7 +285,10 @@ void QuickOpenPalette::startSearch()
     const QString query = QuickOpenMatch::trimmedQuery(m_session.query());
     if (query.size() < 2) {
         m_searching = false;
-        m_serverHits.clear();
+        if (!m_serverHits.empty()) {
+            m_serverHits.clear();
+            ++m_inputsRevision;
+        }
         syncProjectionInputs();
         return;
     }
@@ -305,6 +325,7 @@ QCoro::Task<> QuickOpenPalette::runSearch(std::int64_t generation, std::optional
                                                orEmpty(std::move(tasks)));
     const auto hits = orEmpty(std::move(calendar));
     m_serverHits.insert(m_serverHits.end(), hits.begin(), hits.end());
+    ++m_inputsRevision;
     syncProjectionInputs();
 }
 
@@ -352,7 +373,10 @@ QCoro::Task<> QuickOpenPalette::resolveRecents(std::optional<QString> owner, QUu
         }
         if (!current())
             co_return;
-        m_recentResolved = resolved;
+        if (m_recentResolved != resolved) {
+            m_recentResolved = resolved;
+            ++m_inputsRevision;
+        }
         syncProjectionInputs();
     }
 }
@@ -478,6 +502,7 @@ void QuickOpenPalette::resetForAccountChange()
     m_items.clear();
     m_serverHits.clear();
     m_recentResolved.clear();
+    ++m_inputsRevision;
     m_loaded = m_localCalendarLoaded = false;
     m_searchOwner.reset();
     m_corpus.reset();
@@ -501,6 +526,7 @@ void QuickOpenPalette::reloadForCalendarChange()
     m_items.clear();
     m_serverHits.clear();
     m_recentResolved.clear();
+    ++m_inputsRevision;
     m_loaded = m_localCalendarLoaded = false;
     m_refreshRunning = false;
     // The lists stay for the next opening; the events are gathered again.

@@ -165,6 +165,13 @@ private:
         QString refreshedLocal;
     };
     std::optional<Corpus> m_corpus;
+    // Raised whenever items, hits or resolved recents change, and by a reset of the projection.
+    std::int64_t m_inputsRevision = 0;
+    struct Synced {
+        std::int64_t revision;
+        std::optional<QString> owner;
+    };
+    std::optional<Synced> m_synced;
     bool m_refreshRunning = false;
 };
 

@@ -758,6 +758,11 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder() == QStringList({"Gamma", "Beta", "Alpha"}); }, 20000))
             << shownOrder().join(',').toStdString();
         QTest::qWait(1500); // the reads after the captures are in
+        // A click on the list's empty part first, as a person leaving the quick-add field does.
+        const QPoint empty = onScreen(rows->viewport(), QPoint(rows->viewport()->width() / 2, rows->viewport()->height() - 20));
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(empty.x()), QString::number(empty.y()),
+                                         QStringLiteral("click"), QStringLiteral("1")}));
+        QTest::qWait(800);
         const QRect alphaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Alpha")));
         const QRect gammaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Gamma")));
         ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), QPoint(alphaRect.left() + alphaRect.width() / 2, alphaRect.center().y())),

@@ -34,6 +34,19 @@ QuickOpenPalette::Ports programPorts(std::function<calendar::CalendarService *()
         return ReadCache::shared().readList<MeetingOut>(ReadCache::Kind::meetings, all).value_or(std::vector<MeetingOut>{});
     };
     p.cachedTasks = [all] { return ReadCache::shared().readList<TaskOut>(ReadCache::Kind::tasks, all).value_or(std::vector<TaskOut>{}); };
+    p.cacheStamp = [] {
+        const ReadCache &cache = ReadCache::shared();
+        QString stamp;
+        for (const ReadCache::Kind kind : {ReadCache::Kind::notes, ReadCache::Kind::meetings, ReadCache::Kind::tasks}) {
+            const ReadCache::Revision r = cache.revision(kind);
+            stamp += QStringLiteral("%1.%2;").arg(r.generation).arg(r.version);
+        }
+        return stamp;
+    };
+    p.localChangeStamp = [] {
+        const OpHub &hub = OpHub::shared();
+        return QStringLiteral("%1.%2").arg(hub.generation()).arg(hub.mutationRevision());
+    };
     p.notes = [] { return ServerClient().listNotes(std::nullopt, false, false, std::nullopt, std::nullopt, false); };
     p.meetings = [] { return ServerClient().listMeetings(std::nullopt, false, std::nullopt, std::nullopt, std::nullopt); };
     p.tasks = [] { return ServerClient().listTasks(std::nullopt, std::nullopt, std::nullopt, std::nullopt, false); };

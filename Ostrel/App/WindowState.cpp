@@ -582,11 +582,13 @@ void WindowState::openImportDestination(const ImportDestination &destination)
     case ImportDestination::Kind::category:
         m_notesSelection.reset();
         m_notesPlace = NoteScope{NoteScope::Kind::tag, destination.name};
+        m_notesPlaceRequest = m_notesPlace;
         m_notesTab = NotesSidebarMode::notes;
         switchSection(AppSection::notes);
         return;
     case ImportDestination::Kind::taskList:
         setTaskListDirect(TaskListSelection::list(destination.listID));
+        m_taskListRequest = destination.listID;
         m_tasksShowsCalendar = false;
         m_tasksSelectedTaskID.reset();
         switchSection(AppSection::tasks);
@@ -601,6 +603,7 @@ void WindowState::openImportDestination(const ImportDestination &destination)
     case ImportDestination::Kind::notes:
         m_notesSelection.reset();
         m_notesPlace = NoteScope{NoteScope::Kind::untagged, {}};
+        m_notesPlaceRequest = m_notesPlace;
         m_notesTab = NotesSidebarMode::notes;
         switchSection(AppSection::notes);
         return;

@@ -133,6 +133,10 @@ public:
         std::optional<std::int64_t> listID;
     };
     std::optional<TaskRevealRequest> takeTaskReveal() { return std::exchange(m_taskReveal, std::nullopt); }
+    // The place an import's destination asked for, taken once by the page that shows it (the
+    // page keeps its own place, so the window's alone would not move it).
+    std::optional<NoteScope> takeNotesPlaceRequest() { return std::exchange(m_notesPlaceRequest, std::nullopt); }
+    std::optional<std::int64_t> takeTaskListRequest() { return std::exchange(m_taskListRequest, std::nullopt); }
     // What the tasks page's meeting and note links open.
     void openMeetingFromTasks(const QString &meetingID);
     void openNoteFromTasks(const QString &noteID);
@@ -293,6 +297,8 @@ private:
     bool m_tasksShowsCalendar = false;
     std::optional<QString> m_tasksSelectedTaskID;
     std::optional<TaskRevealRequest> m_taskReveal;
+    std::optional<NoteScope> m_notesPlaceRequest;
+    std::optional<std::int64_t> m_taskListRequest;
 
     std::optional<QString> m_notesSelection;
     bool m_notesFocusMode = false;

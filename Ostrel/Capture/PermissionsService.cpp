@@ -63,12 +63,14 @@ PermissionsService::System PermissionsService::linuxSystem()
 {
     System system;
     // No permission prompt guards the microphone on a Linux desktop: what can be known is
-    // whether the sound server answers and has a default input to record from.
+    // whether the sound server answers and has a default input to record from. An output's
+    // monitor as the default input is refused by the capture, so it is no microphone here either.
     system.microphoneAccess = [] {
         const auto server = audio::AudioModule::inputActivity();
         if (!server || !server->start({}))
             return Access::unknown;
-        return server->defaultInputName().empty() ? Access::denied : Access::granted;
+        const std::string name = server->defaultInputName();
+        return name.empty() || audio::isMonitorSourceName(name) ? Access::denied : Access::granted;
     };
     system.accessibilityAllowed = [] { return platform::desktopAccessibilityEnabled(QDBusConnection::sessionBus()); };
     system.openAccessibilitySettings = [] { platform::openAccessibilitySettings(); };

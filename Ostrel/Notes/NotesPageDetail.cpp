@@ -156,6 +156,7 @@ QCoro::Task<> NotesPageModel::loadSelectedNote()
             m_backend.saves->setBaseVersion(note.updatedAtRaw, SaveHub::Kind::note, id);
         const QString body = pendingBody(id).value_or(note.bodyMD.value_or(QString()));
         m_currentNote = std::move(note);
+        followRevealedNote();
         if (m_notice && m_notice->tone == DetailNotice::Tone::failure)
             m_notice.reset();
         if (m_body != body) {

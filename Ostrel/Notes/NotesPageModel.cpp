@@ -372,9 +372,37 @@ void NotesPageModel::setShowPreview(bool on)
     Q_EMIT listChanged();
 }
 
+void NotesPageModel::revealNote(const std::optional<QString> &id)
+{
+    m_revealedNote = id;
+    setSelection(id);
+    followRevealedNote();
+}
+
+bool NotesPageModel::followRevealedNote()
+{
+    if (!m_revealedNote || m_selection != m_revealedNote) {
+        m_revealedNote.reset();
+        return false;
+    }
+    std::optional<NoteOut> note;
+    if (const NoteOut *listed = findNote(*m_revealedNote))
+        note = *listed;
+    else if (m_currentNote && m_currentNote->id == *m_revealedNote)
+        note = m_currentNote;
+    // Not read yet: looked at again once it is.
+    if (!note)
+        return false;
+    m_revealedNote.reset();
+    if (NoteListRules::isListed(place(), *note))
+        return false;
+    showPlace(NoteScope{NoteScope::Kind::active, {}}, SmartScope::all);
+    return true;
+}
+
 void NotesPageModel::keepSelectionListed()
 {
-    if (!m_selection)
+    if (!m_selection || followRevealedNote())
         return;
     std::optional<NoteOut> selected;
     for (const auto &n : m_notes)

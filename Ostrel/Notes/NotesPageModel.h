@@ -240,6 +240,9 @@ public:
     // --- the open note ---
     const std::optional<QString> &selection() const { return m_selection; }
     void setSelection(const std::optional<QString> &id);
+    // A note the window asks for (quick open, a link, going back): selected even when the place
+    // in view does not list it (another category, say), the list then showing All notes.
+    void revealNote(const std::optional<QString> &id);
     const std::optional<NoteOut> &currentNote() const { return m_currentNote; }
     const std::optional<QString> &body() const { return m_body; }
     qint64 bodyRevision() const { return m_bodyRevision; }
@@ -321,6 +324,8 @@ private:
     std::optional<NoteOut> cachedNote(const QString &id) const;
     std::optional<QString> pendingBody(const QString &id) const;
     void keepSelectionListed();
+    // True when the revealed note, now known, was not listed and the place moved to All notes.
+    bool followRevealedNote();
     // The selected note's record and body as this machine holds them (unsent words, then the
     // cache); nothing of another note.
     void takeLocalBody();
@@ -357,6 +362,7 @@ private:
     NoteFilter m_filter;
 
     std::optional<QString> m_selection;
+    std::optional<QString> m_revealedNote;
     std::optional<NoteOut> m_currentNote;
     std::optional<QString> m_body;
     qint64 m_bodyRevision = 0;

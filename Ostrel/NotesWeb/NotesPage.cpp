@@ -308,8 +308,12 @@ void NotesPage::linkWindowHistory()
             m_history->setNotesSelection(m_model->selection());
     });
     const auto follow = [this] {
-        if (m_history && m_history->displayedAppSection() == AppSection::notes && m_history->notesSelection() != m_model->selection())
-            m_model->setSelection(m_history->notesSelection());
+        if (!m_history || m_history->displayedAppSection() != AppSection::notes)
+            return;
+        if (const auto place = m_history->takeNotesPlaceRequest())
+            m_model->showPlace(*place);
+        if (m_history->notesSelection() != m_model->selection())
+            m_model->revealNote(m_history->notesSelection());
     };
     connect(m_history, &WindowState::changed, this, follow);
     follow();

@@ -2,6 +2,8 @@
 
 #include "OstrelKit/Navigation/QuickOpenMatch.h"
 
+#include <chrono>
+
 namespace ostrel {
 
 namespace {
@@ -68,7 +70,7 @@ void QuickOpenPalette::setPresented(bool presented)
     m_presented = presented;
     if (presented) {
         prepareForOpen();
-        loadItems();
+        openItems();
         startSearch();
     } else {
         ++m_searchGeneration;
@@ -101,9 +103,14 @@ void QuickOpenPalette::prepareForOpen()
 {
     const auto scope = m_ports.scope();
     m_session.setRecentReferences(QuickOpenRecents(m_recentDefaults).references(scope));
-    m_recentResolved.clear();
-    if (m_projection.owner() != scope)
+    if (!m_recentResolved.empty()) {
+        m_recentResolved.clear();
+        ++m_inputsRevision;
+    }
+    if (m_projection.owner() != scope) {
         m_projection.reset(scope);
+        ++m_inputsRevision;
+    }
     m_projection.query = m_session.query();
     m_projection.references = m_session.recentReferences();
     m_projection.updatesAvailable = m_ports.updatesAvailable && m_ports.updatesAvailable();
@@ -116,14 +123,23 @@ void QuickOpenPalette::prepareForOpen()
 
 void QuickOpenPalette::syncProjectionInputs()
 {
-    m_projection.update(m_ports.scope(), m_items, m_serverHits, m_recentResolved);
+    const auto scope = m_ports.scope();
+    // Nothing changed since the last hand-over to this owner: the projection would only compare
+    // the whole corpus with itself (every opening asks twice).
+    if (!(m_synced && m_synced->revision == m_inputsRevision && m_synced->owner == scope && m_projection.owner() == scope)) {
+        m_projection.update(scope, m_items, m_serverHits, m_recentResolved);
+        m_synced = Synced{m_inputsRevision, scope};
+    }
     Q_EMIT stateChanged();
 }
 
 void QuickOpenPalette::queryDidChange()
 {
     m_projection.setSelectedID(std::nullopt);
-    m_serverHits.clear();
+    if (!m_serverHits.empty()) {
+        m_serverHits.clear();
+        ++m_inputsRevision;
+    }
     if (m_projection.query != m_session.query()) {
         m_projection.query = m_session.query();
         m_projection.setSelectedID(std::nullopt);
@@ -134,22 +150,73 @@ void QuickOpenPalette::queryDidChange()
         startSearch();
 }
 
-void QuickOpenPalette::loadItems()
+double QuickOpenPalette::clockSeconds() const
+{
+    if (m_ports.clockSeconds)
+        return m_ports.clockSeconds();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+QString QuickOpenPalette::localChangeStamp() const
+{
+    return m_ports.localChangeStamp ? m_ports.localChangeStamp() : QString();
+}
+
+bool QuickOpenPalette::refreshDue() const
+{
+    return !m_corpus || !m_corpus->refreshedAt || clockSeconds() - *m_corpus->refreshedAt >= kRefreshSeconds
+        || localChangeStamp() != m_corpus->refreshedLocal;
+}
+
+void QuickOpenPalette::openItems()
+{
+    const auto owner = m_ports.scope();
+    const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
+    if (!m_corpus || m_corpus->owner != owner || stamp.isEmpty() || stamp != m_corpus->stamp || !m_localCalendarLoaded) {
+        loadItems(false);
+        return;
+    }
+    // Nothing the corpus was built from changed: it shows as it is, without reading or building.
+    m_searchOwner = owner;
+    syncProjectionInputs();
+    if (m_refreshRunning)
+        return; // its end resolves the recents
+    if (refreshDue()) {
+        m_loadGeneration = QUuid::createUuid();
+        refreshItems(owner, m_loadGeneration, m_corpus->lists, true);
+        return;
+    }
+    resolveRecents(owner, m_loadGeneration);
+}
+
+void QuickOpenPalette::loadItems(bool forceRefresh)
 {
     const auto owner = m_ports.scope();
     m_searchOwner = owner;
     m_localCalendarLoaded = false;
     m_loadGeneration = QUuid::createUuid();
-    auto notes = m_ports.cachedNotes ? m_ports.cachedNotes() : std::vector<NoteOut>{};
-    auto meetings = m_ports.cachedMeetings ? m_ports.cachedMeetings() : std::vector<MeetingOut>{};
-    auto tasks = m_ports.cachedTasks ? m_ports.cachedTasks() : std::vector<TaskOut>{};
-    m_items = QuickOpenItems::merge(QuickOpenItems::localItems(notes, meetings, tasks));
+    m_refreshRunning = false;
+    const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
+    auto lists = std::make_shared<Lists>();
+    lists->notes = m_ports.cachedNotes ? m_ports.cachedNotes() : std::vector<NoteOut>{};
+    lists->meetings = m_ports.cachedMeetings ? m_ports.cachedMeetings() : std::vector<MeetingOut>{};
+    lists->tasks = m_ports.cachedTasks ? m_ports.cachedTasks() : std::vector<TaskOut>{};
+    m_items = QuickOpenItems::merge(QuickOpenItems::localItems(lists->notes, lists->meetings, lists->tasks));
+    ++m_inputsRevision;
     syncProjectionInputs();
-    refreshItems(owner, m_loadGeneration, std::move(notes), std::move(meetings), std::move(tasks));
+    Corpus corpus{owner, stamp, lists, std::nullopt, QString()};
+    if (m_corpus && m_corpus->owner == owner) {
+        corpus.refreshedAt = m_corpus->refreshedAt;
+        corpus.refreshedLocal = m_corpus->refreshedLocal;
+    }
+    m_corpus = std::move(corpus);
+    // The cache changed (often by another page's read): the service is asked again only when due.
+    const bool ask = forceRefresh || refreshDue();
+    refreshItems(owner, m_loadGeneration, std::move(lists), ask);
 }
 
-QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid generation, std::vector<NoteOut> notes,
-                                             std::vector<MeetingOut> meetings, std::vector<TaskOut> tasks)
+QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid generation,
+                                             std::shared_ptr<const Lists> cached, bool askService)
 {
     QPointer<QuickOpenPalette> self(this);
     const auto current = [&] { return self && ownerCurrent(owner) && m_loadGeneration == generation; };
@@ -166,10 +233,19 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
         records.insert(records.end(), calendar.begin(), calendar.end());
         return QuickOpenItems::merge(records);
     };
-    m_items = build(notes, meetings, tasks);
+    m_items = build(cached->notes, cached->meetings, cached->tasks);
+    ++m_inputsRevision;
     m_localCalendarLoaded = true;
     syncProjectionInputs();
+    if (!askService) {
+        // The service answered all three within the refresh interval; the cache holds at least that.
+        m_loaded = true;
+        co_await resolveRecents(owner, generation);
+        co_return;
+    }
 
+    m_refreshRunning = true;
+    const QString localAtStart = localChangeStamp();
     auto freshNotes = attempt(m_ports.notes());
     auto freshMeetings = attempt(m_ports.meetings());
     auto freshTasks = attempt(m_ports.tasks());
@@ -178,12 +254,26 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     auto gotTasks = co_await std::move(freshTasks);
     if (!current())
         co_return;
+    m_refreshRunning = false;
     m_loaded = true;
     if (gotNotes || gotMeetings || gotTasks)
         m_unavailable = false;
     else
         m_unavailable = m_items.empty();
-    m_items = build(gotNotes ? *gotNotes : notes, gotMeetings ? *gotMeetings : meetings, gotTasks ? *gotTasks : tasks);
+    auto lists = std::make_shared<Lists>();
+    lists->notes = gotNotes ? std::move(*gotNotes) : cached->notes;
+    lists->meetings = gotMeetings ? std::move(*gotMeetings) : cached->meetings;
+    lists->tasks = gotTasks ? std::move(*gotTasks) : cached->tasks;
+    m_items = build(lists->notes, lists->meetings, lists->tasks);
+    ++m_inputsRevision;
+    // The generation is current, so the corpus is this load's.
+    if (m_corpus && m_corpus->owner == owner) {
+        m_corpus->lists = std::move(lists);
+        if (gotNotes && gotMeetings && gotTasks) {
+            m_corpus->refreshedAt = clockSeconds();
+            m_corpus->refreshedLocal = localAtStart;
+        }
+    }
     syncProjectionInputs();
     co_await resolveRecents(owner, generation);
 }
@@ -195,7 +285,10 @@ void QuickOpenPalette::startSearch()
     const QString query = QuickOpenMatch::trimmedQuery(m_session.query());
     if (query.size() < 2) {
         m_searching = false;
-        m_serverHits.clear();
+        if (!m_serverHits.empty()) {
+            m_serverHits.clear();
+            ++m_inputsRevision;
+        }
         syncProjectionInputs();
         return;
     }
@@ -232,6 +325,7 @@ QCoro::Task<> QuickOpenPalette::runSearch(std::int64_t generation, std::optional
                                                orEmpty(std::move(tasks)));
     const auto hits = orEmpty(std::move(calendar));
     m_serverHits.insert(m_serverHits.end(), hits.begin(), hits.end());
+    ++m_inputsRevision;
     syncProjectionInputs();
 }
 
@@ -279,7 +373,10 @@ QCoro::Task<> QuickOpenPalette::resolveRecents(std::optional<QString> owner, QUu
         }
         if (!current())
             co_return;
-        m_recentResolved = resolved;
+        if (m_recentResolved != resolved) {
+            m_recentResolved = resolved;
+            ++m_inputsRevision;
+        }
         syncProjectionInputs();
     }
 }
@@ -394,7 +491,7 @@ void QuickOpenPalette::clearRecents()
 
 void QuickOpenPalette::retry()
 {
-    loadItems();
+    loadItems(true);
     startSearch();
 }
 
@@ -405,15 +502,18 @@ void QuickOpenPalette::resetForAccountChange()
     m_items.clear();
     m_serverHits.clear();
     m_recentResolved.clear();
+    ++m_inputsRevision;
     m_loaded = m_localCalendarLoaded = false;
     m_searchOwner.reset();
+    m_corpus.reset();
+    m_refreshRunning = false;
     m_session.setQuery(QString());
     m_session.setRecentReferences({});
     m_typeFilter = QuickOpenTypeFilter::allTypes();
     m_projection.reset(m_ports.scope());
     if (m_presented) {
         prepareForOpen();
-        loadItems();
+        loadItems(true);
         startSearch();
     }
     Q_EMIT stateChanged();
@@ -426,10 +526,15 @@ void QuickOpenPalette::reloadForCalendarChange()
     m_items.clear();
     m_serverHits.clear();
     m_recentResolved.clear();
+    ++m_inputsRevision;
     m_loaded = m_localCalendarLoaded = false;
+    m_refreshRunning = false;
+    // The lists stay for the next opening; the events are gathered again.
+    if (m_corpus)
+        m_corpus->stamp.clear();
     syncProjectionInputs();
     if (m_presented) {
-        loadItems();
+        loadItems(false);
         startSearch();
     }
 }

@@ -11,6 +11,7 @@
 #include <QtCore/QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace ostrel {
 
@@ -27,6 +28,16 @@ public:
         std::function<std::vector<NoteOut>()> cachedNotes;
         std::function<std::vector<MeetingOut>()> cachedMeetings;
         std::function<std::vector<TaskOut>()> cachedTasks;
+        // The read cache's state of those three lists: while it and the account stay the same, an
+        // opening shows the corpus already built instead of reading and building it again. Empty
+        // (or no port): read again at every opening.
+        std::function<QString()> cacheStamp;
+        // The state of the changes made here and not yet in the read cache (the outbox): when it
+        // moved since the service last answered, an opening asks again, since only the service's
+        // lists carry those changes folded in.
+        std::function<QString()> localChangeStamp;
+        // A steady clock in seconds, for the age of the last refresh; tests pass their own.
+        std::function<double()> clockSeconds;
         // The service's lists without query.
         std::function<QCoro::Task<std::vector<NoteOut>>()> notes;
         std::function<QCoro::Task<std::vector<MeetingOut>>()> meetings;
@@ -54,6 +65,8 @@ public:
     };
 
     static constexpr int kSearchDelayMilliseconds = 250;
+    // An opening asks the service for the three lists again only when the last full answer is older.
+    static constexpr double kRefreshSeconds = 60;
 
     QuickOpenPalette(Ports ports, UserDefaults &recentDefaults, QObject *parent = nullptr);
 
@@ -106,13 +119,22 @@ Q_SIGNALS:
 
 private:
     void prepareForOpen();
-    void loadItems();
+    void openItems();
+    void loadItems(bool forceRefresh);
+    double clockSeconds() const;
+    QString localChangeStamp() const;
+    bool refreshDue() const;
     void startSearch();
     void syncProjectionInputs();
     void queryDidChange();
     bool ownerCurrent(const std::optional<QString> &owner) const;
-    QCoro::Task<> refreshItems(std::optional<QString> owner, QUuid generation, std::vector<NoteOut> notes,
-                               std::vector<MeetingOut> meetings, std::vector<TaskOut> tasks);
+    struct Lists {
+        std::vector<NoteOut> notes;
+        std::vector<MeetingOut> meetings;
+        std::vector<TaskOut> tasks;
+    };
+    QCoro::Task<> refreshItems(std::optional<QString> owner, QUuid generation, std::shared_ptr<const Lists> cached,
+                               bool askService);
     QCoro::Task<> runSearch(std::int64_t generation, std::optional<QString> owner, QString query);
     QCoro::Task<> resolveRecents(std::optional<QString> owner, QUuid generation);
     void recordChoice(const QuickOpenItem &item);
@@ -132,6 +154,25 @@ private:
     std::int64_t m_searchGeneration = 0;
     QUuid m_loadGeneration = QUuid::createUuid();
     std::optional<QString> m_searchOwner;
+    // What the shown corpus was built from, kept so that the next opening need not build it again.
+    struct Corpus {
+        std::optional<QString> owner;
+        QString stamp;
+        std::shared_ptr<const Lists> lists;
+        // When the service last answered all three lists for this owner, and the local changes
+        // as they stood when it was asked.
+        std::optional<double> refreshedAt;
+        QString refreshedLocal;
+    };
+    std::optional<Corpus> m_corpus;
+    // Raised whenever items, hits or resolved recents change, and by a reset of the projection.
+    std::int64_t m_inputsRevision = 0;
+    struct Synced {
+        std::int64_t revision;
+        std::optional<QString> owner;
+    };
+    std::optional<Synced> m_synced;
+    bool m_refreshRunning = false;
 };
 
 } // namespace ostrel

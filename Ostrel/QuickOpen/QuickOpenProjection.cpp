@@ -76,16 +76,17 @@ void QuickOpenProjection::reset(const std::optional<QString> &owner)
     Q_EMIT selectionChanged();
 }
 
-void QuickOpenProjection::update(const std::optional<QString> &owner, std::vector<QuickOpenItem> inputs,
-                                 std::vector<QuickOpenItem> remoteInputs, std::vector<QuickOpenItem> resolvedInputs)
+void QuickOpenProjection::update(const std::optional<QString> &owner, const std::vector<QuickOpenItem> &inputs,
+                                 const std::vector<QuickOpenItem> &remoteInputs,
+                                 const std::vector<QuickOpenItem> &resolvedInputs)
 {
     if (owner != m_owner)
         return;
     if (inputs == m_inputs && remoteInputs == m_remoteInputs && resolvedInputs == m_resolvedInputs)
         return;
-    m_inputs = std::move(inputs);
-    m_remoteInputs = std::move(remoteInputs);
-    m_resolvedInputs = std::move(resolvedInputs);
+    m_inputs = inputs;
+    m_remoteInputs = remoteInputs;
+    m_resolvedInputs = resolvedInputs;
 
     std::unordered_set<QString> localIDs;
     localIDs.reserve(m_inputs.size());
@@ -120,6 +121,7 @@ void QuickOpenProjection::partitionLocalCorpus()
     m_scoped.clear();
     m_favored.clear();
     m_remaining.clear();
+    m_scopedIsAll = false;
     if (const auto kind = preferredKind()) {
         for (const QuickOpenItem &item : m_localCorpus) {
             if (!item.matches(typeFilter.selected))
@@ -129,7 +131,7 @@ void QuickOpenProjection::partitionLocalCorpus()
         return;
     }
     if (typeFilter == QuickOpenTypeFilter::allTypes()) {
-        m_scoped = m_localCorpus;
+        m_scopedIsAll = true;
         return;
     }
     for (const QuickOpenItem &item : m_localCorpus) {
@@ -179,7 +181,7 @@ void QuickOpenProjection::rebuildRows()
             m_local.insert(m_local.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
         }
     } else {
-        m_local = rankedRows(m_scoped, kLocalLimit);
+        m_local = rankedRows(scopedLocalCorpus(), kLocalLimit);
     }
     m_settings = typeFilter.selected.count(QuickOpenScope::setting)
                      ? SettingsSearch::matches(query, updatesAvailable, kSettingsLimit)

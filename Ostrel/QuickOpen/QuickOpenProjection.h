@@ -50,15 +50,16 @@ public:
 
     const std::optional<QString> &owner() const { return m_owner; }
     void reset(const std::optional<QString> &owner);
-    void update(const std::optional<QString> &owner, std::vector<QuickOpenItem> inputs,
-                std::vector<QuickOpenItem> remoteInputs, std::vector<QuickOpenItem> resolvedInputs);
+    // Compared before anything is copied: an opening hands the same lists again.
+    void update(const std::optional<QString> &owner, const std::vector<QuickOpenItem> &inputs,
+                const std::vector<QuickOpenItem> &remoteInputs, const std::vector<QuickOpenItem> &resolvedInputs);
     void partitionLocalCorpus();
     void rebuildRows();
     std::vector<Row> rankedRows(const std::vector<QuickOpenItem> &items, int limit) const;
 
     // Read by tests and the bench.
     const std::vector<QuickOpenItem> &localCorpus() const { return m_localCorpus; }
-    const std::vector<QuickOpenItem> &scopedLocalCorpus() const { return m_scoped; }
+    const std::vector<QuickOpenItem> &scopedLocalCorpus() const { return m_scopedIsAll ? m_localCorpus : m_scoped; }
     const std::vector<QuickOpenItem> &favoredLocalCorpus() const { return m_favored; }
     const std::vector<QuickOpenItem> &remainingLocalCorpus() const { return m_remaining; }
     const std::vector<QuickOpenItem> &recentCorpus() const { return m_recentCorpus; }
@@ -81,6 +82,8 @@ private:
 
     std::vector<QuickOpenItem> m_inputs, m_remoteInputs, m_resolvedInputs;
     std::vector<QuickOpenItem> m_localCorpus, m_scoped, m_favored, m_remaining, m_remoteCorpus, m_recentCorpus;
+    // Every type chosen and none favoured: the scoped corpus is the local one, not a copy of it.
+    bool m_scopedIsAll = false;
 };
 
 } // namespace ostrel

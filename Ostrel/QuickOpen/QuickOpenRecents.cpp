@@ -1,5 +1,8 @@
 #include "Ostrel/QuickOpen/QuickOpenRecents.h"
 
+#include <QtCore/QSet>
+#include <QtCore/QUuid>
+
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Settings/SettingsCatalog.h"
 
@@ -180,9 +183,22 @@ void QuickOpenRecents::clear(const std::optional<QString> &scope)
 std::vector<QuickOpenItem> QuickOpenRecents::resolve(const std::vector<Reference> &references,
                                                      const std::vector<QuickOpenItem> &items, bool updatesAvailable)
 {
+    if (references.empty())
+        return {};
+    // Only items that can match a reference are keyed: the rows of a blank query are rebuilt at
+    // every opening, over the whole corpus.
+    QSet<QString> ids;
+    QSet<QUuid> occurrences;
+    for (const Reference &reference : references) {
+        ids.insert(reference.id);
+        if (reference.occurrenceID)
+            occurrences.insert(*reference.occurrenceID);
+    }
     std::map<QString, const QuickOpenItem *> lookup;
-    for (const QuickOpenItem &item : items)
-        lookup.emplace(Reference::of(item).identityKey(), &item);
+    for (const QuickOpenItem &item : items) {
+        if (ids.contains(item.id) || (item.occurrenceID && occurrences.contains(*item.occurrenceID)))
+            lookup.emplace(Reference::of(item).identityKey(), &item);
+    }
     std::vector<QuickOpenItem> out;
     for (const Reference &reference : references) {
         if (auto resolved = item(reference, lookup, updatesAvailable))

@@ -800,6 +800,8 @@ void TasksPage::followWindow()
             m_weekCalendar->setVisible(!m_window->calendarAppEnabled());
         if (!m_window || m_window->displayedAppSection() != AppSection::tasks)
             return;
+        if (const auto list = m_window->takeTaskListRequest())
+            m_model->select(TasksPageModel::ListSelection::list(*list));
         if (const auto reveal = m_window->takeTaskReveal())
             m_model->revealTaskByID(reveal->taskID, reveal->listID);
     };

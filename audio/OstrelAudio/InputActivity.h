@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel::audio {
@@ -18,6 +19,11 @@ struct InputRecorder {
     std::string applicationID;   // application.id (flatpak and portal ids)
     friend bool operator==(const InputRecorder &, const InputRecorder &) = default;
 };
+
+// A default input that is an output's monitor (what a sound server falls back to on a machine
+// without a microphone) carries what that output plays: the capture never records it as the
+// microphone, so it does not count as one.
+inline bool isMonitorSourceName(std::string_view name) { return name.ends_with(".monitor"); }
 
 class InputActivity {
 public:

@@ -1,5 +1,7 @@
 #include "audio/OstrelAudioDevices/PulseSource.h"
 
+#include "audio/OstrelAudio/InputActivity.h"
+
 #include "audio/OstrelAudioCore/MonotonicClock.h"
 #include "audio/OstrelAudioDevices/PulseLoop.h"
 
@@ -142,7 +144,7 @@ void PulseSource::start(PacketHandler handler)
         m_device = names.defaultSource;
         waitFor(m_loop, pa_context_get_source_info_by_name(m_context, m_device.c_str(), readSourceFormat, &format));
         // A default source that is itself a monitor is no microphone.
-        if (!format.found || m_device.empty() || m_device.ends_with(".monitor"))
+        if (!format.found || m_device.empty() || isMonitorSourceName(m_device))
             fail("no microphone is available");
     } else {
         m_defaultName = names.defaultSink;

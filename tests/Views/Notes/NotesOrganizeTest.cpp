@@ -985,3 +985,51 @@ TEST(NotesOrganizeWidgets, TheViewOptionsMenuSortsAndTogglesUnderItsHeadings)
 }
 
 } // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+// A note opened from elsewhere (quick open, a link) while a category that lacks it is in view:
+// the note opens and the list shows All notes, rather than the category's first note staying.
+TEST(NotesCategories, ANoteOpenedFromElsewhereShowsWhenTheCategoryInViewLacksIt)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note(QStringLiteral("t1"), QStringLiteral("Tomato soup"), 2000000));
+    bed.service.notes[QStringLiteral("t1")].categoryIds = {QStringLiteral("c1")};
+    bed.service.add(NotesFakeService::note(QStringLiteral("p1"), QStringLiteral("Pesto pasta"), 2000100));
+    bed.service.notes[QStringLiteral("p1")].categoryIds = {QStringLiteral("c2")};
+    NotesPageModel &model = bed.makeWith({{"c1", "Recipes"}, {"c2", "import"}});
+    const NoteScope recipes{NoteScope::Kind::tag, QStringLiteral("c1")};
+    const auto openInRecipes = [&](const QString &id) {
+        model.showPlace(recipes);
+        runTask(model.loadNotes());
+        model.setSelection(QStringLiteral("t1"));
+        model.revealNote(id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == id; }, 5000));
+        runTask(model.loadNotes());
+    };
+
+    // In the category's list already: it stays in view.
+    ASSERT_NO_FATAL_FAILURE(openInRecipes(QStringLiteral("t1")));
+    EXPECT_EQ(model.scope(), recipes);
+    EXPECT_EQ(model.selection(), QStringLiteral("t1"));
+
+    // In another category: the note opens over All notes, and stays open after the list's read.
+    ASSERT_NO_FATAL_FAILURE(openInRecipes(QStringLiteral("p1")));
+    EXPECT_EQ(model.scope().kind, NoteScope::Kind::active);
+    EXPECT_EQ(model.selection(), QStringLiteral("p1"));
+
+    // Not in the list read before (made since): the same once the note itself has been read.
+    model.showPlace(recipes);
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("t1"));
+    bed.service.add(NotesFakeService::note(QStringLiteral("p2"), QStringLiteral("Pesto bread"), 2000200));
+    bed.service.notes[QStringLiteral("p2")].categoryIds = {QStringLiteral("c2")};
+    model.revealNote(QStringLiteral("p2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.scope().kind == NoteScope::Kind::active; }, 5000));
+    runTask(model.loadNotes());
+    EXPECT_EQ(model.selection(), QStringLiteral("p2"));
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -60,7 +60,9 @@ struct FakeService {
     std::vector<calendar::TaskCalendarEvent> events;
     std::map<QString, NoteOut> notesByID;
     std::map<std::int64_t, std::vector<TaskOut>> lists;
-    int searches = 0, listReads = 0, noteReads = 0;
+    int searches = 0, listReads = 0, noteReads = 0, cacheReads = 0, serviceLists = 0;
+    QString cacheStamp = QStringLiteral("c1"), localStamp = QStringLiteral("l1");
+    double clock = 1000;
     Gate gate;
 
     template <typename T>
@@ -76,10 +78,19 @@ struct FakeService {
         QuickOpenPalette::Ports p;
         p.scope = [this] { return scope; };
         p.updatesAvailable = [] { return false; };
-        p.cachedNotes = [this] { return cached; };
+        p.cachedNotes = [this] {
+            ++cacheReads;
+            return cached;
+        };
+        p.cacheStamp = [this] { return cacheStamp; };
+        p.localChangeStamp = [this] { return localStamp; };
+        p.clockSeconds = [this] { return clock; };
         p.cachedMeetings = [] { return std::vector<MeetingOut>{}; };
         p.cachedTasks = [] { return std::vector<TaskOut>{}; };
-        p.notes = [this] { return answer(fresh); };
+        p.notes = [this] {
+            ++serviceLists;
+            return answer(fresh);
+        };
         p.meetings = [this] { return answer(std::vector<MeetingOut>{}); };
         p.tasks = [this] { return answer(std::vector<TaskOut>{}); };
         p.searchNotes = [this](QString) {
@@ -155,6 +166,74 @@ TEST_F(QuickOpenPaletteData, LocalHitsFirstThenServiceHitsAndUnavailableOffline)
     EXPECT_TRUE(palette.unavailable());
     EXPECT_FALSE(palette.searching());
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n2"}));
+}
+
+TEST_F(QuickOpenPaletteData, ReopeningShowsTheBuiltCorpusAndAsksTheServiceOnlyWhenDue)
+{
+    service.cached = {noteRecord("n1", "Pesto pasta")};
+    service.fresh = {noteRecord("n1", "Pesto pasta"), noteRecord("n2", "Pesto sauce")};
+    QuickOpenPalette palette(service.ports(), defaults);
+    const auto reopen = [&] {
+        palette.setPresented(false);
+        palette.setPresented(true);
+    };
+    palette.setPresented(true);
+    EXPECT_EQ(service.cacheReads, 1);
+    EXPECT_EQ(service.serviceLists, 1);
+    ASSERT_EQ(palette.items().size(), 2u);
+
+    // Nothing changed: the corpus shows as built, nothing is read or asked.
+    service.fresh.push_back(noteRecord("n3", "Pesto soup"));
+    reopen();
+    EXPECT_EQ(service.cacheReads, 1);
+    EXPECT_EQ(service.serviceLists, 1);
+    EXPECT_EQ(palette.items().size(), 2u);
+    EXPECT_TRUE(palette.loaded());
+    EXPECT_TRUE(palette.localCalendarLoaded());
+
+    // The cache moved (another page read the lists): read again, the service is not due.
+    service.cached = {noteRecord("n1", "Pesto pasta"), noteRecord("n4", "Pesto bread")};
+    service.cacheStamp = QStringLiteral("c2");
+    reopen();
+    EXPECT_EQ(service.cacheReads, 2);
+    EXPECT_EQ(service.serviceLists, 1);
+    ASSERT_EQ(palette.items().size(), 2u);
+    EXPECT_EQ(palette.items()[1].id, QStringLiteral("n4"));
+
+    // A change made here is only in the service's lists: asked again.
+    service.localStamp = QStringLiteral("l2");
+    reopen();
+    EXPECT_EQ(service.serviceLists, 2);
+    EXPECT_EQ(palette.items().size(), 3u);
+    reopen();
+    EXPECT_EQ(service.serviceLists, 2);
+
+    // After the refresh interval, an opening asks again.
+    service.clock += QuickOpenPalette::kRefreshSeconds;
+    service.fresh.push_back(noteRecord("n5", "Pesto pizza"));
+    reopen();
+    EXPECT_EQ(service.cacheReads, 2) << "the corpus itself had not changed";
+    EXPECT_EQ(service.serviceLists, 3);
+    EXPECT_EQ(palette.items().size(), 4u);
+
+    // A failed refresh is tried again at the next opening; so is "Try again".
+    service.clock += QuickOpenPalette::kRefreshSeconds;
+    service.online = false;
+    reopen();
+    EXPECT_EQ(service.serviceLists, 4);
+    EXPECT_EQ(palette.items().size(), 4u) << "what was shown stays";
+    service.online = true;
+    reopen();
+    EXPECT_EQ(service.serviceLists, 5);
+    palette.retry();
+    EXPECT_EQ(service.serviceLists, 6);
+
+    // Another account never sees this corpus.
+    service.scope = QStringLiteral("other");
+    service.cached = {};
+    service.fresh = {};
+    reopen();
+    EXPECT_TRUE(palette.items().empty());
 }
 
 TEST_F(QuickOpenPaletteData, EmptyAndOfflineIsUnavailableUnlessCalendarItemsShow)

@@ -21,7 +21,9 @@
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Tasks/TasksPage.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -2660,3 +2662,64 @@ TEST(TasksPageCalendarOnly, ACarriedPanelRowFloatsItsCardOverThePage)
     EXPECT_FALSE(preview->cardVisible());
     EXPECT_FALSE(rows->itemWidget(rows->item(0))->graphicsEffect());
 }
+
+namespace ostrel::test {
+namespace {
+
+// A finished import's list link, through the window: the tasks page shows that list, whether it
+// was already on screen with another list or is made by the link.
+TEST(TasksPageWidget, AnImportsListLinkOpensThatList)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(3, QStringLiteral("Groceries"))};
+    service.rows[QStringLiteral("today")] = {};
+    service.rows[QStringLiteral("3")] = {task("g", QStringLiteral("Milk"))};
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "the page was on screen" : "the page is made by the link");
+        TasksPage *page = nullptr;
+        WindowContent::Options options;
+        options.environment.signedIn = [] { return true; };
+        options.environment.defaults = &defaults;
+        options.center = &center;
+        options.makePage = [&](AppSection section) -> QWidget * {
+            if (section != AppSection::tasks)
+                return nullptr;
+            page = new TasksPage(service.workspace(), &defaults);
+            return page;
+        };
+        WindowContent window(options);
+        window.resize(1100, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (shownFirst) {
+            window.state().switchSection(AppSection::tasks);
+            settle();
+            ASSERT_TRUE(page);
+            page->model().select(TasksPageModel::ListSelection::today());
+            settle();
+            window.state().switchSection(AppSection::meetings);
+            settle();
+        }
+        WindowState::ImportDestination destination;
+        destination.kind = WindowState::ImportDestination::Kind::taskList;
+        destination.listID = 3;
+        window.state().openImportDestination(destination);
+        settle();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(window.state().displayedAppSection(), AppSection::tasks);
+        ASSERT_TRUE(page->model().selection());
+        EXPECT_EQ(*page->model().selection(), TasksPageModel::ListSelection::list(3));
+        // Taken once: going to Today afterwards is not undone by the link.
+        page->model().select(TasksPageModel::ListSelection::today());
+        window.state().switchSection(AppSection::meetings);
+        window.state().switchSection(AppSection::tasks);
+        settle();
+        EXPECT_EQ(*page->model().selection(), TasksPageModel::ListSelection::today());
+    }
+}
+
+} // namespace
+} // namespace ostrel::test

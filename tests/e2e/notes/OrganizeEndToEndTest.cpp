@@ -88,6 +88,29 @@ TEST(OrganizeLife, Run)
         << shownOrder(sidebar).join(',').toStdString();
     const auto order = [&] { return shownOrder(sidebar).join(QLatin1Char(',')); };
 
+    if (step == QLatin1String("restart")) {
+        // A finished import's links, from another section: a category lands on it, the notes
+        // without a category on those.
+        WindowState &shell = window->shell()->state();
+        using Destination = WindowState::ImportDestination;
+        const struct {
+            Destination::Kind kind;
+            QString name;
+            NoteScope expected;
+        } links[] = {
+            {Destination::Kind::category, categoryID(3), NoteScope{NoteScope::Kind::tag, categoryID(3)}},
+            {Destination::Kind::notes, QString(), NoteScope{NoteScope::Kind::untagged, {}}},
+        };
+        for (const auto &link : links) {
+            shell.switchSection(AppSection::meetings);
+            Destination destination;
+            destination.kind = link.kind;
+            destination.name = link.name;
+            shell.openImportDestination(destination);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return page->isVisible() && page->model().scope() == link.expected; }, 10000))
+                << int(link.kind) << " landed on " << int(page->model().scope().kind) << " " << page->model().scope().tag.toStdString();
+        }
+    }
     if (step != QLatin1String("organize")) {
         std::cout << "order: " << order().toStdString() << std::endl;
         life.quit();

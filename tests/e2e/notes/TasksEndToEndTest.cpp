@@ -736,6 +736,58 @@ TEST(TasksLife, Run)
             const std::optional<TaskOut> beta = taskNamed(QStringLiteral("Beta"));
             return beta && beta->listID == work && shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}) && outboxSent();
         }, 20000)) << shownOrder().join(',').toStdString();
+    } else if (step == QLatin1String("today")) {
+        // Three tasks quick-added in Today, the oldest dragged above the newest, then the notice's
+        // Undo: the rows keep the order shown before the drag, also once the service's answers
+        // and live notices have come in.
+        QListWidgetItem *todayRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (todayRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.today"))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(todayRow).center());
+        for (const char *title : {"Alpha", "Beta", "Gamma"}) {
+            typeTask(QString::fromLatin1(title));
+            QTest::keyClick(field, Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->text().isEmpty() && outboxSent(); }, 20000));
+        }
+        const auto shownOrder = [&] {
+            QStringList titles;
+            for (int i = 0; i < rows->count(); ++i)
+                if (const QString title = rows->item(i)->data(Qt::UserRole + 5).toString(); !title.isEmpty())
+                    titles << title;
+            return titles;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder() == QStringList({"Gamma", "Beta", "Alpha"}); }, 20000))
+            << shownOrder().join(',').toStdString();
+        QTest::qWait(1500); // the reads after the captures are in
+        // A click on the list's empty part first, as a person leaving the quick-add field does.
+        const QPoint empty = onScreen(rows->viewport(), QPoint(rows->viewport()->width() / 2, rows->viewport()->height() - 20));
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(empty.x()), QString::number(empty.y()),
+                                         QStringLiteral("click"), QStringLiteral("1")}));
+        QTest::qWait(800);
+        const QRect alphaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Alpha")));
+        const QRect gammaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Gamma")));
+        ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), QPoint(alphaRect.left() + alphaRect.width() / 2, alphaRect.center().y())),
+                                             onScreen(rows->viewport(), QPoint(gammaRect.left() + gammaRect.width() / 2,
+                                                                               gammaRect.top() + gammaRect.height() / 6))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}); }, 5000))
+            << shownOrder().join(',').toStdString();
+        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+        ASSERT_TRUE(undo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible(); }, 10000));
+        const QPoint undoAt = onScreen(undo, undo->rect().center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
+                                         QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder() == QStringList({"Gamma", "Beta", "Alpha"}); }, 5000))
+            << "right after the Undo: " << shownOrder().join(',').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([] { return outboxSent(); }, 20000));
+        QTest::qWait(3000);
+        EXPECT_EQ(shownOrder(), QStringList({"Gamma", "Beta", "Alpha"})) << "after the service's answers";
+        // Shown again from the service's answer alone.
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
+                          sidebar->visualItemRect(itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))).center());
+        QTest::qWait(1000);
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(itemNamed(sidebar, QStringLiteral("tasks.sidebar.today"))).center());
+        QTest::qWait(2000);
+        EXPECT_EQ(shownOrder(), QStringList({"Gamma", "Beta", "Alpha"})) << "read again";
     } else if (step == QLatin1String("wake")) {
         // The machine sleeps and wakes (logind on the system bus): one reminder read, though the
         // last one is recent.
@@ -1297,6 +1349,19 @@ TEST_F(TasksEndToEnd, RowsDraggedUnderAnotherAndOntoAListWithUndo)
     life(QStringLiteral("drag"), env);
     EXPECT_EQ(taskTitled(QStringLiteral("Gamma")).value(QStringLiteral("parent_id")).toString(), QStringLiteral("A1"));
     EXPECT_EQ(taskTitled(QStringLiteral("Beta")).value(QStringLiteral("list_id")).toInteger(), workID) << "the undo brought it back";
+}
+
+TEST_F(TasksEndToEnd, UndoAfterADragInTodayGivesBackTheOrder)
+{
+    if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken, {{"name", "Work"}, {"icon", "briefcase"}});
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    life(QStringLiteral("today"), env);
 }
 
 TEST_F(TasksEndToEnd, NotesTypedOfflineForTwoTasksReachTheServiceAfterRestarts)

@@ -1,0 +1,179 @@
+#include "Ostrel/QuickOpen/QuickOpenPalette.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
+
+#include "bench/BenchTiming.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <random>
+
+// Opening the palette over an account's read cache (tasks, notes and meetings as the service last
+// sent them), the service answering at once: from the press to the settled corpus, the palette
+// closed and opened again. The large account (10,000 tasks, 5,000 notes, 2,000 meetings) against
+// the small one (1,000 / 500 / 200) in the same run, and against a plain read of the cache's bytes.
+
+namespace {
+
+using namespace ostrel;
+
+QByteArray tasksJSON(int count)
+{
+    std::mt19937 rng(66);
+    QByteArray out = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        out += QStringLiteral(R"({"id":"T%1","title":"Task %1 review budget","list_id":%2,"done":%3,"tags":["work"],)"
+                              R"("detail_md":"Some detail about task %1","sort_order":%1,"created_at":"2026-01-05T10:00:00Z",)"
+                              R"("updated_at":"2026-01-05T10:00:00Z"})")
+                   .arg(i)
+                   .arg(1 + i % 20)
+                   .arg(rng() % 5 == 0 ? QStringLiteral("true") : QStringLiteral("false"))
+                   .toUtf8();
+    }
+    return out + "]";
+}
+
+QByteArray notesJSON(int count)
+{
+    QByteArray out = "[";
+    const QString body = QString(QStringLiteral("Lorem ipsum dolor sit amet. ")).repeated(40);
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        out += QStringLiteral(R"({"id":"n%1","title":"Note %1 planning","body_md":"%2","snippet":"Lorem ipsum",)"
+                              R"("tags":[],"category_ids":["c%3"],"created_at":"2026-01-05T10:00:00Z","updated_at":"2026-01-05T10:00:00Z"})")
+                   .arg(i)
+                   .arg(body)
+                   .arg(i % 50)
+                   .toUtf8();
+    }
+    return out + "]";
+}
+
+QByteArray meetingsJSON(int count)
+{
+    QByteArray out = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        out += QStringLiteral(R"({"id":"m%1","title":"Meeting %1 sync","status":"done","created_at":"2026-01-05T10:00:00Z"})")
+                   .arg(i)
+                   .toUtf8();
+    }
+    return out + "]";
+}
+
+struct Account {
+    QTemporaryDir folder;
+    ReadCache cache{folder.path() + QStringLiteral("/read-cache")};
+    UserDefaults defaults{folder.path() + QStringLiteral("/defaults.json")};
+    std::vector<QString> files;
+
+    Account(int tasks, int notes, int meetings)
+    {
+        const QString all = QStringLiteral("all");
+        cache.write(tasksJSON(tasks), ReadCache::Kind::tasks, all);
+        cache.write(notesJSON(notes), ReadCache::Kind::notes, all);
+        cache.write(meetingsJSON(meetings), ReadCache::Kind::meetings, all);
+        for (const ReadCache::Kind kind : {ReadCache::Kind::tasks, ReadCache::Kind::notes, ReadCache::Kind::meetings})
+            files.push_back(cache.path(kind, all));
+    }
+
+    template <typename T> std::vector<T> list(ReadCache::Kind kind)
+    {
+        return cache.readList<T>(kind, QStringLiteral("all")).value_or(std::vector<T>{});
+    }
+
+    QuickOpenPalette::Ports ports()
+    {
+        QuickOpenPalette::Ports p;
+        p.scope = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        p.updatesAvailable = [] { return false; };
+        p.cachedNotes = [this] { return list<NoteOut>(ReadCache::Kind::notes); };
+        p.cachedMeetings = [this] { return list<MeetingOut>(ReadCache::Kind::meetings); };
+        p.cachedTasks = [this] { return list<TaskOut>(ReadCache::Kind::tasks); };
+        p.cacheStamp = [this] {
+            QString stamp;
+            for (const ReadCache::Kind kind : {ReadCache::Kind::notes, ReadCache::Kind::meetings, ReadCache::Kind::tasks})
+                stamp += QStringLiteral("%1.%2;").arg(cache.revision(kind).generation).arg(cache.revision(kind).version);
+            return stamp;
+        };
+        p.localChangeStamp = [] { return QStringLiteral("0"); };
+        // The service answers at once with what the cache holds.
+        p.notes = [this]() -> QCoro::Task<std::vector<NoteOut>> { co_return list<NoteOut>(ReadCache::Kind::notes); };
+        p.meetings = [this]() -> QCoro::Task<std::vector<MeetingOut>> { co_return list<MeetingOut>(ReadCache::Kind::meetings); };
+        p.tasks = [this]() -> QCoro::Task<std::vector<TaskOut>> { co_return list<TaskOut>(ReadCache::Kind::tasks); };
+        p.searchNotes = [](QString) -> QCoro::Task<std::vector<NoteOut>> { co_return std::vector<NoteOut>{}; };
+        p.searchMeetings = [](QString) -> QCoro::Task<std::vector<MeetingOut>> { co_return std::vector<MeetingOut>{}; };
+        p.searchTasks = [](QString) -> QCoro::Task<std::vector<TaskOut>> { co_return std::vector<TaskOut>{}; };
+        p.calendarEvents = []() -> QCoro::Task<std::vector<calendar::TaskCalendarEvent>> {
+            co_return std::vector<calendar::TaskCalendarEvent>{};
+        };
+        p.note = [](QString) -> QCoro::Task<NoteOut> { throw std::runtime_error("missing"); };
+        p.meeting = [](QString) -> QCoro::Task<MeetingOut> { throw std::runtime_error("missing"); };
+        p.tasksOfList = [](std::int64_t) -> QCoro::Task<std::vector<TaskOut>> { co_return std::vector<TaskOut>{}; };
+        return p;
+    }
+
+    // Seconds from the press to the settled palette, the fastest of a few closes and opens.
+    double openSeconds(QuickOpenPalette &palette)
+    {
+        return bench::fastestSeconds(5, [&] {
+            palette.setPresented(false);
+            palette.setPresented(true);
+            QCoreApplication::processEvents();
+            benchmark::DoNotOptimize(palette.items().data());
+        });
+    }
+
+    double plainReadSeconds()
+    {
+        return bench::fastestSeconds(5, [&] {
+            qsizetype bytes = 0;
+            for (const QString &path : files) {
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly))
+                    bytes += file.readAll().size();
+            }
+            benchmark::DoNotOptimize(bytes);
+        });
+    }
+};
+
+} // namespace
+
+static void BM_QuickOpenOpening(benchmark::State &state)
+{
+    Account small(1000, 500, 200);
+    Account large(10000, 5000, 2000);
+    QuickOpenPalette smallPalette(small.ports(), small.defaults);
+    QuickOpenPalette largePalette(large.ports(), large.defaults);
+    // The first opening reads and builds the corpus whatever is done later.
+    const double first = bench::fastestSeconds(1, [&] {
+        largePalette.setPresented(true);
+        QCoreApplication::processEvents();
+    });
+    smallPalette.setPresented(true);
+    QCoreApplication::processEvents();
+    double smallOpen = 0, largeOpen = 0;
+    for (auto _ : state) {
+        smallOpen = small.openSeconds(smallPalette);
+        largeOpen = large.openSeconds(largePalette);
+    }
+    const double plain = large.plainReadSeconds();
+    state.counters["items_10k"] = double(largePalette.items().size());
+    state.counters["first_open_ms_10k"] = first * 1000.0;
+    state.counters["open_ms_1k"] = smallOpen * 1000.0;
+    state.counters["open_ms_10k"] = largeOpen * 1000.0;
+    // An opening at 10k over one at 1k: how the opening grows with the account.
+    state.counters["vs_1k"] = largeOpen / smallOpen;
+    // An opening at 10k over reading the cache's bytes once (bar: <= 1, an opening reads nothing).
+    state.counters["vs_plain_read"] = largeOpen / plain;
+}
+BENCHMARK(BM_QuickOpenOpening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -505,7 +505,9 @@ TEST(MeetingsSettings, ThePermissionRowsFollowWhatChangedWhileTheProgramWasAway)
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(permissions.speakerNamesAllowed());
     EXPECT_FALSE(settingUp());
-    EXPECT_TRUE(form.findChild<QLabel *>(QStringLiteral("ostrel.settings.speaker-names-status")));
+    const auto *status = form.findChild<QWidget *>(QStringLiteral("ostrel.settings.speaker-names-status"));
+    ASSERT_TRUE(status);
+    EXPECT_NE(status->accessibleName(), QStringLiteral("Not set up"));
 
     accessibility = false;
     form.hide();

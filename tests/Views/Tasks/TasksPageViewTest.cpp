@@ -19,6 +19,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/Tasks/TasksPage.h"
@@ -2659,4 +2660,82 @@ TEST(TasksPageCalendarOnly, ACarriedPanelRowFloatsItsCardOverThePage)
     QTest::keyClick(rows->viewport(), Qt::Key_Escape);
     EXPECT_FALSE(preview->cardVisible());
     EXPECT_FALSE(rows->itemWidget(rows->item(0))->graphicsEffect());
+}
+
+// An event's details on the Calendar page take notes for a recordable event and plan the
+// follow-ups of a meeting the service has tied to a series; each closes the details first.
+TEST(TasksPageCalendarOnly, EventDetailsTakeNotesAndPlanFollowUps)
+{
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    UserDefaults &defaults = UserDefaults::standard();
+    FakeService service;
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TasksPage page(service.workspace(), &defaults, board, std::move(environment));
+    page.resize(1700, 800);
+    page.show();
+    std::vector<QString> notesFor;
+    std::vector<std::pair<QString, QString>> followUps;
+    bool canTake = false;
+    calendar::CalendarPage::EventMeetingActions meeting;
+    meeting.takeNotes = [&](const calendar::TaskCalendarEvent &event) { notesFor.push_back(event.id); };
+    meeting.canTakeNotes = [&] { return canTake; };
+    meeting.planFollowUps = [&](const QString &series, const QString &title) { followUps.emplace_back(series, title); };
+    board->setEventMeetingActions(meeting);
+
+    calendar::TaskCalendarEvent local;
+    local.id = QStringLiteral("mac:1:0.0");
+    local.macEventID = QStringLiteral("1");
+    local.title = QStringLiteral("Standup");
+    local.startDate = Date::now().addingSeconds(3600);
+    local.endDate = local.startDate.addingSeconds(1800);
+    // A replaced or closed panel is deleted later: only a live one counts.
+    const auto details = [&]() -> QWidget * {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return board->findChild<calendar::TaskCalendarEventDetails *>();
+    };
+    board->openEvent(local);
+    settle();
+    ASSERT_TRUE(details());
+    auto *take = details()->findChild<QAbstractButton *>(QStringLiteral("calendar.event.take-notes"));
+    ASSERT_TRUE(take);
+    EXPECT_FALSE(take->isEnabled()) << "a capture that may not start now";
+    EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups")))
+        << "no meeting is known for it";
+    canTake = true;
+    board->openEvent(local);
+    settle();
+    ASSERT_TRUE(details());
+    take = details()->findChild<QAbstractButton *>(QStringLiteral("calendar.event.take-notes"));
+    ASSERT_TRUE(take && take->isEnabled());
+    take->click();
+    QTest::qWait(20);
+    settle();
+    EXPECT_EQ(notesFor, std::vector<QString>{QStringLiteral("mac:1:0.0")});
+    EXPECT_FALSE(details()) << "the details closed first";
+
+    calendar::TaskCalendarEvent tied = local;
+    tied.id = QStringLiteral("svc:9");
+    tied.macEventID.reset();
+    tied.title = QStringLiteral("Review");
+    const QUuid series = QUuid::createUuid();
+    tied.meetingIdentity = CalendarMeetingIdentity{QUuid::createUuid(), series, CalendarMeetingIdentity::Resolution::resolved};
+    board->openEvent(tied);
+    settle();
+    ASSERT_TRUE(details());
+    auto *plan = details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups"));
+    ASSERT_TRUE(plan);
+    plan->click();
+    QTest::qWait(20);
+    settle();
+    ASSERT_EQ(followUps.size(), 1u);
+    EXPECT_EQ(followUps[0], std::make_pair(series.toString(QUuid::WithoutBraces), QStringLiteral("Review")));
+
+    tied.meetingIdentity->resolution = CalendarMeetingIdentity::Resolution::provisional;
+    board->openEvent(tied);
+    settle();
+    ASSERT_TRUE(details());
+    EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups")))
+        << "a tie the service has not settled plans nothing";
 }

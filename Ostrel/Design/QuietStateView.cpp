@@ -90,6 +90,12 @@ void QuietStateView::setContent(const QuietStateContent &content)
     refresh();
 }
 
+void QuietStateView::setSymbol(const QString &symbol)
+{
+    m_symbol = symbol;
+    refresh();
+}
+
 void QuietStateView::setLoading(bool loading)
 {
     m_loading = loading;

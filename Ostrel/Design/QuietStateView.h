@@ -27,6 +27,7 @@ public:
                    QWidget *parent = nullptr);
 
     void setContent(const QuietStateContent &content);
+    void setSymbol(const QString &symbol);
     void setLoading(bool loading);
     // The buttons under the texts; the view marks them as standing in a quiet state.
     void addAction(QWidget *action);

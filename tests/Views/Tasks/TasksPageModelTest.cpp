@@ -146,8 +146,13 @@ TEST(TasksPageRows, SortsWithAStoredChoiceAndFallsBackToManual)
         EXPECT_EQ(rowIDs(bed.model.openRows()), c.expected) << c.stored;
     }
     EXPECT_EQ(bed.model.taskSort(), TaskListSort::manual);
+    // Choosing a sort forgets a row drag and the sidebar entry it was over.
+    bed.model.setDraggedTaskID(QStringLiteral("a"));
+    bed.model.setDropListID(2);
     bed.model.setSort(TaskListSort::priority);
     EXPECT_EQ(bed.model.taskSortRaw(), QStringLiteral("priority"));
+    EXPECT_EQ(bed.model.dropListID(), std::nullopt);
+    EXPECT_EQ(bed.model.draggedTaskID(), std::nullopt);
     bed.model.select(Selection::list(2));
     EXPECT_EQ(bed.model.taskSort(), TaskListSort::manual) << "the meetings list is always manual";
 }

@@ -423,6 +423,8 @@ public:
     // --- notices ---
     const std::optional<TaskToast> &toast() const { return m_toast; }
     void showToast(TaskToast toast);
+    // The notice for a created task: the list it went to and its due date.
+    TaskToast addedTaskToast(const TaskOut &task) const;
     // Runs the toast's action (once) and hides the toast.
     void triggerToastAction();
     void dismissToast();

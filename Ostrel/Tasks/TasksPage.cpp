@@ -59,7 +59,7 @@ namespace ostrel {
 
 namespace {
 
-enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11, depthRole };
+enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11, depthRole, meetingRole };
 
 // Edits a row's title alone (the row shows indent and details around it) and hands the typed
 // title to the page instead of writing it into the item.
@@ -580,7 +580,11 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     v->addWidget(m_rows, 1);
     buildToastAndUndo(column, v);
     connect(m_rows, &QListWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { showRowMenu(m_rows->viewport()->mapToGlobal(at)); });
+            [this](const QPoint &at) {
+                const QPoint global = m_rows->viewport()->mapToGlobal(at);
+                if (!showMeetingHeaderMenu(m_rows->itemAt(at), global))
+                    showRowMenu(global);
+            });
     m_empty = new QuietStateView({}, QString(), QuietStateView::Placement::compact, false, column);
     m_empty->setObjectName(QStringLiteral("tasks.empty"));
     m_emptyAction = new QuietActionButton(QString());
@@ -818,16 +822,34 @@ void TasksPage::showEvent(QShowEvent *event)
     followWindow();
 }
 
+WindowState *TasksPage::windowState() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *view = qobject_cast<WindowContent *>(w))
+            return &view->state();
+    }
+    return nullptr;
+}
+
+bool TasksPage::showMeetingHeaderMenu(QListWidgetItem *item, const QPoint &globalAt)
+{
+    if (!item || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::header) || !item->data(meetingRole).isValid())
+        return false;
+    const QString meetingID = item->data(meetingRole).toString();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("tasks.section.meeting.menu"));
+    menu.addAction(Icons::symbolIcon(QStringLiteral("waveform")), Strings::Tasks::openMeeting(), this, [this, meetingID] {
+        if (WindowState *state = windowState())
+            state->openMeetingFromTasks(meetingID);
+    });
+    menu.exec(globalAt);
+    return true;
+}
+
 void TasksPage::connectOriginLinks(TaskDetailPane *detail)
 {
     // The window state is looked up when a link is clicked: the Calendar page never caches it.
-    const auto window = [this]() -> WindowState * {
-        for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-            if (auto *view = qobject_cast<WindowContent *>(w))
-                return &view->state();
-        }
-        return nullptr;
-    };
+    const auto window = [this] { return windowState(); };
     connect(detail, &TaskDetailPane::openMeetingRequested, this, [window](const QString &id) {
         if (WindowState *state = window())
             state->openMeetingFromTasks(id);
@@ -1295,6 +1317,7 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
     if (row.kind == TaskColumnRow::Kind::header || row.kind == TaskColumnRow::Kind::loadMore) {
         item->setText(row.title);
         item->setToolTip(row.help);
+        item->setData(meetingRole, row.meetingID ? QVariant(*row.meetingID) : QVariant());
         if (row.kind == TaskColumnRow::Kind::header) {
             QFont font = item->font();
             font.setBold(true);

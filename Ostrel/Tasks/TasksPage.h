@@ -111,6 +111,12 @@ private:
     void followWindow();
     // A detail's links to the meeting or note a task came from open them in the window.
     void connectOriginLinks(TaskDetailPane *detail);
+    // The window this page sits in, looked up each time; none outside a window.
+    WindowState *windowState() const;
+public:
+    // A meeting group's header menu: "Open meeting"; false for any other row.
+    bool showMeetingHeaderMenu(QListWidgetItem *item, const QPoint &globalAt);
+private:
     void scheduleRevealScroll();
     void renderRows();
     static void fillRowItem(QListWidgetItem *item, const TaskColumnRow &row);

@@ -243,6 +243,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             const bool folded = model.collapsedMeetings().contains(group.id) && !searching;
             TaskColumnRow head = header(group.title, QStringLiteral("meeting.") + group.id);
             head.help = folded ? Strings::Tasks::showThisMeetingsTasks() : Strings::Tasks::hideThisMeetingsTasks();
+            head.meetingID = group.meetingID;
             spec.rows.push_back(std::move(head));
             if (!folded)
                 addRows(group.rows);

@@ -44,6 +44,7 @@ struct TaskColumnRow {
     bool separator = true;
     QString objectName;
     QString help;  // a section header's tool tip: what a click on it does
+    std::optional<QString> meetingID;  // a meeting group's header: the meeting it opens
     friend bool operator==(const TaskColumnRow &, const TaskColumnRow &) = default;
 };
 

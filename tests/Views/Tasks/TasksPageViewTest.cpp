@@ -2829,6 +2829,7 @@ TEST(TasksPageSpec, SectionHeadersCountAndExplain)
     const QString name = QStringLiteral("tasks.section.meeting.meet");
     ASSERT_TRUE(headerTitle(name));
     EXPECT_EQ(headerTitle(name)->help, Strings::Tasks::hideThisMeetingsTasks());
+    EXPECT_EQ(headerTitle(name)->meetingID, std::optional<QString>(QStringLiteral("meet")));
     bed.model.setMeetingCollapsed(QStringLiteral("meet"), true);
     EXPECT_EQ(headerTitle(name)->help, Strings::Tasks::showThisMeetingsTasks());
     bed.model.setSearchText(QStringLiteral("Send"));
@@ -3113,4 +3114,37 @@ TEST(TasksPageCalendarOnly, EventDetailsTakeNotesAndPlanFollowUps)
     ASSERT_TRUE(details());
     EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups")))
         << "a tie the service has not settled plans nothing";
+}
+
+// A meeting group's header offers "Open meeting" in its menu; a task row keeps its own menu.
+TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
+    TaskOut item = task("m1", QStringLiteral("Send notes"));
+    item.listID = 2;
+    item.meetingID = QStringLiteral("meet");
+    item.meetingTitle = QStringLiteral("Standup");
+    service.rows[QStringLiteral("2")] = {item};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(2));
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() == 2);
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions())
+                texts << action->text();
+            menu->close();
+        }
+    });
+    EXPECT_TRUE(page.showMeetingHeaderMenu(rows->item(0), rows->mapToGlobal(QPoint(10, 10))));
+    EXPECT_EQ(texts, QStringList{Strings::Tasks::openMeeting()});
+    EXPECT_FALSE(page.showMeetingHeaderMenu(rows->item(1), rows->mapToGlobal(QPoint(10, 10)))) << "a task row";
 }

@@ -1700,6 +1700,8 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
             lists->addAction(MnemonicText::literal(list.name), this, [this, tasks, id = list.id] { m_model->moveSelection(tasks, id); });
         }
     }
+    // No list to move to: no empty submenu.
+    lists->menuAction()->setVisible(!lists->isEmpty());
     const std::vector<std::pair<QString, int>> tagCounts = m_model->tagCounts();
     if (!tagCounts.empty()) {
         QMenu *tags = menu.addMenu(Strings::Tasks::tags());

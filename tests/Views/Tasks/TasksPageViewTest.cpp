@@ -2750,6 +2750,8 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
                 return;
             QAction *chosen = nullptr;
             for (QAction *action : menu->actions()) {
+                if (action->menu() && action->isVisible())
+                    texts << QStringLiteral("submenu:") + action->text();
                 if (action->isSeparator() || action->menu())
                     continue;
                 texts << action->text();
@@ -2776,6 +2778,7 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
     const QStringList done = menuOf(QStringLiteral("f"));
     EXPECT_FALSE(done.contains(today) || done.contains(postpone)) << done.join('|').toStdString();
     EXPECT_FALSE(plain.contains(collapse) || plain.contains(expand)) << "a task without subtasks has nothing to fold";
+    EXPECT_FALSE(plain.contains(QStringLiteral("submenu:") + Strings::Tasks::moveToList())) << "the only list is the task's own";
 
     ASSERT_TRUE(menuOf(QStringLiteral("p"), collapse).contains(collapse));
     EXPECT_TRUE(row(QStringLiteral("p")));

@@ -522,10 +522,22 @@ QCoro::Task<bool> VeskEditorCoordinator::flushForHost()
         co_return true;
     if (isBlankText(text) && isBlankText(m_lastMarkdown))
         co_return true;
-    m_lastMarkdown = text;
-    if (m_contentCommit)
-        m_contentCommit(document, text);
+    commitShown(text);
     co_return true;
+}
+
+void VeskEditorCoordinator::commitShown(const QString &text)
+{
+    m_lastMarkdown = text;
+    // The host now holds this text: its last push, older, is no reason to load anything again
+    // (a restyle, a colour change or a reloaded page would otherwise put the old text back, and
+    // the next keystroke would save it over the new one).
+    for (std::optional<EditorDesired> *record : {&m_desired, &m_applied}) {
+        if (*record && (*record)->documentID == m_contentDocID)
+            (*record)->markdown = text;
+    }
+    if (m_contentCommit)
+        m_contentCommit(m_contentDocID, text);
 }
 
 void VeskEditorCoordinator::flushBeforeTeardown()
@@ -690,9 +702,7 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
     } else if (type == QLatin1String("change")) {
         if (!m.markdown || stale || holdsOtherDocument(m) || *m.markdown == m_lastMarkdown)
             return;
-        m_lastMarkdown = *m.markdown;
-        if (m_contentCommit)
-            m_contentCommit(m_contentDocID, *m.markdown);
+        commitShown(*m.markdown);
     } else if (type == QLatin1String("focus")) {
         m_focused = true;
         focusedSlot() = this;
@@ -704,11 +714,8 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
             focusedSlot() = nullptr;
         if (stale)
             return;
-        if (m.markdown && !holdsOtherDocument(m) && *m.markdown != m_lastMarkdown) {
-            m_lastMarkdown = *m.markdown;
-            if (m_contentCommit)
-                m_contentCommit(m_contentDocID, *m.markdown);
-        }
+        if (m.markdown && !holdsOtherDocument(m) && *m.markdown != m_lastMarkdown)
+            commitShown(*m.markdown);
         if (m_callbacks.onFocusChanged)
             m_callbacks.onFocusChanged(m_contentDocID, false);
     } else if (type == QLatin1String("swapped")) {

@@ -156,6 +156,43 @@ TEST(EditorCoordinator, TypingIsNotPushedBackUnlessTheVersionRises)
     EXPECT_EQ(b.page.callsOf("setMarkdown").value(0), "window.vesk.setMarkdown(\"Hello th\", 2, \"A\")");
 }
 
+// The host pushed a new note empty and the person typed its text, then left the editor (another
+// section): a new appearance, the system's colours, a contrast change or a reloaded page must show
+// the typed text, never the host's older push, or the next keystroke saves that over the note.
+TEST(EditorCoordinator, TypedTextSurvivesARestyleAndAReloadOfThePage)
+{
+    const std::vector<std::pair<const char *, std::function<void(Bench &)>>> triggers{
+        {"appearance", [](Bench &b) {
+             EditorEnvironment dark = b.env;
+             dark.dark = true;
+             b.editor->restyle(b.inputs, dark);
+         }},
+        {"system colours", [](Bench &b) { b.editor->refreshSystemColors(); }},
+        {"contrast", [](Bench &b) {
+             b.contrast.setAmount(0.5);
+             drainEvents();
+         }},
+        {"page reloaded", [](Bench &b) { b.ready(); }},
+    };
+    for (const auto &[name, trigger] : triggers) {
+        SCOPED_TRACE(name);
+        Bench b;
+        b.inputs.markdown = "";
+        b.update();
+        b.ready();
+        b.post({{"type", "focus"}, {"gen", 1}});
+        b.post({{"type", "change"}, {"markdown", "Trip checklist"}, {"gen", 1}, {"doc", "A"}});
+        b.post({{"type", "blur"}, {"markdown", "Trip checklist\n\nmilk eggs"}, {"gen", 1}, {"doc", "A"}});
+        b.page.clear();
+        trigger(b);
+        for (const QString &load : b.page.callsOf("setMarkdown"))
+            EXPECT_TRUE(load.startsWith("window.vesk.setMarkdown(\"Trip checklist\\n\\nmilk eggs\"")) << load.toStdString();
+        EXPECT_EQ(b.editor->lastMarkdown(), "Trip checklist\n\nmilk eggs");
+        b.post({{"type", "change"}, {"markdown", "Trip checklist\n\nmilk eggs bread"}, {"gen", b.editor->generation()}, {"doc", "A"}});
+        EXPECT_EQ(b.commits.list.back(), std::make_pair(QString("A"), QString("Trip checklist\n\nmilk eggs bread")));
+    }
+}
+
 TEST(EditorCoordinator, StaleAndRepeatedMessagesCommitNothing)
 {
     Bench b;

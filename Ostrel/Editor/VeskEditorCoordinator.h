@@ -213,6 +213,7 @@ private:
 
     void loadContent(const EditorDesired &desired);
     void swapDocument();
+    void autofocusShown();
     void finishSwap(const QVariant &reply, const QString &outgoingMarkdown, std::function<void(QString, QString)> outgoingCommit,
                     const QString &outgoingID);
     void uncover();

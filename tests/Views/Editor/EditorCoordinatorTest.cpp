@@ -193,6 +193,42 @@ TEST(EditorCoordinator, TypedTextSurvivesARestyleAndAReloadOfThePage)
     }
 }
 
+// "+" shows the new note in the editor the page keeps for every note: the keyboard goes into it
+// once the page holds it (after the switch), once per note shown, as if each had its own editor.
+TEST(EditorCoordinator, EachDocumentAskingForFocusTakesTheKeyboardOnceItIsShown)
+{
+    Bench b;
+    b.ready();
+    EXPECT_TRUE(b.page.callsOf("autofocusNote").isEmpty()) << "not asked for";
+    const auto show = [&b](const char *id, bool autofocus, bool editable) {
+        b.page.holdReplies = true;
+        b.page.focusViewsAt.clear();
+        b.page.clear();
+        b.inputs.documentID = id;
+        b.inputs.markdown = "";
+        b.inputs.autofocus = autofocus;
+        b.inputs.editable = editable;
+        b.update();
+        EXPECT_TRUE(b.page.callsOf("autofocusNote").isEmpty()) << id << ": not before the page holds it";
+        b.page.releaseOne(QVariant());
+        drainEvents();
+        b.page.holdReplies = false;
+    };
+    show("B", true, true);
+    ASSERT_EQ(b.page.callsOf("autofocusNote").size(), 1) << b.page.functions().join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(b.page.focusViewsAt.size(), 1u) << "the view takes the window's keyboard focus";
+    EXPECT_EQ(b.page.scripts.value(b.page.focusViewsAt[0]), "window.vesk.autofocusNote()") << "before the caret is placed";
+    b.page.clear();
+    b.update();
+    EXPECT_TRUE(b.page.callsOf("autofocusNote").isEmpty()) << "once for the note while it is shown";
+    show("C", false, true);
+    EXPECT_TRUE(b.page.callsOf("autofocusNote").isEmpty());
+    show("B", true, true);
+    EXPECT_EQ(b.page.callsOf("autofocusNote").size(), 1) << "shown again, as a new editor would be";
+    show("D", true, false);
+    EXPECT_TRUE(b.page.callsOf("autofocusNote").isEmpty()) << "read-only";
+}
+
 TEST(EditorCoordinator, StaleAndRepeatedMessagesCommitNothing)
 {
     Bench b;

@@ -281,6 +281,43 @@ TEST(EditorPage, AnAppearanceSwitchAfterTypingKeepsTheTypedText)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// A new note shown in the editor that held another one takes the keyboard from where it was (the
+// list, the sidebar), with the caret in its title.
+TEST(EditorPage, ANewNoteTakesTheKeyboardIntoItsTitle)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *elsewhere = new QLineEdit(&window);
+    layout->addWidget(elsewhere);
+    auto editor = new VeskEditor(&window);
+    layout->addWidget(editor);
+    window.resize(720, 520);
+    EditorInputs inputs;
+    inputs.markdown = QStringLiteral("Older note");
+    inputs.documentID = QStringLiteral("note-1");
+    inputs.placeholder = QStringLiteral("Untitled");
+    inputs.titleFirst = true;
+    editor->setInputs(inputs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    VeskEditorCoordinator *coordinator = editor->coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+    elsewhere->setFocus();
+    ASSERT_TRUE(elsewhere->hasFocus());
+    inputs.markdown = QString();
+    inputs.documentID = QStringLiteral("new-note");
+    inputs.autofocus = true;
+    editor->setInputs(inputs);
+    const auto eval = [&](const QString &script) { return runTask(editor->webView()->pageView()->evaluateAwaited(script)); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.editor.isFocused")).toBool(); }, 15000));
+    EXPECT_FALSE(elsewhere->hasFocus());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Groceries"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "Groceries"; }, 30000))
+        << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+    EXPECT_EQ(elsewhere->text(), QString());
+}
+
 // The meetings page's notes in the same editor: inline, and typing comes back by meeting.
 TEST(EditorPage, MeetingNotesEditorHandsBackTypedTextByMeeting)
 {

@@ -370,19 +370,33 @@ void VeskEditorCoordinator::loadContent(const EditorDesired &desired)
         m_writingFeedback->dismissByKey(QStringLiteral("inline-writing:") + m_contentDocID);
     ++m_generation;
     m_reloadAfterSwap = false;
+    if (desired.documentID != m_contentDocID)
+        m_didAutofocus = false;
     m_contentDocID = desired.documentID;
     m_lastMarkdown = desired.markdown;
     m_contentCommit = m_onCommit;
     call(QStringLiteral("setMarkdown"),
          {EditorScript::jsonString(desired.markdown), EditorScript::integer(m_generation), EditorScript::jsonString(m_contentDocID)});
-    if (m_autofocus && !m_didAutofocus && desired.editable) {
-        m_didAutofocus = true;
-        QPointer<VeskEditorCoordinator> self(this);
-        QMetaObject::invokeMethod(this, [self] {
-            if (self && self->m_view)
-                self->call(QStringLiteral("autofocusNote"));
-        }, Qt::QueuedConnection);
-    }
+    autofocusShown();
+}
+
+// A host that shows one document after the other in this editor gets the autofocus once per
+// document it shows, as a host that makes an editor per document does.
+void VeskEditorCoordinator::autofocusShown()
+{
+    if (!m_autofocus || m_didAutofocus || m_swapInFlight || !m_desired || !m_desired->editable || m_desired->documentID != m_contentDocID
+        || !m_view)
+        return;
+    m_didAutofocus = true;
+    QPointer<VeskEditorCoordinator> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (!self || !self->m_view)
+            return;
+        // The caret alone is not the keyboard: the view takes the window's focus first, else the
+        // keys go on to whatever had it (the list, the sidebar's type-ahead).
+        self->m_view->focusView();
+        self->call(QStringLiteral("autofocusNote"));
+    }, Qt::QueuedConnection);
 }
 
 void VeskEditorCoordinator::swapDocument()
@@ -398,6 +412,8 @@ void VeskEditorCoordinator::swapDocument()
         m_writingFeedback->dismissByKey(QStringLiteral("inline-writing:") + outgoingID);
     ++m_generation;
     m_reloadAfterSwap = false;
+    if (!m_desired || m_desired->documentID != m_contentDocID)
+        m_didAutofocus = false;
     m_contentDocID = m_desired ? m_desired->documentID : QString();
     m_lastMarkdown = m_desired ? m_desired->markdown : QString();
     m_contentCommit = m_onCommit;
@@ -431,6 +447,7 @@ void VeskEditorCoordinator::finishSwap(const QVariant &reply, const QString &out
         loadContent(*m_desired);
         serveFocusRequest();
     } else if (!m_desired || m_desired->documentID == m_contentDocID) {
+        autofocusShown();
         serveFocusRequest();
     } else if (m_view) {
         swapDocument();
@@ -522,10 +539,22 @@ QCoro::Task<bool> VeskEditorCoordinator::flushForHost()
         co_return true;
     if (isBlankText(text) && isBlankText(m_lastMarkdown))
         co_return true;
-    m_lastMarkdown = text;
-    if (m_contentCommit)
-        m_contentCommit(document, text);
+    commitShown(text);
     co_return true;
+}
+
+void VeskEditorCoordinator::commitShown(const QString &text)
+{
+    m_lastMarkdown = text;
+    // The host now holds this text: its last push, older, is no reason to load anything again
+    // (a restyle, a colour change or a reloaded page would otherwise put the old text back, and
+    // the next keystroke would save it over the new one).
+    for (std::optional<EditorDesired> *record : {&m_desired, &m_applied}) {
+        if (*record && (*record)->documentID == m_contentDocID)
+            (*record)->markdown = text;
+    }
+    if (m_contentCommit)
+        m_contentCommit(m_contentDocID, text);
 }
 
 void VeskEditorCoordinator::flushBeforeTeardown()
@@ -690,9 +719,7 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
     } else if (type == QLatin1String("change")) {
         if (!m.markdown || stale || holdsOtherDocument(m) || *m.markdown == m_lastMarkdown)
             return;
-        m_lastMarkdown = *m.markdown;
-        if (m_contentCommit)
-            m_contentCommit(m_contentDocID, *m.markdown);
+        commitShown(*m.markdown);
     } else if (type == QLatin1String("focus")) {
         m_focused = true;
         focusedSlot() = this;
@@ -704,11 +731,8 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
             focusedSlot() = nullptr;
         if (stale)
             return;
-        if (m.markdown && !holdsOtherDocument(m) && *m.markdown != m_lastMarkdown) {
-            m_lastMarkdown = *m.markdown;
-            if (m_contentCommit)
-                m_contentCommit(m_contentDocID, *m.markdown);
-        }
+        if (m.markdown && !holdsOtherDocument(m) && *m.markdown != m_lastMarkdown)
+            commitShown(*m.markdown);
         if (m_callbacks.onFocusChanged)
             m_callbacks.onFocusChanged(m_contentDocID, false);
     } else if (type == QLatin1String("swapped")) {

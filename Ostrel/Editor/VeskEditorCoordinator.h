@@ -207,10 +207,13 @@ private:
     void dispatchMessage(const EditorPageMessage &message);
     void copyCallbacks(const EditorInputs &inputs, const EditorEnvironment &environment);
     void setOnCommit(std::function<void(QString, QString)> onCommit, const QString &documentID);
+    // The page's newer text of the shown document, handed to the host.
+    void commitShown(const QString &text);
     void call(const QString &function, const QStringList &arguments = {});
 
     void loadContent(const EditorDesired &desired);
     void swapDocument();
+    void autofocusShown();
     void finishSwap(const QVariant &reply, const QString &outgoingMarkdown, std::function<void(QString, QString)> outgoingCommit,
                     const QString &outgoingID);
     void uncover();

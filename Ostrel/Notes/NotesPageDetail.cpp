@@ -104,7 +104,20 @@ void NotesPageModel::setSelection(const std::optional<QString> &id)
 void NotesPageModel::takeLocalBody()
 {
     m_noteLoadError.reset();
+    if (m_selection && m_body && m_bodyNoteID == m_selection && isReadable(*m_selection)) {
+        // The open note read again (a lock change, a conflict, a restore): the text held for it is
+        // newer than its cached copy, which a finished save does not rewrite; only unsent words
+        // replace it. The cached copy would show an older text (an empty one for a new note) and
+        // the next keystroke would save that over the note.
+        const std::optional<QString> unsaved = pendingBody(*m_selection);
+        if (unsaved && unsaved != m_body) {
+            m_body = unsaved;
+            ++m_bodyRevision;
+        }
+        return;
+    }
     ++m_bodyRevision;
+    m_bodyNoteID = m_selection;
     if (!m_selection) {
         m_body.reset();
         m_currentNote.reset();
@@ -161,6 +174,7 @@ QCoro::Task<> NotesPageModel::loadSelectedNote()
             m_notice.reset();
         if (m_body != body) {
             m_body = body;
+            m_bodyNoteID = id;
             ++m_bodyRevision;
             Q_EMIT bodyReplaced();
         }
@@ -183,8 +197,10 @@ void NotesPageModel::commitBody(const QString &markdown, const QString &noteID)
     if (noteID.isEmpty())
         return;
     m_editedNoteIDs.insert(noteID);
-    if (m_selection == noteID)
+    if (m_selection == noteID) {
         m_body = markdown;
+        m_bodyNoteID = noteID;
+    }
     if (NoteOut *entry = findNote(noteID)) {
         entry->title = NoteTitle::from(markdown);
         if (!entry->locked) {
@@ -204,6 +220,7 @@ void NotesPageModel::replaceBody(const QString &markdown, const QString &noteID)
 {
     if (m_selection == noteID) {
         m_body = markdown;
+        m_bodyNoteID = noteID;
         ++m_bodyRevision;
         Q_EMIT bodyReplaced();
     }

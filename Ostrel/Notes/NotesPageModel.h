@@ -365,6 +365,8 @@ private:
     std::optional<QString> m_revealedNote;
     std::optional<NoteOut> m_currentNote;
     std::optional<QString> m_body;
+    // The note whose text `m_body` is.
+    std::optional<QString> m_bodyNoteID;
     qint64 m_bodyRevision = 0;
     std::optional<QString> m_noteLoadError;
     std::optional<NoteConflict> m_conflict;

@@ -174,6 +174,8 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     m_locked->addAction(unlock);
     m_failed = new QuietStateView({Strings::App::couldntOpenThisNote().title, {}}, QStringLiteral("exclamationmark.triangle"),
                                   QuietStateView::Placement::detail, false, m_detail);
+    // A note whose text is not here yet: never an empty editor, which reads as an empty note.
+    m_opening = new QuietStateView(Strings::App::openingTheNote(), QStringLiteral("doc.text"), QuietStateView::Placement::detail, true, m_detail);
     m_editorPane = new QWidget(m_detail);
     auto *editorLayout = new QVBoxLayout(m_editorPane);
     editorLayout->setContentsMargins(0, 0, 0, 0);
@@ -189,6 +191,7 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     m_detail->addWidget(m_noSelection);
     m_detail->addWidget(m_locked);
     m_detail->addWidget(m_failed);
+    m_detail->addWidget(m_opening);
     m_detail->addWidget(m_editorPane);
     detailLayout->addWidget(m_detail, 1);
 
@@ -352,6 +355,8 @@ void NotesPage::renderDetail()
     } else if (!m_model->body() && m_model->noteLoadError()) {
         m_failed->setContent({Strings::App::couldntOpenThisNote().title, *m_model->noteLoadError()});
         shown = m_failed;
+    } else if (!m_model->body()) {
+        shown = m_opening;
     } else {
         shown = m_editorPane;
     }

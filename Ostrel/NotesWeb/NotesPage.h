@@ -94,6 +94,7 @@ private:
     QuietStateView *m_noSelection = nullptr;
     QuietStateView *m_locked = nullptr;
     QuietStateView *m_failed = nullptr;
+    QuietStateView *m_opening = nullptr;
     NotesSelectionSummary *m_selectionSummary = nullptr;
     QWidget *m_editorPane = nullptr;
     VeskEditor *m_editor = nullptr;

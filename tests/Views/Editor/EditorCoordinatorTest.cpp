@@ -156,6 +156,79 @@ TEST(EditorCoordinator, TypingIsNotPushedBackUnlessTheVersionRises)
     EXPECT_EQ(b.page.callsOf("setMarkdown").value(0), "window.vesk.setMarkdown(\"Hello th\", 2, \"A\")");
 }
 
+// The host pushed a new note empty and the person typed its text, then left the editor (another
+// section): a new appearance, the system's colours, a contrast change or a reloaded page must show
+// the typed text, never the host's older push, or the next keystroke saves that over the note.
+TEST(EditorCoordinator, TypedTextSurvivesARestyleAndAReloadOfThePage)
+{
+    const std::vector<std::pair<const char *, std::function<void(Bench &)>>> triggers{
+        {"appearance", [](Bench &b) {
+             EditorEnvironment dark = b.env;
+             dark.dark = true;
+             b.editor->restyle(b.inputs, dark);
+         }},
+        {"system colours", [](Bench &b) { b.editor->refreshSystemColors(); }},
+        {"contrast", [](Bench &b) {
+             b.contrast.setAmount(0.5);
+             drainEvents();
+         }},
+        {"page reloaded", [](Bench &b) { b.ready(); }},
+    };
+    for (const auto &[name, trigger] : triggers) {
+        SCOPED_TRACE(name);
+        Bench b;
+        b.inputs.markdown = "";
+        b.update();
+        b.ready();
+        b.post({{"type", "focus"}, {"gen", 1}});
+        b.post({{"type", "change"}, {"markdown", "Trip checklist"}, {"gen", 1}, {"doc", "A"}});
+        b.post({{"type", "blur"}, {"markdown", "Trip checklist\n\nmilk eggs"}, {"gen", 1}, {"doc", "A"}});
+        b.page.clear();
+        trigger(b);
+        for (const QString &load : b.page.callsOf("setMarkdown"))
+            EXPECT_TRUE(load.startsWith("window.vesk.setMarkdown(\"Trip checklist\\n\\nmilk eggs\"")) << load.toStdString();
+        EXPECT_EQ(b.editor->lastMarkdown(), "Trip checklist\n\nmilk eggs");
+        b.post({{"type", "change"}, {"markdown", "Trip checklist\n\nmilk eggs bread"}, {"gen", b.editor->generation()}, {"doc", "A"}});
+        EXPECT_EQ(b.commits.list.back(), std::make_pair(QString("A"), QString("Trip checklist\n\nmilk eggs bread")));
+    }
+}
+
+// "+" shows the new note in the editor the page keeps for every note: the keyboard goes into it
+// once the page holds it (after the switch), once per note shown, as if each had its own editor.
+TEST(EditorCoordinator, EachDocumentAskingForFocusTakesTheKeyboardOnceItIsShown)
+{
+    Bench b;
+    b.ready();
+    EXPECT_TRUE(b.page.callsOf("autofocusNote").isEmpty()) << "not asked for";
+    const auto show = [&b](const char *id, bool autofocus, bool editable) {
+        b.page.holdReplies = true;
+        b.page.focusViewsAt.clear();
+        b.page.clear();
+        b.inputs.documentID = id;
+        b.inputs.markdown = "";
+        b.inputs.autofocus = autofocus;
+        b.inputs.editable = editable;
+        b.update();
+        EXPECT_TRUE(b.page.callsOf("autofocusNote").isEmpty()) << id << ": not before the page holds it";
+        b.page.releaseOne(QVariant());
+        drainEvents();
+        b.page.holdReplies = false;
+    };
+    show("B", true, true);
+    ASSERT_EQ(b.page.callsOf("autofocusNote").size(), 1) << b.page.functions().join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(b.page.focusViewsAt.size(), 1u) << "the view takes the window's keyboard focus";
+    EXPECT_EQ(b.page.scripts.value(b.page.focusViewsAt[0]), "window.vesk.autofocusNote()") << "before the caret is placed";
+    b.page.clear();
+    b.update();
+    EXPECT_TRUE(b.page.callsOf("autofocusNote").isEmpty()) << "once for the note while it is shown";
+    show("C", false, true);
+    EXPECT_TRUE(b.page.callsOf("autofocusNote").isEmpty());
+    show("B", true, true);
+    EXPECT_EQ(b.page.callsOf("autofocusNote").size(), 1) << "shown again, as a new editor would be";
+    show("D", true, false);
+    EXPECT_TRUE(b.page.callsOf("autofocusNote").isEmpty()) << "read-only";
+}
+
 TEST(EditorCoordinator, StaleAndRepeatedMessagesCommitNothing)
 {
     Bench b;

@@ -21,7 +21,11 @@ public:
     bool inWindow = true;
     bool highContrast = false;
 
+    // How many scripts had been evaluated each time the view took the keyboard focus.
+    std::vector<int> focusViewsAt;
+
     void evaluate(const QString &script) override { scripts << script; }
+    void focusView() override { focusViewsAt.push_back(int(scripts.size())); }
     void evaluate(const QString &script, Reply reply) override
     {
         scripts << script;

@@ -22,6 +22,8 @@
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -255,6 +257,65 @@ TEST(EditorPage, TypedTextReachesTheHost)
     host.editor->setInputs(host.inputs, host.env);
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.pageText() == "Second"; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !host.editor->coordinator()->swapInFlight(); }, 5000));
+}
+
+// A new note typed into, then the section left and the appearance switched: the page keeps
+// showing the typed text (it once fell back to the host's empty push, "Untitled" over a note
+// that held text), and typing on saves onto that text.
+TEST(EditorPage, AnAppearanceSwitchAfterTypingKeepsTheTypedText)
+{
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    Host host(QStringLiteral(""));
+    ASSERT_TRUE(host.waitForReady());
+    QTest::keyClicks(host.focusAtEnd(), QStringLiteral("Trip checklist"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.commits.empty() && host.commits.back().second == "Trip checklist"; }, 30000));
+    // Another section takes the keyboard.
+    const int blurs = host.count(QStringLiteral("blur"));
+    host.eval(QStringLiteral("window.vesk.editor.commands.blur()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.count(QStringLiteral("blur")) > blurs && !host.editor->coordinator()->focused(); }, 10000));
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    EXPECT_EQ(host.pageText(), QStringLiteral("Trip checklist"));
+    QTest::keyClicks(host.focusAtEnd(), QStringLiteral("!"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.commits.back().second != "Trip checklist"; }, 30000));
+    EXPECT_EQ(host.commits.back(), std::make_pair(QStringLiteral("note-1"), QStringLiteral("Trip checklist!")));
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// A new note shown in the editor that held another one takes the keyboard from where it was (the
+// list, the sidebar), with the caret in its title.
+TEST(EditorPage, ANewNoteTakesTheKeyboardIntoItsTitle)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *elsewhere = new QLineEdit(&window);
+    layout->addWidget(elsewhere);
+    auto editor = new VeskEditor(&window);
+    layout->addWidget(editor);
+    window.resize(720, 520);
+    EditorInputs inputs;
+    inputs.markdown = QStringLiteral("Older note");
+    inputs.documentID = QStringLiteral("note-1");
+    inputs.placeholder = QStringLiteral("Untitled");
+    inputs.titleFirst = true;
+    editor->setInputs(inputs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    VeskEditorCoordinator *coordinator = editor->coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+    elsewhere->setFocus();
+    ASSERT_TRUE(elsewhere->hasFocus());
+    inputs.markdown = QString();
+    inputs.documentID = QStringLiteral("new-note");
+    inputs.autofocus = true;
+    editor->setInputs(inputs);
+    const auto eval = [&](const QString &script) { return runTask(editor->webView()->pageView()->evaluateAwaited(script)); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.editor.isFocused")).toBool(); }, 15000));
+    EXPECT_FALSE(elsewhere->hasFocus());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Groceries"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "Groceries"; }, 30000))
+        << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+    EXPECT_EQ(elsewhere->text(), QString());
 }
 
 // The meetings page's notes in the same editor: inline, and typing comes back by meeting.

@@ -415,6 +415,41 @@ TEST(NotesPage, TodaysNoteCarriesYesterdaysOpenItemsOnceAndIsFoundAfterwards)
 }
 
 
+// The open note read again without a new selection (a lock changing, a conflict, a restore)
+// keeps the text it holds while the service is asked: no cached copy (a locked note has none) or
+// an older one must show instead, and offline the note stays open with its words.
+TEST(NotesPage, TheOpenNoteReadAgainKeepsTheTextItHolds)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("a", "Alpha", 10));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.body() == QStringLiteral("# Alpha\n\nbody of a"); }));
+    const QString typed = QStringLiteral("Trip checklist\n\nmilk eggs");
+    model.commitBody(typed, QStringLiteral("a"));
+    runTask(bed.saves->waitForSave(SaveHub::Kind::note, QStringLiteral("a"), 5000));
+    ASSERT_FALSE(bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("a")));
+    ASSERT_FALSE(bed.cache.data(ReadCache::Kind::note, QStringLiteral("a")));
+    std::vector<std::optional<QString>> shown;
+    QObject::connect(&model, &NotesPageModel::detailChanged, [&] { shown.push_back(model.body()); });
+    const qint64 revision = model.bodyRevision();
+    bed.service.offline = true;
+    runTask(model.loadSelectedNote());
+    EXPECT_EQ(model.body(), typed);
+    EXPECT_FALSE(model.noteLoadError());
+    EXPECT_EQ(model.bodyRevision(), revision) << "the editor is not made to load anything";
+    ASSERT_FALSE(shown.empty());
+    for (const auto &body : shown)
+        EXPECT_EQ(body, typed);
+    // Back online the service's text is taken as before.
+    bed.service.offline = false;
+    bed.service.notes["a"].bodyMD = QStringLiteral("changed elsewhere");
+    runTask(model.loadSelectedNote());
+    EXPECT_EQ(model.body(), QStringLiteral("changed elsewhere"));
+    EXPECT_GT(model.bodyRevision(), revision);
+}
+
 // Whoever hears of a new selection (the page pushes the editor then) sees that note's body or
 // none, never the note left behind: every way the open note changes.
 TEST(NotesPage, ANewSelectionNeverCarriesTheBodyOfTheNoteLeft)

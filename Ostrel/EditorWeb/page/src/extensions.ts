@@ -1,6 +1,8 @@
 // The document's building blocks. Shared by the page and its tests so that both parse the same
 // schema.
 import { Extension, InputRule, getSchema, type AnyExtension } from "@tiptap/core";
+import { TextSelection } from "@tiptap/pm/state";
+import type { Node as PMNode } from "@tiptap/pm/model";
 import StarterKit from "@tiptap/starter-kit";
 import TaskList from "@tiptap/extension-task-list";
 import TaskItem from "@tiptap/extension-task-item";
@@ -90,6 +92,48 @@ const MarkdownLinkInput = Extension.create({
   },
 });
 
+// "[ ] " or "[x] " typed at the start of a bullet item turns that item into a checklist item, as
+// "- [ ] " is read from a note: the list is split around it, and the text after the caret stays.
+// (The task item's own rule only wraps a paragraph that is in no list.)
+const ChecklistItemInput = Extension.create({
+  name: "checklistItemInput",
+  addInputRules() {
+    return [
+      new InputRule({
+        find: /^\[([ xX]?)\]\s$/,
+        handler: ({ state, range, match }) => {
+          const { bulletList, listItem, taskList, taskItem } = state.schema.nodes;
+          const $from = state.doc.resolve(range.from);
+          const depth = $from.depth;
+          if (depth < 2 || $from.parent.type.name != "paragraph" || $from.node(depth - 1).type != listItem
+            || $from.node(depth - 2).type != bulletList || $from.index(depth - 1) != 0) return null;
+          const tr = state.tr;
+          const listPos = $from.before(depth - 2);
+          const index = $from.index(depth - 2);
+          tr.delete(range.from, range.to);
+          const list = tr.doc.nodeAt(listPos)!;
+          const item = list.child(index);
+          const before: PMNode[] = [];
+          const after: PMNode[] = [];
+          list.forEach((child, _offset, i) => {
+            if (i < index) before.push(child);
+            else if (i > index) after.push(child);
+          });
+          const parts: PMNode[] = [];
+          if (before.length > 0) parts.push(bulletList.create(list.attrs, before));
+          const checked = match[1] == "x" || match[1] == "X";
+          parts.push(taskList.create({ tight: list.attrs.tight }, taskItem.create({ checked }, item.content)));
+          if (after.length > 0) parts.push(bulletList.create(list.attrs, after));
+          tr.replaceWith(listPos, listPos + list.nodeSize, parts);
+          // Into the new item's paragraph, where the caret was.
+          const start = listPos + (before.length > 0 ? parts[0].nodeSize : 0) + 3;
+          tr.setSelection(TextSelection.create(tr.doc, start));
+        },
+      }),
+    ];
+  },
+});
+
 export function documentExtensions(): AnyExtension[] {
   return [
     StarterKit.configure({ heading: { levels: [1, 2, 3, 4, 5, 6] } }),
@@ -97,6 +141,7 @@ export function documentExtensions(): AnyExtension[] {
     TaskItem.configure({ nested: true }),
     Link.configure({ openOnClick: false, autolink: true, linkOnPaste: true, protocols: ["ostrel", "ostrel-media", "mailto"], shouldAutoLink: typedAddress }),
     MarkdownLinkInput,
+    ChecklistItemInput,
     Image.configure({ inline: true, allowBase64: false }),
     Table.configure({ resizable: false }),
     TableRow,

@@ -249,17 +249,22 @@ export function createSerializer(): MarkdownSerializer {
             return;
           }
       },
-      text(state, node) {
+      text(state, node, parent, index) {
         const text = node.text!;
         if ((state as any).inAutolink) {
           state.text(text, false);
           return;
         }
         // A new line inside a paragraph is a soft break: keep it as a line break of the source.
+        const block = parent.textContent;
+        let at = 0;
+        for (let i = 0; i < index; i++) at += parent.child(i).textContent.length;
+        const inLink = node.marks.some((m) => m.type.name == "link");
         const lines = text.split("\n");
         lines.forEach((line, i) => {
           if (i > 0) state.write("\n");
-          state.text(line, true);
+          state.text(escapeLine(state, line, block, at, inLink), false);
+          at += line.length + 1;
         });
       },
       table: renderTable,
@@ -297,6 +302,34 @@ export function createSerializer(): MarkdownSerializer {
     },
     { tightLists: false },
   );
+}
+
+// A bracket is written escaped only where a reader would take it for syntax: inside a link's
+// text, before a "](" further on (an inline link or image), and at the start of a block where
+// it would open a checklist box ("[ ] ") or a reference definition ("[a]: "). Everywhere else
+// it stays as typed, so that other programs reading the note see "[1]", not "\[1\]".
+function bracketIsSyntax(bracket: string, block: string, at: number, inLink: boolean): boolean {
+  if (inLink) return true;
+  if (bracket != "[") return false;
+  const rest = block.slice(at + 1);
+  if (rest.includes("](")) return true;
+  if (!/^\s*$/.test(block.slice(0, at))) return false;
+  return rest.includes("]:") || /^\[[ xX]?\](?:\s|$)/.test(block.slice(at));
+}
+
+// One line of a text node, escaped as the serializer escapes text, brackets as above. `at` is
+// the line's offset in the block's text.
+function escapeLine(state: MarkdownSerializerState, line: string, block: string, at: number, inLink: boolean): string {
+  const startOfLine = (state as any).atBlockStart as boolean;
+  let out = "";
+  let from = 0;
+  for (let i = 0; i <= line.length; i++) {
+    if (i < line.length && line[i] != "[" && line[i] != "]") continue;
+    if (i > from) out += state.esc(line.slice(from, i), startOfLine && from == 0);
+    if (i < line.length) out += (bracketIsSyntax(line[i], block, at + i, inLink) ? "\\" : "") + line[i];
+    from = i + 1;
+  }
+  return out;
 }
 
 function backticksFor(node: PMNode, side: number) {

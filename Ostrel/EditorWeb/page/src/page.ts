@@ -109,6 +109,12 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     post({ type: "change", markdown: markdown(), gen, doc: docID });
   }
 
+  // A page the host never gave a document (a fresh or reloaded one) holds nothing of any
+  // document: it answers null, so its empty text is never saved over one.
+  function handBack(): string | null {
+    return gen == 0 ? null : markdown();
+  }
+
   function reportHeight() {
     const px = Math.ceil(root.scrollHeight || surface.scrollHeight || 0);
     if (px == lastHeight) return;
@@ -597,7 +603,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     },
     // Hands back the text of the document it leaves, then shows the new one.
     swapDocument: (text: string, generation: number, documentID?: string) => {
-      const leaving = markdown();
+      const leaving = handBack();
       gen = generation;
       docID = String(documentID ?? "");
       inlineRequests.clear();
@@ -611,7 +617,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     },
     flushForHost: () => {
       cancelChange();
-      return markdown();
+      return handBack();
     },
     focusBody: () => {
       editor.commands.focus();

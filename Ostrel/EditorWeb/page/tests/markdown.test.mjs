@@ -70,3 +70,29 @@ test("text that looks like Markdown is escaped on the way out", () => {
   const md = codec.serialize(doc);
   assert.equal(codec.parse(md).textContent, "*not emphasis* # [x]");
 });
+
+// Brackets are escaped only where a reader would take them for syntax, so that other programs
+// (and a search on the service) read "[1]" as written; every text still reads back as itself.
+test("brackets are escaped only where they would be read as Markdown", () => {
+  const p = (...inline) => schema.node("paragraph", null, inline);
+  const t = (text, marks) => schema.text(text, marks);
+  const link = schema.marks.link.create({ href: "https://example.com/x" });
+  const bullet = (para) => schema.node("bulletList", null, [schema.node("listItem", null, [para])]);
+  const cases = [
+    ["plain brackets", p(t("see [1] and [draft] or a]b")), "see [1] and [draft] or a]b"],
+    ["wiki-like text", p(t("[[Pesto pasta]]")), "[[Pesto pasta]]"],
+    ["an inline link's shape", p(t("[a](b) and [c] (d)")), "\\[a](b) and [c] (d)"],
+    ["an image's shape", p(t("![x](y)")), "!\\[x](y)"],
+    ["across marks", p(t("[a "), t("bold", [schema.marks.bold.create()]), t("](x)")), "\\[a **bold**](x)"],
+    ["a reference definition's shape", p(t("[a]: https://example.com")), "\\[a]: https://example.com"],
+    ["a box's shape in a bullet", bullet(p(t("[ ] not a box"))), "- \\[ ] not a box"],
+    ["a box's shape later in the item", bullet(p(t("buy [x] milk"))), "- buy [x] milk"],
+    ["brackets in a link's text", p(t("a]b[c", [link])), "[a\\]b\\[c](https://example.com/x)"],
+  ];
+  for (const [name, node, expected] of cases) {
+    const doc = schema.node("doc", null, [node]);
+    const md = codec.serialize(doc);
+    assert.equal(md, expected, name);
+    assert.ok(codec.parse(md).eq(doc), `${name}: ${md} reads back as another document`);
+  }
+});

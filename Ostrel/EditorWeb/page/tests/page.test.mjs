@@ -248,3 +248,45 @@ test("typed links: an address with its scheme and Markdown link syntax become li
     assert.equal(page.flushForHost(), "[a](https://x.example)b");
   })();
 });
+
+test("[ ] typed at the start of a bullet item makes it a checklist item", async () => {
+  const { page } = await makePage();
+  const kinds = () => { const out = []; page.editor.state.doc.forEach((n) => out.push(n.type.name)); return out; };
+  const cases = [
+    // typed from an empty note, the caret where typing leaves it
+    ["", null, "- [ ] milk", "- [ ] milk", ["taskList"]],
+    ["", null, "* [x] booked", "- [x] booked", ["taskList"]],
+    // typed at the start of an item in the middle of a list: that item alone becomes a box
+    ["- a\n- b\n- c", "b", "[ ] ", "- a\n- [ ] b\n- c", ["bulletList", "taskList", "bulletList"]],
+    // later in an item, or in a second paragraph, the brackets stay text
+    ["", null, "- buy [ ] milk", "- buy [ ] milk", ["bulletList"]],
+  ];
+  for (const [start, before, typed, expected, expectedKinds] of cases) {
+    page.setMarkdown(start, 1);
+    if (before == null) page.editor.commands.focus("end");
+    else {
+      let at = -1;
+      page.editor.state.doc.descendants((n, pos) => { if (n.isText && n.text == before && at < 0) at = pos; });
+      page.editor.commands.setTextSelection(at);
+    }
+    typeText(page, typed);
+    assert.equal(page.flushForHost(), expected, typed);
+    assert.deepEqual(kinds(), expectedKinds, typed);
+  }
+  // The caret stays in the item: what is typed next is its text.
+  page.setMarkdown("", 2);
+  page.editor.commands.focus("end");
+  typeText(page, "- [ ] eggs");
+  page.editor.view.someProp("handleKeyDown", (f) => f(page.editor.view, new window.KeyboardEvent("keydown", { key: "Enter" })));
+  typeText(page, "flour");
+  assert.equal(page.flushForHost(), "- [ ] eggs\n- [ ] flour");
+});
+
+// A page that was never given a document (fresh, or reloaded by the web engine) hands back
+// nothing, so its empty text can never be saved over the note the host thinks it shows.
+test("a page without a document hands back null, not an empty text", async () => {
+  const { page } = await makePage();
+  assert.equal(page.flushForHost(), null);
+  assert.equal(page.swapDocument("B", 1, "note-b"), null);
+  assert.equal(page.flushForHost(), "B");
+});

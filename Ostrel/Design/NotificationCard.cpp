@@ -1,4 +1,5 @@
 #include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Design/PopupWindow.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -325,7 +326,9 @@ void NotificationCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius(), cornerRadius());
+    // Square in an opaque popup: its corners would show what no compositor blends in.
+    const qreal radius = PopupWindow::inOpaqueForm(this) ? 0 : cornerRadius();
+    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     const Appearance a = Environment::appearance(this);
     painter.fillPath(plate, SystemColors::color(SystemColor::windowBackground, a));
     painter.setPen(QPen(compositeOver(SystemColors::color(SystemColor::separator, a), SystemColors::color(SystemColor::windowBackground, a)), 1));

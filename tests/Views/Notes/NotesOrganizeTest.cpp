@@ -3,6 +3,7 @@
 
 #include "NotesPageBed.h"
 
+#include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
@@ -383,6 +384,43 @@ TEST(NoteRows, TheCardShowsMarksPreviewAndDateByTheRules)
     place.smart = SmartScope::all;
     place.scope.kind = NoteScope::Kind::deleted;
     EXPECT_FALSE(NoteListRules::showsPinIndicator(place));
+}
+
+// Cards of one height whatever their titles and previews, as wide as the list (never scrolled
+// sideways), with no gaps between them.
+TEST(NoteRows, CardsShareOneHeightAndFitTheListWhateverTheirText)
+{
+    CategoryBed bed;
+    NoteOut longTitle = NotesFakeService::note("a", QStringLiteral("A title long enough to wrap over more than three lines of this narrow "
+                                                                    "column, and then some more words so that it must be cut"), 10);
+    NoteOut longPreview = NotesFakeService::note("b", QStringLiteral("B"), 11);
+    longPreview.snippet = QStringLiteral("Averyveryverylongwordwithoutanyspacewhichaplainlistwouldscrollsidewaystoshowwhole and more text ").repeated(4);
+    bed.service.add(longTitle);
+    bed.service.add(longPreview);
+    bed.service.add(NotesFakeService::note("c", QStringLiteral("C"), 12));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(300, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QListWidget *rows = list.list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->count() == 3; }));
+    QTest::qWait(20);
+    const int height = ListCardDelegate::cardRowHeight(false);
+    for (int i = 0; i < rows->count(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect rect = rows->visualItemRect(rows->item(i));
+        EXPECT_EQ(rect.height(), height);
+        EXPECT_LE(rect.right(), rows->viewport()->width() - 1);
+        if (i > 0) {
+            EXPECT_EQ(rect.top(), rows->visualItemRect(rows->item(i - 1)).bottom() + 1) << "a gap between rows";
+        }
+    }
+    EXPECT_EQ(rows->horizontalScrollBar()->maximum(), 0);
+    // The dense form (no preview) keeps one height too, a smaller one.
+    model.setShowPreview(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->visualItemRect(list.rowItem(QStringLiteral("a"))).height() == ListCardDelegate::cardRowHeight(true); }));
+    EXPECT_LT(ListCardDelegate::cardRowHeight(true), height);
 }
 
 TEST(NotesSidebarCounts, CountTheActiveNotesWhateverThePlaceShows)

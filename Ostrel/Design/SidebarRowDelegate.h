@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtWidgets/QStyledItemDelegate>
+
+namespace ostrel {
+
+// Draws a navigation sidebar's row in the organizer look: the symbol (navigation weight), the
+// title (medium, semibold when selected, label colour at 85 % otherwise) and a muted count at the
+// trailing end, inside the row pill; section headings as small muted labels. Rows fill the
+// list's width and never scroll sideways.
+class SidebarRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum Role {
+        symbolRole = Qt::UserRole + 80,   // symbol name; without one the item's icon, if any
+        symbolColorRole,                  // QColor; none: the neutral tone
+        titleRole,                        // without one the item's text
+        countRole,                        // QString shown at the trailing end
+        headingRole,                      // bool: a section heading
+        systemTintRole,                   // int SystemColor: resolved per appearance, 32 % toward black
+                                          // where not dark (the Today yellow)
+    };
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    static QRectF titleRect(const QRectF &row, bool hasSymbol, double countWidth);
+};
+
+} // namespace ostrel

@@ -280,6 +280,32 @@ TEST(RecordNudge, IsOpaqueAndSquareWhereNothingCompositesAndTranslucentWhereSome
     DesktopCompositor::overrideForTesting(std::nullopt);
 }
 
+// A card that stays up through an appearance switch takes the new appearance's text colours.
+TEST(NotificationCardLook, TextsFollowAnAppearanceSwitch)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    monitor.setOverride(Appearance::light());
+    NotificationCardContent notice;
+    notice.headline = QStringLiteral("Meeting starting");
+    notice.context = QStringLiteral("Weekly sync");
+    notice.primaryLabel = QStringLiteral("Take notes");
+    NotificationCard card(notice, NotificationCardPresentation::inApp);
+    card.show();
+    auto *headline = card.findChild<QLabel *>(QStringLiteral("notification.headline"));
+    auto *context = card.findChild<QLabel *>(QStringLiteral("notification.context"));
+    ASSERT_TRUE(headline && context);
+    const QColor lightHeadline = headline->palette().color(QPalette::WindowText);
+    const QColor lightContext = context->palette().color(QPalette::WindowText);
+    monitor.setOverride(Appearance::darkAppearance());
+    QCoreApplication::processEvents();
+    const QColor darkHeadline = headline->palette().color(QPalette::WindowText);
+    EXPECT_GT(darkHeadline.lightnessF(), 0.7) << "the headline keeps its light appearance's dark ink";
+    EXPECT_LT(lightHeadline.lightnessF(), 0.3);
+    EXPECT_NE(context->palette().color(QPalette::WindowText), lightContext);
+    EXPECT_NE(context->palette().color(QPalette::WindowText), darkHeadline) << "the context line reads like the headline";
+    monitor.setOverride(std::nullopt);
+}
+
 TEST(RecordNudge, OnePanelTopRightThatRunsTheChosenAction)
 {
     RecordNudge nudge;

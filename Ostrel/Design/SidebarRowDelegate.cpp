@@ -1,5 +1,6 @@
 #include "Ostrel/Design/SidebarRowDelegate.h"
 
+#include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -39,6 +40,26 @@ QFont countFont() { return Typography::font(12); }
 QFont headingFont() { return Typography::font(11, QFont::DemiBold); }
 
 } // namespace
+
+QColor SidebarRowDelegate::tint(Tint tint, const Appearance &a)
+{
+    // Blended toward black in light appearances, so the colour reads on a light sidebar.
+    const auto darkened = [&a](QColor c, float amount) {
+        return a.dark ? c : QColor::fromRgbF(c.redF() * (1 - amount), c.greenF() * (1 - amount), c.blueF() * (1 - amount), c.alphaF());
+    };
+    switch (tint) {
+    case Tint::allNotesBlue: return darkened(SystemColors::color(SystemColor::blue, a), 0.10f);
+    case Tint::todayYellow: return darkened(SystemColors::color(SystemColor::yellow, a), 0.32f);
+    case Tint::noteIndicator: return ColorTokens::noteIndicatorColor().resolve(a);
+    case Tint::faint: {
+        QColor c = SystemColors::color(SystemColor::label, a);
+        c.setAlphaF(c.alphaF() * (a.increasedContrast ? 0.85f : 0.65f));
+        return c;
+    }
+    case Tint::neutral: break;
+    }
+    return SystemAppearance::secondaryLabel().resolve(a);
+}
 
 QRectF SidebarRowDelegate::titleRect(const QRectF &row, bool hasSymbol, double countWidth)
 {
@@ -113,13 +134,10 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (hasSymbol) {
         const QRectF box(text.left() - kSpacing - kSymbolSide, text.center().y() - kSymbolSide / 2, kSymbolSide, kSymbolSide);
         if (!symbol.isEmpty()) {
-            const QVariant tint = index.data(symbolColorRole);
-            QColor colour = tint.canConvert<QColor>() && tint.value<QColor>().isValid() ? tint.value<QColor>() : muted;
-            if (const QVariant system = index.data(systemTintRole); system.isValid()) {
-                colour = SystemColors::color(SystemColor(system.toInt()), a);
-                if (!a.dark)
-                    colour = QColor::fromRgbF(colour.redF() * 0.68f, colour.greenF() * 0.68f, colour.blueF() * 0.68f);
-            }
+            const QVariant given = index.data(symbolColorRole);
+            QColor colour = given.canConvert<QColor>() && given.value<QColor>().isValid() ? given.value<QColor>() : muted;
+            if (const QVariant named = index.data(tintRole); named.isValid() && Tint(named.toInt()) != Tint::neutral)
+                colour = compositeOver(tint(Tint(named.toInt()), a), background);
             p.drawPixmap(box, Icons::pixmap(symbol, int(kSymbolSide), colour, true, p.device()->devicePixelRatioF()), QRectF());
         } else {
             icon.paint(&p, box.toAlignedRect());
@@ -128,7 +146,7 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QColor titleColour = label;
     if (!selected)
         titleColour.setAlphaF(titleColour.alphaF() * 0.85);
-    const bool enabled = index.flags() & Qt::ItemIsEnabled && index.flags() & Qt::ItemIsSelectable;
+    const bool enabled = (index.flags() & Qt::ItemIsEnabled) && (index.flags() & Qt::ItemIsSelectable);
     p.setFont(titleFont(selected));
     p.setPen(enabled ? compositeOver(titleColour, background) : muted);
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(titleFont(selected)).elidedText(title, Qt::ElideRight, text.width()));

@@ -4,6 +4,8 @@
 
 namespace ostrel {
 
+struct Appearance;
+
 // Draws a navigation sidebar's row in the organizer look: the symbol (navigation weight), the
 // title (medium, semibold when selected, label colour at 85 % otherwise) and a muted count at the
 // trailing end, inside the row pill; section headings as small muted labels. Rows fill the
@@ -17,9 +19,11 @@ public:
         titleRole,                        // without one the item's text
         countRole,                        // QString shown at the trailing end
         headingRole,                      // bool: a section heading
-        systemTintRole,                   // int SystemColor: resolved per appearance, 32 % toward black
-                                          // where not dark (the Today yellow)
+        tintRole,                         // int Tint: a symbol colour resolved per appearance
     };
+    // The sidebars' symbol colours that depend on the appearance.
+    enum class Tint { neutral, allNotesBlue, todayYellow, noteIndicator, faint };
+    static QColor tint(Tint tint, const Appearance &appearance);
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

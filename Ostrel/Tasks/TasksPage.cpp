@@ -38,7 +38,6 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QUndoStack>
 #include "Ostrel/Design/SidebarRowDelegate.h"
-#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 
 #include <QtWidgets/QAbstractItemDelegate>
@@ -1095,7 +1094,7 @@ void TasksPage::renderSidebar()
         if (row.iconColor)
             item->setData(SidebarRowDelegate::symbolColorRole, *row.iconColor);
         if (row.kind == TasksSidebarRow::Kind::today)
-            item->setData(SidebarRowDelegate::systemTintRole, int(SystemColor::yellow));
+            item->setData(SidebarRowDelegate::tintRole, int(SidebarRowDelegate::Tint::todayYellow));
         if (row.count) {
             item->setText(row.title + QStringLiteral("    ") + QString::number(*row.count));
             item->setData(SidebarRowDelegate::countRole, QString::number(*row.count));

@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Tasks/TaskListColor.h"
+#include "Ostrel/Design/Icons.h"
 
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
@@ -119,7 +120,8 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             row.editable = !list.systemKey;
             row.objectName = QStringLiteral("tasks.sidebar.list.%1").arg(list.id);
             row.dropTarget = model.dropListID() == list.id;
-            row.icon = list.icon.isEmpty() ? QStringLiteral("list.bullet") : list.icon;
+            // A list's own symbol where the program has it, else the plain list mark.
+            row.icon = Icons::has(list.icon) ? list.icon : QStringLiteral("list.bullet");
             if (list.color)
                 if (const auto colour = TaskListColors::fromRaw(*list.color))
                     row.iconColor = QColor::fromRgb(QRgb(TaskListColors::rgb(*colour)));

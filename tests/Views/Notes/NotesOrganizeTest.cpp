@@ -659,7 +659,8 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
         bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i), QStringLiteral("Note %1").arg(i), 100 + i));
     NotesPageModel &model = bed.makeWith({});
     NotesListColumn list(model);
-    list.resize(320, 420);
+    // Tall enough for several cards, so that two pages down lie past the end of a shorter list.
+    list.resize(320, 900);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     ASSERT_EQ(list.rowIDs().size(), 80);

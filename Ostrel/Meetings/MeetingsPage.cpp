@@ -304,6 +304,11 @@ QWidget *MeetingsPage::makeSidebar()
     m_collections->setItemDelegate(new SidebarRowDelegate(m_collections));
     m_collections->setFrameShape(QFrame::NoFrame);
     m_collections->setMouseTracking(true);
+    // On the sidebar's own surface, not in a field of its own.
+    QPalette clear = m_collections->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_collections->setPalette(clear);
+    m_collections->viewport()->setAutoFillBackground(false);
     connect(m_collections, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const QString key = item->data(kCollectionRole).toString();
         if (key.isEmpty())

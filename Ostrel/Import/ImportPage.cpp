@@ -1,4 +1,5 @@
 #include "Ostrel/Import/ImportPage.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -363,7 +364,7 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
             m_model->cancelWork();
     });
     m_message = wrapped(this, QStringLiteral("import.message"));
-    m_message->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    followTextColor(m_message, SystemColor::red);
     add(m_message);
 
     // Review and run.

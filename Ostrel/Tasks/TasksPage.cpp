@@ -1,4 +1,5 @@
 #include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
@@ -532,7 +533,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_error = new QLabel(column);
     m_error->setObjectName(QStringLiteral("tasks.error"));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    followTextColor(m_error, SystemColor::red);
     v->addWidget(m_error);
     m_reschedule = new QPushButton(column);
     m_reschedule->setObjectName(QStringLiteral("tasks.overdue.reschedule"));

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/Coro.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <gtest/gtest.h>
 
@@ -99,6 +101,27 @@ TEST(TaskRowLook, CheckBoxesReadAndSecondLinesAreMutedInEveryAppearance)
         // The high priority's flag, at the title's trailing end.
         const QRect flag(title.right() + 1, title.top(), 24, title.height());
         EXPECT_GE(contrast(strongest(shot, flag, background), background), 2.0) << "no priority flag";
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+// The error line under the list takes each appearance's red, also after a switch while shown.
+TEST(TaskRowLook, TheErrorLineFollowsAnAppearanceSwitch)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    monitor.setOverride(Appearance::light());
+    TasksPage page(service.workspace(), &defaults);
+    page.show();
+    auto *error = page.findChild<QLabel *>(QStringLiteral("tasks.error"));
+    ASSERT_TRUE(error);
+    for (const Appearance &appearance : {Appearance::darkAppearance(), Appearance::light()}) {
+        monitor.setOverride(appearance);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(error->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::red, appearance)) << appearance.name().toStdString();
     }
     monitor.setOverride(std::nullopt);
 }

@@ -1,6 +1,7 @@
 #include "Ostrel/App/RecordNudge.h"
 
 #include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Design/PopupWindow.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -101,16 +102,21 @@ void RecordNudge::show(const NotificationCardContent &notice, std::function<void
     m_secondary = std::move(secondary);
     m_notice = notice;
     if (!m_panel) {
-        m_panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                           | Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint);
+        m_panel = new PopupWindow(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                                  | Qt::BypassWindowManagerHint);
         m_panel->setObjectName(QStringLiteral("recordNudge"));
         m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
-        m_panel->setAttribute(Qt::WA_TranslucentBackground);
         m_panel->setFocusPolicy(Qt::NoFocus);
         new QVBoxLayout(m_panel);
-        // Room for the card's shadow, which falls a little downwards.
-        m_panel->layout()->setContentsMargins(8, 5, 8, 11);
     }
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen && !QGuiApplication::screens().isEmpty())
+        screen = QGuiApplication::screens().constFirst();
+    // Room for the card's shadow, which falls a little downwards; none where nothing blends it.
+    if (m_panel->prepareForm(screen))
+        m_panel->layout()->setContentsMargins(8, 5, 8, 11);
+    else
+        m_panel->layout()->setContentsMargins(0, 0, 0, 0);
     if (countdown)
         m_clock.start(*countdown, false);
     else
@@ -118,9 +124,6 @@ void RecordNudge::show(const NotificationCardContent &notice, std::function<void
     buildCard();
     m_panel->adjustSize();
     const QSize size = m_panel->sizeHint();
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen && !QGuiApplication::screens().isEmpty())
-        screen = QGuiApplication::screens().constFirst();
     if (screen) {
         const QRect visible = screen->availableGeometry();
         m_panel->setGeometry(visible.right() + 1 - size.width() - kScreenInset, visible.top() + kScreenInset, size.width(),
@@ -166,11 +169,13 @@ void RecordNudge::buildCard()
     }
     // The program's icon from the desktop's theme, where it is installed; else the card's symbol.
     auto *card = new NotificationCard(*m_notice, NotificationCardPresentation::screenLevel, QIcon::fromTheme(QStringLiteral("ostrel")));
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setColor(QColor(0, 0, 0, 31));
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 3);
-    card->setGraphicsEffect(shadow);
+    if (m_panel->translucentForm()) {
+        auto *shadow = new QGraphicsDropShadowEffect(card);
+        shadow->setColor(QColor(0, 0, 0, 31));
+        shadow->setBlurRadius(16);
+        shadow->setOffset(0, 3);
+        card->setGraphicsEffect(shadow);
+    }
     // Pointing at the card holds the countdown.
     connect(card, &NotificationCard::hovered, this, &RecordNudge::hold);
     connect(card, &NotificationCard::closeRequested, this, &RecordNudge::dismiss);

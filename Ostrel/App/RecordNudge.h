@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ostrel/Design/NotificationCardContent.h"
+#include "Ostrel/Design/PopupWindow.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
@@ -67,7 +68,7 @@ public:
 private:
     void buildCard();
 
-    QPointer<QWidget> m_panel;
+    QPointer<PopupWindow> m_panel;
     RecordNudgeClock m_clock;
     std::optional<NotificationCardContent> m_notice;
     std::function<void()> m_primary;

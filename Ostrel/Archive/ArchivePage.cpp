@@ -1,4 +1,5 @@
 #include "Ostrel/Archive/ArchivePage.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/QuietControls.h"
 
 #include "Ostrel/Design/Icons.h"
@@ -313,7 +314,7 @@ void ArchivePage::renderDetail()
     if (const auto &error = m_model->restoreError()) {
         auto *message = new QLabel(FriendlyError::messageFromText(*error));
         message->setObjectName(QStringLiteral("ostrel.archive.restoreError"));
-        message->setStyleSheet(QStringLiteral("color: #d70015;"));
+        followTextColor(message, SystemColor::red);
         message->setWordWrap(true);
         m_document->addWidget(message);
     }

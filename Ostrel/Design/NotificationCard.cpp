@@ -1,4 +1,5 @@
 #include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Design/PopupWindow.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -111,11 +112,6 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     const Appearance a = Environment::appearance(this);
-    const QColor background = SystemColors::color(SystemColor::windowBackground, a);
-    const QColor label = compositeOver(SystemColors::color(SystemColor::label, a), background);
-    QColor muted = SystemColors::color(SystemColor::label, a);
-    muted.setAlphaF(muted.alphaF() * 0.84f);
-    muted = compositeOver(muted, background);
 
     QLabel *symbol = nullptr;
     const QIcon picture = icon.isNull() ? QGuiApplication::windowIcon() : icon;
@@ -137,7 +133,6 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
     auto *headline = new QLabel(content.headline, this);
     headline->setObjectName(QStringLiteral("notification.headline"));
     headline->setFont(Typography::font(13, QFont::Medium));
-    headline->setStyleSheet(QStringLiteral("color: %1;").arg(label.name()));
     auto *close = new RowActionButton(QStringLiteral("xmark"), Strings::TextLookup::localizedText("Dismiss notification"), this);
     close->setObjectName(QStringLiteral("notification.dismiss"));
     connect(close, &QAbstractButton::clicked, this, &NotificationCard::closeRequested);
@@ -206,9 +201,6 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
             texts->addWidget(cardLine(Strings::TextLookup::localizedText("Repeats until done"), QStringLiteral("notification.repeats"), this));
         if (lines.detail)
             texts->addWidget(cardLine(*content.detail, QStringLiteral("notification.detail"), this));
-        for (QLabel *l : findChildren<QLabel *>())
-            if (l != headline && l != symbol)
-                l->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
         top->addLayout(texts, 1);
         top->addWidget(close, 0, Qt::AlignTop);
         column->addLayout(top);
@@ -224,6 +216,27 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
     m_progress = new CardProgressBar(this);
     m_progress->hide();
     column->addWidget(m_progress);
+
+    // The texts' colours by palette, set again at an appearance switch (a style sheet would keep
+    // the first appearance's).
+    const auto recolour = [this, headline, symbol] {
+        const Appearance now = Environment::appearance(this);
+        const QColor background = SystemColors::color(SystemColor::windowBackground, now);
+        const QColor label = compositeOver(SystemColors::color(SystemColor::label, now), background);
+        QColor muted = SystemColors::color(SystemColor::label, now);
+        muted.setAlphaF(muted.alphaF() * 0.84f);
+        muted = compositeOver(muted, background);
+        for (QLabel *l : findChildren<QLabel *>()) {
+            if (l == symbol)
+                continue;
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, l == headline ? label : muted);
+            l->setPalette(p);
+        }
+        update();
+    };
+    recolour();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, recolour);
 }
 
 void NotificationCard::setCountdown(std::optional<int> remaining, std::optional<double> progress)
@@ -325,7 +338,9 @@ void NotificationCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius(), cornerRadius());
+    // Square in an opaque popup: its corners would show what no compositor blends in.
+    const qreal radius = PopupWindow::inOpaqueForm(this) ? 0 : cornerRadius();
+    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     const Appearance a = Environment::appearance(this);
     painter.fillPath(plate, SystemColors::color(SystemColor::windowBackground, a));
     painter.setPen(QPen(compositeOver(SystemColors::color(SystemColor::separator, a), SystemColors::color(SystemColor::windowBackground, a)), 1));

@@ -109,8 +109,7 @@ EditorFloatingMenu::EditorFloatingMenu(EditorWebView *owner, EditorFloatingMenu 
     : QObject(owner), m_owner(owner), m_parentMenu(parentMenu)
 {
     // A panel that never takes the focus while the user only points at it.
-    m_panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
-    m_panel->setAttribute(Qt::WA_TranslucentBackground);
+    m_panel = new PopupWindow(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
     m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
     auto *layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -237,6 +236,9 @@ void EditorFloatingMenu::reposition()
         return;
     }
     const QRect area = screenArea();
+    const bool wasTranslucent = m_panel->translucentForm();
+    if (m_panel->prepareForm(m_owner->window()->screen()) != wasTranslucent)
+        render();
     const QRect anchor(m_owner->mapToGlobal(anchorInOwner.topLeft()), anchorInOwner.size());
     QRect frame;
     if (s.id == QLatin1String("sel-toolbar")) {
@@ -248,25 +250,27 @@ void EditorFloatingMenu::reposition()
             m_panel->hide();
             return;
         }
-        frame = toolbar->adjusted(-kToolbarMargin, -kToolbarMargin, kToolbarMargin, kToolbarMargin);
+        frame = toolbar->adjusted(-toolbarMargin(), -toolbarMargin(), toolbarMargin(), toolbarMargin());
     } else {
-        const int w = std::min(static_cast<int>(s.rect.width) + 2 * kMenuMargin, area.width() - 16);
-        const int h = std::min(static_cast<int>(s.rect.height) + 2 * kMenuMargin, area.height() - 16);
+        const int w = std::min(static_cast<int>(s.rect.width) + 2 * menuMargin(), area.width() - 16);
+        const int h = std::min(static_cast<int>(s.rect.height) + 2 * menuMargin(), area.height() - 16);
         int x = 0;
         int y = 0;
         if (s.id == QLatin1String("highlight-menu") && m_parentMenu) {
             const QRect parent = m_parentMenu->m_panel->geometry();
-            x = parent.left() + kToolbarMargin + static_cast<int>(s.toolbarOffset.value_or(0)) - kMenuMargin;
-            y = parent.bottom() + 1 - 12;
+            // 8 pixels between the toolbar and the menu, whichever margins the two windows have.
+            const int parentMargin = m_parentMenu->toolbarMargin();
+            x = parent.left() + parentMargin + static_cast<int>(s.toolbarOffset.value_or(0)) - menuMargin();
+            y = parent.bottom() + 1 - parentMargin + 8 - menuMargin();
             if (y + h > area.bottom() + 1 - 8)
-                y = parent.top() - h + 12;
+                y = parent.top() + parentMargin - 8 - h + menuMargin();
         } else {
             const QPoint p = m_owner->mapToGlobal(QPoint(static_cast<int>(s.rect.x), static_cast<int>(s.rect.y)));
-            x = p.x() - kMenuMargin;
-            y = p.y() - kMenuMargin;
+            x = p.x() - menuMargin();
+            y = p.y() - menuMargin();
             // Below the bottom of the screen: above the anchor instead.
             if (y + h > area.bottom() + 1 - 8)
-                y = anchor.top() - 6 - h + kMenuMargin;
+                y = anchor.top() - 6 - h + menuMargin();
         }
         x = std::min(area.right() + 1 - w - 8, std::max(x, area.left() + 8));
         y = std::min(area.bottom() + 1 - h - 8, std::max(y, area.top() + 8));
@@ -287,7 +291,8 @@ void EditorFloatingMenu::render()
         return;
     const State &s = *m_state;
     QJsonObject state{{"id", s.id}, {"gen", s.gen}, {"html", s.html}, {"css", s.css}, {"variables", s.variables},
-                      {"scrollTop", s.scrollTop}, {"scrollRevision", s.scrollRevision}, {"tooltipBelow", m_panel->geometry().top() < screenArea().top()}};
+                      {"scrollTop", s.scrollTop}, {"scrollRevision", s.scrollRevision}, {"tooltipBelow", m_panel->geometry().top() < screenArea().top()},
+                      {"opaque", !m_panel->translucentForm()}};
     if (s.label)
         state.insert("label", *s.label);
     m_page->runJavaScript(QStringLiteral("window.renderMenu(") + EditorScript::json(state, QStringLiteral("{}")) + QLatin1Char(')'));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Ostrel/Design/PopupWindow.h"
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
@@ -64,8 +66,11 @@ public:
     // must stay in; none when it fits neither above nor below.
     static std::optional<QRect> toolbarFrame(const QRect &anchor, const QSize &size, const QRect &visible);
 
+    // Room around the menu and the toolbar for their shadows; none in the opaque form.
     static constexpr int kMenuMargin = 16;
     static constexpr int kToolbarMargin = 4;
+    int menuMargin() const { return m_panel->translucentForm() ? kMenuMargin : 0; }
+    int toolbarMargin() const { return m_panel->translucentForm() ? kToolbarMargin : 0; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,7 +84,7 @@ private:
     QPointer<EditorWebView> m_owner;
     QPointer<EditorFloatingMenu> m_parentMenu;
     EditorFloatingMenu *m_companion = nullptr;
-    QWidget *m_panel = nullptr;
+    PopupWindow *m_panel = nullptr;
     QWebEngineView *m_view = nullptr;
     QWebEnginePage *m_page = nullptr;
     std::optional<State> m_state;

@@ -15,6 +15,11 @@ html, body { margin: 0 !important; padding: 0 !important; background: transparen
 #sel-toolbar { position: absolute !important; left: 4px !important; top: 4px !important; display: flex !important; visibility: visible !important;
   width: calc(100vw - 8px) !important; min-width: 0 !important; max-height: calc(100vh - 8px) !important; max-width: calc(100vw - 8px) !important;
   overflow: visible !important; box-sizing: border-box; }
+html.opaque body { background: var(--floating-surface, var(--surface)) !important; }
+html.opaque .popup-menu { left: 0 !important; top: 0 !important; max-height: 100vh !important; max-width: 100vw !important;
+  border-radius: 0 !important; box-shadow: none !important; }
+html.opaque #sel-toolbar { left: 0 !important; top: 0 !important; width: 100vw !important; max-height: 100vh !important;
+  max-width: 100vw !important; border-radius: 0 !important; box-shadow: none !important; }
 #action-tooltip { visibility: hidden !important; position: absolute; pointer-events: none; z-index: 1; max-width: calc(100vw - 8px); box-sizing: border-box;
   padding: 3px 7px; border: 1px solid var(--divider); border-radius: 5px; background: var(--floating-surface, var(--surface)); color: var(--text);
   font: 11px/16px system-ui, sans-serif; white-space: nowrap; }
@@ -80,6 +85,7 @@ html, body { margin: 0 !important; padding: 0 !important; background: transparen
   window.renderMenu = function (s) {
     var reset = !menu || menu.id !== s.id || generation !== s.gen;
     generation = s.gen; tooltipBelow = !!s.tooltipBelow;
+    document.documentElement.classList.toggle("opaque", !!s.opaque);
     var shared = document.getElementById("shared");
     if (shared.textContent !== s.css) shared.textContent = s.css;
     if (document.documentElement.style.cssText !== s.variables) document.documentElement.style.cssText = s.variables;

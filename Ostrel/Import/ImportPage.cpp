@@ -1,4 +1,5 @@
 #include "Ostrel/Import/ImportPage.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -35,6 +36,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QApplication>
 #include <QtCore/QTimer>
@@ -46,6 +48,16 @@ namespace ostrel {
 using Strings::TextLookup;
 
 namespace {
+
+// History rows with room above and below their text, like the settings rows around them.
+class PaddedRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 12);
+    }
+};
 
 bool replacesByScope(std::optional<GuidedImportSource> source)
 {
@@ -352,7 +364,7 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
             m_model->cancelWork();
     });
     m_message = wrapped(this, QStringLiteral("import.message"));
-    m_message->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    followTextColor(m_message, SystemColor::red);
     add(m_message);
 
     // Review and run.
@@ -611,6 +623,15 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_history->setColumnCount(2);
     m_history->setMinimumHeight(200);
     m_history->setExpandsOnDoubleClick(false);
+    // Rows on the settings card itself: no frame or white field of its own, room around each row.
+    m_history->setFrameShape(QFrame::NoFrame);
+    QPalette clear = m_history->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_history->setPalette(clear);
+    m_history->viewport()->setAutoFillBackground(false);
+    m_history->setItemDelegate(new PaddedRowDelegate(m_history));
+    m_history->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_history->setMouseTracking(true);
     historyContent->layout()->addWidget(m_history);
     history->add(historyGroup);
     add(history);

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingTasksCard.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurfaces.h"
@@ -435,7 +436,7 @@ QWidget *MeetingTasksCard::makeRow(const VisibleRow &visible, const Group &group
         meta->setObjectName(QStringLiteral("meetings.detail.task.meta"));
         meta->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::metadata), QFont::Normal));
         if (shown.overdue)
-            meta->setStyleSheet(QStringLiteral("color: #c0392b;"));
+            followTextColor(meta, SystemColor::red);
         texts->addWidget(meta);
     }
     line->addLayout(texts, 1);

@@ -1,6 +1,8 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
 #include "Ostrel/Meetings/MeetingTasksCard.h"
+#include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -349,6 +351,15 @@ QWidget *MeetingsPage::makeSidebar()
     m_collections->setTextElideMode(Qt::ElideRight);
     m_collections->setIconSize(QSize(15, 15));
     m_collections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Sidebar rows with their symbols in the row pill; no frame around the list.
+    m_collections->setItemDelegate(new SidebarRowDelegate(m_collections));
+    m_collections->setFrameShape(QFrame::NoFrame);
+    m_collections->setMouseTracking(true);
+    // On the sidebar's own surface, not in a field of its own.
+    QPalette clear = m_collections->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_collections->setPalette(clear);
+    m_collections->viewport()->setAutoFillBackground(false);
     connect(m_collections, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const QString key = item->data(kCollectionRole).toString();
         if (key.isEmpty())
@@ -408,7 +419,13 @@ QWidget *MeetingsPage::makeListColumn()
     m_list = new QListWidget(column);
     m_list->setObjectName(QStringLiteral("meetings.list"));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->setWordWrap(true);
+    // The rows draw themselves as cards, as wide as the list: no frame or sideways scrolling.
+    m_list->setItemDelegate(new ListCardDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setMouseTracking(true);
     connect(m_list, &QListWidget::itemClicked, this, &MeetingsPage::rowActivated);
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
         if (!m_rendering && item)
@@ -957,22 +974,27 @@ void MeetingsPage::renderList()
             continue;
         const MeetingOut &meeting = input.meetings[row.index];
         if (row.dayStart && result.dayGrouped) {
-            auto *header = new QListWidgetItem(dayTitle(meeting.startedAt, input.now, m_calendar), m_list);
+            const QString day = dayTitle(meeting.startedAt, input.now, m_calendar);
+            auto *header = new QListWidgetItem(day, m_list);
             header->setFlags(Qt::NoItemFlags);
-            QFont font = header->font();
-            font.setBold(true);
-            header->setFont(font);
+            header->setData(ListCardDelegate::headingRole, day);
         }
         const MeetingRowDetails details = MeetingRowDetails::of(meeting, input.now, m_calendar);
         const QString title = meeting.title.trimmed().isEmpty() ? pageText("Untitled meeting") : meeting.title;
         QString line = title + QLatin1Char('\n') + detailsLine(details);
+        QStringList preview;
         if (meeting.matchSnippet && !meeting.matchSnippet->isEmpty())
-            line += QLatin1Char('\n') + *meeting.matchSnippet;
+            preview << *meeting.matchSnippet;
         if (const auto step = meetingProcessingLabel(meeting.status, meeting.stages))
-            line += QLatin1Char('\n') + *step;
+            preview << *step;
         else if (MeetingsSection::inProgress(meeting))
-            line += QLatin1Char('\n') + pageText("Processing…");
+            preview << pageText("Processing…");
+        for (const QString &part : preview)
+            line += QLatin1Char('\n') + part;
         auto *item = new QListWidgetItem(line, m_list);
+        item->setData(ListCardDelegate::titleRole, title);
+        item->setData(ListCardDelegate::previewRole, preview.join(QStringLiteral(" \u00B7 ")));
+        item->setData(ListCardDelegate::footerRole, detailsLine(details));
         item->setData(kRowIDRole, row.id);
         if (place.meeting && meeting.id == *place.meeting)
             selected = item;
@@ -1089,9 +1111,7 @@ void MeetingsPage::renderCollections()
         if (i == 3) {
             auto *heading = new QListWidgetItem(m_organizer ? QString() : pageText("Recurring meetings"), m_collections);
             heading->setFlags(Qt::NoItemFlags);
-            QFont font = heading->font();
-            font.setBold(true);
-            heading->setFont(font);
+            heading->setData(SidebarRowDelegate::headingRole, true);
             if (m_organizer) {
                 // The header carries the series' sort button.
                 auto *header = new OrganizerSectionHeader(pageText("Recurring meetings"));
@@ -1111,7 +1131,7 @@ void MeetingsPage::renderCollections()
         const QString symbol = keys[i] == QLatin1String("all")        ? QStringLiteral("waveform")
                                : keys[i] == QLatin1String("archived") ? QStringLiteral("archivebox")
                                                                       : QStringLiteral("calendar");
-        item->setIcon(Icons::symbolIcon(symbol));
+        item->setData(SidebarRowDelegate::symbolRole, symbol);
         if (keys[i] == current)
             m_collections->setCurrentItem(item);
     }

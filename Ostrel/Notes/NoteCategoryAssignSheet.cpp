@@ -1,4 +1,5 @@
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -215,9 +216,8 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("ostrel.notes.assignSheet.error"));
     m_error->setWordWrap(true);
-    // The red of the appearance the sheet opens in: a fixed dark red is unreadable on dark.
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(
-        SystemColors::color(SystemColor::red, AppearanceMonitor::shared().current()).name()));
+    // The appearance's red, also after a switch: a fixed dark red is unreadable on dark.
+    followTextColor(m_error, SystemColor::red);
     layout->addWidget(m_error);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);

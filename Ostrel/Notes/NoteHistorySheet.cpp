@@ -1,4 +1,5 @@
 #include "Ostrel/Notes/NoteHistorySheet.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -125,9 +126,8 @@ NoteHistorySheet::NoteHistorySheet(QString noteID, std::function<void()> onResto
     auto *footer = new QHBoxLayout;
     m_footerError = new QLabel(this);
     m_footerError->setObjectName(QStringLiteral("ostrel.history.error"));
-    // The red of the appearance the sheet opens in: a fixed dark red is unreadable on dark.
-    m_footerError->setStyleSheet(QStringLiteral("color: %1;").arg(
-        SystemColors::color(SystemColor::red, AppearanceMonitor::shared().current()).name()));
+    // The appearance's red, also after a switch: a fixed dark red is unreadable on dark.
+    followTextColor(m_footerError, SystemColor::red);
     auto *close = new QPushButton(Strings::Common::close(), this);
     m_restore = new QPushButton(Strings::Notes::restoreThisVersion(), this);
     m_restore->setObjectName(QStringLiteral("ostrel.history.restore"));

@@ -1,4 +1,5 @@
 #include "Ostrel/Notes/NotesListColumn.h"
+#include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/QuietControls.h"
 
 #include "Ostrel/Notes/NotesPageModel.h"
@@ -282,8 +283,13 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setDragEnabled(true);
     m_list->setDragDropMode(QAbstractItemView::DragOnly);
-    m_list->setWordWrap(true);
-    m_list->setSpacing(3);
+    // The rows draw themselves as cards, as wide as the list: no frame, gaps or sideways scrolling.
+    m_list->setItemDelegate(new ListCardDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setMouseTracking(true);
+    m_list->setSpacing(0);
     m_list->setUniformItemSizes(false);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_empty = new QuietStateView({}, QStringLiteral("note.text"), QuietStateView::Placement::compact, false, m_stack);
@@ -430,6 +436,7 @@ void NotesListColumn::render()
         if (!note) {
             item->setFlags(Qt::NoItemFlags);
             item->setText(heading);
+            item->setData(ListCardDelegate::headingRole, heading);
             item->setData(kNoteIDRole, QString());
             item->setData(Qt::AccessibleTextRole, heading);
             continue;
@@ -439,6 +446,15 @@ void NotesListColumn::render()
         const QString text = rowText(card, m_model.isReadable(note->id));
         if (item->text() != text)
             item->setText(text);
+        const bool readable = m_model.isReadable(note->id);
+        item->setData(ListCardDelegate::headingRole, QString());
+        item->setData(ListCardDelegate::titleRole, card.title);
+        item->setData(ListCardDelegate::previewRole, card.preview ? (readable ? *card.preview : Strings::Notes::hiddenWhileLocked()) : QString());
+        item->setData(ListCardDelegate::footerRole, (card.pinMark ? QStringLiteral("Pinned \u00B7 ") : QString()) + card.dateText);
+        item->setData(ListCardDelegate::backlinksRole, card.backlinks);
+        item->setData(ListCardDelegate::lockRole, card.lockOpen ? QVariant(*card.lockOpen) : QVariant());
+        item->setData(ListCardDelegate::attachmentRole, card.attachmentMark);
+        item->setData(ListCardDelegate::denseRole, dense);
         item->setData(kNoteIDRole, note->id);
         item->setData(Qt::AccessibleTextRole, card.title);
         item->setData(Qt::AccessibleDescriptionRole, card.accessibilityValue);

@@ -1,4 +1,5 @@
 #include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/Design/SidebarRowDelegate.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
@@ -38,38 +39,6 @@ constexpr int kTagRole = Qt::UserRole + 3;
 constexpr int kCountRole = Qt::UserRole + 4;
 
 // A place's row with its count at the trailing edge.
-class PlaceCountDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    // No row is wider than the list: a wider one widens every row, the categories' header with
-    // its sort button included, past the visible edge.
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-            size.setWidth(std::min(size.width(), view->viewport()->width()));
-        return size;
-    }
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const QVariant count = index.data(kCountRole);
-        if (!count.isValid()) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        const QString text = QString::number(count.toInt());
-        const int width = option.fontMetrics.horizontalAdvance(text) + 12;
-        QStyleOptionViewItem rest(option);
-        rest.rect.setRight(option.rect.right() - width);
-        QStyledItemDelegate::paint(painter, rest, index);
-        QStyleOptionViewItem badge(option);
-        initStyleOption(&badge, index);
-        painter->save();
-        painter->setPen(badge.palette.color(badge.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
-        painter->drawText(option.rect.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, text);
-        painter->restore();
-    }
-};
 
 // The places; a category row takes notes dragged from the list, and category rows are dragged
 // onto each other to order them (the organizer rows of the shared drag list).
@@ -119,7 +88,10 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setTextElideMode(Qt::ElideRight);
-    m_list->setItemDelegate(new PlaceCountDelegate(m_list));
+    // Rows with their symbols and counts in the row pill, never wider than the list (a wider one
+    // would push the categories' header and its sort button past the visible edge).
+    m_list->setItemDelegate(new SidebarRowDelegate(m_list));
+    m_list->setMouseTracking(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
     m_list->installEventFilter(this);
@@ -234,8 +206,11 @@ void NotesSidebar::render()
         }
     m_rendering = true;
     m_list->clear();
-    const auto add = [this](const QString &title, NoteScope::Kind kind, SmartScope smart, const QString &tag) {
+    const auto add = [this](const QString &title, NoteScope::Kind kind, SmartScope smart, const QString &tag, const QString &symbol,
+                            SidebarRowDelegate::Tint tint = SidebarRowDelegate::Tint::neutral) {
         auto *item = new QListWidgetItem(title, m_list);
+        item->setData(SidebarRowDelegate::symbolRole, symbol);
+        item->setData(SidebarRowDelegate::tintRole, int(tint));
         item->setData(kKindRole, int(kind));
         item->setData(kSmartRole, int(smart));
         item->setData(kTagRole, tag);
@@ -247,23 +222,31 @@ void NotesSidebar::render()
         return item;
     };
     const auto counts = m_model.sidebarCounts();
-    add(Strings::Categories::allNotes(), NoteScope::Kind::active, SmartScope::all, {})->setData(kCountRole, counts.all);
-    add(QStringLiteral("Pinned"), NoteScope::Kind::active, SmartScope::pinned, {})->setData(kCountRole, counts.pinned);
-    add(Strings::App::today(), NoteScope::Kind::active, SmartScope::today, {})->setData(kCountRole, counts.today);
-    add(Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {})->setData(kCountRole, counts.uncategorized);
-    add(Strings::Notes::archived(), NoteScope::Kind::archived, SmartScope::all, {});
-    add(Strings::Notes::recentlyDeleted(), NoteScope::Kind::deleted, SmartScope::all, {});
+    using Tint = SidebarRowDelegate::Tint;
+    const auto counted = [](QListWidgetItem *item, int count) {
+        item->setData(kCountRole, count);
+        item->setData(SidebarRowDelegate::countRole, QString::number(count));
+    };
+    counted(add(Strings::Categories::allNotes(), NoteScope::Kind::active, SmartScope::all, {}, QStringLiteral("note.text"), Tint::allNotesBlue),
+            counts.all);
+    counted(add(QStringLiteral("Pinned"), NoteScope::Kind::active, SmartScope::pinned, {}, QStringLiteral("pin"), Tint::noteIndicator), counts.pinned);
+    counted(add(Strings::App::today(), NoteScope::Kind::active, SmartScope::today, {}, QStringLiteral("sun.max"), Tint::todayYellow), counts.today);
+    counted(add(Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {}, QStringLiteral("doc"), Tint::faint),
+            counts.uncategorized);
+    add(Strings::Notes::archived(), NoteScope::Kind::archived, SmartScope::all, {}, QStringLiteral("archivebox"));
+    add(Strings::Notes::recentlyDeleted(), NoteScope::Kind::deleted, SmartScope::all, {}, QStringLiteral("trash"));
     const auto categories = orderedCategories();
     if (!categories.empty()) {
         auto *header = new QListWidgetItem(m_organizer ? QString() : QStringLiteral("Categories"), m_list);
         header->setFlags(Qt::NoItemFlags);
+        header->setData(SidebarRowDelegate::headingRole, true);
         if (QWidget *trailing = categoriesHeader()) {
             header->setSizeHint(trailing->sizeHint());
             m_list->setItemWidget(header, trailing);
         }
         for (const auto &c : categories)
             if (!c.deleted) {
-                QListWidgetItem *item = add(c.name, NoteScope::Kind::tag, SmartScope::all, c.id);
+                QListWidgetItem *item = add(c.name, NoteScope::Kind::tag, SmartScope::all, c.id, QStringLiteral("tag"));
                 item->setFlags(item->flags() | Qt::ItemIsEditable);
             }
     }

@@ -185,6 +185,8 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     // What links to the note, under it.
     auto *backlinks = BacklinksSection::make(m_options.center ? *m_options.center : NotificationCenter::defaultCenter(), m_editorPane);
     editorLayout->addSpacing(18);
+    // Its rows' width never widens the detail, which would narrow the list beside it.
+    backlinks->setSizePolicy(QSizePolicy::Ignored, backlinks->sizePolicy().verticalPolicy());
     editorLayout->addWidget(backlinks);
     m_selectionSummary = new NotesSelectionSummary(*m_model, m_detail);
     m_detail->addWidget(m_selectionSummary);

@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/CaptureView.h"
 
+#include "Ostrel/Design/PopupWindow.h"
 #include "Ostrel/Design/ChipRemoveButton.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -299,7 +300,8 @@ void CaptureView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Environment::appearance(this);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    const qreal radius = PopupWindow::inOpaqueForm(this) ? 0 : 14;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.fillPath(shape, SystemColors::color(SystemColor::textBackground, appearance));
     painter.setPen(QPen(SystemColors::color(SystemColor::separator, appearance), 1));
     painter.drawPath(shape);

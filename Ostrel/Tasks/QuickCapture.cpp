@@ -55,9 +55,8 @@ void QuickCapture::ensurePanel()
 {
     if (m_panel)
         return;
-    m_panel = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_panel = std::make_unique<PopupWindow>(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_panel->setObjectName(QStringLiteral("ostrel.capture.panel"));
-    m_panel->setAttribute(Qt::WA_TranslucentBackground);
     m_panel->setFixedSize(kWidth, kHeight);
     auto *layout = new QVBoxLayout(m_panel.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,6 +85,7 @@ void QuickCapture::present(unsigned long timestamp)
         }
     });
     m_model->prepareForPresentation();
+    m_panel->prepareForm(QGuiApplication::primaryScreen());
     // Re-placed at every presentation: centred, its top 22 % of the visible height down.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect visible = screen->availableGeometry();

@@ -5,6 +5,7 @@
 // window's command. It closes when it loses the keyboard, except while the due picker holds it;
 // a note being typed is kept then. One per program, owned by the composition root.
 
+#include "Ostrel/Design/PopupWindow.h"
 #include "Ostrel/Tasks/CaptureModel.h"
 
 #include <QtCore/QObject>
@@ -55,7 +56,7 @@ private:
 
     std::unique_ptr<CaptureModel> m_model;
     Hooks m_hooks;
-    std::unique_ptr<QWidget> m_panel;
+    std::unique_ptr<PopupWindow> m_panel;
     CaptureView *m_view = nullptr;
     GlobalHotKey *m_hotKey = nullptr;
     bool m_presenting = false;

@@ -4,6 +4,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -19,12 +20,31 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyleOptionToolButton>
+#include <QtWidgets/QStylePainter>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
 
 namespace {
+
+// A menu button without the style's menu arrow; a style sheet hiding it would fix the button's
+// colours at its first show.
+class MenuButtonWithoutArrow : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::MenuButtonPopup);
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
 
 // Another scope is another context for the quick-add box, which folds on a change.
 QString scopeKey(const calendar::CalendarTaskScope &scope)
@@ -61,11 +81,10 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     title->setFont(font);
     row->addWidget(title);
     row->addStretch(1);
-    const QColor tint = SystemAppearance::secondaryTextColor().resolve(Environment::appearance(this));
-    const auto button = [this, tint, row](const char *name, const QString &symbol, const QString &help) {
-        auto *b = new QToolButton(this);
+    const auto button = [this, row](const char *name, const QString &symbol, const QString &help) {
+        auto *b = name == QLatin1String("calendar.tasks.more") ? new MenuButtonWithoutArrow(this) : new QToolButton(this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(Icons::symbolIcon(symbol, tint));
+        b->setProperty("symbol", symbol);
         b->setToolTip(help);
         b->setAccessibleName(help);
         b->setAutoRaise(true);
@@ -75,12 +94,19 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     m_add = button("calendar.tasks.add", QStringLiteral("plus"), Strings::Tasks::addTask());
     m_more = button("calendar.tasks.more", QStringLiteral("ellipsis"), Strings::App::morePlanningActions());
     m_more->setPopupMode(QToolButton::InstantPopup);
-    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto *menu = new QMenu(m_more);
     QAction *summary = menu->addAction(Icons::symbolIcon(QStringLiteral("text.alignleft")), Strings::App::daySummary());
     summary->setObjectName(QStringLiteral("Day summary"));
     m_more->setMenu(menu);
     m_close = button("calendar.drawer.close", QStringLiteral("xmark"), Strings::Common::close());
+    // The symbols' tint follows the appearance.
+    const auto tintButtons = [this] {
+        const QColor tint = SystemAppearance::secondaryTextColor().resolve(Environment::appearance(this));
+        for (QToolButton *b : {m_add, m_more, m_close})
+            b->setIcon(Icons::symbolIcon(b->property("symbol").toString(), tint));
+    };
+    tintButtons();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, tintButtons);
     column->addLayout(row);
 
     // The capture row: the quick-add box, then the chosen time with its checkbox.

@@ -1,4 +1,5 @@
 #include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
@@ -40,6 +41,9 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QUndoStack>
+#include "Ostrel/Design/SidebarRowDelegate.h"
+#include "Ostrel/Tasks/TaskRowDelegate.h"
+
 #include <QtWidgets/QAbstractItemDelegate>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -65,10 +69,10 @@ enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole,
 // Edits a row's title alone (the row shows indent and details around it) and hands the typed
 // title to the page instead of writing it into the item.
 // Return commits and asks for a new row below; Escape leaves the title as it was.
-class RowTitleDelegate : public QStyledItemDelegate {
+class RowTitleDelegate : public TaskRowDelegate {
 public:
     RowTitleDelegate(std::function<void(QString, QString, bool)> commit, std::function<void(QString)> revert, QObject *parent)
-        : QStyledItemDelegate(parent), m_commit(std::move(commit)), m_revert(std::move(revert))
+        : TaskRowDelegate(parent), m_commit(std::move(commit)), m_revert(std::move(revert))
     {
         connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
             if (hint == QAbstractItemDelegate::RevertModelCache && !m_editing.isEmpty())
@@ -407,7 +411,12 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
                                               m_organizer->moveDropped(moved, after, list, key, m_undo, id, items);
                                           }};
     };
-    sidebar->fitRowsToWidth();
+    // Rows with their symbols and padding, no wider than the list: a long name ends in an
+    // ellipsis instead of pushing the section headers' buttons out of sight.
+    sidebar->setItemDelegate(new SidebarRowDelegate(sidebar));
+    sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sidebar->setFrameShape(QFrame::NoFrame);
+    sidebar->setMouseTracking(true);
     m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
     m_sidebar->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_sidebar->setMinimumWidth(188);
@@ -514,7 +523,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_error = new QLabel(column);
     m_error->setObjectName(QStringLiteral("tasks.error"));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    followTextColor(m_error, SystemColor::red);
     v->addWidget(m_error);
     m_reschedule = new QPushButton(column);
     m_reschedule->setObjectName(QStringLiteral("tasks.overdue.reschedule"));
@@ -547,6 +556,12 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
     m_rows->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
+    // The rows are drawn as wide as the list, with their hover.
+    m_rows->setFrameShape(QFrame::NoFrame);
+    m_rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rows->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_rows->setResizeMode(QListView::Adjust);
+    m_rows->setMouseTracking(true);
     auto *titleDelegate = new RowTitleDelegate(
         [this](const QString &taskID, const QString &title, bool addSibling) {
             m_model->setEditingRowTaskID(std::nullopt);
@@ -1130,8 +1145,17 @@ void TasksPage::renderSidebar()
         item->setData(tagRole, row.tag);
         item->setData(Qt::AccessibleTextRole, row.title);
         item->setData(Qt::UserRole + 10, row.objectName);
-        if (row.count)
+        item->setData(SidebarRowDelegate::titleRole, row.title);
+        item->setData(SidebarRowDelegate::headingRole, row.kind == TasksSidebarRow::Kind::header);
+        item->setData(SidebarRowDelegate::symbolRole, row.icon);
+        if (row.iconColor)
+            item->setData(SidebarRowDelegate::symbolColorRole, *row.iconColor);
+        if (row.kind == TasksSidebarRow::Kind::today)
+            item->setData(SidebarRowDelegate::tintRole, int(SidebarRowDelegate::Tint::todayYellow));
+        if (row.count) {
             item->setText(row.title + QStringLiteral("    ") + QString::number(*row.count));
+            item->setData(SidebarRowDelegate::countRole, QString::number(*row.count));
+        }
         Qt::ItemFlags flags = Qt::ItemIsEnabled;
         if (row.kind == TasksSidebarRow::Kind::header) {
             QFont font = item->font();
@@ -1304,26 +1328,29 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
     item->setData(kindRole, int(row.kind));
     item->setData(taskRole, row.taskID);
     item->setData(Qt::UserRole + 10, row.objectName);
+    item->setData(TaskRowDelegate::headerRole, row.kind != TaskColumnRow::Kind::task);
     if (row.kind == TaskColumnRow::Kind::header || row.kind == TaskColumnRow::Kind::loadMore) {
         item->setText(row.title);
         item->setToolTip(row.help);
         item->setData(meetingRole, row.meetingID ? QVariant(*row.meetingID) : QVariant());
-        if (row.kind == TaskColumnRow::Kind::header) {
-            QFont font = item->font();
-            font.setBold(true);
-            item->setFont(font);
-        }
         item->setFlags(Qt::ItemIsEnabled);
         return;
     }
-    const QString indent(row.depth * 4, QChar(' '));
-    item->setText(indent + row.title + (row.meta.isEmpty() ? QString() : QStringLiteral("\n") + indent + row.meta));
+    // The text stays the row's summary (accessibility, searches); the delegate draws the row.
+    item->setText(row.title + (row.meta.isEmpty() ? QString() : QStringLiteral("\n") + row.meta));
     item->setData(titleRole, row.title);
     item->setData(depthRole, row.depth);
+    item->setData(TaskRowDelegate::rowTitleRole, row.title);
+    item->setData(TaskRowDelegate::metaRole, row.meta);
+    item->setData(TaskRowDelegate::rowDepthRole, row.depth);
+    item->setData(TaskRowDelegate::doneRole, row.done);
+    item->setData(TaskRowDelegate::overdueRole, row.overdue);
+    item->setData(TaskRowDelegate::priorityRole, qlonglong(row.priority));
+    item->setData(TaskRowDelegate::repeatsRole, row.repeats);
+    item->setData(TaskRowDelegate::separatorRole, row.separator);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable
                    | Qt::ItemIsDragEnabled);
     item->setCheckState(row.done ? Qt::Checked : Qt::Unchecked);
-    item->setData(Qt::ForegroundRole, row.overdue ? QVariant(QColor(0xc0, 0x39, 0x2b)) : QVariant());
     if (row.selected)
         item->setSelected(true);
 }

@@ -1,4 +1,6 @@
 #include "Ostrel/Tasks/TasksPageSpec.h"
+#include "OstrelKit/Tasks/TaskListColor.h"
+#include "Ostrel/Design/Icons.h"
 
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -46,6 +48,8 @@ TaskColumnRow TaskRowMaker::make(const VisibleRow &visible, bool separator) cons
     row.title = task.title;
     row.depth = visible.depth;
     row.done = task.done;
+    row.priority = task.priority;
+    row.repeats = task.recurrence.has_value() && !task.recurrence->isEmpty();
     QStringList meta;
     if (task.dueAt) {
         meta << TaskDueBadge::text(*task.dueAt, !TaskDueBadge::isDateOnly(*task.dueAt, m_calendar), m_now, m_calendar);
@@ -95,6 +99,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         today.title = Strings::Tasks::today();
         today.selected = selection == Selection::today();
         today.objectName = QStringLiteral("tasks.sidebar.today");
+        today.icon = QStringLiteral("sun.max");
         today.dropTarget = model.dropListID() == TasksPageModel::kTodayDropTarget;
         spec.sidebar.push_back(today);
         const std::vector<TaskListOut> systemLists = model.systemLists();
@@ -117,6 +122,11 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             row.editable = !list.systemKey;
             row.objectName = QStringLiteral("tasks.sidebar.list.%1").arg(list.id);
             row.dropTarget = model.dropListID() == list.id;
+            // A list's own symbol where the program has it, else the plain list mark.
+            row.icon = Icons::has(list.icon) ? list.icon : QStringLiteral("list.bullet");
+            if (list.color)
+                if (const auto colour = TaskListColors::fromRaw(*list.color))
+                    row.iconColor = QColor::fromRgb(QRgb(TaskListColors::rgb(*colour)));
             spec.sidebar.push_back(row);
         };
         // The system lists above the person's own, which the "Lists" header (with its new-list
@@ -124,7 +134,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         for (const TaskListOut &list : systemLists)
             pushList(list);
         spec.sidebar.push_back({TasksSidebarRow::Kind::header, Strings::Tasks::lists(), {}, 0, {}, false, false,
-                                QStringLiteral("tasks.sidebar.lists")});
+                                QStringLiteral("tasks.sidebar.lists"), false, false, {}, std::nullopt});
         for (const TaskListOut &list : organized)
             pushList(list);
         auto tags = model.tagCounts();
@@ -138,11 +148,12 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         }
         if (!tags.empty())
             spec.sidebar.push_back({TasksSidebarRow::Kind::header, Strings::Tasks::tags(), {}, 0, {}, false, false,
-                                    QStringLiteral("tasks.sidebar.tags")});
+                                    QStringLiteral("tasks.sidebar.tags"), false, false, {}, std::nullopt});
         for (const auto &[tag, count] : tags) {
             TasksSidebarRow row;
             row.kind = TasksSidebarRow::Kind::tag;
             row.title = tag;
+            row.icon = QStringLiteral("tag");
             row.count = count > 0 ? std::optional<int>(count) : std::nullopt;
             row.tag = tag;
             row.selected = selection == Selection::forTag(tag);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGui/QColor>
+
 // What the tasks page shows, as plain values: the sidebar's rows and the task column's rows,
 // section headers, empty state and error line, with the accessibility ids the widgets carry.
 // Built from the page model; the widgets only render it and report intents.
@@ -28,6 +30,8 @@ struct TasksSidebarRow {
     QString objectName;
     bool dropTarget = false;  // a dragged task would land here
     bool busy = false;        // a tag change is on its way: neither picked, renamed nor dragged
+    QString icon;             // symbol name; none on headers
+    std::optional<QColor> iconColor;   // none: the neutral tone
     friend bool operator==(const TasksSidebarRow &, const TasksSidebarRow &) = default;
 };
 
@@ -40,6 +44,8 @@ struct TaskColumnRow {
     int depth = 0;
     bool done = false;
     bool overdue = false;
+    std::int64_t priority = 0;
+    bool repeats = false;
     bool selected = false;
     bool separator = true;
     QString objectName;

@@ -32,6 +32,9 @@ QString snippetOf(const std::string &body)
     if (!lines.isEmpty())
         lines.removeFirst();
     QString plain = lines.join(QLatin1Char('\n'));
+    // A link or picture reads as its text: a note link's address is no text a person wrote.
+    static const QRegularExpression link(QStringLiteral("!?\\[([^\\]]*)\\]\\([^)]*\\)"));
+    plain.replace(link, QStringLiteral("\\1"));
     plain.replace(QRegularExpression(QStringLiteral("[#*_>`\\[\\]]")), QString());
     return plain.simplified().left(kSnippetLength);
 }

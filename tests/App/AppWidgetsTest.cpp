@@ -17,6 +17,7 @@
 #include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Shell/ShellCommand.h"
+#include "Platform/Compositor/DesktopCompositor.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -26,6 +27,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QMessageBox>
@@ -247,6 +249,61 @@ TEST(AccessibilityPermissionHelp, CollapsedHelpNamesTheProgramAndRevealsIt)
     EXPECT_TRUE(help.instructionText().contains(QStringLiteral("ostrel-moved")));
     button->click();
     EXPECT_EQ(revealed, QList<QUrl>{app});
+}
+
+// Without a compositor the panel's transparent pixels would show black: it is drawn opaque,
+// square and without the shadow's margin; the form is chosen again at each showing.
+TEST(RecordNudge, IsOpaqueAndSquareWhereNothingCompositesAndTranslucentWhereSomethingDoes)
+{
+    RecordNudge nudge;
+    NotificationCardContent notice;
+    notice.headline = QStringLiteral("Meeting starting");
+    notice.context = QStringLiteral("Weekly sync");
+    notice.primaryLabel = QStringLiteral("Take notes");
+    notice.symbol = QStringLiteral("waveform");
+    const auto card = [&] { return nudge.panel()->findChild<NotificationCard *>(); };
+    for (const bool composited : {false, true, false}) {
+        SCOPED_TRACE(composited ? "composited" : "not composited");
+        DesktopCompositor::overrideForTesting(composited);
+        nudge.show(notice, [] {}, nullptr, nullptr, std::nullopt);
+        ASSERT_NE(card(), nullptr);
+        EXPECT_EQ(nudge.panel()->testAttribute(Qt::WA_TranslucentBackground), composited);
+        EXPECT_EQ(card()->graphicsEffect() != nullptr, composited);
+        const QMargins margins = nudge.panel()->layout()->contentsMargins();
+        EXPECT_EQ(margins.isNull(), !composited);
+        // Square where nothing blends: the card's own corner pixels are painted.
+        const QImage picture = card()->grab().toImage();
+        EXPECT_EQ(qAlpha(picture.pixel(0, 0)) == 255, !composited);
+        EXPECT_EQ(qAlpha(picture.pixel(picture.width() - 1, picture.height() - 1)) == 255, !composited);
+        nudge.dismiss();
+    }
+    DesktopCompositor::overrideForTesting(std::nullopt);
+}
+
+// A card that stays up through an appearance switch takes the new appearance's text colours.
+TEST(NotificationCardLook, TextsFollowAnAppearanceSwitch)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    monitor.setOverride(Appearance::light());
+    NotificationCardContent notice;
+    notice.headline = QStringLiteral("Meeting starting");
+    notice.context = QStringLiteral("Weekly sync");
+    notice.primaryLabel = QStringLiteral("Take notes");
+    NotificationCard card(notice, NotificationCardPresentation::inApp);
+    card.show();
+    auto *headline = card.findChild<QLabel *>(QStringLiteral("notification.headline"));
+    auto *context = card.findChild<QLabel *>(QStringLiteral("notification.context"));
+    ASSERT_TRUE(headline && context);
+    const QColor lightHeadline = headline->palette().color(QPalette::WindowText);
+    const QColor lightContext = context->palette().color(QPalette::WindowText);
+    monitor.setOverride(Appearance::darkAppearance());
+    QCoreApplication::processEvents();
+    const QColor darkHeadline = headline->palette().color(QPalette::WindowText);
+    EXPECT_GT(darkHeadline.lightnessF(), 0.7) << "the headline keeps its light appearance's dark ink";
+    EXPECT_LT(lightHeadline.lightnessF(), 0.3);
+    EXPECT_NE(context->palette().color(QPalette::WindowText), lightContext);
+    EXPECT_NE(context->palette().color(QPalette::WindowText), darkHeadline) << "the context line reads like the headline";
+    monitor.setOverride(std::nullopt);
 }
 
 TEST(RecordNudge, OnePanelTopRightThatRunsTheChosenAction)

@@ -1,3 +1,4 @@
+#include "Platform/Compositor/DesktopCompositor.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -525,6 +526,10 @@ TEST(Gallery, RendersEveryViewInEveryAppearance)
             }
         }
         ASSERT_TRUE(renderRecordNudge().save(dir.filePath(QStringLiteral("record-nudge-%1.png").arg(appearance.name()))));
+        // As a screen without a compositor shows it.
+        DesktopCompositor::overrideForTesting(false);
+        ASSERT_TRUE(renderRecordNudge().save(dir.filePath(QStringLiteral("record-nudge-opaque-%1.png").arg(appearance.name()))));
+        DesktopCompositor::overrideForTesting(std::nullopt);
         const QImage menu = renderMenu();
         ASSERT_TRUE(menu.save(dir.filePath(QStringLiteral("command-menu-%1.png").arg(appearance.name()))));
     }

@@ -5,12 +5,15 @@
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/PopupWindow.h"
 #include "Ostrel/Tasks/CaptureView.h"
+#include "Platform/Compositor/DesktopCompositor.h"
 #include "Ostrel/Design/DuePickerPopover.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -120,6 +123,18 @@ TEST(Gallery, RendersQuickCaptureTheDuePickerAndTheEventPanelInEveryAppearance)
             EXPECT_NE(image, previous) << "appearances draw alike";
         }
         previous = image;
+        // The panel as a screen without a compositor shows it: square and opaque.
+        DesktopCompositor::overrideForTesting(false);
+        PopupWindow opaque(Qt::Tool | Qt::FramelessWindowHint);
+        opaque.prepareForm();
+        auto *opaqueLayout = new QVBoxLayout(&opaque);
+        opaqueLayout->setContentsMargins(0, 0, 0, 0);
+        opaqueLayout->addWidget(new CaptureView(task, &opaque));
+        opaque.resize(640, 150);
+        opaque.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(opaque.grab().toImage().save(dir.filePath(QStringLiteral("quick-capture-opaque-%1.png").arg(appearance.name()))));
+        DesktopCompositor::overrideForTesting(std::nullopt);
     }
     monitor.setOverride(std::nullopt);
 }

@@ -57,6 +57,9 @@ void fillCrowdedService(FakeService &service)
         if (i % 4 == 1)
             t.parentID = QStringLiteral("t%1").arg(i - 1);
         t.done = i % 13 == 0;
+        t.priority = i % 3 == 0 ? (i / 3) % 4 : 0;
+        if (i % 6 == 2)
+            t.recurrence = QStringLiteral("FREQ=WEEKLY");
         all.push_back(t);
     }
     service.rows[QStringLiteral("3")] = all;

@@ -175,6 +175,25 @@ TEST(Gallery, RendersUpcomingMeetingsAndSeriesInEveryAppearance)
         scene.section->selectUpcoming(scene.store.events().front().id());
         ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-upcoming-detail-%1.png").arg(name))));
 
+        // Past meetings: day headings and uniform cards, a long title cut, a search snippet.
+        MeetingsCollection all;
+        all.kind = MeetingsCollection::Kind::all;
+        scene.section->setMeetingCollection(all, false);
+        std::vector<MeetingOut> history;
+        for (int i = 0; i < 6; ++i) {
+            MeetingOut m;
+            m.id = QStringLiteral("P%1").arg(i);
+            m.title = i == 1 ? QStringLiteral("Quarterly cross-team planning and roadmap alignment review with every department lead")
+                             : QStringLiteral("Weekly sync %1").arg(i);
+            m.status = MeetingStatus(QStringLiteral("complete"));
+            m.startedAt = Date(kNow - 86400.0 * (i / 2) - 3600.0 * i);
+            if (i == 2)
+                m.matchSnippet = QStringLiteral("…we agreed to move the launch review to Thursday and ask design for the final screens…");
+            history.push_back(m);
+        }
+        scene.section->setMeetings(history);
+        ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-list-%1.png").arg(name))));
+
         MeetingsCollection series;
         series.kind = MeetingsCollection::Kind::series;
         series.id = QStringLiteral("00000000-0000-4000-8000-000000000000");

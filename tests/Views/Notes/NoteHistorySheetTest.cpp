@@ -125,7 +125,6 @@ TEST(NoteHistorySheet, TheFailureLineTakesTheRedOfADarkAppearance)
     service.revisions = {revision(7, QStringLiteral("Plan"), 40, false)};
     service.failRestore = true;
     NoteHistorySheet sheet(QStringLiteral("n1"), {}, service.backend());
-    monitor.setOverride(std::nullopt);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }));
     sheet.list()->setCurrentRow(0);
@@ -137,6 +136,11 @@ TEST(NoteHistorySheet, TheFailureLineTakesTheRedOfADarkAppearance)
     const QColor dark = SystemColors::color(SystemColor::red, Appearance::darkAppearance());
     EXPECT_NE(dark, QColor(QStringLiteral("#c62828")));
     EXPECT_EQ(line->palette().color(QPalette::WindowText), dark);
+    // A switch while the sheet is open gives the line the new appearance's red.
+    monitor.setOverride(Appearance::light());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::red, Appearance::light()));
+    monitor.setOverride(std::nullopt);
 }
 
 } // namespace

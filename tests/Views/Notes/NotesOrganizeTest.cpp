@@ -3,6 +3,7 @@
 
 #include "NotesPageBed.h"
 
+#include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
@@ -412,6 +413,43 @@ TEST(NoteRows, TheCardShowsMarksPreviewAndDateByTheRules)
     EXPECT_FALSE(NoteListRules::showsPinIndicator(place));
 }
 
+// Cards of one height whatever their titles and previews, as wide as the list (never scrolled
+// sideways), with no gaps between them.
+TEST(NoteRows, CardsShareOneHeightAndFitTheListWhateverTheirText)
+{
+    CategoryBed bed;
+    NoteOut longTitle = NotesFakeService::note("a", QStringLiteral("A title long enough to wrap over more than three lines of this narrow "
+                                                                    "column, and then some more words so that it must be cut"), 10);
+    NoteOut longPreview = NotesFakeService::note("b", QStringLiteral("B"), 11);
+    longPreview.snippet = QStringLiteral("Averyveryverylongwordwithoutanyspacewhichaplainlistwouldscrollsidewaystoshowwhole and more text ").repeated(4);
+    bed.service.add(longTitle);
+    bed.service.add(longPreview);
+    bed.service.add(NotesFakeService::note("c", QStringLiteral("C"), 12));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(300, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QListWidget *rows = list.list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->count() == 3; }));
+    QTest::qWait(20);
+    const int height = ListCardDelegate::cardRowHeight(false);
+    for (int i = 0; i < rows->count(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect rect = rows->visualItemRect(rows->item(i));
+        EXPECT_EQ(rect.height(), height);
+        EXPECT_LE(rect.right(), rows->viewport()->width() - 1);
+        if (i > 0) {
+            EXPECT_EQ(rect.top(), rows->visualItemRect(rows->item(i - 1)).bottom() + 1) << "a gap between rows";
+        }
+    }
+    EXPECT_EQ(rows->horizontalScrollBar()->maximum(), 0);
+    // The dense form (no preview) keeps one height too, a smaller one.
+    model.setShowPreview(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->visualItemRect(list.rowItem(QStringLiteral("a"))).height() == ListCardDelegate::cardRowHeight(true); }));
+    EXPECT_LT(ListCardDelegate::cardRowHeight(true), height);
+}
+
 TEST(NotesSidebarCounts, CountTheActiveNotesWhateverThePlaceShows)
 {
     PageBed bed;
@@ -733,7 +771,8 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
         bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i), QStringLiteral("Note %1").arg(i), 100 + i));
     NotesPageModel &model = bed.makeWith({});
     NotesListColumn list(model);
-    list.resize(320, 420);
+    // Tall enough for several cards, so that two pages down lie past the end of a shorter list.
+    list.resize(320, 900);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     ASSERT_EQ(list.rowIDs().size(), 80);

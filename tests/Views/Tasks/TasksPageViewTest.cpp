@@ -8,6 +8,7 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 #include "Ostrel/CalendarBoard/Sources/CalendarWorkspaceSidebar.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
@@ -2342,6 +2343,17 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     // "More planning actions" → "Day summary": the anchor day's review in the drawer.
     auto *more = header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.more"));
     ASSERT_TRUE(more->menu());
+    // Its symbol follows an appearance switch (it was tinted once, when made).
+    {
+        AppearanceMonitor &monitor = AppearanceMonitor::shared();
+        const Appearance before = monitor.current();
+        const QImage shown = more->icon().pixmap(16).toImage();
+        monitor.setOverride(before.dark ? Appearance::light() : Appearance::darkAppearance());
+        EXPECT_NE(more->icon().pixmap(16).toImage(), shown);
+        monitor.setOverride(before);
+        EXPECT_EQ(more->icon().pixmap(16).toImage(), shown);
+        monitor.setOverride(std::nullopt);
+    }
     QAction *summary = more->menu()->findChild<QAction *>(QStringLiteral("Day summary"));
     ASSERT_TRUE(summary);
     summary->trigger();

@@ -23,6 +23,13 @@ TEST(NoteRoutes, KeepsVersionsRevisionsAndRefusesStaleBases)
                                        Json{{"title", "Plan"}, {"body_md", "# Plan\n\nShip it"}, {"base_updated_at", base}});
     ASSERT_EQ(saved.status, 200);
     EXPECT_EQ(saved.json()["snippet"], "Ship it") << "the title line is not repeated";
+    ASSERT_EQ(alice.send("POST", QStringLiteral("/api/notes"), Json{{"id", "n2"}}).status, 201);
+    const std::string linkedBase = alice.send("GET", QStringLiteral("/api/notes/n2")).json()["updated_at"];
+    const DataReply linked = alice.send("PATCH", QStringLiteral("/api/notes/n2"),
+                                        Json{{"body_md", "# Plan\n\nSee [Road map](ostrel://note/0C3F) and ![chart](ostrel-media://c1) [[Wiki]]"},
+                                             {"base_updated_at", linkedBase}});
+    ASSERT_EQ(linked.status, 200);
+    EXPECT_EQ(linked.json()["snippet"], "See Road map and chart Wiki") << "links read as their text, without their address";
     const DataReply stale = alice.send("PATCH", QStringLiteral("/api/notes/n1"), Json{{"title", "Old"}, {"base_updated_at", base}});
     ASSERT_EQ(stale.status, 409);
     EXPECT_EQ(stale.json()["detail"]["code"], "stale_base");

@@ -130,8 +130,23 @@ export class PopupController {
       .join("");
   }
 
+  // The toolbar as wide as its buttons draw (a labelled one such as "Polish" is wider than an
+  // icon), measured off screen with the same rules the floating window uses.
+  private toolbarWidth(menu: OpenMenu): number {
+    const fallback = menu.items.length * 30 + 8;
+    const doc = this.root.ownerDocument;
+    if (!this.native || !doc.body) return fallback;
+    const host = doc.createElement("div");
+    host.style.cssText = "position:absolute;left:-10000px;top:0;visibility:hidden;pointer-events:none";
+    host.innerHTML = `<style>${menuCSS}</style><div class="popup-menu" id="${menu.id}" style="display:inline-flex;box-sizing:border-box">${this.html(menu)}</div>`;
+    doc.body.append(host);
+    const width = (host.lastElementChild as HTMLElement).getBoundingClientRect().width;
+    host.remove();
+    return width > 0 ? Math.ceil(width) : fallback;
+  }
+
   private frame(menu: OpenMenu): Rect {
-    if (menu.kind == "toolbar") return { x: menu.anchor.x, y: menu.anchor.y - 40, width: menu.items.length * 30 + 8, height: 30 };
+    if (menu.kind == "toolbar") return { x: menu.anchor.x, y: menu.anchor.y - 40, width: this.toolbarWidth(menu), height: 30 };
     const height = Math.min(menu.items.length * rowHeight + 10, 300);
     return { x: menu.anchor.x, y: menu.anchor.y + menu.anchor.height + 4, width: 240, height };
   }

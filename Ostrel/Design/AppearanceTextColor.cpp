@@ -1,0 +1,21 @@
+#include "Ostrel/Design/AppearanceTextColor.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
+
+#include <QtWidgets/QLabel>
+
+namespace ostrel {
+
+void followTextColor(QLabel *label, SystemColor color)
+{
+    const auto apply = [label, color] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, SystemColors::color(color, Environment::appearance(label)));
+        label->setPalette(palette);
+    };
+    apply();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);
+}
+
+} // namespace ostrel

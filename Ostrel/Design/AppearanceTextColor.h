@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Ostrel/Design/SystemColors.h"
+
+class QLabel;
+
+namespace ostrel {
+
+// Gives a label's text a system colour (an error's red, say) for the current appearance, and again
+// at each appearance switch: a colour fixed by a style sheet when the label is made stays that of
+// the first appearance.
+void followTextColor(QLabel *label, SystemColor color);
+
+} // namespace ostrel

@@ -1,0 +1,189 @@
+#include "Ostrel/Design/ListCardDelegate.h"
+
+#include "Ostrel/Design/DynamicColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
+#include <QtWidgets/QAbstractItemView>
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+RowPill::Spec cardSpec(const QStyleOptionViewItem &option, const Appearance &a)
+{
+    RowPill::Input in;
+    in.selected = option.state.testFlag(QStyle::State_Selected);
+    in.hovered = option.state.testFlag(QStyle::State_MouseOver);
+    in.increasedContrast = a.increasedContrast;
+    return RowPill::listRowCard(in);
+}
+
+// Wraps the text into at most `lines` lines of `width`, the last one cut with an ellipsis;
+// returns the height used.
+double drawWrapped(QPainter &p, const QString &text, const QFont &font, const QPointF &origin, double width, int lines)
+{
+    if (lines <= 0 || text.isEmpty() || width <= 1)
+        return 0;
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(text, font);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QList<QTextLine> made;
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, i * metrics.lineSpacing()));
+        made.append(line);
+    }
+    const bool more = layout.createLine().isValid();
+    layout.endLayout();
+    p.setFont(font);
+    for (qsizetype i = 0; i < made.size(); ++i) {
+        const QTextLine &line = made[i];
+        if (i == made.size() - 1 && more) {
+            // The rest of the text goes on the last line, cut where it no longer fits.
+            const QString rest = text.mid(line.textStart()).simplified();
+            p.drawText(QPointF(origin.x(), origin.y() + line.y() + metrics.ascent()), metrics.elidedText(rest, Qt::ElideRight, width));
+        } else {
+            line.draw(&p, origin);
+        }
+    }
+    return made.size() * metrics.lineSpacing();
+}
+
+} // namespace
+
+int ListCardDelegate::cardRowHeight(bool dense)
+{
+    RowPill::Input in;
+    const RowPill::Spec spec = RowPill::listRowCard(in);
+    const double card = dense ? UniformListCard::denseHeight() : UniformListCard::standardHeight();
+    return int(std::ceil(card + spec.contentPadding.top() + spec.contentPadding.bottom()));
+}
+
+int ListCardDelegate::headingRowHeight()
+{
+    return int(std::ceil(12 + QFontMetricsF(Typography::font(11, QFont::DemiBold)).lineSpacing() + 4));
+}
+
+QSize ListCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // As wide as the viewport (never wider): the list has no sideways scrolling.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = view ? view->viewport()->width() : option.rect.width();
+    if (!index.data(headingRole).toString().isEmpty())
+        return {std::max(0, width), headingRowHeight()};
+    return {std::max(0, width), cardRowHeight(index.data(denseRole).toBool())};
+}
+
+void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const Appearance a = Environment::appearance(option.widget);
+    QPainter &p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor label = SystemColors::color(SystemColor::label, a);
+    const QColor background = SystemColors::color(SystemColor::textBackground, a);
+    const QColor muted = compositeOver(SystemAppearance::secondaryLabel().resolve(a), background);
+    const QRectF row(option.rect);
+
+    if (const QString heading = index.data(headingRole).toString(); !heading.isEmpty()) {
+        const QFont font = Typography::font(11, QFont::DemiBold);
+        p.setFont(font);
+        p.setPen(muted);
+        const QRectF text = row.adjusted(18, 12, -18, -4);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(heading, Qt::ElideRight, text.width()));
+        p.restore();
+        return;
+    }
+
+    const RowPill::Spec spec = cardSpec(option, a);
+    const QRectF pill = row.marginsRemoved(spec.pillPadding);
+    if (!spec.clearFill || spec.outline) {
+        QPainterPath shape;
+        shape.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius, spec.cornerRadius);
+        if (!spec.clearFill)
+            p.fillPath(shape, compositeOver(spec.fill.resolve(a), background));
+        if (spec.outline) {
+            QColor stroke = spec.outline->resolve(a);
+            stroke.setAlphaF(stroke.alphaF() * spec.outlineOpacity);
+            p.setPen(QPen(stroke, 1));
+            p.drawPath(shape);
+        }
+    }
+    const QRectF content = row.marginsRemoved(spec.contentPadding);
+    const bool dense = index.data(denseRole).toBool();
+    const QString title = index.data(titleRole).toString();
+
+    // The marks at the title's trailing end, right to left: backlinks, lock, attachment.
+    const QFont badgeFont = Typography::font(10, QFont::DemiBold);
+    const QFontMetricsF badgeMetrics(badgeFont);
+    const QFont footerFont = Typography::font(11);
+    const QFontMetricsF footerMetrics(footerFont);
+    const QFont titleFont = UniformListCard::titleFont();
+    const QFontMetricsF titleMetrics(titleFont);
+    const double markTop = content.top() + (titleMetrics.height() - 11) / 2;
+    const double dpr = p.device()->devicePixelRatioF();
+    double trailing = content.right();
+    auto symbol = [&](const QString &name) {
+        trailing -= 11;
+        p.drawPixmap(QRectF(trailing, markTop, 11, 11), Icons::pixmap(name, 11, muted, false, dpr), QRectF());
+        trailing -= 6;
+    };
+    const int backlinks = index.data(backlinksRole).toInt();
+    if (backlinks > 0) {
+        const QString count = QString::number(backlinks);
+        const double w = badgeMetrics.horizontalAdvance(count);
+        p.setFont(badgeFont);
+        p.setPen(muted);
+        p.drawText(QPointF(trailing - w, content.top() + titleMetrics.ascent()), count);
+        trailing -= w + 2;
+        symbol(QStringLiteral("arrow.turn.up.left"));
+    }
+    if (const QVariant lock = index.data(lockRole); lock.isValid())
+        symbol(lock.toBool() ? QStringLiteral("lock.open.fill") : QStringLiteral("lock.fill"));
+    if (index.data(attachmentRole).toBool())
+        symbol(QStringLiteral("paperclip"));
+
+    const QString footer = index.data(footerRole).toString();
+    p.setPen(label);
+    if (dense) {
+        const double footerWidth = std::min(footerMetrics.horizontalAdvance(footer), (trailing - content.left()) / 2);
+        const double titleWidth = trailing - content.left() - footerWidth - 6;
+        drawWrapped(p, title, titleFont, content.topLeft(), titleWidth, 1);
+        p.setFont(footerFont);
+        p.setPen(muted);
+        p.drawText(QRectF(trailing - footerWidth, content.top(), footerWidth, titleMetrics.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   footerMetrics.elidedText(footer, Qt::ElideRight, footerWidth));
+        p.restore();
+        return;
+    }
+    const double titleWidth = trailing - content.left();
+    const int titleLines = UniformListCard::titleLineCount(title, titleWidth);
+    const double titleHeight = drawWrapped(p, title, titleFont, content.topLeft(), titleWidth, titleLines);
+    p.setPen(muted);
+    const QFont previewFont = Typography::font(12.5);
+    const int previewLines = std::max(0, 3 - titleLines);
+    drawWrapped(p, index.data(previewRole).toString(), previewFont, QPointF(content.left(), content.top() + titleHeight + 3),
+                content.width(), previewLines);
+    p.setFont(footerFont);
+    p.drawText(QPointF(content.left(), content.bottom() - footerMetrics.descent()),
+               footerMetrics.elidedText(footer, Qt::ElideRight, content.width()));
+    p.restore();
+}
+
+} // namespace ostrel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QtWidgets/QStyledItemDelegate>
+
+namespace ostrel {
+
+// Draws a row of the notes or meetings list as its uniform card: the title (semibold, one to three
+// lines) with its marks at the trailing end, the preview in the lines the title leaves, and the
+// footer, inside the list-row pill; group headings ("Pinned", a day) as small labels. Every text is
+// cut with an ellipsis; rows are as wide as the list, so it never scrolls sideways.
+class ListCardDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum Role {
+        titleRole = Qt::UserRole + 40,
+        previewRole,      // QString; empty: none
+        footerRole,       // the date text, with "Pinned · " in front where the pin shows
+        backlinksRole,    // int
+        lockRole,         // QVariant(): none; bool: open while unlocked
+        attachmentRole,   // bool
+        denseRole,        // bool
+        headingRole,      // QString: the row is a group heading
+    };
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The row heights: the card's fixed height plus the row's padding.
+    static int cardRowHeight(bool dense);
+    static int headingRowHeight();
+};
+
+} // namespace ostrel

@@ -1,0 +1,167 @@
+#include "Ostrel/Design/SidebarRowDelegate.h"
+
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/DynamicColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractItemView>
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+constexpr double kSymbolSide = 15;
+constexpr double kSpacing = 8;
+
+RowPill::Input pillInput(const QStyleOptionViewItem *option, const Appearance *a)
+{
+    RowPill::Input in;
+    in.compact = true;
+    in.organizer = true;
+    if (option) {
+        in.selected = option->state.testFlag(QStyle::State_Selected);
+        in.hovered = option->state.testFlag(QStyle::State_MouseOver);
+    }
+    if (a)
+        in.increasedContrast = a->increasedContrast;
+    return in;
+}
+
+QFont titleFont(bool selected) { return Typography::font(13, selected ? QFont::DemiBold : QFont::Medium); }
+QFont countFont() { return Typography::font(12); }
+QFont headingFont() { return Typography::font(11, QFont::DemiBold); }
+
+} // namespace
+
+QColor SidebarRowDelegate::tint(Tint tint, const Appearance &a)
+{
+    // Blended toward black in light appearances, so the colour reads on a light sidebar.
+    const auto darkened = [&a](QColor c, float amount) {
+        return a.dark ? c : QColor::fromRgbF(c.redF() * (1 - amount), c.greenF() * (1 - amount), c.blueF() * (1 - amount), c.alphaF());
+    };
+    switch (tint) {
+    case Tint::allNotesBlue: return darkened(SystemColors::color(SystemColor::blue, a), 0.10f);
+    case Tint::todayYellow: return darkened(SystemColors::color(SystemColor::yellow, a), 0.32f);
+    case Tint::noteIndicator: return ColorTokens::noteIndicatorColor().resolve(a);
+    case Tint::faint: {
+        QColor c = SystemColors::color(SystemColor::label, a);
+        c.setAlphaF(c.alphaF() * (a.increasedContrast ? 0.85f : 0.65f));
+        return c;
+    }
+    case Tint::neutral: break;
+    }
+    return SystemAppearance::secondaryLabel().resolve(a);
+}
+
+QRectF SidebarRowDelegate::titleRect(const QRectF &row, bool hasSymbol, double countWidth)
+{
+    const RowPill::Spec spec = RowPill::listRowCard(pillInput(nullptr, nullptr));
+    const QRectF content = row.marginsRemoved(spec.contentPadding);
+    const double left = content.left() + (hasSymbol ? kSymbolSide + kSpacing : 0);
+    const double right = content.right() - (countWidth > 0 ? countWidth + kSpacing : 0);
+    return {left, content.top(), std::max(0.0, right - left), content.height()};
+}
+
+QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = std::max(0, view ? view->viewport()->width() : option.rect.width());
+    // A row that holds a widget (a section header with buttons) keeps that widget's height.
+    if (const QVariant fixed = index.data(Qt::SizeHintRole); fixed.isValid())
+        return {width, fixed.toSize().height()};
+    if (index.data(headingRole).toBool())
+        return {width, int(std::ceil(12 + QFontMetricsF(headingFont()).lineSpacing() + 4))};
+    const RowPill::Spec spec = RowPill::listRowCard(pillInput(nullptr, nullptr));
+    const double line = std::ceil(QFontMetricsF(titleFont(false)).lineSpacing());
+    return {width, int(std::ceil(std::max(spec.minimumHeight, line + spec.contentPadding.top() + spec.contentPadding.bottom())))};
+}
+
+void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const Appearance a = Environment::appearance(option.widget);
+    QPainter &p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF row(option.rect);
+    const QColor background = SystemColors::color(SystemColor::windowBackground, a);
+    const QColor label = SystemColors::color(SystemColor::label, a);
+    const QColor muted = compositeOver(SystemAppearance::secondaryLabel().resolve(a), background);
+    const QString title = index.data(titleRole).isValid() ? index.data(titleRole).toString() : index.data(Qt::DisplayRole).toString();
+
+    if (index.data(Qt::SizeHintRole).isValid()) {
+        p.restore();
+        return;
+    }
+    if (index.data(headingRole).toBool()) {
+        p.setFont(headingFont());
+        p.setPen(muted);
+        const QRectF text = row.adjusted(18, 12, -18, -4);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(headingFont()).elidedText(title, Qt::ElideRight, text.width()));
+        p.restore();
+        return;
+    }
+
+    const RowPill::Spec spec = RowPill::listRowCard(pillInput(&option, &a));
+    const QRectF pill = row.marginsRemoved(spec.pillPadding);
+    QPainterPath shape;
+    shape.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius, spec.cornerRadius);
+    if (!spec.clearFill)
+        p.fillPath(shape, compositeOver(spec.fill.resolve(a), background));
+    if (spec.outline) {
+        QColor stroke = spec.outline->resolve(a);
+        stroke.setAlphaF(stroke.alphaF() * spec.outlineOpacity);
+        p.setPen(QPen(stroke, 1));
+        p.drawPath(shape);
+    }
+    if (const QVariant drop = index.data(Qt::BackgroundRole); drop.canConvert<QBrush>() && drop.value<QBrush>().style() != Qt::NoBrush)
+        p.fillPath(shape, drop.value<QBrush>());
+
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QString count = index.data(countRole).toString();
+    const double countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFont()).horizontalAdvance(count);
+    const QString symbol = index.data(symbolRole).toString();
+    const QIcon icon = symbol.isEmpty() ? index.data(Qt::DecorationRole).value<QIcon>() : QIcon();
+    const bool hasSymbol = !symbol.isEmpty() || !icon.isNull();
+    const QRectF text = titleRect(row, hasSymbol, countWidth);
+    if (hasSymbol) {
+        const QRectF box(text.left() - kSpacing - kSymbolSide, text.center().y() - kSymbolSide / 2, kSymbolSide, kSymbolSide);
+        if (!symbol.isEmpty()) {
+            const QVariant given = index.data(symbolColorRole);
+            QColor colour = given.canConvert<QColor>() && given.value<QColor>().isValid() ? given.value<QColor>() : muted;
+            if (const QVariant named = index.data(tintRole); named.isValid() && Tint(named.toInt()) != Tint::neutral)
+                colour = compositeOver(tint(Tint(named.toInt()), a), background);
+            p.drawPixmap(box, Icons::pixmap(symbol, int(kSymbolSide), colour, true, p.device()->devicePixelRatioF()), QRectF());
+        } else {
+            icon.paint(&p, box.toAlignedRect());
+        }
+    }
+    QColor titleColour = label;
+    if (!selected)
+        titleColour.setAlphaF(titleColour.alphaF() * 0.85);
+    const bool enabled = (index.flags() & Qt::ItemIsEnabled) && (index.flags() & Qt::ItemIsSelectable);
+    p.setFont(titleFont(selected));
+    p.setPen(enabled ? compositeOver(titleColour, background) : muted);
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(titleFont(selected)).elidedText(title, Qt::ElideRight, text.width()));
+    if (!count.isEmpty()) {
+        p.setFont(countFont());
+        p.setPen(muted);
+        p.drawText(QRectF(text.right() + kSpacing, text.top(), countWidth + 1, text.height()), Qt::AlignRight | Qt::AlignVCenter, count);
+    }
+    p.restore();
+}
+
+void SidebarRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool hasSymbol = !index.data(symbolRole).toString().isEmpty() || !index.data(Qt::DecorationRole).value<QIcon>().isNull();
+    editor->setGeometry(titleRect(QRectF(option.rect), hasSymbol, 0).adjusted(-3, 0, 3, 0).toAlignedRect());
+}
+
+} // namespace ostrel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QtWidgets/QStyledItemDelegate>
+
+namespace ostrel {
+
+struct Appearance;
+
+// Draws a navigation sidebar's row in the organizer look: the symbol (navigation weight), the
+// title (medium, semibold when selected, label colour at 85 % otherwise) and a muted count at the
+// trailing end, inside the row pill; section headings as small muted labels. Rows fill the
+// list's width and never scroll sideways.
+class SidebarRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum Role {
+        symbolRole = Qt::UserRole + 80,   // symbol name; without one the item's icon, if any
+        symbolColorRole,                  // QColor; none: the neutral tone
+        titleRole,                        // without one the item's text
+        countRole,                        // QString shown at the trailing end
+        headingRole,                      // bool: a section heading
+        tintRole,                         // int Tint: a symbol colour resolved per appearance
+    };
+    // The sidebars' symbol colours that depend on the appearance.
+    enum class Tint { neutral, allNotesBlue, todayYellow, noteIndicator, faint };
+    static QColor tint(Tint tint, const Appearance &appearance);
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    static QRectF titleRect(const QRectF &row, bool hasSymbol, double countWidth);
+};
+
+} // namespace ostrel

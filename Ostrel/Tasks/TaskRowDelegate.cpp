@@ -1,0 +1,209 @@
+#include "Ostrel/Tasks/TaskRowDelegate.h"
+
+#include "Ostrel/Design/DynamicColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/TaskDateColors.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractItemView>
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+constexpr double kIndentPerLevel = 22;
+constexpr double kCheckboxSide = 16;
+constexpr double kSpacing = 10;
+constexpr double kFlagSide = 11;
+
+RowPill::Spec restingSpec()
+{
+    RowPill::Input in;
+    in.leadingGutter = 8;
+    return RowPill::rowPill(in);
+}
+
+RowPill::Spec pillSpec(const QStyleOptionViewItem &option, const Appearance &a)
+{
+    RowPill::Input in;
+    in.selected = option.state.testFlag(QStyle::State_Selected);
+    in.hovered = option.state.testFlag(QStyle::State_MouseOver);
+    in.leadingGutter = 8;
+    in.increasedContrast = a.increasedContrast;
+    return RowPill::rowPill(in);
+}
+
+// The content area: the pill's padding, the row's own 16 and the subtask indent.
+QRectF contentRect(const QRectF &row, int depth)
+{
+    const RowPill::Spec spec = restingSpec();
+    const double indent = kIndentPerLevel * std::max(0, depth);
+    return row.adjusted(indent + spec.contentPadding.left() + 16, spec.contentPadding.top(), -spec.contentPadding.right(),
+                        -spec.contentPadding.bottom());
+}
+
+QFont titleFont() { return Typography::font(13); }
+QFont metaFont() { return Typography::font(11); }
+
+} // namespace
+
+QRectF TaskRowDelegate::checkboxRect(const QRectF &row, int depth)
+{
+    const QRectF content = contentRect(row, depth);
+    return {content.left(), content.top() + 2, kCheckboxSide, kCheckboxSide};
+}
+
+QRectF TaskRowDelegate::titleRect(const QRectF &row, int depth, bool hasPriority)
+{
+    const QRectF content = contentRect(row, depth);
+    const double left = content.left() + kCheckboxSide + kSpacing;
+    const double right = content.right() - (hasPriority ? kFlagSide + kSpacing : 0);
+    return {left, content.top(), std::max(0.0, right - left), QFontMetricsF(titleFont()).lineSpacing()};
+}
+
+QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = std::max(0, view ? view->viewport()->width() : option.rect.width());
+    if (index.data(headerRole).toBool())
+        return {width, int(std::ceil(12 + QFontMetricsF(Typography::font(11, QFont::DemiBold)).lineSpacing() + 4))};
+    const RowPill::Spec spec = restingSpec();
+    double height = QFontMetricsF(titleFont()).lineSpacing();
+    if (!index.data(metaRole).toString().isEmpty() || index.data(repeatsRole).toBool())
+        height += 4 + QFontMetricsF(metaFont()).lineSpacing();
+    height = std::max(height, kCheckboxSide + 2);
+    return {width, int(std::ceil(height + spec.contentPadding.top() + spec.contentPadding.bottom()))};
+}
+
+void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const Appearance a = Environment::appearance(option.widget);
+    QPainter &p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF row(option.rect);
+    const QColor background = SystemColors::color(SystemColor::textBackground, a);
+    const QColor label = SystemColors::color(SystemColor::label, a);
+    const QColor muted = compositeOver(SystemAppearance::secondaryLabel().resolve(a), background);
+
+    if (index.data(headerRole).toBool()) {
+        const QFont font = Typography::font(11, QFont::DemiBold);
+        p.setFont(font);
+        p.setPen(muted);
+        const QRectF text = row.adjusted(18, 12, -18, -4);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+        p.restore();
+        return;
+    }
+
+    const int depth = index.data(rowDepthRole).toInt();
+    const double indent = kIndentPerLevel * std::max(0, depth);
+    const RowPill::Spec spec = pillSpec(option, a);
+    const QRectF pill = row.adjusted(indent, 0, 0, 0).marginsRemoved(spec.pillPadding);
+    QPainterPath shape;
+    shape.addRoundedRect(pill, spec.cornerRadius, spec.cornerRadius);
+    if (!spec.clearFill)
+        p.fillPath(shape, compositeOver(spec.fill.resolve(a), background));
+    if (spec.outline) {
+        p.setPen(QPen(spec.outline->resolve(a), 1));
+        p.drawPath(shape);
+    }
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
+    if (index.data(separatorRole).toBool() && !selected && !hovered) {
+        const QRectF content = contentRect(row, depth);
+        p.fillRect(QRectF(content.left(), row.bottom(), row.right() - spec.contentPadding.right() - content.left(), 1),
+                   compositeOver(SystemColors::color(SystemColor::separator, a), background));
+    }
+
+    // The check box, in the outline colour that reads on every surface.
+    const bool done = index.data(doneRole).toBool();
+    const auto look = QuietControls::taskCheckbox(done, kCheckboxSide);
+    const QRectF box = checkboxRect(row, depth);
+    const QColor stroke = compositeOver(SystemAppearance::outlineLabel().resolve(a), background);
+    if (look.filled) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(stroke);
+        p.drawRoundedRect(box, look.cornerRadius, look.cornerRadius);
+        const int side = int(std::ceil(look.checkmarkPointSize));
+        p.drawPixmap(QRectF(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side),
+                     Icons::pixmap(QStringLiteral("checkmark"), side, background, false, p.device()->devicePixelRatioF()), QRectF());
+    } else {
+        p.setPen(QPen(stroke, look.strokeWidth));
+        p.setBrush(Qt::NoBrush);
+        const double inset = look.strokeWidth / 2;
+        p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), look.cornerRadius, look.cornerRadius);
+    }
+
+    const std::int64_t priority = index.data(priorityRole).toLongLong();
+    const QRectF title = titleRect(row, depth, priority > 0);
+    const double dpr = p.device()->devicePixelRatioF();
+    if (priority > 0) {
+        const auto level = taskPriority(priority);
+        const std::optional<DynamicColor> tint = level ? taskPriorityColor(*level) : std::nullopt;
+        const QColor flagColor = tint ? compositeOver(tint->resolve(a), background) : muted;
+        const QString symbol = level ? QStringLiteral("flag.fill") : QStringLiteral("flag");
+        const QRectF flag(title.right() + kSpacing, title.top() + (title.height() - kFlagSide) / 2, kFlagSide, kFlagSide);
+        p.drawPixmap(flag, Icons::pixmap(symbol, int(kFlagSide), flagColor, false, dpr), QRectF());
+    }
+
+    const QFont font = titleFont();
+    p.setFont(font);
+    p.setPen(done ? muted : label);
+    const QString text = index.data(rowTitleRole).toString();
+    p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(text, Qt::ElideRight, title.width()));
+
+    const QString meta = index.data(metaRole).toString();
+    const bool repeats = index.data(repeatsRole).toBool();
+    if (!meta.isEmpty() || repeats) {
+        const QFont small = metaFont();
+        const QFontMetricsF metrics(small);
+        QRectF line(title.left(), title.bottom() + 4, title.width(), metrics.lineSpacing());
+        const QColor metaColor = index.data(overdueRole).toBool() && !done ? compositeOver(SystemColors::color(SystemColor::red, a), background) : muted;
+        if (repeats) {
+            const double side = 10;
+            p.drawPixmap(QRectF(line.left(), line.top() + (line.height() - side) / 2, side, side),
+                         Icons::pixmap(QStringLiteral("repeat"), int(side), muted, false, dpr), QRectF());
+            line.setLeft(line.left() + side + 4);
+        }
+        p.setFont(small);
+        p.setPen(metaColor);
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(meta, Qt::ElideRight, line.width()));
+    }
+    p.restore();
+}
+
+bool TaskRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (index.data(headerRole).toBool() || !(index.flags() & Qt::ItemIsUserCheckable))
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QRectF box = checkboxRect(QRectF(option.rect), index.data(rowDepthRole).toInt()).adjusted(-4, -4, 4, 4);
+        if (mouse->button() != Qt::LeftButton || !box.contains(mouse->position()))
+            return false;
+        if (event->type() != QEvent::MouseButtonRelease)
+            return true;
+        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+void TaskRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QRectF title = titleRect(QRectF(option.rect), index.data(rowDepthRole).toInt(), index.data(priorityRole).toLongLong() > 0);
+    editor->setGeometry(title.adjusted(-3, -2, 3, 2).toAlignedRect());
+}
+
+} // namespace ostrel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QtWidgets/QStyledItemDelegate>
+
+namespace ostrel {
+
+// Draws a task row: the row pill, the check box and title indented 22 points per level, the
+// metadata line (with the repeat mark) in the muted colour, the priority flag at the trailing end
+// and the separator; section headers as small bold labels. A click on the check box toggles it.
+class TaskRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum Role {
+        headerRole = Qt::UserRole + 60,   // bool: a section header, drawn as a label
+        rowTitleRole,
+        metaRole,
+        rowDepthRole,
+        doneRole,
+        overdueRole,
+        priorityRole,   // the stored priority: 1 to 3 draw a filled flag, 4 or more an outline one
+        repeatsRole,
+        separatorRole,
+    };
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // Where the row's check box and title sit within the row's rectangle.
+    static QRectF checkboxRect(const QRectF &row, int depth);
+    static QRectF titleRect(const QRectF &row, int depth, bool hasPriority);
+};
+
+} // namespace ostrel

@@ -1,0 +1,118 @@
+#include "Ostrel/Design/PopupWindow.h"
+#include "Platform/Compositor/DesktopCompositor.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using ostrel::DesktopCompositor;
+using ostrel::PopupWindow;
+
+// A stand-in compositing manager on a connection of its own: it owns _NET_WM_CM_S<n> while alive.
+class FakeCompositor {
+public:
+    FakeCompositor()
+    {
+        int screenNumber = 0;
+        m_connection = xcb_connect(nullptr, &screenNumber);
+        const xcb_setup_t *setup = xcb_get_setup(m_connection);
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+        for (int i = 0; i < screenNumber; ++i)
+            xcb_screen_next(&it);
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, it.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber);
+        auto *atom = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(name.size()), name.c_str()), nullptr);
+        xcb_set_selection_owner(m_connection, m_window, atom->atom, XCB_CURRENT_TIME);
+        std::free(atom);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~FakeCompositor()
+    {
+        // Closing the connection destroys the window and so gives the selection up.
+        xcb_disconnect(m_connection);
+        // A round trip on another connection: the server has handled the disconnect.
+        xcb_connection_t *probe = xcb_connect(nullptr, nullptr);
+        std::free(xcb_get_input_focus_reply(probe, xcb_get_input_focus(probe), nullptr));
+        xcb_disconnect(probe);
+    }
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_window = 0;
+};
+
+int alphaBits(QWidget &window)
+{
+    return window.windowHandle() ? window.windowHandle()->format().alphaBufferSize() : -2;
+}
+
+TEST(DesktopCompositor, FollowsTheCompositingManagersSelectionAtEachQuestion)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    EXPECT_FALSE(DesktopCompositor::isActive(QGuiApplication::primaryScreen()));
+    {
+        FakeCompositor compositor;
+        EXPECT_TRUE(DesktopCompositor::isActive(QGuiApplication::primaryScreen()));
+    }
+    EXPECT_FALSE(DesktopCompositor::isActive(QGuiApplication::primaryScreen()));
+    DesktopCompositor::overrideForTesting(true);
+    EXPECT_TRUE(DesktopCompositor::isActive(nullptr));
+    DesktopCompositor::overrideForTesting(std::nullopt);
+    EXPECT_FALSE(DesktopCompositor::isActive(nullptr));
+}
+
+TEST(PopupWindow, RemakesItsNativeWindowWithoutAlphaWhenTheCompositorStops)
+{
+    PopupWindow window(Qt::Tool | Qt::FramelessWindowHint);
+    auto *label = new QLabel(QStringLiteral("Inside"));
+    (new QVBoxLayout(&window))->addWidget(label);
+    window.resize(200, 80);
+    auto compositor = std::make_unique<FakeCompositor>();
+    ASSERT_TRUE(window.prepareForm());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(alphaBits(window), 8);
+    EXPECT_FALSE(PopupWindow::inOpaqueForm(label));
+
+    // While shown it keeps its form; the next show after the compositor stopped is opaque.
+    compositor.reset();
+    EXPECT_TRUE(window.prepareForm());
+    window.hide();
+    EXPECT_FALSE(window.prepareForm());
+    EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(window.testAttribute(Qt::WA_NoSystemBackground));
+    EXPECT_TRUE(PopupWindow::inOpaqueForm(label));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_LE(alphaBits(window), 0);
+
+    window.hide();
+    compositor = std::make_unique<FakeCompositor>();
+    EXPECT_TRUE(window.prepareForm());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(alphaBits(window), 8);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,129 @@
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Tasks/TaskRowDelegate.h"
+#include "Ostrel/Tasks/TasksPage.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "TasksFakeWorkspace.h"
+
+#include <QtCore/QTemporaryDir>
+#include <cmath>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+namespace {
+
+double luminance(QColor c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The colour in `area` that stands out most from `background`.
+QColor strongest(const QImage &image, const QRect &area, QColor background)
+{
+    QColor best = background;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (const QColor c = image.pixelColor(x, y); contrast(c, background) > contrast(best, background))
+                best = c;
+    return best;
+}
+
+} // namespace
+
+// In every appearance an unselected row's check box reads against the list, its second line is
+// set apart from the title, subtasks step in by 22 points and a priority shows its flag.
+TEST(TaskRowLook, CheckBoxesReadAndSecondLinesAreMutedInEveryAppearance)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(3, QStringLiteral("Work"))};
+    TaskOut parent = task(QStringLiteral("p"), QStringLiteral("Plan the launch"));
+    parent.listID = 3;
+    parent.priority = 3;
+    parent.tags = {QStringLiteral("ops")};
+    TaskOut child = task(QStringLiteral("c"), QStringLiteral("Book the room"), QStringLiteral("p"));
+    child.listID = 3;
+    child.recurrence = QStringLiteral("FREQ=WEEKLY");
+    service.rows[QStringLiteral("3")] = {parent, child};
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        TasksPage page(service.workspace(), &defaults);
+        page.resize(900, 600);
+        page.show();
+        page.model().select(TasksPageModel::ListSelection::list(3));
+        runTask(page.model().reloadAll(true));
+        page.model().setSelectedTaskID(std::nullopt);
+        QTest::qWait(50);
+        auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+        ASSERT_TRUE(rows);
+        const auto item = [&](const QString &id) -> QListWidgetItem * {
+            for (int i = 0; i < rows->count(); ++i)
+                if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                    return rows->item(i);
+            return nullptr;
+        };
+        QListWidgetItem *parentRow = item(QStringLiteral("p"));
+        QListWidgetItem *childRow = item(QStringLiteral("c"));
+        ASSERT_TRUE(parentRow && childRow);
+        rows->clearSelection();
+        QTest::qWait(20);
+        const QImage shot = rows->viewport()->grab().toImage();
+        const QColor background = shot.pixelColor(rows->visualItemRect(parentRow).topRight() + QPoint(-2, 1));
+        const QRectF row(rows->visualItemRect(parentRow));
+        const QRect box = TaskRowDelegate::checkboxRect(row, 0).toAlignedRect();
+        EXPECT_GE(contrast(strongest(shot, box, background), background), 1.8) << "the check box does not show";
+        // The child's check box sits 22 points further in.
+        EXPECT_EQ(TaskRowDelegate::checkboxRect(QRectF(rows->visualItemRect(childRow)), 1).left() - box.left(), 22);
+        const QRect title = TaskRowDelegate::titleRect(row, 0, true).toAlignedRect();
+        const QColor titleInk = strongest(shot, title, background);
+        const QRect meta(title.left(), title.bottom() + 5, title.width(), int(row.bottom()) - title.bottom() - 6);
+        const QColor metaInk = strongest(shot, meta, background);
+        EXPECT_GT(contrast(titleInk, background), contrast(metaInk, background) * 1.15) << "the second line reads like a title";
+        EXPECT_GE(contrast(metaInk, background), 3.0) << "the second line does not read";
+        // The high priority's flag, at the title's trailing end.
+        const QRect flag(title.right() + 1, title.top(), 24, title.height());
+        EXPECT_GE(contrast(strongest(shot, flag, background), background), 2.0) << "no priority flag";
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+// The error line under the list takes each appearance's red, also after a switch while shown.
+TEST(TaskRowLook, TheErrorLineFollowsAnAppearanceSwitch)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    monitor.setOverride(Appearance::light());
+    TasksPage page(service.workspace(), &defaults);
+    page.show();
+    auto *error = page.findChild<QLabel *>(QStringLiteral("tasks.error"));
+    ASSERT_TRUE(error);
+    for (const Appearance &appearance : {Appearance::darkAppearance(), Appearance::light()}) {
+        monitor.setOverride(appearance);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(error->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::red, appearance)) << appearance.name().toStdString();
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+} // namespace ostrel::test

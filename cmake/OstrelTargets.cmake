@@ -59,6 +59,30 @@ function(ostrel_test_pch target)
   ostrel_views_pch(${target})
 endfunction()
 
+# ostrel_shared_test_pch(<donor> <target>...): one precompiled set of the tests' shared headers
+# (GoogleTest, Qt Test, the Qt printers, QCoro, both JSON libraries and the kit's reader) made once
+# in <donor>, an object library of no sources of its own, and used by every <target>. The kit's
+# test programs are a batch or two each, too few to gain from a set of their own, so each parsed
+# these headers again (some 5 CPU seconds a unit). The targets must compile with the donor's flags
+# and definitions (the same folder and libraries), or GCC refuses the set and -Werror fails them.
+function(ostrel_shared_test_pch donor)
+  add_library(${donor} OBJECT "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  target_link_libraries(${donor} PRIVATE ostrel_test_support ostrel_warnings)
+  set_target_properties(${donor} PROPERTIES OSTREL_TEST_PCH ON)
+  target_compile_options(${donor} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  target_precompile_headers(${donor} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h"
+    <gtest/gtest.h> <gmock/gmock.h> <QtTest/QTest> <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray>
+    <QtCore/QList> <QtCore/QHash> <QtCore/QVariant> <QtCore/QDateTime> <QtCore/QTimer> <QtCore/QDir>
+    <QtCore/QFile> <QtCore/QTemporaryDir> <QtCore/QJsonArray> <QtCore/QJsonDocument> <QtCore/QJsonObject>
+    <QCoro/QCoroTask> <simdjson.h> "${PROJECT_SOURCE_DIR}/OstrelKit/Base/Json.h"
+    "${PROJECT_SOURCE_DIR}/OstrelKit/Base/JsonReader.h"
+    <algorithm> <functional> <map> <memory> <optional> <string> <variant> <vector>)
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES OSTREL_TEST_PCH ON)
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  endforeach()
+endfunction()
+
 # ostrel_unity(<target>): with OSTREL_UNITY, the target's sources are compiled in batches of up to
 # OSTREL_UNITY_BATCH files of one folder, so the shared headers (Qt, QCoro, nlohmann, simdjson,
 # GoogleTest) are parsed and their templates instantiated once per batch instead of once per file.

@@ -122,14 +122,14 @@ function(ostrel_unity target)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
-# ostrel_gtest(<target> [LABEL <label>] [SHARDS <n>] [TIMEOUT <s>] [ENVIRONMENT <var=value>...]):
+# ostrel_gtest(<target> [LABEL <label>] [SHARDS <n>] [TIMEOUT <s>] [COST <c>] [ENVIRONMENT <var=value>...]):
 # the program's GoogleTest cases as CTest entries, each running one shard of the cases in one
 # process (GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX). Loading a sanitized program and the kit costs
 # about two CPU seconds, more than most cases take, so a process per case spent most of the run
 # starting programs. Programs with slow cases take more shards so that CTest spreads them over the
 # cores; a shard's output names every case it ran, and a failing case fails its shard.
 function(ostrel_gtest target)
-  cmake_parse_arguments(arg "" "LABEL;SHARDS;TIMEOUT" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(arg "" "LABEL;SHARDS;TIMEOUT;COST" "ENVIRONMENT" ${ARGN})
   if(NOT arg_LABEL)
     set(arg_LABEL "unit")
   endif()
@@ -152,9 +152,12 @@ function(ostrel_gtest target)
       # Programs the tests start inherit it too.
       list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/leaks.supp:print_suppressions=0")
     endif()
-    # Slow programs first, so a short one never waits alone at the end.
+    # Slow programs first, so a short one never waits alone at the end (a fresh build folder has
+    # no measured times for CTest to order by); a slow program outside the e2e label says COST.
     set(cost 1)
-    if(arg_LABEL STREQUAL "e2e")
+    if(arg_COST)
+      set(cost ${arg_COST})
+    elseif(arg_LABEL STREQUAL "e2e")
       set(cost 10)
     endif()
     set_tests_properties("${name}" PROPERTIES LABELS "${arg_LABEL}" TIMEOUT ${arg_TIMEOUT}

@@ -59,6 +59,30 @@ function(ostrel_test_pch target)
   ostrel_views_pch(${target})
 endfunction()
 
+# ostrel_shared_test_pch(<donor> <target>...): one precompiled set of the tests' shared headers
+# (GoogleTest, Qt Test, the Qt printers, QCoro, both JSON libraries and the kit's reader) made once
+# in <donor>, an object library of no sources of its own, and used by every <target>. The kit's
+# test programs are a batch or two each, too few to gain from a set of their own, so each parsed
+# these headers again (some 5 CPU seconds a unit). The targets must compile with the donor's flags
+# and definitions (the same folder and libraries), or GCC refuses the set and -Werror fails them.
+function(ostrel_shared_test_pch donor)
+  add_library(${donor} OBJECT "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  target_link_libraries(${donor} PRIVATE ostrel_test_support ostrel_warnings)
+  set_target_properties(${donor} PROPERTIES OSTREL_TEST_PCH ON)
+  target_compile_options(${donor} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  target_precompile_headers(${donor} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h"
+    <gtest/gtest.h> <gmock/gmock.h> <QtTest/QTest> <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray>
+    <QtCore/QList> <QtCore/QHash> <QtCore/QVariant> <QtCore/QDateTime> <QtCore/QTimer> <QtCore/QDir>
+    <QtCore/QFile> <QtCore/QTemporaryDir> <QtCore/QJsonArray> <QtCore/QJsonDocument> <QtCore/QJsonObject>
+    <QCoro/QCoroTask> <simdjson.h> "${PROJECT_SOURCE_DIR}/OstrelKit/Base/Json.h"
+    "${PROJECT_SOURCE_DIR}/OstrelKit/Base/JsonReader.h"
+    <algorithm> <functional> <map> <memory> <optional> <string> <variant> <vector>)
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES OSTREL_TEST_PCH ON)
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  endforeach()
+endfunction()
+
 # ostrel_unity(<target>): with OSTREL_UNITY, the target's sources are compiled in batches of up to
 # OSTREL_UNITY_BATCH files of one folder, so the shared headers (Qt, QCoro, nlohmann, simdjson,
 # GoogleTest) are parsed and their templates instantiated once per batch instead of once per file.
@@ -98,14 +122,14 @@ function(ostrel_unity target)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
-# ostrel_gtest(<target> [LABEL <label>] [SHARDS <n>] [TIMEOUT <s>] [ENVIRONMENT <var=value>...]):
+# ostrel_gtest(<target> [LABEL <label>] [SHARDS <n>] [TIMEOUT <s>] [COST <c>] [ENVIRONMENT <var=value>...]):
 # the program's GoogleTest cases as CTest entries, each running one shard of the cases in one
 # process (GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX). Loading a sanitized program and the kit costs
 # about two CPU seconds, more than most cases take, so a process per case spent most of the run
 # starting programs. Programs with slow cases take more shards so that CTest spreads them over the
 # cores; a shard's output names every case it ran, and a failing case fails its shard.
 function(ostrel_gtest target)
-  cmake_parse_arguments(arg "" "LABEL;SHARDS;TIMEOUT" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(arg "" "LABEL;SHARDS;TIMEOUT;COST" "ENVIRONMENT" ${ARGN})
   if(NOT arg_LABEL)
     set(arg_LABEL "unit")
   endif()
@@ -128,9 +152,12 @@ function(ostrel_gtest target)
       # Programs the tests start inherit it too.
       list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/leaks.supp:print_suppressions=0")
     endif()
-    # Slow programs first, so a short one never waits alone at the end.
+    # Slow programs first, so a short one never waits alone at the end (a fresh build folder has
+    # no measured times for CTest to order by); a slow program outside the e2e label says COST.
     set(cost 1)
-    if(arg_LABEL STREQUAL "e2e")
+    if(arg_COST)
+      set(cost ${arg_COST})
+    elseif(arg_LABEL STREQUAL "e2e")
       set(cost 10)
     endif()
     set_tests_properties("${name}" PROPERTIES LABELS "${arg_LABEL}" TIMEOUT ${arg_TIMEOUT}

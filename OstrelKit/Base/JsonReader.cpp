@@ -121,6 +121,37 @@ JsonNode JsonNode::operator[](std::string_view key) const
     return JsonNode(child, this, key, 0);
 }
 
+void JsonNode::readElements(const ElementSink &sink) const
+{
+    if (isNull())
+        return;
+    requireKind(element_type::ARRAY, "an array");
+    const simdjson::dom::array array(m_element);
+    if (array.number_of_slots() < kParallelListSlots) {
+        sink.resize(sink.list, array.size());
+        std::size_t index = 0;
+        for (simdjson::dom::element child : array) {
+            sink.put(sink.list, sink.reader, index, JsonNode(child, this, {}, index));
+            ++index;
+        }
+        return;
+    }
+    std::vector<simdjson::dom::element> elements;
+    elements.reserve(array.size());
+    for (simdjson::dom::element child : array)
+        elements.push_back(child);
+    sink.resize(sink.list, elements.size());
+    forEachChunk(elements.size(), kParallelListChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            sink.put(sink.list, sink.reader, i, JsonNode(elements[i], this, {}, i));
+    });
+}
+
+std::size_t JsonNode::arraySize() const
+{
+    return simdjson::dom::array(m_element).size();
+}
+
 void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count) const
 {
     // Readers by key hash, in a table of twice their number or more; past kMaxReaders each key

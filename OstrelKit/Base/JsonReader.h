@@ -88,18 +88,29 @@ public:
     }
 
     // Reads a list of records with `read(JsonNode) -> T`, which must be safe to call from several
-    // threads at once: a long list is read in chunks in parallel (see forEachChunk).
+    // threads at once: a long list is read in chunks in parallel (see forEachChunk). The walk over
+    // the elements is compiled once (readElements); each record type adds only two small thunks,
+    // which keeps the decoders' lists cheap to instantiate in every file that reads one.
     template <typename T, typename Fn> std::vector<T> list(Fn &&read) const
     {
+        std::vector<T> out;
         // Not for bool: the elements of std::vector<bool> share words, so threads cannot set them apart.
         if constexpr (std::is_default_constructible_v<T> && std::is_move_assignable_v<T> && !std::is_same_v<T, bool>) {
-            if (isArray() && simdjson::dom::array(m_element).number_of_slots() >= kParallelListSlots)
-                return parallelList<T>(read);
+            // An object to point at, whether `read` is a function or a lambda.
+            const auto reader = [&read](const JsonNode &child) -> T { return read(child); };
+            using Reader = decltype(reader);
+            const ElementSink sink{
+                &out, &reader,
+                [](void *list, std::size_t count) { static_cast<std::vector<T> *>(list)->resize(count); },
+                [](void *list, const void *context, std::size_t index, const JsonNode &child) {
+                    (*static_cast<std::vector<T> *>(list))[index] = (*static_cast<Reader *>(context))(child);
+                }};
+            readElements(sink);
+        } else {
+            if (isArray())
+                out.reserve(arraySize());
+            forEach([&](const JsonNode &child) { out.emplace_back(read(child)); });
         }
-        std::vector<T> out;
-        if (isArray())
-            out.reserve(simdjson::dom::array(m_element).size());
-        forEach([&](const JsonNode &child) { out.emplace_back(read(child)); });
         return out;
     }
 
@@ -133,20 +144,16 @@ private:
     static constexpr std::size_t kParallelListSlots = 8192;
     static constexpr std::size_t kParallelListChunk = 32;
 
-    template <typename T, typename Fn> std::vector<T> parallelList(Fn &read) const
-    {
-        const simdjson::dom::array array(m_element);
-        std::vector<simdjson::dom::element> elements;
-        elements.reserve(array.size());
-        for (simdjson::dom::element child : array)
-            elements.push_back(child);
-        std::vector<T> out(elements.size());
-        forEachChunk(elements.size(), kParallelListChunk, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i)
-                out[i] = read(JsonNode(elements[i], this, {}, i));
-        });
-        return out;
-    }
+    // A list being read: `resize` sizes it once, `put` reads one element into its slot.
+    struct ElementSink {
+        void *list;
+        const void *reader;
+        void (*resize)(void *list, std::size_t count);
+        void (*put)(void *list, const void *reader, std::size_t index, const JsonNode &child);
+    };
+    // Missing or null is an empty list; other kinds than an array fail.
+    void readElements(const ElementSink &sink) const;
+    std::size_t arraySize() const;
 
     JsonNode() = default;
     JsonNode(simdjson::dom::element element, const JsonNode *parent, std::string_view key, std::size_t index)

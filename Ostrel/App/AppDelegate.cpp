@@ -28,6 +28,12 @@ extern "C" void onSigterm(int)
 AppDelegate::AppDelegate(UpdateReadiness &readiness, std::function<bool()> meetingBusy, QObject *parent)
     : QObject(parent), m_readiness(readiness), m_meetingBusy(std::move(meetingBusy))
 {
+    m_flushBound.setSingleShot(true);
+    m_flushBound.setInterval(kFlushBound);
+    connect(&m_flushBound, &QTimer::timeout, this, [this] {
+        qCWarning(Log::app()) << "Quit flush did not answer in time; quitting without it";
+        flushOver(m_attempt);
+    });
 }
 
 AppDelegate::Reply AppDelegate::terminateReply(Source source)
@@ -51,14 +57,27 @@ AppDelegate::Reply AppDelegate::terminateReply(Source source)
 QCoro::Task<> AppDelegate::finishQuit(bool capture)
 {
     QPointer<AppDelegate> self(this);
+    const quint64 attempt = ++m_attempt;
     if (capture)
         co_await m_hooks.prepareCaptureForQuit();
-    if (!self)
+    if (!self || attempt != m_attempt)
         co_return;
-    if (m_hooks.quitFlushPass)
+    m_flushing = true;
+    if (m_hooks.quitFlushPass) {
+        // The quit must not hang on a pass whose answer never comes: the bound ends it too.
+        m_flushBound.start();
         co_await m_hooks.quitFlushPass();
-    if (!self)
-        co_return;
+    }
+    if (self)
+        flushOver(attempt);
+}
+
+void AppDelegate::flushOver(quint64 attempt)
+{
+    if (attempt != m_attempt || !m_flushing)
+        return;
+    m_flushing = false;
+    m_flushBound.stop();
     if (persistForQuit() && m_hooks.terminate)
         m_hooks.terminate();
 }

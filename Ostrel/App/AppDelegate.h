@@ -2,7 +2,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
+#include <QtCore/QTimer>
 
+#include <chrono>
 #include <functional>
 
 namespace ostrel::app {
@@ -23,7 +25,7 @@ public:
         std::function<bool()> hasPendingCaptureWork = [] { return false; };
         std::function<QCoro::Task<>()> prepareCaptureForQuit;
         // One quit-flush pass: every part with unsent work flushes; ends when all have reported
-        // or after 0.8 seconds.
+        // or after 0.8 seconds. The quit goes on at `kFlushBound` even if it never answers.
         std::function<QCoro::Task<>()> quitFlushPass;
         // Writes every unsaved document to its outbox; false when the file could not be written.
         std::function<bool()> persistOutbox;
@@ -32,6 +34,9 @@ public:
         // Ends the program (QCoreApplication::exit(0) in the program).
         std::function<void()> terminate;
     };
+
+    // The pass's own deadline (0.8 s) and some room for the main thread to run it.
+    static constexpr std::chrono::milliseconds kFlushBound{1200};
 
     AppDelegate(UpdateReadiness &readiness, std::function<bool()> meetingBusy, QObject *parent = nullptr);
 
@@ -52,6 +57,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> finishQuit(bool capture);
+    // The flush of quit `attempt` is over (it answered, or its bound passed): write the outbox and
+    // end. Only the first call of the current attempt counts.
+    void flushOver(quint64 attempt);
     // Writes the outbox; on failure the quit is called off (the program stays open and says so).
     bool persistForQuit();
 
@@ -59,6 +67,9 @@ private:
     std::function<bool()> m_meetingBusy;
     Hooks m_hooks;
     bool m_quitting = false;
+    quint64 m_attempt = 0;
+    bool m_flushing = false;
+    QTimer m_flushBound;
     Source m_source = Source::user;
 };
 

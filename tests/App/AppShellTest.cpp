@@ -15,12 +15,14 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/UpdateFixtures.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
 
 #include <thread>
 
 #include <unistd.h>
+#include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
 
@@ -45,6 +47,9 @@ struct QuitScript {
     bool outboxWrites = true;
     QStringList steps;
     Gate prepare;
+    // Held shut, the flush pass never answers.
+    Gate flushAnswer;
+    bool flushAnswers = true;
     std::unique_ptr<AppDelegate> delegate;
 
     QuitScript(bool withFlush)
@@ -59,7 +64,8 @@ struct QuitScript {
         if (withFlush)
             h.quitFlushPass = [this]() -> QCoro::Task<> {
                 steps << QStringLiteral("flush");
-                co_return;
+                if (!flushAnswers)
+                    co_await flushAnswer.wait();
             };
         h.persistOutbox = [this] {
             steps << QStringLiteral("persist");
@@ -118,6 +124,43 @@ TEST(AppDelegate, QuitDecisions)
         EXPECT_EQ(s.delegate->terminateReply(), AppDelegate::Reply::cancel);
         EXPECT_FALSE(s.readiness.isInstalling());
         EXPECT_TRUE(s.steps.isEmpty());
+    }
+}
+
+TEST(AppDelegate, QuitEndsAtTheFlushBoundWhenTheFlushNeverAnswers)
+{
+    for (const bool capture : {false, true}) {
+        SCOPED_TRACE(capture ? "after a recording's end" : "no recording");
+        QuitScript s(true);
+        s.captureWork = capture;
+        s.prepare.open();
+        s.flushAnswers = false;
+        QElapsedTimer clock;
+        clock.start();
+        s.delegate->requestQuit();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.steps.contains(QStringLiteral("terminate")); }, 5000)) << s.steps.join(',').toStdString();
+        EXPECT_LT(clock.elapsed(), 2000);
+        const QStringList expected = capture ? QStringList{"prepare", "flush", "persist", "terminate"} : QStringList{"flush", "persist", "terminate"};
+        EXPECT_EQ(s.steps, expected);
+        // The pass answering late ends nothing a second time.
+        s.flushAnswer.open();
+        settle();
+        EXPECT_EQ(s.steps, expected);
+    }
+    {
+        // A quit called off (the outbox would not write) and asked again: the first attempt's late
+        // answer does not end the second one before its own flush is over.
+        QuitScript s(true);
+        s.flushAnswers = false;
+        s.outboxWrites = false;
+        s.delegate->requestQuit();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.steps.contains(QStringLiteral("failed")); }, 5000));
+        s.outboxWrites = true;
+        s.steps.clear();
+        s.delegate->requestQuit();
+        s.flushAnswer.open();
+        settle();
+        EXPECT_EQ(s.steps, (QStringList{"flush", "persist", "terminate"}));
     }
 }
 

@@ -24,6 +24,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
@@ -54,6 +55,9 @@ QString outboxText(const QString &dataHome, const QString &noteID)
     }
     return {};
 }
+
+// The flush pass ends at 0.8 seconds at worst; the rest is room for a loaded machine.
+constexpr qint64 kPromptQuit = 5000;
 
 TEST(QuitLife, Run)
 {
@@ -113,7 +117,11 @@ TEST(QuitLife, Run)
         // Synced: the rail keeps no sync item in view.
         EXPECT_TRUE(QTest::qWaitFor([&] { return !rail() || !rail()->isVisible(); }, 60000))
             << int(rail()->button()->presentation().state);
+        // Signed in and online with the note open in the editor: the quit ends promptly too.
+        QElapsedTimer clock;
+        clock.start();
         life.quit();
+        EXPECT_LT(clock.elapsed(), kPromptQuit) << "the quit lingered before the program ended";
         return;
     }
 
@@ -130,8 +138,11 @@ TEST(QuitLife, Run)
     QTest::keyClick(input, Qt::Key_Return);
     QTest::keyClicks(input, lifeValue("OSTREL_QUIT_TYPE"), Qt::NoModifier, 15);
     if (step == QLatin1String("keys")) {
+        QElapsedTimer clock;
+        clock.start();
         QTest::keyClick(input, Qt::Key_Q, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] { return life.ended(); }, 30000)) << "Ctrl+Q did not end the program";
+        EXPECT_LT(clock.elapsed(), kPromptQuit) << "Ctrl+Q lingered before the program ended";
         return;
     }
     ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);

@@ -163,11 +163,7 @@ public:
 } // namespace
 
 OstrelApp::OstrelApp() = default;
-OstrelApp::~OstrelApp()
-{
-    // The window's editor pages must end before the application takes their web profile with it.
-    delete m_window;
-}
+OstrelApp::~OstrelApp() = default;
 
 void OstrelApp::installServices()
 {

@@ -545,6 +545,14 @@ TEST(PasswordResetPages, TextsAndButtonsFollowTheStep)
     EXPECT_TRUE(livePrimary->isEnabled());
     named<QPushButton>(live, "onboarding.reset.backToSignIn")->click();
     EXPECT_FALSE(flow.step());
+
+    // The sign-in step takes Return for "Sign in" even with no field to type in, also in a preview.
+    ASSERT_TRUE(flow.handle(QUrl(QStringLiteral("ostrel://auth/sign-in")), QStringLiteral("https://web.test"), {QStringLiteral("ostrel")}));
+    ASSERT_EQ(flow.step(), PasswordResetFlow::Step::SignIn);
+    QApplication::setActiveWindow(&view);
+    view.activateWindow();
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_FALSE(flow.step());
 }
 
 } // namespace

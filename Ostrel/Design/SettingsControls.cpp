@@ -61,6 +61,14 @@ SettingsSection::SettingsSection(std::optional<QString> title, QWidget *parent) 
     }
 }
 
+void SettingsSection::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The heading's own colour does not follow a new window palette by itself.
+    if (m_heading && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+        setTextColor(m_heading, labelColor(this));
+}
+
 void SettingsSection::add(QWidget *content)
 {
     m_layout->addWidget(content);

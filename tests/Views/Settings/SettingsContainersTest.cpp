@@ -1,0 +1,41 @@
+// The page containers: a section's heading follows the appearance the window is switched to.
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/SettingsControls.h"
+#include "Ostrel/Design/SystemColors.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+TEST(SettingsContainers, ASectionHeadingFollowsAnAppearanceChange)
+{
+    const QPalette before = QApplication::palette();
+    Appearance light;
+    Appearance dark;
+    dark.dark = true;
+    AppearanceMonitor::shared().setOverride(light);
+    QApplication::setPalette(DesignSystem::palette(light));
+    SettingsSection section(QStringLiteral("Colors and background"));
+    section.show();
+    ASSERT_TRUE(section.heading());
+    EXPECT_EQ(section.heading()->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::label, light));
+
+    // What the program does when the desktop turns dark: a new appearance and palette.
+    AppearanceMonitor::shared().setOverride(dark);
+    QApplication::setPalette(DesignSystem::palette(dark));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(section.heading()->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::label, dark));
+
+    SettingsSection untitled(std::nullopt);
+    EXPECT_FALSE(untitled.heading());
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    QApplication::setPalette(before);
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -183,10 +183,10 @@ AppearanceSettingsForm::AppearanceSettingsForm(UserDefaults &defaults, QWidget *
     auto *restoreLayout = new QHBoxLayout(restoreRow);
     restoreLayout->setContentsMargins(0, 0, 0, 0);
     restoreLayout->addStretch(1);
-    m_restore = new SettingsButton(TextLookup::localizedText("Restore Defaults"), false, 0, false, restoreRow);
+    m_restore = new QuietActionButton(TextLookup::localizedText("Restore Defaults"), std::nullopt, ActionTone::neutral, restoreRow);
     m_restore->setObjectName(QStringLiteral("ostrel.settings.appearance.restore"));
     restoreLayout->addWidget(m_restore);
-    connect(m_restore, &QPushButton::clicked, this, [this] {
+    connect(m_restore, &QAbstractButton::clicked, this, [this] {
         m_frosted.restoreDefaults();
         AppPrimaryColor::shared().select(AppPrimaryColor::Choice::blue);
         SystemAppearance::select(Mode::system, m_defaults);

@@ -542,6 +542,7 @@ TEST(AudioTestWindow, PlacementBesideTheKeyWindow)
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Settings/AppearanceSettingsForm.h"
 #include "Ostrel/Settings/FrostedAppearanceSettings.h"
 
@@ -618,6 +619,8 @@ TEST(AppearanceSettings, SchemeTilesAccentPaletteAndRestoreDefaults)
     auto *dark = qobject_cast<QPushButton *>(form.schemeTile(QStringLiteral("dark")));
     ASSERT_TRUE(system && dark);
     EXPECT_TRUE(system->isChecked());
+    // The page's one action is the quiet neutral text button.
+    EXPECT_TRUE(qobject_cast<QuietActionButton *>(form.restoreButton()));
     EXPECT_FALSE(form.restoreButton()->isEnabled());
 
     QTest::mouseClick(dark, Qt::LeftButton);

@@ -439,7 +439,7 @@ AuthenticationColumn addAuthenticationColumn(QWidget *owner, QBoxLayout *outer, 
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
-    return {content, column};
+    return {content, column, scroll};
 }
 
 } // namespace ostrel

@@ -15,6 +15,7 @@
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace ostrel {
@@ -139,6 +140,7 @@ QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent);
 struct AuthenticationColumn {
     QWidget *content;
     QVBoxLayout *column;
+    QScrollArea *scroll;
 };
 AuthenticationColumn addAuthenticationColumn(QWidget *owner, QBoxLayout *outer, int topMargin);
 

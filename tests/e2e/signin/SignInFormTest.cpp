@@ -16,6 +16,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel::test {
@@ -463,6 +465,30 @@ TEST_F(SignInForm, TheWidgetShowsEachModesFieldsAndEnablesSubmitAsTyped)
     waitUntil([&] { return !form->checkingProviders(); });
     EXPECT_FALSE(named<QPushButton>(view, "onboarding.auth.microsoft")->isVisible());
     EXPECT_TRUE(named<QPushButton>(view, "onboarding.auth.google")->isVisible());
+}
+
+// Each mode is its own page: switching starts it at the top, wherever the old one was scrolled.
+TEST_F(SignInForm, SwitchingModeStartsThePageAtTheTop)
+{
+    auto form = makeForm(Mode::signUp);
+    SignInFormView view(*form);
+    view.resize(520, 320);
+    view.show();
+    waitUntil([&] { return !form->checkingProviders(); });
+    auto *scroll = view.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    form->switchMode();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    // A render that keeps the mode keeps the place.
+    bar->setValue(bar->maximum() / 2);
+    const int kept = bar->value();
+    form->setEmail(QStringLiteral("a@b.c"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), kept);
 }
 
 // The invitation view by its own field and button, as a person reaches it.

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -401,6 +402,8 @@ void applySettingsControlStyle(QWidget *page)
     };
     tint();
     QObject::connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, page, tint);
+    // The accent has a light and a dark value: a new appearance picks the other.
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, page, tint);
 }
 
 } // namespace ostrel

@@ -1,5 +1,6 @@
 // The page containers: a section's heading follows the appearance the window is switched to.
 
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SettingsControls.h"
@@ -35,6 +36,22 @@ TEST(SettingsContainers, ASectionHeadingFollowsAnAppearanceChange)
     EXPECT_FALSE(untitled.heading());
     AppearanceMonitor::shared().setOverride(std::nullopt);
     QApplication::setPalette(before);
+}
+
+// The pane's tint is the accent's value for the appearance shown, also after the desktop turns dark.
+TEST(SettingsContainers, ThePaneTintFollowsTheAppearance)
+{
+    Appearance light;
+    Appearance dark;
+    dark.dark = true;
+    AppearanceMonitor::shared().setOverride(light);
+    QWidget page;
+    applySettingsControlStyle(&page);
+    const auto pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
+    EXPECT_EQ(page.palette().color(QPalette::Highlight).rgb() & 0xFFFFFF, pair.light);
+    AppearanceMonitor::shared().setOverride(dark);
+    EXPECT_EQ(page.palette().color(QPalette::Highlight).rgb() & 0xFFFFFF, pair.dark);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 } // namespace

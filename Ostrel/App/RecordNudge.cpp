@@ -14,7 +14,7 @@ namespace ostrel::app {
 
 RecordNudgeClock::RecordNudgeClock()
 {
-    m_ticker.setInterval(250);
+    m_ticker.setInterval(100);
     connect(&m_ticker, &QTimer::timeout, this, &RecordNudgeClock::tick);
 }
 
@@ -23,8 +23,7 @@ void RecordNudgeClock::reset()
     m_ticker.stop();
     m_remaining.reset();
     m_progress.reset();
-    m_total = 0;
-    m_elapsedBeforeHold = 0;
+    m_countdown = {};
     m_held = false;
     emit changed();
 }
@@ -34,13 +33,15 @@ void RecordNudgeClock::start(int seconds, bool paused)
     reset();
     if (paused)
         return;
-    m_total = std::max(seconds, 0);
-    m_remaining = m_total;
-    m_progress = 0.0;
-    m_since.start();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_countdown = NotificationCountdown::start(seconds, now);
+    m_remaining = m_countdown.remainingSeconds(now);
+    m_progress = m_countdown.progress(now);
     // A countdown of nothing shows no running clock.
-    if (m_total > 0)
+    if (m_countdown.duration > 0)
         m_ticker.start();
+    else
+        m_countdown.finished = true;
     emit changed();
 }
 
@@ -49,25 +50,23 @@ void RecordNudgeClock::setHeld(bool held)
     if (held == m_held || !m_remaining)
         return;
     m_held = held;
-    if (held) {
-        m_elapsedBeforeHold += m_since.elapsed();
+    m_countdown.setHeld(held, QDateTime::currentDateTimeUtc());
+    if (held)
         m_ticker.stop();
-    } else {
-        m_since.start();
-        if (m_total > 0 && *m_remaining > 0)
-            m_ticker.start();
-    }
+    else if (!m_countdown.finished)
+        m_ticker.start();
     emit changed();
 }
 
 void RecordNudgeClock::tick()
 {
-    const qint64 elapsed = m_elapsedBeforeHold + m_since.elapsed();
-    const double gone = std::min(1.0, elapsed / (m_total * 1000.0));
-    m_remaining = std::max(0, int(std::ceil(m_total - elapsed / 1000.0)));
-    m_progress = gone;
-    if (*m_remaining == 0)
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_remaining = m_countdown.remainingSeconds(now);
+    m_progress = m_countdown.progress(now);
+    if (m_countdown.remaining(now) <= 0) {
+        m_countdown.finished = true;
         m_ticker.stop();
+    }
     emit changed();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Ostrel/Design/NotificationCardContent.h"
+#include "Ostrel/Design/NotificationSwipe.h"
 #include "Ostrel/Design/PopupWindow.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
@@ -14,7 +14,7 @@
 
 namespace ostrel::app {
 
-// The nudge card's countdown: seconds left and the fraction gone, paused while the card is held.
+// The nudge card's countdown: seconds left and the fraction left, paused while the card is held.
 class RecordNudgeClock : public QObject {
     Q_OBJECT
 public:
@@ -35,10 +35,8 @@ private:
 
     std::optional<int> m_remaining;
     std::optional<double> m_progress;
-    int m_total = 0;
-    qint64 m_elapsedBeforeHold = 0;
+    NotificationCountdown m_countdown;
     bool m_held = false;
-    QElapsedTimer m_since;
     QTimer m_ticker;
 };
 

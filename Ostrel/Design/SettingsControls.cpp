@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -59,6 +60,14 @@ SettingsSection::SettingsSection(std::optional<QString> title, QWidget *parent) 
         setTextColor(m_heading, labelColor(this));
         m_layout->addWidget(m_heading);
     }
+}
+
+void SettingsSection::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The heading's own colour does not follow a new window palette by itself.
+    if (m_heading && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+        setTextColor(m_heading, labelColor(this));
 }
 
 void SettingsSection::add(QWidget *content)
@@ -393,6 +402,8 @@ void applySettingsControlStyle(QWidget *page)
     };
     tint();
     QObject::connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, page, tint);
+    // The accent has a light and a dark value: a new appearance picks the other.
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, page, tint);
 }
 
 } // namespace ostrel

@@ -35,6 +35,9 @@ public:
     void add(QWidget *content);
     QLabel *heading() const { return m_heading; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QVBoxLayout *m_layout;
     QLabel *m_heading = nullptr;

@@ -8,6 +8,7 @@
 #include "Ostrel/Design/CustomBackgroundStore.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FrostedSurface.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -49,24 +50,45 @@ QColor accentFor(const Appearance &a)
     return ColorMath::colorFromRGB24(a.dark ? pair.dark : pair.light);
 }
 
+void fillBar(QPainter &p, const QRectF &r, QColor ink, double opacity)
+{
+    ink.setAlphaF(float(ink.alphaF() * opacity));
+    p.setBrush(ink);
+    p.drawRoundedRect(r, 2, 2);
+}
+
+// A window in miniature, its colours resolved for that appearance whatever the program's own:
+// a title bar with three dots, a rail with the three identities' marks, a list and a page.
 void paintMiniWindow(QPainter &p, const QRectF &r, bool dark)
 {
     const Appearance a = Appearance::named(dark, false);
-    p.fillRect(r, ColorTokens::railSurface().resolve(a));
-    const QRectF list(r.left() + r.width() * 0.12, r.top(), r.width() * 0.28, r.height());
-    p.fillRect(list, ColorTokens::sidebarSurface().resolve(a));
-    const QRectF content(list.right(), r.top(), r.right() - list.right(), r.height());
-    p.fillRect(content, SystemColors::color(SystemColor::textBackground, a));
+    const QColor frame = ColorTokens::railSurface().resolve(a);
+    const QColor ink = SystemColors::color(SystemColor::label, a);
     p.setPen(Qt::NoPen);
+    const double titleHeight = 5 + 3 + 5;
+    p.fillRect(QRectF(r.left(), r.top(), r.width(), titleHeight), frame);
+    QColor dot = ink;
+    dot.setAlphaF(float(dot.alphaF() * 0.3));
+    p.setBrush(dot);
+    for (int i = 0; i < 3; ++i)
+        p.drawEllipse(QRectF(r.left() + 5 + i * 6, r.top() + 5, 3, 3));
+    const double top = r.top() + titleHeight;
+    const double height = r.bottom() - top;
+    const QRectF rail(r.left(), top, 14, height);
+    p.fillRect(rail, frame);
     p.setBrush(accentFor(a));
-    p.drawEllipse(QPointF(r.left() + r.width() * 0.06, r.top() + 9), 2.5, 2.5);
-    QColor ink = SystemColors::color(SystemColor::label, a);
-    ink.setAlphaF(0.35f);
-    p.setBrush(ink);
-    for (int i = 0; i < 3; ++i) {
-        p.drawRoundedRect(QRectF(list.left() + 5, r.top() + 8 + i * 10, list.width() - 10, 4), 2, 2);
-        p.drawRoundedRect(QRectF(content.left() + 8, r.top() + 8 + i * 10, content.width() * (0.8 - i * 0.2), 4), 2, 2);
-    }
+    for (int i = 0; i < 3; ++i)
+        p.drawRoundedRect(QRectF(rail.left() + (rail.width() - 5) / 2, top + 7 + i * 11, 5, 5), 2, 2);
+    const QRectF list(rail.right(), top, 25, height);
+    p.fillRect(list, ColorTokens::sidebarSurface().resolve(a));
+    fillBar(p, QRectF(list.left() + 5, top + 5, list.width() - 10, 5), ink, 0.15);
+    fillBar(p, QRectF(list.left() + 5, top + 15, list.width() - 10, 3), ink, 0.08);
+    const QRectF content(list.right(), top, std::max(0.0, r.right() - list.right()), height);
+    p.fillRect(content, SystemColors::color(SystemColor::textBackground, a));
+    const double barWidth = std::max(0.0, content.width() - 14);
+    fillBar(p, QRectF(content.left() + 7, top + 7, barWidth, 4), ink, 0.55);
+    fillBar(p, QRectF(content.left() + 7, top + 16, barWidth, 3), ink, 0.18);
+    fillBar(p, QRectF(content.left() + 7, top + 24, barWidth, 3), ink, 0.18);
 }
 
 // One colour-scheme tile: a miniature window in the mode (half light, half dark for System).
@@ -112,10 +134,10 @@ protected:
         f.setWeight(QFont::Medium);
         p.setFont(f);
         p.drawText(QRectF(preview.left(), preview.bottom() + 8, preview.width() - 20, 20), Qt::AlignLeft | Qt::AlignVCenter, modeTitle(m_mode));
+        // The mark keeps its place on every tile; only the chosen one shows it.
         if (isChecked()) {
-            p.setBrush(accentFor(a));
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(QPointF(preview.right() - 7, preview.bottom() + 18), 6.5, 6.5);
+            const QPixmap check = Icons::pixmap(QStringLiteral("checkmark.circle.fill"), 13, accentFor(a), false, devicePixelRatioF());
+            p.drawPixmap(QRectF(preview.right() - 13, preview.bottom() + 11.5, 13, 13), check, QRectF(check.rect()));
         }
     }
 
@@ -161,10 +183,10 @@ AppearanceSettingsForm::AppearanceSettingsForm(UserDefaults &defaults, QWidget *
     auto *restoreLayout = new QHBoxLayout(restoreRow);
     restoreLayout->setContentsMargins(0, 0, 0, 0);
     restoreLayout->addStretch(1);
-    m_restore = new SettingsButton(TextLookup::localizedText("Restore Defaults"), false, 0, false, restoreRow);
+    m_restore = new QuietActionButton(TextLookup::localizedText("Restore Defaults"), std::nullopt, ActionTone::neutral, restoreRow);
     m_restore->setObjectName(QStringLiteral("ostrel.settings.appearance.restore"));
     restoreLayout->addWidget(m_restore);
-    connect(m_restore, &QPushButton::clicked, this, [this] {
+    connect(m_restore, &QAbstractButton::clicked, this, [this] {
         m_frosted.restoreDefaults();
         AppPrimaryColor::shared().select(AppPrimaryColor::Choice::blue);
         SystemAppearance::select(Mode::system, m_defaults);

@@ -3,6 +3,7 @@
 // The Appearance page: the colour scheme tiles, the frosted background with its pictures (the
 // user's own among them), the glass opacity, the accent colour, and Restore Defaults.
 
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "OstrelKit/Appearance/FrostedAppearance.h"
 
@@ -25,7 +26,7 @@ public:
     // Whether every setting the page offers is at its default (Restore Defaults is off then).
     bool atDefaults() const;
     QWidget *schemeTile(const QString &mode) const;
-    QPushButton *restoreButton() const { return m_restore; }
+    QAbstractButton *restoreButton() const { return m_restore; }
     FrostedAppearanceSettings *frostedPane() const { return m_pane; }
 
 private:
@@ -35,7 +36,7 @@ private:
     FrostedSettings &m_frosted;
     std::vector<QWidget *> m_tiles;
     FrostedAppearanceSettings *m_pane = nullptr;
-    QPushButton *m_restore = nullptr;
+    QuietActionButton *m_restore = nullptr;
 };
 
 } // namespace ostrel

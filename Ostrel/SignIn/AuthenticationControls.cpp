@@ -5,6 +5,7 @@
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -316,6 +317,8 @@ AuthenticationFeedback::AuthenticationFeedback(QWidget *parent) : QFrame(parent)
     column->addWidget(m_retry, 0, Qt::AlignLeft);
     row->addLayout(column, 1);
     connect(m_retry, &QPushButton::clicked, this, &AuthenticationFeedback::retryRequested);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &AuthenticationFeedback::recolor);
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, &AuthenticationFeedback::recolor);
 }
 
 void AuthenticationFeedback::setContent(const QString &title, const QString &message, bool isError, bool hasRetry)
@@ -324,14 +327,20 @@ void AuthenticationFeedback::setContent(const QString &title, const QString &mes
     m_title->setText(title);
     m_message->setText(message);
     m_retry->setVisible(hasRetry);
+    setAccessibleName(title + QStringLiteral(": ") + message);
+    recolor();
+}
+
+void AuthenticationFeedback::recolor()
+{
     const Appearance appearance = currentAppearance();
-    const QColor iconColor = isError ? SystemColors::color(SystemColor::red, appearance) : accent(appearance);
-    m_icon->setPixmap(Icons::pixmap(isError ? QStringLiteral("exclamationmark.circle.fill") : QStringLiteral("checkmark.circle.fill"),
-                                    15, iconColor, false, devicePixelRatioF()));
+    // An error's red is moved toward the label colour until it reads on the window's surfaces.
+    m_iconColor = m_isError ? SystemAppearance::readableColor(appearance, DynamicColor::system(SystemColor::red)) : accent(appearance);
+    m_icon->setPixmap(Icons::pixmap(m_isError ? QStringLiteral("exclamationmark.circle.fill") : QStringLiteral("checkmark.circle.fill"),
+                                    15, m_iconColor, false, devicePixelRatioF()));
     QPalette pal = m_message->palette();
     pal.setColor(QPalette::WindowText, SystemColors::color(SystemColor::secondaryLabel, appearance));
     m_message->setPalette(pal);
-    setAccessibleName(title + QStringLiteral(": ") + message);
     update();
 }
 
@@ -361,7 +370,7 @@ AuthenticationLegalAgreement::AuthenticationLegalAgreement(std::function<bool(co
     m_box->setObjectName(QStringLiteral("onboarding.auth.agreement"));
     // The catalogue's Markdown links become rich-text links; anything else stays plain text.
     const QString source = Strings::TextLookup::localizedText(
-        "I agree to the [beta terms](https://ostrel.app/beta-terms). See our [privacy notice](https://ostrel.app/privacy).");
+        "I agree to the [beta terms](https://ostrel.app/terms/). See our [privacy notice](https://ostrel.app/privacy/).");
     static const QRegularExpression link(QStringLiteral(R"(\[([^\]]+)\]\((https://[^)\s]+)\))"));
     QString html;
     qsizetype at = 0;
@@ -378,6 +387,14 @@ AuthenticationLegalAgreement::AuthenticationLegalAgreement(std::function<bool(co
     m_text->setWordWrap(true);
     m_text->setFont(Typography::font(13));
     m_text->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    const auto tintLinks = [this] {
+        QPalette p = m_text->palette();
+        p.setColor(QPalette::Link, accent(currentAppearance()));
+        m_text->setPalette(p);
+    };
+    tintLinks();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_text, tintLinks);
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, m_text, tintLinks);
     m_box->setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText());
     row->addWidget(m_box, 0, Qt::AlignTop);
     row->addWidget(m_text, 1);
@@ -425,7 +442,7 @@ AuthenticationColumn addAuthenticationColumn(QWidget *owner, QBoxLayout *outer, 
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
-    return {content, column};
+    return {content, column, scroll};
 }
 
 } // namespace ostrel

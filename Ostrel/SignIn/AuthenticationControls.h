@@ -15,6 +15,7 @@
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace ostrel {
@@ -93,6 +94,7 @@ public:
     QString title() const;
     QString message() const;
     bool isError() const { return m_isError; }
+    QColor iconColor() const { return m_iconColor; }
     QPushButton *retryButton() const { return m_retry; }
 
 Q_SIGNALS:
@@ -102,11 +104,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void recolor();
+
     QLabel *m_icon;
     QLabel *m_title;
     QLabel *m_message;
     QPushButton *m_retry;
     bool m_isError = true;
+    QColor m_iconColor;
 };
 
 // The sign-up terms: a checkbox with "I agree to the beta terms. See our privacy notice.", whose
@@ -135,6 +140,7 @@ QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent);
 struct AuthenticationColumn {
     QWidget *content;
     QVBoxLayout *column;
+    QScrollArea *scroll;
 };
 AuthenticationColumn addAuthenticationColumn(QWidget *owner, QBoxLayout *outer, int topMargin);
 

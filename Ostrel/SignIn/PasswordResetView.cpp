@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
@@ -12,6 +13,7 @@
 #include "OstrelKit/Support/AppIdentity.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -81,7 +83,13 @@ PasswordResetView::PasswordResetView(PasswordResetFlow &flow, AuthClient &auth, 
     field(m_passwordTitle, m_password, text("New password"), QStringLiteral("onboarding.reset.password"), true);
     field(m_confirmationTitle, m_confirmation, text("Confirm password"), QStringLiteral("onboarding.reset.confirmation"), true);
     m_mismatch = label(text("The passwords don't match."), content);
-    m_mismatch->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::color(SystemColor::red, AppearanceMonitor::shared().current()).name()));
+    {
+        // The system red moved just far enough toward the label colour to read on the page.
+        QPalette p = m_mismatch->palette();
+        p.setColor(QPalette::WindowText,
+                   SystemAppearance::readableColor(AppearanceMonitor::shared().current(), DynamicColor::system(SystemColor::red)));
+        m_mismatch->setPalette(p);
+    }
     body->addWidget(m_mismatch);
     m_error = new AuthenticationFeedback(content);
     m_error->setObjectName(QStringLiteral("onboarding.reset.error"));
@@ -131,6 +139,23 @@ void PasswordResetView::submit()
         if (self)
             co_await self->m_flow.submit(self->m_auth);
     }(QPointer<PasswordResetView>(this));
+}
+
+void PasswordResetView::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // A field's own Return (it passes the key on) has already acted.
+    const bool fromField = m_email->lineEdit()->hasFocus() || m_password->lineEdit()->hasFocus() || m_confirmation->lineEdit()->hasFocus();
+    if (!enter || fromField || event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (m_signIn->isVisible() && m_signIn->isEnabled())
+        m_signIn->click();
+    else if (m_primary->isVisible() && m_primary->isEnabled())
+        m_primary->click();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void PasswordResetView::render()

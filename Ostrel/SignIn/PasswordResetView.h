@@ -25,6 +25,9 @@ public:
     PasswordResetView(PasswordResetFlow &flow, AuthClient &auth, bool allowsRequests, std::function<void(const QUrl &)> openURL = {},
                       QWidget *parent = nullptr);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void render();
     void submit();

@@ -18,6 +18,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <tuple>
@@ -87,6 +89,7 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     const AuthenticationColumn screen = addAuthenticationColumn(this, outer, 48);
+    m_scroll = screen.scroll;
     QWidget *content = screen.content;
     QVBoxLayout *column = screen.column;
 
@@ -351,6 +354,9 @@ void SignInFormView::render()
     if (held)
         setFocus(Qt::OtherFocusReason);
     renderState();
+    if (m_shownMode && *m_shownMode != m_form.mode() && m_scroll)
+        m_scroll->verticalScrollBar()->setValue(0);
+    m_shownMode = m_form.mode();
     if (held && held->isEnabled() && held->isVisibleTo(this))
         held->setFocus(Qt::OtherFocusReason);
 }

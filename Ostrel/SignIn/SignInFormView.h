@@ -4,10 +4,13 @@
 
 #include <QtWidgets/QWidget>
 
+#include <optional>
+
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace ostrel {
@@ -38,6 +41,9 @@ private:
     static void setTextIfChanged(QLineEdit *edit, const QString &text);
 
     OnboardingAuthenticationForm &m_form;
+    QScrollArea *m_scroll = nullptr;
+    // The mode last drawn: each mode's page starts at its top.
+    std::optional<OnboardingAuthenticationForm::Mode> m_shownMode;
     // Header.
     QWidget *m_header = nullptr;
     QLabel *m_title = nullptr;

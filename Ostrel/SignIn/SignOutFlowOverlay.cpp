@@ -1,6 +1,9 @@
 #include "Ostrel/SignIn/SignOutFlowOverlay.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -15,7 +18,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -28,10 +30,18 @@ using Case = SignOutCoordinator::Phase::Case;
 
 using signin::text;
 
+void paint(QLabel *label, const QColor &color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
 QLabel *heading(const QString &s, QWidget *parent)
 {
     auto *l = new QLabel(s, parent);
     l->setFont(Typography::font(15, QFont::DemiBold));
+    paint(l, SystemColors::color(SystemColor::label, AppearanceMonitor::shared().current()));
     l->setWordWrap(true);
     l->setObjectName(QStringLiteral("signOut.heading"));
     return l;
@@ -42,30 +52,35 @@ QLabel *message(const QString &s, QWidget *parent)
     auto *l = new QLabel(s, parent);
     l->setFont(Typography::font(13));
     l->setWordWrap(true);
+    paint(l, SystemAppearance::readableColor(AppearanceMonitor::shared().current(), SystemAppearance::secondaryLabel()));
     l->setObjectName(QStringLiteral("signOut.message"));
     return l;
 }
 
-QPushButton *destructive(const QString &s, QWidget *parent)
+// The dialog's filled destructive button: white label on the red made readable under it.
+DialogActionButton *destructive(const QString &s, QWidget *parent, const std::function<void()> &action)
 {
-    auto *b = new QPushButton(s, parent);
-    const QColor red = SystemColors::color(SystemColor::red, AppearanceMonitor::shared().current());
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 5px 14px; }").arg(red.name()));
+    auto *b = new DialogActionButton(s, ButtonRole::destructive, parent);
+    b->setPrimary(true);
     b->setObjectName(QStringLiteral("signOut.confirm"));
+    b->setAction([action] {
+        if (action)
+            action();
+    });
     return b;
 }
 
-QPushButton *cancelButton(QWidget *parent, const std::function<void()> &onCancel)
+DialogActionButton *cancelButton(QWidget *parent, const std::function<void()> &onCancel)
 {
-    auto *b = new QPushButton(text("Cancel"), parent);
+    auto *b = new DialogActionButton(text("Cancel"), ButtonRole::cancel, parent);
     b->setObjectName(QStringLiteral("signOut.cancel"));
-    QObject::connect(b, &QPushButton::clicked, parent, [onCancel] {
+    b->setAction([onCancel] {
         if (onCancel)
             onCancel();
     });
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), parent);
     escape->setContext(Qt::WindowShortcut);
-    QObject::connect(escape, &QShortcut::activated, b, &QPushButton::click);
+    QObject::connect(escape, &QShortcut::activated, b, &QAbstractButton::click);
     return b;
 }
 
@@ -100,7 +115,7 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
     setMinimumWidth(320);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
-    const auto buttonRow = [&](QPushButton *confirm, int topPadding) {
+    const auto buttonRow = [&](QAbstractButton *confirm, int topPadding) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         row->setContentsMargins(0, topPadding, 0, 0);
@@ -119,13 +134,9 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
                                       + QStringLiteral("\n\n")
                                       + text("Meeting chat history and drafts exist only on this computer and will be permanently deleted."),
                                   this));
-        QPushButton *confirm = destructive(everywhere ? text("Sign out everywhere") : text("Sign out"), this);
+        DialogActionButton *confirm = destructive(everywhere ? text("Sign out everywhere") : text("Sign out"), this, callbacks.onConfirmIntent);
         confirm->setAccessibleDescription(text("Clears this computer's copy of your notes, tasks, meetings, and images. Permanently deletes "
                                                "meeting chat history and drafts saved only on this computer."));
-        connect(confirm, &QPushButton::clicked, this, [cb = callbacks.onConfirmIntent] {
-            if (cb)
-                cb();
-        });
         buttonRow(confirm, 8);
         break;
     }
@@ -159,12 +170,7 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
         titleRow->addWidget(heading(text("Unsynced changes"), this), 1);
         column->addLayout(titleRow);
         column->addWidget(message(unsyncedText(std::max(1, phase.count)), this));
-        QPushButton *confirm = destructive(text("Sign out anyway"), this);
-        connect(confirm, &QPushButton::clicked, this, [cb = callbacks.onConfirmUnsynced] {
-            if (cb)
-                cb();
-        });
-        buttonRow(confirm, 0);
+        buttonRow(destructive(text("Sign out anyway"), this, callbacks.onConfirmUnsynced), 0);
         break;
     }
     case Case::Finishing:
@@ -180,16 +186,15 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
         column->addWidget(message(text("Some account data could not be removed from this device. Try again before signing in. "
                                        "If this continues, restart Ostrel."),
                                   this));
-        auto *retry = new QPushButton(text("Try again"), this);
+        auto *retry = new QuietActionButton(text("Try again"), std::nullopt, ActionTone::neutral, this);
         retry->setObjectName(QStringLiteral("signOut.retry"));
-        retry->setDefault(true);
-        connect(retry, &QPushButton::clicked, this, [cb = callbacks.onRetryCleanup] {
+        connect(retry, &QAbstractButton::clicked, this, [cb = callbacks.onRetryCleanup] {
             if (cb)
                 cb();
         });
         auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), this);
         enter->setContext(Qt::WindowShortcut);
-        connect(enter, &QShortcut::activated, retry, &QPushButton::click);
+        connect(enter, &QShortcut::activated, retry, &QAbstractButton::click);
         column->addWidget(retry, 0, Qt::AlignLeft);
         break;
     }

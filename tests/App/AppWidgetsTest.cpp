@@ -325,6 +325,8 @@ TEST(RecordNudge, OnePanelTopRightThatRunsTheChosenAction)
     EXPECT_EQ(nudge.panel()->geometry().right(), screen.right() - RecordNudge::kScreenInset);
     EXPECT_EQ(nudge.panel()->geometry().top(), screen.top() + RecordNudge::kScreenInset);
     EXPECT_EQ(nudge.clock().remaining(), 30);
+    // The bar stands for the time left: full at the start.
+    EXPECT_EQ(nudge.clock().progress(), 1.0);
     EXPECT_TRUE(nudge.clock().ticking());
 
     nudge.hold(true);

@@ -617,6 +617,10 @@ TEST(AudioTestWindow, PlacementBesideTheKeyWindow)
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/ColorMath.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Settings/AppearanceSettingsForm.h"
 #include "Ostrel/Settings/FrostedAppearanceSettings.h"
 
@@ -643,6 +647,46 @@ struct AppearanceFixture {
     }
 };
 
+// The tiles' miniature windows, read back as pixels: a rail carrying the accent's three marks
+// below a title bar, in the tile's own appearance; the System tile light left and dark right.
+TEST(AppearanceSettings, SchemeTilesDrawTheirMiniatureWindows)
+{
+    AppearanceFixture fixture;
+    AppearanceSettingsForm form(fixture.defaults);
+    form.resize(660, 900);
+    form.show();
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+    };
+    const Appearance light = Appearance::named(false, false);
+    const Appearance dark = Appearance::named(true, false);
+    const auto accent = [](const Appearance &a) {
+        const auto pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
+        return ColorMath::colorFromRGB24(a.dark ? pair.dark : pair.light);
+    };
+    // The preview starts 10 inside the tile's 1-point inset; the rail's first mark is 5 square,
+    // centred in the 14-wide rail, 7 below the 13-high title bar.
+    const QPoint firstMark(11 + 7, 11 + 13 + 7 + 2);
+    for (const char *mode : {"light", "dark"}) {
+        SCOPED_TRACE(mode);
+        QWidget *tile = form.schemeTile(QString::fromLatin1(mode));
+        ASSERT_TRUE(tile);
+        const QImage image = tile->grab().toImage();
+        const Appearance &a = QByteArray(mode) == "dark" ? dark : light;
+        EXPECT_TRUE(near(image.pixelColor(firstMark), accent(a))) << image.pixelColor(firstMark).name().toStdString();
+        EXPECT_TRUE(near(image.pixelColor(firstMark + QPoint(0, 11)), accent(a)));
+        EXPECT_TRUE(near(image.pixelColor(firstMark + QPoint(0, 22)), accent(a)));
+        // Between two marks: the rail's own surface.
+        EXPECT_TRUE(near(image.pixelColor(firstMark + QPoint(0, 6)), ColorTokens::railSurface().resolve(a)));
+    }
+    QWidget *system = form.schemeTile(QStringLiteral("system"));
+    const QImage image = system->grab().toImage();
+    // Low in the page column, below its bars: the page's background, light left and dark right.
+    const int y = 11 + 50;
+    EXPECT_TRUE(near(image.pixelColor(11 + 45, y), SystemColors::color(SystemColor::textBackground, light)));
+    EXPECT_TRUE(near(image.pixelColor(system->width() - 20, y), SystemColors::color(SystemColor::textBackground, dark)));
+}
+
 TEST(AppearanceSettings, SchemeTilesAccentPaletteAndRestoreDefaults)
 {
     AppearanceFixture fixture;
@@ -653,6 +697,8 @@ TEST(AppearanceSettings, SchemeTilesAccentPaletteAndRestoreDefaults)
     auto *dark = qobject_cast<QPushButton *>(form.schemeTile(QStringLiteral("dark")));
     ASSERT_TRUE(system && dark);
     EXPECT_TRUE(system->isChecked());
+    // The page's one action is the quiet neutral text button.
+    EXPECT_TRUE(qobject_cast<QuietActionButton *>(form.restoreButton()));
     EXPECT_FALSE(form.restoreButton()->isEnabled());
 
     QTest::mouseClick(dark, Qt::LeftButton);

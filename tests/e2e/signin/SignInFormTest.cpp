@@ -16,6 +16,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel::test {
@@ -465,6 +467,30 @@ TEST_F(SignInForm, TheWidgetShowsEachModesFieldsAndEnablesSubmitAsTyped)
     EXPECT_TRUE(named<QPushButton>(view, "onboarding.auth.google")->isVisible());
 }
 
+// Each mode is its own page: switching starts it at the top, wherever the old one was scrolled.
+TEST_F(SignInForm, SwitchingModeStartsThePageAtTheTop)
+{
+    auto form = makeForm(Mode::signUp);
+    SignInFormView view(*form);
+    view.resize(520, 320);
+    view.show();
+    waitUntil([&] { return !form->checkingProviders(); });
+    auto *scroll = view.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    form->switchMode();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    // A render that keeps the mode keeps the place.
+    bar->setValue(bar->maximum() / 2);
+    const int kept = bar->value();
+    form->setEmail(QStringLiteral("a@b.c"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), kept);
+}
+
 // The invitation view by its own field and button, as a person reaches it.
 TEST_F(SignInForm, TheInvitationViewsContinueSignsInWithTheTypedCode)
 {
@@ -544,6 +570,14 @@ TEST(PasswordResetPages, TextsAndButtonsFollowTheStep)
     QTest::keyClicks(confirmation, QStringLiteral("h"));
     EXPECT_TRUE(livePrimary->isEnabled());
     named<QPushButton>(live, "onboarding.reset.backToSignIn")->click();
+    EXPECT_FALSE(flow.step());
+
+    // The sign-in step takes Return for "Sign in" even with no field to type in, also in a preview.
+    ASSERT_TRUE(flow.handle(QUrl(QStringLiteral("ostrel://auth/sign-in")), QStringLiteral("https://web.test"), {QStringLiteral("ostrel")}));
+    ASSERT_EQ(flow.step(), PasswordResetFlow::Step::SignIn);
+    QApplication::setActiveWindow(&view);
+    view.activateWindow();
+    QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_FALSE(flow.step());
 }
 

@@ -1,5 +1,7 @@
 // The sign-out card: what each phase says and which choice each button hands back.
 
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/SignIn/SignOutFlowOverlay.h"
 
 #include <QtTest/QTest>
@@ -50,11 +52,19 @@ TEST(SignOutCard, EachPhaseSaysItsWordsAndHandsBackItsChoice)
         card.show();
         QApplication::setActiveWindow(&card);
         EXPECT_EQ(headingOf(card), QString::fromUtf8(c.heading));
-        auto *confirm = card.findChild<QPushButton *>(QStringLiteral("signOut.confirm"));
-        auto *cancel = card.findChild<QPushButton *>(QStringLiteral("signOut.cancel"));
+        auto *confirm = card.findChild<QAbstractButton *>(QStringLiteral("signOut.confirm"));
+        auto *cancel = card.findChild<QAbstractButton *>(QStringLiteral("signOut.cancel"));
         if (*c.confirm) {
             ASSERT_TRUE(confirm);
             EXPECT_EQ(confirm->text(), QString::fromUtf8(c.confirm));
+            // The dialog's own buttons: a filled destructive confirm beside a plain Cancel.
+            auto *dialogConfirm = qobject_cast<DialogActionButton *>(confirm);
+            ASSERT_TRUE(dialogConfirm);
+            EXPECT_EQ(dialogConfirm->role(), ButtonRole::destructive);
+            EXPECT_TRUE(DialogActionButton::lookFor(dialogConfirm->primary(), dialogConfirm->role()).destructive);
+            auto *dialogCancel = qobject_cast<DialogActionButton *>(cancel);
+            ASSERT_TRUE(dialogCancel);
+            EXPECT_FALSE(dialogCancel->primary());
             confirm->click();
             ASSERT_TRUE(cancel);
             QTest::keyClick(&card, Qt::Key_Escape);
@@ -72,6 +82,9 @@ TEST(SignOutCard, EachPhaseSaysItsWordsAndHandsBackItsChoice)
     failed.show();
     QApplication::setActiveWindow(&failed);
     EXPECT_EQ(headingOf(failed), QStringLiteral("Finish signing out"));
+    auto *retry = qobject_cast<QuietActionButton *>(failed.findChild<QAbstractButton *>(QStringLiteral("signOut.retry")));
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->text(), QStringLiteral("Try again"));
     QTest::keyClick(&failed, Qt::Key_Return);
     EXPECT_EQ(choices.made, QStringList{QStringLiteral("retry")});
 }

@@ -28,6 +28,7 @@
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Design/QuickAddField.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
@@ -516,8 +517,8 @@ TEST(TasksLife, Run)
 
         // The parent's checkbox, at the row's leading edge.
         QListWidgetItem *trip = itemTitled(rows, QStringLiteral("Trip"));
-        const QRect tripRect = rows->visualItemRect(trip);
-        const QPoint box = onScreen(rows->viewport(), QPoint(tripRect.left() + 10, tripRect.top() + 8));
+        const QRectF tripBox = TaskRowDelegate::checkboxRect(QRectF(rows->visualItemRect(trip)), trip->data(TaskRowDelegate::rowDepthRole).toInt());
+        const QPoint box = onScreen(rows->viewport(), tripBox.center().toPoint());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(box.x()), QString::number(box.y()),
                                          QStringLiteral("click"), QStringLiteral("1")}));
         const auto doneOnService = [&](const QString &title) {
@@ -624,13 +625,9 @@ TEST(TasksLife, Run)
         TaskReminder reminder;
         reminder.leadMinutes = 15;
         ReminderStore::shared().setReminder(reminder, daily);
-        // The row's done box, where the style draws it.
-        QStyleOptionViewItem option;
-        option.initFrom(rows->viewport());
-        option.rect = rows->visualItemRect(standUp);
-        option.features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QRect box = rows->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, rows);
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, box.center());
+        // The row's done box, where the row draws it.
+        const QRectF box = TaskRowDelegate::checkboxRect(QRectF(rows->visualItemRect(standUp)), standUp->data(TaskRowDelegate::rowDepthRole).toInt());
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, box.center().toPoint());
         const auto nextOccurrence = [&]() -> std::optional<QString> {
             for (const TaskOut &t : model.tasks())
                 if (t.title == QLatin1String("Stand-up") && t.id != daily && !t.done)

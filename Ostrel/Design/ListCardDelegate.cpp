@@ -113,18 +113,7 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     const RowPill::Spec spec = cardSpec(option, a);
     const QRectF pill = row.marginsRemoved(spec.pillPadding);
-    if (!spec.clearFill || spec.outline) {
-        QPainterPath shape;
-        shape.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius, spec.cornerRadius);
-        if (!spec.clearFill)
-            p.fillPath(shape, compositeOver(spec.fill.resolve(a), background));
-        if (spec.outline) {
-            QColor stroke = spec.outline->resolve(a);
-            stroke.setAlphaF(stroke.alphaF() * spec.outlineOpacity);
-            p.setPen(QPen(stroke, 1));
-            p.drawPath(shape);
-        }
-    }
+    RowPill::paint(p, pill, spec, a, background);
     const QRectF content = row.marginsRemoved(spec.contentPadding);
     const bool dense = index.data(denseRole).toBool();
     const QString title = index.data(titleRole).toString();

@@ -87,6 +87,22 @@ FlashStep flash(const std::optional<Highlight> &highlight, bool reduceMotion)
     return {0, reduceMotion ? 0 : highlight->fadeDuration};
 }
 
+void paint(QPainter &p, const QRectF &pill, const Spec &spec, const ostrel::Appearance &appearance, const QColor &background)
+{
+    if (spec.clearFill && !spec.outline)
+        return;
+    QPainterPath shape;
+    shape.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius, spec.cornerRadius);
+    if (!spec.clearFill)
+        p.fillPath(shape, compositeOver(spec.fill.resolve(appearance), background));
+    if (spec.outline) {
+        QColor stroke = spec.outline->resolve(appearance);
+        stroke.setAlphaF(stroke.alphaF() * spec.outlineOpacity);
+        p.setPen(QPen(stroke, 1));
+        p.drawPath(shape);
+    }
+}
+
 } // namespace RowPill
 
 QColor hoverHighlightFill(bool hovered, bool enabled, const std::optional<QColor> &tint, const Appearance &a)

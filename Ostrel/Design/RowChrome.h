@@ -8,6 +8,8 @@
 #include <QtWidgets/QWidget>
 #include <optional>
 
+class QPainter;
+
 namespace ostrel {
 
 // The shared look of list rows: a rounded pill for hover, selection, drop targets, a fading flash
@@ -58,6 +60,8 @@ struct FlashStep {
     double animationSeconds = 0;
 };
 FlashStep flash(const std::optional<Highlight> &highlight, bool reduceMotion);
+// Draws a row's pill in `pill`: the fill composited over `background`, then the outline.
+void paint(QPainter &p, const QRectF &pill, const Spec &spec, const ostrel::Appearance &appearance, const QColor &background);
 
 } // namespace RowPill
 

@@ -111,18 +111,12 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     const RowPill::Spec spec = RowPill::listRowCard(pillInput(&option, &a));
     const QRectF pill = row.marginsRemoved(spec.pillPadding);
-    QPainterPath shape;
-    shape.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius, spec.cornerRadius);
-    if (!spec.clearFill)
-        p.fillPath(shape, compositeOver(spec.fill.resolve(a), background));
-    if (spec.outline) {
-        QColor stroke = spec.outline->resolve(a);
-        stroke.setAlphaF(stroke.alphaF() * spec.outlineOpacity);
-        p.setPen(QPen(stroke, 1));
-        p.drawPath(shape);
-    }
-    if (const QVariant drop = index.data(Qt::BackgroundRole); drop.canConvert<QBrush>() && drop.value<QBrush>().style() != Qt::NoBrush)
+    RowPill::paint(p, pill, spec, a, background);
+    if (const QVariant drop = index.data(Qt::BackgroundRole); drop.canConvert<QBrush>() && drop.value<QBrush>().style() != Qt::NoBrush) {
+        QPainterPath shape;
+        shape.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius, spec.cornerRadius);
         p.fillPath(shape, drop.value<QBrush>());
+    }
 
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QString count = index.data(countRole).toString();

@@ -115,9 +115,19 @@ TEST(MeetingsOfflineLife, Run)
     ASSERT_NO_FATAL_FAILURE(typeInto(page->summaryEditor(), QStringLiteral("Second summary typed offline")));
     // One after the other, as a person would: each change waits in the outbox.
     for (const QString &id : {kFirst, kSecond}) {
+        // The section takes no new change while one is in flight; a person waits for it too.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !section.selectionBusy(); }, 20000));
         const std::size_t before = OpHub::shared().queue().size();
         page->toggleArchived(id);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return OpHub::shared().queue().size() == before + 1 && !section.selectionBusy(); }, 20000))
+        // The typed summaries' saves may land in the outbox meanwhile: look for this meeting's archiving.
+        const auto queued = [&] {
+            const std::vector<SyncOp> &queue = OpHub::shared().queue();
+            for (std::size_t i = std::min(before, queue.size()); i < queue.size(); ++i)
+                if (const auto *change = queue[i].as<SyncOp::MeetingChange>(); change && change->id == id && change->fields.contains("archive"))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queued() && !section.selectionBusy(); }, 20000))
             << id.toStdString() << " was not archived; busy " << section.selectionBusy();
     }
     QTest::qWait(1000);

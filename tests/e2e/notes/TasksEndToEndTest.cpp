@@ -114,6 +114,16 @@ QListWidgetItem *itemTitled(QListWidget *list, const QString &title)
     return nullptr;
 }
 
+// The task rows' titles in the order shown (headers have none).
+QStringList shownTitles(QListWidget *list)
+{
+    QStringList titles;
+    for (int i = 0; i < list->count(); ++i)
+        if (const QString title = list->item(i)->data(Qt::UserRole + 5).toString(); !title.isEmpty())
+            titles << title;
+    return titles;
+}
+
 QWidget *chip(TasksPage *page, const QString &id)
 {
     for (QWidget *w : page->findChildren<QWidget *>())
@@ -695,13 +705,7 @@ TEST(TasksLife, Run)
                     return t;
             return std::nullopt;
         };
-        const auto shownOrder = [&] {
-            QStringList titles;
-            for (int i = 0; i < rows->count(); ++i)
-                if (const QString title = rows->item(i)->data(Qt::UserRole + 5).toString(); !title.isEmpty())
-                    titles << title;
-            return titles;
-        };
+        const auto shownOrder = [&] { return shownTitles(rows); };
         const QRect gammaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Gamma")));
         const QRect alphaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Alpha")));
         ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), QPoint(gammaRect.left() + gammaRect.width() / 2, gammaRect.center().y())),
@@ -745,13 +749,7 @@ TEST(TasksLife, Run)
             QTest::keyClick(field, Qt::Key_Return);
             ASSERT_TRUE(QTest::qWaitFor([&] { return field->text().isEmpty() && outboxSent(); }, 20000));
         }
-        const auto shownOrder = [&] {
-            QStringList titles;
-            for (int i = 0; i < rows->count(); ++i)
-                if (const QString title = rows->item(i)->data(Qt::UserRole + 5).toString(); !title.isEmpty())
-                    titles << title;
-            return titles;
-        };
+        const auto shownOrder = [&] { return shownTitles(rows); };
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder() == QStringList({"Gamma", "Beta", "Alpha"}); }, 20000))
             << shownOrder().join(',').toStdString();
         QTest::qWait(1500); // the reads after the captures are in

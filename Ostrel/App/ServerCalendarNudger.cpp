@@ -16,7 +16,6 @@
 #include <QtCore/QPointer>
 
 #include <algorithm>
-#include <cmath>
 
 namespace ostrel::app {
 
@@ -39,24 +38,6 @@ void ServerCalendarNudger::start()
     refresh(false);
 }
 
-bool ServerCalendarNudger::beginRead(Budget &budget, Date now, bool foregroundOrReminders, bool force)
-{
-    if (budget.reading)
-        return false;
-    double spacing = 0;
-    if (force)
-        spacing = 30;
-    else if (foregroundOrReminders)
-        spacing = std::min(300.0 * std::pow(2.0, budget.failures), 1800.0);
-    else
-        return false;
-    if (budget.lastAttempt && now.secondsSince(*budget.lastAttempt) < spacing)
-        return false;
-    budget.lastAttempt = now;
-    budget.reading = true;
-    return true;
-}
-
 QCoro::Task<> ServerCalendarNudger::refresh(bool force)
 {
     QPointer<ServerCalendarNudger> self(this);
@@ -75,8 +56,7 @@ QCoro::Task<> ServerCalendarNudger::refresh(bool force)
     }
     const QUuid generation = m_generation;
     const Date now = m_p.clock();
-    const bool foregroundOrReminders = m_p.foreground() || m_p.reminders();
-    if (!beginRead(m_budget, now, foregroundOrReminders, force)) {
+    if (!m_budget.beginRead(now, m_p.foreground(), m_p.reminders(), force)) {
         if (m_p.reminders())
             nudgePass();
         co_return;
@@ -109,8 +89,7 @@ void ServerCalendarNudger::finishRead(const QUuid &generation, bool succeeded)
 {
     if (generation != m_generation)
         return;
-    m_budget.reading = false;
-    m_budget.failures = succeeded ? 0 : std::min(m_budget.failures + 1, 3);
+    m_budget.finishRead(succeeded);
     Q_EMIT changed();
 }
 

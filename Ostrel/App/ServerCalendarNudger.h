@@ -2,6 +2,7 @@
 
 #include "Ostrel/App/CapturePorts.h"
 #include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Calendar/CalendarReminderReadBudget.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
@@ -26,12 +27,7 @@ namespace ostrel::app {
 class ServerCalendarNudger : public QObject {
     Q_OBJECT
 public:
-    struct Budget {
-        std::optional<Date> lastAttempt;
-        int failures = 0;
-        bool reading = false;
-        friend bool operator==(const Budget &, const Budget &) = default;
-    };
+    using Budget = CalendarReminderReadBudget;
 
     struct Providers {
         std::function<std::optional<QString>()> scope;
@@ -63,8 +59,6 @@ public:
     static QCoro::Task<std::vector<UpcomingEvent>> fetchUpcoming(int hours);
     // The service's answer: a JSON array of upcoming events. Throws JsonError.
     static std::vector<UpcomingEvent> decodeUpcoming(const QByteArray &body);
-    // Whether a read begins now; when it does, the budget is marked.
-    static bool beginRead(Budget &budget, Date now, bool foregroundOrReminders, bool force);
 
 Q_SIGNALS:
     void changed();

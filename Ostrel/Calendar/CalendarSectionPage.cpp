@@ -4,6 +4,7 @@
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksWorkspace.h"
@@ -37,6 +38,26 @@ QWidget *makeCalendarSectionPage(AppState *state, calendar::CalendarService *des
     };
     auto *page = new TasksPage(TasksWorkspace::live(TaskReminderRefresh::shared()), &UserDefaults::standard(), board,
                                std::move(environment));
+    // An event's details take notes for its meeting through the app's capture, which applies its
+    // own checks and consent, and plan its series' follow-ups on this page.
+    calendar::CalendarPage::EventMeetingActions meeting;
+    meeting.takeNotes = [weak = QPointer<AppState>(state)](const calendar::TaskCalendarEvent &event) {
+        if (!weak)
+            return;
+        if (event.macEventID) {
+            weak->requestCaptureStart(*event.macEventID, false, event.joinURL());
+        } else if (const std::optional<UpcomingEvent> upcoming = event.upcomingEvent()) {
+            weak->requestCaptureStart(std::nullopt, false, upcoming->joinURL(), *upcoming);
+        }
+    };
+    meeting.canTakeNotes = [weak = QPointer<AppState>(state)] { return weak && !weak->isCaptureBusy() && weak->captureAvailable(); };
+    meeting.planFollowUps = [page = QPointer<TasksPage>(page)](const QString &seriesID, const QString &title) {
+        const std::optional<QString> scope = OpHub::currentAccountScope();
+        if (page && scope)
+            page->calendarState()->openFollowUp(calendar::CalendarFollowUpContext{QUuid::createUuid(), seriesID, title, *scope, std::nullopt});
+    };
+    if (board)
+        board->setEventMeetingActions(std::move(meeting));
     page->setOpenTask([weak = QPointer<AppState>(state)](const TaskOut &task) {
         if (weak)
             weak->setRevealTask(AppState::TaskReveal{task.id, task.listID});

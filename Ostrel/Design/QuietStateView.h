@@ -27,8 +27,8 @@ public:
                    QWidget *parent = nullptr);
 
     void setContent(const QuietStateContent &content);
-    void setLoading(bool loading);
     void setSymbol(const QString &symbol);
+    void setLoading(bool loading);
     // The buttons under the texts; the view marks them as standing in a quiet state.
     void addAction(QWidget *action);
 

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Editor/EditorScript.h"
 #include "OstrelKit/Media/ImageRefs.h"
+#include "OstrelKit/Strings/Strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,24 @@ const QStringList &noteEditorBlocks()
         QStringLiteral("image"), QStringLiteral("pdf"), QStringLiteral("audio"),
     };
     return blocks;
+}
+
+const std::vector<EditorBlockTool> &editorBlockTools()
+{
+    static const std::vector<EditorBlockTool> tools{
+        {QStringLiteral("heading"), Strings::Notes::heading(), QStringLiteral("textformat.size")},
+        {QStringLiteral("bulletList"), Strings::Notes::bulletList(), QStringLiteral("list.bullet")},
+        {QStringLiteral("numberedList"), Strings::Notes::numberedList(), QStringLiteral("list.number")},
+        {QStringLiteral("checklist"), Strings::Notes::checklist(), QStringLiteral("checklist")},
+        {QStringLiteral("quote"), Strings::Notes::quote(), QStringLiteral("text.quote")},
+        {QStringLiteral("code"), Strings::Notes::codeBlock(), QStringLiteral("chevron.left.forwardslash.chevron.right")},
+        {QStringLiteral("divider"), Strings::Notes::divider(), QStringLiteral("minus")},
+        {QStringLiteral("table"), Strings::Notes::table(), QStringLiteral("tablecells")},
+        {QStringLiteral("image"), Strings::Notes::image(), QStringLiteral("photo")},
+        {QStringLiteral("pdf"), Strings::Notes::pdf(), QStringLiteral("doc")},
+        {QStringLiteral("audio"), Strings::Notes::audio(), QStringLiteral("waveform")},
+    };
+    return tools;
 }
 
 namespace EditorTheme {

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace ostrel {
 
@@ -47,6 +48,14 @@ struct EditorMenuLabel {
 
 // The blocks a host can insert through a command, by raw value.
 const QStringList &noteEditorBlocks();
+
+// One block tool of a host's insert menu: the command name sent to the editor, its title and icon.
+struct EditorBlockTool {
+    QString raw;
+    QString title;
+    QString icon;
+};
+const std::vector<EditorBlockTool> &editorBlockTools();
 
 // What a host hands the editor on every update.
 struct EditorInputs {

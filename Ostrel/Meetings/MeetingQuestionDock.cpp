@@ -371,7 +371,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_options = new DetailCommandMenu(QStringLiteral("ellipsis"), dockText("Conversation options"), m_panel);
     m_options->setAccessibilityID(QStringLiteral("meeting.chat.options"));
     header->addWidget(m_options);
-    m_close = new DetailActionButton(QStringLiteral("chevron.down"), dockText("Close chat (⎋)"), m_panel);
+    m_close = new DetailActionButton(QStringLiteral("chevron.down"), dockText("Close chat (Esc)"), m_panel);
     m_close->setObjectName(QStringLiteral("meeting.chat.close"));
     m_close->setIconPointSize(13.5);
     m_close->setTitleInset(9);

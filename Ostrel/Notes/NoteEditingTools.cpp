@@ -17,20 +17,7 @@ namespace ostrel {
 
 const std::vector<NoteEditorBlockItem> &noteEditorBlockItems()
 {
-    static const std::vector<NoteEditorBlockItem> items{
-        {QStringLiteral("heading"), Strings::Notes::heading(), QStringLiteral("textformat.size")},
-        {QStringLiteral("bulletList"), Strings::Notes::bulletList(), QStringLiteral("list.bullet")},
-        {QStringLiteral("numberedList"), Strings::Notes::numberedList(), QStringLiteral("list.number")},
-        {QStringLiteral("checklist"), Strings::Notes::checklist(), QStringLiteral("checklist")},
-        {QStringLiteral("quote"), Strings::Notes::quote(), QStringLiteral("text.quote")},
-        {QStringLiteral("code"), Strings::Notes::codeBlock(), QStringLiteral("chevron.left.forwardslash.chevron.right")},
-        {QStringLiteral("divider"), Strings::Notes::divider(), QStringLiteral("minus")},
-        {QStringLiteral("table"), Strings::Notes::table(), QStringLiteral("tablecells")},
-        {QStringLiteral("image"), Strings::Notes::image(), QStringLiteral("photo")},
-        {QStringLiteral("pdf"), Strings::Notes::pdf(), QStringLiteral("doc")},
-        {QStringLiteral("audio"), Strings::Notes::audio(), QStringLiteral("waveform")},
-    };
-    return items;
+    return editorBlockTools();
 }
 
 const QMap<QString, EditorMenuLabel> &noteEditorMenuLabels()

@@ -177,8 +177,9 @@ void CaptureView::refresh()
     const bool task = m_model.mode() == CaptureMode::task;
     m_modes->setSelected(task ? 0 : 1);
     m_inputs->setCurrentIndex(task ? 0 : 1);
-    m_hint->setText(task ? QStringLiteral("\u23CE add task \u00B7 \u21E5 note \u00B7 \u238B cancel")
-                         : QStringLiteral("\u23CE save \u00B7 \u21E7\u23CE newline \u00B7 \u21E5 task \u00B7 \u238B cancel"));
+    // The Return and Tab marks are on this desktop's keys; Shift and Escape are named in words.
+    m_hint->setText(task ? QStringLiteral("\u23CE add task \u00B7 \u21E5 note \u00B7 Esc cancel")
+                         : QStringLiteral("\u23CE save \u00B7 Shift+\u23CE newline \u00B7 \u21E5 task \u00B7 Esc cancel"));
     if (task) {
         if (m_taskField->text() != m_model.text())
             m_taskField->setText(m_model.text());

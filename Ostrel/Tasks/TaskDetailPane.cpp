@@ -2,6 +2,7 @@
 
 #include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
 #include "Ostrel/Writing/AIActionsButton.h"
@@ -22,6 +23,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -155,6 +157,24 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
         };
         w.probe = AccountScopeProbe::live();
     }
+    // The insert menu drives the notes editor: a block tool, or a template written for the task.
+    m_insert = new QToolButton(m_body);
+    m_insert->setObjectName(QStringLiteral("tasks.detail.insert"));
+    m_insert->setIcon(Icons::symbolIcon(QStringLiteral("plus")));
+    m_insert->setText(Strings::Notes::insert());
+    m_insert->setToolTip(Strings::Notes::insert());
+    m_insert->setAccessibleName(Strings::Notes::insert());
+    m_insert->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_insert->setPopupMode(QToolButton::InstantPopup);
+    auto *insert = new QMenu(m_insert);
+    insert->setObjectName(QStringLiteral("tasks.detail.insert.menu"));
+    for (const EditorBlockTool &tool : editorBlockTools())
+        insert->addAction(Icons::symbolIcon(tool.icon), tool.title, this, [this, raw = tool.raw] { insertBlock(raw); });
+    insert->addSeparator();
+    insert->addAction(Icons::symbolIcon(QStringLiteral("sparkles")), Strings::Notes::generateATemplate() + QChar(0x2026), this,
+                      [this] { handleEditorAction(QStringLiteral("template")); });
+    m_insert->setMenu(insert);
+    header->insertWidget(header->indexOf(m_ai), m_insert);
     m_actions = new QToolButton(m_body);
     m_actions->setObjectName(QStringLiteral("tasks.detail.actions"));
     m_actions->setIcon(Icons::symbolIcon(QStringLiteral("ellipsis")));
@@ -265,13 +285,45 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
     auto *footer = new QVBoxLayout(m_contextFooter);
     footer->setContentsMargins(0, 24, 0, 0);
     footer->setSpacing(12);
-    m_origin = new QLabel(m_contextFooter);
-    m_origin->setObjectName(QStringLiteral("tasks.detail.origin"));
-    footer->addWidget(m_origin);
+    auto *rule = new QFrame(m_contextFooter);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    footer->addWidget(rule);
+    auto *links = new QWidget(m_contextFooter);
+    auto *flow = new FlowLayout(links, 12, 8, true);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const auto makeLink = [&](const QString &name) {
+        auto *link = new QToolButton(links);
+        link->setObjectName(name);
+        link->setAutoRaise(true);
+        link->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        link->setCursor(Qt::PointingHandCursor);
+        flow->addWidget(link);
+        return link;
+    };
+    m_meetingLink = makeLink(QStringLiteral("tasks.detail.origin.meeting"));
+    m_noteLink = makeLink(QStringLiteral("tasks.detail.origin.note"));
+    // The id is read when clicked: the link always opens the shown task's source.
+    connect(m_meetingLink, &QToolButton::clicked, this, [this] {
+        if (const std::optional<TaskOut> task = m_taskID ? m_model->loadedTask(*m_taskID) : std::nullopt)
+            if (const std::optional<OriginLink> link = meetingLink(*task))
+                Q_EMIT openMeetingRequested(link->id);
+    });
+    connect(m_noteLink, &QToolButton::clicked, this, [this] {
+        if (const std::optional<TaskOut> task = m_taskID ? m_model->loadedTask(*m_taskID) : std::nullopt)
+            if (const std::optional<OriginLink> link = noteLink(*task))
+                Q_EMIT openNoteRequested(link->id);
+    });
+    footer->addWidget(links);
     body->addWidget(m_contextFooter);
     v->addWidget(m_body, 1);
 
     connect(m_title, &QLineEdit::editingFinished, this, &TaskDetailPane::commitTitle);
+    // Return ends the title and goes on to the notes.
+    connect(m_title, &QLineEdit::returnPressed, this, [this] {
+        commitTitle();
+        focusNotes();
+    });
     render();
 }
 
@@ -286,6 +338,8 @@ void TaskDetailPane::commitTitle()
     if (!task || title.isEmpty() || title == task->title)
         return;
     m_model->patchTaskFields(*m_taskID, TaskPatch::title(title));
+    // Return and the focus leaving both end the edit: the text as typed is sent once.
+    m_shownTitle = m_title->text();
 }
 
 void TaskDetailPane::commitNotes()
@@ -328,6 +382,7 @@ MarkdownDetailField TaskDetailPane::notesField(const TaskOut &task)
     field.imageDrop = m_editorDrop;
     field.focusRequest = m_detailsFocusRequest;
     field.insertRequest = m_editorInsert;
+    field.commandRequest = m_editorCommand;
     field.tags = QStringList(task.tags.begin(), task.tags.end());
     field.onEditTags = [self](QRectF) {
         if (self)
@@ -358,6 +413,16 @@ MarkdownDetailField TaskDetailPane::notesField(const TaskOut &task)
             self->saveNotes(otherID, *changed);
     };
     return field;
+}
+
+void TaskDetailPane::insertBlock(const QString &raw)
+{
+    if (!m_taskID)
+        return;
+    // A fresh id each time: the same tool chosen twice inserts twice.
+    m_editorCommand = EditorCommand{QUuid::createUuid(), raw, std::nullopt};
+    if (const std::optional<TaskOut> task = m_model->loadedTask(*m_taskID))
+        refreshNotesField(*task);
 }
 
 void TaskDetailPane::refreshNotesField(const TaskOut &task)
@@ -556,13 +621,20 @@ void TaskDetailPane::render()
         m_tags->setText(QStringList(task->tags.begin(), task->tags.end()).join(QStringLiteral(", ")));
         m_tags->setCursorPosition(0);
     }
-    QString origin;
-    if (task->meetingID || task->meetingTitle)
-        origin = Strings::Tasks::sourceMeeting() + (task->meetingTitle ? QStringLiteral(": ") + *task->meetingTitle : QString());
-    else if (task->noteID || task->noteTitle)
-        origin = Strings::Tasks::sourceNote() + (task->noteTitle ? QStringLiteral(": ") + *task->noteTitle : QString());
-    m_origin->setText(origin);
-    m_contextFooter->setVisible(!origin.isEmpty());
+    const auto showLink = [](QToolButton *button, const std::optional<OriginLink> &link) {
+        button->setVisible(link.has_value());
+        if (!link)
+            return;
+        button->setText(link->text);
+        button->setToolTip(link->help);
+        button->setAccessibleName(link->text);
+        button->setIcon(Icons::symbolIcon(link->icon));
+    };
+    const std::optional<OriginLink> meeting = meetingLink(*task);
+    const std::optional<OriginLink> note = noteLink(*task);
+    showLink(m_meetingLink, meeting);
+    showLink(m_noteLink, note);
+    m_contextFooter->setVisible(meeting || note);
     if (m_schedule)
         m_schedule->showTask({task->id, task->title, task->done});
     m_rendering = false;
@@ -575,8 +647,27 @@ void TaskDetailPane::render()
         // Another task's notes are loaded afresh; what was pending for the last one is dropped.
         ++m_detailsRevision;
         m_editorInsert.reset();
+        m_editorCommand.reset();
     }
     refreshNotesField(*task);
+}
+
+std::optional<TaskDetailPane::OriginLink> TaskDetailPane::meetingLink(const TaskOut &task)
+{
+    if (!task.meetingID)
+        return std::nullopt;
+    const QString title = task.meetingTitle.value_or(Strings::Tasks::sourceMeeting());
+    return OriginLink{QStringLiteral("waveform"), Strings::Tasks::fromSourceText(title),
+                      Strings::Tasks::openTheMeetingThisTask(), *task.meetingID};
+}
+
+std::optional<TaskDetailPane::OriginLink> TaskDetailPane::noteLink(const TaskOut &task)
+{
+    if (!task.noteID)
+        return std::nullopt;
+    const QString title = task.noteTitle.value_or(Strings::Tasks::sourceNote());
+    return OriginLink{QStringLiteral("note.text"), Strings::Tasks::fromSourceText(title),
+                      Strings::Tasks::openTheNoteThisTask(), *task.noteID};
 }
 
 } // namespace ostrel

@@ -66,6 +66,26 @@ public:
     void handleEditorAction(const QString &actionID);
     // The page's request to focus the notes.
     void focusNotes();
+    // The insert menu's block tool: a one-shot command for the notes editor.
+    void insertBlock(const QString &raw);
+    const std::optional<EditorCommand> &editorCommand() const { return m_editorCommand; }
+    // The footer's links back to where the task came from, meeting first; each applies only when
+    // the task names its id.
+    struct OriginLink {
+        QString icon;
+        QString text;
+        QString help;
+        QString id;
+        friend bool operator==(const OriginLink &, const OriginLink &) = default;
+    };
+    static std::optional<OriginLink> meetingLink(const TaskOut &task);
+    static std::optional<OriginLink> noteLink(const TaskOut &task);
+
+Q_SIGNALS:
+    void openMeetingRequested(const QString &meetingID);
+    void openNoteRequested(const QString &noteID);
+
+public:
     // The page's "Scheduled for" block, shown above the notes for each task rendered.
     void setScheduleBlock(calendar::CalendarTaskReservations *block);
     calendar::CalendarTaskReservations *scheduleBlock() const;
@@ -103,9 +123,12 @@ private:
     qint64 m_detailsRevision = 0;
     qint64 m_detailsFocusRequest = 0;
     std::optional<EditorInsert> m_editorInsert;
+    std::optional<EditorCommand> m_editorCommand;
+    QToolButton *m_insert = nullptr;
     ImageDropProxy *m_editorDrop = nullptr;
     QWidget *m_contextFooter = nullptr;
-    QLabel *m_origin = nullptr;
+    QToolButton *m_meetingLink = nullptr;
+    QToolButton *m_noteLink = nullptr;
     QPointer<calendar::CalendarTaskReservations> m_schedule;
 };
 

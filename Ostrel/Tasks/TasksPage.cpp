@@ -16,6 +16,8 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
@@ -62,7 +64,7 @@ namespace ostrel {
 
 namespace {
 
-enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11, depthRole };
+enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11, depthRole, meetingRole };
 
 // Edits a row's title alone (the row shows indent and details around it) and hands the typed
 // title to the page instead of writing it into the item.
@@ -581,14 +583,40 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     v->addWidget(m_rows, 1);
     buildToastAndUndo(column, v);
     connect(m_rows, &QListWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { showRowMenu(m_rows->viewport()->mapToGlobal(at)); });
-    m_empty = new QLabel(column);
+            [this](const QPoint &at) {
+                const QPoint global = m_rows->viewport()->mapToGlobal(at);
+                if (!showMeetingHeaderMenu(m_rows->itemAt(at), global))
+                    showRowMenu(global);
+            });
+    m_empty = new QuietStateView({}, QString(), QuietStateView::Placement::compact, false, column);
     m_empty->setObjectName(QStringLiteral("tasks.empty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    v->addWidget(m_empty, 1);
+    m_emptyAction = new QuietActionButton(QString());
+    m_emptyAction->setObjectName(QStringLiteral("tasks.empty.action"));
+    m_empty->addAction(m_emptyAction);
+    connect(m_emptyAction, &QAbstractButton::clicked, this, [this] {
+        if (!m_spec.empty)
+            return;
+        switch (m_spec.empty->action) {
+        case TaskEmptyState::Action::tryAgain:
+            m_model->readRows(true);
+            break;
+        case TaskEmptyState::Action::clearSearch:
+            m_search->clear();
+            m_model->clearSearch();
+            break;
+        case TaskEmptyState::Action::clearFilters:
+            m_model->clearFilter();
+            break;
+        case TaskEmptyState::Action::none:
+            break;
+        }
+    });
+    v->addWidget(m_empty);
+    v->addStretch(1);
     // One column of the split: the open task's detail, or the summary of picked rows.
     m_detailColumn = new QStackedWidget(split);
     m_detail = new TaskDetailPane(m_model.get(), m_detailColumn);
+    connectOriginLinks(m_detail);
     m_selectionSummary = new TaskSelectionSummary(m_detailColumn);
     m_detailColumn->addWidget(m_detail);
     m_detailColumn->addWidget(m_selectionSummary);
@@ -795,6 +823,44 @@ void TasksPage::showEvent(QShowEvent *event)
         queueDayReviewRefresh();
     m_model->setShown(true);
     followWindow();
+}
+
+WindowState *TasksPage::windowState() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *view = qobject_cast<WindowContent *>(w))
+            return &view->state();
+    }
+    return nullptr;
+}
+
+bool TasksPage::showMeetingHeaderMenu(QListWidgetItem *item, const QPoint &globalAt)
+{
+    if (!item || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::header) || !item->data(meetingRole).isValid())
+        return false;
+    const QString meetingID = item->data(meetingRole).toString();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("tasks.section.meeting.menu"));
+    menu.addAction(Icons::symbolIcon(QStringLiteral("waveform")), Strings::Tasks::openMeeting(), this, [this, meetingID] {
+        if (WindowState *state = windowState())
+            state->openMeetingFromTasks(meetingID);
+    });
+    menu.exec(globalAt);
+    return true;
+}
+
+void TasksPage::connectOriginLinks(TaskDetailPane *detail)
+{
+    // The window state is looked up when a link is clicked: the Calendar page never caches it.
+    const auto window = [this] { return windowState(); };
+    connect(detail, &TaskDetailPane::openMeetingRequested, this, [window](const QString &id) {
+        if (WindowState *state = window())
+            state->openMeetingFromTasks(id);
+    });
+    connect(detail, &TaskDetailPane::openNoteRequested, this, [window](const QString &id) {
+        if (WindowState *state = window())
+            state->openNoteFromTasks(id);
+    });
 }
 
 void TasksPage::followWindow()
@@ -1182,6 +1248,7 @@ void TasksPage::renderChips()
 void TasksPage::renderSummary()
 {
     m_sort->setVisible(m_spec.showsSortAndFilter);
+    m_sort->setToolTip(m_spec.sortHelp);
     m_filterButton->setVisible(m_spec.showsSortAndFilter);
     QFont font = m_filterButton->font();
     font.setBold(m_spec.filterActive);
@@ -1264,6 +1331,8 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
     item->setData(TaskRowDelegate::headerRole, row.kind != TaskColumnRow::Kind::task);
     if (row.kind == TaskColumnRow::Kind::header || row.kind == TaskColumnRow::Kind::loadMore) {
         item->setText(row.title);
+        item->setToolTip(row.help);
+        item->setData(meetingRole, row.meetingID ? QVariant(*row.meetingID) : QVariant());
         item->setFlags(Qt::ItemIsEnabled);
         return;
     }
@@ -1351,8 +1420,17 @@ void TasksPage::renderRows()
         }
     }
     m_rows->setVisible(!m_spec.rows.empty());
-    m_empty->setText(m_spec.emptyText.value_or(QString()));
-    m_empty->setVisible(m_spec.rows.empty() && m_spec.emptyText);
+    m_empty->setVisible(m_spec.rows.empty() && m_spec.empty);
+    if (m_spec.empty && m_shownEmpty != m_spec.empty) {
+        m_empty->setContent(m_spec.empty->content);
+        m_empty->setSymbol(m_spec.empty->symbol);
+        if (m_empty->loading() != m_spec.empty->loading)
+            m_empty->setLoading(m_spec.empty->loading);
+        m_emptyAction->setTitle(m_spec.empty->actionTitle);
+        m_emptyAction->setAccessibleName(m_spec.empty->actionTitle);
+        m_emptyAction->setVisible(m_spec.empty->action != TaskEmptyState::Action::none);
+    }
+    m_shownEmpty = m_spec.empty;
 }
 
 void TasksPage::sidebarActivated(QListWidgetItem *item)
@@ -1607,10 +1685,17 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
             menu.addAction(Strings::Tasks::makeSubtask(), this, [this, first] { m_model->indentTask(first.id); });
         if (m_model->canOutdentTask(first.id))
             menu.addAction(Strings::Tasks::promoteToTask(), this, [this, first] { m_model->outdentTask(first.id); });
-        menu.addAction(Strings::Tasks::addToToday(), this,
-                       [this, first] { m_model->deferTask(first, m_model->addToTodayDate(), true); });
-        menu.addAction(Strings::Tasks::postponeToTomorrow(), this,
-                       [this, first] { m_model->deferTask(first, m_model->postponeDate(), true); });
+        if (m_model->offersSubtaskFold(first.id)) {
+            const bool expanded = !m_model->collapsed().contains(first.id);
+            menu.addAction(expanded ? Strings::Tasks::collapseSubtasks() : Strings::Tasks::expandSubtasks(), this,
+                           [this, id = first.id, expanded] { m_model->setCollapsed(id, expanded); });
+        }
+        if (m_model->offersAddToToday(first))
+            menu.addAction(Strings::Tasks::addToToday(), this,
+                           [this, first] { m_model->deferTask(first, m_model->addToTodayDate(), true); });
+        if (m_model->offersPostpone(first))
+            menu.addAction(Strings::Tasks::postponeToTomorrow(), this,
+                           [this, first] { m_model->deferTask(first, m_model->postponeDate(), true); });
     }
     QMenu *due = menu.addMenu(Strings::Tasks::dueDate());
     due->addAction(Strings::Tasks::today(), this,
@@ -1632,6 +1717,8 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
             lists->addAction(MnemonicText::literal(list.name), this, [this, tasks, id = list.id] { m_model->moveSelection(tasks, id); });
         }
     }
+    // No list to move to: no empty submenu.
+    lists->menuAction()->setVisible(!lists->isEmpty());
     const std::vector<std::pair<QString, int>> tagCounts = m_model->tagCounts();
     if (!tagCounts.empty()) {
         QMenu *tags = menu.addMenu(Strings::Tasks::tags());

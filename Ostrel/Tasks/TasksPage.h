@@ -36,6 +36,8 @@ class OrganizerPreferences;
 
 class QuickAddField;
 class TaskDetailPane;
+class QuietStateView;
+class QuietActionButton;
 class TaskSelectionSummary;
 class TaskCalendarColumn;
 class TaskInlineCapture;
@@ -107,6 +109,14 @@ private:
     void renderSelectionSummary();
     // Follows the window's requests to show a task, once the page sits in the window.
     void followWindow();
+    // A detail's links to the meeting or note a task came from open them in the window.
+    void connectOriginLinks(TaskDetailPane *detail);
+    // The window this page sits in, looked up each time; none outside a window.
+    WindowState *windowState() const;
+public:
+    // A meeting group's header menu: "Open meeting"; false for any other row.
+    bool showMeetingHeaderMenu(QListWidgetItem *item, const QPoint &globalAt);
+private:
     void scheduleRevealScroll();
     void renderRows();
     static void fillRowItem(QListWidgetItem *item, const TaskColumnRow &row);
@@ -178,7 +188,9 @@ private:
     QLabel *m_error = nullptr;
     QListWidget *m_rows = nullptr;
     std::vector<TaskColumnRow> m_shownRows;  // what the row items show, index for index
-    QLabel *m_empty = nullptr;
+    QuietStateView *m_empty = nullptr;
+    QuietActionButton *m_emptyAction = nullptr;
+    std::optional<TaskEmptyState> m_shownEmpty;
     std::optional<QString> m_tagError;
     QWidget *m_toast = nullptr;
     QLabel *m_toastText = nullptr;

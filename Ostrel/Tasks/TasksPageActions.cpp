@@ -2,6 +2,8 @@
 
 #include "Ostrel/Tasks/TasksPageModel.h"
 
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
+
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 
 #include "OstrelKit/Navigation/ListSorts.h"
@@ -254,6 +256,25 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     if (m_workspace.refreshReminders)
         m_workspace.refreshReminders(true);
     co_await reloadAll(true);
+    // A task that went where this view does not show it is confirmed in the notice.
+    if (self && !m_calendarPage) {
+        const std::vector<VisibleRow> open = openRows();
+        if (std::none_of(open.begin(), open.end(), [&](const VisibleRow &row) { return row.task.id == created.id; }))
+            showToast(addedTaskToast(created));
+    }
+}
+
+TasksPageModel::TaskToast TasksPageModel::addedTaskToast(const TaskOut &task) const
+{
+    const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == task.listID; });
+    QString text = list != m_lists.end() ? Strings::Tasks::addedToListText(list->name) : Strings::Tasks::taskAdded();
+    if (task.dueAt)
+        text += QStringLiteral(" \u00B7 ") + taskDateLabel(*task.dueAt, !isDateOnlyDue(*task.dueAt, m_calendar), now(), m_calendar);
+    TaskToast toast;
+    toast.text = text;
+    toast.taskID = task.id;
+    toast.target = ListSelection::list(task.listID);
+    return toast;
 }
 
 void TasksPageModel::setCaptureBlock(std::optional<CaptureBlock> block)

@@ -215,6 +215,7 @@ void TasksPage::buildCalendarOnly()
 
     // A task chosen on the board opens in the drawer, on this page's model.
     m_calendarDrawer = new TaskCalendarDrawer(m_model.get(), m_calendarState);
+    connectOriginLinks(m_calendarDrawer->detail());
     m_board->setTaskDrawer(m_calendarDrawer, [this](const std::optional<QString> &id) {
         if (id)
             m_calendarState->openTaskInDrawer(*id);

@@ -114,6 +114,8 @@ QString TasksPageModel::taskSortRaw() const
 void TasksPageModel::setSort(TaskListSort sort)
 {
     m_dragging = false;
+    m_draggedTaskID.reset();
+    m_dropListID.reset();
     if (m_defaults)
         m_defaults->set(kSortKey, ListSorts::rawValue(sort));
     Q_EMIT changed();
@@ -144,6 +146,14 @@ void TasksPageModel::setCollapsed(const QString &taskID, bool collapsed)
     else
         m_collapsed.remove(taskID);
     Q_EMIT changed();
+}
+
+bool TasksPageModel::offersSubtaskFold(const QString &taskID) const
+{
+    if (isSearching() || (m_selection && m_selection->kind == ListSelection::Kind::today))
+        return false;
+    const std::vector<TaskOut> tasks = visibleTasks();
+    return std::any_of(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.parentID == taskID; });
 }
 
 void TasksPageModel::setMeetingCollapsed(const QString &groupID, bool collapsed)

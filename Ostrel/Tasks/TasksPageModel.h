@@ -229,6 +229,8 @@ public:
     const std::vector<TaskOut> &allTasksIndex() const { return m_allTasks; }
     const std::optional<QString> &loadedListID() const { return m_loadedListID; }
     const QSet<QString> &loadedFetchIDs() const { return m_loadedFetchIDs; }
+    // The read cache's key of the selection's tasks; none without a selection.
+    std::optional<QString> fetchKey() const;
     const std::optional<QString> &loadError() const { return m_loadError; }
     bool canLoadMoreDone() const { return m_canLoadMoreDone; }
     const QString &searchText() const { return m_searchText; }
@@ -246,6 +248,9 @@ public:
     void setShowOverdue(bool show);
     const QSet<QString> &collapsed() const { return m_collapsed; }
     void setCollapsed(const QString &taskID, bool collapsed);
+    // Whether the row offers to fold its subtasks: it has some, and neither a search nor Today
+    // shows the rows flat or unfolded.
+    bool offersSubtaskFold(const QString &taskID) const;
     const QSet<QString> &collapsedMeetings() const { return m_collapsedMeetings; }
     void setMeetingCollapsed(const QString &groupID, bool collapsed);
     const std::vector<QString> &capturedTodayIDs() const { return m_capturedTodayIDs; }
@@ -266,6 +271,10 @@ public:
     void setDropListID(const std::optional<std::int64_t> &target);
     // Open and due or deferred before the start of tomorrow.
     bool isDueBeforeTomorrow(const TaskOut &task) const;
+    // The row menu's Today entries: an open task not yet due before tomorrow may be added to
+    // Today, one that is may be postponed to tomorrow; a completed task gets neither.
+    bool offersAddToToday(const TaskOut &task) const { return !task.done && !isDueBeforeTomorrow(task); }
+    bool offersPostpone(const TaskOut &task) const { return !task.done && isDueBeforeTomorrow(task); }
     // Whether the dragged task may be dropped on the sidebar entry, and the drop itself: Today
     // plans it for today, a list moves it there. Both end the drag state.
     bool canDropTask(std::int64_t target) const;
@@ -414,6 +423,8 @@ public:
     // --- notices ---
     const std::optional<TaskToast> &toast() const { return m_toast; }
     void showToast(TaskToast toast);
+    // The notice for a created task: the list it went to and its due date.
+    TaskToast addedTaskToast(const TaskOut &task) const;
     // Runs the toast's action (once) and hides the toast.
     void triggerToastAction();
     void dismissToast();

@@ -44,6 +44,12 @@ std::optional<TasksPageModel::ReadTarget> TasksPageModel::readTarget(const std::
     return std::nullopt;
 }
 
+std::optional<QString> TasksPageModel::fetchKey() const
+{
+    const std::optional<ReadTarget> target = readTarget(m_selection);
+    return target ? std::optional<QString>(target->key) : std::nullopt;
+}
+
 TaskListOrdering::Scope TasksPageModel::orderingScope() const
 {
     if (m_selection && m_selection->kind == ListSelection::Kind::list)

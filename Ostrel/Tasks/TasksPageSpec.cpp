@@ -2,6 +2,7 @@
 #include "OstrelKit/Tasks/TaskListColor.h"
 #include "Ostrel/Design/Icons.h"
 
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "OstrelKit/Tasks/TaskDueRules.h"
@@ -33,7 +34,8 @@ TaskRowMaker::TaskRowMaker(const TasksPageModel &model, Date now, const Gregoria
     , m_selectedTaskID(model.selectedTaskID())
 {
     const std::optional<Selection> &selection = model.selection();
-    m_showListName = !selection || selection->kind != Selection::Kind::list;
+    // Only where tasks of several lists meet: Today, or a filter (a tag is one).
+    m_showListName = (selection && selection->kind == Selection::Kind::today) || model.effectiveFilter().has_value();
     for (const TaskListOut &list : model.lists())
         m_listNames.insert(list.id, list.name);
 }
@@ -166,6 +168,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     {
         const std::optional<TaskListOut> shown = model.selectedList();
         spec.showsSortAndFilter = !(shown && shown->systemKey == QStringLiteral("from_meetings"));
+        spec.sortHelp = Strings::App::sortTasks() + QStringLiteral(" \u00B7 ") + ListSorts::title(model.taskSort());
         const TasksPageModel::TaskFilter &filter = model.filter();
         spec.filterActive = filter.active();
         QStringList tags = filter.tags.values();
@@ -248,8 +251,12 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     if (meetingsList) {
         const bool searching = model.isSearching();
         for (const TasksPageModel::MeetingGroup &group : model.meetingGroups()) {
-            spec.rows.push_back(header(group.title, QStringLiteral("meeting.") + group.id));
-            if (!model.collapsedMeetings().contains(group.id) || searching)
+            const bool folded = model.collapsedMeetings().contains(group.id) && !searching;
+            TaskColumnRow head = header(group.title, QStringLiteral("meeting.") + group.id);
+            head.help = folded ? Strings::Tasks::showThisMeetingsTasks() : Strings::Tasks::hideThisMeetingsTasks();
+            head.meetingID = group.meetingID;
+            spec.rows.push_back(std::move(head));
+            if (!folded)
                 addRows(group.rows);
         }
     } else if (today) {
@@ -257,20 +264,17 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         addRows(model.mainRows());
         const std::vector<VisibleRow> overdue = model.overdueRows();
         if (!overdue.empty()) {
-            spec.rows.push_back(header(Strings::Tasks::overdue(), QStringLiteral("overdue")));
+            spec.rows.push_back(header(Strings::Tasks::overdue() + QStringLiteral(" \u00B7 ") + QString::number(overdue.size()),
+                                       QStringLiteral("overdue")));
             if (model.showOverdue())
                 addRows(overdue);
         }
     } else {
         addRows(model.openRows());
     }
-    bool anyShown = std::any_of(spec.rows.begin(), spec.rows.end(),
-                                [](const TaskColumnRow &r) { return r.kind == TaskColumnRow::Kind::task; })
-        || (today && !model.overdueRows().empty());
     // The completed header shows whenever there are completed rows; it unfolds them.
     const std::vector<VisibleRow> done = model.doneRows();
     if (!done.empty()) {
-        anyShown = true;
         spec.rows.push_back(header(Strings::Tasks::completed(), QStringLiteral("completed")));
         if (model.showCompleted()) {
             addRows(done);
@@ -284,17 +288,47 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             }
         }
     }
-    if (!anyShown) {
-        if (model.isSearching() || model.effectiveFilter())
-            spec.emptyText = Strings::Tasks::noTasksMatchThisFilter();
-        else if (meetingsList)
-            spec.emptyText = Strings::Tasks::actionItemsFromYourMeetings();
-        else if (today)
-            spec.emptyText = Strings::Tasks::todayIsClear();
-        else
-            spec.emptyText = Strings::Tasks::nothingHereYetAddA();
-    }
+    if (done.empty() && model.openRows().empty())
+        spec.empty = emptyState(model);
     return spec;
+}
+
+TaskEmptyState emptyState(TasksPageModel &model)
+{
+    using Action = TaskEmptyState::Action;
+    if (model.loadError())
+        return {Strings::App::couldntLoadTheseTasks(), QStringLiteral("wifi.exclamationmark"), false, Action::tryAgain,
+                Strings::Common::tryAgain()};
+    const std::optional<Selection> &selection = model.selection();
+    if (const std::optional<QString> key = model.fetchKey(); key && !model.loadedFetchIDs().contains(*key))
+        return {Strings::App::loadingTasks(), QStringLiteral("doc.text"), true, Action::none, {}};
+    const bool searching = model.isSearching();
+    const bool filtered = model.effectiveFilter().has_value();
+    const bool tag = selection && selection->kind == Selection::Kind::tag;
+    const std::optional<TaskListOut> list = model.selectedList();
+    TaskEmptyState state;
+    state.symbol = searching ? QStringLiteral("magnifyingglass") : QStringLiteral("checklist");
+    if (searching)
+        state.content = Strings::App::noMatchingTasksState();
+    else if (list && list->systemKey == QStringLiteral("from_meetings"))
+        state.content = Strings::App::noMeetingFollowUpsYet();
+    else if (tag)
+        state.content = {Strings::App::Keys::taggedTasksEmptyState_title(selection->tag),
+                         Strings::App::Keys::taggedTasksEmptyState_body(selection->tag)};
+    else if (filtered)
+        state.content = Strings::App::noTasksMatchTheseFilters();
+    else if (selection == Selection::today())
+        state.content = Strings::App::todayIsClear();
+    else
+        state.content = Strings::App::whatNeedsDoing();
+    if (searching) {
+        state.action = Action::clearSearch;
+        state.actionTitle = Strings::App::clearSearch();
+    } else if (!tag && filtered) {
+        state.action = Action::clearFilters;
+        state.actionTitle = Strings::App::clearFilters();
+    }
+    return state;
 }
 
 const std::vector<std::pair<TaskDueWindow, QString>> &dueWindows()

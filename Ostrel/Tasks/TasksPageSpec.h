@@ -8,6 +8,7 @@
 
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
+#include "OstrelKit/Strings/QuietStateContent.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
@@ -48,6 +49,8 @@ struct TaskColumnRow {
     bool selected = false;
     bool separator = true;
     QString objectName;
+    QString help;  // a section header's tool tip: what a click on it does
+    std::optional<QString> meetingID;  // a meeting group's header: the meeting it opens
     friend bool operator==(const TaskColumnRow &, const TaskColumnRow &) = default;
 };
 
@@ -67,11 +70,23 @@ struct TaskFilterToken {
     friend bool operator==(const TaskFilterToken &, const TaskFilterToken &) = default;
 };
 
+// The column's quiet state when it has no rows: why, and the one thing to do about it.
+struct TaskEmptyState {
+    enum class Action { none, tryAgain, clearSearch, clearFilters };
+    QuietStateContent content;
+    QString symbol;
+    bool loading = false;
+    Action action = Action::none;
+    QString actionTitle;
+    friend bool operator==(const TaskEmptyState &, const TaskEmptyState &) = default;
+};
+
 struct TasksPageSpec {
     std::vector<TasksSidebarRow> sidebar;
     QString title;
     // Sort and filter menus (not in the meetings list), the filter menu's tone, and the tokens.
     bool showsSortAndFilter = true;
+    QString sortHelp;  // the sort menu's tip: what it does and the sort in force
     bool filterActive = false;
     std::vector<TaskFilterToken> filterTokens;
     QString searchPlaceholder;
@@ -84,7 +99,7 @@ struct TasksPageSpec {
     QString priorityChipText;
     QString priorityChipLabel;
     std::vector<TaskColumnRow> rows;
-    std::optional<QString> emptyText;
+    std::optional<TaskEmptyState> empty;
     std::optional<QString> errorLine;
     bool showCompleted = false;
     // The notice under the list, with its action's label (Undo) when it has one.
@@ -125,6 +140,8 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
 std::pair<QString, QString> deleteListConfirmation(const TaskListOut &list);
 // The title and message of the question before a tag leaves every task.
 std::pair<QString, QString> deleteTagConfirmation(const QString &tag);
+// The quiet state of a column without rows, from the first reason that applies.
+TaskEmptyState emptyState(TasksPageModel &model);
 // The due windows of the filter menu, in order, with their titles.
 const std::vector<std::pair<TaskDueWindow, QString>> &dueWindows();
 } // namespace TasksPageSpecs

@@ -397,6 +397,28 @@ void CalendarPage::openEvent(const TaskCalendarEvent &event)
     };
     TaskCalendarEventDetails::Actions actions;
     actions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    // Each meeting action closes the details first; it runs after the click that asked for it,
+    // since closing deletes the panel that is handling that click.
+    const auto closingFirst = [self](std::function<void()> action) {
+        return [self, action] {
+            QTimer::singleShot(0, self, [self, action] {
+                if (!self)
+                    return;
+                self->closeEventPanel();
+                self->m_model->clearEventSelection();
+                action();
+            });
+        };
+    };
+    const EventMeetingActions &meeting = m_eventMeetingActions;
+    if (meeting.takeNotes && (event.macEventID || event.upcomingEvent())) {
+        actions.onTakeNotes = closingFirst([take = meeting.takeNotes, event] { take(event); });
+        actions.canTakeNotes = meeting.canTakeNotes ? meeting.canTakeNotes() : true;
+    }
+    const std::optional<QUuid> series = event.meetingIdentity ? event.meetingIdentity->resolvedSeriesID() : std::nullopt;
+    if (meeting.planFollowUps && series)
+        actions.onPlanFollowUps = closingFirst([plan = meeting.planFollowUps, id = series->toString(QUuid::WithoutBraces),
+                                                title = event.title] { plan(id, title); });
     showEventPanel(new TaskCalendarEventDetails(event, {}, std::move(owner), std::move(actions), this));
 }
 

@@ -82,6 +82,14 @@ public:
     void setReviewFromHost(bool fromHost);
     // The review's "schedule" goes to the host, which plans the task on its own terms.
     void setPlanTask(std::function<void(const QString &taskID)> plan) { m_planTask = std::move(plan); }
+    // What an event's details offer for its meeting, from the window: taking notes (when the
+    // event can be recorded) and planning the series' follow-ups (when its meeting is known).
+    struct EventMeetingActions {
+        std::function<void(const TaskCalendarEvent &)> takeNotes;
+        std::function<bool()> canTakeNotes;
+        std::function<void(const QString &seriesID, const QString &title)> planFollowUps;
+    };
+    void setEventMeetingActions(EventMeetingActions actions) { m_eventMeetingActions = std::move(actions); }
     // The page's copy of one task replaced by the cached one, without a reload of the list; a
     // task not on the page stays off it. Planning is read again either way.
     void refreshTask(const QString &id);
@@ -159,6 +167,7 @@ private:
     CompactPlanningAgenda *m_agenda = nullptr;
     CalendarDayReviewCommands m_dayReview;
     std::function<void(const QString &)> m_planTask;
+    EventMeetingActions m_eventMeetingActions;
     CalendarDayReview *m_review = nullptr;
     QHBoxLayout *m_body = nullptr;
     QWidget *m_taskDrawer = nullptr;

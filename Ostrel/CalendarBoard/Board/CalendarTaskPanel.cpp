@@ -400,8 +400,37 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_empty->setObjectName(QStringLiteral("calendar.tasks.empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    m_empty->setContentsMargins(14, 24, 14, 24);
+    m_empty->setContentsMargins(14, 24, 14, 0);
+    m_empty->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
     root->addWidget(m_empty);
+    m_emptyDetail = new QLabel(this);
+    m_emptyDetail->setObjectName(QStringLiteral("calendar.tasks.empty.detail"));
+    m_emptyDetail->setAlignment(Qt::AlignCenter);
+    m_emptyDetail->setWordWrap(true);
+    m_emptyDetail->setContentsMargins(14, 10, 14, 0);
+    m_emptyDetail->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    root->addWidget(m_emptyDetail);
+    m_emptyAction = new QuietActionButton(QString(), std::nullopt, ActionTone::neutral, this);
+    m_emptyAction->setObjectName(QStringLiteral("calendar.tasks.empty.action"));
+    connect(m_emptyAction, &QAbstractButton::clicked, this, [this] {
+        switch (m_shownEmpty.action) {
+        case EmptyState::Action::clearSearch:
+            m_search->clear();
+            m_search->setFocus(Qt::OtherFocusReason);
+            break;
+        case EmptyState::Action::clearFilters:
+            m_filters.noUpcomingTime = false;
+            m_filters.deadline = CalendarTaskFilters::Deadline::any;
+            refresh();
+            break;
+        case EmptyState::Action::showAllTasks:
+            setScope(CalendarTaskScope{CalendarTaskScope::All{}});
+            break;
+        case EmptyState::Action::none:
+            break;
+        }
+    });
+    root->addWidget(m_emptyAction, 0, Qt::AlignHCenter);
 
     m_rows = new QListWidget(this);
     m_rows->setObjectName(QStringLiteral("calendar.tasks.rows"));
@@ -541,6 +570,44 @@ void CalendarTaskPanel::showDateChooser()
     popup->show();
 }
 
+CalendarTaskPanel::EmptyState CalendarTaskPanel::emptyState(const QString &query, const CalendarTaskFilters &filters,
+                                                          const std::optional<QString> &listName, const GregorianCalendar &calendar)
+{
+    using D = CalendarTaskFilters::Deadline;
+    EmptyState state;
+    if (!query.trimmed().isEmpty())
+        state.title = Strings::App::noMatchingTasks();
+    else if (filters.deadline == D::today)
+        state.title = Strings::App::noTasksDueToday();
+    else if (filters.deadline == D::week)
+        state.title = Strings::App::noTasksDueThisWeek();
+    else if (filters.deadline == D::date)
+        state.title = Strings::App::Keys::noTasksDueText_key(calendar.format(filters.date, QStringLiteral("yMMMd")));
+    else if (filters.noUpcomingTime)
+        state.title = Strings::App::everyTaskHasUpcomingTime();
+    else if (listName)
+        state.title = Strings::App::noOpenTasksInText(*listName);
+    else
+        state.title = Strings::App::noOpenTasks();
+    const bool filtered = filters.noUpcomingTime || filters.deadline != D::any;
+    if (!query.isEmpty()) {
+        state.detail = Strings::App::tryAnotherSearchOrClear();
+        state.action = EmptyState::Action::clearSearch;
+        state.actionTitle = Strings::App::clearSearch();
+    } else if (filtered) {
+        state.detail = Strings::App::changeOrClearYourFilters();
+        state.action = EmptyState::Action::clearFilters;
+        state.actionTitle = Strings::App::clearFilters();
+    } else if (listName) {
+        state.detail = Strings::App::chooseAnotherListOrAdd();
+        state.action = EmptyState::Action::showAllTasks;
+        state.actionTitle = Strings::App::showAllTasks();
+    } else {
+        state.detail = Strings::App::addATaskWhenYoure();
+    }
+    return state;
+}
+
 QString CalendarTaskPanel::summaryText() const
 {
     QString title = Strings::App::allLists();
@@ -618,8 +685,20 @@ void CalendarTaskPanel::refresh()
         m_rowsStale = true;
     const bool empty = rows.empty();
     // Rows still arriving are not "no tasks".
-    m_empty->setVisible(empty && !m_loadingFollowUps);
-    m_empty->setText(m_search->text().trimmed().isEmpty() ? Strings::App::noTasksToPlan() : Strings::App::noMatchingTasks());
+    const bool showsEmpty = empty && !m_loadingFollowUps;
+    std::optional<QString> listName;
+    if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
+        for (const TaskListOut &l : m_lists)
+            if (l.id == list->id)
+                listName = l.name;
+    m_shownEmpty = emptyState(m_search->text(), m_filters, listName, calendar);
+    m_empty->setVisible(showsEmpty);
+    m_empty->setText(m_shownEmpty.title);
+    m_emptyDetail->setVisible(showsEmpty);
+    m_emptyDetail->setText(m_shownEmpty.detail);
+    m_emptyAction->setVisible(showsEmpty && m_shownEmpty.action != EmptyState::Action::none);
+    m_emptyAction->setTitle(m_shownEmpty.actionTitle);
+    m_emptyAction->setAccessibleName(m_shownEmpty.actionTitle);
     m_rows->setVisible(!empty);
 }
 

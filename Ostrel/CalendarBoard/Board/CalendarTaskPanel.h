@@ -22,6 +22,7 @@ class QToolButton;
 
 namespace ostrel {
 class DetailActionButton;
+class QuietActionButton;
 }
 
 namespace ostrel::calendar {
@@ -71,6 +72,18 @@ public:
     void setFilters(const CalendarTaskFilters &filters);
     QStringList visibleTaskIDs() const;
     QString summaryText() const;
+    // What the panel says when it lists nothing, and the one way out it offers. The headline
+    // reads the trimmed search, the detail line and the button the search as typed.
+    struct EmptyState {
+        enum class Action { none, clearSearch, clearFilters, showAllTasks };
+        QString title;
+        QString detail;
+        Action action = Action::none;
+        QString actionTitle;
+        friend bool operator==(const EmptyState &, const EmptyState &) = default;
+    };
+    static EmptyState emptyState(const QString &query, const CalendarTaskFilters &filters,
+                                 const std::optional<QString> &listName, const GregorianCalendar &calendar);
     const CalendarTaskProjection &projection() const { return m_projection; }
     struct RowActions {
         // A row clicked (not dragged) on its title or free space opens its task.
@@ -144,6 +157,9 @@ private:
     QLabel *m_summary;
     QListWidget *m_rows;
     QLabel *m_empty;
+    QLabel *m_emptyDetail;
+    QuietActionButton *m_emptyAction;
+    EmptyState m_shownEmpty;
     QSize m_scheduleButtonSize;
     QPointer<QWidget> m_hoveredRow;
     std::vector<CalendarTaskRowContent> m_rowContents;

@@ -228,7 +228,7 @@ TEST(CatalogueData, WindowControlsTakeTheirTextsFromTheCatalogue)
 TEST(CatalogueData, ShownTextsUseThisDesktopsWords)
 {
     static const QRegularExpression vendor(
-        QStringLiteral(R"re(\bMac\b|\bMacs?'s\b|macOS|\bFinder\b|System Settings|\bDock\b|Launchpad|Spotlight|⌘|⌃|⌥)re"));
+        QStringLiteral(R"re(\bMac\b|\bMacs?'s\b|macOS|\bFinder\b|System Settings|\bDock\b|Launchpad|Spotlight|⌘|⌃|⌥|⇧|⎋)re"));
 
     QHash<QString, QStringList> texts; // "Namespace::name" (innermost namespace) -> text and body
     for (const Row &row : readRows()) {

@@ -82,6 +82,59 @@ TEST(CalendarTaskPanel, SearchAndListScope)
     EXPECT_TRUE(f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty"))->isVisible());
 }
 
+// An empty panel says why, first rule first, and offers the one way out; the headline reads the
+// trimmed search, the detail and the button the search as typed.
+TEST(CalendarTaskPanel, EmptyStateSaysWhyAndOffersTheWayOut)
+{
+    using A = CalendarTaskPanel::EmptyState::Action;
+    using D = CalendarTaskFilters::Deadline;
+    const auto filters = [](D deadline, bool noUpcoming) {
+        CalendarTaskFilters f;
+        f.deadline = deadline;
+        f.noUpcomingTime = noUpcoming;
+        f.date = at(cal, 2026, 6, 12, 9);
+        return f;
+    };
+    struct Row {
+        const char *query;
+        CalendarTaskFilters filters;
+        std::optional<QString> list;
+        const char *title;
+        const char *detail;
+        A action;
+    };
+    const Row rows[] = {
+        {"", filters(D::any, false), std::nullopt, "No open tasks", "Add a task when you’re ready.", A::none},
+        {"", filters(D::any, false), QStringLiteral("Home"), "No open tasks in Home", "Choose another list, or add a task.", A::showAllTasks},
+        {"", filters(D::today, false), QStringLiteral("Home"), "No tasks due today", "Change or clear your filters to see other tasks.", A::clearFilters},
+        {"", filters(D::week, false), std::nullopt, "No tasks due this week", "Change or clear your filters to see other tasks.", A::clearFilters},
+        {"", filters(D::date, false), std::nullopt, "No tasks due Jun 12, 2026", "Change or clear your filters to see other tasks.", A::clearFilters},
+        {"", filters(D::any, true), std::nullopt, "Every task has upcoming time", "Change or clear your filters to see other tasks.", A::clearFilters},
+        {"zz", filters(D::today, true), QStringLiteral("Home"), "No matching tasks", "Try another search or clear it to see your tasks.", A::clearSearch},
+        {"  ", filters(D::week, false), std::nullopt, "No tasks due this week", "Try another search or clear it to see your tasks.", A::clearSearch},
+    };
+    for (const Row &row : rows) {
+        const CalendarTaskPanel::EmptyState state = CalendarTaskPanel::emptyState(QString::fromUtf8(row.query), row.filters, row.list, cal);
+        EXPECT_EQ(state.title, QString::fromUtf8(row.title));
+        EXPECT_EQ(state.detail, QString::fromUtf8(row.detail)) << row.title;
+        EXPECT_EQ(state.action, row.action) << row.title;
+    }
+
+    // In the panel: a search that finds nothing in the list offers "Clear search".
+    Fixture f;
+    f.panel->setScope({CalendarTaskScope::List{2}});
+    QTest::keyClicks(f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search")), QStringLiteral("report"));
+    auto *title = f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty"));
+    auto *action = f.panel->findChild<StyledButton *>(QStringLiteral("calendar.tasks.empty.action"));
+    ASSERT_TRUE(title && action);
+    EXPECT_EQ(title->text(), QStringLiteral("No matching tasks"));
+    ASSERT_TRUE(action->isVisible());
+    EXPECT_EQ(action->title(), QStringLiteral("Clear search"));
+    action->click();
+    EXPECT_TRUE(f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"))->text().isEmpty());
+    EXPECT_EQ(f.panel->visibleTaskIDs(), QStringList{QStringLiteral("b")});
+}
+
 TEST(CalendarTaskPanel, SeriesHeaderRefreshesAndLoadingKeepsTheListBlank)
 {
     Fixture f;

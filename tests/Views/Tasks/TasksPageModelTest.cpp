@@ -146,8 +146,13 @@ TEST(TasksPageRows, SortsWithAStoredChoiceAndFallsBackToManual)
         EXPECT_EQ(rowIDs(bed.model.openRows()), c.expected) << c.stored;
     }
     EXPECT_EQ(bed.model.taskSort(), TaskListSort::manual);
+    // Choosing a sort forgets a row drag and the sidebar entry it was over.
+    bed.model.setDraggedTaskID(QStringLiteral("a"));
+    bed.model.setDropListID(2);
     bed.model.setSort(TaskListSort::priority);
     EXPECT_EQ(bed.model.taskSortRaw(), QStringLiteral("priority"));
+    EXPECT_EQ(bed.model.dropListID(), std::nullopt);
+    EXPECT_EQ(bed.model.draggedTaskID(), std::nullopt);
     bed.model.select(Selection::list(2));
     EXPECT_EQ(bed.model.taskSort(), TaskListSort::manual) << "the meetings list is always manual";
 }
@@ -372,6 +377,35 @@ TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
     runTask(bed.model.submitQuickAdd());
     EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Kept")) << "a failure keeps the text";
     EXPECT_TRUE(bed.model.loadError());
+}
+
+// A quick-added task that lands where the view does not show it is confirmed in the notice:
+// its list and its due date; one that shows in the view needs no notice.
+TEST(TasksPageQuickAdd, ATaskAddedElsewhereIsConfirmed)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    bed.service.rows[QStringLiteral("1")] = {};
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.reloadAll(true));
+    bed.model.setNewTaskTitle(QStringLiteral("Pay rent tomorrow #Work"));
+    runTask(bed.model.submitQuickAdd());
+    ASSERT_EQ(bed.service.created.size(), 1u);
+    ASSERT_TRUE(bed.model.toast());
+    EXPECT_EQ(bed.model.toast()->text, QStringLiteral("Added to Work \u00B7 Tomorrow"));
+    EXPECT_EQ(bed.model.toast()->taskID, std::optional<QString>(QStringLiteral("new-1")));
+    const Uuid first = bed.model.toast()->id;
+
+    bed.service.rows[QStringLiteral("1")] = {task("new-2", QStringLiteral("Buy milk"))};
+    bed.model.setNewTaskTitle(QStringLiteral("Buy milk"));
+    runTask(bed.model.submitQuickAdd());
+    ASSERT_EQ(bed.service.created.size(), 2u);
+    ASSERT_TRUE(bed.model.toast());
+    EXPECT_EQ(bed.model.toast()->id, first) << "the task shows in the list: no new notice";
+
+    TaskOut elsewhere = task("x", QStringLiteral("Lost"));
+    elsewhere.listID = 99;
+    EXPECT_EQ(bed.model.addedTaskToast(elsewhere).text, QStringLiteral("Task added")) << "a list the page does not know";
 }
 
 TEST(TasksPageQuickAdd, TheNewListChipCreatesTheList)

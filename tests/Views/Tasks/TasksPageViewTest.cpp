@@ -20,6 +20,8 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/Tasks/TaskNotesEditor.h"
+#include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/App/WindowContent.h"
@@ -37,6 +39,7 @@
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "TasksFakeWorkspace.h"
 #include "../Calendar/CalendarFakes.h"
@@ -596,22 +599,63 @@ TEST(TasksPageSpec, EmptyStatesAndChips)
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work")),
                          list(5, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
     runTask(bed.model.readLists(true));
+    using Action = TaskEmptyState::Action;
+    // A list not read yet is loading; each empty view then says why it is empty.
+    bed.model.select(TasksPageModel::ListSelection::list(2));
+    ASSERT_TRUE(bed.spec().empty);
+    EXPECT_EQ(bed.spec().empty->content.title, QStringLiteral("Loading tasks\u2026"));
+    EXPECT_TRUE(bed.spec().empty->loading);
     struct Case {
         std::optional<TasksPageModel::ListSelection> selection;
         QString search;
-        QString expected;
+        TaskDueWindow due;
+        QString title;
+        QString body;
+        QString symbol;
+        Action action;
     };
     const std::vector<Case> cases = {
-        {TasksPageModel::ListSelection::today(), {}, QStringLiteral("Today is clear.")},
-        {TasksPageModel::ListSelection::list(2), {}, QStringLiteral("Nothing here yet. Add a task above.")},
-        {TasksPageModel::ListSelection::list(5), {}, QStringLiteral("Action items from your meetings land here.")},
-        {TasksPageModel::ListSelection::list(2), QStringLiteral("x"), QStringLiteral("No tasks match this filter.")},
+        {TasksPageModel::ListSelection::today(), {}, TaskDueWindow::any, "Today is clear", "Nothing else is due today.",
+         "checklist", Action::none},
+        {TasksPageModel::ListSelection::list(2), {}, TaskDueWindow::any, "What needs doing?", "Add the first task to this list.",
+         "checklist", Action::none},
+        {TasksPageModel::ListSelection::list(5), {}, TaskDueWindow::any, "No meeting follow-ups yet",
+         "Action items from your meetings will appear here.", "checklist", Action::none},
+        {TasksPageModel::ListSelection::list(2), QStringLiteral("x"), TaskDueWindow::any, "No matching tasks",
+         "Try another word or clear your search.", "magnifyingglass", Action::clearSearch},
+        {TasksPageModel::ListSelection::forTag(QStringLiteral("ops")), {}, TaskDueWindow::any, "No tasks tagged @ops",
+         "Add @ops to a task to include it here.", "checklist", Action::none},
+        {TasksPageModel::ListSelection::forTag(QStringLiteral("ops")), QStringLiteral("x"), TaskDueWindow::any,
+         "No matching tasks", "Try another word or clear your search.", "magnifyingglass", Action::clearSearch},
+        {TasksPageModel::ListSelection::today(), {}, TaskDueWindow::week, "No tasks match these filters",
+         "Clear the filters to see all tasks in this view.", "checklist", Action::clearFilters},
+        {std::nullopt, {}, TaskDueWindow::any, "What needs doing?", "Add the first task to this list.", "checklist", Action::none},
     };
     for (const Case &c : cases) {
         bed.model.select(c.selection);
+        runTask(bed.model.reloadAll(true));
         bed.model.setSearchText(c.search);
-        EXPECT_EQ(bed.spec().emptyText, c.expected) << c.expected.toStdString();
+        bed.model.setDueWindow(c.due);
+        const std::optional<TaskEmptyState> empty = bed.spec().empty;
+        ASSERT_TRUE(empty) << c.title.toStdString();
+        EXPECT_EQ(empty->content.title, c.title);
+        EXPECT_EQ(empty->content.body, c.body) << c.title.toStdString();
+        EXPECT_EQ(empty->symbol, c.symbol) << c.title.toStdString();
+        EXPECT_EQ(empty->action, c.action) << c.title.toStdString();
+        EXPECT_FALSE(empty->loading);
+        bed.model.clearFilter();
     }
+    // A failed read wins over everything, a search too, and offers to read again.
+    bed.service.failure = serviceOffline();
+    bed.model.select(TasksPageModel::ListSelection::list(2));
+    runTask(bed.model.reloadAll(true));
+    bed.model.setSearchText(QStringLiteral("x"));
+    ASSERT_TRUE(bed.spec().empty && bed.model.loadError());
+    EXPECT_EQ(bed.spec().empty->content.title, QStringLiteral("Couldn't load these tasks"));
+    EXPECT_EQ(bed.spec().empty->action, Action::tryAgain);
+    EXPECT_EQ(bed.spec().empty->actionTitle, QStringLiteral("Try again"));
+    bed.service.failure.reset();
+    bed.model.clearSearch();
     bed.model.clearSearch();
     bed.model.select(TasksPageModel::ListSelection::list(5));
     EXPECT_FALSE(bed.spec().quickAddEnabled) << "no adding in the meetings list";
@@ -681,7 +725,7 @@ TEST(TasksPageSpec, CompletedHeaderFoldsItsRowsAndLoadMoreWaitsForNoFilter)
     bed.model.setShowCompleted(false);
     EXPECT_EQ(shown(), QStringList{QStringLiteral("tasks.section.completed")});
     EXPECT_EQ(taskRows(), 0);
-    EXPECT_EQ(bed.spec().emptyText, std::nullopt) << "only completed tasks are no empty list";
+    EXPECT_EQ(bed.spec().empty, std::nullopt) << "only completed tasks are no empty list";
 
     bed.model.setShowCompleted(true);
     EXPECT_EQ(shown(), QStringList({QStringLiteral("tasks.section.completed"), QStringLiteral("tasks.load-more")}));
@@ -2735,3 +2779,450 @@ TEST(TasksPageWidget, AnImportsListLinkOpensThatList)
 
 } // namespace
 } // namespace ostrel::test
+
+// The row menu offers the one Today entry that applies (none for a completed task) and folds a
+// parent's subtasks; the fold is the only way the window has to hide them.
+TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    TaskOut dueSoon = task("d", QStringLiteral("Due soon"));
+    dueSoon.dueAt = service.now.addingSeconds(3600);
+    TaskOut finished = task("f", QStringLiteral("Finished"));
+    finished.done = true;
+    finished.doneAt = service.now;
+    const std::vector<TaskOut> tasks = {task("p", QStringLiteral("Plan")), task("k", QStringLiteral("Kick off"), QStringLiteral("p")),
+                                        dueSoon, finished};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    page.model().setShowCompleted(true);
+    settle();
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto row = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i) {
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->item(i);
+        }
+        return nullptr;
+    };
+    // The menu's entries for one row; `pick` is triggered when given.
+    const auto menuOf = [&](const QString &id, const QString &pick = {}) {
+        rows->clearSelection();
+        rows->setCurrentItem(row(id));
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction *chosen = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (action->menu() && action->isVisible())
+                    texts << QStringLiteral("submenu:") + action->text();
+                if (action->isSeparator() || action->menu())
+                    continue;
+                texts << action->text();
+                if (action->text() == pick)
+                    chosen = action;
+            }
+            menu->close();
+            if (chosen)
+                chosen->trigger();
+        });
+        page.showRowMenu(rows->viewport()->mapToGlobal(rows->visualItemRect(row(id)).center()));
+        settle();
+        return texts;
+    };
+    const QString today = Strings::Tasks::addToToday();
+    const QString postpone = Strings::Tasks::postponeToTomorrow();
+    const QString collapse = Strings::Tasks::collapseSubtasks();
+    const QString expand = Strings::Tasks::expandSubtasks();
+
+    const QStringList plain = menuOf(QStringLiteral("k"));
+    EXPECT_TRUE(plain.contains(today) && !plain.contains(postpone)) << plain.join('|').toStdString();
+    const QStringList soon = menuOf(QStringLiteral("d"));
+    EXPECT_TRUE(soon.contains(postpone) && !soon.contains(today)) << soon.join('|').toStdString();
+    const QStringList done = menuOf(QStringLiteral("f"));
+    EXPECT_FALSE(done.contains(today) || done.contains(postpone)) << done.join('|').toStdString();
+    EXPECT_FALSE(plain.contains(collapse) || plain.contains(expand)) << "a task without subtasks has nothing to fold";
+    EXPECT_FALSE(plain.contains(QStringLiteral("submenu:") + Strings::Tasks::moveToList())) << "the only list is the task's own";
+
+    ASSERT_TRUE(menuOf(QStringLiteral("p"), collapse).contains(collapse));
+    EXPECT_TRUE(row(QStringLiteral("p")));
+    EXPECT_FALSE(row(QStringLiteral("k"))) << "the subtask is folded away";
+    ASSERT_TRUE(menuOf(QStringLiteral("p"), expand).contains(expand));
+    EXPECT_TRUE(row(QStringLiteral("k")));
+
+    // A search unfolds everything and offers no fold.
+    page.model().setCollapsed(QStringLiteral("p"), true);
+    page.model().setSearchText(QStringLiteral("Plan"));
+    settle();
+    EXPECT_FALSE(page.model().offersSubtaskFold(QStringLiteral("p")));
+}
+
+// Section headers: the overdue one counts its tasks; a meeting's says what a click does.
+TEST(TasksPageSpec, SectionHeadersCountAndExplain)
+{
+    ViewBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
+                         list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
+    runTask(bed.model.readLists(true));
+    std::vector<TaskOut> today;
+    for (const char *id : {"o1", "o2"}) {
+        TaskOut t = task(QString::fromLatin1(id));
+        t.dueAt = bed.service.now.addingSeconds(-3 * 86400);
+        today.push_back(t);
+    }
+    bed.service.rows[QStringLiteral("today")] = today;
+    bed.model.select(TasksPageModel::ListSelection::today());
+    runTask(bed.model.reloadAll(true));
+    const auto headerTitle = [&](const QString &name) -> std::optional<TaskColumnRow> {
+        for (const TaskColumnRow &row : bed.spec().rows)
+            if (row.objectName == name)
+                return row;
+        return std::nullopt;
+    };
+    EXPECT_EQ(bed.spec().sortHelp, QStringLiteral("Sort tasks \u00B7 Manual order"));
+    bed.model.setSort(TaskListSort::priority);
+    EXPECT_EQ(bed.spec().sortHelp, QStringLiteral("Sort tasks \u00B7 Priority \u00B7 highest first"));
+    bed.model.setSort(TaskListSort::manual);
+    ASSERT_TRUE(headerTitle(QStringLiteral("tasks.section.overdue")));
+    EXPECT_EQ(headerTitle(QStringLiteral("tasks.section.overdue"))->title, QStringLiteral("Overdue \u00B7 2"));
+
+    TaskOut item = task("m1", QStringLiteral("Send notes"));
+    item.listID = 2;
+    item.meetingID = QStringLiteral("meet");
+    item.meetingTitle = QStringLiteral("Standup");
+    bed.service.rows[QStringLiteral("2")] = {item};
+    bed.model.select(TasksPageModel::ListSelection::list(2));
+    runTask(bed.model.reloadAll(true));
+    const QString name = QStringLiteral("tasks.section.meeting.meet");
+    ASSERT_TRUE(headerTitle(name));
+    EXPECT_EQ(headerTitle(name)->help, Strings::Tasks::hideThisMeetingsTasks());
+    EXPECT_EQ(headerTitle(name)->meetingID, std::optional<QString>(QStringLiteral("meet")));
+    bed.model.setMeetingCollapsed(QStringLiteral("meet"), true);
+    EXPECT_EQ(headerTitle(name)->help, Strings::Tasks::showThisMeetingsTasks());
+    bed.model.setSearchText(QStringLiteral("Send"));
+    EXPECT_EQ(headerTitle(name)->help, Strings::Tasks::hideThisMeetingsTasks()) << "a search unfolds the group";
+}
+
+// A row names its list only where tasks of several lists meet: Today and under a filter.
+TEST(TasksPageSpec, RowsNameTheirListUnderTodayAndFiltersOnly)
+{
+    ViewBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Work")), list(2, QStringLiteral("Home"))};
+    runTask(bed.model.readLists(true));
+    TaskOut t = task("t", QStringLiteral("Water plants"));
+    t.dueAt = bed.service.now.addingSeconds(3600);
+    t.tags = {QStringLiteral("green")};
+    bed.service.rows[QStringLiteral("1")] = {t};
+    bed.service.rows[QStringLiteral("today")] = {t};
+    bed.service.rows[QStringLiteral("all")] = {t};
+    const auto meta = [&] {
+        for (const TaskColumnRow &row : bed.spec().rows)
+            if (row.taskID == QStringLiteral("t"))
+                return row.meta;
+        return QStringLiteral("<no row>");
+    };
+    struct Case {
+        const char *what;
+        TasksPageModel::ListSelection selection;
+        TaskDueWindow due;
+        bool named;
+    };
+    const Case cases[] = {
+        {"the list itself", TasksPageModel::ListSelection::list(1), TaskDueWindow::any, false},
+        {"the list under a due filter", TasksPageModel::ListSelection::list(1), TaskDueWindow::today, true},
+        {"Today", TasksPageModel::ListSelection::today(), TaskDueWindow::any, true},
+        {"a tag", TasksPageModel::ListSelection::forTag(QStringLiteral("green")), TaskDueWindow::any, true},
+        {"the calendar", TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}},
+         TaskDueWindow::any, false},
+    };
+    for (const Case &c : cases) {
+        bed.model.select(c.selection);
+        runTask(bed.model.reloadAll(true));
+        bed.model.setDueWindow(c.due);
+        EXPECT_EQ(meta().contains(QStringLiteral("Work")), c.named) << c.what << ": " << meta().toStdString();
+    }
+}
+
+// The detail's footer links to the meeting and the note a task came from, meeting first, and a
+// click asks to open that source; a task from neither has no footer.
+TEST(TaskDetailActions, OriginLinksOpenTheSource)
+{
+    TaskOut both = task("b", QStringLiteral("Both"));
+    both.meetingID = QStringLiteral("meet");
+    both.noteID = QStringLiteral("note");
+    both.noteTitle = QStringLiteral("Plans");
+    const auto meeting = TaskDetailPane::meetingLink(both);
+    ASSERT_TRUE(meeting);
+    EXPECT_EQ(meeting->text, QStringLiteral("From Source meeting")) << "no meeting title";
+    EXPECT_EQ(meeting->help, QStringLiteral("Open the meeting this task came from"));
+    EXPECT_EQ(meeting->id, QStringLiteral("meet"));
+    ASSERT_TRUE(TaskDetailPane::noteLink(both));
+    EXPECT_EQ(TaskDetailPane::noteLink(both)->text, QStringLiteral("From Plans"));
+    TaskOut titled = task("t");
+    titled.meetingTitle = QStringLiteral("Standup");
+    EXPECT_FALSE(TaskDetailPane::meetingLink(titled)) << "a title without an id links nowhere";
+
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {both, task("plain")};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("b"));
+    settle();
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+    auto *meetingButton = detail->findChild<QToolButton *>(QStringLiteral("tasks.detail.origin.meeting"));
+    auto *noteButton = detail->findChild<QToolButton *>(QStringLiteral("tasks.detail.origin.note"));
+    ASSERT_TRUE(meetingButton && noteButton);
+    EXPECT_TRUE(meetingButton->isVisible() && noteButton->isVisible());
+    EXPECT_EQ(noteButton->text(), QStringLiteral("From Plans"));
+    QSignalSpy meetings(detail, &TaskDetailPane::openMeetingRequested);
+    QSignalSpy notes(detail, &TaskDetailPane::openNoteRequested);
+    QTest::mouseClick(noteButton, Qt::LeftButton);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0][0].toString(), QStringLiteral("note"));
+    EXPECT_EQ(meetings.size(), 0);
+    QTest::mouseClick(meetingButton, Qt::LeftButton);
+    ASSERT_EQ(meetings.size(), 1);
+    EXPECT_EQ(meetings[0][0].toString(), QStringLiteral("meet"));
+
+    page.model().setSelectedTaskID(QStringLiteral("plain"));
+    settle();
+    EXPECT_FALSE(detail->findChild<QWidget *>(QStringLiteral("ostrel.task.context.footer"))->isVisible());
+}
+
+// The column's quiet state shows why it is empty, and its button does what it says.
+TEST(TasksPageWidget, TheEmptyColumnsButtonClearsTheSearch)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *empty = page.findChild<QuietStateView *>(QStringLiteral("tasks.empty"));
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("tasks.search"));
+    ASSERT_TRUE(empty && search);
+    EXPECT_FALSE(empty->isVisible());
+    search->setText(QStringLiteral("zz"));
+    QTest::qWait(50);
+    settle();
+    ASSERT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("No matching tasks"));
+    auto *action = empty->findChild<StyledButton *>(QStringLiteral("tasks.empty.action"));
+    ASSERT_TRUE(action && action->isVisible());
+    EXPECT_EQ(action->title(), QStringLiteral("Clear search"));
+    EXPECT_GT(action->width(), 20) << "a button one can click";
+    QTest::mouseClick(action, Qt::LeftButton);
+    QTest::qWait(50);
+    settle();
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_FALSE(empty->isVisible());
+}
+
+// Return in the detail's title sends the trimmed title once and goes on to the notes.
+TEST(TaskDetailActions, ReturnInTheTitleSendsItAndMovesToTheNotes)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("t", QStringLiteral("Old"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("t"));
+    settle();
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+    auto *title = detail->findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+    ASSERT_TRUE(title);
+    title->setFocus();
+    title->setText(QStringLiteral("  New name  "));
+    QTest::keyClick(title, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(service.sent.count(QStringLiteral("patch t {\"title\":\"New name\"}")), 1) << service.sent.join('\n').toStdString();
+    EXPECT_FALSE(title->hasFocus());
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && (focused == detail->notesEditor() || detail->notesEditor()->isAncestorOf(focused)))
+        << (focused ? focused->metaObject()->className() : "no focus");
+}
+
+// The detail's insert menu offers the editor's block tools, then a template; each choice is a
+// new one-shot command, so the same tool chosen twice inserts twice.
+TEST(TaskDetailActions, TheInsertMenuSendsBlockCommands)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("t", QStringLiteral("Write up")), task("u", QStringLiteral("Other"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("t"));
+    settle();
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+    auto *menu = detail->findChild<QMenu *>(QStringLiteral("tasks.detail.insert.menu"));
+    ASSERT_TRUE(menu);
+    QStringList titles;
+    QAction *table = nullptr;
+    for (QAction *action : menu->actions()) {
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (action->text() == Strings::Notes::table())
+            table = action;
+    }
+    ASSERT_EQ(titles.size(), 13) << titles.join('|').toStdString();
+    EXPECT_EQ(titles.first(), Strings::Notes::heading());
+    EXPECT_EQ(titles.mid(11), QStringList({QStringLiteral("-"), QStringLiteral("Generate a template\u2026")}));
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(detail->editorCommand());
+    table->trigger();
+    ASSERT_TRUE(detail->editorCommand());
+    EXPECT_EQ(detail->editorCommand()->name, QStringLiteral("table"));
+    const QUuid first = detail->editorCommand()->id;
+    table->trigger();
+    EXPECT_NE(detail->editorCommand()->id, first);
+    EXPECT_TRUE(service.sent.isEmpty()) << "inserting changes no task by itself";
+    page.model().setSelectedTaskID(QStringLiteral("u"));
+    settle();
+    EXPECT_FALSE(detail->editorCommand()) << "another task's editor gets no old command";
+}
+
+// An event's details on the Calendar page take notes for a recordable event and plan the
+// follow-ups of a meeting the service has tied to a series; each closes the details first.
+TEST(TasksPageCalendarOnly, EventDetailsTakeNotesAndPlanFollowUps)
+{
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    UserDefaults &defaults = UserDefaults::standard();
+    FakeService service;
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TasksPage page(service.workspace(), &defaults, board, std::move(environment));
+    page.resize(1700, 800);
+    page.show();
+    std::vector<QString> notesFor;
+    std::vector<std::pair<QString, QString>> followUps;
+    bool canTake = false;
+    calendar::CalendarPage::EventMeetingActions meeting;
+    meeting.takeNotes = [&](const calendar::TaskCalendarEvent &event) { notesFor.push_back(event.id); };
+    meeting.canTakeNotes = [&] { return canTake; };
+    meeting.planFollowUps = [&](const QString &series, const QString &title) { followUps.emplace_back(series, title); };
+    board->setEventMeetingActions(meeting);
+
+    calendar::TaskCalendarEvent local;
+    local.id = QStringLiteral("mac:1:0.0");
+    local.macEventID = QStringLiteral("1");
+    local.title = QStringLiteral("Standup");
+    local.startDate = Date::now().addingSeconds(3600);
+    local.endDate = local.startDate.addingSeconds(1800);
+    // A replaced or closed panel is deleted later: only a live one counts.
+    const auto details = [&]() -> QWidget * {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return board->findChild<calendar::TaskCalendarEventDetails *>();
+    };
+    board->openEvent(local);
+    settle();
+    ASSERT_TRUE(details());
+    auto *take = details()->findChild<QAbstractButton *>(QStringLiteral("calendar.event.take-notes"));
+    ASSERT_TRUE(take);
+    EXPECT_FALSE(take->isEnabled()) << "a capture that may not start now";
+    EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups")))
+        << "no meeting is known for it";
+    canTake = true;
+    board->openEvent(local);
+    settle();
+    ASSERT_TRUE(details());
+    take = details()->findChild<QAbstractButton *>(QStringLiteral("calendar.event.take-notes"));
+    ASSERT_TRUE(take && take->isEnabled());
+    take->click();
+    QTest::qWait(20);
+    settle();
+    EXPECT_EQ(notesFor, std::vector<QString>{QStringLiteral("mac:1:0.0")});
+    EXPECT_FALSE(details()) << "the details closed first";
+
+    calendar::TaskCalendarEvent tied = local;
+    tied.id = QStringLiteral("svc:9");
+    tied.macEventID.reset();
+    tied.title = QStringLiteral("Review");
+    const QUuid series = QUuid::createUuid();
+    tied.meetingIdentity = CalendarMeetingIdentity{QUuid::createUuid(), series, CalendarMeetingIdentity::Resolution::resolved};
+    board->openEvent(tied);
+    settle();
+    ASSERT_TRUE(details());
+    auto *plan = details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups"));
+    ASSERT_TRUE(plan);
+    plan->click();
+    QTest::qWait(20);
+    settle();
+    ASSERT_EQ(followUps.size(), 1u);
+    EXPECT_EQ(followUps[0], std::make_pair(series.toString(QUuid::WithoutBraces), QStringLiteral("Review")));
+
+    tied.meetingIdentity->resolution = CalendarMeetingIdentity::Resolution::provisional;
+    board->openEvent(tied);
+    settle();
+    ASSERT_TRUE(details());
+    EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups")))
+        << "a tie the service has not settled plans nothing";
+}
+
+// A meeting group's header offers "Open meeting" in its menu; a task row keeps its own menu.
+TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
+    TaskOut item = task("m1", QStringLiteral("Send notes"));
+    item.listID = 2;
+    item.meetingID = QStringLiteral("meet");
+    item.meetingTitle = QStringLiteral("Standup");
+    service.rows[QStringLiteral("2")] = {item};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(2));
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() == 2);
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions())
+                texts << action->text();
+            menu->close();
+        }
+    });
+    EXPECT_TRUE(page.showMeetingHeaderMenu(rows->item(0), rows->mapToGlobal(QPoint(10, 10))));
+    EXPECT_EQ(texts, QStringList{Strings::Tasks::openMeeting()});
+    EXPECT_FALSE(page.showMeetingHeaderMenu(rows->item(1), rows->mapToGlobal(QPoint(10, 10)))) << "a task row";
+}

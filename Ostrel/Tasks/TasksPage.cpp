@@ -611,8 +611,9 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
             break;
         }
     });
-    v->addWidget(m_empty);
-    v->addStretch(1);
+    // The quiet state takes the rows' room only while it shows (a hidden item takes none), so the
+    // rows keep the column and the notice stays at its foot; shown, it sits at the top.
+    v->addWidget(m_empty, 1, Qt::AlignTop);
     // One column of the split: the open task's detail, or the summary of picked rows.
     m_detailColumn = new QStackedWidget(split);
     m_detail = new TaskDetailPane(m_model.get(), m_detailColumn);

@@ -52,6 +52,7 @@
 #include <QtCore/QTimeZone>
 #include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -3030,6 +3031,7 @@ TEST(TasksPageWidget, TheEmptyColumnsButtonClearsTheSearch)
     settle();
     ASSERT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("No matching tasks"));
+    EXPECT_LT(empty->geometry().top(), empty->parentWidget()->height() / 2) << "the quiet state sits at the column's top";
     auto *action = empty->findChild<StyledButton *>(QStringLiteral("tasks.empty.action"));
     ASSERT_TRUE(action && action->isVisible());
     EXPECT_EQ(action->title(), QStringLiteral("Clear search"));
@@ -3039,6 +3041,44 @@ TEST(TasksPageWidget, TheEmptyColumnsButtonClearsTheSearch)
     settle();
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_FALSE(empty->isVisible());
+}
+
+// The rows fill their column and the notice sits under them at its foot: when the session status
+// above the notice hides, the notice stays where a person is about to click it.
+TEST(TasksPageWidget, TheRowsFillTheColumnAndTheNoticeStaysAtItsFoot)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    TasksPageModel::TaskToast toast;
+    toast.text = QStringLiteral("Done");
+    page.model().showToast(toast);
+    settle();
+    auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(notice && rows && notice->isVisible() && rows->isVisible());
+    QWidget *column = notice->parentWidget();
+    const int margin = column->layout()->contentsMargins().bottom();
+    EXPECT_GE(notice->geometry().bottom(), column->height() - margin - 2) << "the notice is pinned to the column's foot";
+    EXPECT_LE(notice->geometry().top() - rows->geometry().bottom(), column->layout()->spacing() + 2)
+        << "the rows reach down to the notice";
+    // Another widget shown and hidden above the notice does not move it.
+    const QRect before = notice->geometry();
+    auto *status = page.findChild<QWidget *>(QStringLiteral("tasks.list.sessionStatus"));
+    ASSERT_TRUE(status);
+    status->show();
+    settle();
+    EXPECT_EQ(notice->geometry(), before);
+    status->hide();
+    settle();
+    EXPECT_EQ(notice->geometry(), before);
 }
 
 // Return in the detail's title sends the trimmed title once and goes on to the notes.

@@ -432,7 +432,7 @@ QWidget *MeetingTasksCard::makeRow(const VisibleRow &visible, const Group &group
     texts->addWidget(title);
     m_titles.insert(id, title);
     if (!shown.meta.isEmpty()) {
-        auto *meta = new QLabel(shown.meta, row);
+        auto *meta = new QLabel(shown.meta.join(QStringLiteral(" \u00B7 ")), row);
         meta->setObjectName(QStringLiteral("meetings.detail.task.meta"));
         meta->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::metadata), QFont::Normal));
         if (shown.overdue)

@@ -78,7 +78,7 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
         return {width, int(std::ceil(12 + QFontMetricsF(Typography::font(11, QFont::DemiBold)).lineSpacing() + 4))};
     const RowPill::Spec spec = restingSpec();
     double height = QFontMetricsF(titleFont()).lineSpacing();
-    if (!index.data(metaRole).toString().isEmpty() || index.data(repeatsRole).toBool())
+    if (!index.data(metaRole).toStringList().isEmpty())
         height += 4 + QFontMetricsF(metaFont()).lineSpacing();
     height = std::max(height, kCheckboxSide + 2);
     return {width, int(std::ceil(height + spec.contentPadding.top() + spec.contentPadding.bottom()))};
@@ -163,22 +163,31 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QString text = index.data(rowTitleRole).toString();
     p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(text, Qt::ElideRight, title.width()));
 
-    const QString meta = index.data(metaRole).toString();
-    const bool repeats = index.data(repeatsRole).toBool();
-    if (!meta.isEmpty() || repeats) {
+    const QStringList meta = index.data(metaRole).toStringList();
+    if (!meta.isEmpty()) {
         const QFont small = metaFont();
         const QFontMetricsF metrics(small);
-        QRectF line(title.left(), title.bottom() + 4, title.width(), metrics.lineSpacing());
-        const QColor metaColor = index.data(overdueRole).toBool() && !done ? compositeOver(SystemColors::color(SystemColor::red, a), background) : muted;
-        if (repeats) {
-            const double side = 10;
-            p.drawPixmap(QRectF(line.left(), line.top() + (line.height() - side) / 2, side, side),
-                         Icons::pixmap(QStringLiteral("repeat"), int(side), muted, false, dpr), QRectF());
-            line.setLeft(line.left() + side + 4);
-        }
+        const QRectF line(title.left(), title.bottom() + 4, title.width(), metrics.lineSpacing());
+        // One line in the muted colour, entries 8 apart; only the due entry turns red when overdue.
+        const int repeatEntry = index.data(repeatEntryRole).toInt();
+        const int dueEntry = index.data(dueEntryRole).toInt();
+        const QColor red = compositeOver(SystemColors::color(SystemColor::red, a), background);
+        const bool overdue = index.data(overdueRole).toBool() && !done;
         p.setFont(small);
-        p.setPen(metaColor);
-        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(meta, Qt::ElideRight, line.width()));
+        double x = line.left();
+        for (int i = 0; i < meta.size() && x < line.right(); ++i) {
+            if (i == repeatEntry) {
+                const double side = 10;
+                p.drawPixmap(QRectF(x, line.top() + (line.height() - side) / 2, side, side),
+                             Icons::pixmap(QStringLiteral("repeat"), int(side), muted, false, dpr), QRectF());
+                x += side + 4;
+            }
+            const QRectF room(x, line.top(), std::max(0.0, line.right() - x), line.height());
+            const QString text = metrics.elidedText(meta[i], Qt::ElideRight, room.width());
+            p.setPen(i == dueEntry && overdue ? red : muted);
+            p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, text);
+            x += metrics.horizontalAdvance(text) + 8;
+        }
     }
     p.restore();
 }

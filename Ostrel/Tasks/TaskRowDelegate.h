@@ -13,13 +13,14 @@ public:
     enum Role {
         headerRole = Qt::UserRole + 60,   // bool: a section header, drawn as a label
         rowTitleRole,
-        metaRole,
+        metaRole,       // QStringList: the second line's entries
         rowDepthRole,
         doneRole,
         overdueRole,
         priorityRole,   // the stored priority: 1 to 3 draw a filled flag, 4 or more an outline one
-        repeatsRole,
+        repeatEntryRole,   // int: the entry drawn after a repeat symbol, -1 for none
         separatorRole,
+        dueEntryRole,      // int: the entry red while overdue, -1 for none
     };
 
     using QStyledItemDelegate::QStyledItemDelegate;

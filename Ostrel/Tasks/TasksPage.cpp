@@ -1338,7 +1338,7 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
         return;
     }
     // The text stays the row's summary (accessibility, searches); the delegate draws the row.
-    item->setText(row.title + (row.meta.isEmpty() ? QString() : QStringLiteral("\n") + row.meta));
+    item->setText(row.title + (row.meta.isEmpty() ? QString() : QStringLiteral("\n") + row.meta.join(QStringLiteral(" \u00B7 "))));
     item->setData(titleRole, row.title);
     item->setData(depthRole, row.depth);
     item->setData(TaskRowDelegate::rowTitleRole, row.title);
@@ -1347,7 +1347,8 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
     item->setData(TaskRowDelegate::doneRole, row.done);
     item->setData(TaskRowDelegate::overdueRole, row.overdue);
     item->setData(TaskRowDelegate::priorityRole, qlonglong(row.priority));
-    item->setData(TaskRowDelegate::repeatsRole, row.repeats);
+    item->setData(TaskRowDelegate::repeatEntryRole, row.repeatEntry.value_or(-1));
+    item->setData(TaskRowDelegate::dueEntryRole, row.dueEntry.value_or(-1));
     item->setData(TaskRowDelegate::separatorRole, row.separator);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable
                    | Qt::ItemIsDragEnabled);

@@ -6,6 +6,7 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "OstrelKit/Tasks/TaskDueRules.h"
+#include "OstrelKit/Tasks/TaskRowMetadata.h"
 
 #include <QtCore/QHash>
 
@@ -49,17 +50,15 @@ TaskColumnRow TaskRowMaker::make(const VisibleRow &visible, bool separator) cons
     row.depth = visible.depth;
     row.done = task.done;
     row.priority = task.priority;
-    row.repeats = task.recurrence.has_value() && !task.recurrence->isEmpty();
-    QStringList meta;
-    if (task.dueAt) {
-        meta << TaskDueBadge::text(*task.dueAt, !TaskDueBadge::isDateOnly(*task.dueAt, m_calendar), m_now, m_calendar);
+    // The list's rows offer no scheduling of their own: no schedule entry.
+    const std::optional<QString> listName =
+        m_showListName && m_listNames.contains(task.listID) ? std::optional<QString>(m_listNames.value(task.listID)) : std::nullopt;
+    TaskRowMetadata line = taskRowMetadata(task, listName, false, std::nullopt, m_now, m_calendar);
+    row.meta = std::move(line.entries);
+    row.repeatEntry = line.repeatEntry;
+    row.dueEntry = line.dueEntry;
+    if (task.dueAt)
         row.overdue = taskDueUrgency(task.dueAt, task.done, m_now, m_calendar) == TaskDueUrgency::overdue;
-    }
-    if (m_showListName && m_listNames.contains(task.listID))
-        meta << m_listNames.value(task.listID);
-    for (const QString &tag : task.tags)
-        meta << QStringLiteral("@") + tag;
-    row.meta = meta.join(QStringLiteral(" · "));
     row.selected = m_selectedTaskID == task.id;
     row.separator = separator;
     row.objectName = QStringLiteral("tasks.row.") + task.id;

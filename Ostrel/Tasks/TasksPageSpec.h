@@ -12,6 +12,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <optional>
 #include <vector>
@@ -40,12 +41,13 @@ struct TaskColumnRow {
     Kind kind = Kind::task;
     QString taskID;
     QString title;
-    QString meta;  // due date, list, tags
+    QStringList meta;  // the second line's entries: list, repeat, due, starts
+    std::optional<int> repeatEntry;  // index into meta, drawn after a repeat symbol
+    std::optional<int> dueEntry;     // index into meta, red while overdue
     int depth = 0;
     bool done = false;
     bool overdue = false;
     std::int64_t priority = 0;
-    bool repeats = false;
     bool selected = false;
     bool separator = true;
     QString objectName;

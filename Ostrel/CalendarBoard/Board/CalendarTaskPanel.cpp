@@ -19,6 +19,7 @@
 
 #include "OstrelKit/Tasks/QuickAddParser.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
+#include "OstrelKit/Tasks/TaskRowMetadata.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
@@ -291,23 +292,13 @@ CalendarTaskRowContent calendarTaskRowContent(const TaskOut &task, const std::op
     CalendarTaskRowContent content;
     content.title = task.title;
     content.done = task.done;
-    if (listName)
-        content.meta << *listName;
     // The panel's rows always offer scheduling, so the schedule entry is always there.
-    content.meta << (plannedTime ? QStringLiteral("Scheduled ") + *plannedTime : Strings::App::unscheduled());
-    if (task.recurrence)
-        content.meta << QuickAddParser::describe(*task.recurrence);
+    const TaskRowMetadata line = taskRowMetadata(task, listName, true, plannedTime, now, calendar);
+    content.meta = line.entries;
+    content.dueEntry = line.dueEntry;
     if (task.dueAt) {
-        content.dueEntry = int(content.meta.size());
         content.dueAt = task.dueAt;
-        content.meta << Strings::App::due() + QStringLiteral(" ")
-                            + taskDateLabel(*task.dueAt, !isDateOnlyDue(*task.dueAt, calendar), now, calendar);
         content.overdue = !task.done && *task.dueAt < now;
-    }
-    if (!task.done && task.deferUntil && now < *task.deferUntil && !calendar.isSameDay(*task.deferUntil, now)) {
-        const Date start = *task.deferUntil;
-        const bool withTime = !isDateOnlyDue(start, calendar) && calendar.startOfDay(start) != start;
-        content.meta << Strings::Tasks::startsText(taskDateLabel(start, withTime, now, calendar));
     }
     return content;
 }

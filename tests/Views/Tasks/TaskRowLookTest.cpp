@@ -55,7 +55,7 @@ TEST(TaskRowLook, CheckBoxesReadAndSecondLinesAreMutedInEveryAppearance)
     TaskOut parent = task(QStringLiteral("p"), QStringLiteral("Plan the launch"));
     parent.listID = 3;
     parent.priority = 3;
-    parent.tags = {QStringLiteral("ops")};
+    parent.dueAt = Date::now().addingSeconds(3 * 86400.0);  // its second line
     TaskOut child = task(QStringLiteral("c"), QStringLiteral("Book the room"), QStringLiteral("p"));
     child.listID = 3;
     child.recurrence = QStringLiteral("FREQ=WEEKLY");

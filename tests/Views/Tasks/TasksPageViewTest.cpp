@@ -43,6 +43,7 @@
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "TasksFakeWorkspace.h"
 #include "../Calendar/CalendarFakes.h"
+#include "OstrelKit/Tasks/QuickAddParser.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QProcess>
@@ -2915,6 +2916,58 @@ TEST(TasksPageSpec, SectionHeadersCountAndExplain)
     EXPECT_EQ(headerTitle(name)->help, Strings::Tasks::hideThisMeetingsTasks()) << "a search unfolds the group";
 }
 
+// A list row's second line: list, repeat, due, starts in that order, no schedule entry (the list
+// offers none) and no tags; only the due entry is the one an overdue task colours.
+TEST(TasksPageSpec, ARowsSecondLineHoldsRepeatDueAndStartsInTurn)
+{
+    const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+    const Date now = calendar::testing::at(cal, 2026, 6, 10, 12);
+    struct Case {
+        const char *what;
+        std::optional<Date> due;
+        bool done;
+        std::optional<Date> deferUntil;
+        bool daily;
+        QStringList meta;  // with "~" for the repeat entry's description
+        std::optional<int> repeatEntry, dueEntry;
+        bool overdue;
+    };
+    using calendar::testing::at;
+    const std::vector<Case> cases = {
+        {"nothing to say: no line", {}, false, {}, false, {}, {}, {}, false},
+        {"due yesterday, open", at(cal, 2026, 6, 9, 23, 59), false, {}, false, {QStringLiteral("Due Yesterday")}, {}, 0, true},
+        {"due at a time, done", at(cal, 2026, 6, 9, 10), true, {}, false, {QStringLiteral("Due Yesterday, 10:00 AM")}, {}, 0, false},
+        {"repeating and due", at(cal, 2026, 6, 12, 23, 59), false, {}, true,
+         {QStringLiteral("~"), QStringLiteral("Due Jun 12")}, 0, 1, false},
+        {"put off to later today", {}, false, at(cal, 2026, 6, 10, 16), false, {}, {}, {}, false},
+        {"put off to a day", {}, false, at(cal, 2026, 6, 15), false, {QStringLiteral("Starts Jun 15")}, {}, {}, false},
+        {"put off to a time", at(cal, 2026, 6, 20, 23, 59), false, at(cal, 2026, 6, 15, 9, 30), false,
+         {QStringLiteral("Due Jun 20"), QStringLiteral("Starts Jun 15, 9:30 AM")}, {}, 0, false},
+        {"done and put off", {}, true, at(cal, 2026, 6, 15), false, {}, {}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TaskOut t = task("t", QStringLiteral("Water plants"));
+        t.dueAt = c.due;
+        t.done = c.done;
+        t.deferUntil = c.deferUntil;
+        t.tags = {QStringLiteral("green")};
+        if (c.daily)
+            t.recurrence = QStringLiteral("FREQ=DAILY");
+        const TaskColumnRow row = TasksPageSpecs::TaskRowMaker(now, cal).make(VisibleRow{t, 0}, true);
+        QStringList meta = row.meta;
+        for (QString &entry : meta)
+            entry.replace(QChar(0x202F), QLatin1Char(' '));
+        QStringList expected = c.meta;
+        if (c.repeatEntry)
+            expected[*c.repeatEntry] = QuickAddParser::describe(QStringLiteral("FREQ=DAILY"));
+        EXPECT_EQ(meta, expected);
+        EXPECT_EQ(row.repeatEntry, c.repeatEntry);
+        EXPECT_EQ(row.dueEntry, c.dueEntry);
+        EXPECT_EQ(row.overdue, c.overdue);
+    }
+}
+
 // A row names its list only where tasks of several lists meet: Today and under a filter.
 TEST(TasksPageSpec, RowsNameTheirListUnderTodayAndFiltersOnly)
 {
@@ -2931,7 +2984,7 @@ TEST(TasksPageSpec, RowsNameTheirListUnderTodayAndFiltersOnly)
         for (const TaskColumnRow &row : bed.spec().rows)
             if (row.taskID == QStringLiteral("t"))
                 return row.meta;
-        return QStringLiteral("<no row>");
+        return QStringList{QStringLiteral("<no row>")};
     };
     struct Case {
         const char *what;
@@ -2951,7 +3004,7 @@ TEST(TasksPageSpec, RowsNameTheirListUnderTodayAndFiltersOnly)
         bed.model.select(c.selection);
         runTask(bed.model.reloadAll(true));
         bed.model.setDueWindow(c.due);
-        EXPECT_EQ(meta().contains(QStringLiteral("Work")), c.named) << c.what << ": " << meta().toStdString();
+        EXPECT_EQ(meta().contains(QStringLiteral("Work")), c.named) << c.what << ": " << meta().join(u'|').toStdString();
     }
 }
 

@@ -1293,10 +1293,13 @@ void TasksPage::buildToastAndUndo(QWidget *parent, QBoxLayout *into)
     m_toast->setObjectName(QStringLiteral("tasks.toast"));
     auto *toastLayout = new QHBoxLayout(m_toast);
     toastLayout->setContentsMargins(8, 4, 8, 4);
+    m_toastIcon = new QLabel(m_toast);
+    m_toastIcon->setObjectName(QStringLiteral("tasks.toast.icon"));
     m_toastText = new QLabel(m_toast);
     m_toastText->setObjectName(QStringLiteral("tasks.toast.text"));
     m_toastAction = new QPushButton(m_toast);
     m_toastAction->setObjectName(QStringLiteral("tasks.toast.action"));
+    toastLayout->addWidget(m_toastIcon);
     toastLayout->addWidget(m_toastText, 1);
     toastLayout->addWidget(m_toastAction);
     into->addWidget(m_toast);
@@ -1320,6 +1323,12 @@ void TasksPage::renderToast()
 {
     m_toast->setVisible(m_spec.toastText.has_value());
     m_toastText->setText(m_spec.toastText.value_or(QString()));
+    // The notice's symbol before its text.
+    if (m_spec.toastText && m_toastIcon->property("symbol").toString() != m_spec.toastSymbol) {
+        m_toastIcon->setProperty("symbol", m_spec.toastSymbol);
+        m_toastIcon->setPixmap(Icons::symbolIcon(m_spec.toastSymbol).pixmap(16, 16));
+    }
+    m_toastIcon->setVisible(m_spec.toastText.has_value() && !m_spec.toastSymbol.isEmpty());
     m_toastAction->setText(m_spec.toastAction.value_or(QString()));
     m_toastAction->setVisible(m_spec.toastAction.has_value());
 }

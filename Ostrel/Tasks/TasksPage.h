@@ -193,6 +193,7 @@ private:
     std::optional<TaskEmptyState> m_shownEmpty;
     std::optional<QString> m_tagError;
     QWidget *m_toast = nullptr;
+    QLabel *m_toastIcon = nullptr;
     QLabel *m_toastText = nullptr;
     QPushButton *m_toastAction = nullptr;
     QUndoStack *m_undo = nullptr;

@@ -3123,6 +3123,9 @@ TEST(TasksPageWidget, TheRowsFillTheColumnAndTheNoticeStaysAtItsFoot)
     EXPECT_LE(notice->geometry().top() - rows->geometry().bottom(), column->layout()->spacing() + 2)
         << "the rows reach down to the notice";
     // Another widget shown and hidden above the notice does not move it.
+    auto *icon = page.findChild<QLabel *>(QStringLiteral("tasks.toast.icon"));
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->isVisible() && !icon->pixmap().isNull()) << "the notice shows its symbol before the text";
     const QRect before = notice->geometry();
     auto *status = page.findChild<QWidget *>(QStringLiteral("tasks.list.sessionStatus"));
     ASSERT_TRUE(status);

@@ -120,7 +120,10 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
-    if (index.data(separatorRole).toBool() && !selected && !hovered) {
+    bool known = false;
+    const int hoveredRow = option.widget ? option.widget->property(kHoveredRowProperty).toInt(&known) : -1;
+    const bool nextHovered = known && hoveredRow >= 0 && hoveredRow == index.row() + 1;
+    if (index.data(separatorRole).toBool() && !selected && !hovered && !nextHovered) {
         const QRectF content = contentRect(row, depth);
         p.fillRect(QRectF(content.left(), row.bottom(), row.right() - spec.contentPadding.right() - content.left(), 1),
                    compositeOver(SystemColors::color(SystemColor::separator, a), background));

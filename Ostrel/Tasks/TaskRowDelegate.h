@@ -23,6 +23,10 @@ public:
         dueEntryRole,      // int: the entry red while overdue, -1 for none
     };
 
+    // The view's property naming the row under the pointer (-1 or unset for none): the row above
+    // it draws no separator.
+    static constexpr const char *kHoveredRowProperty = "ostrelHoveredRow";
+
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

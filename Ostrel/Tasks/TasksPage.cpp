@@ -34,6 +34,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QTimer>
 #include <QtCore/QMimeData>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QClipboard>
 #include <QtGui/QCursor>
 #include <QtGui/QDrag>
@@ -580,6 +581,8 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         return !titleDelegate->editing();
     });
     m_rows->installEventFilter(this);
+    // The row under the pointer, for the separator of the row above it.
+    m_rows->viewport()->installEventFilter(this);
     v->addWidget(m_rows, 1);
     buildToastAndUndo(column, v);
     connect(m_rows, &QListWidget::customContextMenuRequested, this,
@@ -1796,6 +1799,19 @@ bool TasksPage::sidebarDragEvent(QEvent *event)
 
 bool TasksPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_rows && watched == m_rows->viewport() && (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave)) {
+        const int row = event->type() == QEvent::MouseMove
+                            ? m_rows->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).row()
+                            : -1;
+        const int before = m_rows->property(TaskRowDelegate::kHoveredRowProperty).toInt();
+        if (row != before) {
+            m_rows->setProperty(TaskRowDelegate::kHoveredRowProperty, row);
+            // Only the separators of the rows just above the old and the new hovered row change.
+            for (const int above : {before - 1, row - 1})
+                if (above >= 0)
+                    m_rows->viewport()->update(m_rows->visualRect(m_rows->model()->index(above, 0)));
+        }
+    }
     if (m_board) {
         if (watched == m_board->view() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
             m_calendarState->setBoardVisible(m_board->view()->isVisibleTo(m_board));

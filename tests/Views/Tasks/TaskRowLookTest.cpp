@@ -9,6 +9,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <cmath>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -103,6 +104,50 @@ TEST(TaskRowLook, CheckBoxesReadAndSecondLinesAreMutedInEveryAppearance)
         EXPECT_GE(contrast(strongest(shot, flag, background), background), 2.0) << "no priority flag";
     }
     monitor.setOverride(std::nullopt);
+}
+
+// The hairline under a row gives way while the row below it is hovered, and comes back after.
+TEST(TaskRowLook, ARowsSeparatorHidesWhileTheRowBelowIsHovered)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(3, QStringLiteral("Work"))};
+    TaskOut a = task(QStringLiteral("a"), QStringLiteral("Alpha"));
+    a.listID = 3;
+    TaskOut b = task(QStringLiteral("b"), QStringLiteral("Beta"));
+    b.listID = 3;
+    TaskOut c = task(QStringLiteral("c"), QStringLiteral("Gamma"));
+    c.listID = 3;
+    service.rows[QStringLiteral("3")] = {a, b, c};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(3));
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(std::nullopt);
+    QTest::qWait(50);
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() >= 3);
+    rows->clearSelection();
+    const QRect first = rows->visualItemRect(rows->item(0));
+    const QRect second = rows->visualItemRect(rows->item(1));
+    // The hairline's darkest ink along the first row's foot, against the row's own background.
+    const auto hairline = [&] {
+        QTest::qWait(20);
+        const QImage shot = rows->viewport()->grab().toImage();
+        const QColor background = shot.pixelColor(first.center().x(), first.bottom() - 3);
+        const QRect foot(first.left() + 80, first.bottom() - 1, first.width() - 120, 3);
+        return contrast(strongest(shot, foot, background), background);
+    };
+    EXPECT_GT(hairline(), 1.05) << "the separator shows at rest";
+    QMouseEvent move(QEvent::MouseMove, QPointF(second.center()), rows->viewport()->mapToGlobal(QPointF(second.center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(rows->viewport(), &move);
+    EXPECT_LT(hairline(), 1.05) << "the row below is hovered";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(rows->viewport(), &leave);
+    EXPECT_GT(hairline(), 1.05) << "the pointer left";
 }
 
 // The error line under the list takes each appearance's red, also after a switch while shown.

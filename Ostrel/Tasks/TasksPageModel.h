@@ -8,6 +8,7 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
 #include "Ostrel/Tasks/ListDraft.h"
+#include "Ostrel/Tasks/TaskPorts.h"
 #include "Ostrel/Tasks/TaskScheduleDisplay.h"
 #include "Ostrel/Tasks/TaskSearchProjection.h"
 #include "Ostrel/Tasks/TaskTodaySectionsCache.h"
@@ -109,64 +110,9 @@ public:
         std::optional<QString> meetingID;
         std::vector<VisibleRow> rows;
     };
-    struct NewTask {
-        QString title;
-        std::int64_t listID = 0;
-        std::optional<Date> dueAt;
-        std::optional<Date> deferUntil;
-        std::optional<std::int64_t> priority;
-        std::optional<QString> recurrence;
-        QStringList tags;
-    };
+    using NewTask = TaskWritePort::NewTask;
     // Where the page's data comes from and goes to.
-    struct Workspace {
-        std::function<std::optional<QString>()> owner;
-        std::function<std::optional<std::vector<TaskOut>>(const QString &key)> cachedRows;
-        std::function<std::optional<std::vector<TaskListOut>>()> cachedLists;
-        std::function<QCoro::Task<std::vector<TaskOut>>(std::optional<QString> listID)> fetchRows;
-        std::function<QCoro::Task<std::vector<TaskListOut>>()> fetchLists;
-        // Completed tasks of a list older than the cursor (its raw completion text and id).
-        std::function<QCoro::Task<std::vector<TaskOut>>(QString listID, QString doneBefore, QString doneBeforeID)> fetchMoreDone;
-        // Tasks whose creation still waits in the outbox.
-        std::function<QSet<QString>()> pendingTaskIDs;
-        // Today folded from the outbox alone, for a first start without a cached Today.
-        std::function<std::vector<TaskOut>()> todayFromOutbox;
-        std::function<void(const std::vector<TaskOut> &)> adoptBaseVersions;
-        std::function<QCoro::Task<TaskOut>(NewTask)> createTask;
-        std::function<QCoro::Task<TaskListOut>(QString name, QString icon, std::optional<QString> color)> createList;
-        std::function<QCoro::Task<>(std::int64_t id, nlohmann::ordered_json fields)> patchList;
-        std::function<QCoro::Task<>(std::int64_t id, QString name)> renameList;
-        std::function<QCoro::Task<>(std::int64_t id)> deleteList;
-        std::function<QCoro::Task<>(QString from, std::optional<QString> to)> changeTag;
-        std::function<QCoro::Task<std::optional<TaskOut>>(QString id, nlohmann::ordered_json fields)> patchTask;
-        std::function<std::int64_t()> outboxGeneration;
-        std::function<void(bool force)> refreshReminders;
-        std::function<Date()> now;
-        // --- task commands ---
-        std::function<QCoro::Task<>(QString id)> deleteTask;
-        std::function<QCoro::Task<>(QStringList ids, bool today)> reorderTasks;
-        // A copy of the task (title, list, due, priority, tags and notes) as a new top-level task.
-        std::function<QCoro::Task<>(TaskOut source)> duplicateTask;
-        std::function<void(QString from, QString to)> moveReminder;
-        // The task as the outbox's cached lists hold it now.
-        std::function<std::optional<TaskOut>(QString id)> cachedTask;
-        // Whether the task has a work session that starts at or after the time.
-        std::function<bool(QString taskID, Date from)> hasFutureWorkSession;
-        // Queues the creation of a row's draft under its own id, after the task it was added below.
-        std::function<QCoro::Task<TaskOut>(TaskOut draft, std::optional<QString> insertAfter)> createDraft;
-        // Saves a task's notes as its detail document (written to disk first, sent when it can be).
-        std::function<bool(QString taskID, QString notes)> saveNotes;
-        // The deletion window's wait (a timer unless a test hands its own).
-        std::function<QCoro::Task<>(double seconds)> sleep;
-        // Queues a new task with its first planned session through the outbox; throws when it
-        // cannot (an empty title, an invalid block, an unwritable outbox).
-        std::function<TaskOut(NewTask task, WorkSessionDraft session)> queueTaskWithSession;
-        // The Calendar page's follow-ups: where a meeting series' open action items are read, the
-        // signed-in user they are read for, and the tasks the outbox still holds for meetings.
-        std::optional<MeetingSeriesStore::Environment> followUpSeries;
-        std::function<std::optional<QString>()> accountUserID;
-        std::function<std::vector<TaskOut>(const QSet<QString> &meetingIDs)> queuedMeetingTasks;
-    };
+    using Workspace = TaskWorkspacePort;
     // A time picked on the calendar for the next quick add: the task is created with a planned
     // session there. `plan` gives the session, or none where it may not be made.
     struct CaptureBlock {

@@ -159,6 +159,14 @@ private:
     calendar::TasksCalendarModel &calendarModel() const;
     // The calendar-only mode's own layout, render and reactions.
     void buildCalendarOnly();
+    // Its parts: the banner of a task the board could not add, the board's callbacks, the
+    // placement bar and the drawer, the page state's flows, the task panel, the page's reactions.
+    void buildCalendarCreateBanner(QVBoxLayout *layout);
+    void connectBoardCallbacks();
+    void buildCalendarPlanningAndDrawer();
+    void connectCalendarState();
+    void buildCalendarTaskPanel();
+    void connectCalendarOnlyControls();
     void renderCalendarOnly();
     void applyCalendarState();
     // The day review's events of the visible range, its range and its coverage note, from what

@@ -380,6 +380,28 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     auto *split = new QSplitter(Qt::Horizontal, this);
     layout->addWidget(split);
 
+    buildSidebar(split, defaults);
+
+    auto *column = new QWidget(split);
+    column->setMinimumWidth(240);
+    auto *v = new QVBoxLayout(column);
+    buildListHeader(column, v);
+    buildCaptureRow(column, v);
+    buildListNotices(column, v);
+    buildRowList(column, v);
+    buildEmptyState(column, v);
+    buildDetailColumn(split);
+    buildWeekCalendar(split);
+    buildCalendarPlanning();
+    connectCalendarCallbacks();
+    split->setStretchFactor(1, 1);
+
+    connectControls();
+    render();
+}
+
+void TasksPage::buildSidebar(QSplitter *split, UserDefaults *defaults)
+{
     auto *sidebar = new OrganizerDragList(split);
     m_sidebar = sidebar;
     m_sidebar->setObjectName(QStringLiteral("tasks.sidebar"));
@@ -425,10 +447,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_sidebar->viewport()->setAcceptDrops(true);
     m_sidebar->viewport()->installEventFilter(this);
     TaskSidebarAccessibility::attach(m_sidebar, kindRole, int(TasksSidebarRow::Kind::list));
+}
 
-    auto *column = new QWidget(split);
-    column->setMinimumWidth(240);
-    auto *v = new QVBoxLayout(column);
+void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
+{
     auto *header = new QHBoxLayout;
     m_title = new ColumnTitle(column);
     m_title->setObjectName(QStringLiteral("tasks.title"));
@@ -498,7 +520,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_summaryLayout->setSpacing(6);
     v->addWidget(m_summary);
     m_summary->hide();
+}
 
+void TasksPage::buildCaptureRow(QWidget *column, QVBoxLayout *v)
+{
     m_chips = new QWidget;
     m_chipsLayout = new QHBoxLayout(m_chips);
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
@@ -521,6 +546,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         if (!m_rendering)
             m_model->setCaptureAccepted(on);
     });
+}
+
+void TasksPage::buildListNotices(QWidget *column, QVBoxLayout *v)
+{
     m_error = new QLabel(column);
     m_error->setObjectName(QStringLiteral("tasks.error"));
     m_error->setWordWrap(true);
@@ -546,6 +575,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         });
         box->open();
     });
+}
+
+void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
+{
     m_rows = new TaskRowList(m_model.get(), column);
     m_rows->setDragEnabled(true);
     m_rows->setDragDropMode(QAbstractItemView::DragOnly);
@@ -591,6 +624,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
                 if (!showMeetingHeaderMenu(m_rows->itemAt(at), global))
                     showRowMenu(global);
             });
+}
+
+void TasksPage::buildEmptyState(QWidget *column, QVBoxLayout *v)
+{
     m_empty = new QuietStateView({}, QString(), QuietStateView::Placement::compact, false, column);
     m_empty->setObjectName(QStringLiteral("tasks.empty"));
     m_emptyAction = new QuietActionButton(QString());
@@ -617,6 +654,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     // The quiet state takes the rows' room only while it shows (a hidden item takes none), so the
     // rows keep the column and the notice stays at its foot; shown, it sits at the top.
     v->addWidget(m_empty, 1, Qt::AlignTop);
+}
+
+void TasksPage::buildDetailColumn(QSplitter *split)
+{
     // One column of the split: the open task's detail, or the summary of picked rows.
     m_detailColumn = new QStackedWidget(split);
     m_detail = new TaskDetailPane(m_model.get(), m_detailColumn);
@@ -639,6 +680,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         const bool engaged = ids.size() > 1;
         m_model->setRowSelection(std::move(ids), engaged);
     });
+}
+
+void TasksPage::buildWeekCalendar(QSplitter *split)
+{
     calendar::TasksCalendarPane::Host calendarHost;
     calendarHost.selectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
     calendarHost.reschedule = [this](const TaskOut &task, Date due) {
@@ -683,6 +728,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     // Room for the placement bar over it.
     m_calendar->setMinimumWidth(420);
     m_calendarColumn->hide();
+}
+
+void TasksPage::buildCalendarPlanning()
+{
     TaskCalendarColumn::Page planningPage;
     planningPage.rows = m_rows;
     planningPage.dragType = kTaskDragType;
@@ -721,6 +770,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         for (auto signal : {&OpHub::queueChanged, &OpHub::failuresChanged, &OpHub::drainingChanged})
             connect(&OpHub::shared(), signal, m_sessionStatus, follow);
     }
+}
+
+void TasksPage::connectCalendarCallbacks()
+{
     {
         calendar::TasksCalendarModel::Callbacks callbacks = m_calendar->model().callbacks();
         callbacks.onExit = [this] { m_model->select(TasksPageModel::ListSelection::today()); };
@@ -759,8 +812,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         };
         m_calendar->model().setCallbacks(std::move(callbacks));
     }
-    split->setStretchFactor(1, 1);
+}
 
+void TasksPage::connectControls()
+{
     connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);
     connect(m_sidebar, &QListWidget::itemClicked, this, &TasksPage::sidebarActivated);
     connect(m_sidebar, &QListWidget::itemChanged, this, &TasksPage::sidebarEdited);
@@ -799,7 +854,6 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         if (state != Qt::ApplicationActive)
             m_undo->clear();
     });
-    render();
 }
 
 TasksPage::~TasksPage()

@@ -21,6 +21,8 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QBoxLayout;
+class QSplitter;
+class QVBoxLayout;
 class QHBoxLayout;
 class QToolButton;
 class QPushButton;
@@ -98,6 +100,19 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The page's parts, built in this order: the sidebar, the list column from its header down,
+    // the detail column and the week calendar beside the list; then the controls' reactions.
+    void buildSidebar(QSplitter *split, UserDefaults *defaults);
+    void buildListHeader(QWidget *column, QVBoxLayout *v);
+    void buildCaptureRow(QWidget *column, QVBoxLayout *v);
+    void buildListNotices(QWidget *column, QVBoxLayout *v);
+    void buildRowList(QWidget *column, QVBoxLayout *v);
+    void buildEmptyState(QWidget *column, QVBoxLayout *v);
+    void buildDetailColumn(QSplitter *split);
+    void buildWeekCalendar(QSplitter *split);
+    void buildCalendarPlanning();
+    void connectCalendarCallbacks();
+    void connectControls();
     void scheduleRender();
     void render();
     // Refreshes only the rows of these tasks; false when the column must be rendered whole.
@@ -144,6 +159,14 @@ private:
     calendar::TasksCalendarModel &calendarModel() const;
     // The calendar-only mode's own layout, render and reactions.
     void buildCalendarOnly();
+    // Its parts: the banner of a task the board could not add, the board's callbacks, the
+    // placement bar and the drawer, the page state's flows, the task panel, the page's reactions.
+    void buildCalendarCreateBanner(QVBoxLayout *layout);
+    void connectBoardCallbacks();
+    void buildCalendarPlanningAndDrawer();
+    void connectCalendarState();
+    void buildCalendarTaskPanel();
+    void connectCalendarOnlyControls();
     void renderCalendarOnly();
     void applyCalendarState();
     // The day review's events of the visible range, its range and its coverage note, from what

@@ -20,154 +20,6 @@ namespace ostrel {
 
 // --- quick add ------------------------------------------------------------------------------
 
-void TasksPageModel::setNewTaskTitle(const QString &text)
-{
-    if (m_newTaskTitle == text)
-        return;
-    m_newTaskTitle = text;
-    releaseQuickAddOverrides();
-    Q_EMIT changed();
-}
-
-void TasksPageModel::releaseQuickAddOverrides()
-{
-    // A turned-off part or a picked value holds while the words it was chosen for stay exactly
-    // as they were; editing, removing or replacing them lets it go.
-    const QuickAddParser::Result parse = QuickAddParser::parse(m_newTaskTitle, quickAddLists(), now(), m_calendar.timeZoneID());
-    const auto firstText = [&](QuickAddParser::Category category) -> std::optional<QString> {
-        QStringList texts;
-        for (const QuickAddParser::Token &token : parse.tokens) {
-            if (token.category != category)
-                continue;
-            texts << token.text;
-            if (category != QuickAddParser::Category::tag)
-                break;
-        }
-        if (!texts.isEmpty())
-            return texts.join(QLatin1Char(' '));
-        if (category == QuickAddParser::Category::list)
-            return parse.unmatchedListName;
-        return std::nullopt;
-    };
-    for (auto it = m_quickAddDisabled.begin(); it != m_quickAddDisabled.end();) {
-        if (firstText(*it) != quickAddDisabledText(*it)) {
-            m_quickAddDisabledText.erase(*it);
-            it = m_quickAddDisabled.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (m_quickAddPriorityOverride && firstText(QuickAddParser::Category::priority) != m_quickAddPriorityAnchor) {
-        m_quickAddPriorityOverride.reset();
-        m_quickAddPriorityAnchor.reset();
-    }
-    if (m_quickAddDueOverride && firstText(QuickAddParser::Category::due) != m_quickAddDueAnchor) {
-        m_quickAddDueOverride.reset();
-        m_quickAddDueAnchor.reset();
-    }
-}
-
-QuickAddParser::Result TasksPageModel::quickAddParse() const
-{
-    return QuickAddParser::parse(m_newTaskTitle, quickAddLists(), now(), m_calendar.timeZoneID(), m_quickAddDisabled);
-}
-
-void TasksPageModel::setQuickAddImpliedTagDisabled(bool disabled)
-{
-    m_quickAddImpliedTagDisabled = disabled;
-    Q_EMIT changed();
-}
-
-void TasksPageModel::disableQuickAddCategory(QuickAddParser::Category category)
-{
-    const QuickAddParser::Result parse = quickAddParse();
-    m_quickAddDisabled.insert(category);
-    QStringList texts;
-    for (const QuickAddParser::Token &token : parse.tokens) {
-        if (token.category != category)
-            continue;
-        texts << token.text;
-        if (category != QuickAddParser::Category::tag)
-            break;
-    }
-    std::optional<QString> text = texts.isEmpty() ? std::nullopt : std::optional<QString>(texts.join(QLatin1Char(' ')));
-    if (!text && category == QuickAddParser::Category::list)
-        text = parse.unmatchedListName;
-    if (text)
-        m_quickAddDisabledText[category] = *text;
-    else
-        m_quickAddDisabledText.erase(category);
-    Q_EMIT changed();
-}
-
-std::optional<QString> TasksPageModel::quickAddDisabledText(QuickAddParser::Category category) const
-{
-    const auto it = m_quickAddDisabledText.find(category);
-    return it == m_quickAddDisabledText.end() ? std::nullopt : std::optional<QString>(it->second);
-}
-
-void TasksPageModel::setQuickAddDue(std::optional<Date> due)
-{
-    if (!due) {
-        rejectParsedQuickAddDate();
-        return;
-    }
-    m_quickAddDueOverride = due;
-    // The date words the pick stands for, read with nothing turned off.
-    const QuickAddParser::Result parse = QuickAddParser::parse(m_newTaskTitle, quickAddLists(), now(), m_calendar.timeZoneID());
-    m_quickAddDueAnchor.reset();
-    for (const QuickAddParser::Token &token : parse.tokens) {
-        if (token.category == QuickAddParser::Category::due) {
-            m_quickAddDueAnchor = token.text;
-            break;
-        }
-    }
-    Q_EMIT changed();
-}
-
-void TasksPageModel::setQuickAddPriority(std::int64_t priority)
-{
-    const QuickAddParser::Result parse = quickAddParse();
-    m_quickAddPriorityOverride = std::clamp<std::int64_t>(priority, 0, 3);
-    m_quickAddPriorityAnchor.reset();
-    for (const QuickAddParser::Token &token : parse.tokens) {
-        if (token.category == QuickAddParser::Category::priority) {
-            m_quickAddPriorityAnchor = token.text;
-            break;
-        }
-    }
-    Q_EMIT changed();
-}
-
-void TasksPageModel::rejectParsedQuickAddDate()
-{
-    disableQuickAddCategory(QuickAddParser::Category::due);
-    m_quickAddDueOverride.reset();
-    m_quickAddDueAnchor.reset();
-    Q_EMIT changed();
-}
-
-std::optional<Date> TasksPageModel::quickAddDue() const
-{
-    return m_quickAddDueOverride ? m_quickAddDueOverride : quickAddParse().dueAt;
-}
-
-std::int64_t TasksPageModel::quickAddPriority() const
-{
-    return m_quickAddPriorityOverride ? *m_quickAddPriorityOverride : quickAddParse().priority.value_or(0);
-}
-
-void TasksPageModel::resetQuickAddOverrides()
-{
-    m_quickAddDisabled.clear();
-    m_quickAddDisabledText.clear();
-    m_quickAddDueOverride.reset();
-    m_quickAddDueAnchor.reset();
-    m_quickAddPriorityOverride.reset();
-    m_quickAddPriorityAnchor.reset();
-    m_quickAddImpliedTagDisabled = false;
-}
-
 QCoro::Task<> TasksPageModel::submitQuickAdd()
 {
     if (const std::optional<TaskListOut> list = selectedList(); list && list->systemKey == QStringLiteral("from_meetings"))
@@ -181,8 +33,8 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     NewTask task;
     task.title = parse.title;
     task.listID = *listID;
-    task.dueAt = m_quickAddDueOverride ? m_quickAddDueOverride : parse.dueAt;
-    task.priority = m_quickAddPriorityOverride ? m_quickAddPriorityOverride : parse.priority;
+    task.dueAt = m_quickAdd.dueOverride() ? m_quickAdd.dueOverride() : parse.dueAt;
+    task.priority = m_quickAdd.priorityOverride() ? m_quickAdd.priorityOverride() : parse.priority;
     task.recurrence = parse.rrule;
     const bool today = m_selection && m_selection->kind == ListSelection::Kind::today;
     if (today)
@@ -195,14 +47,14 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     QPointer<TasksPageModel> self(this);
     TaskOut created;
     std::function<void()> blockCreated;
-    if (m_captureBlock) {
+    if (m_quickAdd.captureBlock()) {
         // A block goes with the task into the outbox, or nothing is made and the text stays for
         // the user to mend (accept the conflicts, pick another time).
         const auto target = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == task.listID; });
         if (target == m_lists.end() || target->systemKey == QStringLiteral("from_meetings") || !m_workspace.queueTaskWithSession
-            || !m_captureBlock->plan)
+            || !m_quickAdd.captureBlock()->plan)
             co_return;
-        CaptureBlock block = *m_captureBlock;
+        CaptureBlock block = *m_quickAdd.captureBlock();
         block.acceptingConflicts = captureAccepted();
         const std::optional<WorkSessionDraft> session = block.plan(block, task.dueAt);
         if (!session)
@@ -213,8 +65,8 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
             setLoadError(Strings::App::couldntSaveThisChangeKeep());
             co_return;
         }
-        blockCreated = m_captureBlock->created;
-        m_captureBlock.reset();
+        blockCreated = m_quickAdd.captureBlock()->created;
+        m_quickAdd.clearCaptureBlock();
         NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.taskCreated"), nullptr, {{QStringLiteral("id"), created.id}});
     } else {
         try {
@@ -229,8 +81,7 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
         co_return;
     if (blockCreated)
         blockCreated();
-    m_newTaskTitle.clear();
-    resetQuickAddOverrides();
+    m_quickAdd.clearAfterSubmit();
     // The new row shows at once, where the list's order puts it.
     if (std::none_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == created.id; })) {
         std::vector<TaskOut> tasks = m_tasks;
@@ -275,35 +126,6 @@ TasksPageModel::TaskToast TasksPageModel::addedTaskToast(const TaskOut &task) co
     toast.taskID = task.id;
     toast.target = ListSelection::list(task.listID);
     return toast;
-}
-
-void TasksPageModel::setCaptureBlock(std::optional<CaptureBlock> block)
-{
-    m_captureBlock = std::move(block);
-    Q_EMIT changed();
-}
-
-std::set<QString> TasksPageModel::captureConflicts() const
-{
-    if (!m_captureBlock || !m_captureBlock->conflicts)
-        return {};
-    return m_captureBlock->conflicts(*m_captureBlock, quickAddDue());
-}
-
-bool TasksPageModel::captureAccepted() const
-{
-    if (!m_captureBlock || !m_captureBlock->acceptedConflicts)
-        return false;
-    const std::set<QString> now = captureConflicts();
-    return !now.empty() && *m_captureBlock->acceptedConflicts == now;
-}
-
-void TasksPageModel::setCaptureAccepted(bool accepted)
-{
-    if (!m_captureBlock)
-        return;
-    m_captureBlock->acceptedConflicts = accepted ? std::optional(captureConflicts()) : std::nullopt;
-    Q_EMIT changed();
 }
 
 QCoro::Task<> TasksPageModel::createQuickAddList(QString name)

@@ -83,7 +83,28 @@ void TasksPage::buildCalendarOnly()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    buildCalendarCreateBanner(layout);
 
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_board->setParent(this);
+    buildCalendarSidebar(row);
+    row->addWidget(m_board, 1);
+    layout->addLayout(row, 1);
+
+    buildToastAndUndo(this, layout);
+
+    connectBoardCallbacks();
+    buildCalendarPlanningAndDrawer();
+    connectCalendarState();
+    buildCalendarTaskPanel();
+    connectCalendarOnlyControls();
+    renderCalendarOnly();
+}
+
+void TasksPage::buildCalendarCreateBanner(QVBoxLayout *layout)
+{
     // A task the calendar could not add, with its retry; the load-error banner is the Tasks
     // section's alone.
     m_createFailedBanner = new QWidget(this);
@@ -112,17 +133,10 @@ void TasksPage::buildCalendarOnly()
                 createCalendarTask(failed->title, failed->date);
         }
     });
+}
 
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_board->setParent(this);
-    buildCalendarSidebar(row);
-    row->addWidget(m_board, 1);
-    layout->addLayout(row, 1);
-
-    buildToastAndUndo(this, layout);
-
+void TasksPage::connectBoardCallbacks()
+{
     // The board's tasks are this page's; its own read is this page's read.
     QPointer<TasksPageModel> model(m_model.get());
     m_board->setTaskReader([model] {
@@ -203,7 +217,10 @@ void TasksPage::buildCalendarOnly()
         connect(planner, &calendar::CalendarSessionPlanner::placementClosed, m_calendarState,
                 [this] { m_calendarState->setPlacement(std::nullopt); });
     }
+}
 
+void TasksPage::buildCalendarPlanningAndDrawer()
+{
     // The placement bar over the board is the Tasks section's: drops, session drags and removals
     // and the day review's "Schedule" go through the same commands, their notices this page's.
     {
@@ -225,7 +242,10 @@ void TasksPage::buildCalendarOnly()
         m_calendarState->setDetailPresented(false);
         Q_EMIT m_calendarState->dragReset();
     });
+}
 
+void TasksPage::connectCalendarState()
+{
     // The header's drawer toggle and new event go through the page.
     calendar::CalendarAppHeader *header = m_board->header();
     disconnect(header, &calendar::CalendarAppHeader::drawerToggleRequested, m_board, nullptr);
@@ -270,7 +290,10 @@ void TasksPage::buildCalendarOnly()
                                          m_calendarRefreshID = QUuid::createUuid();
                                          applyCalendarState();
                                      });
+}
 
+void TasksPage::buildCalendarTaskPanel()
+{
     // The panel's scope is the page's: a follow-up opens its series, another scope ends it.
     if (calendar::CalendarTaskPanel *panel = m_board->taskPanel()) {
         // The panel's title row, its actions and the capture row.
@@ -311,7 +334,10 @@ void TasksPage::buildCalendarOnly()
                 panel->setScope(m_calendarState->taskScope());
         });
     }
+}
 
+void TasksPage::connectCalendarOnlyControls()
+{
     connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);
     m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged,
                                      [this](const Notification &) { calendarAccountChanged(); });
@@ -322,7 +348,6 @@ void TasksPage::buildCalendarOnly()
         if (!active)
             m_undo->clear();
     });
-    renderCalendarOnly();
 }
 
 void TasksPage::planCalendarTask(const QString &taskID)

@@ -37,6 +37,7 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     , m_workspace(std::move(workspace))
     , m_defaults(defaults)
     , m_calendar(calendar)
+    , m_quickAdd(TaskQuickAddModel::Context{[this] { return quickAddLists(); }, [this] { return now(); }, calendar.timeZoneID()})
     , m_todaySections(calendar)
     , m_sortCache(std::make_unique<TaskListSortCache>())
 {
@@ -47,6 +48,7 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
         [owner] { return owner ? owner() : std::nullopt; }, m_workspace.sleep);
     connect(m_deletion.get(), &app::UndoableDeletion::changed, this, &TasksPageModel::changed);
     connect(this, &TasksPageModel::changed, this, [this] { ++m_changesSinceTake; });
+    connect(&m_quickAdd, &TaskQuickAddModel::changed, this, &TasksPageModel::changed);
 }
 
 TasksPageModel::~TasksPageModel() = default;
@@ -64,7 +66,7 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
     m_filter = {};
     m_rowSelection.clear();
     m_rowSelectionEngaged = false;
-    m_quickAddImpliedTagDisabled = false;
+    m_quickAdd.enableImpliedTag();
     m_searchText.clear();
     m_draggedTaskID.reset();
     m_dropListID.reset();
@@ -601,7 +603,7 @@ std::optional<std::int64_t> TasksPageModel::quickAddTargetListID() const
 
 std::optional<QString> TasksPageModel::impliedQuickAddTag() const
 {
-    if (m_selection && m_selection->kind == ListSelection::Kind::tag && !m_quickAddImpliedTagDisabled)
+    if (m_selection && m_selection->kind == ListSelection::Kind::tag && !m_quickAdd.impliedTagDisabled())
         return m_selection->tag;
     return std::nullopt;
 }

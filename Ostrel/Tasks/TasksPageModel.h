@@ -8,6 +8,8 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
 #include "Ostrel/Tasks/ListDraft.h"
+#include "Ostrel/Tasks/TaskPorts.h"
+#include "Ostrel/Tasks/TaskQuickAddModel.h"
 #include "Ostrel/Tasks/TaskScheduleDisplay.h"
 #include "Ostrel/Tasks/TaskSearchProjection.h"
 #include "Ostrel/Tasks/TaskTodaySectionsCache.h"
@@ -109,78 +111,10 @@ public:
         std::optional<QString> meetingID;
         std::vector<VisibleRow> rows;
     };
-    struct NewTask {
-        QString title;
-        std::int64_t listID = 0;
-        std::optional<Date> dueAt;
-        std::optional<Date> deferUntil;
-        std::optional<std::int64_t> priority;
-        std::optional<QString> recurrence;
-        QStringList tags;
-    };
+    using NewTask = TaskWritePort::NewTask;
     // Where the page's data comes from and goes to.
-    struct Workspace {
-        std::function<std::optional<QString>()> owner;
-        std::function<std::optional<std::vector<TaskOut>>(const QString &key)> cachedRows;
-        std::function<std::optional<std::vector<TaskListOut>>()> cachedLists;
-        std::function<QCoro::Task<std::vector<TaskOut>>(std::optional<QString> listID)> fetchRows;
-        std::function<QCoro::Task<std::vector<TaskListOut>>()> fetchLists;
-        // Completed tasks of a list older than the cursor (its raw completion text and id).
-        std::function<QCoro::Task<std::vector<TaskOut>>(QString listID, QString doneBefore, QString doneBeforeID)> fetchMoreDone;
-        // Tasks whose creation still waits in the outbox.
-        std::function<QSet<QString>()> pendingTaskIDs;
-        // Today folded from the outbox alone, for a first start without a cached Today.
-        std::function<std::vector<TaskOut>()> todayFromOutbox;
-        std::function<void(const std::vector<TaskOut> &)> adoptBaseVersions;
-        std::function<QCoro::Task<TaskOut>(NewTask)> createTask;
-        std::function<QCoro::Task<TaskListOut>(QString name, QString icon, std::optional<QString> color)> createList;
-        std::function<QCoro::Task<>(std::int64_t id, nlohmann::ordered_json fields)> patchList;
-        std::function<QCoro::Task<>(std::int64_t id, QString name)> renameList;
-        std::function<QCoro::Task<>(std::int64_t id)> deleteList;
-        std::function<QCoro::Task<>(QString from, std::optional<QString> to)> changeTag;
-        std::function<QCoro::Task<std::optional<TaskOut>>(QString id, nlohmann::ordered_json fields)> patchTask;
-        std::function<std::int64_t()> outboxGeneration;
-        std::function<void(bool force)> refreshReminders;
-        std::function<Date()> now;
-        // --- task commands ---
-        std::function<QCoro::Task<>(QString id)> deleteTask;
-        std::function<QCoro::Task<>(QStringList ids, bool today)> reorderTasks;
-        // A copy of the task (title, list, due, priority, tags and notes) as a new top-level task.
-        std::function<QCoro::Task<>(TaskOut source)> duplicateTask;
-        std::function<void(QString from, QString to)> moveReminder;
-        // The task as the outbox's cached lists hold it now.
-        std::function<std::optional<TaskOut>(QString id)> cachedTask;
-        // Whether the task has a work session that starts at or after the time.
-        std::function<bool(QString taskID, Date from)> hasFutureWorkSession;
-        // Queues the creation of a row's draft under its own id, after the task it was added below.
-        std::function<QCoro::Task<TaskOut>(TaskOut draft, std::optional<QString> insertAfter)> createDraft;
-        // Saves a task's notes as its detail document (written to disk first, sent when it can be).
-        std::function<bool(QString taskID, QString notes)> saveNotes;
-        // The deletion window's wait (a timer unless a test hands its own).
-        std::function<QCoro::Task<>(double seconds)> sleep;
-        // Queues a new task with its first planned session through the outbox; throws when it
-        // cannot (an empty title, an invalid block, an unwritable outbox).
-        std::function<TaskOut(NewTask task, WorkSessionDraft session)> queueTaskWithSession;
-        // The Calendar page's follow-ups: where a meeting series' open action items are read, the
-        // signed-in user they are read for, and the tasks the outbox still holds for meetings.
-        std::optional<MeetingSeriesStore::Environment> followUpSeries;
-        std::function<std::optional<QString>()> accountUserID;
-        std::function<std::vector<TaskOut>(const QSet<QString> &meetingIDs)> queuedMeetingTasks;
-    };
-    // A time picked on the calendar for the next quick add: the task is created with a planned
-    // session there. `plan` gives the session, or none where it may not be made.
-    struct CaptureBlock {
-        Date start;
-        int minutes = 30;
-        bool acceptingConflicts = false;
-        std::function<std::optional<WorkSessionDraft>(const CaptureBlock &, std::optional<Date> due)> plan;
-        // What the time collides with ("session_overlap", "after_task_deadline",
-        // "calendar_overlap"), and the set the user agreed to schedule over: the agreement holds
-        // only while the collisions are the ones they saw.
-        std::function<std::set<QString>(const CaptureBlock &, std::optional<Date> due)> conflicts;
-        std::optional<std::set<QString>> acceptedConflicts;
-        std::function<void()> created;
-    };
+    using Workspace = TaskWorkspacePort;
+    using CaptureBlock = TaskQuickAddModel::CaptureBlock;
     // The page's one notice; an action (Undo) when `actionLabel` is set.
     struct TaskToast {
         Uuid id = Uuid::random();
@@ -360,29 +294,32 @@ public:
     void setShown(bool shown);
 
     // --- quick add ---
-    const QString &newTaskTitle() const { return m_newTaskTitle; }
-    void setNewTaskTitle(const QString &text);
-    QuickAddParser::Result quickAddParse() const;
-    void setQuickAddImpliedTagDisabled(bool disabled);
-    // Turns a parsed part off (the parser leaves its words as plain text), remembering its text.
-    void disableQuickAddCategory(QuickAddParser::Category category);
-    const std::set<QuickAddParser::Category> &quickAddDisabled() const { return m_quickAddDisabled; }
-    std::optional<QString> quickAddDisabledText(QuickAddParser::Category category) const;
-    // The due picker and the priority picker of the capture row: they win over the parsed values.
-    // No date rejects the parsed date.
-    void setQuickAddDue(std::optional<Date> due);
-    void setQuickAddPriority(std::int64_t priority);
-    void rejectParsedQuickAddDate();
-    // What a submit would use: the picked value, else the parsed one.
-    std::optional<Date> quickAddDue() const;
-    std::int64_t quickAddPriority() const;
-    void resetQuickAddOverrides();
+    TaskQuickAddModel &quickAdd() { return m_quickAdd; }
+    const TaskQuickAddModel &quickAdd() const { return m_quickAdd; }
+    const QString &newTaskTitle() const { return m_quickAdd.newTaskTitle(); }
+    void setNewTaskTitle(const QString &text) { m_quickAdd.setNewTaskTitle(text); }
+    QuickAddParser::Result quickAddParse() const { return m_quickAdd.quickAddParse(); }
+    void setQuickAddImpliedTagDisabled(bool disabled) { m_quickAdd.setQuickAddImpliedTagDisabled(disabled); }
+    void disableQuickAddCategory(QuickAddParser::Category category) { m_quickAdd.disableQuickAddCategory(category); }
+    const std::set<QuickAddParser::Category> &quickAddDisabled() const { return m_quickAdd.quickAddDisabled(); }
+    std::optional<QString> quickAddDisabledText(QuickAddParser::Category category) const
+    {
+        return m_quickAdd.quickAddDisabledText(category);
+    }
+    void setQuickAddDue(std::optional<Date> due) { m_quickAdd.setQuickAddDue(due); }
+    void setQuickAddPriority(std::int64_t priority) { m_quickAdd.setQuickAddPriority(priority); }
+    void rejectParsedQuickAddDate() { m_quickAdd.rejectParsedQuickAddDate(); }
+    std::optional<Date> quickAddDue() const { return m_quickAdd.quickAddDue(); }
+    std::int64_t quickAddPriority() const { return m_quickAdd.quickAddPriority(); }
+    void resetQuickAddOverrides() { m_quickAdd.resetQuickAddOverrides(); }
+    // Makes a task of the row's parse in its list (or the selection's), with the capture block's
+    // planned session when one is set.
     QCoro::Task<> submitQuickAdd();
-    void setCaptureBlock(std::optional<CaptureBlock> block);
-    const std::optional<CaptureBlock> &captureBlock() const { return m_captureBlock; }
-    std::set<QString> captureConflicts() const;
-    bool captureAccepted() const;
-    void setCaptureAccepted(bool accepted);
+    void setCaptureBlock(std::optional<CaptureBlock> block) { m_quickAdd.setCaptureBlock(std::move(block)); }
+    const std::optional<CaptureBlock> &captureBlock() const { return m_quickAdd.captureBlock(); }
+    std::set<QString> captureConflicts() const { return m_quickAdd.captureConflicts(); }
+    bool captureAccepted() const { return m_quickAdd.captureAccepted(); }
+    void setCaptureAccepted(bool accepted) { m_quickAdd.setCaptureAccepted(accepted); }
     // The new-list chip: makes the list the text names and parses again.
     QCoro::Task<> createQuickAddList(QString name);
 
@@ -535,7 +472,6 @@ private:
     void tick();
     // What the outbox and the saves announce, heard while the page is shown.
     void observe(bool on);
-    void releaseQuickAddOverrides();
 
     using Revisions = std::vector<std::pair<QString, std::int64_t>>;
     QCoro::Task<> sendCompletion(QStringList ids, bool done, std::shared_ptr<SpawnedOccurrence> occurrence,
@@ -621,17 +557,9 @@ private:
     std::optional<ListDraft> m_editingList;
     std::optional<RevealTaskRequest> m_revealTask;
 
-    QString m_newTaskTitle;
-    std::optional<CaptureBlock> m_captureBlock;
+    TaskQuickAddModel m_quickAdd;
     std::unique_ptr<MeetingSeriesStore> m_followUpStore;
     std::optional<calendar::CalendarTaskScope> m_syncedScope;
-    std::set<QuickAddParser::Category> m_quickAddDisabled;
-    std::map<QuickAddParser::Category, QString> m_quickAddDisabledText;
-    std::optional<Date> m_quickAddDueOverride;
-    std::optional<QString> m_quickAddDueAnchor;
-    std::optional<std::int64_t> m_quickAddPriorityOverride;
-    std::optional<QString> m_quickAddPriorityAnchor;
-    bool m_quickAddImpliedTagDisabled = false;
 
     TaskScheduleDisplay m_scheduleDisplay;
     TaskSearchProjection m_searchProjection;

@@ -66,9 +66,9 @@ QCoro::Task<> duplicateTask(TaskOut source)
 
 } // namespace
 
-TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
+TaskReadPort liveReads()
 {
-    TasksPageModel::Workspace w;
+    TaskReadPort w;
     w.owner = [] { return OpHub::currentAccountScope(); };
     w.cachedRows = cachedRows;
     w.cachedLists = []() -> std::optional<std::vector<TaskListOut>> {
@@ -112,6 +112,18 @@ TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
             versions.emplace_back(task.id, task.updatedAtRaw);
         saves->adoptBaseVersions(versions, SaveHub::Kind::taskDetail);
     };
+    w.outboxGeneration = [] { return OpHub::shared().generation(); };
+    w.now = [] { return Date::now(); };
+    w.cachedTask = [](QString id) { return OpHub::shared().cachedTask(id); };
+    w.followUpSeries = MeetingSeriesStore::Environment::production();
+    w.accountUserID = [] { return AuthClient::shared().accountUserID(); };
+    w.queuedMeetingTasks = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
+    return w;
+}
+
+TaskWritePort liveWrites(TaskReminderRefresh *reminders)
+{
+    TaskWritePort w;
     w.createTask = [](TasksPageModel::NewTask task) -> QCoro::Task<TaskOut> {
         // Named before the await: the compiler destroys a conditional's temporary inside a
         // co_await twice, which freed the tags of every quick-added task that had some.
@@ -139,18 +151,15 @@ TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
     w.patchTask = [](QString id, nlohmann::ordered_json fields) -> QCoro::Task<std::optional<TaskOut>> {
         co_return co_await OpHub::shared().patchTask(id, std::move(fields));
     };
-    w.outboxGeneration = [] { return OpHub::shared().generation(); };
     QPointer<TaskReminderRefresh> refresh(reminders);
     w.refreshReminders = [refresh](bool force) {
         if (refresh)
             refresh->refresh(force);
     };
-    w.now = [] { return Date::now(); };
     w.deleteTask = [](QString id) -> QCoro::Task<> { co_await OpHub::shared().deleteTask(id); };
     w.reorderTasks = [](QStringList ids, bool today) -> QCoro::Task<> { co_await OpHub::shared().reorderTasks(ids, today); };
     w.duplicateTask = duplicateTask;
     w.moveReminder = [](QString from, QString to) { ReminderStore::shared().moveReminder(from, to); };
-    w.cachedTask = [](QString id) { return OpHub::shared().cachedTask(id); };
     w.saveNotes = [](QString taskID, QString notes) {
         SaveHub *saves = OpHub::shared().saveHub();
         if (!saves)
@@ -166,9 +175,14 @@ TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
                                                       std::nullopt, std::nullopt, std::nullopt, insertAfter, draft.id,
                                                       std::nullopt);
     };
-    w.followUpSeries = MeetingSeriesStore::Environment::production();
-    w.accountUserID = [] { return AuthClient::shared().accountUserID(); };
-    w.queuedMeetingTasks = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
+    return w;
+}
+
+TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
+{
+    TasksPageModel::Workspace w;
+    static_cast<TaskReadPort &>(w) = liveReads();
+    static_cast<TaskWritePort &>(w) = liveWrites(reminders);
     return w;
 }
 

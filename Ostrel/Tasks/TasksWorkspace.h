@@ -13,6 +13,10 @@ namespace TasksWorkspace {
 // Rows of a key from the read cache with the outbox folded over them; none when absent or
 // unreadable (an unreadable file is left where it is).
 std::optional<std::vector<TaskOut>> cachedRows(const QString &key);
+// The read half over the read cache, the service and the outbox; the write half through the
+// outbox and the saves; and both, as the tasks page takes them.
+TaskReadPort liveReads();
+TaskWritePort liveWrites(TaskReminderRefresh *reminders);
 TasksPageModel::Workspace live(TaskReminderRefresh *reminders);
 
 } // namespace TasksWorkspace

@@ -400,7 +400,7 @@ void OstrelApp::start()
     m_completions->openMeeting = [app = QPointer<OstrelApp>(this)](const QString &meetingID) {
         if (!app)
             return;
-        app->m_state->setRevealMeetingID(meetingID);
+        app->m_state->requests().setRevealMeetingID(meetingID);
         WindowPolicy::showMainWindow();
     };
     QPointer<OstrelApp> app(this);
@@ -620,7 +620,7 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
             // Done with: the same meeting asked for again is a new request.
             QTimer::singleShot(0, weakState, [weakState] {
                 if (weakState)
-                    weakState->setRevealMeetingID(std::nullopt);
+                    weakState->requests().setRevealMeetingID(std::nullopt);
             });
         },
         &window);
@@ -634,9 +634,9 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
     syncAccount();
     NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [syncAccount](const Notification &) { syncAccount(); });
     observers->appear();
-    observers->setRevealID(state.revealMeetingID());
-    QObject::connect(&state, &AppState::revealMeetingIDChanged, observers,
-                     [observers, &state] { observers->setRevealID(state.revealMeetingID()); });
+    observers->setRevealID(state.requests().revealMeetingID());
+    QObject::connect(&state.requests(), &WindowRequests::revealMeetingIDChanged, observers,
+                     [observers, &state] { observers->setRevealID(state.requests().revealMeetingID()); });
 }
 } // namespace
 
@@ -760,9 +760,7 @@ void OstrelApp::installMenuBarExtra()
             }
             return;
         case A::fixMicrophone:
-            m_state->setSettingsRevealRequest(std::nullopt);
-            m_state->setSettingsCategory(SettingsCategory::meetings);
-            m_state->setShowSettings(true);
+            m_state->requests().openSettingsPage(SettingsCategory::meetings);
             openMainWindow();
             return;
         case A::keepGoing: m_state->keepRecording(); return;
@@ -781,7 +779,7 @@ void OstrelApp::installMenuBarExtra()
         case A::openOstrel: openMainWindow(); return;
         case A::checkForUpdates: SoftwareUpdater::shared().checkForUpdates(); return;
         case A::settings:
-            m_state->setShowSettings(true);
+            m_state->requests().setShowSettings(true);
             openMainWindow();
             return;
         case A::quit: m_delegate->requestQuit(); return;
@@ -821,7 +819,7 @@ WindowContent *OstrelApp::makeShell()
             {"imports", SettingsCategory::imports}};
         for (const auto &[name, category] : names)
             if (raw == QLatin1String(name))
-                m_state->setSettingsCategory(category);
+                m_state->requests().setSettingsCategory(category);
     };
     env.requestImportHistory = [](const QString &id) { ImportViewModel::shared().setRequestedHistoryBatchID(id); };
     env.defaults = &UserDefaults::standard();
@@ -842,7 +840,7 @@ WindowContent *OstrelApp::makeShell()
         const auto &make = installedSectionPages().make;
         return make ? make(section) : nullptr;
     };
-    env.openSettings = [this](SettingsDestination destination) { m_state->openSettings(destination); };
+    env.openSettings = [this](SettingsDestination destination) { m_state->requests().openSettings(destination); };
     options.railRemote.fetch = [](std::function<void(bool, std::optional<QStringList>)> done) {
         [](std::function<void(bool, std::optional<QStringList>)> reply) -> QCoro::Task<> {
             if (!AuthClient::shared().isSignedIn()) {
@@ -1036,31 +1034,31 @@ WindowContent *OstrelApp::makeShell()
     QTimer::singleShot(0, shell, checkRollout);
     // A task the program asks to show; one raised before the window existed is served once it does.
     const auto serveReveal = [this, shell = QPointer<WindowContent>(shell)] {
-        const std::optional<AppState::TaskReveal> reveal = m_state->revealTask();
+        const std::optional<AppState::TaskReveal> reveal = m_state->requests().revealTask();
         if (!shell || !reveal)
             return;
         shell->state().revealTask(reveal->taskID, reveal->listID);
-        m_state->setRevealTask(std::nullopt);
+        m_state->requests().setRevealTask(std::nullopt);
     };
     QTimer::singleShot(0, shell, serveReveal);
     // A settings request of the program turns into the settings section.
     // One-shot requests: served, then cleared, so the next request is a new change.
-    connect(m_state.get(), &AppState::revealTaskChanged, shell, serveReveal);
-    connect(m_state.get(), &AppState::showSettingsChanged, shell, [this, shell] {
-        if (!m_state->showSettings())
+    connect(&m_state->requests(), &WindowRequests::revealTaskChanged, shell, serveReveal);
+    connect(&m_state->requests(), &WindowRequests::showSettingsChanged, shell, [this, shell] {
+        if (!m_state->requests().showSettings())
             return;
         shell->state().switchSection(AppSection::settings);
-        m_state->setShowSettings(false);
+        m_state->requests().setShowSettings(false);
     });
-    connect(m_state.get(), &AppState::calendarFollowUpRequestChanged, shell, [this, shell] {
-        if (m_state->calendarFollowUpRequest())
+    connect(&m_state->requests(), &WindowRequests::calendarFollowUpRequestChanged, shell, [this, shell] {
+        if (m_state->requests().calendarFollowUpRequest())
             shell->state().switchSection(AppSection::calendar);
     });
-    connect(m_state.get(), &AppState::showTasksChanged, shell, [this, shell] {
-        if (!m_state->showTasks())
+    connect(&m_state->requests(), &WindowRequests::showTasksChanged, shell, [this, shell] {
+        if (!m_state->requests().showTasks())
             return;
         shell->state().switchSection(AppSection::tasks);
-        m_state->setShowTasks(false);
+        m_state->requests().setShowTasks(false);
     });
     return shell;
 }

@@ -10,6 +10,7 @@
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Server/Neighbours/SaveHub.h"
 #include "OstrelKit/Server/SyncPayloads.h"
+#include "OstrelKit/Sync/OutboxStore.h"
 #include "OstrelKit/Sync/SyncOp.h"
 
 #include <QCoro/QCoroTask>
@@ -374,8 +375,6 @@ private:
     void settleLiveFailure(const SyncOp &op, std::int64_t generation, const std::exception_ptr &failure);
     void loadOutbox();
     void checkOutbox();
-    // Keeps the bytes of an outbox that was not fully taken in; false when no copy could be made.
-    bool keepUnreadCopy(const QByteArray &bytes);
     void afterListStore();
     void bumpMutationRevision();
     // What pages see pending, by record: rebuilt from the lists on each store, or added to when
@@ -427,9 +426,7 @@ private:
     std::deque<ImportIndexJob> m_importIndexJobs;
     bool m_importIndexRunning = false;
 
-    // The outbox on disk held content this run did not fully take in, and no copy of it could be
-    // kept yet: until one is, persist() must not replace it.
-    std::optional<QByteArray> m_unkeptOutbox;
+    OutboxStore m_outbox;
     WorkSessionCodec m_workSessionCodec;
     std::int64_t m_lastTemporaryListID = 0;
     QTimer m_retryTimer;

@@ -322,6 +322,11 @@ public:
     // --- queueing ---
     // Merges the op into the pending ops; moves deferred to the queue. Does not persist.
     void enqueue(const SyncOp &op);
+    // How the durable step places the op: merged by enqueue(), or appended as it is.
+    enum class Placement { merge, append };
+    // Places the op and writes the outbox. When it cannot be written, both lists are put back as
+    // they were and FileWriteError thrown: nothing the caller was not told of stays queued.
+    void enqueueDurably(const SyncOp &op, Placement placement = Placement::merge);
     // Starts one pass unless one runs, a live send runs or nothing is pending.
     void startDrain();
     // Lays the pending ops over a fresh read; the bytes unchanged when nothing applies.

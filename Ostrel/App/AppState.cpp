@@ -86,6 +86,11 @@ AppState::AppState(CaptureBackend backend, CaptureNeighbours neighbours, std::sh
     : QObject(parent), m_backend(std::move(backend)), m_n(std::move(neighbours)), m_meetings(std::move(meetings)),
       m_saves(std::move(saves))
 {
+    m_requests.setBringWindowForward([this] {
+        if (m_n.bringWindowForward)
+            m_n.bringWindowForward();
+    });
+    connect(&m_requests, &WindowRequests::changed, this, &AppState::stateChanged);
 }
 
 AppState::~AppState() { *m_alive = false; }
@@ -94,26 +99,6 @@ void AppState::setPhase(const AppPhase &value) { assign(m_phase, value, &AppStat
 void AppState::setIsStarting(bool value) { assign(m_isStarting, value, &AppState::isStartingChanged); }
 void AppState::setStartingRequest(const std::optional<Uuid> &value) { assign(m_startingRequest, value, &AppState::captureChanged); }
 void AppState::setMeetingStatusAcknowledged(bool value) { assign(m_meetingStatusAcknowledged, value, &AppState::captureChanged); }
-void AppState::setShowSettings(bool value) { assign(m_showSettings, value, &AppState::showSettingsChanged); }
-void AppState::setSettingsCategory(std::optional<SettingsCategory> value) { assign(m_settingsCategory, value, &AppState::settingsCategoryChanged); }
-void AppState::setSettingsRevealRequest(const std::optional<SettingsRevealRequest> &value) { assign(m_settingsRevealRequest, value, &AppState::settingsRevealRequestChanged); }
-
-void AppState::openSettings(SettingsDestination destination)
-{
-    setSettingsRevealRequest(std::nullopt);
-    setSettingsCategory(SettingsCatalog::category(destination));
-    setShowSettings(true);
-    if (m_n.bringWindowForward)
-        m_n.bringWindowForward();
-    setSettingsRevealRequest(SettingsRevealRequest::make(destination));
-}
-void AppState::setShowTasks(bool value) { assign(m_showTasks, value, &AppState::showTasksChanged); }
-void AppState::setCalendarFollowUpRequest(const std::optional<calendar::CalendarFollowUpContext> &value)
-{
-    assign(m_calendarFollowUpRequest, value, &AppState::calendarFollowUpRequestChanged);
-}
-void AppState::setRevealTask(const std::optional<TaskReveal> &value) { assign(m_revealTask, value, &AppState::revealTaskChanged); }
-void AppState::setRevealMeetingID(const std::optional<QString> &value) { assign(m_revealMeetingID, value, &AppState::revealMeetingIDChanged); }
 void AppState::setActiveMeetingTitle(const std::optional<QString> &value) { assign(m_activeMeetingTitle, value, &AppState::captureChanged); }
 void AppState::setCaptureWarning(const std::optional<QString> &value) { assign(m_captureWarning, value, &AppState::captureChanged); }
 void AppState::setCaptureResetting(bool value) { assign(m_captureResetting, value, &AppState::captureChanged); }
@@ -337,9 +322,7 @@ QCoro::Task<> AppState::launchCaptureSession(Uuid requestID, std::optional<QStri
         co_return;
     if (!m_n.microphoneGranted || !m_n.microphoneGranted()) {
         setCaptureWarning(S::Capture::microphoneAccessIsOffTurn());
-        setSettingsRevealRequest(std::nullopt);
-        setSettingsCategory(SettingsCategory::meetings);
-        setShowSettings(true);
+        m_requests.openSettingsPage(SettingsCategory::meetings);
         if (m_n.showMainWindow)
             m_n.showMainWindow();
         setPhase(AppPhase::idle());

@@ -2,9 +2,7 @@
 
 #include "Ostrel/App/AppTask.h"
 #include "Ostrel/App/CapturePorts.h"
-#include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
-
-#include "OstrelKit/Settings/SettingsCatalog.h"
+#include "Ostrel/App/WindowRequests.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
@@ -41,21 +39,14 @@ struct AppPhase {
     friend bool operator==(const AppPhase &a, const AppPhase &b);
 };
 
-using ostrel::SettingsCategory;
-using ostrel::SettingsRevealRequest;
-
-// The central state of the running program: the settings and reveal requests the window reads,
-// and the whole life of a meeting recording from the start request to the processed meeting.
-// Main thread only. Every setter notifies only on a real change (the session, the live
-// transcript and the two jobs on every assignment): first its group's signal, then stateChanged.
+// The life of a meeting recording from the start request to the processed meeting, and the
+// window's requests it makes (its own object, requests()). Main thread only. Every setter
+// notifies only on a real change (the session, the live transcript and the two jobs on every
+// assignment): first its group's signal, then stateChanged.
 class AppState : public QObject {
     Q_OBJECT
 public:
-    struct TaskReveal {
-        QString taskID;
-        std::optional<std::int64_t> listID;
-        friend bool operator==(const TaskReveal &, const TaskReveal &) = default;
-    };
+    using TaskReveal = WindowRequests::TaskReveal;
 
     AppState(CaptureBackend backend, CaptureNeighbours neighbours, std::shared_ptr<MeetingService> meetings,
              std::shared_ptr<DocumentSaves> saves, QObject *parent = nullptr);
@@ -71,11 +62,6 @@ public:
     const std::vector<ServiceMeeting::Stage> &serverStages() const { return m_serverStages; }
     const std::optional<Uuid> &startingRequest() const { return m_startingRequest; }
     const std::optional<Uuid> &pipelineRequest() const { return m_pipelineRequest; }
-    bool showSettings() const { return m_showSettings; }
-    std::optional<SettingsCategory> settingsCategory() const { return m_settingsCategory; }
-    bool showTasks() const { return m_showTasks; }
-    const std::optional<TaskReveal> &revealTask() const { return m_revealTask; }
-    const std::optional<QString> &revealMeetingID() const { return m_revealMeetingID; }
     const std::optional<QString> &activeMeetingTitle() const { return m_activeMeetingTitle; }
     const std::optional<QString> &captureWarning() const { return m_captureWarning; }
     bool autoStopArmed() const { return m_autoStopArmed; }
@@ -98,23 +84,12 @@ public:
     void setIsStarting(bool value);
     void setStartingRequest(const std::optional<Uuid> &value);
     void setMeetingStatusAcknowledged(bool value);
-    void setShowSettings(bool value);
-    void setSettingsCategory(std::optional<SettingsCategory> value);
-    void setShowTasks(bool value);
-    // Planning the follow-ups of a meeting series on the Calendar page: set by the asker, taken
-    // (and cleared) by the page.
-    const std::optional<calendar::CalendarFollowUpContext> &calendarFollowUpRequest() const { return m_calendarFollowUpRequest; }
-    void setCalendarFollowUpRequest(const std::optional<calendar::CalendarFollowUpContext> &value);
-    void setRevealTask(const std::optional<TaskReveal> &value);
-    void setRevealMeetingID(const std::optional<QString> &value);
     void setActiveMeetingTitle(const std::optional<QString> &value);
     void setCaptureWarning(const std::optional<QString> &value);
-    // The settings row to reveal: a one-shot request the settings window takes and clears.
-    const std::optional<SettingsRevealRequest> &settingsRevealRequest() const { return m_settingsRevealRequest; }
-    void setSettingsRevealRequest(const std::optional<SettingsRevealRequest> &value);
-    // The only maker of reveal requests: opens the settings at the destination's page, brings the
-    // window forward and asks for the row.
-    void openSettings(SettingsDestination destination);
+
+    // What the window is asked to show; its changes also count as state changes here.
+    WindowRequests &requests() { return m_requests; }
+    const WindowRequests &requests() const { return m_requests; }
 
     // ---- derived ----------------------------------------------------------------------------
     bool isCaptureBusy() const;
@@ -202,16 +177,8 @@ public:
     static constexpr double kPollInterval = 5;
 
 Q_SIGNALS:
-    // Any of the state below changed.
+    // Any of the state below, or of the window's requests, changed.
     void stateChanged();
-    // The window's one-shot requests, each taken (and cleared) by its own reader.
-    void showSettingsChanged();
-    void settingsCategoryChanged();
-    void settingsRevealRequestChanged();
-    void showTasksChanged();
-    void revealTaskChanged();
-    void revealMeetingIDChanged();
-    void calendarFollowUpRequestChanged();
     // The life of a recording: the phase and the service's processing of it; the two jobs; the
     // start, pause and auto-stop flags; the rest of the capture (session, clock, transitions,
     // warning, the starting request); the one-time start-up.
@@ -287,6 +254,7 @@ private:
     CaptureNeighbours m_n;
     std::shared_ptr<MeetingService> m_meetings;
     std::shared_ptr<DocumentSaves> m_saves;
+    WindowRequests m_requests;
 
     AppPhase m_phase;
     std::optional<Job> m_lastJob;
@@ -297,13 +265,6 @@ private:
     std::optional<Uuid> m_startingRequest;
     std::optional<Uuid> m_pipelineRequest;
     std::shared_ptr<AppTask> m_pipelineTask;
-    bool m_showSettings = false;
-    std::optional<SettingsCategory> m_settingsCategory;
-    std::optional<SettingsRevealRequest> m_settingsRevealRequest;
-    bool m_showTasks = false;
-    std::optional<calendar::CalendarFollowUpContext> m_calendarFollowUpRequest;
-    std::optional<TaskReveal> m_revealTask;
-    std::optional<QString> m_revealMeetingID;
     std::optional<QString> m_activeMeetingTitle;
     std::optional<QString> m_captureWarning;
     bool m_autoStopArmed = false;

@@ -23,7 +23,7 @@ Date AppState::postponedDue(Date base, Date now)
 
 void AppState::openCompletedMeeting(const QString &meetingID)
 {
-    setRevealMeetingID(meetingID);
+    m_requests.setRevealMeetingID(meetingID);
     if (m_n.showMainWindow)
         m_n.showMainWindow();
 }
@@ -36,7 +36,7 @@ void AppState::openMeetingRoute(const QString &meetingID)
 
 void AppState::openTasksFromNotification()
 {
-    setShowTasks(true);
+    m_requests.setShowTasks(true);
     if (m_n.bringWindowForward)
         m_n.bringWindowForward();
 }
@@ -55,7 +55,7 @@ void AppState::revealTaskFromNotification(const QString &taskID)
             // Revealed without its list.
         }
         if (self)
-            self->setRevealTask(TaskReveal{taskID, listID});
+            self->m_requests.setRevealTask(TaskReveal{taskID, listID});
     }(self, taskID);
 }
 
@@ -93,7 +93,7 @@ void AppState::postponeTaskFromNotification(const QString &taskID, std::optional
             co_return;
         if (self->m_n.refreshTaskReminders)
             self->m_n.refreshTaskReminders();
-        self->setRevealTask(TaskReveal{taskID, listID});
+        self->m_requests.setRevealTask(TaskReveal{taskID, listID});
     }(self, taskID, date);
 }
 
@@ -101,9 +101,7 @@ void AppState::openCaptureProblem()
 {
     if (m_n.bringWindowForward)
         m_n.bringWindowForward();
-    setSettingsRevealRequest(std::nullopt);
-    setSettingsCategory(SettingsCategory::meetings);
-    setShowSettings(true);
+    m_requests.openSettingsPage(SettingsCategory::meetings);
     if (m_n.bringWindowForward)
         m_n.bringWindowForward();
 }

@@ -92,9 +92,7 @@ void MainWindow::buildMenus()
             m_commands.exportAllNotes(false);
     });
     file->addAction(Strings::TextLookup::localizedText("Import Notes and Tasks…"), this, [this] {
-        m_state.setSettingsRevealRequest(std::nullopt);
-        m_state.setSettingsCategory(SettingsCategory::imports);
-        m_state.setShowSettings(true);
+        m_state.requests().openSettingsPage(SettingsCategory::imports);
         WindowPolicy::bringMainWindowForward();
     })->setObjectName(QStringLiteral("ostrel.menu.import"));
     file->addSeparator();
@@ -197,9 +195,7 @@ void MainWindow::buildToolbar()
             m_state.reprocessJob(job->id);
     };
     actions.onSettings = [this] {
-        m_state.setSettingsRevealRequest(std::nullopt);
-        m_state.setSettingsCategory(SettingsCategory::meetings);
-        m_state.setShowSettings(true);
+        m_state.requests().openSettingsPage(SettingsCategory::meetings);
         WindowPolicy::bringMainWindowForward();
     };
     actions.onDismiss = [this] { m_state.dismissMeetingStatus(); };

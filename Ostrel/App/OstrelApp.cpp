@@ -249,6 +249,28 @@ void OstrelApp::start()
             SyncEngine::applicationBecameActive();
     });
 
+    makeState(captureNeighbours(auth));
+    makeMeetingStores();
+    installCaptureHooks();
+    installQuitHooks();
+    installUrlRouter();
+
+    // Before the first window: its shell puts the sign-out card up only when the sign-out exists.
+    SharedSignOut::install(AuthClient::shared(), [] { return purgeLocalAccountData(); });
+    // After a name or e-mail change, reads of the account begun before it are not joined.
+    AuthClient::shared().setAccountChangedHook([] { AccountOverviewReads::shared().reset(); });
+    WindowPolicy::setOpenMainWindow([this] { openMainWindow(); });
+    WindowPolicy::handleActivation();
+
+    // What the state installs once: the activation rule, the policy centre, the updater.
+    m_state->bootstrap();
+    WindowPolicy::observeActivation();
+    startAfterFirstWindow();
+    followServiceConnection();
+}
+
+CaptureNeighbours OstrelApp::captureNeighbours(AuthClient &auth)
+{
     CaptureNeighbours n;
     n.isSignedIn = [&auth] { return auth.isSignedIn(); };
     n.accountUserID = [&auth] { return auth.accountUserID(); };
@@ -332,6 +354,11 @@ void OstrelApp::start()
     // Calls are noticed through the sound server's recording streams.
     m_callDetector = std::make_unique<capture::CallDetector>(capture::makePulseInputWatch());
     capture::installCallDetectorNeighbours(n, *m_callDetector);
+    return n;
+}
+
+void OstrelApp::makeState(CaptureNeighbours n)
+{
     // Captures stream to the live transcription client, whose words fill the capture's transcript.
     auto jobs = std::make_shared<capture::JobStore>();
     capture::RecordingSession::Environment recording;
@@ -343,6 +370,12 @@ void OstrelApp::start()
     // Processing, reprocessing, discards and linked notes reach the service through its client.
     m_state = std::make_unique<AppState>(std::move(backend), std::move(n), std::make_shared<ServerMeetingService>(),
                                          std::make_shared<SaveHubDocuments>(SaveHub::shared()));
+}
+
+// The week's meetings, the account's past ones and the desktop's calendars, as the state and
+// the calendar settings read them.
+void OstrelApp::makeMeetingStores()
+{
     QPointer<calendar::DesktopCalendarService> desktop(m_desktopCalendars.get());
     m_upcomingMeetings = std::make_unique<UpcomingMeetingStore>(
         ReadCache::shared(), [] { return AppIdentity::serverURLString(); }, [] { return Date::now(); },
@@ -381,6 +414,11 @@ void OstrelApp::start()
              QObject::connect(desktop, &calendar::CalendarService::storeChanged, receiver, changed);
              QObject::connect(desktop, &calendar::CalendarService::authorizationChanged, receiver, changed);
          }});
+}
+
+// The call detector, the notifications and the completion panel reach the state.
+void OstrelApp::installCaptureHooks()
+{
     capture::connectCallDetector(*m_callDetector, *m_state);
     installNotificationHooks(NotificationManager::shared(), *m_state, *m_callDetector, *m_completions);
     NotificationManager::shared().onNoticeRefused = [app = QPointer<OstrelApp>(this)](const QString &title, const QString &body) {
@@ -400,7 +438,7 @@ void OstrelApp::start()
     m_completions->openMeeting = [app = QPointer<OstrelApp>(this)](const QString &meetingID) {
         if (!app)
             return;
-        app->m_state->setRevealMeetingID(meetingID);
+        app->m_state->requests().setRevealMeetingID(meetingID);
         WindowPolicy::showMainWindow();
     };
     QPointer<OstrelApp> app(this);
@@ -411,7 +449,11 @@ void OstrelApp::start()
                 app->m_state->captureJobRemoved(id);
         }, Qt::QueuedConnection);
     });
+}
 
+// What quitting, the updater and an account change ask of the state.
+void OstrelApp::installQuitHooks()
+{
     m_delegate = std::make_unique<AppDelegate>(SoftwareUpdater::shared().readiness(),
                                                [this] { return m_state->isCaptureBusy(); });
     AppDelegate::installTerminationSignalHandler(m_delegate.get());
@@ -453,7 +495,10 @@ void OstrelApp::start()
         else
             co_await purgeLocalAccountData();
     };
+}
 
+void OstrelApp::installUrlRouter()
+{
     UrlRouter::Actions actions;
     actions.passwordReset = [](const QUrl &url) {
         return PasswordResetFlow::shared().handle(url, AppIdentity::webURLString(), registeredSchemes());
@@ -486,17 +531,10 @@ void OstrelApp::start()
                                                  {{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}});
     };
     m_router = std::make_unique<UrlRouter>(registeredSchemes(), std::move(actions));
+}
 
-    // Before the first window: its shell puts the sign-out card up only when the sign-out exists.
-    SharedSignOut::install(AuthClient::shared(), [] { return purgeLocalAccountData(); });
-    // After a name or e-mail change, reads of the account begun before it are not joined.
-    AuthClient::shared().setAccountChangedHook([] { AccountOverviewReads::shared().reset(); });
-    WindowPolicy::setOpenMainWindow([this] { openMainWindow(); });
-    WindowPolicy::handleActivation();
-
-    // What the state installs once: the activation rule, the policy centre, the updater.
-    m_state->bootstrap();
-    WindowPolicy::observeActivation();
+void OstrelApp::startAfterFirstWindow()
+{
     // The network's first use (proxy, TLS) and its reachability, the audio module and the sound
     // server's connection cost the start a tenth of a second: they wait for the event loop's
     // first turn, after the window is shown.
@@ -542,6 +580,11 @@ void OstrelApp::start()
         }();
         LoginItemRegistration::shared().applyDefault(true);
     });
+}
+
+// The window's status follows the sign-in and the service's reachability, checked every half minute.
+void OstrelApp::followServiceConnection()
+{
     connect(&AuthClient::shared(), &AuthClient::sessionOfAnotherServerChanged, this, [this] {
         if (m_window)
             m_window->refresh();
@@ -620,7 +663,7 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
             // Done with: the same meeting asked for again is a new request.
             QTimer::singleShot(0, weakState, [weakState] {
                 if (weakState)
-                    weakState->setRevealMeetingID(std::nullopt);
+                    weakState->requests().setRevealMeetingID(std::nullopt);
             });
         },
         &window);
@@ -634,9 +677,9 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
     syncAccount();
     NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [syncAccount](const Notification &) { syncAccount(); });
     observers->appear();
-    observers->setRevealID(state.revealMeetingID());
-    QObject::connect(&state, &AppState::revealMeetingIDChanged, observers,
-                     [observers, &state] { observers->setRevealID(state.revealMeetingID()); });
+    observers->setRevealID(state.requests().revealMeetingID());
+    QObject::connect(&state.requests(), &WindowRequests::revealMeetingIDChanged, observers,
+                     [observers, &state] { observers->setRevealID(state.requests().revealMeetingID()); });
 }
 } // namespace
 
@@ -760,9 +803,7 @@ void OstrelApp::installMenuBarExtra()
             }
             return;
         case A::fixMicrophone:
-            m_state->setSettingsRevealRequest(std::nullopt);
-            m_state->setSettingsCategory(SettingsCategory::meetings);
-            m_state->setShowSettings(true);
+            m_state->requests().openSettingsPage(SettingsCategory::meetings);
             openMainWindow();
             return;
         case A::keepGoing: m_state->keepRecording(); return;
@@ -781,7 +822,7 @@ void OstrelApp::installMenuBarExtra()
         case A::openOstrel: openMainWindow(); return;
         case A::checkForUpdates: SoftwareUpdater::shared().checkForUpdates(); return;
         case A::settings:
-            m_state->setShowSettings(true);
+            m_state->requests().setShowSettings(true);
             openMainWindow();
             return;
         case A::quit: m_delegate->requestQuit(); return;
@@ -801,7 +842,55 @@ void OstrelApp::installMenuBarExtra()
 WindowContent *OstrelApp::makeShell()
 {
     WindowContent::Options options;
-    WindowState::Environment &env = options.environment;
+    fillShellEnvironment(options.environment);
+    // The settings and calendar pages are the program's own; the others come from the installed set.
+    // The meetings page works on the window's meetings section, made with the window below.
+    auto meetingsWindow = std::make_shared<QPointer<WindowContent>>();
+    options.makePage = [this, meetingsWindow](AppSection section) -> QWidget * {
+        if (section == AppSection::meetings && *meetingsWindow)
+            return makeMeetingsPage((*meetingsWindow)->meetings(), m_state.get(), [window = *meetingsWindow] {
+                return window && window->state().calendarAppEnabled();
+            });
+        if (section == AppSection::settings)
+            return SettingsSectionInstall::makeSectionPage(m_state.get());
+        if (section == AppSection::calendar)
+            return makeCalendarSectionPage(m_state.get(), m_desktopCalendars.get());
+        if (section == AppSection::archive)
+            return makeArchiveSectionPage();
+        const auto &make = installedSectionPages().make;
+        return make ? make(section) : nullptr;
+    };
+    fillShellServices(options);
+    options.makeOnboarding = [this](const QString &owner) { return makeOnboarding(owner); };
+    auto *shell = new WindowContent(std::move(options));
+    *meetingsWindow = shell;
+    // The window showed the meetings section while it was being made, before the page's maker
+    // could reach the window's section: that page is made now.
+    shell->remakeFallbackPage(AppSection::meetings);
+    connect(&OnboardingStore::shared(), &OnboardingStore::revisionChanged, shell, &WindowContent::refreshGate);
+    // A reset link opened at any time brings the reset pages up, signed in or not.
+    connect(&PasswordResetFlow::shared(), &PasswordResetFlow::changed, shell, &WindowContent::refreshGate);
+    connectMeetingsSection(*shell, *m_state, MeetingsSectionSources::program(m_state.get()));
+    if (SignOutCoordinator *coordinator = SharedSignOut::shared()) {
+        new SignOutFlowOverlay(*coordinator, shell);
+        // While a sign-out runs only its card takes input: nothing may start against the account
+        // being signed out.
+        connect(coordinator, &SignOutCoordinator::phaseChanged, shell, [shell] {
+            const bool running = SharedSignOut::running();
+            shell->setContentEnabled(!running);
+            if (running)
+                shell->state().setShowQuickOpen(false);
+        });
+    }
+    installUpdateItem(*shell);
+    followAccount(shell);
+    followCalendarRollout(shell);
+    serveWindowRequests(shell);
+    return shell;
+}
+
+void OstrelApp::fillShellEnvironment(WindowState::Environment &env)
+{
     env.signedIn = [] { return AuthClient::shared().isSignedIn(); };
     env.signOutRunning = [] { return SharedSignOut::running(); };
     env.toggleQuickCapture = [this] {
@@ -821,28 +910,15 @@ WindowContent *OstrelApp::makeShell()
             {"imports", SettingsCategory::imports}};
         for (const auto &[name, category] : names)
             if (raw == QLatin1String(name))
-                m_state->setSettingsCategory(category);
+                m_state->requests().setSettingsCategory(category);
     };
     env.requestImportHistory = [](const QString &id) { ImportViewModel::shared().setRequestedHistoryBatchID(id); };
     env.defaults = &UserDefaults::standard();
-    // The settings and calendar pages are the program's own; the others come from the installed set.
-    // The meetings page works on the window's meetings section, made with the window below.
-    auto meetingsWindow = std::make_shared<QPointer<WindowContent>>();
-    options.makePage = [this, meetingsWindow](AppSection section) -> QWidget * {
-        if (section == AppSection::meetings && *meetingsWindow)
-            return makeMeetingsPage((*meetingsWindow)->meetings(), m_state.get(), [window = *meetingsWindow] {
-                return window && window->state().calendarAppEnabled();
-            });
-        if (section == AppSection::settings)
-            return SettingsSectionInstall::makeSectionPage(m_state.get());
-        if (section == AppSection::calendar)
-            return makeCalendarSectionPage(m_state.get(), m_desktopCalendars.get());
-        if (section == AppSection::archive)
-            return makeArchiveSectionPage();
-        const auto &make = installedSectionPages().make;
-        return make ? make(section) : nullptr;
-    };
-    env.openSettings = [this](SettingsDestination destination) { m_state->openSettings(destination); };
+    env.openSettings = [this](SettingsDestination destination) { m_state->requests().openSettings(destination); };
+}
+
+void OstrelApp::fillShellServices(WindowContent::Options &options)
+{
     options.railRemote.fetch = [](std::function<void(bool, std::optional<QStringList>)> done) {
         [](std::function<void(bool, std::optional<QStringList>)> reply) -> QCoro::Task<> {
             if (!AuthClient::shared().isSignedIn()) {
@@ -925,50 +1001,36 @@ WindowContent *OstrelApp::makeShell()
             return std::nullopt;
         return store.currentAccount();
     };
-    options.makeOnboarding = [this](const QString &owner) -> QWidget * {
-        auto *holder = new QWidget;
-        const int step = int(std::clamp<std::int64_t>(OnboardingStore::shared().storedStep().value_or(1), 1, 5));
-        auto *flow = new OnboardingFlow(OnboardingStore::shared(), owner, step, false, [] {}, holder);
-        OnboardingFlowView::Steps steps;
-        steps.accountDisplayName = [] { return AuthClient::shared().accountDisplayName().value_or(QString()); };
-        steps.accountEmail = [] { return AuthClient::shared().accountEmail().value_or(QString()); };
-        steps.permissions = []() -> QWidget * { return new OnboardingPermissions(); };
-        steps.importPage = [](OnboardingFlow &flow) -> QWidget * {
-            ImportViewModel &model = ImportViewModel::shared();
-            model.restoreSnapshot();
-            model.finishImportIfComplete();
-            return OnboardingStepPages::importStep(flow, model);
-        };
-        steps.calendarAccounts = [this] { return OnboardingStepPages::calendarStep(m_desktopCalendars.get()); };
-        auto *frame = new OnboardingLayout(flow->step(), nullptr, holder);
-        auto *view = new OnboardingFlowView(*flow, std::move(steps), frame);
-        frame->setContent(view);
-        QObject::connect(flow, &OnboardingFlow::changed, frame, [frame, flow] { frame->setStep(flow->step()); });
-        auto *layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(frame);
-        return holder;
+}
+
+QWidget *OstrelApp::makeOnboarding(const QString &owner)
+{
+    auto *holder = new QWidget;
+    const int step = int(std::clamp<std::int64_t>(OnboardingStore::shared().storedStep().value_or(1), 1, 5));
+    auto *flow = new OnboardingFlow(OnboardingStore::shared(), owner, step, false, [] {}, holder);
+    OnboardingFlowView::Steps steps;
+    steps.accountDisplayName = [] { return AuthClient::shared().accountDisplayName().value_or(QString()); };
+    steps.accountEmail = [] { return AuthClient::shared().accountEmail().value_or(QString()); };
+    steps.permissions = []() -> QWidget * { return new OnboardingPermissions(); };
+    steps.importPage = [](OnboardingFlow &flow) -> QWidget * {
+        ImportViewModel &model = ImportViewModel::shared();
+        model.restoreSnapshot();
+        model.finishImportIfComplete();
+        return OnboardingStepPages::importStep(flow, model);
     };
-    auto *shell = new WindowContent(std::move(options));
-    *meetingsWindow = shell;
-    // The window showed the meetings section while it was being made, before the page's maker
-    // could reach the window's section: that page is made now.
-    shell->remakeFallbackPage(AppSection::meetings);
-    connect(&OnboardingStore::shared(), &OnboardingStore::revisionChanged, shell, &WindowContent::refreshGate);
-    // A reset link opened at any time brings the reset pages up, signed in or not.
-    connect(&PasswordResetFlow::shared(), &PasswordResetFlow::changed, shell, &WindowContent::refreshGate);
-    connectMeetingsSection(*shell, *m_state, MeetingsSectionSources::program(m_state.get()));
-    if (SignOutCoordinator *coordinator = SharedSignOut::shared()) {
-        new SignOutFlowOverlay(*coordinator, shell);
-        // While a sign-out runs only its card takes input: nothing may start against the account
-        // being signed out.
-        connect(coordinator, &SignOutCoordinator::phaseChanged, shell, [shell] {
-            const bool running = SharedSignOut::running();
-            shell->setContentEnabled(!running);
-            if (running)
-                shell->state().setShowQuickOpen(false);
-        });
-    }
+    steps.calendarAccounts = [this] { return OnboardingStepPages::calendarStep(m_desktopCalendars.get()); };
+    auto *frame = new OnboardingLayout(flow->step(), nullptr, holder);
+    auto *view = new OnboardingFlowView(*flow, std::move(steps), frame);
+    frame->setContent(view);
+    QObject::connect(flow, &OnboardingFlow::changed, frame, [frame, flow] { frame->setStep(flow->step()); });
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    return holder;
+}
+
+void OstrelApp::installUpdateItem(WindowContent &window)
+{
     // The update item stands above the rail's invite item; it is absent while nothing is to be had.
     SoftwareUpdater &updater = SoftwareUpdater::shared();
     auto *update = new UpdateRailItem(
@@ -987,8 +1049,12 @@ WindowContent *OstrelApp::makeShell()
             if (updater.started())
                 updater.checkForUpdates();
         });
-    shell->rail().addStatusItem(update);
+    window.rail().addStatusItem(update);
     connect(m_state.get(), &AppState::stateChanged, update, [update] { update->refresh(); });
+}
+
+void OstrelApp::followAccount(WindowContent *shell)
+{
     const auto account = [shell] {
         AuthClient &auth = AuthClient::shared();
         shell->rail().setAccount(auth.accountDisplayName().value_or(QString()), auth.accountEmail().value_or(QString()),
@@ -1004,6 +1070,10 @@ WindowContent *OstrelApp::makeShell()
                                                         if (shell)
                                                             account();
                                                     });
+}
+
+void OstrelApp::followCalendarRollout(WindowContent *shell)
+{
     // Whether the account has the calendar: asked at once, at every account change, when the
     // program becomes active, and every minute while the user is at it. An answer for an
     // account that has changed meanwhile is dropped.
@@ -1034,35 +1104,38 @@ WindowContent *OstrelApp::makeShell()
     });
     NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [checkRollout](const Notification &) { checkRollout(); });
     QTimer::singleShot(0, shell, checkRollout);
+}
+
+void OstrelApp::serveWindowRequests(WindowContent *shell)
+{
     // A task the program asks to show; one raised before the window existed is served once it does.
     const auto serveReveal = [this, shell = QPointer<WindowContent>(shell)] {
-        const std::optional<AppState::TaskReveal> reveal = m_state->revealTask();
+        const std::optional<AppState::TaskReveal> reveal = m_state->requests().revealTask();
         if (!shell || !reveal)
             return;
         shell->state().revealTask(reveal->taskID, reveal->listID);
-        m_state->setRevealTask(std::nullopt);
+        m_state->requests().setRevealTask(std::nullopt);
     };
     QTimer::singleShot(0, shell, serveReveal);
     // A settings request of the program turns into the settings section.
     // One-shot requests: served, then cleared, so the next request is a new change.
-    connect(m_state.get(), &AppState::revealTaskChanged, shell, serveReveal);
-    connect(m_state.get(), &AppState::showSettingsChanged, shell, [this, shell] {
-        if (!m_state->showSettings())
+    connect(&m_state->requests(), &WindowRequests::revealTaskChanged, shell, serveReveal);
+    connect(&m_state->requests(), &WindowRequests::showSettingsChanged, shell, [this, shell] {
+        if (!m_state->requests().showSettings())
             return;
         shell->state().switchSection(AppSection::settings);
-        m_state->setShowSettings(false);
+        m_state->requests().setShowSettings(false);
     });
-    connect(m_state.get(), &AppState::calendarFollowUpRequestChanged, shell, [this, shell] {
-        if (m_state->calendarFollowUpRequest())
+    connect(&m_state->requests(), &WindowRequests::calendarFollowUpRequestChanged, shell, [this, shell] {
+        if (m_state->requests().calendarFollowUpRequest())
             shell->state().switchSection(AppSection::calendar);
     });
-    connect(m_state.get(), &AppState::showTasksChanged, shell, [this, shell] {
-        if (!m_state->showTasks())
+    connect(&m_state->requests(), &WindowRequests::showTasksChanged, shell, [this, shell] {
+        if (!m_state->requests().showTasks())
             return;
         shell->state().switchSection(AppSection::tasks);
-        m_state->setShowTasks(false);
+        m_state->requests().setShowTasks(false);
     });
-    return shell;
 }
 
 QString OstrelApp::statusText() const

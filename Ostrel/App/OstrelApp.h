@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ostrel/App/SectionPages.h"
+#include "Ostrel/App/WindowContent.h"
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
@@ -13,6 +14,7 @@ class QWidget;
 
 namespace ostrel {
 enum class AppSection;
+class AuthClient;
 class UploadHub;
 class UpcomingMeetingStore;
 class MeetingHistoryStore;
@@ -38,6 +40,7 @@ class MeetingConsentGate;
 
 namespace ostrel::app {
 class ServerCalendarNudger;
+struct CaptureNeighbours;
 
 class AppDelegate;
 class AppState;
@@ -75,7 +78,24 @@ private:
     void installTaskReminderRefresh();
     void openMainWindow();
     QString statusText() const;
+    // Start-up, in the order start() runs them.
+    CaptureNeighbours captureNeighbours(AuthClient &auth);
+    void makeState(CaptureNeighbours n);
+    void makeMeetingStores();
+    void installCaptureHooks();
+    void installQuitHooks();
+    void installUrlRouter();
+    void startAfterFirstWindow();
+    void followServiceConnection();
+    // The window's content and what it follows.
     WindowContent *makeShell();
+    void fillShellEnvironment(WindowState::Environment &env);
+    void fillShellServices(WindowContent::Options &options);
+    QWidget *makeOnboarding(const QString &owner);
+    void installUpdateItem(WindowContent &window);
+    void followAccount(WindowContent *shell);
+    void followCalendarRollout(WindowContent *shell);
+    void serveWindowRequests(WindowContent *shell);
     void installMenuBarExtra();
     void installUploads();
     void installQuickCapture();

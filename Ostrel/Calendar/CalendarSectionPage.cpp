@@ -30,10 +30,7 @@ QWidget *makeCalendarSectionPage(AppState *state, calendar::CalendarService *des
     environment.openCalendarSettings = [weak = QPointer<AppState>(state)] {
         if (!weak)
             return;
-        weak->setSettingsRevealRequest(std::nullopt);
-        weak->setSettingsCategory(SettingsCategory::calendars);
-        if (!weak->showSettings())
-            weak->setShowSettings(true);
+        weak->requests().openSettingsPage(SettingsCategory::calendars);
         WindowPolicy::bringMainWindowForward();
     };
     auto *page = new TasksPage(TasksWorkspace::live(TaskReminderRefresh::shared()), &UserDefaults::standard(), board,
@@ -60,17 +57,17 @@ QWidget *makeCalendarSectionPage(AppState *state, calendar::CalendarService *des
         board->setEventMeetingActions(std::move(meeting));
     page->setOpenTask([weak = QPointer<AppState>(state)](const TaskOut &task) {
         if (weak)
-            weak->setRevealTask(AppState::TaskReveal{task.id, task.listID});
+            weak->requests().setRevealTask(AppState::TaskReveal{task.id, task.listID});
     });
     // A request to plan a series' follow-ups, also one made before the page existed.
     const auto serveFollowUp = [weak = QPointer<AppState>(state), page = QPointer<TasksPage>(page)] {
-        if (!weak || !page || !weak->calendarFollowUpRequest())
+        if (!weak || !page || !weak->requests().calendarFollowUpRequest())
             return;
-        const calendar::CalendarFollowUpContext request = *weak->calendarFollowUpRequest();
-        weak->setCalendarFollowUpRequest(std::nullopt);
+        const calendar::CalendarFollowUpContext request = *weak->requests().calendarFollowUpRequest();
+        weak->requests().setCalendarFollowUpRequest(std::nullopt);
         page->calendarState()->openFollowUp(request);
     };
-    QObject::connect(state, &AppState::calendarFollowUpRequestChanged, page, serveFollowUp);
+    QObject::connect(&state->requests(), &WindowRequests::calendarFollowUpRequestChanged, page, serveFollowUp);
     QTimer::singleShot(0, page, serveFollowUp);
     return page;
 }

@@ -296,9 +296,7 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
     s.sessionActions.audioSettings = [alive] {
         if (!alive)
             return;
-        alive->setSettingsRevealRequest(std::nullopt);
-        alive->setSettingsCategory(SettingsCategory::meetings);
-        alive->setShowSettings(true);
+        alive->requests().openSettingsPage(SettingsCategory::meetings);
         WindowPolicy::bringMainWindowForward();
     };
     s.sessionActions.keepRecording = [alive] {
@@ -404,7 +402,7 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
         const std::optional<QString> scope = OpHub::currentAccountScope();
         if (!state || !scope)
             return;
-        state->setCalendarFollowUpRequest(calendar::CalendarFollowUpContext{QUuid::createUuid(), seriesID, title, *scope, std::nullopt});
+        state->requests().setCalendarFollowUpRequest(calendar::CalendarFollowUpContext{QUuid::createUuid(), seriesID, title, *scope, std::nullopt});
     };
     s.captureJobs = [] { return capture::JobStore().loadAll(); };
     s.serverIdentity = [] { return AppIdentity::serverURLString(); };
@@ -463,9 +461,7 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
         a.onSettings = [alive] {
             if (!alive)
                 return;
-            alive->setSettingsRevealRequest(std::nullopt);
-            alive->setSettingsCategory(SettingsCategory::meetings);
-            alive->setShowSettings(true);
+            alive->requests().openSettingsPage(SettingsCategory::meetings);
             WindowPolicy::bringMainWindowForward();
         };
         a.onDismiss = [alive] {

@@ -389,7 +389,7 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
         };
         s.clearRevealMeetingID = [alive] {
             if (alive)
-                alive->setRevealMeetingID(std::nullopt);
+                alive->requests().setRevealMeetingID(std::nullopt);
         };
         if (UpcomingMeetingStore *store = state->upcomingMeetings()) {
             QPointer<UpcomingMeetingStore> upcoming(store);
@@ -454,8 +454,8 @@ void connectMeetingsSection(WindowContent &view, AppState &state, MeetingsSectio
     // A meeting the program asks to show; one asked for before the window existed is served once
     // it does. The section clears the request.
     const auto serveReveal = [&state, section = QPointer<MeetingsSection>(&section)] {
-        if (section && state.revealMeetingID())
-            section->revealMeeting(*state.revealMeetingID());
+        if (section && state.requests().revealMeetingID())
+            section->revealMeeting(*state.requests().revealMeetingID());
     };
     QTimer::singleShot(0, &section, serveReveal);
     // What the reactions last saw; none of them fires for the value found at the start.
@@ -465,7 +465,7 @@ void connectMeetingsSection(WindowContent &view, AppState &state, MeetingsSectio
         std::optional<QString> status;
     };
     auto seen = std::make_shared<Seen>(Seen{state.isCaptureBusy(), state.phase(), sessionStatusName(state)});
-    QObject::connect(&state, &AppState::revealMeetingIDChanged, &section, serveReveal);
+    QObject::connect(&state.requests(), &WindowRequests::revealMeetingIDChanged, &section, serveReveal);
     QObject::connect(&state, &AppState::isStartingChanged, &section, [&state, &view, &section] {
         if (view.isVisible())
             section.captureStartingChanged(state.isStarting());

@@ -22,12 +22,12 @@ void SettingsWindowModel::observeAppState()
     app::AppState *app = m_state.appState();
     if (!app)
         return;
-    connect(app, &app::AppState::settingsRevealRequestChanged, this, [this, app] {
-        if (const auto request = app->settingsRevealRequest())
+    connect(&app->requests(), &app::WindowRequests::settingsRevealRequestChanged, this, [this, app] {
+        if (const auto request = app->requests().settingsRevealRequest())
             applyRevealRequest(*request);
     });
-    connect(app, &app::AppState::settingsCategoryChanged, this, [this, app] {
-        if (const auto category = app->settingsCategory())
+    connect(&app->requests(), &app::WindowRequests::settingsCategoryChanged, this, [this, app] {
+        if (const auto category = app->requests().settingsCategory())
             takeCategoryRequest(*category);
     });
 }
@@ -75,17 +75,17 @@ void SettingsWindowModel::applyRevealRequest(const SettingsRevealRequest &reques
     }
     setReveal(request);
     if (app::AppState *app = m_state.appState()) {
-        app->setSettingsRevealRequest(std::nullopt);
-        if (app->settingsCategory())
-            app->setSettingsCategory(std::nullopt);
+        app->requests().setSettingsRevealRequest(std::nullopt);
+        if (app->requests().settingsCategory())
+            app->requests().setSettingsCategory(std::nullopt);
     }
 }
 
 void SettingsWindowModel::takeCategoryRequest(SettingsCategory category)
 {
     setCategory(category);
-    if (app::AppState *app = m_state.appState(); app && app->settingsCategory())
-        app->setSettingsCategory(std::nullopt);
+    if (app::AppState *app = m_state.appState(); app && app->requests().settingsCategory())
+        app->requests().setSettingsCategory(std::nullopt);
 }
 
 void SettingsWindowModel::appeared()
@@ -93,9 +93,9 @@ void SettingsWindowModel::appeared()
     app::AppState *app = m_state.appState();
     if (!app)
         return;
-    if (const auto request = app->settingsRevealRequest())
+    if (const auto request = app->requests().settingsRevealRequest())
         applyRevealRequest(*request);
-    if (const auto category = app->settingsCategory())
+    if (const auto category = app->requests().settingsCategory())
         takeCategoryRequest(*category);
 }
 

@@ -3,6 +3,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 
 #include <QtCore/QTimer>
@@ -108,8 +109,10 @@ QCoro::Task<> CaptureModel::runCreateList(QPointer<CaptureModel> self, QString n
     if (auto create = self->m_services.createList) {
         try {
             co_await create(name);
-        } catch (const std::exception &) {
-            // Ignored: the reload shows whatever exists.
+        } catch (const std::exception &error) {
+            // The reload below shows the lists without it; the name is the person's, not logged.
+            qCWarning(Log::app()).noquote() << "A list made from the capture could not be created:"
+                                            << QString::fromUtf8(error.what());
         }
     }
     if (self)

@@ -44,7 +44,10 @@ std::optional<SaveHub::Kind> SaveHub::kindFromRawValue(const QString &raw)
     return std::nullopt;
 }
 
-SaveHub::SaveHub(Environment environment, QObject *parent) : QObject(parent), m_env(std::move(environment))
+SaveHub::SaveHub(Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment)),
+      m_outbox(m_env.directory + QStringLiteral("/pending-saves.json"), FailureOperation::saveQueueRead,
+               FailureOperation::saveQueueWrite)
 {
     restore();
     for (const auto &[key, body] : m_queued)

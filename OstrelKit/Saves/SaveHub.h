@@ -9,6 +9,7 @@
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Server/Neighbours/SaveHub.h"
+#include "OstrelKit/Sync/OutboxStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
@@ -154,7 +155,6 @@ private:
     void restoreOutbox();
     void checkOutbox();
     void migrateLegacyNoteSaves();
-    bool keepUnreadCopy(const QByteArray &bytes);
     PersistedEntry persistedEntry(const Key &key, const QString &content);
     void deleteSecret(const Key &key);
     std::map<Key, QString> pendingBodies() const;
@@ -181,7 +181,7 @@ private:
     std::set<Key> m_resolving;
     std::vector<PersistedEntry> m_unrecovered;
     // An outbox this run did not fully read, not yet kept aside: never replace it until it is.
-    std::optional<QByteArray> m_unkeptOutbox;
+    OutboxStore m_outbox;
     QTimer m_sweepTimer;
 };
 

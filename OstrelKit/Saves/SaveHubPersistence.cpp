@@ -7,7 +7,7 @@
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Sync/OpSalvage.h"
-#include "OstrelKit/Sync/OutboxFile.h"
+#include "OstrelKit/Sync/OutboxStore.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -76,7 +76,7 @@ SaveHub::PersistedEntry decodeEntry(const JsonNode &node)
 QString SaveHub::outboxPath() const
 {
     QDir().mkpath(m_env.directory);
-    return m_env.directory + QStringLiteral("/pending-saves.json");
+    return m_outbox.path();
 }
 
 QString SaveHub::basesPath() const
@@ -131,18 +131,12 @@ bool SaveHub::persistOutbox()
             m_keychainHeld.erase(key);
         }
     }
-    const QString path = outboxPath();
+    outboxPath();
     try {
-        if (m_unkeptOutbox) {
-            QByteArray bytes = *m_unkeptOutbox;
-            if ((bytes.isEmpty() && !readWholeFile(path, bytes)) || !keepUnreadCopy(bytes))
-                throw FileWriteError(path, QStringLiteral("the unread outbox could not be kept aside"));
-            m_unkeptOutbox.reset();
-        }
         Json array = Json::array();
         for (const PersistedEntry &entry : entries)
             array.push_back(entryJson(entry));
-        writeFileAtomically(path, QByteArray::fromStdString(array.dump()));
+        m_outbox.write(QByteArray::fromStdString(array.dump()));
         return true;
     } catch (const std::exception &error) {
         FailureScope::shared().report(FailureOperation::saveQueueWrite, error);
@@ -178,11 +172,6 @@ void SaveHub::setSensitive(bool locked, Kind kind, const QString &id)
         m_keychainHeld.erase(key);
     }
     persistOutbox();
-}
-
-bool SaveHub::keepUnreadCopy(const QByteArray &bytes)
-{
-    return OutboxFile::keepUnreadCopy(outboxPath(), bytes, FailureOperation::saveQueueWrite);
 }
 
 void SaveHub::restore()
@@ -221,14 +210,11 @@ void SaveHub::loadBases()
 
 void SaveHub::restoreOutbox()
 {
-    const QString path = outboxPath();
-    if (!QFileInfo::exists(path))
+    outboxPath();
+    const std::optional<QByteArray> loaded = m_outbox.load();
+    if (!loaded)
         return;
-    QByteArray bytes;
-    if (!readWholeFile(path, bytes)) {
-        m_unkeptOutbox = QByteArray();
-        return;
-    }
+    const QByteArray &bytes = *loaded;
     std::vector<PersistedEntry> entries;
     bool complete = true;
     auto take = [&](const JsonNode &node) {
@@ -258,8 +244,8 @@ void SaveHub::restoreOutbox()
             }
         }
     }
-    if (!complete && !keepUnreadCopy(bytes))
-        m_unkeptOutbox = bytes;
+    if (!complete)
+        m_outbox.keepUnread(bytes);
     for (const PersistedEntry &entry : entries) {
         const auto kind = kindFromRawValue(entry.kind);
         if (!kind) {
@@ -292,7 +278,7 @@ void SaveHub::restoreOutbox()
 
 void SaveHub::checkOutbox()
 {
-    OutboxFile::check(outboxPath(), FailureOperation::saveQueueRead);
+    m_outbox.check();
 }
 
 void SaveHub::migrateLegacyNoteSaves()

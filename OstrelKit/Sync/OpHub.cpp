@@ -13,7 +13,6 @@
 #include "OstrelKit/Sync/OpFold.h"
 #include "OstrelKit/Sync/OpFoldStore.h"
 #include "OstrelKit/Sync/OpSalvage.h"
-#include "OstrelKit/Sync/OutboxFile.h"
 #include "OstrelKit/Sync/SyncOpStorage.h"
 
 #include <QtCore/QDir>
@@ -41,7 +40,9 @@ constexpr int kRetryIntervalMs = 30'000;
 } // namespace
 
 OpHub::OpHub(Environment environment, QObject *parent)
-    : QObject(parent), m_env(std::move(environment)), m_foldStore(std::make_unique<OpFoldStore>(m_env.readCache))
+    : QObject(parent), m_env(std::move(environment)), m_foldStore(std::make_unique<OpFoldStore>(m_env.readCache)),
+      m_outbox(m_env.directory + QStringLiteral("/pending-ops.json"), FailureOperation::operationQueueRead,
+               FailureOperation::operationQueueWrite)
 {
     loadOutbox();
     checkOutbox();
@@ -403,7 +404,7 @@ void OpHub::reset()
 QString OpHub::outboxPath() const
 {
     QDir().mkpath(m_env.directory);
-    return m_env.directory + QStringLiteral("/pending-ops.json");
+    return m_outbox.path();
 }
 
 QString OpHub::keptCopyPath() const
@@ -411,31 +412,20 @@ QString OpHub::keptCopyPath() const
     return outboxPath() + QStringLiteral(".unreadable-backup");
 }
 
-bool OpHub::keepUnreadCopy(const QByteArray &bytes)
-{
-    return OutboxFile::keepUnreadCopy(outboxPath(), bytes, FailureOperation::operationQueueWrite);
-}
-
 void OpHub::loadOutbox()
 {
-    const QString path = outboxPath();
-    if (!QFileInfo::exists(path))
+    outboxPath();
+    const std::optional<QByteArray> bytes = m_outbox.load();
+    if (!bytes)
         return;
-    QByteArray bytes;
-    if (!readWholeFile(path, bytes)) {
-        // Unreadable now, perhaps readable later: never replace it; persist retries the copy.
-        m_unkeptOutbox = QByteArray();
-        return;
-    }
-    const OpSalvage::Result read = OpSalvage::read(bytes);
+    const OpSalvage::Result read = OpSalvage::read(*bytes);
     if (!read.complete) {
         // A file that is no array at all is reported by the check that follows.
         if (read.wasArray) {
             FailureScope::shared().report(FailureOperation::operationQueueRead);
             qCCritical(Log::app()) << "OpHub outbox held ops this build can't decode — sidecar kept";
         }
-        if (!keepUnreadCopy(bytes))
-            m_unkeptOutbox = bytes;
+        m_outbox.keepUnread(*bytes);
     }
     if (read.wasArray || !read.ops.empty())
         setQueue(read.ops);
@@ -443,25 +433,17 @@ void OpHub::loadOutbox()
 
 void OpHub::checkOutbox()
 {
-    OutboxFile::check(outboxPath(), FailureOperation::operationQueueRead);
+    m_outbox.check();
 }
 
 bool OpHub::persist()
 {
-    const QString path = outboxPath();
+    outboxPath();
     try {
-        if (m_unkeptOutbox) {
-            QByteArray bytes = *m_unkeptOutbox;
-            if (bytes.isEmpty() && !readWholeFile(path, bytes))
-                throw FileWriteError(path, QStringLiteral("the unread outbox could not be kept aside"));
-            if (!keepUnreadCopy(bytes))
-                throw FileWriteError(path, QStringLiteral("the unread outbox could not be kept aside"));
-            m_unkeptOutbox.reset();
-        }
         // The buffer is kept between writes: a fresh one of this size costs page faults and, when
         // handed back, stalls now and then.
         SyncOpStorage::encodeListInto(m_outboxBuffer, m_deferred, m_queue);
-        writeFileAtomically(path, QByteArray::fromRawData(m_outboxBuffer.data(), qsizetype(m_outboxBuffer.size())));
+        m_outbox.write(QByteArray::fromRawData(m_outboxBuffer.data(), qsizetype(m_outboxBuffer.size())));
         if (m_outboxBuffer.capacity() > kKeptOutboxBuffer)
             std::string().swap(m_outboxBuffer);
         return true;

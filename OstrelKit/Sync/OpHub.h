@@ -10,6 +10,7 @@
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Server/Neighbours/SaveHub.h"
 #include "OstrelKit/Server/SyncPayloads.h"
+#include "OstrelKit/Sync/OutboxStore.h"
 #include "OstrelKit/Sync/SyncOp.h"
 
 #include <QCoro/QCoroTask>
@@ -321,6 +322,11 @@ public:
     // --- queueing ---
     // Merges the op into the pending ops; moves deferred to the queue. Does not persist.
     void enqueue(const SyncOp &op);
+    // How the durable step places the op: merged by enqueue(), or appended as it is.
+    enum class Placement { merge, append };
+    // Places the op and writes the outbox. When it cannot be written, both lists are put back as
+    // they were and FileWriteError thrown: nothing the caller was not told of stays queued.
+    void enqueueDurably(const SyncOp &op, Placement placement = Placement::merge);
     // Starts one pass unless one runs, a live send runs or nothing is pending.
     void startDrain();
     // Lays the pending ops over a fresh read; the bytes unchanged when nothing applies.
@@ -374,8 +380,6 @@ private:
     void settleLiveFailure(const SyncOp &op, std::int64_t generation, const std::exception_ptr &failure);
     void loadOutbox();
     void checkOutbox();
-    // Keeps the bytes of an outbox that was not fully taken in; false when no copy could be made.
-    bool keepUnreadCopy(const QByteArray &bytes);
     void afterListStore();
     void bumpMutationRevision();
     // What pages see pending, by record: rebuilt from the lists on each store, or added to when
@@ -427,9 +431,7 @@ private:
     std::deque<ImportIndexJob> m_importIndexJobs;
     bool m_importIndexRunning = false;
 
-    // The outbox on disk held content this run did not fully take in, and no copy of it could be
-    // kept yet: until one is, persist() must not replace it.
-    std::optional<QByteArray> m_unkeptOutbox;
+    OutboxStore m_outbox;
     WorkSessionCodec m_workSessionCodec;
     std::int64_t m_lastTemporaryListID = 0;
     QTimer m_retryTimer;

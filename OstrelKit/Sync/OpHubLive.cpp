@@ -22,11 +22,6 @@ bool carriesDone(const SyncOp &op)
     return done != fields.end() && done->is_boolean();
 }
 
-FileWriteError outboxNotWritten()
-{
-    return FileWriteError(QStringLiteral("pending-ops.json"), QStringLiteral("the outbox could not be written"));
-}
-
 } // namespace
 
 bool OpHub::isRetryableFailure(const std::exception_ptr &error)
@@ -54,15 +49,7 @@ bool OpHub::isRetryableFailure(const std::exception_ptr &error)
 std::int64_t OpHub::journalLive(const SyncOp &op)
 {
     const std::int64_t generation = m_generation;
-    m_queue.push_back(op);
-    emit queueChanged();
-    afterListStore();
-    if (!persist()) {
-        m_queue.pop_back();
-        emit queueChanged();
-        afterListStore();
-        throw outboxNotWritten();
-    }
+    enqueueDurably(op, Placement::append);
     if (carriesDone(op))
         invalidateTaskPlanning({op.as<SyncOp::TaskPatch>()->id});
     setInFlightHead(true);
@@ -124,16 +111,27 @@ void OpHub::queueOp(const SyncOp &op)
 
 void OpHub::queueOpStrictly(const SyncOp &op)
 {
-    std::vector<SyncOp> queue = m_queue;
-    std::vector<SyncOp> deferred = m_deferred;
-    enqueue(op);
-    if (!persist()) {
-        setQueue(std::move(queue));
-        setDeferred(std::move(deferred));
-        throw outboxNotWritten();
-    }
+    enqueueDurably(op);
     applyLocally(op);
     startDrain();
+}
+
+void OpHub::enqueueDurably(const SyncOp &op, Placement placement)
+{
+    std::vector<SyncOp> queue = m_queue;
+    std::vector<SyncOp> deferred = m_deferred;
+    if (placement == Placement::append) {
+        m_queue.push_back(op);
+        emit queueChanged();
+        afterListStore();
+    } else {
+        enqueue(op);
+    }
+    if (persist())
+        return;
+    setQueue(std::move(queue));
+    setDeferred(std::move(deferred));
+    throw FileWriteError(outboxPath(), QStringLiteral("the outbox could not be written"));
 }
 
 } // namespace ostrel

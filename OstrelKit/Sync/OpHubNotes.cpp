@@ -153,19 +153,12 @@ QCoro::Task<> OpHub::changeMeeting(QString id, OpFields fields)
     case LiveOutcome<Nothing>::Kind::queuedByJournal:
         dropMeetingDocuments(id, fields);
         break;
-    case LiveOutcome<Nothing>::Kind::notAttempted: {
-        std::vector<SyncOp> queue = m_queue, deferred = m_deferred;
-        enqueue(op);
-        if (!persist()) {
-            setQueue(std::move(queue));
-            setDeferred(std::move(deferred));
-            throw FileWriteError(outboxPath(), QString::fromUtf8("the outbox could not be written"));
-        }
+    case LiveOutcome<Nothing>::Kind::notAttempted:
+        enqueueDurably(op);
         applyLocally(op);
         dropMeetingDocuments(id, fields);
         startDrain();
         break;
-    }
     }
 }
 
@@ -187,18 +180,7 @@ void OpHub::createPreparation(const QString &occurrenceID, const QString &initia
     if (!containsNonWhitespace(initialBody) || hasPendingCreate(server::SaveKind::preparation, occurrenceID))
         return;
     const SyncOp op = SyncOp::PreparationCreate{newID(), occurrenceID, initialBody};
-    enqueue(op);
-    if (!persist()) {
-        std::vector<SyncOp> kept;
-        for (const SyncOp &queued : m_queue) {
-            if (!(queued == op))
-                kept.push_back(queued);
-        }
-        m_queue = std::move(kept);
-        emit queueChanged();
-        afterListStore();
-        throw FileWriteError(outboxPath(), QString::fromUtf8("the outbox could not be written"));
-    }
+    enqueueDurably(op);
     applyLocally(op);
     startDrain();
 }
@@ -241,15 +223,7 @@ QCoro::Task<std::optional<EmailDeliveryOut>> OpHub::sendInvitationEmail(QString 
     if (outcome.delivered())
         co_return *outcome.result;
     if (outcome.kind == LiveOutcome<EmailDeliveryOut>::Kind::notAttempted) {
-        m_queue.push_back(op);
-        emit queueChanged();
-        afterListStore();
-        if (!persist()) {
-            m_queue.pop_back();
-            emit queueChanged();
-            afterListStore();
-            throw FileWriteError(outboxPath(), QString::fromUtf8("the outbox could not be written"));
-        }
+        enqueueDurably(op, Placement::append);
         startDrain();
     }
     co_return std::nullopt;

@@ -234,13 +234,7 @@ QCoro::Task<OpHub::TaskDeleteAcceptance> OpHub::deleteTask(QString id)
         forgetWorkSessions(id);
         co_return TaskDeleteAcceptance::delivered;
     }
-    std::vector<SyncOp> queue = m_queue, deferred = m_deferred;
-    enqueue(op);
-    if (!persist()) {
-        setQueue(std::move(queue));
-        setDeferred(std::move(deferred));
-        throw FileWriteError(outboxPath(), QString::fromUtf8("the outbox could not be written"));
-    }
+    enqueueDurably(op);
     applyLocally(op);
     forgetWorkSessions(id);
     startDrain();

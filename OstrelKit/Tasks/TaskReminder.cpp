@@ -3,6 +3,7 @@
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -132,8 +133,9 @@ void ReminderStore::write(QHash<QString, TaskReminder> newTable)
     }
     try {
         writeFileAtomically(QDir(m_directory).filePath(QString::fromLatin1(fileName)), QByteArray::fromStdString(json.dump()));
-    } catch (const FileWriteError &) {
-        // The settings stay in memory for the rest of the process.
+    } catch (const FileWriteError &error) {
+        // Kept in memory for this run only: the next launch would not have them.
+        qCWarning(Log::app()).noquote() << "Task reminder settings could not be written:" << error.reason;
     }
 }
 

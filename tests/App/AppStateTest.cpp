@@ -547,8 +547,8 @@ TEST_F(Capture, FailedStartsSayWhatFailedAndLeaveNoFolderBehind)
     settle();
     EXPECT_EQ(state->phase(), AppPhase::idle());
     EXPECT_EQ(state->captureWarning(), S::Capture::microphoneAccessIsOffTurn());
-    EXPECT_EQ(state->settingsCategory(), SettingsCategory::meetings);
-    EXPECT_TRUE(state->showSettings());
+    EXPECT_EQ(state->requests().settingsCategory(), SettingsCategory::meetings);
+    EXPECT_TRUE(state->requests().showSettings());
     EXPECT_EQ(jobs->created, 2);
 }
 
@@ -829,14 +829,16 @@ TEST_F(Capture, EachChangeNotifiesItsOwnGroupThenTheWholeState)
 {
     QStringList heard;
     int whole = 0;
+    const std::vector<std::pair<void (WindowRequests::*)(), QString>> requestGroups{
+        {&WindowRequests::showSettingsChanged, QStringLiteral("showSettings")},
+        {&WindowRequests::settingsCategoryChanged, QStringLiteral("settingsCategory")},
+        {&WindowRequests::settingsRevealRequestChanged, QStringLiteral("settingsReveal")},
+        {&WindowRequests::showTasksChanged, QStringLiteral("showTasks")},
+        {&WindowRequests::revealTaskChanged, QStringLiteral("revealTask")},
+        {&WindowRequests::revealMeetingIDChanged, QStringLiteral("revealMeeting")},
+        {&WindowRequests::calendarFollowUpRequestChanged, QStringLiteral("followUp")},
+    };
     const std::vector<std::pair<void (AppState::*)(), QString>> groups{
-        {&AppState::showSettingsChanged, QStringLiteral("showSettings")},
-        {&AppState::settingsCategoryChanged, QStringLiteral("settingsCategory")},
-        {&AppState::settingsRevealRequestChanged, QStringLiteral("settingsReveal")},
-        {&AppState::showTasksChanged, QStringLiteral("showTasks")},
-        {&AppState::revealTaskChanged, QStringLiteral("revealTask")},
-        {&AppState::revealMeetingIDChanged, QStringLiteral("revealMeeting")},
-        {&AppState::calendarFollowUpRequestChanged, QStringLiteral("followUp")},
         {&AppState::processingChanged, QStringLiteral("processing")},
         {&AppState::jobsChanged, QStringLiteral("jobs")},
         {&AppState::isStartingChanged, QStringLiteral("starting")},
@@ -845,11 +847,13 @@ TEST_F(Capture, EachChangeNotifiesItsOwnGroupThenTheWholeState)
         {&AppState::captureChanged, QStringLiteral("capture")},
         {&AppState::bootstrappedChanged, QStringLiteral("bootstrapped")},
     };
+    // The group's signal comes first: the whole-state count has not moved yet.
+    for (const auto &[signal, name] : requestGroups)
+        QObject::connect(&state->requests(), signal,
+                         [&heard, name = name, &whole] { heard << name + QLatin1Char('@') + QString::number(whole); });
     for (const auto &[signal, name] : groups)
-        QObject::connect(state.get(), signal, [&heard, name = name, &whole] {
-            // The group's signal comes first: the whole-state count has not moved yet.
-            heard << name + QLatin1Char('@') + QString::number(whole);
-        });
+        QObject::connect(state.get(), signal,
+                         [&heard, name = name, &whole] { heard << name + QLatin1Char('@') + QString::number(whole); });
     QObject::connect(state.get(), &AppState::stateChanged, [&] { ++whole; });
 
     calendar::CalendarFollowUpContext followUp;
@@ -859,18 +863,18 @@ TEST_F(Capture, EachChangeNotifiesItsOwnGroupThenTheWholeState)
         std::function<void()> act;
         QStringList expected;
     } cases[] = {
-        {"settings open at a destination", [&] { state->openSettings(SettingsDestination::general); },
+        {"settings open at a destination", [&] { state->requests().openSettings(SettingsDestination::general); },
          {"settingsCategory", "showSettings", "settingsReveal"}},
-        {"tasks shown", [&] { state->setShowTasks(true); }, {"showTasks"}},
-        {"a task revealed", [&] { state->setRevealTask(AppState::TaskReveal{QStringLiteral("t1"), std::nullopt}); }, {"revealTask"}},
-        {"a meeting revealed", [&] { state->setRevealMeetingID(QStringLiteral("m1")); }, {"revealMeeting"}},
-        {"follow-ups asked", [&] { state->setCalendarFollowUpRequest(followUp); }, {"followUp"}},
+        {"tasks shown", [&] { state->requests().setShowTasks(true); }, {"showTasks"}},
+        {"a task revealed", [&] { state->requests().setRevealTask(AppState::TaskReveal{QStringLiteral("t1"), std::nullopt}); }, {"revealTask"}},
+        {"a meeting revealed", [&] { state->requests().setRevealMeetingID(QStringLiteral("m1")); }, {"revealMeeting"}},
+        {"follow-ups asked", [&] { state->requests().setCalendarFollowUpRequest(followUp); }, {"followUp"}},
         {"a start begins", [&] { state->setIsStarting(true); }, {"starting"}},
         {"the phase moves", [&] { state->setPhase(AppPhase::error(PipelineStage::enhance, QStringLiteral("x"))); }, {"processing"}},
         {"a capture warning", [&] { state->setCaptureWarning(QStringLiteral("w")); }, {"capture"}},
         {"the same values again", [&] {
-             state->setShowTasks(true);
-             state->setRevealMeetingID(QStringLiteral("m1"));
+             state->requests().setShowTasks(true);
+             state->requests().setRevealMeetingID(QStringLiteral("m1"));
              state->setIsStarting(true);
              state->setCaptureWarning(QStringLiteral("w"));
          }, {}},
@@ -1025,24 +1029,24 @@ TEST(AppStateNotices, PostponedDueDates)
 TEST_F(Capture, NotificationActionsReachTheWindowAndTheTasks)
 {
     state->openTasksFromNotification();
-    EXPECT_TRUE(state->showTasks());
+    EXPECT_TRUE(state->requests().showTasks());
     state->openCaptureProblem();
-    EXPECT_TRUE(state->showSettings());
-    EXPECT_EQ(state->settingsCategory(), SettingsCategory::meetings);
+    EXPECT_TRUE(state->requests().showSettings());
+    EXPECT_EQ(state->requests().settingsCategory(), SettingsCategory::meetings);
     EXPECT_EQ(events.count(QStringLiteral("forward")), 3);
 
     state->revealTaskFromNotification(QStringLiteral("T1"));
     settle();
-    EXPECT_EQ(state->revealTask(), (AppState::TaskReveal{QStringLiteral("T1"), 3}));
+    EXPECT_EQ(state->requests().revealTask(), (AppState::TaskReveal{QStringLiteral("T1"), 3}));
     state->revealTaskFromNotification(QStringLiteral("gone"));   // deleted meanwhile: no list
     settle();
-    EXPECT_EQ(state->revealTask(), (AppState::TaskReveal{QStringLiteral("gone"), std::nullopt}));
+    EXPECT_EQ(state->requests().revealTask(), (AppState::TaskReveal{QStringLiteral("gone"), std::nullopt}));
 
     events.clear();
     state->postponeTaskFromNotification(QStringLiteral("T2"), std::nullopt);
     settle();
     EXPECT_TRUE(events.contains(QStringLiteral("due:T2:86400")));
-    EXPECT_EQ(state->revealTask(), (AppState::TaskReveal{QStringLiteral("T2"), 7}));
+    EXPECT_EQ(state->requests().revealTask(), (AppState::TaskReveal{QStringLiteral("T2"), 7}));
     // Failures still refresh the reminders and reveal the task without its list.
     taskCallsFail = true;
     events.clear();
@@ -1050,14 +1054,14 @@ TEST_F(Capture, NotificationActionsReachTheWindowAndTheTasks)
     settle();
     EXPECT_TRUE(events.contains(QStringLiteral("due:T3:60")));
     EXPECT_TRUE(events.contains(QStringLiteral("reminders")));
-    EXPECT_EQ(state->revealTask(), (AppState::TaskReveal{QStringLiteral("T3"), std::nullopt}));
+    EXPECT_EQ(state->requests().revealTask(), (AppState::TaskReveal{QStringLiteral("T3"), std::nullopt}));
     events.clear();
     state->markTaskDoneFromNotification(QStringLiteral("T4"));
     settle();
     EXPECT_EQ(events, (QStringList{QStringLiteral("done:T4"), QStringLiteral("reminders")}));
 
     state->openCompletedMeeting(QStringLiteral("M9"));
-    EXPECT_EQ(state->revealMeetingID(), QStringLiteral("M9"));
+    EXPECT_EQ(state->requests().revealMeetingID(), QStringLiteral("M9"));
 }
 
 } // namespace

@@ -65,7 +65,7 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAcco
     sources.center = &center;
     AppState app({}, {}, nullptr, nullptr);
     // A reveal asked for before the window is shown is served once it is.
-    app.setRevealMeetingID(QStringLiteral("M1"));
+    app.requests().setRevealMeetingID(QStringLiteral("M1"));
     connectMeetingsSection(*shell, app, sources);
     MeetingsSection &section = shell->meetings();
     window.resize(1100, 700);
@@ -76,7 +76,7 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAcco
         << section.loadError().value_or(QString()).toStdString();
     EXPECT_EQ(meetingIDs(section), QStringList{QStringLiteral("M1")});
     EXPECT_EQ(shell->state().meetingsPlace().meeting, std::optional<QString>(QStringLiteral("M1")));
-    EXPECT_FALSE(app.revealMeetingID());
+    EXPECT_FALSE(app.requests().revealMeetingID());
     const int afterStart = bed.received("GET", QStringLiteral("/api/meetings"));
     EXPECT_GE(afterStart, 1);
 
@@ -108,9 +108,9 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAcco
     EXPECT_TRUE(QTest::qWaitFor([&] { return meetingIDs(section) == QStringList{QStringLiteral("M2")}; }, 15000));
 
     // A reveal while the window shows: the meeting opens and the request is consumed.
-    app.setRevealMeetingID(QStringLiteral("M1"));
+    app.requests().setRevealMeetingID(QStringLiteral("M1"));
     EXPECT_EQ(shell->state().meetingsPlace().meeting, std::optional<QString>(QStringLiteral("M1")));
-    EXPECT_FALSE(app.revealMeetingID());
+    EXPECT_FALSE(app.requests().revealMeetingID());
 
     // Signed out: nothing of the list stays, and nothing more is asked for. The reveal's own
     // requests may still be on their way to the stand-in: let them arrive first.

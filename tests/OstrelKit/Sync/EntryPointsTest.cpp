@@ -193,6 +193,18 @@ TEST_F(EntryPoints, QueuedOnlyEntryPointsQueueAndRefuseAnUnwrittenChange)
     EXPECT_NE(hub->createQueuedNote().id, hub->createQueuedNote().id);
 }
 
+// A refused preparation leaves the set-aside changes set aside, not merged into the queue.
+TEST_F(EntryPoints, ARefusedQueuedChangeLeavesTheSetAsideChangesAsTheyWere)
+{
+    begin({waiting});
+    const SyncOp setAside = SyncOp::NoteCreate{QStringLiteral("set-aside")};
+    hub->setDeferred({setAside});
+    AtomicFileFaults::set([](const char *step, const QString &) { return std::string_view(step) == "rename"; });
+    EXPECT_THROW(hub->createPreparation("3c1d2e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f", "agenda"), FileWriteError);
+    EXPECT_EQ(hub->queue(), std::vector<SyncOp>{waiting});
+    EXPECT_EQ(hub->deferred(), std::vector<SyncOp>{setAside});
+}
+
 // The live patches go against the document's base. A stale base reaches the caller and is never
 // sent again without it, which would overwrite the other side's edit; a change the service has
 // stored is not reported as failed because its work sessions could not be kept here.

@@ -182,6 +182,32 @@ TEST_F(HubFixture, PersistFailureLeavesTheOldFileAndTheLists)
     EXPECT_EQ(hub->queue().size(), 2u);
 }
 
+// The durable step of every entry point: a change that cannot reach the disk leaves both lists,
+// the file and the pending counts as they were, and the caller hears FileWriteError.
+TEST_F(HubFixture, DurableEnqueueRollsBackBothListsWhenTheOutboxCannotBeWritten)
+{
+    for (const OpHub::Placement placement : {OpHub::Placement::merge, OpHub::Placement::append}) {
+        SCOPED_TRACE(int(placement));
+        auto hub = makeHub();
+        hub->setQueue({note("q")});
+        hub->setDeferred({note("d")});
+        ASSERT_TRUE(hub->persist());
+        const QByteArray stored = read(outbox());
+        FaultGuard guard;
+        AtomicFileFaults::set([](const char *step, const QString &) { return std::string_view(step) == "rename"; });
+        EXPECT_THROW(hub->enqueueDurably(note("new"), placement), FileWriteError);
+        EXPECT_EQ(hub->queue(), std::vector<SyncOp>{note("q")});
+        EXPECT_EQ(hub->deferred(), std::vector<SyncOp>{note("d")});
+        EXPECT_EQ(hub->pendingNoteIDs(), (QSet<QString>{QStringLiteral("q"), QStringLiteral("d")}));
+        EXPECT_EQ(read(outbox()), stored);
+
+        AtomicFileFaults::clear();
+        hub->enqueueDurably(note("new"), placement);
+        EXPECT_EQ(read(outbox()), SyncOpStorage::encodeList(hub->allPending()));
+        EXPECT_TRUE(hub->pendingNoteIDs().contains(QStringLiteral("new")));
+    }
+}
+
 TEST_F(HubFixture, RecountsPendingBookkeeping)
 {
     auto hub = makeHub();

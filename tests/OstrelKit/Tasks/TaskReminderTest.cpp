@@ -1,3 +1,4 @@
+#include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Tasks/TaskReminder.h"
 #include "tests/support/TempFolder.h"
 
@@ -77,6 +78,27 @@ TEST(ReminderStore, StoresMovesPrunesAndKeepsGoodEntries)
     const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("task-reminders.json.corrupt-*")});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(fileBytes(QDir(dir.path()).filePath(aside.first())), QByteArray("{{{ not json"));
+}
+
+// A reminder that could not be written still holds for this run, and the failure is logged.
+TEST(ReminderStore, AnUnwrittenReminderStaysForThisRunAndIsLogged)
+{
+    TempFolder dir(false);
+    ReminderStore store(dir.path());
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg)
+            warnings << text;
+    });
+    AtomicFileFaults::set([](const char *step, const QString &) { return std::string_view(step) == "rename"; });
+    store.setReminder(TaskReminder{5, TaskReminder::Repeat::none, false}, QStringLiteral("t1"));
+    AtomicFileFaults::clear();
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(store.reminder(QStringLiteral("t1")));
+    EXPECT_FALSE(ReminderStore(dir.path()).reminder(QStringLiteral("t1")));
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(warnings.first().startsWith(QLatin1String("Task reminder settings could not be written:")));
 }
 
 TEST(ReminderStore, Plans)

@@ -5,6 +5,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,36 @@ TEST(CaptureModel, OfflineUsesTheCachedLists)
     auto model = presentedCapture(r);
     ASSERT_EQ(model->lists().size(), 1u);
     EXPECT_EQ(model->inboxListID(), 9);
+}
+
+// A list that could not be made is logged (without its name) and the lists are read again.
+TEST(CaptureModel, AFailedNewListIsLoggedAndTheListsReadAgain)
+{
+    CaptureRecorder r;
+    CaptureModel::Services services = captureServices(r);
+    int reads = 0;
+    services.fetchLists = [&reads]() -> QCoro::Task<std::vector<TaskListOut>> {
+        ++reads;
+        co_return std::vector<TaskListOut>{captureList(1, "Inbox", QStringLiteral("inbox"))};
+    };
+    services.createList = [](QString) -> QCoro::Task<> { throw std::runtime_error("refused"); co_return; };
+    CaptureModel model(std::move(services));
+    model.loadLists();
+    QTest::qWait(0);
+    const int before = reads;
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg)
+            warnings << text;
+    });
+    model.createList(QStringLiteral("Private name"));
+    QTest::qWait(0);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(reads, before + 1);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(warnings.first().contains(QLatin1String("refused")));
+    EXPECT_FALSE(warnings.first().contains(QLatin1String("Private name")));
 }
 
 TEST(CaptureModel, FailedTaskIsReportedAndItsLineComesBack)

@@ -36,6 +36,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -292,6 +293,30 @@ TEST(QuietStateViewWidget, ALoadShowsNothingForAQuarterSecond)
     EXPECT_TRUE(slow.titleLabel()->isVisibleTo(&slow));
     EXPECT_TRUE(slow.bodyLabel()->isVisibleTo(&slow));
     EXPECT_LE(slow.sizeHint().width(), QuietStateView::kMaxWidth + 2 * QuietStateView::kPadding);
+}
+
+// A compact state given a whole column (a stacked page) keeps its own height at the top; a detail
+// one is centred in all the height.
+TEST(QuietStateViewWidget, CompactKeepsItsOwnHeightWhereADetailOneFillsTheColumn)
+{
+    for (const auto placement : {QuietStateView::Placement::compact, QuietStateView::Placement::detail}) {
+        QWidget column;
+        column.resize(320, 700);
+        auto *stack = new QStackedLayout(&column);
+        auto *quiet = new QuietStateView({QStringLiteral("No notes yet"), QStringLiteral("Create your first note.")},
+                                         QStringLiteral("note.text"), placement, false);
+        stack->addWidget(quiet);
+        column.show();
+        QCoreApplication::processEvents();
+        const QRect title(quiet->titleLabel()->mapTo(&column, QPoint()), quiet->titleLabel()->size());
+        const QRect body(quiet->bodyLabel()->mapTo(&column, QPoint()), quiet->bodyLabel()->size());
+        if (placement == QuietStateView::Placement::compact) {
+            EXPECT_LT(body.bottom(), 220) << "the texts are spread over the column";
+            EXPECT_LE(body.top() - title.bottom(), 40) << "title and body drift apart";
+        } else {
+            EXPECT_GT(title.top(), 200) << "a detail state sits in the middle";
+        }
+    }
 }
 
 TEST(WindowFrame, SavedFramesComeBackOnlyOnAScreenAndLargeEnough)

@@ -609,6 +609,53 @@ TEST(ShellWindow, ANarrowWindowCollapsesTheSidebarFirstAndKeepsEveryControlReach
 }
 
 // Signed out, the notes section is one state saying to sign in; its page comes with a sign-in.
+// Finishing the first-run setup with its last button focused: the keyboard stays with the window,
+// so Return does not press the first button of the page that shows next.
+TEST(ShellWindow, AfterTheFirstRunSetupTheWindowKeepsTheKeyboard)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    bool setUp = false;
+    int pressed = 0;
+    WindowContent::Options options = signedInShellOptions(defaults, center);
+    options.onboardingOwner = [&]() -> std::optional<QString> { return setUp ? std::nullopt : std::optional<QString>(QStringLiteral("u1")); };
+    options.makeOnboarding = [](const QString &) -> QWidget * {
+        auto *page = new QWidget;
+        (new QPushButton(QStringLiteral("Get started"), page))->setObjectName(QStringLiteral("finish"));
+        return page;
+    };
+    options.makePage = [&](AppSection section) -> QWidget * {
+        if (section != S::meetings)
+            return nullptr;
+        auto *page = new QWidget;
+        auto *button = new QPushButton(QStringLiteral("Retitle"), page);
+        QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+        return page;
+    };
+    QMainWindow window;
+    auto *shell = new WindowContent(options);
+    window.setCentralWidget(shell);
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NE(shell->signInScreen(), nullptr);
+    auto *finish = shell->signInScreen()->findChild<QPushButton *>(QStringLiteral("finish"));
+    finish->setFocus();
+    ASSERT_TRUE(finish->hasFocus());
+
+    setUp = true;
+    shell->refreshGate();
+    EXPECT_EQ(shell->signInScreen(), nullptr);
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == &window || focused == nullptr) << "focus went to " << (focused ? focused->metaObject()->className() : "");
+    // Keys go where the focus is.
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Space);
+    EXPECT_EQ(pressed, 0);
+}
+
 TEST(ShellWindow, SignedOutTheNotesSectionIsOneStateThatSaysToSignIn)
 {
     TempFolder folder;

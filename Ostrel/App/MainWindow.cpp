@@ -16,7 +16,9 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -67,6 +69,8 @@ MainWindow::MainWindow(AppState &state, AppDelegate &delegate, Commands commands
     connect(&m_state, &AppState::stateChanged, this, [this] { refresh(); });
     connect(&SoftwareUpdater::shared().readiness(), &UpdateReadiness::changed, this, [this] { refresh(); });
     refresh();
+    // An open menu holds the keyboard, and the window's own shortcuts do not reach it.
+    qApp->installEventFilter(this);
 }
 
 QSize MainWindow::openingSize(QSize wanted, QSize available)
@@ -318,6 +322,37 @@ void MainWindow::closeEvent(QCloseEvent *event)
         m_feedback->clear();
         Q_EMIT closedByUser();
     }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress)
+        if (auto *menu = qobject_cast<QMenu *>(watched); menu && menu == QApplication::activePopupWidget()
+                                                         && sectionKeyOverMenu(menu, *static_cast<QKeyEvent *>(event)))
+            return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The View menu's section keys work over a menu opened from this window: the menus close and the
+// section shows.
+bool MainWindow::sectionKeyOverMenu(QMenu *menu, const QKeyEvent &key)
+{
+    QWidget *opener = menu;
+    while (qobject_cast<QMenu *>(opener) && opener->parentWidget())
+        opener = opener->parentWidget();
+    if (opener->window() != this && !isActiveWindow())
+        return false;
+    const QKeySequence pressed(key.keyCombination());
+    for (QAction *action : menuBar()->findChildren<QAction *>()) {
+        if (!action->objectName().startsWith(QLatin1String("ostrel.menu.section.")) || !action->isEnabled() || action->shortcut() != pressed)
+            continue;
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        // After the menu's own loop has ended.
+        QTimer::singleShot(0, action, &QAction::trigger);
+        return true;
+    }
+    return false;
 }
 
 } // namespace ostrel::app

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QAction;
 class QMenu;
@@ -82,6 +83,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     void closedByUser();
@@ -90,6 +92,7 @@ private:
     void buildMenus();
     void buildToolbar();
     void refreshMeetingStatus();
+    bool sectionKeyOverMenu(QMenu *menu, const QKeyEvent &key);
     WindowToolbarInput toolbarInput() const;
 
     AppState &m_state;

@@ -509,16 +509,18 @@ void OstrelApp::installUrlRouter()
     // Opened, not executed: a nested event loop would read the next link and stack questions.
     actions.confirmCapture = [](const QString &summary, std::function<void(bool)> answer) {
         const QString shown = summary.size() > 200 ? summary.left(200) + QChar(0x2026) : summary;
-        auto *box = new QMessageBox(QMessageBox::Question, Strings::TextLookup::localizedText("Save to Ostrel?"),
-                                    Strings::TextLookup::localizedText("Another app asked Ostrel to save this as a new note:\n\n%1").arg(shown),
-                                    QMessageBox::Yes | QMessageBox::No, WindowPolicy::mainMeetingsWindow());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)](int) {
-            // Answered from the event loop, after the box has closed.
-            const bool yes = box->standardButton(box->clickedButton()) == QMessageBox::Yes;
-            QTimer::singleShot(0, qApp, [answer, yes] { answer(yes); });
+        auto *dialog = new AppDialogPresentation(Strings::TextLookup::localizedText("Save to Ostrel?"), true, false,
+                                                 WindowPolicy::mainMeetingsWindow());
+        dialog->setMessageText(Strings::TextLookup::localizedText("Another app asked Ostrel to save this as a new note:\n\n%1").arg(shown));
+        auto yes = std::make_shared<bool>(false);
+        dialog->addAction(Strings::TextLookup::localizedText("Cancel"), ButtonRole::cancel, [] {});
+        dialog->addAction(Strings::TextLookup::localizedText("Save"), ButtonRole::none, [yes] { *yes = true; });
+        // Answered from the event loop, after the dialog has gone; Escape and a closed dialog say no.
+        QObject::connect(dialog, &AppDialogPresentation::dismissed, dialog, [dialog, yes, answer = std::move(answer)] {
+            QTimer::singleShot(0, qApp, [answer, yes = *yes] { answer(yes); });
+            dialog->deleteLater();
         });
-        box->open();
+        dialog->open();
     };
     actions.bringMainWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
     installQuickCapture();

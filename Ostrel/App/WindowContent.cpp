@@ -19,6 +19,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtGui/QShortcut>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -271,6 +272,9 @@ void WindowContent::refreshGate()
         return;
     m_gateKey = key;
     if (m_signIn) {
+        // The window itself keeps the keyboard, not whatever button follows in the focus chain.
+        if (m_signIn->isAncestorOf(QApplication::focusWidget()))
+            window()->setFocus(Qt::OtherFocusReason);
         // Let go on the next turn: the screen may be inside its own sign-in call.
         m_gate->removeWidget(m_signIn);
         m_signIn->hide();

@@ -70,7 +70,9 @@ QuietStateView::QuietStateView(QuietStateContent content, QString symbol, Placem
         outer->addLayout(centred);
         outer->addStretch(1);
     } else {
+        // Its own height at the top of whatever it is given, a stacked page's whole column too.
         outer->addLayout(centred);
+        outer->addStretch(1);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     }
 

@@ -114,6 +114,7 @@ EditorFloatingMenu::EditorFloatingMenu(EditorWebView *owner, EditorFloatingMenu 
     auto *layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(0, 0, 0, 0);
     m_page = new QWebEnginePage(EditorProfile::shared(), this);
+    EditorProfile::endBeforeTheProfile(m_page);
     m_page->setBackgroundColor(Qt::transparent);
     auto *channel = new QWebChannel(m_page);
     channel->registerObject(QStringLiteral("popup"), new PopupEndpoint(this));

@@ -6,10 +6,14 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineSettings>
 #include <QtWebEngineCore/QWebEngineUrlRequestInfo>
 #include <QtWebEngineCore/QWebEngineUrlRequestInterceptor>
+
+#include <utility>
 
 namespace ostrel::EditorProfile {
 
@@ -41,7 +45,29 @@ void pointAtSpellingDictionaries()
     qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(folder));
 }
 
+QList<QPointer<QWebEnginePage>> &pagesToEnd()
+{
+    static QList<QPointer<QWebEnginePage>> pages;
+    // Post routines run before the application's children, the profile among them, are deleted.
+    static const bool routine = [] {
+        qAddPostRoutine([] {
+            for (const QPointer<QWebEnginePage> &page : std::exchange(pagesToEnd(), {}))
+                delete page.data();
+        });
+        return true;
+    }();
+    Q_UNUSED(routine);
+    return pages;
+}
+
 } // namespace
+
+void endBeforeTheProfile(QWebEnginePage *page)
+{
+    QList<QPointer<QWebEnginePage>> &pages = pagesToEnd();
+    pages.removeAll(nullptr);
+    pages.append(page);
+}
 
 bool spellCheckingEnabled()
 {

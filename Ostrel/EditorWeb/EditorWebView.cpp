@@ -149,6 +149,7 @@ EditorWebView::EditorWebView(QWidget *parent) : QWebEngineView(parent)
 {
     // The page outlives the view until its last reply (the final flush) has come back.
     m_page = new EditorWebPage(EditorProfile::shared(), nullptr);
+    EditorProfile::endBeforeTheProfile(m_page);
     m_page->setBackgroundColor(Qt::transparent);
     m_channel = new QWebChannel(m_page);
     m_endpoint = new Endpoint(this);
@@ -182,22 +183,6 @@ int &lastReplyLimit()
     return milliseconds;
 }
 
-// Pages whose view is gone but whose last replies are still on their way. Whatever is left when
-// the application ends goes before the profile does.
-QList<QPointer<QWebEnginePage>> &lingeringPages()
-{
-    static QList<QPointer<QWebEnginePage>> pages;
-    static const bool routine = [] {
-        qAddPostRoutine([] {
-            for (const QPointer<QWebEnginePage> &page : std::as_const(lingeringPages()))
-                delete page.data();
-            lingeringPages().clear();
-        });
-        return true;
-    }();
-    Q_UNUSED(routine);
-    return pages;
-}
 } // namespace
 
 EditorWebView::~EditorWebView()
@@ -205,7 +190,6 @@ EditorWebView::~EditorWebView()
     QWebEnginePage *page = m_page;
     if (!page)
         return;
-    lingeringPages().append(page);
     // Replies are delivered in order: once this one arrives, every earlier one (the final
     // flush) has been handled.
     page->runJavaScript(QStringLiteral("0"), QWebEngineScript::MainWorld, [page](const QVariant &) { page->deleteLater(); });

@@ -218,6 +218,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         syncSelection();
         renderList();
         renderDetail();
+        presentSelectionError();
     });
     connect(&m_section.state(), &WindowState::changed, this, [this] {
         syncSelection();
@@ -1512,6 +1513,21 @@ void MeetingsPage::toggleArchived(const QString &meetingID)
 {
     if (const auto meeting = meetingOut(meetingID))
         m_section.toggleArchived({*meeting});
+    else if (!meetingID.isEmpty())
+        m_section.refuseUnknownMeeting();
+}
+
+void MeetingsPage::presentSelectionError()
+{
+    if (!m_section.selectionActionError() || m_selectionError)
+        return;
+    m_selectionError = new AppDialogPresentation(Strings::App::couldntFinishTheSelectionAction(), false, false, this);
+    m_selectionError->addAction(pageText("Close"), ButtonRole::cancel, [] {});
+    connect(m_selectionError, &AppDialogPresentation::dismissed, this, [this] {
+        m_selectionError->deleteLater();
+        m_section.closeSelectionErrorDialog();
+    });
+    m_selectionError->setPresented(true);
 }
 
 void MeetingsPage::deleteMeeting(const QString &meetingID)

@@ -46,6 +46,7 @@ class QToolButton;
 class QUndoStack;
 
 namespace ostrel {
+class AppDialogPresentation;
 
 namespace capture {
 class PipelineChecklist;
@@ -325,6 +326,9 @@ private:
     MeetingChatStore *m_chat = nullptr;
     MeetingQuestionDock *m_dock = nullptr;
     QPointer<MeetingContextPopover> m_context;
+    // The failure dialog of the selection actions, while the section holds their error.
+    QPointer<AppDialogPresentation> m_selectionError;
+    void presentSelectionError();
     CollectionSelectionState m_listSelection;
     ListSelectionKeys *m_selectionKeys = nullptr;
     ListSelectionSummary *m_selectionSummary = nullptr;

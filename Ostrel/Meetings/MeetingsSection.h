@@ -280,6 +280,9 @@ public:
     void changeMeetings(const std::vector<MeetingOut> &meetings, const QString &action, std::optional<QString> seriesID);
     void writeMeetingsMarkdown(const std::vector<MeetingOut> &meetings, bool toFile);
     void closeSelectionErrorDialog();
+    // An action asked for a meeting the section does not know (not listed, not opened from
+    // elsewhere): it is refused with the failure dialog rather than in silence.
+    void refuseUnknownMeeting() { selectionActionFailed(m_state.authEpoch()); }
     // The local reader of the series calendars.
     std::vector<LocalEvent> readLocalSeries(Date from, Date to) const;
 

@@ -818,6 +818,13 @@ void TasksPage::connectControls()
 {
     connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);
     connect(m_sidebar, &QListWidget::itemClicked, this, &TasksPage::sidebarActivated);
+    // The arrow keys and typing a row's first letters choose it; the view's own moves of its
+    // current row (on focus, after a rebuild) choose nothing.
+    m_sidebar->installEventFilter(this);
+    connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        if (m_sidebarKeyChoosing && item && (item->flags() & Qt::ItemIsSelectable))
+            sidebarActivated(item);
+    });
     connect(m_sidebar, &QListWidget::itemChanged, this, &TasksPage::sidebarEdited);
     connect(m_sidebar, &QListWidget::customContextMenuRequested, this, &TasksPage::sidebarMenu);
     // While a row is edited in place the sidebar is not rebuilt under the editor.
@@ -1249,8 +1256,11 @@ void TasksPage::renderSidebar()
         if (row.editable)
             flags |= Qt::ItemIsEditable;
         item->setFlags(flags);
-        if (row.selected)
+        if (row.selected) {
+            // Current as well, so the keyboard starts from the place shown.
+            m_sidebar->setCurrentItem(item);
             item->setSelected(true);
+        }
         if (row.dropTarget) {
             QColor ring = palette().color(QPalette::Highlight);
             ring.setAlphaF(0.35f);
@@ -1865,6 +1875,10 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
                 if (above >= 0)
                     m_rows->viewport()->update(m_rows->visualRect(m_rows->model()->index(above, 0)));
         }
+    }
+    if (watched == m_sidebar && event->type() == QEvent::KeyPress && !m_sidebarEditing) {
+        m_sidebarKeyChoosing = true;
+        QMetaObject::invokeMethod(this, [this] { m_sidebarKeyChoosing = false; }, Qt::QueuedConnection);
     }
     if (m_board) {
         if (watched == m_board->view() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))

@@ -190,6 +190,8 @@ private:
     QStackedWidget *m_detailColumn = nullptr;
     QPointer<WindowState> m_window;
     bool m_sidebarEditing = false;
+    // A key press in the sidebar is under way: the row it makes current is chosen.
+    bool m_sidebarKeyChoosing = false;
     QListWidget *m_sidebar = nullptr;
     OrganizerPreferences *m_organizer = nullptr;
     QLabel *m_title = nullptr;

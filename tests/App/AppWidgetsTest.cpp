@@ -19,6 +19,7 @@
 #include "Ostrel/Shell/ShellCommand.h"
 #include "Platform/Compositor/DesktopCompositor.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimer>
@@ -33,6 +34,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
@@ -599,6 +601,43 @@ TEST(MainWindow, MenusInTheDesktopsOrderAndAWindowThatFitsTheScreen)
     EXPECT_LE(window.minimumWidth(), window.width());
     EXPECT_EQ(MainWindow::openingSize({1180, 988}, {1920, 1080}), QSize(1180, 988));
     EXPECT_EQ(MainWindow::openingSize({1180, 988}, {640, 480}), QSize(608, 448));
+}
+
+// A menu open over the window holds the keyboard; the View menu's section keys still switch, and
+// other keys stay the menu's.
+TEST(MainWindow, SectionKeysWorkOverAnOpenMenu)
+{
+    UpdateReadiness readiness;
+    AppDelegate delegate(readiness, [] { return false; });
+    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr);
+    MainWindow::Commands commands;
+    commands.signedIn = [] { return true; };
+    MainWindow window(state, delegate, std::move(commands));
+    ShellMenuState menuState;
+    menuState.setSignedIn(true);
+    menuState.setApps({{"meetings", "Meetings"}, {"notes", "Notes"}});
+    menuState.setCurrentApp(QStringLiteral("meetings"));
+    NotificationCenter center;
+    ShellMenuCommands::install(*window.menuBar(), menuState, {nullptr, nullptr, &center});
+    QStringList sent;
+    center.addObserver(QString::fromLatin1(kShellCommandNotification), [&](const Notification &n) {
+        sent << n.userInfo.value(QStringLiteral("command")).value<ShellCommand>().section;
+    });
+    auto *button = new QPushButton(QStringLiteral("Retitle"), window.centralWidget());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QMenu menu(button);
+    menu.addAction(QStringLiteral("Shorter"));
+    menu.addAction(QStringLiteral("Clearer"));
+    menu.popup(button->mapToGlobal(QPoint(0, button->height())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }));
+    QTest::keyClick(&menu, Qt::Key_Down);
+    EXPECT_TRUE(menu.isVisible()) << "an arrow key is the menu's";
+    QTest::keyClick(&menu, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 1000));
+    EXPECT_EQ(sent, QStringList{QStringLiteral("notes")});
 }
 
 TEST(MeetingChooser, OffersEachMeetingAndAnswersTheChosenOne)

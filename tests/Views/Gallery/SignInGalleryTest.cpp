@@ -5,7 +5,9 @@
 #include "Ostrel/SignIn/OnboardingAuthentication.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
 #include "Ostrel/App/OnboardingStepPages.h"
+#include "Ostrel/Import/ImportPage.h"
 #include "Ostrel/Import/ImportViewModel.h"
+#include "OstrelKit/Import/ImportReceipt.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
 #include "Ostrel/SignIn/OnboardingPermissions.h"
 #include "Ostrel/SignIn/OnboardingHero.h"
@@ -117,6 +119,40 @@ TEST(Gallery, RendersTheSignInResetSetupAndSignOutPagesInEveryAppearance)
             steps.importPage = [&importModel](OnboardingFlow &flow) { return OnboardingStepPages::importStep(flow, importModel); };
             OnboardingFlowView view(setup, steps);
             save(grab(view), QStringLiteral("setup-1-import-page"));
+        }
+        {
+            // The imports page of the settings with two past imports in its history.
+            TempFolder cacheFolder;
+            ReadCache cache(cacheFolder.file(QStringLiteral("cache")));
+            const auto receipt = [&](const char *id, const char *label, const char *createdAt, std::vector<std::pair<const char *, const char *>> entries) {
+                ImportReceipt r;
+                r.id = QString::fromLatin1(id);
+                r.label = QString::fromLatin1(label);
+                r.state = QStringLiteral("completed");
+                r.createdAt = QString::fromLatin1(createdAt);
+                for (const auto &[title, category] : entries) {
+                    ImportReceipt::Entry e;
+                    e.id = e.key = QString::fromLatin1(title);
+                    e.kind = QStringLiteral("note");
+                    e.state = QStringLiteral("imported");
+                    e.title = e.id;
+                    e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("category"), QString::fromLatin1(category)}};
+                    r.items.push_back(e);
+                }
+                cache.replace(r.encode(), ReadCache::Kind::importReceipt, QStringLiteral("scope") + r.id);
+            };
+            receipt("r1", "Vault", "2026-12-28T09:00:00Z", {{"Trip checklist", "Projects"}, {"Pesto pasta", "Recipes"}, {"Standup notes", "Projects"}});
+            receipt("r2", "tasks.csv", "2026-12-29T16:30:00Z", {{"Pay rent", "Home"}});
+            ImportViewModel::Environment env;
+            env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("scope")); };
+            env.pendingRead = [] { return std::vector<SyncOp::ImportMutation>(); };
+            env.activityRead = [] { return ImportViewModel::Activity(); };
+            env.failureRead = [](const SyncOp::ImportMutation &) { return std::optional<QString>(); };
+            env.cache = &cache;
+            ImportViewModel importModel(env);
+            ASSERT_EQ(importModel.historyReceipts().size(), 2u);
+            ImportPage page(importModel, {});
+            save(grab(page, {760, 1100}), QStringLiteral("import-history"));
         }
         {
             // In a large window the pages stand beside the hero pane.

@@ -582,6 +582,23 @@ TEST(MeetingsPage, RowCommandsArchiveExportAndDelete)
     b.page->deleteMeeting(QStringLiteral("M1"));
     ASSERT_EQ(b.changes.size(), 1u);
     EXPECT_EQ(std::get<1>(b.changes.front()), (QVariantMap{{QStringLiteral("action"), QStringLiteral("delete")}}));
+    std::get<2>(b.changes.front())({});
+    b.changes.clear();
+
+    // A meeting the page does not know (the list empty offline, say) is refused out loud.
+    ASSERT_FALSE(b.section->selectionActionError());
+    b.page->toggleArchived(QStringLiteral("M9"));
+    EXPECT_TRUE(b.changes.empty());
+    EXPECT_TRUE(b.section->selectionActionError());
+    auto *dialog = b.page->findChild<AppDialogPresentation *>();
+    ASSERT_TRUE(dialog && dialog->isVisible()) << "the failure is shown";
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Couldn\u2019t finish the selection action. Try again."));
+    auto *close = dialog->findChild<DialogActionButton *>();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), QStringLiteral("Close"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(b.section->selectionActionError());
 }
 
 TEST(MeetingsPage, TheRecordingModeShowsTheCaptureDocument)

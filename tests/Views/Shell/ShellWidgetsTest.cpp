@@ -36,6 +36,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -292,6 +293,30 @@ TEST(QuietStateViewWidget, ALoadShowsNothingForAQuarterSecond)
     EXPECT_TRUE(slow.titleLabel()->isVisibleTo(&slow));
     EXPECT_TRUE(slow.bodyLabel()->isVisibleTo(&slow));
     EXPECT_LE(slow.sizeHint().width(), QuietStateView::kMaxWidth + 2 * QuietStateView::kPadding);
+}
+
+// A compact state given a whole column (a stacked page) keeps its own height at the top; a detail
+// one is centred in all the height.
+TEST(QuietStateViewWidget, CompactKeepsItsOwnHeightWhereADetailOneFillsTheColumn)
+{
+    for (const auto placement : {QuietStateView::Placement::compact, QuietStateView::Placement::detail}) {
+        QWidget column;
+        column.resize(320, 700);
+        auto *stack = new QStackedLayout(&column);
+        auto *quiet = new QuietStateView({QStringLiteral("No notes yet"), QStringLiteral("Create your first note.")},
+                                         QStringLiteral("note.text"), placement, false);
+        stack->addWidget(quiet);
+        column.show();
+        QCoreApplication::processEvents();
+        const QRect title(quiet->titleLabel()->mapTo(&column, QPoint()), quiet->titleLabel()->size());
+        const QRect body(quiet->bodyLabel()->mapTo(&column, QPoint()), quiet->bodyLabel()->size());
+        if (placement == QuietStateView::Placement::compact) {
+            EXPECT_LT(body.bottom(), 220) << "the texts are spread over the column";
+            EXPECT_LE(body.top() - title.bottom(), 40) << "title and body drift apart";
+        } else {
+            EXPECT_GT(title.top(), 200) << "a detail state sits in the middle";
+        }
+    }
 }
 
 TEST(WindowFrame, SavedFramesComeBackOnlyOnAScreenAndLargeEnough)
@@ -584,6 +609,53 @@ TEST(ShellWindow, ANarrowWindowCollapsesTheSidebarFirstAndKeepsEveryControlReach
 }
 
 // Signed out, the notes section is one state saying to sign in; its page comes with a sign-in.
+// Finishing the first-run setup with its last button focused: the keyboard stays with the window,
+// so Return does not press the first button of the page that shows next.
+TEST(ShellWindow, AfterTheFirstRunSetupTheWindowKeepsTheKeyboard)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    bool setUp = false;
+    int pressed = 0;
+    WindowContent::Options options = signedInShellOptions(defaults, center);
+    options.onboardingOwner = [&]() -> std::optional<QString> { return setUp ? std::nullopt : std::optional<QString>(QStringLiteral("u1")); };
+    options.makeOnboarding = [](const QString &) -> QWidget * {
+        auto *page = new QWidget;
+        (new QPushButton(QStringLiteral("Get started"), page))->setObjectName(QStringLiteral("finish"));
+        return page;
+    };
+    options.makePage = [&](AppSection section) -> QWidget * {
+        if (section != S::meetings)
+            return nullptr;
+        auto *page = new QWidget;
+        auto *button = new QPushButton(QStringLiteral("Retitle"), page);
+        QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+        return page;
+    };
+    QMainWindow window;
+    auto *shell = new WindowContent(options);
+    window.setCentralWidget(shell);
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NE(shell->signInScreen(), nullptr);
+    auto *finish = shell->signInScreen()->findChild<QPushButton *>(QStringLiteral("finish"));
+    finish->setFocus();
+    ASSERT_TRUE(finish->hasFocus());
+
+    setUp = true;
+    shell->refreshGate();
+    EXPECT_EQ(shell->signInScreen(), nullptr);
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == &window || focused == nullptr) << "focus went to " << (focused ? focused->metaObject()->className() : "");
+    // Keys go where the focus is.
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Space);
+    EXPECT_EQ(pressed, 0);
+}
+
 TEST(ShellWindow, SignedOutTheNotesSectionIsOneStateThatSaysToSignIn)
 {
     TempFolder folder;

@@ -834,6 +834,50 @@ TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
     EXPECT_EQ(page.spec().title, QStringLiteral("Job"));
 }
 
+// The keyboard in the sidebar starts from the place shown, and the row it lands on (arrows, typing
+// a name's first letters) is the place the list shows.
+TEST(TasksPageWidget, TheSidebarsKeysChooseThePlaceTheyHighlight)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work")), list(3, QStringLiteral("Travel"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    settle();
+    page.model().select(TasksPageModel::ListSelection::list(2));
+    settle();
+    auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    ASSERT_TRUE(sidebar);
+    const auto highlighted = [sidebar] {
+        const QList<QListWidgetItem *> selected = sidebar->selectedItems();
+        return selected.size() == 1 ? selected.front()->text() : QString::number(selected.size()) + QStringLiteral(" rows");
+    };
+    sidebar->setFocus();
+    settle();
+    ASSERT_TRUE(sidebar->currentItem());
+    EXPECT_EQ(sidebar->currentItem()->text(), QStringLiteral("Work"));
+    EXPECT_EQ(highlighted(), QStringLiteral("Work"));
+
+    struct Step { QString keys; Qt::Key key; TasksPageModel::ListSelection place; QString row; };
+    const std::vector<Step> steps{
+        {QStringLiteral("tr"), Qt::Key_unknown, TasksPageModel::ListSelection::list(3), QStringLiteral("Travel")},
+        {QString(), Qt::Key_Down, TasksPageModel::ListSelection::list(2), QStringLiteral("Work")},   // lists go by name
+        {QStringLiteral("to"), Qt::Key_unknown, TasksPageModel::ListSelection::today(), QStringLiteral("Today")},
+    };
+    for (const Step &step : steps) {
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);   // a new type-ahead
+        if (step.keys.isEmpty())
+            QTest::keyClick(sidebar, step.key);
+        else
+            QTest::keyClicks(sidebar, step.keys);
+        settle();
+        EXPECT_EQ(page.model().selection(), step.place) << step.row.toStdString();
+        EXPECT_EQ(highlighted(), step.row);
+    }
+}
+
 TEST(TasksPageWidget, APressOnARowFoldsTheQuickAddBoxOnlyWhenItEnds)
 {
     QTemporaryDir dir;

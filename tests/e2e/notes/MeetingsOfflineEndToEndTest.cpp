@@ -76,9 +76,17 @@ TEST(MeetingsOfflineLife, Run)
     };
 
     if (step == QLatin1String("load") || step == QLatin1String("online")) {
-        // Both meetings read while the service answers, so the offline start has them cached.
-        for (const QString &id : {kFirst, kSecond})
+        // Both meetings read while the service answers, so the offline start has them cached: in
+        // the list, or as the meeting opened from outside it, which is kept once the service's
+        // copy has come.
+        for (const QString &id : {kFirst, kSecond}) {
             ASSERT_NO_FATAL_FAILURE(open(id));
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                const auto &listed = section.meetings();
+                return std::any_of(listed.begin(), listed.end(), [&](const MeetingOut &m) { return m.id == id; })
+                       || (section.sourceMeeting() && section.sourceMeeting()->id == id);
+            }, 30000)) << "meeting " << id.toStdString() << " was not kept";
+        }
         QTest::qWait(500);
         ASSERT_TRUE(QTest::qWaitFor(sent, 60000)) << "the waiting changes did not reach the service";
         life.quit();
@@ -113,12 +121,15 @@ TEST(MeetingsOfflineLife, Run)
         << page->detail().meetingTasks().size();
     ASSERT_NO_FATAL_FAILURE(open(kSecond));
     ASSERT_NO_FATAL_FAILURE(typeInto(page->summaryEditor(), QStringLiteral("Second summary typed offline")));
-    // One after the other, as a person would: each change waits in the outbox.
+    // One after the other, as a person would: each meeting opened and archived from its detail
+    // (the page knows the listed meetings and the one it shows), each change waiting in the outbox.
     for (const QString &id : {kFirst, kSecond}) {
         // The section takes no new change while one is in flight; a person waits for it too.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !section.selectionBusy(); }, 20000));
+        ASSERT_NO_FATAL_FAILURE(open(id));
         const std::size_t before = OpHub::shared().queue().size();
         page->toggleArchived(id);
+        EXPECT_FALSE(section.selectionActionError()) << id.toStdString() << " was refused";
         // The typed summaries' saves may land in the outbox meanwhile: look for this meeting's archiving.
         const auto queued = [&] {
             const std::vector<SyncOp> &queue = OpHub::shared().queue();

@@ -74,6 +74,8 @@ QString runLife(const QProcessEnvironment &environment, const QString &testName,
     EXPECT_TRUE(finished) << step.toStdString() << "\n" << out.toStdString() << "\n" << err.right(6000).toStdString();
     EXPECT_EQ(child.exitCode(), 0) << step.toStdString() << "\n" << out.toStdString() << "\n" << err.right(6000).toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << step.toStdString() << "\n" << out.toStdString();
+    // The web engine says so when a page is left to outlive its profile at the program's end.
+    EXPECT_FALSE(err.contains(QStringLiteral("WebEnginePage still not deleted"))) << step.toStdString() << "\n" << err.right(6000).toStdString();
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/App/SingleInstance.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -23,7 +24,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -53,11 +54,15 @@ TEST(ShareLife, Run)
     answer.setInterval(100);
     QObject::connect(&answer, &QTimer::timeout, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
-                if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
-                    asked << box->text();
-                    QTest::mouseClick(yes, Qt::LeftButton);
-                }
+            if (auto *dialog = qobject_cast<AppDialogPresentation *>(w); dialog && dialog->isVisible())
+                for (auto *button : dialog->findChildren<DialogActionButton *>())
+                    if (button->text() == QLatin1String("Save")) {
+                        QStringList texts;
+                        for (const QLabel *label : dialog->findChildren<QLabel *>())
+                            texts << label->text();
+                        asked << texts.join(QLatin1Char('\n'));
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
     });
     answer.start();
 

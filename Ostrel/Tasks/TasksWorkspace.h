@@ -13,6 +13,8 @@ namespace TasksWorkspace {
 // Rows of a key from the read cache with the outbox folded over them; none when absent or
 // unreadable (an unreadable file is left where it is).
 std::optional<std::vector<TaskOut>> cachedRows(const QString &key);
+// The same, with the decoding on a pool thread.
+QCoro::Task<std::optional<std::vector<TaskOut>>> cachedRowsOffThread(QString key);
 TasksPageModel::Workspace live(TaskReminderRefresh *reminders);
 
 } // namespace TasksWorkspace

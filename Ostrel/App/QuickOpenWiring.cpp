@@ -11,6 +11,8 @@
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Server/ServerClient.h"
@@ -23,6 +25,21 @@ namespace ostrel::app {
 
 namespace {
 
+// A cached list's records; a missing or unreadable file is an empty list, as a cache miss is.
+template <typename T> std::vector<T> decodeCachedList(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    try {
+        const JsonDocument document(bytes);
+        if (!document.root().isArray())
+            return {};
+        return document.root().list<T>([](const JsonNode &row) { return T::decode(row); });
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 QuickOpenPalette::Ports programPorts(std::function<calendar::CalendarService *()> desktop)
 {
     QuickOpenPalette::Ports p;
@@ -34,6 +51,19 @@ QuickOpenPalette::Ports programPorts(std::function<calendar::CalendarService *()
         return ReadCache::shared().readList<MeetingOut>(ReadCache::Kind::meetings, all).value_or(std::vector<MeetingOut>{});
     };
     p.cachedTasks = [all] { return ReadCache::shared().readList<TaskOut>(ReadCache::Kind::tasks, all).value_or(std::vector<TaskOut>{}); };
+    p.cachedListsOffThread = [all]() -> QCoro::Task<QuickOpenPalette::Lists> {
+        const ReadCache &cache = ReadCache::shared();
+        const auto bytes = [&](ReadCache::Kind kind) { return cache.data(kind, all).value_or(QByteArray()); };
+        const auto decode = [notes = bytes(ReadCache::Kind::notes), meetings = bytes(ReadCache::Kind::meetings),
+                             tasks = bytes(ReadCache::Kind::tasks)] {
+            QuickOpenPalette::Lists lists;
+            lists.notes = decodeCachedList<NoteOut>(notes);
+            lists.meetings = decodeCachedList<MeetingOut>(meetings);
+            lists.tasks = decodeCachedList<TaskOut>(tasks);
+            return lists;
+        };
+        co_return co_await offThread(decode);
+    };
     p.cacheStamp = [] {
         const ReadCache &cache = ReadCache::shared();
         QString stamp;

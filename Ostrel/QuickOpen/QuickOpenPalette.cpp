@@ -197,10 +197,35 @@ void QuickOpenPalette::loadItems(bool forceRefresh)
     m_loadGeneration = QUuid::createUuid();
     m_refreshRunning = false;
     const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
+    if (m_ports.cachedListsOffThread) {
+        loadCachedListsOffThread(owner, m_loadGeneration, stamp, forceRefresh);
+        return;
+    }
     auto lists = std::make_shared<Lists>();
     lists->notes = m_ports.cachedNotes ? m_ports.cachedNotes() : std::vector<NoteOut>{};
     lists->meetings = m_ports.cachedMeetings ? m_ports.cachedMeetings() : std::vector<MeetingOut>{};
     lists->tasks = m_ports.cachedTasks ? m_ports.cachedTasks() : std::vector<TaskOut>{};
+    showCachedLists(std::move(lists), stamp, forceRefresh);
+}
+
+QCoro::Task<> QuickOpenPalette::loadCachedListsOffThread(std::optional<QString> owner, QUuid generation, QString stamp,
+                                                         bool forceRefresh)
+{
+    QPointer<QuickOpenPalette> self(this);
+    Lists read;
+    try {
+        read = co_await m_ports.cachedListsOffThread();
+    } catch (const std::exception &) {
+        // An unreadable cache is an empty one; the service's lists follow.
+    }
+    if (!self || !ownerCurrent(owner) || m_loadGeneration != generation)
+        co_return;
+    showCachedLists(std::make_shared<Lists>(std::move(read)), stamp, forceRefresh);
+}
+
+void QuickOpenPalette::showCachedLists(std::shared_ptr<Lists> lists, const QString &stamp, bool forceRefresh)
+{
+    const auto owner = m_ports.scope();
     m_items = QuickOpenItems::merge(QuickOpenItems::localItems(lists->notes, lists->meetings, lists->tasks));
     ++m_inputsRevision;
     syncProjectionInputs();

@@ -20,6 +20,11 @@ class UserDefaults;
 class QuickOpenPalette : public QObject {
     Q_OBJECT
 public:
+    struct Lists {
+        std::vector<NoteOut> notes;
+        std::vector<MeetingOut> meetings;
+        std::vector<TaskOut> tasks;
+    };
     // What the palette needs of the rest of the program; every request may throw.
     struct Ports {
         std::function<std::optional<QString>()> scope;
@@ -28,6 +33,9 @@ public:
         std::function<std::vector<NoteOut>()> cachedNotes;
         std::function<std::vector<MeetingOut>()> cachedMeetings;
         std::function<std::vector<TaskOut>()> cachedTasks;
+        // The same three lists decoded off the window's thread, so an opening shows at once and
+        // its rows follow; without it the three ports above serve.
+        std::function<QCoro::Task<Lists>()> cachedListsOffThread;
         // The read cache's state of those three lists: while it and the account stay the same, an
         // opening shows the corpus already built instead of reading and building it again. Empty
         // (or no port): read again at every opening.
@@ -128,11 +136,8 @@ private:
     void syncProjectionInputs();
     void queryDidChange();
     bool ownerCurrent(const std::optional<QString> &owner) const;
-    struct Lists {
-        std::vector<NoteOut> notes;
-        std::vector<MeetingOut> meetings;
-        std::vector<TaskOut> tasks;
-    };
+    void showCachedLists(std::shared_ptr<Lists> lists, const QString &stamp, bool forceRefresh);
+    QCoro::Task<> loadCachedListsOffThread(std::optional<QString> owner, QUuid generation, QString stamp, bool forceRefresh);
     QCoro::Task<> refreshItems(std::optional<QString> owner, QUuid generation, std::shared_ptr<const Lists> cached,
                                bool askService);
     QCoro::Task<> runSearch(std::int64_t generation, std::optional<QString> owner, QString query);

@@ -27,6 +27,9 @@ namespace ostrel {
 struct TaskReadPort {
     std::function<std::optional<QString>()> owner;
     std::function<std::optional<std::vector<TaskOut>>(const QString &key)> cachedRows;
+    // The same rows decoded off the window's thread; the Calendar page shows its board
+    // meanwhile. Without it, cachedRows serves.
+    std::function<QCoro::Task<std::optional<std::vector<TaskOut>>>(QString key)> cachedRowsOffThread;
     std::function<std::optional<std::vector<TaskListOut>>()> cachedLists;
     std::function<QCoro::Task<std::vector<TaskOut>>(std::optional<QString> listID)> fetchRows;
     std::function<QCoro::Task<std::vector<TaskListOut>>()> fetchLists;

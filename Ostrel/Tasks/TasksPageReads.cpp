@@ -133,7 +133,18 @@ QCoro::Task<> TasksPageModel::readSelectionRows(bool force)
         && m_workspace.todayFromOutbox) {
         setTasks(m_scheduleDisplay.applied(m_workspace.todayFromOutbox(), std::nullopt));
     }
-    if (!m_dragging && !(m_loadedListID == target->key && !m_tasks.empty()) && m_workspace.cachedRows) {
+    const auto shownFromCache = [&] { return m_loadedListID == target->key && !m_tasks.empty(); };
+    if (!m_dragging && !shownFromCache() && m_calendarPage && m_workspace.cachedRowsOffThread) {
+        std::optional<std::vector<TaskOut>> cached = co_await m_workspace.cachedRowsOffThread(target->key);
+        if (!self || !self->readDemand().rows)
+            co_return;
+        const std::optional<ReadTarget> now = readTarget(m_selection);
+        // Another read may have shown this target (or the service's answer) meanwhile.
+        if (cached && now && now->key == target->key && epoch == m_readEpoch && !m_dragging && !shownFromCache()) {
+            setTasks(ordered(m_scheduleDisplay.applied(std::move(*cached), std::nullopt)));
+            m_loadedListID = target->key;
+        }
+    } else if (!m_dragging && !shownFromCache() && m_workspace.cachedRows) {
         if (std::optional<std::vector<TaskOut>> cached = m_workspace.cachedRows(target->key)) {
             const bool isList = m_selection && m_selection->kind == ListSelection::Kind::list;
             m_canLoadMoreDone = isList && completedCount(*cached) >= kCompletedPage;

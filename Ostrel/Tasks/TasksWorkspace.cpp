@@ -3,6 +3,7 @@
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Saves/SaveHub.h"
@@ -31,6 +32,29 @@ std::optional<std::vector<TaskOut>> cachedRows(const QString &key)
     } catch (const std::exception &) {
         return std::nullopt;
     }
+}
+
+QCoro::Task<std::optional<std::vector<TaskOut>>> cachedRowsOffThread(QString key)
+{
+    OpHub &hub = OpHub::shared();
+    ReadCache *cache = hub.readCache();
+    if (!cache)
+        co_return std::nullopt;
+    const std::optional<QByteArray> bytes = cache->data(ReadCache::Kind::tasks, key);
+    if (!bytes)
+        co_return std::nullopt;
+    // The outbox is the window thread's: its changes are folded in here, the decoding goes away.
+    const auto decode = [folded = hub.foldPending(*bytes, ReadCache::Kind::tasks, key)]() -> std::optional<std::vector<TaskOut>> {
+        try {
+            const JsonDocument document(folded);
+            if (!document.root().isArray())
+                return std::nullopt;
+            return document.root().list<TaskOut>([](const JsonNode &row) { return TaskOut::decode(row); });
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    };
+    co_return co_await offThread(decode);
 }
 
 namespace {
@@ -71,6 +95,7 @@ TaskReadPort liveReads()
     TaskReadPort w;
     w.owner = [] { return OpHub::currentAccountScope(); };
     w.cachedRows = cachedRows;
+    w.cachedRowsOffThread = cachedRowsOffThread;
     w.cachedLists = []() -> std::optional<std::vector<TaskListOut>> {
         ReadCache *cache = OpHub::shared().readCache();
         if (!cache)

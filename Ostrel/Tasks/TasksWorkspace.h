@@ -17,6 +17,8 @@ std::optional<std::vector<TaskOut>> cachedRows(const QString &key);
 // outbox and the saves; and both, as the tasks page takes them.
 TaskReadPort liveReads();
 TaskWritePort liveWrites(TaskReminderRefresh *reminders);
+// The same, with the decoding on a pool thread.
+QCoro::Task<std::optional<std::vector<TaskOut>>> cachedRowsOffThread(QString key);
 TasksPageModel::Workspace live(TaskReminderRefresh *reminders);
 
 } // namespace TasksWorkspace

@@ -4,6 +4,7 @@
 // the request's route and the calling place in the source, then thrown unchanged (JsonError).
 
 #include "OstrelKit/Base/HttpTransfer.h"
+#include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Models/WireRead.h"
 
@@ -78,6 +79,24 @@ T decodeResponse(const QByteArray &body, const TransferReply &response,
                  const std::source_location where = std::source_location::current())
 {
     return decodeResponse<T>(body, &response, where);
+}
+
+// The same decoding on a pool thread, for answers long enough to hold up the window; the failure
+// is reported from the caller's thread.
+template <typename T>
+QCoro::Task<T> decodeResponseOffThread(QByteArray body, TransferReply response,
+                                       const std::source_location where = std::source_location::current())
+{
+    const auto decode = [body = std::move(body)] {
+        const JsonDocument document(body);
+        return detail::decodeRoot<T>(document.root());
+    };
+    try {
+        co_return co_await offThread(decode);
+    } catch (const JsonError &) {
+        detail::reportDecodeFailure(std::current_exception(), &response, where);
+        throw;
+    }
 }
 
 } // namespace ostrel

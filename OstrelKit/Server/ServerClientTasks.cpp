@@ -101,10 +101,12 @@ QCoro::Task<std::vector<TaskOut>> ServerClient::listTasks(std::optional<QString>
         ensureTaskReadCurrent(scope, generation, revision);
         QByteArray answer = server::overlayUnsavedDocuments(reply.body, server::SaveKind::taskDetail);
         if (!cached)
-            co_return decodeResponse<std::vector<TaskOut>>(answer, reply);
+            co_return co_await decodeResponseOffThread<std::vector<TaskOut>>(answer, reply);
         answer = server::foldPendingOperations(answer, server::ReadCacheKind::tasks, cacheID);
         // Decoded before it is cached: an answer that does not decode must not replace a good copy.
-        auto tasks = decodeResponse<std::vector<TaskOut>>(answer, reply);
+        auto tasks = co_await decodeResponseOffThread<std::vector<TaskOut>>(answer, reply);
+        // A change queued while it decoded is not folded into these bytes.
+        ensureTaskReadCurrent(scope, generation, revision);
         server::storeInReadCache(answer, server::ReadCacheKind::tasks, cacheID);
         co_return tasks;
     };

@@ -1,4 +1,5 @@
 #include "Ostrel/QuickOpen/QuickOpenPalette.h"
+#include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 
@@ -7,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
@@ -121,6 +123,25 @@ struct Account {
         return p;
     }
 
+    // The program's port: the lists decoded on a pool thread, by a cache object of that thread's own.
+    QuickOpenPalette::Ports offThreadPorts()
+    {
+        QuickOpenPalette::Ports p = ports();
+        p.cachedListsOffThread = [directory = cache.directory()]() -> QCoro::Task<QuickOpenPalette::Lists> {
+            const auto decode = [directory] {
+                ReadCache own(directory);
+                const QString all = QStringLiteral("all");
+                QuickOpenPalette::Lists lists;
+                lists.notes = own.readList<NoteOut>(ReadCache::Kind::notes, all).value_or(std::vector<NoteOut>{});
+                lists.meetings = own.readList<MeetingOut>(ReadCache::Kind::meetings, all).value_or(std::vector<MeetingOut>{});
+                lists.tasks = own.readList<TaskOut>(ReadCache::Kind::tasks, all).value_or(std::vector<TaskOut>{});
+                return lists;
+            };
+            co_return co_await offThread(decode);
+        };
+        return p;
+    }
+
     // Seconds from the press to the settled palette, the fastest of a few closes and opens.
     double openSeconds(QuickOpenPalette &palette)
     {
@@ -177,3 +198,35 @@ static void BM_QuickOpenOpening(benchmark::State &state)
     state.counters["vs_plain_read"] = largeOpen / plain;
 }
 BENCHMARK(BM_QuickOpenOpening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The first opening as the program makes it, the cached lists decoded off the window's thread:
+// how long the press holds the window (the palette paints after it) and how long until its rows
+// stand, at 10,000 tasks against 1,000 in the same run.
+static void BM_QuickOpenFirstOpeningOffThread(benchmark::State &state)
+{
+    Account small(1000, 500, 200);
+    Account large(10000, 5000, 2000);
+    const auto firstOpening = [](Account &account, double &held, double &rows) {
+        QuickOpenPalette palette(account.offThreadPorts(), account.defaults);
+        QElapsedTimer clock;
+        clock.start();
+        palette.setPresented(true);
+        QCoreApplication::processEvents();
+        held = double(clock.nsecsElapsed()) / 1e9;
+        while (palette.items().empty() && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        rows = double(clock.nsecsElapsed()) / 1e9;
+    };
+    double smallHeld = 0, smallRows = 0, largeHeld = 0, largeRows = 0;
+    for (auto _ : state) {
+        firstOpening(small, smallHeld, smallRows);
+        firstOpening(large, largeHeld, largeRows);
+    }
+    state.counters["held_ms_1k"] = smallHeld * 1000.0;
+    state.counters["held_ms_10k"] = largeHeld * 1000.0;
+    state.counters["rows_ms_1k"] = smallRows * 1000.0;
+    state.counters["rows_ms_10k"] = largeRows * 1000.0;
+    // The window's hold at 10k over 1k (bar: near 1, the hold does not grow with the account).
+    state.counters["held_vs_1k"] = largeHeld / smallHeld;
+}
+BENCHMARK(BM_QuickOpenFirstOpeningOffThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -11,7 +11,7 @@ const DocumentTable &noteTable() { return noteTable_; }
 
 namespace {
 
-constexpr int kNotePageSize = 50;
+constexpr int kNotePageSize = 100;
 
 // The list's keys as SQL over the stored record, and the index that reads a page in order.
 constexpr const char *kDeletedKey = "coalesce(json_extract(doc, '$.deleted'), 0)";

@@ -1,11 +1,13 @@
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/OffThread.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -93,6 +95,42 @@ TEST(SingleFlight, ErrorsReachEveryCallerAndTheNextRunStartsFresh)
     EXPECT_THROW(runTask(flight.run(factory)), std::runtime_error);
     failNext = false;
     EXPECT_EQ(runTask(flight.run(factory)), 1);
+}
+
+TEST(OffThread, WorkRunsOnAPoolThreadAndTheCallerResumesOnItsOwn)
+{
+    QThread *const caller = QThread::currentThread();
+    QThread *worker = nullptr;
+    bool timerRanMeanwhile = false;
+    auto run = [&]() -> QCoro::Task<std::pair<int, bool>> {
+        // The caller's loop keeps turning while the work blocks its own thread.
+        QTimer::singleShot(0, [&] { timerRanMeanwhile = true; });
+        const auto work = [&worker, &timerRanMeanwhile] {
+            worker = QThread::currentThread();
+            for (int i = 0; i < 200 && !timerRanMeanwhile; ++i)
+                QThread::msleep(5);
+            return 7;
+        };
+        const int value = co_await offThread(work);
+        co_return std::pair{value, QThread::currentThread() == caller};
+    };
+    EXPECT_EQ(runTask(run()), (std::pair{7, true}));
+    EXPECT_NE(worker, caller);
+    EXPECT_TRUE(timerRanMeanwhile);
+}
+
+TEST(OffThread, AnExceptionOfTheWorkReachesTheCaller)
+{
+    auto run = []() -> QCoro::Task<QString> {
+        const auto work = []() -> int { throw std::runtime_error("bad bytes"); };
+        try {
+            co_await offThread(work);
+        } catch (const std::runtime_error &error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        co_return QString();
+    };
+    EXPECT_EQ(runTask(run()), QStringLiteral("bad bytes"));
 }
 
 TEST(Cancellation, TokensCallbacksAndDefaults)

@@ -10,6 +10,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QCoro/QCoroTimer>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -558,6 +560,74 @@ TEST(CalendarPageState, FollowUpsOfASeriesReachThePageRows)
     f.state->setTaskScope({calendar::CalendarTaskScope::Today{}});
     ASSERT_TRUE(waitForPageState([&] { return page.followUpTaskIDs().isEmpty(); }));
     EXPECT_FALSE(page.followUpStore()->series());
+}
+
+} // namespace
+} // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+QCoro::Task<> pause(int milliseconds)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(milliseconds);
+    co_await timer;
+}
+
+// The board's cached tasks come from a decoding the page awaits (off the window's thread in the
+// program): the page returns from being shown before they are there, shows them when they come,
+// and a decoding that ends after a later read showed the service's answer leaves that answer.
+TEST(CalendarPageState, CachedBoardTasksArriveLaterAndNeverOverTheServicesAnswer)
+{
+    StateBed f;
+    bool firstHeld = true;
+    int cachedReads = 0;
+    TasksPageModel::Workspace workspace;
+    workspace.owner = [&] { return f.scope; };
+    workspace.cachedRows = [](const QString &) -> std::optional<std::vector<TaskOut>> {
+        ADD_FAILURE() << "the Calendar page decoded its cached rows on the window's thread";
+        return std::nullopt;
+    };
+    workspace.cachedRowsOffThread = [&](QString) -> QCoro::Task<std::optional<std::vector<TaskOut>>> {
+        const int call = ++cachedReads;
+        while (call == 1 && firstHeld)
+            co_await pause(5);
+        co_return std::optional(std::vector<TaskOut>{pageTask(QStringLiteral("cached"))});
+    };
+    bool serviceAnswers = false;
+    workspace.fetchRows = [&](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> {
+        while (!serviceAnswers)
+            co_await pause(5);
+        co_return std::vector<TaskOut>{pageTask(QStringLiteral("fresh"))};
+    };
+    TasksPageModel page(std::move(workspace), &f.defaults);
+    page.setCalendarPage(f.state.get(), [] { return true; });
+    page.setShown(true);
+    EXPECT_TRUE(page.tasks().empty()) << "shown before the cached rows were decoded";
+    ASSERT_EQ(cachedReads, 1);
+
+    // A second read decodes at once and shows the cache, then the service's answer.
+    page.readRows(true);
+    ASSERT_TRUE(waitForPageState([&] { return pageTaskIDs(page.tasks()) == QSet<QString>{QStringLiteral("cached")}; }));
+    serviceAnswers = true;
+    ASSERT_TRUE(waitForPageState([&] { return pageTaskIDs(page.tasks()) == QSet<QString>{QStringLiteral("fresh")}; }));
+
+    // The first decoding ends now: its older copy does not replace what the service said, not
+    // even until the service answers that read too.
+    bool cachedShownAgain = false;
+    QObject::connect(&page, &TasksPageModel::changed, &page,
+                     [&] { cachedShownAgain = cachedShownAgain || pageTaskIDs(page.tasks()).contains(QStringLiteral("cached")); });
+    firstHeld = false;
+    const int reads = cachedReads;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 150)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(cachedReads, reads);
+    EXPECT_FALSE(cachedShownAgain);
+    EXPECT_EQ(pageTaskIDs(page.tasks()), QSet<QString>{QStringLiteral("fresh")});
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST(NoteRoutes, PagesInChangeOrderAndCountsLinksFromAnIndexBuiltOnce)
     {
         StandInService service(data.path());
         DataRoutes alice(service);
-        for (int i = 0; i < 55; ++i)
+        for (int i = 0; i < 105; ++i)
             ASSERT_EQ(alice.send("POST", QStringLiteral("/api/notes"), Json{{"id", "n" + std::to_string(i)}}).status, 201);
         ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/notes/n10"), Json{{"body_md", "See ostrel://note/N0 and ostrel://note/n0"}}).status, 200);
         EXPECT_EQ(alice.send("GET", QStringLiteral("/api/notes/n0")).json()["backlink_count"], 1);
@@ -91,10 +91,11 @@ TEST(NoteRoutes, PagesInChangeOrderAndCountsLinksFromAnIndexBuiltOnce)
         ASSERT_EQ(alice.send("POST", QStringLiteral("/api/notes/n10/restore")).status, 200);
 
         const Json first = alice.send("GET", QStringLiteral("/api/notes")).json();
-        ASSERT_EQ(first.size(), 50u);
+        // A page is full at 100, as the program takes it: a shorter one would end its paging early.
+        ASSERT_EQ(first.size(), 100u);
         EXPECT_EQ(first[0]["id"], "n10");
-        EXPECT_EQ(first[1]["id"], "n54");
-        const Json &last = first[49];
+        EXPECT_EQ(first[1]["id"], "n104");
+        const Json &last = first[99];
         const Json second = alice.send("GET", QStringLiteral("/api/notes?before=%1&before_id=%2")
                                                   .arg(QString::fromStdString(last["updated_at"]), QString::fromStdString(last["id"])))
                                 .json();
@@ -108,7 +109,7 @@ TEST(NoteRoutes, PagesInChangeOrderAndCountsLinksFromAnIndexBuiltOnce)
                 seen.insert(note["id"]);
             }
         }
-        EXPECT_EQ(seen.size(), 55u);
+        EXPECT_EQ(seen.size(), 105u);
         service.stop();
     }
     {

@@ -554,6 +554,7 @@ private:
     QCoro::Task<> reloadAfterChange(bool lists);
     std::optional<QString> currentScope() const { return m_workspace.owner ? m_workspace.owner() : std::nullopt; }
     std::int64_t outboxGeneration() const { return m_workspace.outboxGeneration ? m_workspace.outboxGeneration() : 0; }
+    // The page's rows and the all-tasks index as one tree of links (id, parent, completion).
     TaskTree fullTree() const;
     void setTasksArranged(std::vector<TaskOut> tasks);
 

@@ -642,7 +642,9 @@ QCoro::Task<> TasksPageModel::undoMoveToList(TaskOut task, std::optional<QString
 
 void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString> &parentID, int index, bool fromDrop)
 {
-    const std::vector<TaskOut> current = listTasks();
+    // Read until the planned arrangement replaces the rows; the rows are not copied for it.
+    std::vector<TaskOut> storage;
+    const std::vector<TaskOut> &current = listTasks(storage);
     std::optional<TaskTreeMove::Plan> plan = TaskTreeMove::plan(current, taskID, parentID, index, fromDrop);
     if (!plan)
         return;

@@ -309,6 +309,9 @@ public:
     bool matchesFilter(const TaskOut &task, const QStringList &tags, TaskDueWindow due) const;
     TaskListSort taskSort() const;
     std::vector<TaskOut> listTasks();
+    // The same without a copy where it can: the page's rows or the sort's, else `storage`. Valid
+    // until the rows change or are sorted again.
+    const std::vector<TaskOut> &listTasks(std::vector<TaskOut> &storage);
     QSet<QString> searchMatchIDs();
     std::vector<VisibleRow> openRows();
     std::vector<VisibleRow> doneRows();

@@ -164,13 +164,25 @@ QSet<QString> TasksPageModel::pendingDeletionIDs() const
 
 TaskTree TasksPageModel::fullTree() const
 {
-    std::vector<TaskOut> all = m_tasks;
+    // Its readers walk links only: ids, parents and completion, not whole records.
+    const auto link = [](const TaskOut &task) {
+        TaskOut out;
+        out.id = task.id;
+        out.parentID = task.parentID;
+        out.done = task.done;
+        return out;
+    };
+    std::vector<TaskOut> all;
+    all.reserve(m_tasks.size() + m_allTasks.size());
     QSet<QString> have;
-    for (const TaskOut &task : m_tasks)
+    have.reserve(qsizetype(m_tasks.size()));
+    for (const TaskOut &task : m_tasks) {
+        all.push_back(link(task));
         have.insert(task.id);
+    }
     for (const TaskOut &task : m_allTasks) {
         if (!have.contains(task.id))
-            all.push_back(task);
+            all.push_back(link(task));
     }
     return TaskTree(std::move(all));
 }
@@ -218,7 +230,7 @@ std::shared_ptr<TasksPageModel::SpawnedOccurrence> TasksPageModel::setCompletion
             revisions.emplace_back(id, *revision);
     }
     m_tasks = ordered(m_scheduleDisplay.applied(m_tasks, std::nullopt));
-    m_allTasks = m_scheduleDisplay.applied(m_allTasks, std::nullopt);
+    m_allTasks = m_scheduleDisplay.applied(std::move(m_allTasks), std::nullopt);
 
     auto occurrence = std::make_shared<SpawnedOccurrence>();
     occurrence->scope = currentScope();
@@ -630,7 +642,9 @@ QCoro::Task<> TasksPageModel::undoMoveToList(TaskOut task, std::optional<QString
 
 void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString> &parentID, int index, bool fromDrop)
 {
-    const std::vector<TaskOut> current = listTasks();
+    // Read until the planned arrangement replaces the rows; the rows are not copied for it.
+    std::vector<TaskOut> storage;
+    const std::vector<TaskOut> &current = listTasks(storage);
     std::optional<TaskTreeMove::Plan> plan = TaskTreeMove::plan(current, taskID, parentID, index, fromDrop);
     if (!plan)
         return;

@@ -314,8 +314,16 @@ TaskListSort TasksPageModel::taskSort() const
 
 std::vector<TaskOut> TasksPageModel::listTasks()
 {
-    if (m_deletion->hasPending() || !m_deletion->pendingIDs().isEmpty())
-        return m_sortCache->sorted(visibleTasks(), taskSort());
+    std::vector<TaskOut> storage;
+    return listTasks(storage);
+}
+
+const std::vector<TaskOut> &TasksPageModel::listTasks(std::vector<TaskOut> &storage)
+{
+    if (m_deletion->hasPending() || !m_deletion->pendingIDs().isEmpty()) {
+        storage = visibleTasks();
+        return m_sortCache->sorted(storage, taskSort());
+    }
     return m_sortCache->sorted(m_tasks, taskSort());
 }
 

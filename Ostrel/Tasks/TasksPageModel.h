@@ -252,6 +252,9 @@ public:
     bool matchesFilter(const TaskOut &task, const QStringList &tags, TaskDueWindow due) const;
     TaskListSort taskSort() const;
     std::vector<TaskOut> listTasks();
+    // The same without a copy where it can: the page's rows or the sort's, else `storage`. Valid
+    // until the rows change or are sorted again.
+    const std::vector<TaskOut> &listTasks(std::vector<TaskOut> &storage);
     QSet<QString> searchMatchIDs();
     std::vector<VisibleRow> openRows();
     std::vector<VisibleRow> doneRows();
@@ -501,6 +504,7 @@ private:
     QCoro::Task<> reloadAfterChange(bool lists);
     std::optional<QString> currentScope() const { return m_workspace.owner ? m_workspace.owner() : std::nullopt; }
     std::int64_t outboxGeneration() const { return m_workspace.outboxGeneration ? m_workspace.outboxGeneration() : 0; }
+    // The page's rows and the all-tasks index as one tree of links (id, parent, completion).
     TaskTree fullTree() const;
     void setTasksArranged(std::vector<TaskOut> tasks);
 

@@ -68,7 +68,7 @@ QSet<QString> TasksPageModel::pendingIDs() const
 
 std::vector<TaskOut> TasksPageModel::ordered(std::vector<TaskOut> tasks) const
 {
-    return TaskListOrdering::ordered(tasks, orderingScope(), pendingIDs());
+    return TaskListOrdering::ordered(std::move(tasks), orderingScope(), pendingIDs());
 }
 
 void TasksPageModel::setTasks(std::vector<TaskOut> tasks)

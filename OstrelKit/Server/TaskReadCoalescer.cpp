@@ -11,6 +11,7 @@ struct TaskReadCoalescer::Flight {
     Uuid id = Uuid::random();
     std::unique_ptr<detail::FlightSignal> signal = std::make_unique<detail::FlightSignal>();
     bool done = false;
+    int readers = 0;   // joined and not yet answered
     std::optional<std::vector<TaskOut>> value;
     std::exception_ptr error;
 };
@@ -56,6 +57,7 @@ QCoro::Task<std::vector<TaskOut>> TaskReadCoalescer::read(Key key, Fetch fetch, 
         m_flights.emplace(key, flight);
         drive(flight, std::move(fetch));   // runs on by itself; its readers wait for its signal
     }
+    ++flight->readers;
     if (!flight->done) {
         // A waiter of this reader's own, woken by the flight's end.
         detail::FlightSignal waiter;
@@ -63,12 +65,14 @@ QCoro::Task<std::vector<TaskOut>> TaskReadCoalescer::read(Key key, Fetch fetch, 
         co_await qCoro(&waiter, &detail::FlightSignal::finished);
     }
 
+    // Once landed no reader joins, so the last one to be answered may take the list itself.
     land(key, flight->id);
+    const bool last = --flight->readers == 0;
     if (flight->error)
         std::rethrow_exception(flight->error);
     cancellation.throwIfCancelled();
-    // A copy per reader: co_return of an lvalue moves from it.
-    std::vector<TaskOut> tasks = *flight->value;
+    // A copy for every reader but the last: a large list is not held twice for one reader.
+    std::vector<TaskOut> tasks = last ? std::move(*flight->value) : *flight->value;
     co_return tasks;
 }
 

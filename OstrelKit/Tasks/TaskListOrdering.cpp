@@ -100,19 +100,26 @@ std::vector<TaskOut> sorted(std::vector<TaskOut> tasks, Scope scope)
 
 std::vector<TaskOut> ordered(const std::vector<TaskOut> &tasks, Scope scope, const QSet<QString> &keep)
 {
-    std::vector<TaskOut> all = sorted(tasks, scope);
+    return ordered(std::vector<TaskOut>(tasks), scope, keep);
+}
+
+std::vector<TaskOut> ordered(std::vector<TaskOut> &&tasks, Scope scope, const QSet<QString> &keep)
+{
     if (keep.isEmpty())
-        return all;
-    std::vector<TaskOut> open, done, current;
+        return sorted(std::move(tasks), scope);
+    // The open tasks in their order before sorting, which the kept ones follow.
+    std::vector<TaskOut> current;
+    for (const TaskOut &t : tasks) {
+        if (!t.done)
+            current.push_back(t);
+    }
+    std::vector<TaskOut> all = sorted(std::move(tasks), scope);
+    std::vector<TaskOut> open, done;
     for (TaskOut &t : all) {
         if (t.done)
             done.push_back(std::move(t));
         else if (!keep.contains(t.id))
             open.push_back(std::move(t));
-    }
-    for (const TaskOut &t : tasks) {
-        if (!t.done)
-            current.push_back(t);
     }
     std::vector<TaskOut> merged = TaskDraft::mergingPending(std::move(open), current, keep);
     merged.insert(merged.end(), std::make_move_iterator(done.begin()), std::make_move_iterator(done.end()));

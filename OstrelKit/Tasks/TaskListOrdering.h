@@ -22,6 +22,8 @@ std::vector<TaskOut> sorted(std::vector<TaskOut> tasks, Scope scope);
 // Sorted, except that the open tasks named in `keepingInPlace` stay after the open task that
 // preceded them in the current order.
 std::vector<TaskOut> ordered(const std::vector<TaskOut> &tasks, Scope scope, const QSet<QString> &keepingInPlace);
+// The same, sorting the given rows in place rather than a copy of them.
+std::vector<TaskOut> ordered(std::vector<TaskOut> &&tasks, Scope scope, const QSet<QString> &keepingInPlace);
 std::vector<TaskOut> renumbered(std::vector<TaskOut> tasks, const std::vector<QString> &order, bool today);
 std::vector<TaskOut> settingDone(std::vector<TaskOut> tasks, const QSet<QString> &ids, bool done, Date at, Scope scope);
 

@@ -719,9 +719,14 @@ void MeetingsSection::evaluateWork()
         receive(kCalendarsChangedNotification, [self](const Notification &) {
             if (!self)
                 return;
-            if (self->m_services.dropSeriesChoices)
-                self->m_services.dropSeriesChoices();
-            if (self->m_services.restartUpcoming)
+            // The calendars behind the choices changed: they are read again, and an answer of
+            // the read under way is dropped.
+            ++self->m_seriesChoicesGeneration;
+            self->m_seriesChoices.clear();
+            self->m_choicesTask.stop();
+            self->evaluateWork();
+            self->notify();
+            if (self && self->m_services.restartUpcoming)
                 self->m_services.restartUpcoming();
         });
         receive(kArchiveChangedNotification, [self](const Notification &) {

@@ -129,7 +129,6 @@ public:
         std::function<Cancel(std::function<void(bool supported)> answer)> checkRetitle;
         std::function<Cancel()> reloadUpcomingPeriodically;
         std::function<void(const QString &meetingID)> reloadContent;
-        std::function<void()> dropSeriesChoices;
         std::function<void()> restartUpcoming;
 
         // The capture.

@@ -1225,4 +1225,27 @@ TEST(MeetingsSection, TimedReadsFollowTheSelectedMeetingsProgress)
     EXPECT_FALSE(timer->isActive());
 }
 
+TEST(MeetingsSection, ACalendarChangeReadsTheSeriesChoicesAgain)
+{
+    Section s;
+    s.settleFirstLoad(meetings({"M1"}));
+    ASSERT_EQ(s.fakes.choiceAnswers.size(), 1u);
+    MeetingSeriesChoice weekly, retro;
+    weekly.id = QStringLiteral("S1");
+    retro.id = QStringLiteral("S2");
+    s.fakes.choiceAnswers[0]({weekly});
+    ASSERT_EQ(s->seriesChoices().size(), 1u);
+
+    // Two changes in a row: only the second read's answer is kept.
+    s.center.post(QStringLiteral("ostrel.calendarsChanged"));
+    EXPECT_TRUE(s->seriesChoices().empty());
+    s.center.post(QStringLiteral("ostrel.calendarsChanged"));
+    ASSERT_EQ(s.fakes.choiceAnswers.size(), 3u);
+    s.fakes.choiceAnswers[1]({weekly});
+    EXPECT_TRUE(s->seriesChoices().empty());
+    s.fakes.choiceAnswers[2]({retro});
+    ASSERT_EQ(s->seriesChoices().size(), 1u);
+    EXPECT_EQ(s->seriesChoices()[0].id, QStringLiteral("S2"));
+}
+
 } // namespace ostrel::test

@@ -3,6 +3,7 @@
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
@@ -456,8 +457,33 @@ QWidget *MeetingsPage::makeListColumn()
     m_listEmptyAction = new QPushButton(pageText("Show all events"), column);
     m_listEmptyAction->setObjectName(QStringLiteral("meetings.list.empty.action"));
     m_listEmptyAction->hide();
-    connect(m_listEmptyAction, &QPushButton::clicked, this, [this] { setShowAvailabilityEvents(true); });
+    connect(m_listEmptyAction, &QPushButton::clicked, this, [this] {
+        if (m_listEmptyActionID == QLatin1String("showAllEvents")) {
+            setShowAvailabilityEvents(true);
+        } else if (m_listEmptyActionID == QLatin1String("reload")) {
+            m_section.reloadMeetings();
+        } else if (m_listEmptyActionID == QLatin1String("clearSearch")) {
+            m_search->clear();
+            m_section.setSearchText(QString());
+            m_section.reloadMeetings();
+        }
+    });
     v->addWidget(m_listEmptyAction, 0, Qt::AlignHCenter);
+    // Out of the archive, back to all meetings.
+    m_backToMeetings = new SidebarFooterButton(pageText("Back to meetings"), QStringLiteral("chevron.backward"), true, column);
+    m_backToMeetings->setObjectName(QStringLiteral("meetings.list.backToMeetings"));
+    m_backToMeetings->setActive(true);
+    m_backToMeetings->hide();
+    connect(m_backToMeetings, &SidebarFooterButton::clicked, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            MeetingsCollection all;
+            all.kind = MeetingsCollection::Kind::all;
+            m_section.setMeetingCollection(all, false);
+            m_section.setMode(MeetingsSection::DetailMode::meeting);
+            m_section.reloadMeetings();
+        });
+    });
+    v->addWidget(m_backToMeetings);
     return column;
 }
 
@@ -949,6 +975,7 @@ void MeetingsPage::renderList()
     }
     renderListHeader();
     m_listEmptyAction->hide();
+    m_backToMeetings->setVisible(place.archived);
     if (renderUpcomingRows()) {
         pruneRowSelection();
         m_rendering = false;
@@ -1044,6 +1071,11 @@ void MeetingsPage::renderList()
     if (result.empty) {
         m_listEmpty->setText(result.empty->title + (result.empty->body.isEmpty() ? QString() : QStringLiteral("\n") + result.empty->body));
         m_listEmpty->show();
+        if (!result.empty->action.isEmpty()) {
+            m_listEmptyActionID = result.empty->action;
+            m_listEmptyAction->setText(result.empty->actionTitle);
+            m_listEmptyAction->show();
+        }
     } else {
         m_listEmpty->hide();
     }
@@ -1272,6 +1304,8 @@ bool MeetingsPage::renderUpcomingRows()
         empty = pageText("No upcoming meetings") + QLatin1Char('\n')
                 + (m_showAvailabilityEvents ? pageText("Choose a meeting to see its time and attendees.")
                                             : pageText("All-day availability, OOO and WFH entries are hidden. Turn off Meetings only to include them."));
+        m_listEmptyActionID = QStringLiteral("showAllEvents");
+        m_listEmptyAction->setText(pageText("Show all events"));
         m_listEmptyAction->setVisible(rows.empty() && !m_showAvailabilityEvents);
     } else {
         const bool local = kind == MeetingsCollection::Kind::localSeries;

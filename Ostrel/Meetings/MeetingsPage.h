@@ -63,6 +63,7 @@ class AppDisclosureGroup;
 class DetailActionButton;
 class DetailCommandMenu;
 struct Command;
+class SidebarFooterButton;
 class MeetingCollectionsList;
 class MeetingsSection;
 class OrganizerPreferences;
@@ -318,6 +319,9 @@ private:
     DetailCommandMenu *m_filter = nullptr;
     bool m_showAvailabilityEvents = false;
     QPushButton *m_listEmptyAction = nullptr;
+    // What the empty list's button does: "showAllEvents", "reload" or "clearSearch".
+    QString m_listEmptyActionID;
+    SidebarFooterButton *m_backToMeetings = nullptr;
     std::optional<QString> m_sortRaw;
     QListWidget *m_list = nullptr;
     QLabel *m_listEmpty = nullptr;

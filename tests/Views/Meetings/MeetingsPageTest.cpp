@@ -9,6 +9,7 @@
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Design/RowDragHandle.h"
@@ -2504,4 +2505,53 @@ TEST(MeetingsPage, RowCommandsFollowTheSelectionsCountAndProgress)
     EXPECT_TRUE(b.delivered.front().second);
     EXPECT_TRUE(b.delivered.front().first.contains(QStringLiteral("# Meeting M1")));
     EXPECT_TRUE(b.delivered.front().first.contains(QStringLiteral("# Meeting M2")));
+}
+
+// The empty list's button does what its state offers, and the archive leads back out.
+TEST(MeetingsPage, TheEmptyListsButtonAndTheArchivesWayBack)
+{
+    PageBed b;
+    int refreshes = 0;
+    MeetingsSection::Services s;
+    s.signedIn = [] { return true; };
+    s.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+    s.showHistory = [](auto, auto, auto) {};
+    s.refreshHistory = [&refreshes](std::function<void()> done) {
+        ++refreshes;
+        done();
+    };
+    s.history = [] { return MeetingsSection::HistorySnapshot{}; };
+    s.queryMeetings = [](const MeetingsSection::MeetingsQuery &, auto reply) { reply({}, nullptr); };
+    b.section->setServices(s);
+    b.section->reloadMeetings();
+    auto *action = b.page->findChild<QPushButton *>(QStringLiteral("meetings.list.empty.action"));
+    auto *back = b.page->findChild<SidebarFooterButton *>(QStringLiteral("meetings.list.backToMeetings"));
+    ASSERT_TRUE(action && back);
+    EXPECT_TRUE(action->isHidden()) << "no meetings yet offers nothing";
+    EXPECT_TRUE(back->isHidden());
+
+    b.section->setLoadErrorText(QStringLiteral("offline"));
+    ASSERT_FALSE(action->isHidden());
+    EXPECT_EQ(action->text(), QStringLiteral("Try again"));
+    const int before = refreshes;
+    action->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshes, before + 1);
+
+    b.section->setSearchText(QStringLiteral("budget"));
+    b.section->reloadMeetings();
+    ASSERT_FALSE(action->isHidden());
+    EXPECT_EQ(action->text(), QStringLiteral("Clear search"));
+    action->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(b.section->searchText().isEmpty());
+
+    b.section->setMeetingCollection(MeetingsCollection{MeetingsCollection::Kind::upcoming, {}}, true);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(back->isHidden());
+    QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(b.state->meetingsPlace().archived);
+    EXPECT_EQ(b.state->meetingsPlace().collection.kind, MeetingsCollection::Kind::all);
+    EXPECT_TRUE(back->isHidden());
 }

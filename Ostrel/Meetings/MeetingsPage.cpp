@@ -226,11 +226,6 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         renderList();
     });
     connect(m_detail, &MeetingDetailModel::changed, this, &MeetingsPage::renderDetail);
-    // A meeting the service is still working on gains its transcript and notes as it goes.
-    connect(&m_section, &MeetingsSection::selectedContentStale, this, [this](const QString &meetingID) {
-        if (m_detail->selection() == meetingID)
-            m_detail->reload();
-    });
     connect(m_retitle, &MeetingRetitle::changed, this, &MeetingsPage::renderDetail);
     if (m_services.upcoming)
         connect(m_services.upcoming, &UpcomingMeetingStore::changed, this, [this] {

@@ -820,14 +820,10 @@ void MeetingsSection::pollElapsed()
         pollWait();
         return;
     }
-    const bool wasInFlight = m_poll.wasInFlight();
+    // The shown meeting's detail is read again by the page when the list reports a new status
+    // for it; a read at every wait would replace a detail that is being edited.
     QPointer<MeetingsSection> self(this);
-    const auto next = [self, run, wasInFlight] {
-        if (!self || self->m_pollRun != run)
-            return;
-        const auto selection = self->m_state.meetingsPlace().meeting;
-        if (selection && (wasInFlight || self->selectedMeetingInFlight()))
-            Q_EMIT self->selectedContentStale(*selection);
+    const auto next = [self, run] {
         if (self && self->m_pollRun == run)
             self->pollWait();
     };

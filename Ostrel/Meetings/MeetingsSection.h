@@ -310,8 +310,6 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // The shown meeting was in flight around a timed read of the list: its content is read again.
-    void selectedContentStale(const QString &meetingID);
 
 private:
     struct Keyed {

@@ -19,8 +19,6 @@ public:
     double beginWait(bool selectedInFlight, bool allowsRefresh, double now);
     // After the wait, at `now`: whether the list is read again.
     bool readDue(bool meetingsShown, bool allowsRefresh, double now) const;
-    // Whether the shown meeting was in flight when the last wait began.
-    bool wasInFlight() const { return m_wasInFlight; }
 
 private:
     std::optional<double> m_since;

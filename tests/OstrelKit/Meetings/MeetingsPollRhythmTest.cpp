@@ -26,7 +26,6 @@ TEST(MeetingsPollRhythm, WaitLengthAndReadFollowWhatIsShownAndAllowed)
         MeetingsPollRhythm rhythm;
         EXPECT_EQ(rhythm.beginWait(c.inFlight, c.allows, 100), c.wait) << c.name;
         EXPECT_EQ(rhythm.readDue(c.meetingsShown, c.allows, 100 + c.wait), c.read) << c.name;
-        EXPECT_EQ(rhythm.wasInFlight(), c.inFlight) << c.name;
     }
 }
 

@@ -1176,8 +1176,6 @@ TEST(MeetingsSection, TimedReadsFollowTheSelectedMeetingsProgress)
     ASSERT_NE(timer, nullptr);
     ASSERT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 30000) << "the first wait began before anything was selected";
-    std::vector<QString> stale;
-    QObject::connect(s.section.get(), &MeetingsSection::selectedContentStale, [&](const QString &id) { stale.push_back(id); });
     const auto elapse = [&] {
         timer->start(0);
         for (int i = 0; i < 200 && timer->isActive() && timer->interval() == 0; ++i)
@@ -1189,14 +1187,11 @@ TEST(MeetingsSection, TimedReadsFollowTheSelectedMeetingsProgress)
     const int refreshes = s.fakes.seriesRefreshes;
     elapse();
     ASSERT_EQ(s.fakes.historyRefreshes.size(), 1u) << "the list is read again";
-    EXPECT_TRUE(stale.empty()) << "the content waits for the list";
     s.fakes.answerHistory({meeting(QStringLiteral("P"), QStringLiteral("processing")), meeting(QStringLiteral("D"))});
     EXPECT_EQ(s.fakes.seriesRefreshes, refreshes + 1);
-    EXPECT_EQ(stale, std::vector<QString>{QStringLiteral("P")}) << "still processing after the read";
     EXPECT_EQ(timer->interval(), 5000);
     elapse();
     s.fakes.answerHistory({meeting(QStringLiteral("P")), meeting(QStringLiteral("D"))});
-    EXPECT_EQ(stale.size(), 2u) << "it was processing when the wait began";
     EXPECT_FALSE(s->selectedMeetingInFlight());
     EXPECT_EQ(timer->interval(), 30000);
 
@@ -1212,13 +1207,11 @@ TEST(MeetingsSection, TimedReadsFollowTheSelectedMeetingsProgress)
     s.settleFirstLoad({meeting(QStringLiteral("P"), QStringLiteral("uploading"))});
     elapse();
     s.fakes.answerHistory({meeting(QStringLiteral("P"), QStringLiteral("uploading"))});
-    EXPECT_EQ(stale.size(), 3u) << "it is in flight now";
     EXPECT_EQ(timer->interval(), 5000);
     s.state->switchSection(S::notes);
     elapse();
     ASSERT_EQ(s.fakes.historyRefreshes.size(), 1u);
     s.fakes.answerHistory({meeting(QStringLiteral("P"), QStringLiteral("uploading"))});
-    EXPECT_EQ(stale.size(), 4u);
     EXPECT_EQ(timer->interval(), 5000);
 
     s->setOnScreen(false);

@@ -2,6 +2,8 @@
 
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
@@ -451,8 +453,33 @@ QWidget *MeetingsPage::makeListColumn()
     m_listEmptyAction = new QPushButton(pageText("Show all events"), column);
     m_listEmptyAction->setObjectName(QStringLiteral("meetings.list.empty.action"));
     m_listEmptyAction->hide();
-    connect(m_listEmptyAction, &QPushButton::clicked, this, [this] { setShowAvailabilityEvents(true); });
+    connect(m_listEmptyAction, &QPushButton::clicked, this, [this] {
+        if (m_listEmptyActionID == QLatin1String("showAllEvents")) {
+            setShowAvailabilityEvents(true);
+        } else if (m_listEmptyActionID == QLatin1String("reload")) {
+            m_section.reloadMeetings();
+        } else if (m_listEmptyActionID == QLatin1String("clearSearch")) {
+            m_search->clear();
+            m_section.setSearchText(QString());
+            m_section.reloadMeetings();
+        }
+    });
     v->addWidget(m_listEmptyAction, 0, Qt::AlignHCenter);
+    // Out of the archive, back to all meetings.
+    m_backToMeetings = new SidebarFooterButton(pageText("Back to meetings"), QStringLiteral("chevron.backward"), true, column);
+    m_backToMeetings->setObjectName(QStringLiteral("meetings.list.backToMeetings"));
+    m_backToMeetings->setActive(true);
+    m_backToMeetings->hide();
+    connect(m_backToMeetings, &SidebarFooterButton::clicked, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            MeetingsCollection all;
+            all.kind = MeetingsCollection::Kind::all;
+            m_section.setMeetingCollection(all, false);
+            m_section.setMode(MeetingsSection::DetailMode::meeting);
+            m_section.reloadMeetings();
+        });
+    });
+    v->addWidget(m_backToMeetings);
     return column;
 }
 
@@ -944,6 +971,7 @@ void MeetingsPage::renderList()
     }
     renderListHeader();
     m_listEmptyAction->hide();
+    m_backToMeetings->setVisible(place.archived);
     if (renderUpcomingRows()) {
         pruneRowSelection();
         m_rendering = false;
@@ -962,7 +990,11 @@ void MeetingsPage::renderList()
                                                       [this](MeetingListSort sort) { setSortRaw(ListSorts::rawValue(sort)); }));
     input.hasLoadedMeetings = m_section.hasLoadedMeetings();
     input.loadError = m_section.loadError();
-    input.canLoadMore = false;
+    input.canLoadMore = m_section.canLoadMore();
+    if (m_services.recoveryJob)
+        for (const QString &jobID : m_section.recoveryJobs())
+            if (auto job = m_services.recoveryJob(jobID))
+                input.recoveryJobs.push_back(std::move(*job));
     input.now = m_services.now ? m_services.now() : Date::now();
     const MeetingsPlainList::Result result = MeetingsPlainList::build(input, m_calendar);
 
@@ -971,6 +1003,36 @@ void MeetingsPage::renderList()
     m_list->clear();
     QListWidgetItem *selected = nullptr;
     for (const MeetingsPlainList::Row &row : result.rows) {
+        if (row.kind == MeetingsPlainList::Row::Kind::recoveryHeader) {
+            auto *header = new QListWidgetItem(pageText("Unfinished meetings"), m_list);
+            header->setFlags(Qt::NoItemFlags);
+            header->setData(ListCardDelegate::headingRole, header->text());
+            continue;
+        }
+        if (row.kind == MeetingsPlainList::Row::Kind::recovery) {
+            const MeetingsPlainList::RecoveryJob &job = input.recoveryJobs[row.index];
+            const QString title = job.title && !job.title->trimmed().isEmpty() ? *job.title : pageText("Untitled meeting");
+            const QString started = m_calendar.format(job.startedAt, QStringLiteral("MMMdhmma"));
+            auto *item = new QListWidgetItem(title + QLatin1Char('\n') + started, m_list);
+            item->setData(ListCardDelegate::titleRole, title);
+            item->setData(ListCardDelegate::footerRole, started);
+            item->setIcon(Icons::symbolIcon(job.notesOnly ? QStringLiteral("note.text") : QStringLiteral("waveform")));
+            item->setData(kRowIDRole, row.id);
+            if (m_section.mode() == MeetingsSection::DetailMode::recording && m_section.recoveryJobID() == job.id)
+                selected = item;
+            continue;
+        }
+        if (row.kind == MeetingsPlainList::Row::Kind::loadMore) {
+            auto *item = new QListWidgetItem(m_list);
+            item->setFlags(Qt::NoItemFlags);
+            auto *more = new LoadMoreRow(pageText("Load more"), m_list);
+            more->setObjectName(QStringLiteral("meetings.list.loadMore"));
+            more->setLoading(m_section.loadingMore());
+            connect(more, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_section.loadMoreHistory(); }); });
+            item->setSizeHint(more->sizeHint());
+            m_list->setItemWidget(item, more);
+            continue;
+        }
         if (row.kind != MeetingsPlainList::Row::Kind::meeting)
             continue;
         const MeetingOut &meeting = input.meetings[row.index];
@@ -1005,6 +1067,11 @@ void MeetingsPage::renderList()
     if (result.empty) {
         m_listEmpty->setText(result.empty->title + (result.empty->body.isEmpty() ? QString() : QStringLiteral("\n") + result.empty->body));
         m_listEmpty->show();
+        if (!result.empty->action.isEmpty()) {
+            m_listEmptyActionID = result.empty->action;
+            m_listEmptyAction->setText(result.empty->actionTitle);
+            m_listEmptyAction->show();
+        }
     } else {
         m_listEmpty->hide();
     }
@@ -1233,6 +1300,8 @@ bool MeetingsPage::renderUpcomingRows()
         empty = pageText("No upcoming meetings") + QLatin1Char('\n')
                 + (m_showAvailabilityEvents ? pageText("Choose a meeting to see its time and attendees.")
                                             : pageText("All-day availability, OOO and WFH entries are hidden. Turn off Meetings only to include them."));
+        m_listEmptyActionID = QStringLiteral("showAllEvents");
+        m_listEmptyAction->setText(pageText("Show all events"));
         m_listEmptyAction->setVisible(rows.empty() && !m_showAvailabilityEvents);
     } else {
         const bool local = kind == MeetingsCollection::Kind::localSeries;
@@ -1333,6 +1402,16 @@ void MeetingsPage::rowActivated(QListWidgetItem *item)
         });
         return;
     }
+    if (rowID.startsWith(QLatin1String("recovery:"))) {
+        const QString jobID = rowID.mid(9);
+        QTimer::singleShot(0, this, [this, jobID] {
+            m_section.setRecoveryJobID(jobID);
+            m_section.state().setMeetingSelection(std::nullopt);
+            m_section.setMode(MeetingsSection::DetailMode::recording);
+            m_list->setFocus(Qt::OtherFocusReason);
+        });
+        return;
+    }
     const QString id = meetingOfRow(rowID);
     if (id.isEmpty() || m_section.state().meetingsPlace().meeting == id)
         return;
@@ -1363,26 +1442,136 @@ std::optional<MeetingOut> MeetingsPage::meetingOut(const QString &id) const
 void MeetingsPage::rowMenu(const QPoint &at)
 {
     QListWidgetItem *item = m_list->itemAt(at);
-    const QString id = item ? meetingOfRow(item->data(kRowIDRole).toString()) : QString();
-    meetingMenu(id, m_list->viewport()->mapToGlobal(at));
+    const QString rowID = item ? item->data(kRowIDRole).toString() : QString();
+    if (rowID.isEmpty())
+        return;
+    const QPoint globalAt = m_list->viewport()->mapToGlobal(at);
+    // A row of the engaged selection acts for the whole selection and keeps it.
+    if (m_listSelection.engaged && m_listSelection.ids.contains(rowID)) {
+        showRowCommands(m_listSelection.ids, globalAt);
+        return;
+    }
+    const QString id = meetingOfRow(rowID);
+    if (!id.isEmpty())
+        meetingMenu(id, globalAt);
 }
 
 void MeetingsPage::meetingMenu(const QString &id, const QPoint &globalAt)
 {
-    const auto meeting = id.isEmpty() ? std::nullopt : meetingOut(id);
-    if (!meeting)
+    if (id.isEmpty() || !meetingOut(id))
         return;
-    const bool busy = m_section.selectionBusy();
-    const bool processing = MeetingsSection::inProgress(*meeting);
+    showRowCommands({QStringLiteral("meeting:") + id}, globalAt);
+}
+
+void MeetingsPage::showRowCommands(const QSet<QString> &rowIDs, const QPoint &globalAt)
+{
+    std::vector<Command> commands = rowCommands(rowIDs);
+    if (commands.empty())
+        return;
     QMenu menu(this);
-    menu.addAction(pageText("Copy"), this, [this, id] { copyMeeting(id); })->setEnabled(!busy);
-    menu.addAction(pageText("Export note…"), this, [this, id] { exportMeeting(id); })->setEnabled(!busy);
-    menu.addSeparator();
-    const bool archived = meeting->archived || m_section.state().meetingsPlace().archived;
-    menu.addAction(archived ? pageText("Unarchive") : pageText("Archive"), this, [this, id] { toggleArchived(id); })
-        ->setEnabled(!busy && !processing);
-    menu.addAction(pageText("Delete"), this, [this, id] { deleteMeeting(id); })->setEnabled(!busy && !processing);
+    CommandMenus::fill(menu, std::move(commands));
     menu.exec(globalAt);
+}
+
+std::vector<Command> MeetingsPage::rowCommands(const QSet<QString> &rowIDs)
+{
+    std::vector<MeetingOut> meetings;
+    for (const MeetingOut &meeting : m_section.meetings())
+        if (rowIDs.contains(QStringLiteral("meeting:") + meeting.id))
+            meetings.push_back(meeting);
+    if (meetings.empty())
+        for (const QString &rowID : rowIDs)
+            if (const auto source = meetingOut(meetingOfRow(rowID)))
+                meetings.push_back(*source);
+    std::vector<UpcomingEvent> events;
+    QSet<QString> seenEvents;
+    for (const UpcomingEvent &event : visibleUpcomingEvents())
+        if (rowIDs.contains(QStringLiteral("event:") + event.id()) && !seenEvents.contains(event.id())) {
+            seenEvents.insert(event.id());
+            events.push_back(event);
+        }
+    const bool meetingsOnly = !meetings.empty() && events.empty();
+    const bool actionable = meetingsOnly && std::none_of(meetings.begin(), meetings.end(), MeetingsSection::inProgress);
+    const bool busy = m_section.selectionBusy();
+    std::vector<Command> out;
+
+    Command copy;
+    const qsizetype counted = meetingsOnly ? qsizetype(meetings.size()) : rowIDs.size();
+    copy.title = counted == 1 ? pageText("Copy") : meetingsOnly ? pageText("Copy notes") : pageText("Copy details");
+    copy.id = QStringLiteral("copy");
+    copy.icon = QStringLiteral("doc.on.doc");
+    copy.enabled = !busy;
+    copy.action = [this, meetingsOnly, meetings, events] {
+        if (meetingsOnly) {
+            m_section.writeMeetingsMarkdown(meetings, false);
+            return;
+        }
+        QStringList lines;
+        for (const MeetingOut &meeting : meetings)
+            lines << meeting.title;
+        for (const UpcomingEvent &event : events)
+            lines << event.title + QStringLiteral(" \u00B7 ") + m_calendar.format(event.startsAt, QStringLiteral("yMMMdjmm"));
+        if (m_services.copyText)
+            m_services.copyText(lines.join(QLatin1Char('\n')));
+    };
+    out.push_back(std::move(copy));
+    if (!meetingsOnly)
+        return out;
+
+    Command exportNotes;
+    exportNotes.title = meetings.size() == 1 ? pageText("Export note…") : pageText("Export notes…");
+    exportNotes.id = QStringLiteral("export");
+    exportNotes.icon = QStringLiteral("square.and.arrow.up");
+    exportNotes.enabled = !busy;
+    exportNotes.action = [this, meetings] { m_section.writeMeetingsMarkdown(meetings, true); };
+    out.push_back(std::move(exportNotes));
+    out.push_back(Command::separatorLine());
+
+    const auto &choices = m_section.seriesChoices();
+    const bool free = actionable && !busy && !m_section.seriesLinkPending();
+    Command link;
+    link.title = QStringLiteral("Link to series");
+    link.id = QStringLiteral("series");
+    link.icon = QStringLiteral("link");
+    link.enabled = free && !choices.empty();
+    if (free && choices.empty())
+        link.help = pageText("Series from On this computer can't be linked here.");
+    for (const MeetingSeriesChoice &choice : choices) {
+        Command entry;
+        entry.title = entry.id = choice.title.isEmpty() ? pageText("Untitled meeting") : choice.title;
+        entry.icon = QStringLiteral("folder");
+        entry.action = [this, meetings, series = choice.id] { m_section.linkToSeries(meetings, series); };
+        link.children.push_back(std::move(entry));
+    }
+    link.children.push_back(Command::separatorLine());
+    Command unlink;
+    unlink.title = unlink.id = QStringLiteral("Remove from series");
+    unlink.icon = QStringLiteral("xmark");
+    unlink.action = [this, meetings] { m_section.removeFromSeries(meetings); };
+    link.children.push_back(std::move(unlink));
+    out.push_back(std::move(link));
+    out.push_back(Command::separatorLine());
+
+    Command archive;
+    archive.title = m_section.state().meetingsPlace().archived ? pageText("Unarchive") : pageText("Archive");
+    archive.id = QStringLiteral("archive");
+    archive.icon = QStringLiteral("archivebox");
+    archive.enabled = actionable && !busy;
+    archive.action = [this, meetings] { m_section.toggleArchived(meetings); };
+    out.push_back(std::move(archive));
+
+    Command remove;
+    remove.title = pageText("Delete");
+    remove.id = QStringLiteral("delete");
+    remove.icon = QStringLiteral("trash");
+    remove.enabled = actionable && !busy;
+    remove.action = [this, meetings] {
+        if (m_services.confirmDelete && !m_services.confirmDelete(this, int(meetings.size())))
+            return;
+        m_section.changeMeetings(meetings, QStringLiteral("delete"), std::nullopt);
+    };
+    out.push_back(std::move(remove));
+    return out;
 }
 
 QWidget *MeetingsPage::timelineMeetingRow(const MeetingOut &meeting, bool divider, QWidget *parent)
@@ -2305,25 +2494,24 @@ void MeetingsPage::renderSelectionSummary()
     const qsizetype count = m_listSelection.ids.size();
     const QString title = count == 1 ? Strings::TextLookup::localizedText("1 meeting selected")
                                      : QString::number(count) + Strings::TextLookup::localizedText(" meetings selected");
-    const bool archived = m_section.state().meetingsPlace().archived;
+    // Copy, Link to series and Export up front, every command under More actions, then Archive
+    // and Delete.
+    const std::vector<Command> commands = rowCommands(m_listSelection.ids);
     std::vector<Command> actions;
-    if (!selectedMeetings().empty()) {
-        Command archive;
-        archive.title = archive.id = archived ? pageText("Unarchive") : pageText("Archive");
-        archive.icon = archived ? QStringLiteral("tray.and.arrow.up") : QStringLiteral("archivebox");
-        archive.action = [this] { m_section.toggleArchived(selectedMeetings()); };
-        actions.push_back(std::move(archive));
-        Command remove;
-        remove.title = remove.id = pageText("Delete");
-        remove.icon = QStringLiteral("trash");
-        remove.action = [this] {
-            const std::vector<MeetingOut> meetings = selectedMeetings();
-            if (meetings.empty() || (m_services.confirmDelete && !m_services.confirmDelete(this, int(meetings.size()))))
-                return;
-            m_section.changeMeetings(meetings, QStringLiteral("delete"), std::nullopt);
-        };
-        actions.push_back(std::move(remove));
+    for (const char *id : {"copy", "series", "export"}) {
+        const auto it = std::find_if(commands.begin(), commands.end(), [&](const Command &c) { return c.id == QLatin1String(id); });
+        if (it != commands.end())
+            actions.push_back(*it);
     }
+    Command more;
+    more.title = more.id = pageText("More actions");
+    more.icon = QStringLiteral("ellipsis");
+    more.children = commands;
+    actions.push_back(std::move(more));
+    actions.push_back(Command::separatorLine());
+    for (const Command &c : commands)
+        if (c.id == QLatin1String("archive") || c.id == QLatin1String("delete"))
+            actions.push_back(c);
     m_selectionSummary->setContent(title, QStringLiteral("bubble.left.and.bubble.right"), std::move(actions), {}, m_section.selectionBusy());
     m_detailStack->setCurrentWidget(m_selectionSummary);
 }

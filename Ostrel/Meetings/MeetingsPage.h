@@ -21,6 +21,7 @@
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
 #include "OstrelKit/Meetings/MeetingHistoryStore.h"
+#include "OstrelKit/Meetings/MeetingsPlainList.h"
 #include "OstrelKit/Meetings/MeetingSeriesCalendarStore.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Meetings/MeetingSeriesStore.h"
@@ -62,6 +63,8 @@ class BacklinksSection;
 class AppDisclosureGroup;
 class DetailActionButton;
 class DetailCommandMenu;
+struct Command;
+class SidebarFooterButton;
 class MeetingCollectionsList;
 class MeetingsSection;
 class OrganizerPreferences;
@@ -99,6 +102,8 @@ public:
         // The person's own name, offered when reassigning a transcript speaker.
         std::function<QString()> selfName;
         std::function<Date()> now;
+        // A capture that did not finish, as its unfinished row shows it; none when it is gone.
+        std::function<std::optional<MeetingsPlainList::RecoveryJob>(const QString &jobID)> recoveryJob;
         // The week's calendar events and the series they name; none leaves the page without them.
         UpcomingMeetingStore *upcoming = nullptr;
         // Starts a capture for the event.
@@ -196,6 +201,8 @@ public:
     MeetingsStatusBlock *statusBlock() const { return m_statusBlock; }
     // The list header's filter menu and whether availability entries are listed.
     DetailCommandMenu *filterMenu() const { return m_filter; }
+    // The commands of a right-click or of the selection summary for these rows.
+    std::vector<Command> rowCommands(const QSet<QString> &rowIDs);
     bool showsAvailabilityEvents() const { return m_showAvailabilityEvents; }
     void setShowAvailabilityEvents(bool show);
     OrganizerPreferences *organizer() const { return m_organizer; }
@@ -257,6 +264,7 @@ private:
     void rowActivated(QListWidgetItem *item);
     void rowMenu(const QPoint &at);
     void meetingMenu(const QString &id, const QPoint &globalAt);
+    void showRowCommands(const QSet<QString> &rowIDs, const QPoint &globalAt);
     // A series' timeline from its key and the reads' status.
     void renderSeriesTimeline(const MeetingRecurringTimeline::Key &key, const UpcomingMeetingRows::SeriesStatus &status);
     QWidget *timelineMeetingRow(const MeetingOut &meeting, bool divider, QWidget *parent);
@@ -312,6 +320,9 @@ private:
     DetailCommandMenu *m_filter = nullptr;
     bool m_showAvailabilityEvents = false;
     QPushButton *m_listEmptyAction = nullptr;
+    // What the empty list's button does: "showAllEvents", "reload" or "clearSearch".
+    QString m_listEmptyActionID;
+    SidebarFooterButton *m_backToMeetings = nullptr;
     std::optional<QString> m_sortRaw;
     QListWidget *m_list = nullptr;
     QLabel *m_listEmpty = nullptr;

@@ -352,6 +352,12 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
             alive->requestCaptureStart(std::nullopt, true, std::nullopt);
     };
     s.canTakeNotes = [alive] { return alive && !alive->isCaptureBusy() && alive->captureAvailable(); };
+    s.recoveryJob = [](const QString &jobID) -> std::optional<MeetingsPlainList::RecoveryJob> {
+        const std::optional<Job> job = capture::JobStore().load(jobID);
+        if (!job)
+            return std::nullopt;
+        return MeetingsPlainList::RecoveryJob{job->id, job->title, job->outcome == CaptureOutcome::notesOnly, job->startedAt};
+    };
     s.copyText = [](const QString &text) {
         if (QClipboard *clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);

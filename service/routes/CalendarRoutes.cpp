@@ -245,7 +245,7 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
     eventWriteTable().ensure(store);
     ensureUploads(store);
 
-    router.add("GET", QStringLiteral("/api/calendar/sources"), authed([](RouteContext &ctx) {
+    router.add("GET", QStringLiteral("/api/calendar/sources"), storingRead(authed([](RouteContext &ctx) {
         Json list = Json::array();
         for (Json &source : sourceTable().all(ctx.store, ctx.owner)) {
             // A connected calendar's queued sync finishes on the read after the one that saw it.
@@ -270,7 +270,7 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
             list.push_back(std::move(source));
         }
         return jsonReply(200, list);
-    }));
+    })));
 
     // One window of the account's calendars in pages of 100 events. Subscribed sources hold every
     // event of their link, so a source that read its link covers any window.

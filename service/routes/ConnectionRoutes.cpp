@@ -218,7 +218,7 @@ const RouteRegistrar connectionRoutes([](Router &router, Store &store) {
     connectionTable().ensure(store);
     startTable().ensure(store);
 
-    router.add("GET", QStringLiteral("/api/connections"), authed([](RouteContext &ctx) {
+    router.add("GET", QStringLiteral("/api/connections"), storingRead(authed([](RouteContext &ctx) {
         Json list = Json::array();
         for (Json &connection : connectionTable().all(ctx.store, ctx.owner)) {
             const QString id = idText(connection);
@@ -241,7 +241,7 @@ const RouteRegistrar connectionRoutes([](Router &router, Store &store) {
             list.push_back(std::move(connection));
         }
         return jsonReply(200, list);
-    }));
+    })));
     router.add("GET", QStringLiteral("/oauth/{provider}/authorize"), connectAuthorize);
 
     router.add("POST", QStringLiteral("/api/connections/{id}/calendars/refresh"), authed([](RouteContext &ctx) {

@@ -53,6 +53,18 @@ RouteHandler authed(RouteHandler handler)
     return wrapped;
 }
 
+RouteHandler storingRead(RouteHandler handler)
+{
+    RouteHandler wrapped([run = std::move(handler.run)](RouteContext &ctx) {
+        HttpResponse response;
+        ctx.store.writeTransaction([&] { response = run(ctx); });
+        return response;
+    });
+    wrapped.needsAccount = handler.needsAccount;
+    wrapped.bodyLimit = handler.bodyLimit;
+    return wrapped;
+}
+
 HttpResponse jsonReply(int status, const Doc &body)
 {
     return HttpResponse::json(status, QByteArray::fromStdString(body.dump()));

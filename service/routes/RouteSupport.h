@@ -59,6 +59,9 @@ HttpResponse notAuthenticated();
 
 // A handler that acts for the caller's account (ctx.owner); answers 401 without one.
 RouteHandler authed(RouteHandler handler);
+// A read that also stores what it moved on, as one write transaction from its first read: a
+// change another request makes meanwhile waits for it, or is read by it, never overwritten.
+RouteHandler storingRead(RouteHandler handler);
 
 using AccountHandler = HttpResponse (*)(RouteContext &, const QString &owner);
 template <AccountHandler Handler>

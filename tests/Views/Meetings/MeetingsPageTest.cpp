@@ -8,6 +8,8 @@
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Design/RowDragHandle.h"
@@ -2403,4 +2405,170 @@ TEST(MeetingTasksCard, SubtasksAreIndentedUnderTheirParentAndOnlyRootsAreCandida
     const int parentLeft = b.card->title(QStringLiteral("p"))->mapTo(b.card.get(), QPoint()).x();
     const int childLeft = b.card->title(QStringLiteral("c"))->mapTo(b.card.get(), QPoint()).x();
     EXPECT_GE(childLeft - parentLeft, 20) << "a subtask stands indented under its parent";
+}
+
+// The plain list leads with the captures that did not finish and ends with a row that reads the
+// next page of the past meetings.
+TEST(MeetingsPage, UnfinishedCapturesLeadThePlainListAndLoadMoreReadsTheNextPage)
+{
+    PageBed b([](MeetingsPage::Services &p) {
+        p.recoveryJob = [](const QString &id) -> std::optional<MeetingsPlainList::RecoveryJob> {
+            if (id == QLatin1String("gone"))
+                return std::nullopt;
+            return MeetingsPlainList::RecoveryJob{id, id == QLatin1String("J1") ? std::optional<QString>(QStringLiteral("Standup")) : std::nullopt,
+                                                  false, Date(800000000 - 600)};
+        };
+    });
+    MeetingsSection::HistorySnapshot history{{meeting(QStringLiteral("M1"), 800000000 - 3600)}, true, {}};
+    int pagesAsked = 0;
+    MeetingsSection::Services s;
+    s.signedIn = [] { return true; };
+    s.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+    s.recoveryJobs = [](std::optional<QString>) { return QStringList{QStringLiteral("J1"), QStringLiteral("gone"), QStringLiteral("J2")}; };
+    s.showHistory = [](auto, auto, auto) {};
+    s.refreshHistory = [](std::function<void()> done) { done(); };
+    s.history = [&history] { return history; };
+    s.loadMoreHistory = [&](std::function<void()> done) {
+        ++pagesAsked;
+        history = {{meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M0"), 800000000 - 7200)}, false, {}};
+        done();
+    };
+    b.section->setServices(s);
+    b.section->reloadMeetings();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const QStringList rows = b.rowTexts();
+    ASSERT_GE(rows.size(), 6) << rows.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rows.mid(0, 3), (QStringList{QStringLiteral("Unfinished meetings"), QStringLiteral("Standup"), QStringLiteral("Untitled meeting")}));
+    EXPECT_EQ(rows.mid(3, 2), (QStringList{QStringLiteral("Today"), QStringLiteral("Meeting M1")}));
+    auto *more = b.page->list()->findChild<LoadMoreRow *>(QStringLiteral("meetings.list.loadMore"));
+    ASSERT_NE(more, nullptr);
+
+    // An unfinished capture opens in the recording view, with no meeting chosen.
+    b.page->list()->setCurrentItem(b.row(QStringLiteral("Untitled meeting")));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(b.section->recoveryJobID(), QStringLiteral("J2"));
+    EXPECT_EQ(b.section->mode(), MeetingsSection::DetailMode::recording);
+    EXPECT_EQ(b.state->meetingsPlace().meeting, std::nullopt);
+
+    more = b.page->list()->findChild<LoadMoreRow *>(QStringLiteral("meetings.list.loadMore"));
+    ASSERT_NE(more, nullptr);
+    more->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(pagesAsked, 1);
+    EXPECT_TRUE(b.row(QStringLiteral("Meeting M0")));
+    EXPECT_EQ(b.page->list()->findChild<LoadMoreRow *>(QStringLiteral("meetings.list.loadMore")), nullptr) << "no further page";
+
+    // Another collection lists no unfinished captures.
+    b.section->setMeetingCollection(MeetingsCollection{MeetingsCollection::Kind::upcoming, {}}, true);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(b.row(QStringLiteral("Unfinished meetings")));
+}
+
+// The commands a right-click or the selection summary offers: titles by count, and the changes
+// refused while a listed meeting is still being processed.
+TEST(MeetingsPage, RowCommandsFollowTheSelectionsCountAndProgress)
+{
+    PageBed b;
+    b.section->setOnScreen(true);
+    MeetingOut processing = meeting(QStringLiteral("P"), 800000000 - 180);
+    processing.status = MeetingStatus(QStringLiteral("processing"));
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120), processing});
+    const auto shape = [](const std::vector<Command> &commands) {
+        QStringList out;
+        for (const Command &c : commands)
+            out << (c.separator ? QStringLiteral("-") : c.title + (c.enabled ? QString() : QStringLiteral(" (off)")));
+        return out;
+    };
+
+    EXPECT_EQ(shape(b.page->rowCommands({QStringLiteral("meeting:M1")})),
+              (QStringList{"Copy", "Export note…", "-", "Link to series (off)", "-", "Archive", "Delete"}));
+    const std::vector<Command> two = b.page->rowCommands({QStringLiteral("meeting:M1"), QStringLiteral("meeting:M2")});
+    EXPECT_EQ(shape(two), (QStringList{"Copy notes", "Export notes…", "-", "Link to series (off)", "-", "Archive", "Delete"}));
+    EXPECT_EQ(two[3].help, QStringLiteral("Series from On this computer can't be linked here."));
+    ASSERT_EQ(two[3].children.size(), 2u) << "the separator and Remove from series";
+
+    ASSERT_FALSE(b.choiceAnswers.empty());
+    MeetingSeriesChoice weekly;
+    weekly.id = QStringLiteral("S1");
+    weekly.title = QStringLiteral("Weekly sync");
+    b.choiceAnswers.back()({weekly});
+    const std::vector<Command> withProcessing =
+        b.page->rowCommands({QStringLiteral("meeting:M1"), QStringLiteral("meeting:P")});
+    EXPECT_EQ(shape(withProcessing),
+              (QStringList{"Copy notes", "Export notes…", "-", "Link to series (off)", "-", "Archive (off)", "Delete (off)"}));
+    const std::vector<Command> linkable = b.page->rowCommands({QStringLiteral("meeting:M1"), QStringLiteral("meeting:M2")});
+    ASSERT_TRUE(linkable[3].enabled);
+    ASSERT_EQ(linkable[3].children.front().title, QStringLiteral("Weekly sync"));
+    linkable[3].children.front().action();
+    ASSERT_EQ(b.changes.size(), 1u) << "one meeting at a time";
+    EXPECT_EQ(std::get<0>(b.changes.front()), QStringLiteral("M1"));
+    EXPECT_EQ(std::get<1>(b.changes.front()).value(QStringLiteral("series_id")), QVariant(QStringLiteral("S1")));
+    EXPECT_FALSE(b.page->rowCommands({QStringLiteral("meeting:M1")}).front().enabled) << "busy meanwhile";
+    std::get<2>(b.changes.front())({});
+    b.changes.pop_front();
+    ASSERT_EQ(b.changes.size(), 1u);
+    std::get<2>(b.changes.front())({});
+    QCoreApplication::processEvents();
+
+    // Export hands every selected meeting on as one file.
+    two[1].action();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.delivered.size(), 1u);
+    EXPECT_TRUE(b.delivered.front().second);
+    EXPECT_TRUE(b.delivered.front().first.contains(QStringLiteral("# Meeting M1")));
+    EXPECT_TRUE(b.delivered.front().first.contains(QStringLiteral("# Meeting M2")));
+}
+
+// The empty list's button does what its state offers, and the archive leads back out.
+TEST(MeetingsPage, TheEmptyListsButtonAndTheArchivesWayBack)
+{
+    PageBed b;
+    int refreshes = 0;
+    MeetingsSection::Services s;
+    s.signedIn = [] { return true; };
+    s.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+    s.showHistory = [](auto, auto, auto) {};
+    s.refreshHistory = [&refreshes](std::function<void()> done) {
+        ++refreshes;
+        done();
+    };
+    s.history = [] { return MeetingsSection::HistorySnapshot{}; };
+    s.queryMeetings = [](const MeetingsSection::MeetingsQuery &, auto reply) { reply({}, nullptr); };
+    b.section->setServices(s);
+    b.section->reloadMeetings();
+    auto *action = b.page->findChild<QPushButton *>(QStringLiteral("meetings.list.empty.action"));
+    auto *back = b.page->findChild<SidebarFooterButton *>(QStringLiteral("meetings.list.backToMeetings"));
+    ASSERT_TRUE(action && back);
+    EXPECT_TRUE(action->isHidden()) << "no meetings yet offers nothing";
+    EXPECT_TRUE(back->isHidden());
+
+    b.section->setLoadErrorText(QStringLiteral("offline"));
+    ASSERT_FALSE(action->isHidden());
+    EXPECT_EQ(action->text(), QStringLiteral("Try again"));
+    const int before = refreshes;
+    action->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshes, before + 1);
+
+    b.section->setSearchText(QStringLiteral("budget"));
+    b.section->reloadMeetings();
+    ASSERT_FALSE(action->isHidden());
+    EXPECT_EQ(action->text(), QStringLiteral("Clear search"));
+    action->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(b.section->searchText().isEmpty());
+
+    b.section->setMeetingCollection(MeetingsCollection{MeetingsCollection::Kind::upcoming, {}}, true);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(back->isHidden());
+    QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(b.state->meetingsPlace().archived);
+    EXPECT_EQ(b.state->meetingsPlace().collection.kind, MeetingsCollection::Kind::all);
+    EXPECT_TRUE(back->isHidden());
 }

@@ -4,6 +4,8 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -296,4 +298,57 @@ TEST_F(SmallFamilies, ARecordingsMeetingTakesItsPersonalNotesAgainstTheVersionIt
     const DataReply stale = put(created["personal_notes_initial_version"].get<std::string>(), "late");
     EXPECT_EQ(stale.status, 409);
     EXPECT_EQ(stale.json()["detail"]["current"]["personal_notes"], "second save");
+}
+
+// A read of the calendar sources moves a queued sync on and stores that; a change made while the
+// read waited to store must survive it.
+TEST(CalendarSourceReads, AReadThatStoresKeepsAChangeMadeMeanwhile)
+{
+    StandInService service;
+    const QByteArray token = DataRoutes::signIn(service, QStringLiteral("alice@example.test"));
+    DataRoutes alice(service, token);
+    const std::string owner = alice.send("GET", QStringLiteral("/api/auth/account")).json()["profile"]["id"];
+    service.seed(QStringLiteral("calendar_sources"),
+                 QJsonArray{QJsonObject{{QStringLiteral("id"), 5}, {QStringLiteral("name"), QStringLiteral("Work")},
+                                        {QStringLiteral("kind"), QStringLiteral("google")}, {QStringLiteral("enabled"), true},
+                                        {QStringLiteral("sync_state"), QStringLiteral("pending")}}},
+                 QString::fromStdString(owner));
+
+    const QString connection = QStringLiteral("writer-elsewhere");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(service.dataFolder() + QStringLiteral("/service.sqlite"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        // Another writer holds the write lock while the read runs.
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QNetworkAccessManager nam;
+        QUrl url = service.baseUrl();
+        url.setPath(QStringLiteral("/api/calendar/sources"));
+        QNetworkRequest request(url);
+        request.setRawHeader("Authorization", "Bearer " + token);
+        QNetworkReply *reply = nam.get(request);
+        QEventLoop settle;
+        QTimer::singleShot(700, &settle, &QEventLoop::quit);
+        settle.exec();
+        EXPECT_FALSE(reply->isFinished()) << "the read waits for the lock";
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE calendar_sources SET doc = json_set(doc, '$.name', 'Renamed') WHERE id = '5'")));
+        ASSERT_EQ(q.numRowsAffected(), 1);
+        ASSERT_TRUE(q.exec(QStringLiteral("COMMIT")));
+        if (!reply->isFinished()) {
+            QEventLoop done;
+            QObject::connect(reply, &QNetworkReply::finished, &done, &QEventLoop::quit);
+            QTimer::singleShot(20000, &done, &QEventLoop::quit);
+            done.exec();
+        }
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        delete reply;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+
+    const Json sources = alice.send("GET", QStringLiteral("/api/calendar/sources")).json();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0]["name"], "Renamed");
+    EXPECT_EQ(sources[0]["sync_state"], "ok") << "the second read still finishes the sync";
 }

@@ -449,7 +449,8 @@ QWidget *MeetingsPage::makeListColumn()
     m_listEmpty->setObjectName(QStringLiteral("meetings.list.empty"));
     m_listEmpty->setWordWrap(true);
     m_listEmpty->setAlignment(Qt::AlignCenter);
-    v->addWidget(m_listEmpty);
+    // An empty list gives its place to the message, centred in the column rather than under an empty box.
+    v->addWidget(m_listEmpty, 1);
     m_listEmptyAction = new QPushButton(pageText("Show all events"), column);
     m_listEmptyAction->setObjectName(QStringLiteral("meetings.list.empty.action"));
     m_listEmptyAction->hide();
@@ -1075,6 +1076,7 @@ void MeetingsPage::renderList()
     } else {
         m_listEmpty->hide();
     }
+    m_list->setVisible(!result.empty);
     pruneRowSelection();
     m_rendering = false;
 }
@@ -1387,6 +1389,7 @@ bool MeetingsPage::renderUpcomingRows()
     m_list->verticalScrollBar()->setValue(scrolled);
     m_listEmpty->setText(empty);
     m_listEmpty->setVisible(rows.empty());
+    m_list->setVisible(!rows.empty());
     return true;
 }
 

@@ -841,10 +841,13 @@ TEST(MeetingsPage, MeetingsOnlyHidesAvailabilityEntriesUntilAllEventsAreAsked)
     EXPECT_TRUE(empty->text().startsWith(QStringLiteral("No upcoming meetings\nAll-day availability, OOO and WFH entries are hidden.")))
         << empty->text().toStdString();
     ASSERT_TRUE(showAll->isVisibleTo(b.page.get()));
+    EXPECT_FALSE(b.page->list()->isVisibleTo(b.page.get())) << "the message takes the empty list's place";
     EXPECT_EQ(showAll->text(), QStringLiteral("Show all events"));
     showAll->click();
     EXPECT_TRUE(b.page->showsAvailabilityEvents());
     EXPECT_TRUE(b.rowTexts().contains(QStringLiteral("WFH")));
+    EXPECT_TRUE(b.page->list()->isVisibleTo(b.page.get()));
+    EXPECT_FALSE(empty->isVisibleTo(b.page.get()));
     EXPECT_FALSE(showAll->isVisibleTo(b.page.get())) << "not offered once they show";
 
     b.section->setMeetingCollection(MeetingsCollection{}, true);

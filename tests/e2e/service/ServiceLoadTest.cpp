@@ -208,7 +208,7 @@ TEST(ServiceLoad, HealthAnswersWhileLongRequestsRun)
         std::deque<Step> steps;
         for (int i = 0; i < lists; ++i)
             steps.push_back({"GET", QStringLiteral("/api/notes"), {}, "application/json",
-                             [&](int s, const QByteArray &body) { listed += s == 200 && QJsonDocument::fromJson(body).array().size() == 50; }});
+                             [&](int s, const QByteArray &body) { listed += s == 200 && QJsonDocument::fromJson(body).array().size() == 100; }});
         clients.push_back(std::make_unique<Client>(base, account.accessToken, std::move(steps), finished));
     }
     std::deque<Step> subscribing;

@@ -13,6 +13,7 @@
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -27,9 +28,9 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -226,11 +227,15 @@ TEST(NoteSwitchLife, Run)
     answer.setInterval(100);
     QObject::connect(&answer, &QTimer::timeout, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
-                if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
-                    asked << box->text();
-                    QTest::mouseClick(yes, Qt::LeftButton);
-                }
+            if (auto *dialog = qobject_cast<AppDialogPresentation *>(w); dialog && dialog->isVisible())
+                for (auto *button : dialog->findChildren<DialogActionButton *>())
+                    if (button->text() == QLatin1String("Save")) {
+                        QStringList texts;
+                        for (const QLabel *label : dialog->findChildren<QLabel *>())
+                            texts << label->text();
+                        asked << texts.join(QLatin1Char('\n'));
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
     });
     answer.start();
     const QSet<QString> known{pesto, lentil, meeting, fresh};

@@ -1,6 +1,7 @@
 # Compiler settings shared by every target of ours.
+# A launcher given on the command line (e.g. one that logs each step's CPU time) is kept.
 find_program(OSTREL_CCACHE ccache)
-if(OSTREL_CCACHE)
+if(OSTREL_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${OSTREL_CCACHE}")
 endif()
 

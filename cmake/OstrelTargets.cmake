@@ -35,14 +35,11 @@ function(ostrel_views_pch target)
     <algorithm> <cmath> <functional> <map> <memory> <optional> <string> <vector>)
 endfunction()
 
-# ostrel_test_pch(<target>): the window's precompiled headers for a window test program, with
-# GoogleTest, Qt Test and the tests' Qt printers (tests/support/QtPrinters.h, force-included into
-# every other test: a forced include ahead of it would keep the precompiled one from being used).
-# A file that includes GLib (whose headers name members "signals") sets SKIP_PRECOMPILE_HEADERS and
-# gets the printers by itself. Each precompiled set is about 330 MB on disk and takes about 8 CPU
-# seconds to make, so only programs of many units gain from one (the lives of test_e2e_notes: 20%
-# of each unit's time).
-function(ostrel_test_pch target)
+# The window's precompiled headers with GoogleTest, Qt Test and the tests' Qt printers
+# (tests/support/QtPrinters.h, force-included into every other test: a forced include ahead of it
+# would keep the precompiled one from being used). A file that includes GLib (whose headers name
+# members "signals") sets SKIP_PRECOMPILE_HEADERS and gets the printers by itself.
+function(ostrel_window_test_headers target)
   set_target_properties(${target} PROPERTIES OSTREL_TEST_PCH ON)
   get_target_property(sources ${target} SOURCES)
   foreach(source IN LISTS sources)
@@ -52,11 +49,45 @@ function(ostrel_test_pch target)
         -include "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h")
     endif()
   endforeach()
+endfunction()
+
+# ostrel_test_pch(<target>): a precompiled set of the window's test headers for one window test
+# program. Each set is about 330 MB on disk and takes about 8 CPU seconds to make, so only programs
+# of many units gain from one of their own (the lives of test_e2e_notes: 20% of each unit's time).
+function(ostrel_test_pch target)
+  ostrel_window_test_headers(${target})
   target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h"
     <gtest/gtest.h> <QtTest/QTest> <QtCore/QDir> <QtCore/QTemporaryDir> <QtCore/QJsonArray>
     <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtWidgets/QAbstractButton> <QtWidgets/QListWidget>
     <QtWidgets/QScrollBar>)
   ostrel_views_pch(${target})
+endfunction()
+
+# ostrel_widget_test_pch(<target>): the widget test programs (one folder each, all compiled without
+# UndefinedBehaviorSanitizer by ostrel_without_ubsan) share one precompiled set of the window's
+# test headers, made in the folder of the first of them. Each is a batch or two, too few to gain
+# from a set of its own, and parsed these headers for every batch. Qt Test names each program's
+# folders in QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR (for QFINDTESTDATA, which no test
+# uses), and GCC refuses a set made with other values: these programs go without them.
+function(ostrel_widget_test_pch target)
+  set(unset_folders -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+  # GCC takes a set made with other sanitizer options without a word, and the checks that its
+  # front end adds would then be missing from the headers' inline code: the folders must agree.
+  get_directory_property(options COMPILE_OPTIONS)
+  get_property(donor_options GLOBAL PROPERTY OSTREL_WIDGET_TEST_PCH_OPTIONS)
+  if(NOT TARGET ostrel_widget_test_pch)
+    set_property(GLOBAL PROPERTY OSTREL_WIDGET_TEST_PCH_OPTIONS "${options}")
+    add_library(ostrel_widget_test_pch OBJECT "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+    target_link_libraries(ostrel_widget_test_pch PRIVATE OstrelViews ostrel_test_support ostrel_warnings)
+    target_compile_options(ostrel_widget_test_pch PRIVATE ${unset_folders}
+      $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    ostrel_test_pch(ostrel_widget_test_pch)
+  elseif(NOT options STREQUAL donor_options)
+    message(FATAL_ERROR "${target} compiles with other options (${options}) than the shared widget test headers (${donor_options})")
+  endif()
+  ostrel_window_test_headers(${target})
+  target_compile_options(${target} PRIVATE ${unset_folders})
+  target_precompile_headers(${target} REUSE_FROM ostrel_widget_test_pch)
 endfunction()
 
 # ostrel_shared_test_pch(<donor> <target>...): one precompiled set of the tests' shared headers

@@ -43,7 +43,7 @@ QString responseSymbol(CalendarEventAttendee::Response response)
     }
 }
 
-QLabel *caption(const QString &text, QWidget *parent)
+QLabel *detailsCaption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -260,7 +260,7 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
         h->addWidget(glyph, 0, Qt::AlignTop);
         auto *v = new QVBoxLayout;
         v->setSpacing(4);
-        auto *heading = caption(title, line);
+        auto *heading = detailsCaption(title, line);
         QPalette palette = heading->palette();
         palette.setColor(QPalette::WindowText, muted);
         heading->setPalette(palette);
@@ -359,7 +359,7 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
         line->setFrameShape(QFrame::HLine);
         column->addWidget(line);
         column->addWidget(new QLabel(Strings::App::privatePreparationAndNotes(), m_content));
-        column->addWidget(caption(Strings::App::openInMeetingsToPrepare(), m_content));
+        column->addWidget(detailsCaption(Strings::App::openInMeetingsToPrepare(), m_content));
         auto *open = actionButton(QStringLiteral("square.and.pencil"), Strings::App::openInMeetings(), m_content);
         open->setObjectName(QStringLiteral("ostrel.calendar.open-meetings"));
         connect(open, &QAbstractButton::clicked, this, [this] { m_actions.onOpenMeeting(); });
@@ -374,7 +374,7 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
     if (context && context->editingEnabled) {
         const CalendarEventAccessOut &access = context->access;
         if (!access.canEdit && !access.canRespond)
-            column->addWidget(caption(access.state == QLatin1String("write_pending")
+            column->addWidget(detailsCaption(access.state == QLatin1String("write_pending")
                                           ? Strings::App::anotherCalendarChangeIsStill()
                                           : QStringLiteral("This event\u2019s recurrence or permissions require its calendar editor."),
                                       m_content));
@@ -412,7 +412,7 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
         }
     }
     if (model.replyOperation()) {
-        auto *status = caption(Strings::App::calendarWriteStatusText(model.replyState().value_or(QStringLiteral("waiting"))), m_content);
+        auto *status = detailsCaption(Strings::App::calendarWriteStatusText(model.replyState().value_or(QStringLiteral("waiting"))), m_content);
         status->setObjectName(QStringLiteral("calendar.event.reply-status"));
         column->addWidget(status);
     }
@@ -424,15 +424,15 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
         column->addWidget(busy);
     }
     if (model.contextFailed()) {
-        column->addWidget(caption(QStringLiteral("Couldn\u2019t load event details. Try again."), m_content));
+        column->addWidget(detailsCaption(QStringLiteral("Couldn\u2019t load event details. Try again."), m_content));
         auto *retry = new QuietActionButton(Strings::Common::tryAgain(), QStringLiteral("arrow.clockwise"), ActionTone::neutral, m_content);
         connect(retry, &QAbstractButton::clicked, this, [this] { m_model->reloadContext(); });
         column->addWidget(retry, 0, Qt::AlignLeft);
     }
     if (model.scopeFailed())
-        column->addWidget(caption(QStringLiteral("Couldn\u2019t load event details. Try again."), m_content));
+        column->addWidget(detailsCaption(QStringLiteral("Couldn\u2019t load event details. Try again."), m_content));
     if (model.failed()) {
-        auto *failure = caption(QStringLiteral("Couldn\u2019t save this draft. Check the fields and try again."), m_content);
+        auto *failure = detailsCaption(QStringLiteral("Couldn\u2019t save this draft. Check the fields and try again."), m_content);
         failure->setObjectName(QStringLiteral("calendar.event.reply-failed"));
         column->addWidget(failure);
     }

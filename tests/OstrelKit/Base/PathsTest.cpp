@@ -10,7 +10,7 @@
 using namespace ostrel;
 
 namespace {
-mode_t modeOf(const QString &path)
+mode_t entryModeOf(const QString &path)
 {
     struct stat st {};
     ::lstat(QFile::encodeName(path).constData(), &st);
@@ -25,7 +25,7 @@ TEST(Paths, FollowsXdgAndOverrides)
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
     EXPECT_EQ(Paths::applicationSupportRoot(), dir.path());
     EXPECT_EQ(Paths::supportFolder(), dir.path() + QStringLiteral("/Ostrel"));
-    EXPECT_EQ(modeOf(Paths::supportFolder()), mode_t(0700));
+    EXPECT_EQ(entryModeOf(Paths::supportFolder()), mode_t(0700));
     qputenv("XDG_DATA_HOME", "relative/ignored");
     EXPECT_TRUE(Paths::applicationSupportRoot().endsWith(QStringLiteral("/.local/share")));
     qputenv("XDG_DATA_HOME", previous);
@@ -42,11 +42,11 @@ TEST(Paths, PrivateTempFolderIsOursAndClosed)
     const QString path = dir.file(QStringLiteral("ostrel-tmp"));
     Paths::setPrivateTempFolderOverride(path);
     EXPECT_EQ(Paths::privateTempFolder(), path);
-    EXPECT_EQ(modeOf(path), mode_t(0700));
+    EXPECT_EQ(entryModeOf(path), mode_t(0700));
 
     ::chmod(QFile::encodeName(path).constData(), 0777);
     EXPECT_EQ(Paths::privateTempFolder(), path);
-    EXPECT_EQ(modeOf(path), mode_t(0700));
+    EXPECT_EQ(entryModeOf(path), mode_t(0700));
 
     // A link planted where the folder should be is refused.
     const QString link = dir.file(QStringLiteral("planted"));

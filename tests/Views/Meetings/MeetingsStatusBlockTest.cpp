@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 using namespace ostrel;
-using Kind = capture::MeetingSessionStatus::Kind;
+using StatusKind = capture::MeetingSessionStatus::Kind;
 
 namespace {
 
-std::optional<capture::MeetingSessionStatus> statusOf(std::optional<Kind> kind)
+std::optional<capture::MeetingSessionStatus> statusOf(std::optional<StatusKind> kind)
 {
     if (!kind)
         return std::nullopt;
@@ -30,21 +30,21 @@ TEST(MeetingsStatusBlock, ShowsTheStatusOfAnEndedCaptureAndThePausedCaptures)
 {
     using S = MeetingsStatusBlock::Shown;
     const struct {
-        std::optional<Kind> kind;
+        std::optional<StatusKind> kind;
         bool allowed;
         S shown;
     } cases[] = {
         {std::nullopt, true, {false, false, false}},
-        {Kind::starting, true, {false, false, false}},
-        {Kind::capture, true, {false, false, false}},
-        {Kind::preparation, true, {true, true, false}},
-        {Kind::failure, true, {true, true, false}},
-        {Kind::discarded, true, {true, true, false}},
-        {Kind::noConversation, true, {true, true, false}},
-        {Kind::ready, true, {true, false, false}},
-        {Kind::capture, false, {true, false, true}},
+        {StatusKind::starting, true, {false, false, false}},
+        {StatusKind::capture, true, {false, false, false}},
+        {StatusKind::preparation, true, {true, true, false}},
+        {StatusKind::failure, true, {true, true, false}},
+        {StatusKind::discarded, true, {true, true, false}},
+        {StatusKind::noConversation, true, {true, true, false}},
+        {StatusKind::ready, true, {true, false, false}},
+        {StatusKind::capture, false, {true, false, true}},
         {std::nullopt, false, {true, false, true}},
-        {Kind::failure, false, {true, true, true}},
+        {StatusKind::failure, false, {true, true, true}},
     };
     for (const auto &c : cases) {
         const S s = MeetingsStatusBlock::shown(statusOf(c.kind), c.allowed);
@@ -52,7 +52,7 @@ TEST(MeetingsStatusBlock, ShowsTheStatusOfAnEndedCaptureAndThePausedCaptures)
     }
 
     // The widget follows its source at each refresh.
-    std::optional<Kind> kind = Kind::capture;
+    std::optional<StatusKind> kind = StatusKind::capture;
     bool allowed = true;
     int settings = 0;
     MeetingsStatusBlock::Source source;
@@ -63,7 +63,7 @@ TEST(MeetingsStatusBlock, ShowsTheStatusOfAnEndedCaptureAndThePausedCaptures)
     auto *block = new MeetingsStatusBlock(source, &host);
     host.show();
     EXPECT_FALSE(block->isVisible());
-    kind = Kind::failure;
+    kind = StatusKind::failure;
     block->refresh();
     EXPECT_TRUE(block->isVisible());
     EXPECT_TRUE(block->control()->isVisible());

@@ -97,12 +97,12 @@ QStringList objectNames(const std::vector<TasksSidebarRow> &rows)
     return out;
 }
 
-std::exception_ptr serviceOffline()
+std::exception_ptr pageServiceOffline()
 {
     return std::make_exception_ptr(ServerError::connectivity(std::make_exception_ptr(URLError(URLError::timedOut))));
 }
 
-void settle()
+void settlePage()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
@@ -195,7 +195,7 @@ TEST(TasksPageWidget, SidebarListsAndTagsReorderByDrag)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     QApplication::setActiveWindow(&page);
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
     auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
     ASSERT_TRUE(sidebar);
     const auto item = [sidebar](const QString &name) -> QListWidgetItem * {
@@ -223,7 +223,7 @@ TEST(TasksPageWidget, SidebarListsAndTagsReorderByDrag)
             hover(sidebar->viewport(), at);
             QTest::mouseRelease(sidebar->viewport(), Qt::LeftButton, {}, at);
         })) << "the drag's own loop ran";
-        settle();
+        settlePage();
     };
     drag(QStringLiteral("tasks.sidebar.list.3"), QStringLiteral("tasks.sidebar.list.2"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList({"list.1", "list.3", "list.2", "tag.home", "tag.work"}); }))
@@ -272,7 +272,7 @@ struct SidebarBed {
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
         runTask(page->model().reloadAll(true));
-        settle();
+        settlePage();
         sidebar = page->findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
     }
     QListWidgetItem *item(const QString &name) const
@@ -363,7 +363,7 @@ TEST(TasksPageWidget, SidebarMoveCommandsAndSortMenusOrderListsAndTags)
     // The sort already in effect adds no step.
     const int steps = bed.page->undoStack()->count();
     sort->menu()->findChild<QAction *>(QStringLiteral("alphabetical"))->trigger();
-    settle();
+    settlePage();
     EXPECT_EQ(bed.page->undoStack()->count(), steps);
 
     QUndoStack *undo = bed.page->undoStack();
@@ -408,7 +408,7 @@ TEST(TasksPageWidget, TheListsHeaderStartsANewListFromItsButtonAndItsAction)
     bed.service.lists[2].name = QStringLiteral("A list whose name runs on well past the width of the sidebar, and on");
     runTask(bed.page->model().readLists(true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("list.3"))->text() == bed.service.lists[2].name; }));
-    settle();
+    settlePage();
     QWidget *viewport = bed.sidebar->viewport();
     for (QWidget *button : {static_cast<QWidget *>(bed.sortButton(TasksPageSpecs::kListsOrganizer)), static_cast<QWidget *>(plus())})
         EXPECT_TRUE(viewport->rect().contains(QRect(button->mapTo(viewport, QPoint(0, 0)), button->size())))
@@ -416,11 +416,11 @@ TEST(TasksPageWidget, TheListsHeaderStartsANewListFromItsButtonAndItsAction)
 
     const auto sheet = [&] { return bed.page->findChild<ListEditorSheet *>(QStringLiteral("tasks.list-editor")); };
     QTest::mouseClick(plus(), Qt::LeftButton);
-    settle();
+    settlePage();
     EXPECT_EQ(bed.page->model().editingList(), std::optional<ListDraft>(ListDraft{}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() && sheet()->isVisible(); }, 2000));
     sheet()->reject();
-    settle();
+    settlePage();
     ASSERT_FALSE(bed.page->model().editingList().has_value());
 
     QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(bed.sidebar);
@@ -438,11 +438,11 @@ TEST(TasksPageWidget, TheListsHeaderStartsANewListFromItsButtonAndItsAction)
     EXPECT_EQ(buttons, QStringList({QStringLiteral("organizer.sort.task-lists"), QStringLiteral("ostrel.tasks.newList")}))
         << "the header holds its buttons";
     header->actionInterface()->doAction(QStringLiteral("New list"));
-    settle();
+    settlePage();
     EXPECT_EQ(bed.page->model().editingList(), std::optional<ListDraft>(ListDraft{}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() && sheet()->isVisible(); }, 2000));
     sheet()->reject();
-    settle();
+    settlePage();
 }
 
 // A tag renamed while another tag change is still under way is not renamed, and keeps its place.
@@ -475,12 +475,12 @@ TEST(TasksPageWidget, TagRenameRefusedDuringAnotherTagChangeKeepsTheOrder)
     QPointer<QMessageBox> question;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (question = bed.page->findChild<QMessageBox *>(QStringLiteral("tasks.delete-tag"))); }));
     question->findChild<QPushButton *>(QStringLiteral("tasks.delete-tag.confirm"))->click();
-    settle();
+    settlePage();
     ASSERT_EQ(bed.service.tagChanges.size(), 0u);
     // ... while "work" is renamed in place.
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.work")) != nullptr; }));
     bed.item(QStringLiteral("tag.work"))->setText(QStringLiteral("next"));
-    settle();
+    settlePage();
     EXPECT_EQ(bed.stored(TasksPageSpecs::kTagsOrganizer), (OrganizerOrder{OrganizerSort::custom, {"home", "zed", "work"}}));
 
     gate->start(0);
@@ -518,7 +518,7 @@ TEST(TasksPageWidget, DeletingATagAsksFirst)
     EXPECT_EQ(question->text(), QStringLiteral("This removes the tag from every assigned task, including completed tasks. Your tasks will be kept."));
     EXPECT_TRUE(bed.service.tagChanges.empty()) << "nothing before the answer";
     question->reject();
-    settle();
+    settlePage();
     EXPECT_TRUE(bed.service.tagChanges.empty());
     ASSERT_TRUE(bed.item(QStringLiteral("tag.home")));
 
@@ -568,7 +568,7 @@ TEST(TasksPageWidget, TagRowsAreBusyWhileATagChangeIsOnItsWay)
     };
     const auto click = [&](const QString &name) {
         QTest::mouseClick(bed.sidebar->viewport(), Qt::LeftButton, {}, bed.sidebar->visualItemRect(bed.item(name)).center());
-        settle();
+        settlePage();
     };
     EXPECT_EQ(offers(QStringLiteral("tag.work")), QStringLiteral("enabled, drags, Rename, Delete"));
     const QString listBefore = offers(QStringLiteral("list.2"));
@@ -582,7 +582,7 @@ TEST(TasksPageWidget, TagRowsAreBusyWhileATagChangeIsOnItsWay)
     click(QStringLiteral("tag.work"));
     EXPECT_NE(bed.page->model().selection(), TasksPageModel::ListSelection::forTag(QStringLiteral("work")));
     bed.sidebar->editItem(bed.item(QStringLiteral("tag.work")));
-    settle();
+    settlePage();
     const auto *editor = bed.sidebar->viewport()->findChild<QLineEdit *>();
     EXPECT_FALSE(editor && editor->isVisible()) << "a busy tag is not edited in place";
 
@@ -790,12 +790,12 @@ TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
     TasksPage page(service.workspace(), &defaults);
     page.resize(900, 600);
     page.show();
-    settle();
+    settlePage();
 
     auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(quickAdd);
     QTest::keyClicks(quickAdd, QStringLiteral("Call Ann #Work"));
-    settle();
+    settlePage();
     const auto chip = [&page](const QString &id) -> QWidget * {
         for (QWidget *w : page.findChildren<QWidget *>())
             if (w->property("chipID").toString() == id && w->isVisible())
@@ -805,7 +805,7 @@ TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
     EXPECT_TRUE(chip(QStringLiteral("tasks.quick-add.chip.list")));
     EXPECT_TRUE(page.capture()->expanded()) << "typed text unfolds the second line";
     QTest::keyClick(quickAdd, Qt::Key_Return);
-    settle();
+    settlePage();
     ASSERT_EQ(service.created.size(), 1u);
     EXPECT_EQ(service.created[0].listID, 2);
     EXPECT_TRUE(quickAdd->text().isEmpty());
@@ -823,13 +823,13 @@ TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
     ASSERT_TRUE(work);
     const QRect rect = sidebar->visualItemRect(work);
     QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, rect.center());
-    settle();
+    settlePage();
     EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::list(2));
 
     work = find(QStringLiteral("Work"));  // the sidebar was rebuilt for the new selection
     ASSERT_TRUE(work);
     work->setText(QStringLiteral("Job"));  // what the in-place editor commits
-    settle();
+    settlePage();
     EXPECT_EQ(service.lists[1].name, QStringLiteral("Job"));
     EXPECT_EQ(page.spec().title, QStringLiteral("Job"));
 }
@@ -891,15 +891,15 @@ TEST(TasksPageWidget, APressOnARowFoldsTheQuickAddBoxOnlyWhenItEnds)
     page.resize(900, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    settle();
+    settlePage();
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(rows && quickAdd);
     QTest::keyClicks(quickAdd, QStringLiteral("Half typed"));
-    settle();
+    settlePage();
     ASSERT_TRUE(page.capture()->expanded());
     QListWidgetItem *beta = nullptr;
     for (int i = 0; i < rows->count(); ++i)
@@ -911,11 +911,11 @@ TEST(TasksPageWidget, APressOnARowFoldsTheQuickAddBoxOnlyWhenItEnds)
 
     // While the button is down nothing moves: the row pressed stays under the pointer.
     QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, at);
-    settle();
+    settlePage();
     EXPECT_TRUE(page.capture()->expanded());
     EXPECT_EQ(rows->itemAt(rows->viewport()->mapFromGlobal(onScreen)), beta);
     QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, at);
-    settle();
+    settlePage();
     EXPECT_FALSE(page.capture()->expanded()) << "the box folds once the press ends";
     EXPECT_EQ(quickAdd->text(), QStringLiteral("Half typed"));
 }
@@ -940,7 +940,7 @@ TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
     QApplication::setActiveWindow(&page);
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
     const auto row = [rows](const QString &id) -> QListWidgetItem * {
@@ -957,7 +957,7 @@ TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return row(QStringLiteral("a")) && row(QStringLiteral("c")); }));
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row(QStringLiteral("a"))).center());
-    settle();
+    settlePage();
     ASSERT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
     ASSERT_EQ(marked(), QStringList({"a"}));
     // Gamma is dragged and let go outside the list (as over the week, which takes it elsewhere).
@@ -966,7 +966,7 @@ TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
         hover(rows->viewport(), outside);
         QTest::keyClick(rows, Qt::Key_Escape);
     })) << "the drag's own loop ran";
-    settle();
+    settlePage();
     EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
     EXPECT_EQ(marked(), QStringList({"a"})) << "the list and the detail show the same task";
 }
@@ -1004,14 +1004,14 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
     QApplication::setActiveWindow(&page);
     page.model().select(TasksPageModel::ListSelection::today());
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
     auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(quickAdd);
     for (const char *title : {"Alpha", "Beta", "Gamma"}) {
         quickAdd->setFocus();
         QTest::keyClicks(quickAdd, QString::fromLatin1(title));
         QTest::keyClick(quickAdd, Qt::Key_Return);
-        settle();
+        settlePage();
     }
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -1038,14 +1038,14 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
         hover(rows->viewport(), at(0, 0.15));
         QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, at(0, 0.15));
     })) << "the drag's own loop ran";
-    settle();
+    settlePage();
     ASSERT_EQ(shown(), QStringList({"Alpha", "Gamma", "Beta"}));
     auto *undo = page.findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
     ASSERT_TRUE(undo);
     ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible(); }));
     EXPECT_EQ(page.spec().toastText, QStringLiteral("Task moved"));
     QTest::mouseClick(undo, Qt::LeftButton);
-    settle();
+    settlePage();
     EXPECT_EQ(shown(), QStringList({"Gamma", "Beta", "Alpha"})) << "Undo gives back the order shown before";
     EXPECT_EQ(marked(), QStringList({"Gamma"})) << "and the open task is still marked";
 }
@@ -1064,9 +1064,9 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
     page.resize(900, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    settle();
+    settlePage();
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -1080,7 +1080,7 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
     ASSERT_TRUE(row(QStringLiteral("p")));
     rows->setCurrentItem(row(QStringLiteral("p")));
     QTest::keyClick(rows, Qt::Key_Delete);
-    settle();
+    settlePage();
     EXPECT_FALSE(row(QStringLiteral("p")));
     EXPECT_FALSE(row(QStringLiteral("k"))) << "the subtask goes with it";
     auto *toast = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
@@ -1089,20 +1089,20 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
     EXPECT_TRUE(toast->isVisible());
     EXPECT_EQ(page.spec().toastText, QStringLiteral("2 tasks deleted"));
     QTest::mouseClick(undo, Qt::LeftButton);
-    settle();
+    settlePage();
     EXPECT_TRUE(row(QStringLiteral("p")) && row(QStringLiteral("k")));
     service.endDeletionWindow();
     EXPECT_TRUE(service.sent.isEmpty());
 
     // Ticking a row completes it; the page's undo stack takes it back.
     row(QStringLiteral("o"))->setCheckState(Qt::Checked);
-    settle();
+    settlePage();
     ASSERT_EQ(service.sent.size(), 1);
     EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch o {\"done\":true")));
     ASSERT_TRUE(page.undoStack()->canUndo());
     EXPECT_EQ(page.undoStack()->undoText(), QStringLiteral("Complete Task"));
     page.undoStack()->undo();
-    settle();
+    settlePage();
     ASSERT_EQ(service.sent.size(), 2);
     EXPECT_TRUE(service.sent[1].startsWith(QStringLiteral("patch o {\"done\":false,\"undo_completion_at\"")));
 
@@ -1110,7 +1110,7 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
     service.sent.clear();
     rows->setCurrentItem(row(QStringLiteral("o")));
     QTest::keyClick(rows, Qt::Key_Tab);
-    settle();
+    settlePage();
     ASSERT_FALSE(service.sent.isEmpty());
     EXPECT_EQ(service.sent[0], QStringLiteral("patch o {\"parent_id\":\"p\"}"));
 }
@@ -1129,7 +1129,7 @@ TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -1139,13 +1139,13 @@ TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
             alpha = rows->item(i);
     ASSERT_TRUE(alpha);
     rows->editItem(alpha);
-    settle();
+    settlePage();
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     ASSERT_TRUE(editor);
     editor->setText(QStringLiteral("Alpha two"));
 
     page.model().select(TasksPageModel::ListSelection::list(2));
-    settle();
+    settlePage();
     EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::list(2));
     EXPECT_EQ(service.sent, QStringList({"patch a {\"title\":\"Alpha two\"}"}));
 }
@@ -1170,7 +1170,7 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("a"));
-    settle();
+    settlePage();
 
     auto *title = page.findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
     auto *body = page.findChild<QPlainTextEdit *>(QStringLiteral("tasks.detail.notes"));
@@ -1180,7 +1180,7 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     title->setText(QStringLiteral("Alpha two"));
     // Another task is shown from elsewhere (a notification, a toast) before the field loses focus.
     page.model().setSelectedTaskID(QStringLiteral("b"));
-    settle();
+    settlePage();
     EXPECT_EQ(service.sent, QStringList({"patch a {\"title\":\"Alpha two\"}"}));
     EXPECT_EQ(title->text(), QStringLiteral("Beta"));
 
@@ -1193,7 +1193,7 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     auto *priority = page.findChild<QComboBox *>(QStringLiteral("tasks.detail.priority"));
     ASSERT_TRUE(priority);
     priority->setCurrentIndex(3);
-    settle();
+    settlePage();
     EXPECT_TRUE(page.model().loadError().has_value());
 }
 
@@ -1233,9 +1233,9 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     page.model().select(TasksPageModel::ListSelection::list(1));
-    settle();
+    settlePage();
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
@@ -1280,7 +1280,7 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
         QTest::mouseMove(rows->viewport(), start + QPoint(4, QApplication::startDragDistance() * 4));
         const bool ranInside = seen->ran;
         QTest::qWait(200);
-        settle();
+        settlePage();
         EXPECT_TRUE(ranInside) << "the drag's own loop ran the moves";
         return *seen;
     };
@@ -1302,7 +1302,7 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
     seen = dragTo(QStringLiteral("b"), QStringLiteral("tasks.sidebar.list.2"),
                   [&](QPoint at) { QTest::mouseRelease(sidebar->viewport(), Qt::LeftButton, {}, at); });
     EXPECT_TRUE(seen.highlighted);
-    settle();
+    settlePage();
     ASSERT_FALSE(service.sent.isEmpty());
     EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch b {\"list_id\":2"))) << service.sent[0].toStdString();
     EXPECT_FALSE(page.model().dropListID());
@@ -1310,7 +1310,7 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
     // Within the list: the second row released over the upper half of the first goes before it.
     service.sent.clear();
     page.model().dismissToast();
-    settle();
+    settlePage();
     ASSERT_NE(rowPoint(QStringLiteral("b")), QPoint(-1, -1));
     const QPoint start = rowPoint(QStringLiteral("b"));
     QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
@@ -1348,7 +1348,7 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
     });
     QTest::mouseMove(rows->viewport(), start + QPoint(4, QApplication::startDragDistance() * 4));
     QTest::qWait(200);
-    settle();
+    settlePage();
     EXPECT_TRUE(ran);
     EXPECT_GT(alphaColours, 4) << "a row with its title";
     EXPECT_LE(slotColours, 2) << "the slot the dragged row would land in";
@@ -1401,7 +1401,7 @@ TEST(TaskCalendarDrawerWidget, ShowsTheChosenTaskAndSendsItsEdits)
     title->selectAll();
     QTest::keyClicks(title, QStringLiteral("Better"));
     QTest::keyClick(title, Qt::Key_Return);
-    settle();
+    settlePage();
     ASSERT_FALSE(service.sent.isEmpty());
     EXPECT_EQ(service.sent.last(), QStringLiteral("patch b {\"title\":\"Better\"}"));
     QSignalSpy closed(&drawer, &TaskCalendarDrawer::closeRequested);
@@ -1444,9 +1444,9 @@ TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
     page.resize(900, 600);
     page.model().select(TasksPageModel::ListSelection::list(1));
     page.show();
-    settle();
+    settlePage();
     runTask(page.model().readRows(true));
-    settle();
+    settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->count(), 3);
@@ -1454,7 +1454,7 @@ TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
     const QListWidgetItem *second = rows->item(1);
 
     page.model().patchTaskFields(QStringLiteral("b"), {{"title", "Beta renamed"}});
-    settle();
+    settlePage();
     EXPECT_EQ(rows->item(0), first);
     EXPECT_EQ(rows->item(1), second) << "the row's item is refreshed, not replaced";
     EXPECT_EQ(rows->item(1)->data(Qt::UserRole + 5).toString(), QStringLiteral("Beta renamed"));
@@ -1467,25 +1467,25 @@ TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
     page.model().setCollapsed(QStringLiteral("a"), true);
     EXPECT_FALSE(page.model().takeRowPatch().has_value());
     page.model().setSearchText(QStringLiteral("Gamma"));
-    settle();
+    settlePage();
     ASSERT_EQ(rows->count(), 1);
     page.model().patchTaskFields(QStringLiteral("c"), {{"title", "Delta"}});
     EXPECT_FALSE(page.model().takeRowPatch().has_value());
     page.model().patchTaskFields(QStringLiteral("c"), {{"title", "Gamma again"}});
-    settle();
+    settlePage();
     EXPECT_EQ(rows->count(), 1);
     EXPECT_EQ(rows->item(0)->data(Qt::UserRole + 5).toString(), QStringLiteral("Gamma again"));
     page.model().clearSearch();
-    settle();
+    settlePage();
     gate.start(0);
-    settle();
+    settlePage();
 }
 
 TEST(ListEditor, SheetEditsItsDraftOnly)
 {
     ListEditorSheet sheet(ListDraft{});
     sheet.show();
-    settle();
+    settlePage();
     auto *name = sheet.findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name"));
     auto *save = sheet.findChild<QPushButton *>(QStringLiteral("tasks.list-editor.save"));
     ASSERT_TRUE(name && save);
@@ -1519,7 +1519,7 @@ TEST(ListEditor, SheetEditsItsDraftOnly)
     shop.icon = QStringLiteral("tram");
     ListEditorSheet edit(ListDraft::forList(shop));
     edit.show();
-    settle();
+    settlePage();
     EXPECT_EQ(edit.findChild<QPushButton *>(QStringLiteral("tasks.list-editor.save"))->text(), QStringLiteral("Save"));
     for (QToolButton *icon : edit.findChildren<QToolButton *>()) {
         if (icon->objectName().startsWith(QStringLiteral("tasks.list-editor.icon."))) {
@@ -1543,16 +1543,16 @@ TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)
     TasksPage page(service.workspace(), &defaults);
     page.resize(900, 600);
     page.show();
-    settle();
+    settlePage();
     runTask(page.model().readLists(true));
 
     const auto sheet = [&page] { return page.findChild<ListEditorSheet *>(QStringLiteral("tasks.list-editor")); };
     page.model().beginNewList();
-    settle();
+    settlePage();
     ASSERT_TRUE(sheet() && sheet()->isVisible());
     QTest::keyClicks(sheet()->findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name")), QStringLiteral("Errands"));
     sheet()->findChild<QPushButton *>(QStringLiteral("tasks.list-editor.save"))->click();
-    settle();
+    settlePage();
     ASSERT_EQ(service.lists.size(), 2u);
     EXPECT_EQ(service.lists[1].name, QStringLiteral("Errands"));
     EXPECT_EQ(service.lists[1].icon, QStringLiteral("list.bullet"));
@@ -1567,17 +1567,17 @@ TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)
     EXPECT_TRUE(runTask(page.model().saveList(recoloured)));
     EXPECT_EQ(service.sent, QStringList({"patch list 1 {\"name\":\"Inbox\",\"icon\":\"\",\"color\":null}"}));
     page.model().setEditingList(std::nullopt);
-    settle();
+    settlePage();
 
     // A failed save: the error line, and the editor again with what was typed.
-    service.failure = serviceOffline();
+    service.failure = pageServiceOffline();
     page.model().beginNewList();
-    settle();
+    settlePage();
     ASSERT_TRUE(sheet());
     QTest::keyClicks(sheet()->findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name")), QStringLiteral("Garden"));
     sheet()->findChild<QToolButton *>(QStringLiteral("tasks.list-editor.icon.leaf"))->click();
     sheet()->findChild<QPushButton *>(QStringLiteral("tasks.list-editor.save"))->click();
-    settle();
+    settlePage();
     EXPECT_TRUE(page.model().loadError().has_value());
     ASSERT_TRUE(page.model().editingList().has_value());
     EXPECT_EQ(page.model().editingList()->name, QStringLiteral("Garden"));
@@ -1587,7 +1587,7 @@ TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)
 
     // A cancelled save says nothing and offers nothing.
     sheet()->reject();
-    settle();
+    settlePage();
     page.model().setEditingList(std::nullopt);
     service.failure = std::make_exception_ptr(CancelledError());
     const std::optional<QString> before = page.model().loadError();
@@ -1607,9 +1607,9 @@ TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
     page.resize(900, 600);
     page.model().select(TasksPageModel::ListSelection::list(1));
     page.show();
-    settle();
+    settlePage();
     runTask(page.model().readRows(true));
-    settle();
+    settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     auto *summary = page.findChild<QWidget *>(QStringLiteral("tasks.selection-summary"));
     ASSERT_TRUE(rows && summary);
@@ -1618,20 +1618,20 @@ TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
     // Ctrl+A picks every row; Escape lets go of them.
     rows->setFocus();
     QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
-    settle();
+    settlePage();
     EXPECT_TRUE(summary->isVisible());
     QTest::keyClick(rows, Qt::Key_Escape);
-    settle();
+    settlePage();
     EXPECT_FALSE(summary->isVisible());
     EXPECT_TRUE(rows->selectedItems().isEmpty());
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, rows->visualItemRect(rows->item(2)).center());
-    settle();
+    settlePage();
     ASSERT_TRUE(summary->isVisible());
     EXPECT_EQ(summary->findChild<QLabel *>(QStringLiteral("tasks.selection-summary.title"))->text(), QStringLiteral("3 tasks selected"));
     ASSERT_TRUE(summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.delete")));
     summary->findChild<QPushButton *>(QStringLiteral("tasks.selection-summary.clear"))->click();
-    settle();
+    settlePage();
     EXPECT_FALSE(summary->isVisible());
     EXPECT_FALSE(page.model().rowSelectionEngaged());
     // Letting go of the pick keeps the open task (the plain click's; a Shift-click only picks).
@@ -1641,13 +1641,13 @@ TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
 
     // The page draws the first row as the open task before the Ctrl-click, which keeps it picked.
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
-    settle();
+    settlePage();
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());
-    settle();
+    settlePage();
     ASSERT_TRUE(summary->isVisible());
     EXPECT_EQ(rows->selectedItems().size(), 2);
     summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.complete"))->click();
-    settle();
+    settlePage();
     EXPECT_EQ(service.sent.size(), 2) << service.sent.join('\n').toStdString();
 }
 
@@ -1678,13 +1678,13 @@ TEST(TaskDetailActions, RepeatOnlyWhereATaskMayRepeatAndDelete)
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
     ASSERT_TRUE(detail);
     // The menu's entries: "Repeat task" (enabled?), then what its submenu holds.
     const auto entries = [&](const QString &taskID, QMenu &menu) {
         page.model().setSelectedTaskID(taskID);
-        settle();
+        settlePage();
         detail->fillActionsMenu(&menu);
         QStringList out;
         const QList<QAction *> top = menu.actions();
@@ -1704,7 +1704,7 @@ TEST(TaskDetailActions, RepeatOnlyWhereATaskMayRepeatAndDelete)
                            "Remove repeat", "Delete"}))
         << "a subtask's rule can still be removed";
     forRepeating.actions()[0]->menu()->actions().at(forRepeating.actions()[0]->menu()->actions().size() - 1)->trigger();
-    settle();
+    settlePage();
     EXPECT_TRUE(service.sent.contains(QStringLiteral("patch r {\"recurrence\":null}"))) << service.sent.join('\n').toStdString();
 
     EXPECT_EQ(entries(QStringLiteral("p"), forParent).at(0), QStringLiteral("Repeat task"));
@@ -1712,11 +1712,11 @@ TEST(TaskDetailActions, RepeatOnlyWhereATaskMayRepeatAndDelete)
         if (action->text() == QStringLiteral("Every 2 weeks"))
             action->trigger();
     }
-    settle();
+    settlePage();
     EXPECT_TRUE(service.sent.contains(QStringLiteral("patch p {\"recurrence\":\"FREQ=WEEKLY;INTERVAL=2\"}")))
         << service.sent.join('\n').toStdString();
     forParent.actions().last()->trigger();
-    settle();
+    settlePage();
     EXPECT_EQ(page.model().toast() ? page.model().toast()->text : QString(), QStringLiteral("3 tasks deleted"))
         << "the parent goes with its subtasks, through the undo window";
     service.endDeletionWindow();
@@ -1742,13 +1742,13 @@ TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("a"));
-    settle();
+    settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
     ASSERT_TRUE(detail);
     auto *button = detail->findChild<QToolButton *>(QStringLiteral("tasks.detail.tagPicker"));
     ASSERT_TRUE(button);
     button->click();
-    settle();
+    settlePage();
     NoteTagPicker *picker = detail->tagPicker();
     ASSERT_TRUE(picker);
     const NoteTagPicker::Input input = detail->tagPickerInput(QStringLiteral("a"));
@@ -1763,22 +1763,22 @@ TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
     };
     ASSERT_TRUE(rowFor(QStringLiteral("home")));
     rowFor(QStringLiteral("home"))->click();
-    settle();
+    settlePage();
     ASSERT_FALSE(service.sent.isEmpty());
     EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"home\",\"work\"]}"));
 
     picker->search()->setText(QStringLiteral("  #Errands@ "));
-    settle();
+    settlePage();
     auto *create = picker->findChild<QAbstractButton *>(QStringLiteral("ostrel.note-filter.create"));
     ASSERT_TRUE(create);
     EXPECT_EQ(create->text(), QStringLiteral("Create #errands"));
     create->click();
-    settle();
+    settlePage();
     EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"errands\",\"home\",\"work\"]}"));
 
     ASSERT_TRUE(rowFor(QStringLiteral("work")));
     rowFor(QStringLiteral("work"))->click();
-    settle();
+    settlePage();
     EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"errands\",\"home\"]}"));
 }
 
@@ -1837,12 +1837,12 @@ TEST(TasksPageWidget, TheCalendarBesideTheListFitsTheWindow)
     page.show();
     page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
     QWidget *calendar = page.calendarPane();
     auto *detail = page.findChild<TaskDetailPane *>();
     ASSERT_TRUE(calendar && detail);
     const auto fits = [&](const char *when) {
-        settle();
+        settlePage();
         EXPECT_LE(page.minimumSizeHint().width(), 1100) << when;
         EXPECT_LE(page.width(), 1100) << when;
         EXPECT_TRUE(calendar->isVisible()) << when;
@@ -1859,11 +1859,11 @@ TEST(TasksPageWidget, TheCalendarBesideTheListFitsTheWindow)
     EXPECT_TRUE(detail->isVisible());
     EXPECT_FALSE(sidebar->isVisible()) << "the sidebar steps aside for the detail";
     page.model().setSelectedTaskID(std::nullopt);
-    settle();
+    settlePage();
     EXPECT_TRUE(sidebar->isVisible());
     EXPECT_FALSE(detail->isVisible());
     page.model().select(TasksPageModel::ListSelection::list(1));
-    settle();
+    settlePage();
     EXPECT_TRUE(detail->isVisible()) << "beside a list the detail column is always there";
     EXPECT_FALSE(calendar->isVisible());
 }
@@ -1885,7 +1885,7 @@ TEST(TasksPageWidget, ASidebarListRenamesThroughItsAccessibleAction)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
     auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
     ASSERT_TRUE(sidebar);
     QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(sidebar);
@@ -1906,18 +1906,18 @@ TEST(TasksPageWidget, ASidebarListRenamesThroughItsAccessibleAction)
     EXPECT_EQ(actions(QStringLiteral("ops")), QStringList({press})) << "tags rename from their menu";
 
     row(QStringLiteral("Work"))->actionInterface()->doAction(press);
-    settle();
+    settlePage();
     EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::list(2));
 
     row(QStringLiteral("Work"))->actionInterface()->doAction(QStringLiteral("Rename"));
-    settle();
+    settlePage();
     auto *editor = sidebar->viewport()->findChild<QLineEdit *>();
     ASSERT_TRUE(editor && editor->isVisible()) << "the name is edited in place";
     EXPECT_EQ(editor->text(), QStringLiteral("Work"));
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Job"));
     QTest::keyClick(editor, Qt::Key_Return);
-    settle();
+    settlePage();
     EXPECT_EQ(service.lists[1].name, QStringLiteral("Job"));
 }
 
@@ -1934,14 +1934,14 @@ TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
     page.resize(900, 600);
     page.model().select(TasksPageModel::ListSelection::list(1));
     page.show();
-    settle();
+    settlePage();
     runTask(page.model().readRows(true));
-    settle();
+    settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows && rows->count() >= 3);
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());
-    settle();
+    settlePage();
     ASSERT_EQ(page.model().rowSelection(), QSet<QString>({"a", "b"}));
     ASSERT_TRUE(page.model().rowSelectionEngaged());
     EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>("a")) << "the Ctrl-click only picks";
@@ -1950,7 +1950,7 @@ TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
 
     // The calendar (or a reveal) opens another task: the pick goes, the detail shows that task.
     page.model().setSelectedTaskID(QStringLiteral("c"));
-    settle();
+    settlePage();
     EXPECT_TRUE(page.model().rowSelection().isEmpty());
     EXPECT_FALSE(summary->isVisible());
     QStringList marked;
@@ -1960,23 +1960,23 @@ TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
 
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());
-    settle();
+    settlePage();
     ASSERT_EQ(page.model().rowSelection(), QSet<QString>({"a", "b"}));
     page.model().setSearchText(QStringLiteral("Alpha"));
-    settle();
+    settlePage();
     EXPECT_EQ(page.model().rowSelection(), QSet<QString>({"a"}));
     // Ctrl+A over the one row left picks it, open task or not.
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
-    settle();
+    settlePage();
     ASSERT_FALSE(page.model().rowSelectionEngaged());
     rows->setFocus();
     QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
-    settle();
+    settlePage();
     EXPECT_EQ(page.model().rowSelection(), QSet<QString>({"a"}));
     EXPECT_TRUE(page.model().rowSelectionEngaged());
     EXPECT_TRUE(summary->isVisible());
     page.model().setSearchText(QStringLiteral("Gamma"));
-    settle();
+    settlePage();
     EXPECT_TRUE(page.model().rowSelection().isEmpty());
     EXPECT_FALSE(page.model().rowSelectionEngaged());
 }
@@ -1994,7 +1994,7 @@ TEST(TasksPageWidget, CalendarBannersTryAgain)
     page.show();
     page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
     auto *createFailed = page.findChild<QWidget *>(QStringLiteral("tasks.calendar.create-failed"));
     auto *loadFailed = page.findChild<QWidget *>(QStringLiteral("tasks.calendar.load-failed"));
     ASSERT_TRUE(createFailed && loadFailed);
@@ -2004,12 +2004,12 @@ TEST(TasksPageWidget, CalendarBannersTryAgain)
     // The service refuses the new task: the banner offers it again.
     service.failure = std::make_exception_ptr(ServerError::http(500, {}));
     runTask(page.model().createTaskAtCalendarTime(QStringLiteral("Dentist"), service.now, [](bool) {}));
-    settle();
+    settlePage();
     EXPECT_TRUE(createFailed->isVisible());
     EXPECT_TRUE(service.created.empty());
     // Meanwhile the lists fail to load too: both banners, the failed task's on top.
     runTask(page.model().readLists(true));
-    settle();
+    settlePage();
     EXPECT_TRUE(loadFailed->isVisible());
     EXPECT_LT(createFailed->y(), loadFailed->y());
 
@@ -2086,7 +2086,7 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("b"));
     EXPECT_TRUE(page.calendarState()->detailPresented());
     page.calendarDrawer()->findChild<QToolButton *>(QStringLiteral("calendar.drawer.back"))->click();
-    settle();
+    settlePage();
     EXPECT_FALSE(page.calendarDrawer()->isVisible());
 
     // Escape that nothing else took steps the drawer back: here, with nothing open in it, it closes.
@@ -2100,7 +2100,7 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     ASSERT_TRUE(page.calendarState()->composerPresented());
     ASSERT_TRUE(board->eventPanel() && board->eventPanel()->isVisible());
     page.calendarState()->closeEventComposer(page.calendarState()->composerID());
-    settle();
+    settlePage();
     EXPECT_FALSE(board->eventPanel());
 
     // Wide: the sidebar beside the board (with room for the task panel). Narrow: a button opens it in its popover, which
@@ -2108,23 +2108,23 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     EXPECT_TRUE(page.calendarSidebar()->isVisible());
     EXPECT_FALSE(page.calendarSidebarButton()->isVisible());
     page.resize(900, 800);
-    settle();
+    settlePage();
     EXPECT_FALSE(page.calendarState()->canInline());
     ASSERT_TRUE(page.calendarSidebarButton()->isVisible());
     page.calendarSidebarButton()->click();
-    settle();
+    settlePage();
     EXPECT_TRUE(page.calendarSidebarPopover()->isVisible());
     EXPECT_EQ(page.calendarSidebar()->parentWidget(), page.calendarSidebarPopover());
     EXPECT_EQ(page.calendarSidebarPopover()->size(), QSize(280, 560));
     page.calendarState()->setAppActive(false);
-    settle();
+    settlePage();
     EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
     EXPECT_TRUE(page.calendarState()->compactPresentedValue());
     page.calendarState()->setAppActive(true);
-    settle();
+    settlePage();
     EXPECT_TRUE(page.calendarSidebarPopover()->isVisible());
     page.resize(1700, 800);
-    settle();
+    settlePage();
     EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
     EXPECT_EQ(page.calendarSidebar()->parentWidget(), &page);
     EXPECT_TRUE(page.calendarSidebar()->isVisible());
@@ -2183,14 +2183,14 @@ TEST(TasksPageCalendarOnly, ThePlacementBarOverTheBoardIsTheTasksSections)
     EXPECT_FALSE(board->model().callbacks().onDropTask(elsewhere, slot)) << "another account's task is not taken";
 
     calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::month);
-    settle();
+    settlePage();
     const int boardHeight = board->view()->height();
     const calendar::CalendarTaskTransfer beta{QStringLiteral("b"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("acct")};
     ASSERT_TRUE(board->model().callbacks().onDropTask(beta, slot));
     EXPECT_EQ(created.size(), 1u) << "a day without a time asks in the bar";
     ASSERT_TRUE(QTest::qWaitFor([&] { return column->bar() && column->bar()->isVisible(); }, 2000));
     EXPECT_TRUE(board->isAncestorOf(column->bar())) << "over the board";
-    settle();
+    settlePage();
     EXPECT_EQ(board->view()->height(), boardHeight) << "the grid keeps its height under the bar";
     EXPECT_TRUE(board->rect().contains(column->bar()->geometry())) << "the whole bar in sight";
     EXPECT_FALSE(board->planner()->bar()) << "the board's own bar stays closed";
@@ -2253,7 +2253,7 @@ TEST(TasksPageWidget, ACapturedTimeOverACollisionAsksToScheduleAnyway)
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
     auto *accept = page.findChild<QCheckBox *>(QStringLiteral("tasks.capture.accept"));
     ASSERT_TRUE(accept);
     EXPECT_FALSE(accept->isVisible());
@@ -2263,23 +2263,23 @@ TEST(TasksPageWidget, ACapturedTimeOverACollisionAsksToScheduleAnyway)
     block.start = service.now;
     block.conflicts = [&](const TasksPageModel::CaptureBlock &, std::optional<Date>) { return collisions; };
     page.model().setCaptureBlock(block);
-    settle();
+    settlePage();
     EXPECT_FALSE(accept->isVisible()) << "a free time asks nothing";
 
     collisions = {QStringLiteral("calendar_overlap")};
     page.model().setCaptureBlock(block);
-    settle();
+    settlePage();
     ASSERT_TRUE(accept->isVisible());
     EXPECT_EQ(accept->text(), Strings::App::scheduleAtThisTime());
     EXPECT_FALSE(accept->isChecked());
     QTest::mouseClick(accept, Qt::LeftButton, {}, QPoint(4, accept->height() / 2));
-    settle();
+    settlePage();
     EXPECT_TRUE(page.model().captureAccepted());
     EXPECT_TRUE(accept->isChecked());
 
     collisions.insert(QStringLiteral("session_overlap"));
     page.model().setNewTaskTitle(QStringLiteral("Dentist"));
-    settle();
+    settlePage();
     EXPECT_FALSE(accept->isChecked()) << "another collision takes the agreement back";
 }
 
@@ -2311,7 +2311,7 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     TasksPage page(std::move(workspace), &defaults, board, std::move(environment));
     page.resize(1700, 800);
     page.show();
-    settle();
+    settlePage();
     TaskCalendarPanelHeader *header = page.calendarPanelHeader();
     ASSERT_TRUE(header);
     ASSERT_TRUE(header->isVisible());
@@ -2320,7 +2320,7 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
 
     page.calendarState()->setTaskScope({calendar::CalendarTaskScope::Series{QStringLiteral("s1")}});
     header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
-    settle();
+    settlePage();
     EXPECT_EQ(page.calendarState()->taskScope(), calendar::CalendarTaskScope{});
     ASSERT_TRUE(capture->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return header->capture()->field()->hasFocus(); }, 1000));
@@ -2330,17 +2330,17 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     const Date at = Date::now().addingSeconds(86400.0);
     page.calendarState()->setCaptureDate(at);
     page.model().setQuickAddDue(at.addingSeconds(-3600.0));
-    settle();
+    settlePage();
     ASSERT_TRUE(header->captureDateLabel()->isVisible());
     ASSERT_TRUE(header->acceptConflicts()->isVisible());
     header->acceptConflicts()->click();
     EXPECT_TRUE(page.calendarState()->captureAccepted());
     page.calendarState()->setCaptureMinutes(45);
-    settle();
+    settlePage();
     EXPECT_FALSE(page.calendarState()->captureAccepted());
     EXPECT_FALSE(header->acceptConflicts()->isChecked());
     page.model().setQuickAddDue(at.addingSeconds(86400.0));
-    settle();
+    settlePage();
     EXPECT_FALSE(header->acceptConflicts()->isVisible());
 
     // What is typed there becomes a task.
@@ -2361,12 +2361,12 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     planning->all.front().startsAt = slot.addingSeconds(-600.0);
     planning->all.front().endsAt = slot.addingSeconds(1200.0);
     board->model().callbacks().onStartCapture(slot);
-    settle();
+    settlePage();
     EXPECT_EQ(page.calendarState()->captureDate(), slot);
     ASSERT_TRUE(header->acceptConflicts()->isVisible());
     QTest::keyClicks(header->capture()->field(), QStringLiteral("Review notes"));
     QTest::keyClick(header->capture()->field(), Qt::Key_Return);
-    settle();
+    settlePage();
     EXPECT_TRUE(queued.empty());
     EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Review notes"));
     header->acceptConflicts()->click();
@@ -2376,14 +2376,14 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     EXPECT_EQ(queued.front().second.startsAt, slot);
     EXPECT_EQ(queued.front().second.endsAt, slot.addingSeconds(45 * 60.0));
     EXPECT_EQ(queued.front().second.conflictOverrides, std::set<QString>{QStringLiteral("session_overlap")});
-    settle();
+    settlePage();
     EXPECT_FALSE(page.calendarState()->captureDate());
     EXPECT_FALSE(page.model().captureBlock());
 
     // A capture time given up by "Add task" leaves the next quick add a plain task.
     board->model().callbacks().onStartCapture(slot);
     header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
-    settle();
+    settlePage();
     EXPECT_FALSE(page.model().captureBlock());
 
     // "More planning actions" → "Day summary": the anchor day's review in the drawer.
@@ -2403,7 +2403,7 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     QAction *summary = more->menu()->findChild<QAction *>(QStringLiteral("Day summary"));
     ASSERT_TRUE(summary);
     summary->trigger();
-    settle();
+    settlePage();
     ASSERT_TRUE(page.calendarState()->reviewDate());
     EXPECT_EQ(*page.calendarState()->reviewDate(), board->model().anchorDate());
     EXPECT_TRUE(board->dayReview()->isVisible());
@@ -2417,11 +2417,11 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     followUp.title = QStringLiteral("Weekly");
     followUp.scope = QStringLiteral("scope");
     ASSERT_TRUE(page.calendarState()->openFollowUp(followUp));
-    settle();
+    settlePage();
     EXPECT_EQ(board->taskPanel()->scope(), (calendar::CalendarTaskScope{calendar::CalendarTaskScope::Series{followUp.seriesID}}));
     EXPECT_FALSE(capture->isVisible());
     header->findChild<QToolButton *>(QStringLiteral("calendar.drawer.close"))->click();
-    settle();
+    settlePage();
     EXPECT_FALSE(page.calendarState()->panelPreferred());
     EXPECT_FALSE(board->taskPanel()->isVisible());
 }
@@ -2460,7 +2460,7 @@ struct CalendarOnlyBed {
         page = std::make_unique<TasksPage>(std::move(workspace), &UserDefaults::standard(), board, std::move(environment));
         page->resize(1700, 800);
         page->show();
-        settle();
+        settlePage();
     }
     CalendarPageState &state() const { return *page->calendarState(); }
 };
@@ -2474,28 +2474,28 @@ TEST(TasksPageCalendarOnly, AQuickAddLeavesTheDrawersTaskSelected)
     CalendarOnlyBed bed;
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->model().tasks().size() == 2; }, 2000));
     bed.board->model().callbacks().onSelectTask(QStringLiteral("b"));
-    settle();
+    settlePage();
     ASSERT_EQ(bed.state().selectedTaskID(), QStringLiteral("b"));
     TaskCalendarPanelHeader *header = bed.page->calendarPanelHeader();
 
     header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
-    settle();
+    settlePage();
     QTest::keyClicks(header->capture()->field(), QStringLiteral("Call Ann"));
     QTest::keyClick(header->capture()->field(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.created.size() == 1; }, 2000));
-    settle();
+    settlePage();
     EXPECT_EQ(bed.page->model().selectedTaskID(), bed.state().selectedTaskID());
     EXPECT_EQ(bed.page->model().selectedTaskID(), QStringLiteral("b"));
     EXPECT_FALSE(bed.state().capturePresented());
 
     // The same with a time picked on the board: the task is queued with its session there.
     bed.board->model().callbacks().onStartCapture(Date::now().addingSeconds(2 * 86400.0));
-    settle();
+    settlePage();
     ASSERT_TRUE(bed.state().capturePresented());
     QTest::keyClicks(header->capture()->field(), QStringLiteral("Review notes"));
     QTest::keyClick(header->capture()->field(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.queued.size() == 1; }, 2000));
-    settle();
+    settlePage();
     EXPECT_EQ(bed.page->model().selectedTaskID(), bed.state().selectedTaskID());
     EXPECT_EQ(bed.page->model().selectedTaskID(), QStringLiteral("b"));
     EXPECT_FALSE(bed.state().captureDate());
@@ -2513,11 +2513,11 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
     bed.service.rows[QStringLiteral("all")].push_back(task("d", QStringLiteral("Done one")));
     bed.service.rows[QStringLiteral("all")].back().done = true;
     runTask(bed.page->model().readRows(true));
-    settle();
+    settlePage();
     bed.board->model().setAnchorDate(day);
     bed.state().showDaySummary(day);
     bed.board->reviewDay(day);
-    settle();
+    settlePage();
 
     const Command *schedule = nullptr;
     for (DetailCommandMenu *menu : bed.board->dayReview()->findChildren<DetailCommandMenu *>())
@@ -2526,7 +2526,7 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
                 schedule = &c;
     ASSERT_TRUE(schedule);
     schedule->action();
-    settle();
+    settlePage();
     const std::optional<calendar::CalendarPlacementDraft> &draft = bed.state().placement();
     ASSERT_TRUE(draft);
     EXPECT_EQ(draft->taskID, QStringLiteral("a"));
@@ -2541,25 +2541,25 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
     EXPECT_FALSE(bed.state().composerPresented());
 
     QTest::keyClick(bed.page.get(), Qt::Key_Escape);
-    settle();
+    settlePage();
     EXPECT_FALSE(bed.state().placement());
     EXPECT_FALSE(bed.board->planner()->bar());
 
     // Without a placement an empty time opens the composer there, through the page.
     const Date eleven = day.addingSeconds(11 * 3600.0);
     bed.board->model().callbacks().onCreateEvent(eleven);
-    settle();
+    settlePage();
     ASSERT_TRUE(bed.state().composerPresented());
     EXPECT_EQ(bed.state().newEventDraft().startsAt, CalendarEventDraft::defaultDraft(QString(), eleven, std::nullopt, QString::fromUtf8(QTimeZone::systemTimeZoneId())).startsAt);
     bed.state().closeEventComposer(bed.state().composerID());
-    settle();
+    settlePage();
 
     bed.page->planCalendarTask(QStringLiteral("d"));
     EXPECT_FALSE(bed.state().placement()) << "a done task is not planned";
 
     // A panel row's title clicked, not dragged: its task in the drawer, and its row selected.
     bed.state().setReviewDate(std::nullopt);
-    settle();
+    settlePage();
     calendar::CalendarTaskPanel *panel = bed.board->taskPanel();
     auto *rows = panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
     ASSERT_TRUE(rows && rows->count() > 0);
@@ -2567,19 +2567,19 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
     const auto row = [&] { return qobject_cast<RowPillWidget *>(rows->itemWidget(rows->item(0))); };
     ASSERT_TRUE(row());
     QTest::mouseClick(row()->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.title")), Qt::LeftButton);
-    settle();
+    settlePage();
     EXPECT_EQ(bed.state().selectedTaskID(), first);
     EXPECT_TRUE(bed.state().detailPresented());
     EXPECT_TRUE(row()->selected());
 
     // Its schedule button plans it the same way.
     row()->findChild<DetailActionButton *>(QStringLiteral("calendar.task.schedule"))->click();
-    settle();
+    settlePage();
     ASSERT_TRUE(bed.state().placement());
     EXPECT_EQ(bed.state().placement()->taskID, first);
     EXPECT_TRUE(bed.board->planner()->bar());
     QTest::keyClick(bed.page.get(), Qt::Key_Escape);
-    settle();
+    settlePage();
 
     // Its checkbox completes it through the task commands: the service is told, the row goes.
     const int sentBefore = int(bed.service.sent.size());
@@ -2591,14 +2591,14 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
 
     // Escape after a click on a row's title steps back as the page's Escape does: the detail
     // closes, the drawer stays.
-    settle();
+    settlePage();
     ASSERT_TRUE(rows->count() > 0 && row());
     const QString next = rows->item(0)->data(Qt::UserRole).toString();
     QTest::mouseClick(row()->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.title")), Qt::LeftButton);
-    settle();
+    settlePage();
     ASSERT_TRUE(bed.state().detailPresented());
     QTest::keyClick(rows, Qt::Key_Escape);
-    settle();
+    settlePage();
     EXPECT_FALSE(bed.state().detailPresented());
     EXPECT_TRUE(bed.state().panelPreferred());
 
@@ -2613,7 +2613,7 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
     const QPoint inside(row()->width() / 2, row()->height() / 2);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, inside, row()->mapToGlobal(inside));
     QApplication::sendEvent(row(), &menuEvent);
-    settle();
+    settlePage();
     EXPECT_TRUE(bed.page->model().pendingDeletionIDs().contains(next));
     EXPECT_FALSE(panel->visibleTaskIDs().contains(next));
 }
@@ -2652,7 +2652,7 @@ TEST(TasksPageCalendarOnly, ASeriesThatCouldNotBeReadOffersTryAgain)
     offline = false;
     hold = true;
     retry->click();
-    settle();
+    settlePage();
     EXPECT_FALSE(retry->isEnabled()) << "off while the read runs";
     auto *refresh = bed.board->taskPanel()->findChild<DetailActionButton *>(QStringLiteral("calendar.tasks.followups.refresh"));
     ASSERT_TRUE(refresh && refresh->isVisible());
@@ -2679,7 +2679,7 @@ void coverBoard(CalendarOnlyBed &bed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.board->events()->isLoading(range); }, 2000));
     bed.board->events()->reset();
     bed.state().setBoardVisible(false);
-    settle();
+    settlePage();
 }
 
 // With the drawer covering the board, the plan is read only once a token is had. None to be had
@@ -2707,7 +2707,7 @@ TEST(TasksPageCalendarOnly, NoAccessTokenReachesTheReviewsCoverageNote)
     EXPECT_EQ(bed.board->model().refreshID(), refreshID) << "nothing read without a token";
     // Later refreshes of the review keep the note until a load has its token.
     Q_EMIT bed.board->model().changed();
-    settle();
+    settlePage();
     EXPECT_EQ(review->coverage(), Strings::App::calendarDataMayBeIncomplete());
 }
 
@@ -2727,7 +2727,7 @@ TEST(TasksPageCalendarOnly, SigningOutWhileALoadWaitsForItsTokenLeavesTheNote)
     signedIn = &bed.signedIn;
     coverBoard(bed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 2000));
-    settle();
+    settlePage();
     const std::optional<QString> before = bed.board->dayReviewModel()->coverage();
     ASSERT_NE(before, Strings::App::calendarDataMayBeIncomplete());
     hold = false;
@@ -2798,18 +2798,18 @@ TEST(TasksPageWidget, AnImportsListLinkOpensThatList)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         if (shownFirst) {
             window.state().switchSection(AppSection::tasks);
-            settle();
+            settlePage();
             ASSERT_TRUE(page);
             page->model().select(TasksPageModel::ListSelection::today());
-            settle();
+            settlePage();
             window.state().switchSection(AppSection::meetings);
-            settle();
+            settlePage();
         }
         WindowState::ImportDestination destination;
         destination.kind = WindowState::ImportDestination::Kind::taskList;
         destination.listID = 3;
         window.state().openImportDestination(destination);
-        settle();
+        settlePage();
         ASSERT_TRUE(page);
         EXPECT_EQ(window.state().displayedAppSection(), AppSection::tasks);
         ASSERT_TRUE(page->model().selection());
@@ -2818,7 +2818,7 @@ TEST(TasksPageWidget, AnImportsListLinkOpensThatList)
         page->model().select(TasksPageModel::ListSelection::today());
         window.state().switchSection(AppSection::meetings);
         window.state().switchSection(AppSection::tasks);
-        settle();
+        settlePage();
         EXPECT_EQ(*page->model().selection(), TasksPageModel::ListSelection::today());
     }
 }

@@ -63,7 +63,7 @@ QJsonValue captureCall(const QByteArray &method, const QString &url, const QStri
 }
 
 // Keys and clicks through the X server, the way another program's would come.
-void xdotool(const QStringList &arguments)
+void runXdotool(const QStringList &arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
@@ -159,18 +159,18 @@ TEST(QuickCaptureLife, Run)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
 
     // Ctrl+Alt+Space from the X server's keyboard: the panel comes up with the keyboard.
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+    runXdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
     ASSERT_TRUE(QTest::qWaitFor(panelShown, 10000)) << "the hot key brought no panel";
     QWidget *panel = capturePanel();
     ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000));
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), QStringLiteral("Pay rent friday 9am #Home !high")});
+    runXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), QStringLiteral("Pay rent friday 9am #Home !high")});
     auto *field = panel->findChild<QuickAddField *>(QStringLiteral("ostrel.capture.field"));
     ASSERT_TRUE(field);
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Pay rent friday 9am #Home !high"); }, 10000))
         << field->text().toStdString();
     // The lists are read when the panel opens; "#Home" is the existing list once they are in.
     ASSERT_TRUE(QTest::qWaitFor([&] { return chipShown(panel, QStringLiteral("Home")); }, 15000));
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    runXdotool({QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 5000));
     QJsonObject task;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(task = service.taskTitled(QStringLiteral("Pay rent"))).isEmpty(); }, 30000))
@@ -185,12 +185,12 @@ TEST(QuickCaptureLife, Run)
     EXPECT_LE(QDateTime::currentDateTime().daysTo(due), 7);
 
     // Escape: the line goes, nothing is sent.
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+    runXdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
     ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000)) << "the hot key again brought no panel with the keyboard";
     EXPECT_TRUE(field->text().isEmpty());
-    xdotool({QStringLiteral("type"), QStringLiteral("--"), QStringLiteral("Never mind this")});
+    runXdotool({QStringLiteral("type"), QStringLiteral("--"), QStringLiteral("Never mind this")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Never mind this"); }, 10000));
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    runXdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 5000));
 
     // Note mode (Tab), two lines (Shift+Return), then a click into another program's window: the
@@ -208,19 +208,19 @@ TEST(QuickCaptureLife, Run)
         return search.waitForFinished(5000) && search.exitCode() == 0;
     }, 20000)) << "the other program's window never appeared";
     window->showMinimized();
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+    runXdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
     ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000));
-    xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    runXdotool({QStringLiteral("key"), QStringLiteral("Tab")});
     auto *note = panel->findChild<QPlainTextEdit *>(QStringLiteral("ostrel.capture.note"));
     ASSERT_TRUE(note);
     ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible() && note->hasFocus(); }, 5000));
-    xdotool({QStringLiteral("type"), QStringLiteral("--"), QStringLiteral("Call the plumber")});
-    xdotool({QStringLiteral("key"), QStringLiteral("shift+Return")});
-    xdotool({QStringLiteral("type"), QStringLiteral("--"), QStringLiteral("about the kitchen tap")});
+    runXdotool({QStringLiteral("type"), QStringLiteral("--"), QStringLiteral("Call the plumber")});
+    runXdotool({QStringLiteral("key"), QStringLiteral("shift+Return")});
+    runXdotool({QStringLiteral("type"), QStringLiteral("--"), QStringLiteral("about the kitchen tap")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return note->toPlainText() == QStringLiteral("Call the plumber\nabout the kitchen tap"); }, 10000))
         << note->toPlainText().toStdString();
     EXPECT_TRUE(panelShown()) << "Shift+Return is a new line, not a send";
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("1050"), QStringLiteral("800"), QStringLiteral("click"), QStringLiteral("1")});
+    runXdotool({QStringLiteral("mousemove"), QStringLiteral("1050"), QStringLiteral("800"), QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 10000)) << "the panel stayed after the click elsewhere";
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.noteContaining(QStringLiteral("about the kitchen tap")); }, 30000))
         << "the note never reached the service";

@@ -1,4 +1,5 @@
 #include "Ostrel/Import/GuidedImportNotePreviewPanel.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Environment.h"
@@ -29,10 +30,10 @@ GuidedImportNotePreviewPanel::GuidedImportNotePreviewPanel(const GuidedImportNot
     scroll->setFixedSize(560, 540);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 28);
-    column->setSpacing(24);
+    column->setContentsMargins(Spacing::xxLarge, Spacing::xxLarge, Spacing::xxLarge, Spacing::xxxLarge);
+    column->setSpacing(Spacing::xxLarge);
     auto *header = new QVBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(Spacing::small);
     header->setContentsMargins(0, 0, 36, 0);
     auto *title = new QLabel(preview.title, content);
     title->setObjectName(QStringLiteral("import.review.preview.title"));
@@ -83,7 +84,7 @@ GuidedImportNotePreviewPanel::GuidedImportNotePreviewPanel(const GuidedImportNot
     close->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Spacing::flush);
     layout->addWidget(scroll);
     close->adjustSize();
     close->move(560 - 12 - close->width(), 12);

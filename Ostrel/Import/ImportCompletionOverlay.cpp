@@ -1,4 +1,5 @@
 #include "Ostrel/Import/ImportCompletionOverlay.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
@@ -35,7 +36,7 @@ ImportCompletionOverlay::ImportCompletionOverlay(ImportActivityStore &store, QWi
 {
     setObjectName(QStringLiteral("import.completion"));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setContentsMargins(Spacing::insets(Spacing::xLarge, Spacing::xLarge));
     host->installEventFilter(this);
     connect(&store, &ImportActivityStore::changed, this, &ImportCompletionOverlay::refresh);
     refresh();

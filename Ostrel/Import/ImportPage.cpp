@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
+#include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -12,6 +13,7 @@
 #include "Ostrel/Import/GuidedImportNotePreviewPanel.h"
 #include "Ostrel/Import/GuidedImportReviewRowDelegate.h"
 #include "Ostrel/Import/ImportNavigation.h"
+#include "Ostrel/Import/ImportPageSpec.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Strings/CatalogueDates.h"
@@ -59,24 +61,6 @@ public:
     }
 };
 
-bool replacesByScope(std::optional<GuidedImportSource> source)
-{
-    return source == GuidedImportSource::notes || source == GuidedImportSource::reminders || source == GuidedImportSource::notion ||
-           source == GuidedImportSource::todoist || source == GuidedImportSource::bear;
-}
-
-// The review's way back to another choice, named for what is chosen again.
-QString replaceTitle(std::optional<GuidedImportSource> source)
-{
-    if (source == GuidedImportSource::notes)
-        return TextLookup::localizedText("Choose other folders");
-    if (source == GuidedImportSource::reminders)
-        return TextLookup::localizedText("Choose other lists");
-    if (replacesByScope(source))
-        return TextLookup::localizedText("Back");
-    return TextLookup::localizedText("Choose another file\u2026");
-}
-
 constexpr int idRole = Qt::UserRole + 1;
 // The review's "Already imported" heading (true) and the rows under it (false).
 constexpr int headerRole = Qt::UserRole + 3;
@@ -108,12 +92,6 @@ public:
 private:
     std::function<QString(const ReviewItem &)> m_label;
 };
-
-QString countPhrase(qsizetype count, const QString &kind)
-{
-    const QString word = count == 1 ? kind : kind + QLatin1Char('s');
-    return QStringLiteral("%1 %2").arg(count).arg(word);
-}
 
 QStringList localPaths(const QMimeData *data)
 {
@@ -164,6 +142,27 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     setObjectName(QStringLiteral("import.page"));
     setAcceptDrops(true);
 
+    makeSourceSection();
+    makeAccessSection();
+    makeScopeSection();
+    makeReadingStatus();
+    makeReviewSection();
+    QPushButton *another = makeCompletionSection();
+    // Takes the height the shown sections leave, so that they keep their own (the review's
+    // list takes it instead).
+    for (QWidget *fixed : {m_sourceSection, m_accessSection, m_completionSection, static_cast<QWidget *>(m_busy),
+                           static_cast<QWidget *>(m_message)})
+        fixed->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    makeHistorySection();
+    makeDestinationOpener(model);
+    connectRunActions(another);
+    makeDiscardDialog();
+    observeModel(model);
+    refresh();
+}
+
+void ImportPage::makeSourceSection()
+{
     // Choosing what to read.
     auto *source = new SettingsSection(TextLookup::localizedText("Choose a source"), this);
     m_sourceSection = source;
@@ -186,7 +185,10 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     sourceContent->layout()->addWidget(sourceActions);
     source->add(sourceGroup);
     add(source);
+}
 
+void ImportPage::makeAccessSection()
+{
     // How the chosen source is reached, and its one way in.
     // Headed by the chosen source's name.
     auto *access = new SettingsSection(QString(), this);
@@ -214,8 +216,8 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_formats = new QWidget(accessContent);
     m_formats->setObjectName(QStringLiteral("import.access.formats.content"));
     auto *formats = new QVBoxLayout(m_formats);
-    formats->setContentsMargins(0, 8, 0, 0);
-    formats->setSpacing(10);
+    formats->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::none);
+    formats->setSpacing(Spacing::medium);
     for (const QString &line : {Strings::App::notesMarkdownTextPdfImages(), Strings::App::tasksOstrelOrTodoistCsv()}) {
         QLabel *label = wrapped(m_formats, QString(), 11);
         label->setFont(Typography::font(11, QFont::Medium));
@@ -282,7 +284,10 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     connect(m_accessContinue, &QPushButton::clicked, this, openDesktop);
     connect(m_accessRetry, &QPushButton::clicked, this, openDesktop);
     connect(accessBack, &QPushButton::clicked, this, &ImportPage::leave);
+}
 
+void ImportPage::makeScopeSection()
+{
     // The notebooks, lists or pages of the chosen source.
     auto *scope = new SettingsSection(TextLookup::localizedText("Choose what to import"), this);
     m_scopeSection = scope;
@@ -295,8 +300,8 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     scopeContent->layout()->addWidget(m_scopeSearch);
     auto *scopeBar = new QWidget(scopeContent);
     auto *scopeBarLayout = new QHBoxLayout(scopeBar);
-    scopeBarLayout->setContentsMargins(0, 0, 0, 0);
-    scopeBarLayout->setSpacing(12);
+    scopeBarLayout->setContentsMargins(Spacing::flush);
+    scopeBarLayout->setSpacing(Spacing::medium);
     m_scopeAll = new SettingsButton(QString(), false, 0, true, scopeBar);
     m_scopeAll->setObjectName(QStringLiteral("import.scope.all"));
     scopeBarLayout->addWidget(m_scopeAll);
@@ -352,7 +357,10 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
         if (!m_filling && m_model && item)
             m_model->setNotebookChosen(item->data(idRole).toString(), item->checkState() == Qt::Checked);
     });
+}
 
+void ImportPage::makeReadingStatus()
+{
     m_busy = wrapped(this, QStringLiteral("import.busy"));
     m_busy->setText(TextLookup::localizedText("Reading\u2026"));
     add(m_busy);
@@ -366,12 +374,25 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_message = wrapped(this, QStringLiteral("import.message"));
     followTextColor(m_message, SystemColor::red);
     add(m_message);
+}
 
+void ImportPage::makeReviewSection()
+{
     // Review and run.
     auto *review = new SettingsSection(TextLookup::localizedText("Review"), this);
     m_reviewSection = review;
     auto *reviewGroup = new SettingsGroup(review);
     QWidget *reviewContent = reviewGroup->addContent();
+    makeReviewGroups(reviewContent);
+    makeReviewOrganization(reviewContent);
+    makeReviewList(reviewContent);
+    makeReviewActions(reviewContent);
+    review->add(reviewGroup);
+    add(review);
+}
+
+void ImportPage::makeReviewGroups(QWidget *reviewContent)
+{
     m_groups = new QListWidget(reviewContent);
     m_groups->setObjectName(QStringLiteral("import.review.groups"));
     m_groups->setUniformItemSizes(true);
@@ -379,7 +400,7 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     reviewContent->layout()->addWidget(m_groups);
     auto *groupBar = new QWidget(reviewContent);
     auto *groupBarLayout = new QHBoxLayout(groupBar);
-    groupBarLayout->setContentsMargins(0, 0, 0, 0);
+    groupBarLayout->setContentsMargins(Spacing::flush);
     m_groupsAll = new SettingsButton(QString(), false, 0, true, groupBar);
     m_groupsAll->setObjectName(QStringLiteral("import.review.groups.all"));
     groupBarLayout->addWidget(m_groupsAll);
@@ -408,14 +429,17 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
         if (!m_filling && m_model)
             m_model->setCompletedTasksIncluded(on);
     });
+}
 
+void ImportPage::makeReviewOrganization(QWidget *reviewContent)
+{
     m_organization = new QWidget(reviewContent);
     m_organization->setObjectName(QStringLiteral("import.review.organization"));
     auto *organization = new QVBoxLayout(m_organization);
-    organization->setContentsMargins(0, 0, 0, 0);
-    organization->setSpacing(8);
+    organization->setContentsMargins(Spacing::flush);
+    organization->setSpacing(Spacing::small);
     auto *choiceRow = new QHBoxLayout;
-    choiceRow->setSpacing(12);
+    choiceRow->setSpacing(Spacing::medium);
     auto *choiceLabel = new QLabel(TextLookup::localizedText("List"), m_organization);
     choiceLabel->setFont(Typography::font(13, QFont::Medium));
     choiceRow->addWidget(choiceLabel);
@@ -445,6 +469,10 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
         if (!m_filling && m_model)
             m_model->setDestinationName(text);
     });
+}
+
+void ImportPage::makeReviewList(QWidget *reviewContent)
+{
 
     m_reviewSummary = wrapped(reviewContent, QStringLiteral("import.review.summary"));
     reviewContent->layout()->addWidget(m_reviewSummary);
@@ -459,8 +487,8 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     // Select all over what the search shows, and how many are chosen.
     auto *reviewBar = new QWidget(reviewContent);
     auto *reviewBarLayout = new QHBoxLayout(reviewBar);
-    reviewBarLayout->setContentsMargins(0, 0, 0, 0);
-    reviewBarLayout->setSpacing(12);
+    reviewBarLayout->setContentsMargins(Spacing::flush);
+    reviewBarLayout->setSpacing(Spacing::medium);
     m_reviewAll = new SettingsButton(QString(), false, 0, true, reviewBar);
     m_reviewAll->setObjectName(QStringLiteral("import.review.all"));
     reviewBarLayout->addWidget(m_reviewAll);
@@ -542,7 +570,7 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_reviewEmpty = new QWidget(m_list);
     m_reviewEmpty->setObjectName(QStringLiteral("import.review.empty"));
     auto *emptyColumn = new QVBoxLayout(m_reviewEmpty);
-    emptyColumn->setSpacing(12);
+    emptyColumn->setSpacing(Spacing::medium);
     emptyColumn->addStretch(1);
     m_reviewEmptyText = new QLabel(m_reviewEmpty);
     m_reviewEmptyText->setAlignment(Qt::AlignCenter);
@@ -556,6 +584,10 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
         m_search->clear();
         m_search->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void ImportPage::makeReviewActions(QWidget *reviewContent)
+{
     m_notice = wrapped(reviewContent, QStringLiteral("import.review.notice"), 12);
     reviewContent->layout()->addWidget(m_notice);
     m_status = wrapped(reviewContent, QStringLiteral("import.status"));
@@ -567,7 +599,7 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_cancel->setObjectName(QStringLiteral("import.cancel"));
     m_retry = new SettingsButton(TextLookup::localizedText("Try Again"), false, 0, true, reviewActions);
     m_retry->setObjectName(QStringLiteral("import.retry"));
-    m_replace = new SettingsButton(replaceTitle(std::nullopt), false, 0, true, reviewActions);
+    m_replace = new SettingsButton(ImportPageSpec::replaceTitleFor(std::nullopt), false, 0, true, reviewActions);
     m_replace->setObjectName(QStringLiteral("import.replace"));
     m_startOver = new SettingsButton(TextLookup::localizedText("Start Over"), false, 0, true, reviewActions);
     m_startOver->setObjectName(QStringLiteral("import.start-over"));
@@ -575,9 +607,10 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
                        static_cast<QWidget *>(m_replace), static_cast<QWidget *>(m_startOver)})
         reviewActions->add(b);
     reviewContent->layout()->addWidget(reviewActions);
-    review->add(reviewGroup);
-    add(review);
+}
 
+QPushButton *ImportPage::makeCompletionSection()
+{
     // What arrived.
     auto *completion = new SettingsSection(std::nullopt, this);
     m_completionSection = completion;
@@ -592,8 +625,8 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_destinations = new QWidget(completionContent);
     m_destinations->setObjectName(QStringLiteral("import.completion.destinations"));
     auto *destinationList = new QVBoxLayout(m_destinations);
-    destinationList->setContentsMargins(0, 0, 0, 0);
-    destinationList->setSpacing(0);
+    destinationList->setContentsMargins(Spacing::flush);
+    destinationList->setSpacing(Spacing::none);
     completionContent->layout()->addWidget(m_destinations);
     auto *details = new SettingsButton(TextLookup::localizedText("View details"), false, 0, true, completionContent);
     details->setObjectName(QStringLiteral("import.completion.details"));
@@ -608,11 +641,11 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     completionContent->layout()->addWidget(another);
     completion->add(completionGroup);
     add(completion);
-    // Takes the height the shown sections leave, so that they keep their own (the review's
-    // list takes it instead).
-    for (QWidget *fixed : {m_sourceSection, m_accessSection, m_completionSection, static_cast<QWidget *>(m_busy),
-                           static_cast<QWidget *>(m_message)})
-        fixed->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    return another;
+}
+
+void ImportPage::makeHistorySection()
+{
     auto *history = new SettingsSection(Strings::App::importHistory(), this);
     m_historySection = history;
     auto *historyGroup = new SettingsGroup(history);
@@ -636,7 +669,10 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     history->add(historyGroup);
     add(history);
     connect(m_history, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { historyActivated(item); });
+}
 
+void ImportPage::makeDestinationOpener(ImportViewModel &model)
+{
     QPointer<ImportViewModel> owner(&model);
     ImportDestinationOpener::Ports ports;
     ports.scope = [owner] { return owner ? owner->scope() : std::nullopt; };
@@ -654,10 +690,13 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_rest = new QWidget(this);
     m_rest->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     add(m_rest);
+}
 
+void ImportPage::connectRunActions(QPushButton *another)
+{
     connect(m_replace, &QPushButton::clicked, this, [this] {
         // What was read from an app or a service is chosen again in the scope; files are chosen anew.
-        if (m_model && replacesByScope(m_model->source()))
+        if (m_model && ImportPageSpec::replacesByScope(m_model->source()))
             m_model->showScope();
         else
             choose(false, false);
@@ -693,14 +732,20 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
         m_importedExpanded = !m_importedExpanded;
         rebuildList();
     });
+}
 
+void ImportPage::makeDiscardDialog()
+{
     // Leaving an import that holds choices asks first; nothing of the source's files is touched.
     m_discardDialog = new AppDialogPresentation(TextLookup::localizedText("Discard this import?"), false, true, this);
     m_discardDialog->setObjectName(QStringLiteral("import.discard"));
     m_discardDialog->setMessageText(TextLookup::localizedText("Original files won\u2019t be deleted."));
     m_discardDialog->addAction(TextLookup::localizedText("Discard"), ButtonRole::destructive, [this] { discard(); });
     connect(m_discardDialog, &AppDialogPresentation::dismissed, this, [this] { m_confirmDiscard = false; });
+}
 
+void ImportPage::observeModel(ImportViewModel &model)
+{
     // Another account: nothing of the last one's import or history stays on the page.
     QPointer<ImportPage> self(this);
     m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged, [self](const Notification &) {
@@ -730,8 +775,8 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
             reloadOpenDays(false);
         }
     });
-    refresh();
 }
+
 
 void ImportPage::install()
 {
@@ -1442,10 +1487,10 @@ void ImportPage::refresh()
     ImportViewModel &m = *m_model;
     const GuidedImportStep step = m.step();
     const auto &draft = m.draft();
-    const bool running = m.running();
+    const ImportPageSpec spec = ImportPageSpec::make(m, m_onboarding);
 
-    m_sourceSection->setVisible(step == GuidedImportStep::source);
-    m_historySection->setVisible(!m_onboarding && (step == GuidedImportStep::source || step == GuidedImportStep::completed));
+    m_sourceSection->setVisible(spec.showsSource);
+    m_historySection->setVisible(spec.showsHistory);
     if (const std::optional<QString> requested = m.requestedHistoryBatchID();
         requested && !m_onboarding && requested != m_revealing) {
         m_revealing = requested;
@@ -1484,8 +1529,8 @@ void ImportPage::refresh()
                     }
             });
     }
-    m_accessSection->setVisible(step == GuidedImportStep::access && m.source());
-    if (step == GuidedImportStep::access && m.source()) {
+    m_accessSection->setVisible(spec.showsAccess);
+    if (spec.showsAccess) {
         refreshAccess();
         // The desktop's stores are asked once per access step whether they answer.
         if (m_loadsData && m_seenAccessSource != m.source() && isVisible()) {
@@ -1495,17 +1540,17 @@ void ImportPage::refresh()
     } else {
         m_seenAccessSource.reset();
     }
-    m_scopeSection->setVisible(step == GuidedImportStep::scope);
-    if (step == GuidedImportStep::scope)
+    m_scopeSection->setVisible(spec.showsScope);
+    if (spec.showsScope)
         refreshScope();
-    m_scopeReview->setEnabled(!m.busy() && !m.chosenNotebooks().isEmpty());
-    m_reviewSection->setVisible(step == GuidedImportStep::review && draft);
-    m_rest->setVisible(!m_reviewSection->isVisibleTo(this));
-    m_completionSection->setVisible(step == GuidedImportStep::completed && m.completion());
-    m_busy->setVisible(m.busy());
-    m_stopReading->setVisible(m.busy());
-    m_message->setVisible(m.message().has_value());
-    m_message->setText(m.message().value_or(QString()));
+    m_scopeReview->setEnabled(spec.scopeReviewEnabled);
+    m_reviewSection->setVisible(spec.showsReview);
+    m_rest->setVisible(spec.showsRest);
+    m_completionSection->setVisible(spec.showsCompletion);
+    m_busy->setVisible(spec.busy);
+    m_stopReading->setVisible(spec.busy);
+    m_message->setVisible(spec.message.has_value());
+    m_message->setText(spec.message.value_or(QString()));
 
     if (draft) {
         if (draft->id != m_listedDraft || m_search->text() != m_listedQuery || listedKey() != m_listedKey) {
@@ -1530,26 +1575,24 @@ void ImportPage::refresh()
             refreshReviewBar();
         }
         refreshGroups();
-        const QString kind = m.itemKind();
-        const qsizetype selected = draft->selected.size();
         // What was read; how many are chosen stands by the list.
-        m_reviewSummary->setText(draft->label);
-        m_start->setText(TextLookup::localizedText("Import %1").arg(countPhrase(selected, kind)));
+        m_reviewSummary->setText(spec.reviewSummary.value_or(QString()));
+        m_start->setText(spec.startTitle.value_or(QString()));
     } else if (!m_listedDraft.isEmpty()) {
         rebuildList();
     }
-    m_notice->setVisible(m.selectionNotice().has_value());
-    m_notice->setText(m.selectionNotice().value_or(QString()));
-    m_search->setEnabled(!running);
+    m_notice->setVisible(spec.notice.has_value());
+    m_notice->setText(spec.notice.value_or(QString()));
+    m_search->setEnabled(spec.searchEnabled);
     refreshPreview();
 
-    m_start->setVisible(!running);
-    m_start->setEnabled(m.canStartImport());
-    m_replace->setText(replaceTitle(m.source()));
-    m_replace->setVisible(!running);
-    m_replace->setEnabled(!m.busy());
-    m_startOver->setVisible(!running);
-    m_startOver->setEnabled(!m.busy());
+    m_start->setVisible(spec.showsRunChoices);
+    m_start->setEnabled(spec.startEnabled);
+    m_replace->setText(spec.replaceTitle);
+    m_replace->setVisible(spec.showsRunChoices);
+    m_replace->setEnabled(spec.choicesEnabled);
+    m_startOver->setVisible(spec.showsRunChoices);
+    m_startOver->setEnabled(spec.choicesEnabled);
     refreshRun();
 
     if (const auto &receipt = m.completion()) {

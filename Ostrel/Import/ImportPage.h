@@ -87,6 +87,24 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The page's regions, built top to bottom in this order.
+    void makeSourceSection();
+    void makeAccessSection();
+    void makeScopeSection();
+    void makeReadingStatus();
+    void makeReviewSection();
+    void makeReviewGroups(QWidget *reviewContent);
+    void makeReviewOrganization(QWidget *reviewContent);
+    void makeReviewList(QWidget *reviewContent);
+    void makeReviewActions(QWidget *reviewContent);
+    // Returns the "Import More" button, wired with the run's other actions.
+    QPushButton *makeCompletionSection();
+    void makeHistorySection();
+    void makeDestinationOpener(ImportViewModel &model);
+    void connectRunActions(QPushButton *another);
+    void makeDiscardDialog();
+    void observeModel(ImportViewModel &model);
+
     void choose(bool folders, bool vault);
     void refreshAccess();
     void refreshScope();

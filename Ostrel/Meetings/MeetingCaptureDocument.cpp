@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Capture/MeetingConsentSheet.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -59,16 +60,16 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     auto *column = new QWidget(this);
     column->setObjectName(QStringLiteral("meetings.capture.document"));
     auto *v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 12, 0, 0);
-    v->setSpacing(16);
+    v->setContentsMargins(Spacing::none, Spacing::medium, Spacing::none, Spacing::none);
+    v->setSpacing(Spacing::large);
     m_header = new MeetingDocumentHeader(this);
     m_header->setObjectName(QStringLiteral("meetings.capture.header"));
     v->addWidget(m_header);
     // What became of an earlier capture: the notes icon and its words.
     m_statusRow = new QWidget(this);
     auto *statusRow = new QHBoxLayout(m_statusRow);
-    statusRow->setContentsMargins(0, 0, 0, 0);
-    statusRow->setSpacing(6);
+    statusRow->setContentsMargins(Spacing::flush);
+    statusRow->setSpacing(Spacing::xSmall);
     m_statusIcon = new QLabel(m_statusRow);
     m_statusIcon->setObjectName(QStringLiteral("meetings.capture.status.icon"));
     m_statusIcon->setProperty("iconName", QStringLiteral("note.text"));
@@ -100,8 +101,8 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_start->setObjectName(QStringLiteral("meetings.capture.start"));
     m_start->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *start = new QVBoxLayout(m_start);
-    start->setContentsMargins(0, 0, 0, 0);
-    start->setSpacing(8);
+    start->setContentsMargins(Spacing::flush);
+    start->setSpacing(Spacing::small);
     m_takeNotes = new StyledButton(m_start);
     m_takeNotes->setLook(AppPrimaryButtonStyle{});
     m_takeNotes->setTitle(captureText("Take notes"));
@@ -113,7 +114,7 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     v->addWidget(m_start);
     // Under the notes: the way on to the meeting, placing the notes again, preparing them.
     auto *notesActions = new QHBoxLayout;
-    notesActions->setSpacing(10);
+    notesActions->setSpacing(Spacing::medium);
     for (StyledButton *button : {m_view, m_relink, m_prepare})
         notesActions->addWidget(button);
     notesActions->addStretch(1);
@@ -143,13 +144,13 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
 
     m_notesColumn = new QWidget(this);
     auto *nv = new QVBoxLayout(m_notesColumn);
-    nv->setContentsMargins(0, 0, 0, 0);
-    nv->setSpacing(24);
+    nv->setContentsMargins(Spacing::flush);
+    nv->setSpacing(Spacing::xxLarge);
     // What the service does with the recording, over the notes.
     m_processing = new QWidget(m_notesColumn);
     auto *pv = new QVBoxLayout(m_processing);
-    pv->setContentsMargins(0, 0, 0, 0);
-    pv->setSpacing(0);
+    pv->setContentsMargins(Spacing::flush);
+    pv->setSpacing(Spacing::none);
     m_processingView = new MeetingProcessingStatusView(m_services.now, m_processing);
     pv->addWidget(m_processingView);
     pv->addWidget(new SeparatorLine(m_processing));
@@ -211,7 +212,7 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_dock->setObjectName(QStringLiteral("meetings.capture.dock"));
     m_review = new MeetingReviewLayout(new QWidget(this), column, m_dock, this);
     auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setContentsMargins(Spacing::flush);
     frame->addWidget(m_review);
 
     m_saveDelay.setSingleShot(true);

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingCaptureStatusBlock.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Capture/MeetingSessionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -81,7 +82,7 @@ MeetingCaptureStatusBlock::MeetingCaptureStatusBlock(Actions actions, QWidget *p
 {
     setObjectName(QStringLiteral("meetings.capture.session"));
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
+    v->setContentsMargins(Spacing::flush);
     hide();
     // The icon and the accent follow the appearance and the accent choice.
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &MeetingCaptureStatusBlock::rebuild);
@@ -114,11 +115,11 @@ void MeetingCaptureStatusBlock::rebuild()
     const Appearance appearance = Environment::appearance(this);
     m_content = new QWidget(this);
     auto *stack = new QVBoxLayout(m_content);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(10);
+    stack->setContentsMargins(Spacing::flush);
+    stack->setSpacing(Spacing::medium);
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Spacing::small);
     auto *icon = new QLabel(m_content);
     icon->setObjectName(QStringLiteral("meetings.capture.session.icon"));
     icon->setProperty("symbol", view.symbol);
@@ -172,7 +173,7 @@ void MeetingCaptureStatusBlock::rebuild()
         stack->addWidget(cancel, 0, Qt::AlignLeft);
     } else if (view.controls == MeetingCaptureStatusView::Controls::capture) {
         auto *controls = new QHBoxLayout;
-        controls->setSpacing(8);
+        controls->setSpacing(Spacing::small);
         // The title and the action come from the same status.
         auto *pause = view.resume ? new Button(blockText("Resume"), QStringLiteral("play"), {}, run(m_actions.resume), m_content)
                                   : new Button(blockText("Pause"), QStringLiteral("pause"), {}, run(m_actions.pause), m_content);

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingContextPopover.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -34,8 +35,8 @@ MeetingContextPopover::MeetingContextPopover(MeetingContextRequest request, QStr
     setFixedWidth(kWidth);
     setAutoFillBackground(true);
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(18, 18, 18, 18);
-    v->setSpacing(14);
+    v->setContentsMargins(Spacing::xLarge, Spacing::xLarge, Spacing::xLarge, Spacing::xLarge);
+    v->setSpacing(Spacing::large);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
 
     auto *heading = new QLabel(popoverText("More context"), this);
@@ -52,8 +53,8 @@ MeetingContextPopover::MeetingContextPopover(MeetingContextRequest request, QStr
     v->addWidget(m_answer);
     m_citations = new QWidget(this);
     auto *cv = new QVBoxLayout(m_citations);
-    cv->setContentsMargins(0, 0, 0, 0);
-    cv->setSpacing(14);
+    cv->setContentsMargins(Spacing::flush);
+    cv->setSpacing(Spacing::large);
     v->addWidget(m_citations);
 
     m_failure = new QuietStateView(Strings::TextLookup::record("Couldn't find more context", "Try checking this passage again."),
@@ -66,8 +67,8 @@ MeetingContextPopover::MeetingContextPopover(MeetingContextRequest request, QStr
 
     m_waiting = new QWidget(this);
     auto *wh = new QHBoxLayout(m_waiting);
-    wh->setContentsMargins(0, 0, 0, 0);
-    wh->setSpacing(8);
+    wh->setContentsMargins(Spacing::flush);
+    wh->setSpacing(Spacing::small);
     wh->addWidget(new DelayedProgressView(std::chrono::milliseconds(250), false, m_waiting));
     wh->addWidget(new QLabel(popoverText("Checking the meeting…"), m_waiting), 1);
     v->addWidget(m_waiting);
@@ -150,8 +151,8 @@ void MeetingContextPopover::render()
         auto *block = new QWidget(m_citations);
         block->setObjectName(QStringLiteral("meetings.context.citation"));
         auto *bv = new QVBoxLayout(block);
-        bv->setContentsMargins(12, 0, 0, 0);
-        bv->setSpacing(7);
+        bv->setContentsMargins(Spacing::medium, Spacing::none, Spacing::none, Spacing::none);
+        bv->setSpacing(Spacing::small);
         auto *text = new QLabel(citation.text, block);
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/TitleRetitle.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -72,8 +73,8 @@ MeetingDocumentHeader::MeetingDocumentHeader(QWidget *parent)
     : QWidget(parent)
 {
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    v->setContentsMargins(Spacing::flush);
+    v->setSpacing(Spacing::small);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("ostrel.meeting.title"));
     QFont font = m_title->font();
@@ -103,8 +104,8 @@ MeetingDocumentHeader::MeetingDocumentHeader(QWidget *parent)
     m_attendeeLine = new QWidget(this);
     m_attendeeLine->setObjectName(QStringLiteral("ostrel.meeting.attendees"));
     auto *h = new QHBoxLayout(m_attendeeLine);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
+    h->setContentsMargins(Spacing::flush);
+    h->setSpacing(Spacing::none);
     m_attendees = new QLabel(m_attendeeLine);
     m_attendees->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_attendees->setMinimumHeight(22);

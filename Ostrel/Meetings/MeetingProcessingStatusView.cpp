@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingProcessingStatusView.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DelayedProgressView.h"
@@ -39,11 +40,11 @@ MeetingProcessingStatusView::MeetingProcessingStatusView(std::function<Date()> n
 {
     setObjectName(QStringLiteral("ostrel.meeting.processing"));
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 10, 0, 8);
-    v->setSpacing(12);
+    v->setContentsMargins(Spacing::none, Spacing::medium, Spacing::none, Spacing::small);
+    v->setSpacing(Spacing::medium);
 
     auto *header = new QHBoxLayout;
-    header->setSpacing(10);
+    header->setSpacing(Spacing::medium);
     m_progress = new DelayedProgressView(std::chrono::milliseconds(0), true, this);
     m_progress->setAccessibleName(QString());
     header->addWidget(m_progress);
@@ -64,7 +65,7 @@ MeetingProcessingStatusView::MeetingProcessingStatusView(std::function<Date()> n
     v->addWidget(m_detail);
 
     auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
+    actions->setSpacing(Spacing::small);
     const auto text = [](const char *key) { return Strings::TextLookup::localizedText(key); };
     m_view = new QuietActionButton(text("View meeting"), std::nullopt, ActionTone::neutral, this);
     m_view->setObjectName(QStringLiteral("ostrel.meeting.processing.view"));

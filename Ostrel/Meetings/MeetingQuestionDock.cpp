@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Environment.h"
@@ -320,7 +321,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     // It lies over the page's text: what is under it must not show through.
     setAutoFillBackground(true);
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
+    v->setContentsMargins(Spacing::flush);
     m_launcher = new QPushButton(dockText("Ask about this meeting"), this);
     m_launcher->setObjectName(QStringLiteral("meeting.chat.launcher"));
     connect(m_launcher, &QPushButton::clicked, this, [this] { openDock(motionForEvent()); });
@@ -330,7 +331,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     // The bar is the launcher: it takes the bar's whole height.
     m_launcher->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto *launcherRow = new QHBoxLayout(m_launcher);
-    launcherRow->setContentsMargins(0, 0, 14, 0);
+    launcherRow->setContentsMargins(Spacing::none, Spacing::none, Spacing::large, Spacing::none);
     launcherRow->addStretch(1);
     // The hint is drawn over the launcher and takes none of its clicks.
     m_resume = new QLabel(dockText("Resume chat"), m_launcher);
@@ -352,13 +353,13 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_handle = new DockHandle(this, m_panel);
     pv->addWidget(m_handle);
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(22, 0, 22, 12);
-    header->setSpacing(10);
+    header->setContentsMargins(Spacing::xxLarge, Spacing::none, Spacing::xxLarge, Spacing::medium);
+    header->setSpacing(Spacing::medium);
     auto *chatIcon = new QLabel(m_panel);
     chatIcon->setPixmap(Icons::symbolIcon(QStringLiteral("bubble.left")).pixmap(16, 16));
     header->addWidget(chatIcon);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(3);
+    titles->setSpacing(Spacing::xxSmall);
     m_heading = new QLabel(m_panel);
     m_heading->setObjectName(QStringLiteral("meeting.chat.heading"));
     QFont headingFont = m_heading->font();
@@ -388,7 +389,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
                                                            }},
                                   dockText("Question scope"), m_panel);
     auto *scopeRow = new QHBoxLayout;
-    scopeRow->setContentsMargins(22, 0, 22, 12);
+    scopeRow->setContentsMargins(Spacing::xxLarge, Spacing::none, Spacing::xxLarge, Spacing::medium);
     scopeRow->addWidget(m_scope);
     pv->addLayout(scopeRow);
 
@@ -402,7 +403,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
             m_actions.returnToAnswer();
     });
     auto *backRow = new QHBoxLayout;
-    backRow->setContentsMargins(22, 0, 22, 8);
+    backRow->setContentsMargins(Spacing::xxLarge, Spacing::none, Spacing::xxLarge, Spacing::small);
     backRow->addWidget(m_back);
     backRow->addStretch(1);
     pv->addLayout(backRow);
@@ -454,7 +455,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_deleted = new QWidget(m_panel);
     m_deleted->setObjectName(QStringLiteral("meetings.dock.deleted"));
     auto *deletedRow = new QHBoxLayout(m_deleted);
-    deletedRow->setContentsMargins(0, 0, 0, 0);
+    deletedRow->setContentsMargins(Spacing::flush);
     deletedRow->addWidget(new QLabel(dockText("Conversation deleted"), m_deleted));
     auto *undo = new QPushButton(dockText("Undo"), m_deleted);
     undo->setObjectName(QStringLiteral("meetings.dock.undo"));
@@ -510,8 +511,8 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_suggestions = new QWidget(m_panel);
     m_suggestions->setObjectName(QStringLiteral("meetings.dock.suggestions"));
     auto *sv = new QVBoxLayout(m_suggestions);
-    sv->setContentsMargins(0, 0, 0, 0);
-    sv->setSpacing(4);
+    sv->setContentsMargins(Spacing::flush);
+    sv->setSpacing(Spacing::xxSmall);
     sv->addWidget(new QLabel(dockText("Suggested questions"), m_suggestions));
     pv->addWidget(m_suggestions);
 

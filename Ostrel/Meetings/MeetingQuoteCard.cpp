@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "OstrelKit/Meetings/MeetingQuote.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -26,8 +27,8 @@ MeetingQuoteCard::MeetingQuoteCard(QWidget *parent)
     setFrameShape(QFrame::StyledPanel);
     setFixedWidth(320);
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(16, 16, 16, 16);
-    v->setSpacing(10);
+    v->setContentsMargins(Spacing::large, Spacing::large, Spacing::large, Spacing::large);
+    v->setSpacing(Spacing::medium);
     m_header = new QLabel(this);
     QFont header = m_header->font();
     header.setPointSizeF(header.pointSizeF() * 0.9);

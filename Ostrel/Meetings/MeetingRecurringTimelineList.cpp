@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -58,8 +59,8 @@ QWidget *rowText(const QString &title, const QString &detail, QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(8, 6, 8, 6);
-    v->setSpacing(2);
+    v->setContentsMargins(Spacing::small, Spacing::xSmall, Spacing::small, Spacing::xSmall);
+    v->setSpacing(Spacing::hairline);
     auto *titleLabel = new QLabel(title, box);
     titleLabel->setObjectName(QStringLiteral("row.title"));
     titleLabel->setWordWrap(true);
@@ -133,8 +134,8 @@ QWidget *sectionHeaderLabel(const QString &title, const QString &icon, bool prom
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->setAccessibleName(title);
     auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(12, 0, 12, 0);
-    h->setSpacing(6);
+    h->setContentsMargins(Spacing::medium, Spacing::none, Spacing::medium, Spacing::none);
+    h->setSpacing(Spacing::xSmall);
     const Appearance a = Environment::appearance(parent);
     QColor ink = SystemColors::color(SystemColor::label, a);
     if (!prominent)
@@ -174,10 +175,10 @@ MeetingOccurrenceButton::MeetingOccurrenceButton(const UpcomingEvent &event, con
     : QWidget(parent), m_pill(new RowPillWidget(RowPillWidget::Kind::pill, this))
 {
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(8, 0, 8, 0);
+    outer->setContentsMargins(Spacing::small, Spacing::none, Spacing::small, Spacing::none);
     outer->addWidget(m_pill);
     auto *inner = new QVBoxLayout(m_pill);
-    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setContentsMargins(Spacing::flush);
     inner->addWidget(recurringlist::rowText(titleText(event), recurringlist::timeLine(event.startsAt, event.isAllDay, durationSeconds(event), calendar), m_pill));
     m_pill->setFocusPolicy(Qt::NoFocus);
 }
@@ -220,8 +221,8 @@ MeetingTimelineLoadingRow::MeetingTimelineLoadingRow(QWidget *parent) : QWidget(
 {
     setObjectName(QStringLiteral("meetings.recurring.loading"));
     auto *h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 8, 0, 8);
-    h->setSpacing(8);
+    h->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::small);
+    h->setSpacing(Spacing::small);
     h->addStretch(1);
     auto *busy = new QProgressBar(this);
     busy->setRange(0, 0);   // indeterminate
@@ -294,13 +295,13 @@ MeetingRecurringTimelineList::MeetingRecurringTimelineList(const GregorianCalend
     setObjectName(QStringLiteral("ostrel.meetings.recurring.timeline"));
     setFocusPolicy(Qt::StrongFocus);
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    m_layout->setContentsMargins(Spacing::flush);
+    m_layout->setSpacing(Spacing::none);
 
     m_upcomingContent = new QWidget(this);
     auto *uv = new QVBoxLayout(m_upcomingContent);
-    uv->setContentsMargins(0, 8, 0, 8);
-    uv->setSpacing(0);
+    uv->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::small);
+    uv->setSpacing(Spacing::none);
     m_upcomingLoading = new MeetingTimelineLoadingRow(m_upcomingContent);
     uv->addWidget(m_upcomingLoading);
     m_upcomingScroll = new QScrollArea(m_upcomingContent);
@@ -318,14 +319,14 @@ MeetingRecurringTimelineList::MeetingRecurringTimelineList(const GregorianCalend
     m_inProgress = new QWidget(this);
     m_inProgress->setObjectName(QStringLiteral("ostrel.meetings.recurring.inProgress"));
     auto *iv = new QVBoxLayout(m_inProgress);
-    iv->setContentsMargins(0, 0, 0, 0);
-    iv->setSpacing(0);
+    iv->setContentsMargins(Spacing::flush);
+    iv->setSpacing(Spacing::none);
     m_layout->addWidget(m_inProgress);
 
     auto *pastContent = new QWidget(this);
     auto *pv = new QVBoxLayout(pastContent);
-    pv->setContentsMargins(0, 8, 0, 0);
-    pv->setSpacing(0);
+    pv->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::none);
+    pv->setSpacing(Spacing::none);
     m_pastScroll = new QScrollArea(pastContent);
     m_pastScroll->setObjectName(QStringLiteral("ostrel.meetings.recurring.past.rows"));
     m_pastScroll->setWidgetResizable(true);
@@ -514,7 +515,7 @@ QWidget *MeetingRecurringTimelineList::dayHeader(const MeetingRecurringTimeline:
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
-    label->setContentsMargins(inset ? 16 : 8, 8, 8, 4);
+    label->setContentsMargins(inset ? Spacing::large : Spacing::small, Spacing::small, Spacing::small, Spacing::xxSmall);
     return label;
 }
 
@@ -556,7 +557,7 @@ QWidget *MeetingRecurringTimelineList::occurrenceRow(const MeetingRecurringTimel
     if (past) {
         auto *card = new RowPillWidget(RowPillWidget::Kind::listCard, parent);
         auto *v = new QVBoxLayout(card);
-        v->setContentsMargins(0, 0, 0, 0);
+        v->setContentsMargins(Spacing::flush);
         v->addWidget(recurringlist::rowText(MeetingOccurrenceButton::titleText(event), recurringlist::timeLine(event.startsAt, event.isAllDay, std::nullopt, m_calendar), card));
         card->setSelected(isRowSelected(row));
         card->setDivider(divider);
@@ -582,8 +583,8 @@ QWidget *MeetingRecurringTimelineList::statusRow(bool loading, bool failed, cons
     box->setObjectName(QStringLiteral("meetings.recurring.status"));
     auto *v = new QVBoxLayout(box);
     const int side = compact ? 18 : 26;
-    v->setContentsMargins(side, 6, side, 10);
-    v->setSpacing(12);
+    v->setContentsMargins(side, Spacing::xSmall, side, Spacing::medium);
+    v->setSpacing(Spacing::medium);
     if (loading) {
         v->addWidget(new MeetingTimelineLoadingRow(box));
     } else {
@@ -613,8 +614,8 @@ void MeetingRecurringTimelineList::rebuildUpcoming()
     }
     auto *host = new QWidget;
     auto *v = new QVBoxLayout(host);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    v->setContentsMargins(Spacing::flush);
+    v->setSpacing(Spacing::none);
     auto *content = static_cast<QVBoxLayout *>(m_upcomingContent->layout());
     if (!m_input.timeline.upcoming.empty()) {
         m_upcomingLoading->setVisible(pageInFlight);
@@ -626,8 +627,8 @@ void MeetingRecurringTimelineList::rebuildUpcoming()
             auto *cell = new QWidget(host);
             cell->setProperty(recurringlist::kRowIDProperty, id);
             auto *cv = new QVBoxLayout(cell);
-            cv->setContentsMargins(0, 0, 0, 0);
-            cv->setSpacing(0);
+            cv->setContentsMargins(Spacing::flush);
+            cv->setSpacing(Spacing::none);
             if (dayStarts.contains(id))
                 cv->addWidget(dayHeader(row, true, cell));
             QWidget *rowContent = row.isEvent() ? occurrenceRow(row, dividers.contains(id), false, cell)
@@ -742,8 +743,8 @@ void MeetingRecurringTimelineList::rebuildPast()
     const int scrolled = m_pastScroll->verticalScrollBar()->value();
     auto *host = new QWidget;
     auto *v = new QVBoxLayout(host);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    v->setContentsMargins(Spacing::flush);
+    v->setSpacing(Spacing::none);
     if (!m_input.timeline.past.empty()) {
         const auto rows = pastRows();
         const QSet<QString> dayStarts = MeetingRecurringTimeline::dayStartRowIDs(rows, m_calendar);
@@ -767,7 +768,7 @@ void MeetingRecurringTimelineList::rebuildPast()
         auto *note = new QLabel(recurringlist::listText("Some calendar dates haven’t synced yet."), host);
         note->setObjectName(QStringLiteral("meetings.recurring.incomplete"));
         note->setWordWrap(true);
-        note->setContentsMargins(18, 4, 18, 4);
+        note->setContentsMargins(Spacing::xLarge, Spacing::xxSmall, Spacing::xLarge, Spacing::xxSmall);
         v->addWidget(note);
     }
     v->addStretch(1);

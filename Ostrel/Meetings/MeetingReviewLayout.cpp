@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 
@@ -15,8 +16,8 @@ MeetingReviewLayout::MeetingReviewLayout(QWidget *toolbar, QWidget *document, QW
     : QWidget(parent), m_toolbar(toolbar), m_document(document), m_companion(companion)
 {
     auto *stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
+    stack->setContentsMargins(Spacing::flush);
+    stack->setSpacing(Spacing::none);
     // The toolbar gets the page's full width, not the column's.
     stack->addWidget(m_toolbar);
     m_scroll = new QScrollArea(this);
@@ -28,7 +29,7 @@ MeetingReviewLayout::MeetingReviewLayout(QWidget *toolbar, QWidget *document, QW
     column->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(column);
     centre->setContentsMargins(kHorizontalPadding, kTopPadding, kHorizontalPadding, kBottomPadding);
-    centre->setSpacing(0);
+    centre->setSpacing(Spacing::none);
     m_document->setParent(column);
     centre->addWidget(m_document, 1, Qt::AlignHCenter);
     m_scroll->setWidget(column);

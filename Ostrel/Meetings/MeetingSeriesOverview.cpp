@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/Icons.h"
 #include "OstrelKit/Meetings/SeriesOverviewContent.h"
@@ -48,7 +49,7 @@ MeetingSeriesOverview::MeetingSeriesOverview(MeetingSeriesStore &store, QWidget 
 {
     setObjectName(QStringLiteral("ostrel.meeting.series"));
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Spacing::flush);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -57,8 +58,8 @@ MeetingSeriesOverview::MeetingSeriesOverview(MeetingSeriesStore &store, QWidget 
     auto *page = new QWidget(scroll);
     scroll->setWidget(page);
     auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(24, 20, 24, 20);
-    v->setSpacing(28);
+    v->setContentsMargins(Spacing::xxLarge, Spacing::xLarge, Spacing::xxLarge, Spacing::xLarge);
+    v->setSpacing(Spacing::xxxLarge);
 
     m_title = new QLabel(page);
     m_title->setObjectName(QStringLiteral("ostrel.meeting.series.title"));
@@ -73,8 +74,8 @@ MeetingSeriesOverview::MeetingSeriesOverview(MeetingSeriesStore &store, QWidget 
     card->setObjectName(QStringLiteral("ostrel.meeting.series.action-items"));
     card->setFrameShape(QFrame::StyledPanel);
     auto *cv = new QVBoxLayout(card);
-    cv->setContentsMargins(26, 20, 26, 15);
-    cv->setSpacing(12);
+    cv->setContentsMargins(Spacing::xxxLarge, Spacing::xLarge, Spacing::xxxLarge, Spacing::large);
+    cv->setSpacing(Spacing::medium);
     auto *header = new QHBoxLayout;
     header->addWidget(heading(overviewText("Open action items"), card));
     header->addStretch(1);
@@ -95,8 +96,8 @@ MeetingSeriesOverview::MeetingSeriesOverview(MeetingSeriesStore &store, QWidget 
     cv->addWidget(m_placeholder);
     m_items = new QWidget(card);
     m_itemsLayout = new QVBoxLayout(m_items);
-    m_itemsLayout->setContentsMargins(0, 0, 0, 0);
-    m_itemsLayout->setSpacing(0);
+    m_itemsLayout->setContentsMargins(Spacing::flush);
+    m_itemsLayout->setSpacing(Spacing::none);
     cv->addWidget(m_items);
     m_error = new QLabel(card);
     m_error->setObjectName(QStringLiteral("ostrel.meeting.series.error"));
@@ -111,8 +112,8 @@ MeetingSeriesOverview::MeetingSeriesOverview(MeetingSeriesStore &store, QWidget 
     m_previous = new QWidget(page);
     m_previous->setObjectName(QStringLiteral("ostrel.meeting.series.previous"));
     m_previousLayout = new QVBoxLayout(m_previous);
-    m_previousLayout->setContentsMargins(0, 0, 0, 0);
-    m_previousLayout->setSpacing(18);
+    m_previousLayout->setContentsMargins(Spacing::flush);
+    m_previousLayout->setSpacing(Spacing::xLarge);
     v->addWidget(m_previous);
     v->addStretch(1);
 
@@ -179,8 +180,8 @@ void MeetingSeriesOverview::render()
                 m_inputs.openMeeting(id);
         });
         auto *rv = new QVBoxLayout(row);
-        rv->setContentsMargins(0, 8, 0, 8);
-        rv->setSpacing(8);
+        rv->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::small);
+        rv->setSpacing(Spacing::small);
         auto *when = new QLabel(QLocale().toString(meeting.startedAt.toQDateTime().toLocalTime(), QStringLiteral("dddd, MMM d, yyyy h:mm AP")), row);
         QFont bold = when->font();
         bold.setWeight(QFont::Medium);
@@ -242,8 +243,8 @@ void MeetingSeriesOverview::renderRows()
         auto *row = new QWidget(m_items);
         row->setObjectName(QStringLiteral("ostrel.meeting.series.task.") + key.id);
         auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 5, 0, 5);
-        h->setSpacing(10);
+        h->setContentsMargins(Spacing::none, Spacing::xSmall, Spacing::none, Spacing::xSmall);
+        h->setSpacing(Spacing::medium);
         auto *check = new QCheckBox(row);
         check->setChecked(key.done);
         check->setEnabled(!key.pending);
@@ -254,7 +255,7 @@ void MeetingSeriesOverview::renderRows()
         });
         h->addWidget(check, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(5);
+        texts->setSpacing(Spacing::xSmall);
         auto *title = new QLabel(QStringLiteral("<a href=\"open\" style=\"text-decoration:none; color:palette(text)\">%1</a>").arg(key.title.toHtmlEscaped()), row);
         title->setWordWrap(true);
         connect(title, &QLabel::linkActivated, this, [this, id] {
@@ -263,7 +264,7 @@ void MeetingSeriesOverview::renderRows()
         });
         texts->addWidget(title);
         auto *detail = new QHBoxLayout;
-        detail->setSpacing(12);
+        detail->setSpacing(Spacing::medium);
         if (key.due)
             detail->addWidget(new QLabel(*key.due, row));
         if (key.link) {

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingTasksCard.h"
+#include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/Design/ActionButtons.h"
@@ -110,16 +111,16 @@ MeetingTasksCard::MeetingTasksCard(Actions actions, QWidget *parent) : QFrame(pa
     setObjectName(QStringLiteral("meetings.detail.tasksCard"));
     m_drag = new RowDragCoordinator(this);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(8, 20, 8, 15);
+    outer->setContentsMargins(Spacing::small, Spacing::xLarge, Spacing::small, Spacing::large);
     m_space = new QWidget(this);
     outer->addWidget(m_space);
     auto *stack = new QVBoxLayout(m_space);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(2);
+    stack->setContentsMargins(Spacing::flush);
+    stack->setSpacing(Spacing::hairline);
 
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(18, 0, 18, 4);
-    header->setSpacing(7);
+    header->setContentsMargins(Spacing::xLarge, Spacing::none, Spacing::xLarge, Spacing::xxSmall);
+    header->setSpacing(Spacing::small);
     auto *title = new QLabel(tasksCardText("Action items"), m_space);
     title->setFont(Typography::font(16, QFont::DemiBold));
     header->addWidget(title);
@@ -136,28 +137,28 @@ MeetingTasksCard::MeetingTasksCard(Actions actions, QWidget *parent) : QFrame(pa
             if (m_actions.onShowTasks)
                 m_actions.onShowTasks();
         });
-        header->addSpacing(9);
+        header->addSpacing(Spacing::small);
         header->addWidget(m_openTasks);
     }
     stack->addLayout(header);
 
     m_none = new QLabel(tasksCardText("None"), m_space);
     m_none->setObjectName(QStringLiteral("meetings.detail.noTasks"));
-    m_none->setContentsMargins(18, 4, 18, 4);
+    m_none->setContentsMargins(Spacing::xLarge, Spacing::xxSmall, Spacing::xLarge, Spacing::xxSmall);
     stack->addWidget(m_none);
 
     m_open = new QWidget(m_space);
     m_open->setObjectName(QStringLiteral("meetings.detail.tasks"));
     auto *openLayout = new QVBoxLayout(m_open);
-    openLayout->setContentsMargins(0, 0, 0, 0);
-    openLayout->setSpacing(0);
+    openLayout->setContentsMargins(Spacing::flush);
+    openLayout->setSpacing(Spacing::none);
     stack->addWidget(m_open);
 
     m_completedToggle = new QToolButton(m_space);
     m_completedToggle->setObjectName(QStringLiteral("meetings.detail.completedToggle"));
     m_completedToggle->setAutoRaise(true);
     m_completedToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_completedToggle->setContentsMargins(18, 12, 18, 6);
+    m_completedToggle->setContentsMargins(Spacing::xLarge, Spacing::medium, Spacing::xLarge, Spacing::xSmall);
     connect(m_completedToggle, &QToolButton::clicked, this, [this] {
         m_showCompleted = !m_showCompleted;
         render();
@@ -167,8 +168,8 @@ MeetingTasksCard::MeetingTasksCard(Actions actions, QWidget *parent) : QFrame(pa
     m_completed = new QWidget(m_space);
     m_completed->setObjectName(QStringLiteral("meetings.detail.completedTasks"));
     auto *completedLayout = new QVBoxLayout(m_completed);
-    completedLayout->setContentsMargins(0, 0, 0, 0);
-    completedLayout->setSpacing(0);
+    completedLayout->setContentsMargins(Spacing::flush);
+    completedLayout->setSpacing(Spacing::none);
     stack->addWidget(m_completed);
 
     m_ghost = new RowDropGhostSlot(0, 0, 2, m_space);
@@ -321,7 +322,7 @@ void MeetingTasksCard::renderSection(QVBoxLayout *into, const std::vector<Visibl
             const QString text = group.topic.value_or(tasksCardText("Other action items"));
             auto *heading = new QLabel(text, section);
             heading->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::body), QFont::DemiBold));
-            heading->setContentsMargins(18, i == 0 ? 0 : 16, 18, 6);
+            heading->setContentsMargins(Spacing::xLarge, i == 0 ? Spacing::none : Spacing::large, Spacing::xLarge, Spacing::xSmall);
             heading->setProperty("topicHeading", text);
             heading->setAccessibleName(text);
             into->addWidget(heading);
@@ -341,11 +342,11 @@ QWidget *MeetingTasksCard::makeRow(const VisibleRow &visible, const Group &group
     row->setObjectName(QStringLiteral("meetings.detail.task.") + id);
     row->setProperty("taskID", id);
     auto *v = new QVBoxLayout(row);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    v->setContentsMargins(Spacing::flush);
+    v->setSpacing(Spacing::none);
     auto *line = new QHBoxLayout;
-    line->setContentsMargins(0, 2, 18, 2);
-    line->setSpacing(6);
+    line->setContentsMargins(Spacing::none, Spacing::hairline, Spacing::xLarge, Spacing::hairline);
+    line->setSpacing(Spacing::xSmall);
 
     // What the task pages show on a row: title, then the due date and the tags.
     const Date now = m_actions.now ? m_actions.now() : Date::now();
@@ -386,7 +387,7 @@ QWidget *MeetingTasksCard::makeRow(const VisibleRow &visible, const Group &group
     line->addWidget(check, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
+    texts->setSpacing(Spacing::none);
     auto *title = new RowTitle(row);
     title->setObjectName(QStringLiteral("meetings.detail.task.title"));
     title->setTitle(shown.title);
@@ -482,7 +483,7 @@ QWidget *MeetingTasksCard::makeStrip(const TaskOut &task, QWidget *parent)
     strip->setObjectName(QStringLiteral("meetings.detail.task.strip"));
     auto *h = new QHBoxLayout(strip);
     h->setContentsMargins(68, 8, 18, 8);
-    h->setSpacing(12);
+    h->setSpacing(Spacing::medium);
     const Date now = m_actions.now ? m_actions.now() : Date::now();
 
     auto *due = new StyledButton(strip);

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Design/ListCardDelegate.h"
@@ -47,6 +48,7 @@
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
+#include "Ostrel/Meetings/MeetingsPageSpec.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Meetings/MeetingsPlainList.h"
 #include "OstrelKit/Calendar/MeetingListSection.h"
@@ -93,8 +95,8 @@ public:
     {
         setObjectName(QStringLiteral("meetings.detail.updating"));
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 10, 14, 10);
-        row->setSpacing(10);
+        row->setContentsMargins(Spacing::large, Spacing::medium, Spacing::large, Spacing::medium);
+        row->setSpacing(Spacing::medium);
         row->addWidget(new DelayedProgressView(std::chrono::milliseconds(0), true, this));
         auto *text = new QLabel(Strings::TextLookup::localizedText("Updating…"), this);
         text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
@@ -140,31 +142,6 @@ QString meetingOfRow(const QString &rowID)
     return rowID.startsWith(prefix) ? rowID.mid(prefix.size()) : QString();
 }
 
-QString dayTitle(Date day, Date now, const GregorianCalendar &calendar)
-{
-    if (calendar.isSameDay(day, now))
-        return pageText("Today");
-    if (calendar.isSameDay(day, now.addingSeconds(-86400)))
-        return pageText("Yesterday");
-    const QDate date = day.toQDateTime().toLocalTime().date();
-    const bool thisYear = date.year() == now.toQDateTime().toLocalTime().date().year();
-    return QLocale().toString(date, thisYear ? QStringLiteral("dddd, MMMM d") : QStringLiteral("dddd, MMMM d, yyyy"));
-}
-
-QString detailsLine(const MeetingRowDetails &details)
-{
-    QStringList parts{details.date};
-    if (details.duration)
-        parts << *details.duration;
-    if (details.notes)
-        parts << pageText("Notes available");
-    if (details.transcript)
-        parts << pageText("Transcript");
-    if (details.matchAt)
-        parts << *details.matchAt;
-    return parts.join(QStringLiteral(" · "));
-}
-
 } // namespace
 
 MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget *parent)
@@ -189,7 +166,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     m_retitleGeneration = m_section.retitleGeneration();
 
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Spacing::flush);
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("meetings-organizer-v1"));
     split->setChildrenCollapsible(false);
@@ -439,7 +416,7 @@ QWidget *MeetingsPage::makeListColumn()
     m_selectionKeys = new ListSelectionKeys(m_list);
     m_selectionKeys->selectAll = [this] { selectAllRows(); };
     m_selectionKeys->clear = [this] { return clearRowSelection(); };
-    m_list->setSpacing(3);
+    m_list->setSpacing(Spacing::xxSmall);
     m_list->viewport()->installEventFilter(this);
     v->addWidget(m_list, 1);
     m_timeline = new MeetingRecurringTimelineList(m_calendar, column);
@@ -492,6 +469,58 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_selectionSummary->setObjectName(QStringLiteral("meetings.selection.summary"));
     m_selectionSummary->clear = [this] { clearRowSelection(); };
     m_detailStack->addWidget(m_selectionSummary);
+    makeDetailPlaceholder();
+    makeCaptureDocument();
+    makeMeetingBody();
+    makeUpcomingDetail();
+    if (m_services.seriesTasks) {
+        m_seriesStore = std::make_unique<MeetingSeriesStore>(*m_services.seriesTasks);
+        m_seriesOverview = new MeetingSeriesOverview(*m_seriesStore, m_detailStack);
+        m_detailStack->addWidget(m_seriesOverview);
+    }
+    return m_detailStack;
+}
+
+void MeetingsPage::makeMeetingBody()
+{
+    m_body = new QWidget(m_detailStack);
+    m_body->setObjectName(QStringLiteral("meetings.detail"));
+    auto *toolbarRow = new QWidget(m_body);
+    auto *toolbar = new QHBoxLayout(toolbarRow);
+    auto *document = new QWidget(m_body);
+    document->setObjectName(QStringLiteral("meetings.detail.document"));
+    auto *v = new QVBoxLayout(document);
+    v->setContentsMargins(Spacing::flush);
+    makeDetailToolbar(toolbar);
+
+    makeDetailHeader(v);
+
+    m_panes = new QStackedWidget(m_body);
+    makeNotesPane();
+    makeTranscriptPane();
+    v->addWidget(m_panes, 1);
+    MeetingQuestionDock::Actions dockActions;
+    dockActions.setSeriesScope = [this](bool on) {
+        m_section.setQuestionScopeSeries(on);
+        renderDock();
+    };
+    dockActions.jump = [this](std::int64_t turn) { jumpToTurn(turn); };
+    dockActions.openSeriesSource = [this](const SeriesSource &source) { openSeriesSource(source); };
+    dockActions.returnToAnswer = [this] { returnToAnswer(); };
+    dockActions.resolveLiveSource = m_services.resolveLiveSource;
+    dockActions.verifySeriesSource = m_services.verifySeriesSource;
+    dockActions.accountUserID = m_services.accountUserID;
+    dockActions.isSignedIn = m_services.isSignedIn;
+    m_dock = new MeetingQuestionDock(*m_chat, std::move(dockActions), m_body);
+    m_review = new MeetingReviewLayout(toolbarRow, document, m_dock, m_body);
+    auto *frame = new QVBoxLayout(m_body);
+    frame->setContentsMargins(Spacing::flush);
+    frame->addWidget(m_review);
+    m_detailStack->addWidget(m_body);
+}
+
+void MeetingsPage::makeDetailPlaceholder()
+{
     m_placeholder = new QuietStateView({}, QStringLiteral("waveform"), QuietStateView::Placement::detail, false, m_detailStack);
     m_placeholder->setObjectName(QStringLiteral("meetings.detail.placeholder"));
     m_tryAgain = new QPushButton(pageText("Try again"), m_placeholder);
@@ -535,6 +564,10 @@ QWidget *MeetingsPage::makeDetailColumn()
     });
     m_placeholder->addAction(m_writtenNote);
     m_detailStack->addWidget(m_placeholder);
+}
+
+void MeetingsPage::makeCaptureDocument()
+{
     auto capture = m_services.capture;
     // A finished capture's meeting opens in the detail.
     capture.viewMeeting = [this](const QString &meetingID) { m_section.showMeeting(meetingID); };
@@ -556,15 +589,10 @@ QWidget *MeetingsPage::makeDetailColumn()
         capture.canTakeNotes = m_services.canTakeNotes;
     m_capture = new MeetingCaptureDocument(std::move(capture), m_detailStack);
     m_detailStack->addWidget(m_capture);
+}
 
-    m_body = new QWidget(m_detailStack);
-    m_body->setObjectName(QStringLiteral("meetings.detail"));
-    auto *toolbarRow = new QWidget(m_body);
-    auto *toolbar = new QHBoxLayout(toolbarRow);
-    auto *document = new QWidget(m_body);
-    document->setObjectName(QStringLiteral("meetings.detail.document"));
-    auto *v = new QVBoxLayout(document);
-    v->setContentsMargins(0, 0, 0, 0);
+void MeetingsPage::makeDetailToolbar(QHBoxLayout *toolbar)
+{
     m_tabs = new MeetingDocumentTabs(
         {[this] { return m_detail->pane() == MeetingDetailModel::Pane::transcript ? MeetingDetailPane::transcript : MeetingDetailPane::notes; },
          [this](MeetingDetailPane pane) {
@@ -646,7 +674,10 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_more->setToolTip(pageText("More options"));
     connect(m_more, &QToolButton::clicked, this, &MeetingsPage::showMoreMenu);
     toolbar->addWidget(m_more);
+}
 
+void MeetingsPage::makeDetailHeader(QVBoxLayout *v)
+{
     m_header = new MeetingDocumentHeader(m_body);
     v->addWidget(m_header);
     m_details = new QLabel(m_body);
@@ -691,17 +722,19 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_failureDetails->setObjectName(QStringLiteral("meetings.detail.failure.details"));
     m_failureDetails->hide();
     v->addWidget(m_failureDetails);
+}
 
-    m_panes = new QStackedWidget(m_body);
+void MeetingsPage::makeNotesPane()
+{
     // The notes pane: the summary, the person's notes and the action items.
     auto *notes = new QWidget(m_panes);
     auto *nv = new QVBoxLayout(notes);
-    nv->setContentsMargins(0, 0, 0, 0);
+    nv->setContentsMargins(Spacing::flush);
     // The stages of a meeting still being processed head the notes they will write: the
     // transcript pane does not move under the reader when they go.
     m_checklistHost = new QWidget(notes);
     m_checklistHost->setObjectName(QStringLiteral("meetings.detail.processing"));
-    (new QVBoxLayout(m_checklistHost))->setContentsMargins(0, 0, 0, 0);
+    (new QVBoxLayout(m_checklistHost))->setContentsMargins(Spacing::flush);
     m_checklistHost->hide();
     nv->addWidget(m_checklistHost);
     // Notes written before, being written again: they stay readable under a banner.
@@ -765,26 +798,29 @@ QWidget *MeetingsPage::makeDetailColumn()
     });
     auto *entryRow = new QWidget(notes);
     auto *entryLayout = new QVBoxLayout(entryRow);
-    entryLayout->setContentsMargins(8, 12, 8, 0);
+    entryLayout->setContentsMargins(Spacing::small, Spacing::medium, Spacing::small, Spacing::none);
     entryLayout->addWidget(m_entry);
     nv->addWidget(entryRow);
     renderEntry();
     m_addError = new QLabel(pageText("Couldn't add the task. Try again."), notes);
     m_addError->setObjectName(QStringLiteral("meetings.detail.addError"));
-    m_addError->setContentsMargins(18, 0, 18, 0);
+    m_addError->setContentsMargins(Spacing::xLarge, Spacing::none, Spacing::xLarge, Spacing::none);
     m_addError->hide();
     nv->addWidget(m_addError);
     // What links to the meeting, last under its summary and action items.
     m_backlinks = BacklinksSection::make(NotificationCenter::defaultCenter(), notes);
     m_backlinks->setObjectName(QStringLiteral("meetings.detail.backlinks"));
-    nv->addSpacing(18);
+    nv->addSpacing(Spacing::xLarge);
     nv->addWidget(m_backlinks);
     m_panes->addWidget(notes);
+}
 
+void MeetingsPage::makeTranscriptPane()
+{
     // The transcript pane.
     auto *transcript = new QWidget(m_panes);
     auto *tv = new QVBoxLayout(transcript);
-    tv->setContentsMargins(0, 0, 0, 0);
+    tv->setContentsMargins(Spacing::flush);
     m_transcriptFilter = new QLineEdit(transcript);
     m_transcriptFilter->setObjectName(QStringLiteral("meetings.transcript.search"));
     m_transcriptFilter->setPlaceholderText(pageText("Find in transcript"));
@@ -856,25 +892,10 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_transcriptEmpty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     tv->addStretch(0);
     m_panes->addWidget(transcript);
-    v->addWidget(m_panes, 1);
-    MeetingQuestionDock::Actions dockActions;
-    dockActions.setSeriesScope = [this](bool on) {
-        m_section.setQuestionScopeSeries(on);
-        renderDock();
-    };
-    dockActions.jump = [this](std::int64_t turn) { jumpToTurn(turn); };
-    dockActions.openSeriesSource = [this](const SeriesSource &source) { openSeriesSource(source); };
-    dockActions.returnToAnswer = [this] { returnToAnswer(); };
-    dockActions.resolveLiveSource = m_services.resolveLiveSource;
-    dockActions.verifySeriesSource = m_services.verifySeriesSource;
-    dockActions.accountUserID = m_services.accountUserID;
-    dockActions.isSignedIn = m_services.isSignedIn;
-    m_dock = new MeetingQuestionDock(*m_chat, std::move(dockActions), m_body);
-    m_review = new MeetingReviewLayout(toolbarRow, document, m_dock, m_body);
-    auto *frame = new QVBoxLayout(m_body);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(m_review);
-    m_detailStack->addWidget(m_body);
+}
+
+void MeetingsPage::makeUpcomingDetail()
+{
     UpcomingMeetingDetail::Actions upcoming;
     upcoming.takeNotes = m_services.takeNotesFor;
     upcoming.canTakeNotes = m_services.canTakeNotes;
@@ -896,12 +917,6 @@ QWidget *MeetingsPage::makeDetailColumn()
     upcoming.now = m_services.now;
     m_upcomingDetail = new UpcomingMeetingDetail(std::move(upcoming), m_detailStack);
     m_detailStack->addWidget(m_upcomingDetail);
-    if (m_services.seriesTasks) {
-        m_seriesStore = std::make_unique<MeetingSeriesStore>(*m_services.seriesTasks);
-        m_seriesOverview = new MeetingSeriesOverview(*m_seriesStore, m_detailStack);
-        m_detailStack->addWidget(m_seriesOverview);
-    }
-    return m_detailStack;
 }
 
 // --- list ------------------------------------------------------------------------------------
@@ -1034,34 +1049,20 @@ void MeetingsPage::renderList()
             m_list->setItemWidget(item, more);
             continue;
         }
-        if (row.kind != MeetingsPlainList::Row::Kind::meeting)
-            continue;
-        const MeetingOut &meeting = input.meetings[row.index];
-        if (row.dayStart && result.dayGrouped) {
-            const QString day = dayTitle(meeting.startedAt, input.now, m_calendar);
-            auto *header = new QListWidgetItem(day, m_list);
-            header->setFlags(Qt::NoItemFlags);
-            header->setData(ListCardDelegate::headingRole, day);
+        for (const MeetingsListRow &one : MeetingsPageSpec::meetingRows(row, result, input.meetings, place.meeting, input.now, m_calendar)) {
+            auto *item = new QListWidgetItem(one.text, m_list);
+            if (one.kind == MeetingsListRow::Kind::dayHeader) {
+                item->setFlags(Qt::NoItemFlags);
+                item->setData(ListCardDelegate::headingRole, one.text);
+                continue;
+            }
+            item->setData(ListCardDelegate::titleRole, one.title);
+            item->setData(ListCardDelegate::previewRole, one.preview);
+            item->setData(ListCardDelegate::footerRole, one.footer);
+            item->setData(kRowIDRole, one.id);
+            if (one.selected)
+                selected = item;
         }
-        const MeetingRowDetails details = MeetingRowDetails::of(meeting, input.now, m_calendar);
-        const QString title = meeting.title.trimmed().isEmpty() ? pageText("Untitled meeting") : meeting.title;
-        QString line = title + QLatin1Char('\n') + detailsLine(details);
-        QStringList preview;
-        if (meeting.matchSnippet && !meeting.matchSnippet->isEmpty())
-            preview << *meeting.matchSnippet;
-        if (const auto step = meetingProcessingLabel(meeting.status, meeting.stages))
-            preview << *step;
-        else if (MeetingsSection::inProgress(meeting))
-            preview << pageText("Processing…");
-        for (const QString &part : preview)
-            line += QLatin1Char('\n') + part;
-        auto *item = new QListWidgetItem(line, m_list);
-        item->setData(ListCardDelegate::titleRole, title);
-        item->setData(ListCardDelegate::previewRole, preview.join(QStringLiteral(" \u00B7 ")));
-        item->setData(ListCardDelegate::footerRole, detailsLine(details));
-        item->setData(kRowIDRole, row.id);
-        if (place.meeting && meeting.id == *place.meeting)
-            selected = item;
     }
     m_list->setCurrentItem(selected);
     m_list->verticalScrollBar()->setValue(scrolled);
@@ -1582,8 +1583,8 @@ QWidget *MeetingsPage::timelineMeetingRow(const MeetingOut &meeting, bool divide
     auto *card = new RowPillWidget(RowPillWidget::Kind::listCard, parent);
     card->setObjectName(QStringLiteral("meeting:") + meeting.id);
     auto *v = new QVBoxLayout(card);
-    v->setContentsMargins(8, 6, 8, 6);
-    v->setSpacing(2);
+    v->setContentsMargins(Spacing::small, Spacing::xSmall, Spacing::small, Spacing::xSmall);
+    v->setSpacing(Spacing::hairline);
     auto *title = new QLabel(meeting.title.trimmed().isEmpty() ? pageText("Untitled meeting") : meeting.title, card);
     title->setWordWrap(true);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -1983,29 +1984,14 @@ void MeetingsPage::renderDetail()
     const MeetingDetailModel &d = *m_detail;
     const auto &content = d.content();
     if (!content) {
-        QuietStateContent quiet;
-        QString key;
-        if (d.loadError()) {
-            quiet = d.contentOffline() ? QuietStateContent{pageText("Connect to open this meeting"),
-                                                           pageText("Meetings already available on this computer can still be opened.")}
-                                       : QuietStateContent{pageText("Couldn't load your meetings"), *d.loadError()};
-            key = QStringLiteral("error");
-        } else if (d.loading()) {
-            quiet = {pageText("Opening the meeting…"), {}};
-            key = QStringLiteral("loading");
-        } else if (!m_section.meetings().empty()) {
-            quiet = {pageText("Choose a meeting"), pageText("Open one from the list to read its notes, transcript, and next steps.")};
-            key = QStringLiteral("choose");
-        } else {
-            quiet = {pageText("Your next meeting starts here"), pageText("Take notes as you talk. Come back to a recap and your next steps.")};
-            key = QStringLiteral("first");
-        }
-        m_tryAgain->setVisible(key == QLatin1String("error"));
-        m_firstTakeNotes->setVisible(key == QLatin1String("first"));
+        const MeetingsPlaceholderSpec quiet = MeetingsPageSpec::placeholder(
+            {d.loadError(), d.contentOffline(), d.loading(), !m_section.meetings().empty(), bool(m_services.createNote)});
+        m_tryAgain->setVisible(quiet.showsTryAgain);
+        m_firstTakeNotes->setVisible(quiet.showsTakeNotes);
         renderTakeNotes();
-        m_writtenNote->setVisible(key == QLatin1String("first") && bool(m_services.createNote));
-        m_placeholder->setContent(quiet);
-        m_placeholder->setLoading(key == QLatin1String("loading"));
+        m_writtenNote->setVisible(quiet.showsWrittenNote);
+        m_placeholder->setContent(quiet.content);
+        m_placeholder->setLoading(quiet.state == MeetingsPlaceholderSpec::State::loading);
         m_detailStack->setCurrentWidget(m_placeholder);
         m_shownContentID.reset();
         m_transcript.reset();
@@ -2015,8 +2001,10 @@ void MeetingsPage::renderDetail()
     m_rendering = true;
     m_detailStack->setCurrentWidget(m_body);
     const auto meeting = meetingOut(content->id);
+    const MeetingDetailHeaderSpec headerSpec =
+        MeetingsPageSpec::detailHeader(*content, meeting, m_services.now ? m_services.now() : Date::now(), m_calendar);
     MeetingDocumentHeader::Content header;
-    header.title = content->title.trimmed().isEmpty() ? pageText("Untitled meeting") : content->title;
+    header.title = headerSpec.title;
     header.attendees = QStringList(content->attendees.begin(), content->attendees.end());
     header.retitleID = content->id;
     if (retitleAllowed(*content, meeting))
@@ -2026,13 +2014,7 @@ void MeetingsPage::renderDetail()
         };
     m_header->setContent(std::move(header));
     renderTitleHost(*content, meeting);
-    // The date, markers and duration stay on the row's details line below the header.
-    QString details;
-    if (meeting)
-        details = detailsLine(MeetingRowDetails::of(*meeting, m_services.now ? m_services.now() : Date::now(), m_calendar));
-    if (content->durationSeconds && *content->durationSeconds >= 1 && (!meeting || !details.contains(QLatin1String("min"))))
-        details += (details.isEmpty() ? QString() : QStringLiteral(" · ")) + MeetingDetailModel::durationText(*content->durationSeconds);
-    m_details->setText(details);
+    m_details->setText(headerSpec.details);
 
     renderChecklist(*content, meeting);
     QString notice;
@@ -2674,8 +2656,8 @@ void MeetingsPage::renderTranscript()
             auto *editor = new QWidget(m_turns);
             editor->setObjectName(QStringLiteral("meetings.transcript.editor"));
             auto *ev = new QVBoxLayout(editor);
-            ev->setContentsMargins(8, 4, 8, 4);
-            ev->setSpacing(8);
+            ev->setContentsMargins(Spacing::small, Spacing::xxSmall, Spacing::small, Spacing::xxSmall);
+            ev->setSpacing(Spacing::small);
             ev->addWidget(new QLabel(header, editor));
             auto *text = new QPlainTextEdit(m_transcript->draft(), editor);
             text->setObjectName(QStringLiteral("meetings.transcript.editor.text"));
@@ -2683,7 +2665,7 @@ void MeetingsPage::renderTranscript()
             text->setFixedHeight(220);
             ev->addWidget(text);
             auto *buttons = new QHBoxLayout;
-            buttons->setSpacing(10);
+            buttons->setSpacing(Spacing::medium);
             buttons->addStretch(1);
             auto *cancel = new QPushButton(pageText("Cancel"), editor);
             cancel->setObjectName(QStringLiteral("meetings.transcript.editor.cancel"));
@@ -2748,8 +2730,8 @@ void MeetingsPage::reassignWithNewName(std::int64_t turnID)
     dialog.setObjectName(QStringLiteral("meetings.transcript.reassign"));
     auto *message = new QWidget;
     auto *v = new QVBoxLayout(message);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
+    v->setContentsMargins(Spacing::flush);
+    v->setSpacing(Spacing::medium);
     v->addWidget(new QLabel(pageText("Changes this turn only."), message));
     auto *name = new QLineEdit(message);
     name->setObjectName(QStringLiteral("meetings.transcript.reassign.name"));
@@ -2813,7 +2795,7 @@ void MeetingsPage::openFollowUp()
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(pageText("Follow-up email"));
     auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Spacing::flush);
     auto *model = new FollowUpEmailModel(content->id, attendees, *m_services.followUp, dialog);
     auto *sheet = new FollowUpEmailSheet(model, dialog);
     sheet->dismiss = [dialog] { dialog->close(); };

@@ -35,6 +35,7 @@
 #include <optional>
 #include <utility>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -43,6 +44,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class QToolButton;
 class QUndoStack;
 
@@ -236,6 +238,15 @@ private:
     QWidget *makeSidebar();
     QWidget *makeListColumn();
     QWidget *makeDetailColumn();
+    // The detail column's parts, made in this order.
+    void makeDetailPlaceholder();
+    void makeCaptureDocument();
+    void makeMeetingBody();
+    void makeDetailToolbar(QHBoxLayout *toolbar);
+    void makeDetailHeader(QVBoxLayout *v);
+    void makeNotesPane();
+    void makeTranscriptPane();
+    void makeUpcomingDetail();
     void renderCollections();
     // The series as organizer items, dated by the activity pass, and the keys of their rows.
     std::vector<OrganizerItem> seriesItems(std::map<QString, std::pair<QString, QString>> *rows = nullptr) const;

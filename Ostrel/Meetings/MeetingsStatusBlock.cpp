@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingsStatusBlock.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Capture/MeetingSessionControl.h"
 #include "Ostrel/Design/Environment.h"
@@ -28,10 +29,10 @@ MeetingsStatusBlock::MeetingsStatusBlock(Source source, QWidget *parent) : QWidg
 {
     setObjectName(QStringLiteral("meetings.sidebar.status"));
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 6);
-    v->setSpacing(0);
+    v->setContentsMargins(Spacing::none, Spacing::none, Spacing::none, Spacing::xSmall);
+    v->setSpacing(Spacing::none);
     auto *stack = new QVBoxLayout;
-    stack->setContentsMargins(12, 10, 12, 0);
+    stack->setContentsMargins(Spacing::medium, Spacing::medium, Spacing::medium, Spacing::none);
     m_control = new capture::MeetingSessionControl(capture::MeetingSessionControl::Placement::sidebar, this);
     m_control->setObjectName(QStringLiteral("meetings.sidebar.status.control"));
     m_control->setActions(m_source.actions);
@@ -44,7 +45,7 @@ MeetingsStatusBlock::MeetingsStatusBlock(Source source, QWidget *parent) : QWidg
     m_paused->setFont(medium);
     stack->addWidget(m_paused);
     v->addLayout(stack);
-    v->addSpacing(8);
+    v->addSpacing(Spacing::small);
     auto *rule = new QWidget(this);
     rule->setFixedHeight(1);
     rule->setAutoFillBackground(true);
@@ -52,7 +53,7 @@ MeetingsStatusBlock::MeetingsStatusBlock(Source source, QWidget *parent) : QWidg
     palette.setColor(QPalette::Window, SystemColors::color(SystemColor::separator, Environment::appearance(this)));
     rule->setPalette(palette);
     auto *ruleRow = new QHBoxLayout;
-    ruleRow->setContentsMargins(18, 0, 18, 0);
+    ruleRow->setContentsMargins(Spacing::xLarge, Spacing::none, Spacing::xLarge, Spacing::none);
     ruleRow->addWidget(rule);
     v->addLayout(ruleRow);
     refresh();

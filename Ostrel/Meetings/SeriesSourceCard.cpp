@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/SeriesSourceCard.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/Icons.h"
 #include "OstrelKit/Meetings/SeriesSourceOpening.h"
@@ -19,8 +20,8 @@ SeriesSourceCard::SeriesSourceCard(QWidget *parent)
     setFrameShape(QFrame::StyledPanel);
     setFixedWidth(320);
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(16, 16, 16, 16);
-    v->setSpacing(12);
+    v->setContentsMargins(Spacing::large, Spacing::large, Spacing::large, Spacing::large);
+    v->setSpacing(Spacing::medium);
     m_title = new QLabel(this);
     QFont title = m_title->font();
     title.setPointSizeF(16);

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Capture/MeetingConsentSheet.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -31,7 +32,7 @@ QWidget *failureRow(const char *text, QWidget *parent, std::function<void()> ret
 {
     auto *row = new QWidget(parent);
     auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
+    h->setContentsMargins(Spacing::flush);
     auto *label = new QLabel(upcomingDetailText(text), row);
     label->setWordWrap(true);
     h->addWidget(label, 1);
@@ -67,7 +68,7 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
 
     setObjectName(QStringLiteral("ostrel.meeting.upcoming"));
     auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setContentsMargins(Spacing::flush);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("ostrel.meeting.upcoming.scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -75,8 +76,8 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     frame->addWidget(m_scroll);
     auto *content = new QWidget(m_scroll);
     auto *v = new QVBoxLayout(content);
-    v->setContentsMargins(24, 20, 24, 20);
-    v->setSpacing(8);
+    v->setContentsMargins(Spacing::xxLarge, Spacing::xLarge, Spacing::xxLarge, Spacing::xLarge);
+    v->setSpacing(Spacing::small);
     auto *back = new DetailActionButton(QStringLiteral("chevron.left"), upcomingDetailText("Back to Calendar"), content);
     back->setTitle(upcomingDetailText("Back to Calendar"));
     back->setObjectName(QStringLiteral("ostrel.meeting.back-calendar"));
@@ -101,7 +102,7 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     header->addWidget(m_title, 1);
     // The take-notes action over the reminder to ask everyone's consent.
     auto *actionColumn = new QVBoxLayout;
-    actionColumn->setSpacing(6);
+    actionColumn->setSpacing(Spacing::xSmall);
     m_takeNotes = new QPushButton(upcomingDetailText("Take notes"), content);
     m_takeNotes->setObjectName(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
     m_takeNotes->setDefault(true);
@@ -126,8 +127,8 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
 
     m_notesSection = new QWidget(this);
     auto *notes = new QVBoxLayout(m_notesSection);
-    notes->setContentsMargins(0, 12, 0, 0);
-    notes->setSpacing(12);
+    notes->setContentsMargins(Spacing::none, Spacing::medium, Spacing::none, Spacing::none);
+    notes->setSpacing(Spacing::medium);
     auto *titleRow = new QHBoxLayout;
     auto *notesTitle = new QLabel(upcomingDetailText("My notes"), m_notesSection);
     QFont titleFont = notesTitle->font();
@@ -168,8 +169,8 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     m_historySection = new QWidget(this);
     m_historySection->setObjectName(QStringLiteral("ostrel.meeting.upcoming.history"));
     auto *history = new QVBoxLayout(m_historySection);
-    history->setContentsMargins(0, 12, 0, 0);
-    history->setSpacing(12);
+    history->setContentsMargins(Spacing::none, Spacing::medium, Spacing::none, Spacing::none);
+    history->setSpacing(Spacing::medium);
     auto *historyTitle = new QLabel(upcomingDetailText("Notes from this event"), m_historySection);
     historyTitle->setFont(titleFont);
     history->addWidget(historyTitle);

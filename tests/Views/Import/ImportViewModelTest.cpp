@@ -2,6 +2,7 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Import/ImportFileReader.h"
 #include "Ostrel/Import/ImportPage.h"
+#include "Ostrel/Import/ImportPageSpec.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -2108,6 +2109,84 @@ TEST_F(ImportViewModelTest, ReviewRowsAndPreviewsGallery)
         grab(page, QStringLiteral("review-rows-sending"));
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// What the page shows at each step, worked out from the model alone.
+TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
+{
+    useCandidates({candidate("a.md", "note"), candidate("b.md", "note")});
+    ImportViewModel model(environment());
+
+    ImportPageSpec sources;
+    sources.showsSource = true;
+    sources.showsHistory = true;
+    sources.replaceTitle = QStringLiteral("Choose another file\u2026");
+    EXPECT_EQ(ImportPageSpec::make(model, false), sources);
+    ImportPageSpec setup = sources;
+    setup.showsHistory = false;
+    EXPECT_EQ(ImportPageSpec::make(model, true), setup) << "the first-run setup shows no history";
+
+    model.selectSource(GuidedImportSource::obsidian);
+    ImportPageSpec access = sources;
+    access.showsSource = false;
+    access.showsHistory = false;
+    access.showsAccess = true;
+    EXPECT_EQ(ImportPageSpec::make(model, false), access);
+
+    model.setMessage(QStringLiteral("That folder is gone."));
+    access.message = QStringLiteral("That folder is gone.");
+    EXPECT_EQ(ImportPageSpec::make(model, false), access);
+    model.setMessage(std::nullopt);
+
+    model.readFiles({QStringLiteral("/x/vault")}, false);
+    ImportPageSpec reading = ImportPageSpec::make(model, false);
+    EXPECT_TRUE(reading.busy);
+    EXPECT_FALSE(reading.choicesEnabled) << "no way back while the files are read";
+    waitIdle(model);
+
+    ImportPageSpec review;
+    review.showsReview = true;
+    review.showsRest = false;
+    review.startEnabled = true;
+    review.replaceTitle = QStringLiteral("Choose another file\u2026");
+    review.reviewSummary = QStringLiteral("notes.zip");
+    review.startTitle = QStringLiteral("Import 2 notes");
+    EXPECT_EQ(ImportPageSpec::make(model, false), review);
+
+    model.setSelected({*model.draft()->selected.cbegin()}, false);
+    EXPECT_EQ(ImportPageSpec::make(model, false).startTitle, QStringLiteral("Import 1 note"));
+
+    model.startImport();
+    ASSERT_TRUE(model.running());
+    const ImportPageSpec running = ImportPageSpec::make(model, false);
+    EXPECT_FALSE(running.showsRunChoices);
+    EXPECT_FALSE(running.searchEnabled);
+    EXPECT_FALSE(running.startEnabled);
+    EXPECT_TRUE(running.showsReview);
+}
+
+TEST_F(ImportViewModelTest, TheWayBackFromAReviewIsNamedForWhatIsChosenAgain)
+{
+    const struct {
+        std::optional<GuidedImportSource> source;
+        bool byScope;
+        const char *title;
+    } cases[] = {
+        {GuidedImportSource::notes, true, "Choose other folders"},
+        {GuidedImportSource::reminders, true, "Choose other lists"},
+        {GuidedImportSource::notion, true, "Back"},
+        {GuidedImportSource::todoist, true, "Back"},
+        {GuidedImportSource::bear, true, "Back"},
+        {GuidedImportSource::obsidian, false, "Choose another file\u2026"},
+        {GuidedImportSource::evernote, false, "Choose another file\u2026"},
+        {GuidedImportSource::files, false, "Choose another file\u2026"},
+        {std::nullopt, false, "Choose another file\u2026"},
+    };
+    for (const auto &c : cases) {
+        const QString name = c.source ? GuidedImportSources::rawValue(*c.source) : QStringLiteral("none");
+        EXPECT_EQ(ImportPageSpec::replacesByScope(c.source), c.byScope) << name.toStdString();
+        EXPECT_EQ(ImportPageSpec::replaceTitleFor(c.source), QString::fromUtf8(c.title)) << name.toStdString();
+    }
 }
 
 } // namespace

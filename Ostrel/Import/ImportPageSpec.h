@@ -1,0 +1,47 @@
+#pragma once
+
+// What the import page shows, as plain values: which of its regions are on screen, the reading
+// and error lines, and the review's run actions with their titles. Built from the import model;
+// the page only renders it and reports intents.
+
+#include "Ostrel/Import/ImportViewModel.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace ostrel {
+
+struct ImportPageSpec {
+    bool showsSource = false;
+    bool showsAccess = false;
+    bool showsScope = false;
+    bool showsReview = false;
+    bool showsCompletion = false;
+    bool showsHistory = false;
+    // The filler below the sections; the review's list takes the height instead.
+    bool showsRest = true;
+    bool busy = false;  // "Reading…" and its Cancel
+    std::optional<QString> message;
+    std::optional<QString> notice;
+    bool scopeReviewEnabled = false;
+    bool searchEnabled = true;
+    // Start, the way back to another choice and Start Over; hidden while the import runs.
+    bool showsRunChoices = true;
+    bool startEnabled = false;
+    bool choicesEnabled = true;  // the way back and Start Over, not while reading
+    QString replaceTitle;
+    // With a draft: what was read, and Start named for how many are chosen.
+    std::optional<QString> reviewSummary;
+    std::optional<QString> startTitle;
+    friend bool operator==(const ImportPageSpec &, const ImportPageSpec &) = default;
+
+    // In the first-run setup the history is left out.
+    static ImportPageSpec make(const ImportViewModel &model, bool onboarding);
+    // Sources whose review goes back to their scope rather than to the file chooser.
+    static bool replacesByScope(std::optional<GuidedImportSource> source);
+    // The review's way back to another choice, named for what is chosen again.
+    static QString replaceTitleFor(std::optional<GuidedImportSource> source);
+};
+
+} // namespace ostrel

@@ -1,0 +1,133 @@
+#include "Ostrel/Meetings/MeetingsPageSpec.h"
+
+#include "Ostrel/Meetings/MeetingDetailModel.h"
+#include "Ostrel/Meetings/MeetingsSection.h"
+#include "OstrelKit/Meetings/MeetingProcessingLabel.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QLocale>
+
+namespace ostrel::MeetingsPageSpec {
+
+namespace {
+
+QString pageText(const char *key)
+{
+    return Strings::TextLookup::localizedText(key);
+}
+
+QString shownTitle(const QString &title)
+{
+    return title.trimmed().isEmpty() ? pageText("Untitled meeting") : title;
+}
+
+} // namespace
+
+QString dayTitle(Date day, Date now, const GregorianCalendar &calendar)
+{
+    if (calendar.isSameDay(day, now))
+        return pageText("Today");
+    if (calendar.isSameDay(day, now.addingSeconds(-86400)))
+        return pageText("Yesterday");
+    const QDate date = day.toQDateTime().toLocalTime().date();
+    const bool thisYear = date.year() == now.toQDateTime().toLocalTime().date().year();
+    return QLocale().toString(date, thisYear ? QStringLiteral("dddd, MMMM d") : QStringLiteral("dddd, MMMM d, yyyy"));
+}
+
+QString detailsLine(const MeetingRowDetails &details)
+{
+    QStringList parts{details.date};
+    if (details.duration)
+        parts << *details.duration;
+    if (details.notes)
+        parts << pageText("Notes available");
+    if (details.transcript)
+        parts << pageText("Transcript");
+    if (details.matchAt)
+        parts << *details.matchAt;
+    return parts.join(QStringLiteral(" · "));
+}
+
+MeetingsPlaceholderSpec placeholder(const PlaceholderInput &input)
+{
+    MeetingsPlaceholderSpec spec;
+    if (input.loadError) {
+        spec.state = MeetingsPlaceholderSpec::State::error;
+        spec.content = input.offline ? QuietStateContent{pageText("Connect to open this meeting"),
+                                                         pageText("Meetings already available on this computer can still be opened.")}
+                                     : QuietStateContent{pageText("Couldn't load your meetings"), *input.loadError};
+    } else if (input.loading) {
+        spec.state = MeetingsPlaceholderSpec::State::loading;
+        spec.content = {pageText("Opening the meeting…"), {}};
+    } else if (input.hasMeetings) {
+        spec.state = MeetingsPlaceholderSpec::State::choose;
+        spec.content = {pageText("Choose a meeting"), pageText("Open one from the list to read its notes, transcript, and next steps.")};
+    } else {
+        spec.state = MeetingsPlaceholderSpec::State::firstRun;
+        spec.content = {pageText("Your next meeting starts here"), pageText("Take notes as you talk. Come back to a recap and your next steps.")};
+    }
+    spec.showsTryAgain = spec.state == MeetingsPlaceholderSpec::State::error;
+    spec.showsTakeNotes = spec.state == MeetingsPlaceholderSpec::State::firstRun;
+    spec.showsWrittenNote = spec.showsTakeNotes && input.canWriteNote;
+    return spec;
+}
+
+std::vector<MeetingsListRow> meetingRows(const MeetingsPlainList::Row &row, const MeetingsPlainList::Result &result,
+                                         const std::vector<MeetingOut> &meetings, const std::optional<QString> &selectedMeeting,
+                                         Date now, const GregorianCalendar &calendar)
+{
+    std::vector<MeetingsListRow> rows;
+    if (row.kind != MeetingsPlainList::Row::Kind::meeting)
+        return rows;
+    const MeetingOut &meeting = meetings[row.index];
+    if (row.dayStart && result.dayGrouped) {
+        MeetingsListRow header;
+        header.kind = MeetingsListRow::Kind::dayHeader;
+        header.text = dayTitle(meeting.startedAt, now, calendar);
+        rows.push_back(std::move(header));
+    }
+    const MeetingRowDetails details = MeetingRowDetails::of(meeting, now, calendar);
+    MeetingsListRow item;
+    item.title = shownTitle(meeting.title);
+    item.footer = detailsLine(details);
+    QStringList preview;
+    if (meeting.matchSnippet && !meeting.matchSnippet->isEmpty())
+        preview << *meeting.matchSnippet;
+    if (const auto step = meetingProcessingLabel(meeting.status, meeting.stages))
+        preview << *step;
+    else if (MeetingsSection::inProgress(meeting))
+        preview << pageText("Processing…");
+    item.text = item.title + QLatin1Char('\n') + item.footer;
+    for (const QString &part : preview)
+        item.text += QLatin1Char('\n') + part;
+    item.preview = preview.join(QStringLiteral(" \u00B7 "));
+    item.id = row.id;
+    item.selected = selectedMeeting && meeting.id == *selectedMeeting;
+    rows.push_back(std::move(item));
+    return rows;
+}
+
+std::vector<MeetingsListRow> listRows(const MeetingsPlainList::Result &result, const std::vector<MeetingOut> &meetings,
+                                      const std::optional<QString> &selectedMeeting, Date now, const GregorianCalendar &calendar)
+{
+    std::vector<MeetingsListRow> rows;
+    for (const MeetingsPlainList::Row &row : result.rows)
+        for (MeetingsListRow &one : meetingRows(row, result, meetings, selectedMeeting, now, calendar))
+            rows.push_back(std::move(one));
+    return rows;
+}
+
+MeetingDetailHeaderSpec detailHeader(const MeetingContent &content, const std::optional<MeetingOut> &meeting, Date now,
+                                     const GregorianCalendar &calendar)
+{
+    MeetingDetailHeaderSpec spec;
+    spec.title = shownTitle(content.title);
+    // The date, markers and duration stay on the row's details line below the header.
+    if (meeting)
+        spec.details = detailsLine(MeetingRowDetails::of(*meeting, now, calendar));
+    if (content.durationSeconds && *content.durationSeconds >= 1 && (!meeting || !spec.details.contains(QLatin1String("min"))))
+        spec.details += (spec.details.isEmpty() ? QString() : QStringLiteral(" · ")) + MeetingDetailModel::durationText(*content.durationSeconds);
+    return spec;
+}
+
+} // namespace ostrel::MeetingsPageSpec

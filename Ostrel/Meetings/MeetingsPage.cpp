@@ -61,6 +61,7 @@
 #include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QTextCursor>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
@@ -2625,6 +2626,11 @@ void MeetingsPage::renderTranscript()
         chosen = current->data(kTurnRole).toLongLong();
     if (m_typingDraft)
         return;
+    // A turn being edited is made again with the rows: its caret stays where the person was typing.
+    std::optional<std::pair<qlonglong, int>> caret;
+    if (auto *open = m_turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text")); open && m_transcript)
+        if (const auto editing = m_transcript->editingID())
+            caret = std::pair(qlonglong(*editing), open->textCursor().position());
     m_turnEdit->hide();
     m_turns->clear();
     m_transcriptAction->hide();
@@ -2661,6 +2667,10 @@ void MeetingsPage::renderTranscript()
             ev->addWidget(new QLabel(header, editor));
             auto *text = new QPlainTextEdit(m_transcript->draft(), editor);
             text->setObjectName(QStringLiteral("meetings.transcript.editor.text"));
+            QTextCursor at = text->textCursor();
+            at.setPosition(caret && caret->first == qlonglong(turn.id) ? std::min(caret->second, int(text->document()->characterCount() - 1))
+                                                                       : int(text->document()->characterCount() - 1));
+            text->setTextCursor(at);
             text->setAccessibleName(pageText("Edit this turn's text"));
             text->setFixedHeight(220);
             ev->addWidget(text);

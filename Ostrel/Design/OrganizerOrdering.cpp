@@ -342,6 +342,44 @@ std::vector<OrganizerMoveCommand> OrganizerPreferences::moveCommands(const QStri
     return {command(false), command(true)};
 }
 
+OrganizerTaskActivity OrganizerTaskActivity::from(const std::vector<TaskOut> &index, const std::vector<TaskOut> &visible)
+{
+    std::unordered_map<QString, const TaskOut *> merged;
+    for (const auto &t : index)
+        merged[t.id] = &t;
+    for (const auto &t : visible)
+        merged[t.id] = &t;
+    OrganizerTaskActivity out;
+    const auto later = [](std::pair<Date, Date> &d, const TaskOut &t) {
+        d.first = std::max(d.first, t.createdAt);
+        d.second = std::max(d.second, t.updatedAt);
+    };
+    for (const auto &[id, task] : merged) {
+        later(out.lists.try_emplace(task->listID, Date::distantPast(), Date::distantPast()).first->second, *task);
+        if (task->done)
+            continue;
+        for (const QString &tag : task->tags)
+            later(out.tags.try_emplace(tag, Date::distantPast(), Date::distantPast()).first->second, *task);
+    }
+    return out;
+}
+
+OrganizerItem OrganizerTaskActivity::listItem(std::int64_t id, const QString &name) const
+{
+    OrganizerItem item{QString::number(id), name, Date::distantPast(), Date::distantPast()};
+    if (const auto it = lists.find(id); it != lists.end())
+        std::tie(item.created, item.updated) = it->second;
+    return item;
+}
+
+OrganizerItem OrganizerTaskActivity::tagItem(const QString &tag) const
+{
+    OrganizerItem item{tag, tag, Date::distantPast(), Date::distantPast()};
+    if (const auto it = tags.find(tag); it != tags.end())
+        std::tie(item.created, item.updated) = it->second;
+    return item;
+}
+
 const std::vector<OrganizerItem> &OrganizerActivityCache::categoryItems(const std::vector<NoteOut> &index,
                                                                         const std::vector<NoteOut> &visible,
                                                                         const std::vector<NoteCategoryOut> &categories,

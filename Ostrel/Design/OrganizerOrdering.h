@@ -7,6 +7,7 @@
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Models/NoteOut.h"
+#include "OstrelKit/Models/TaskOut.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -109,6 +110,18 @@ private:
 };
 
 // The dates the date sorts need, derived from the content; recomputed only when an input changed.
+// The created and updated dates of task lists and tags: a list's from its newest task, open or
+// done, a tag's from its newest open task. The loaded tasks replace their copies in the index.
+struct OrganizerTaskActivity {
+    std::map<std::int64_t, std::pair<Date, Date>> lists;
+    std::map<QString, std::pair<Date, Date>> tags;
+
+    static OrganizerTaskActivity from(const std::vector<TaskOut> &index, const std::vector<TaskOut> &visible);
+    // The item with the dates of its list or tag, the distant past when nothing dates it.
+    OrganizerItem listItem(std::int64_t id, const QString &name) const;
+    OrganizerItem tagItem(const QString &tag) const;
+};
+
 class OrganizerActivityCache {
 public:
     // One item per category, dated by its newest note that is not locked, archived or deleted;

@@ -599,16 +599,89 @@ NotesPageModel::RowAction NotesPageModel::rowAction() const
     }
 }
 
+std::vector<NoteSelectionCommand> NotesPageModel::noteActionCommands(const QString &body, NoteActionHooks hooks)
+{
+    QPointer<NotesPageModel> self(this);
+    std::vector<NoteSelectionCommand> out;
+    const std::optional<NoteOut> open = m_currentNote;
+    if (open) {
+        const NoteOut note = *open;
+        out.push_back({QStringLiteral("pin"), note.pinned ? Strings::Notes::unpin() : Strings::Notes::pin(), QStringLiteral("pin"), true,
+                       false, {}, [self, note] {
+                           if (self)
+                               self->setPinned(note.id, !note.pinned);
+                       }});
+        out.push_back({Strings::App::duplicateNote(), Strings::App::duplicateNote(), QStringLiteral("doc.on.doc"), !note.locked, false, {},
+                       [self, body] {
+                           if (!self)
+                               return;
+                           std::vector<QString> tags = self->m_currentNote ? self->m_currentNote->tags : std::vector<QString>{};
+                           self->duplicateNote(body, std::move(tags));
+                       }});
+        out.push_back({QStringLiteral("lock"), note.locked ? Strings::Notes::lockNow() : Strings::Notes::lockNote(), QStringLiteral("lock"),
+                       true, false, {}, [self, note] {
+                           if (!self)
+                               return;
+                           // Relocking only ends the unlock window here; nothing is sent.
+                           if (note.locked) {
+                               if (self->m_backend.lockNow)
+                                   self->m_backend.lockNow(note.id);
+                           } else {
+                               self->setLocked(note.id);
+                           }
+                       }});
+    }
+    const auto plain = [&](const QString &title, const QString &icon, std::function<void()> run) {
+        out.push_back({title, title, icon, true, false, {}, std::move(run)});
+    };
+    plain(Strings::Notes::versionHistory(), QStringLiteral("clock.arrow.circlepath"), hooks.showHistory);
+    plain(Strings::Notes::exportAsMarkdown(), QStringLiteral("square.and.arrow.up"), [run = hooks.exportNote] {
+        if (run)
+            run(false);
+    });
+    plain(Strings::Notes::exportAsPlainText(), QStringLiteral("square.and.arrow.up"), [run = hooks.exportNote] {
+        if (run)
+            run(true);
+    });
+    if (!open)
+        return out;
+    const NoteOut note = *open;
+    out.push_back({{}, {}, {}, true, true, {}, {}});
+    if (m_scope.kind == NoteScope::Kind::deleted) {
+        plain(Strings::Common::restore(), QStringLiteral("arrow.uturn.backward"), [self, note] {
+            if (self)
+                self->restoreFromTrash(note);
+        });
+        return out;
+    }
+    const bool archived = m_scope.kind == NoteScope::Kind::archived;
+    out.push_back({QStringLiteral("archive"), archived ? Strings::Common::unarchive() : Strings::Common::archive(),
+                   archived ? QStringLiteral("arrow.uturn.backward") : QStringLiteral("archivebox"), true, false, {}, [self, note, archived] {
+                       if (self)
+                           self->setArchived(note, !archived);
+                   }});
+    plain(Strings::App::deleteText(), QStringLiteral("trash"), [self, id = note.id] {
+        if (self)
+            self->moveToTrash({id});
+    });
+    return out;
+}
+
+void NotesPageModel::restoreFromTrash(const NoteOut &note)
+{
+    if (m_selection == note.id) {
+        // The text stays until the list no longer shows the note.
+        m_selection.reset();
+        Q_EMIT selectionChanged();
+        Q_EMIT detailChanged();
+    }
+    restore(note.id);
+}
+
 void NotesPageModel::runRowAction(const NoteOut &note)
 {
     if (m_scope.kind == NoteScope::Kind::deleted) {
-        if (m_selection == note.id) {
-            // The text stays until the list no longer shows the note.
-            m_selection.reset();
-            Q_EMIT selectionChanged();
-            Q_EMIT detailChanged();
-        }
-        restore(note.id);
+        restoreFromTrash(note);
         return;
     }
     setArchived(note, m_scope.kind != NoteScope::Kind::archived);

@@ -103,6 +103,12 @@ struct NoteSelectionCommand {
     std::function<void()> run;
 };
 
+// What the open note's actions menu hands back to the page that shows it.
+struct NoteActionHooks {
+    std::function<void()> showHistory;
+    std::function<void(bool plainText)> exportNote;
+};
+
 struct NoteConflict {
     QString copyID;
     QString title;
@@ -289,8 +295,12 @@ public:
         QString icon;
     };
     RowAction rowAction() const;
+    // The open note's actions menu, built from the note, the body the toolbar holds and the place.
+    std::vector<NoteSelectionCommand> noteActionCommands(const QString &body, NoteActionHooks hooks);
     void runRowAction(const NoteOut &note);
     void setArchived(const NoteOut &note, bool archived);
+    // Closes the note when it is open, then restores it.
+    void restoreFromTrash(const NoteOut &note);
     QCoro::Task<> restore(QString id);
     // Moves to Recently Deleted (permanent false) or deletes for good, at once.
     QCoro::Task<> remove(QString id, bool permanent);

@@ -1,6 +1,7 @@
 #include "Ostrel/NotesWeb/NotesPage.h"
 
 #include "Ostrel/Design/BacklinksSection.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Editor/EditorPageView.h"
@@ -247,6 +248,13 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         menu.setObjectName(QStringLiteral("ostrel.notes.rowMenu"));
         const auto action = m_model->rowAction();
         menu.addAction(action.title, this, [this, n = *note] { m_model->runRowAction(n); })->setObjectName(QStringLiteral("rowAction"));
+        // Deleting for good asks first, from the trash's rows.
+        if (m_model->scope().kind == NoteScope::Kind::deleted)
+            menu.addAction(Strings::Notes::deletePermanentlyEllipsis(), this, [this, id] {
+                if (QMessageBox::question(this, Strings::Notes::deletePermanently(), Strings::App::thisNoteWillBeDeleted())
+                    == QMessageBox::Yes)
+                    m_model->remove(id, true);
+            })->setObjectName(QStringLiteral("deletePermanently"));
         menu.addSeparator();
         menu.addAction(Strings::App::moreActions(), this, [this, id] {
             m_model->setSelection(id);
@@ -463,55 +471,33 @@ void NotesPage::pushEditor()
 
 void NotesPage::showActions()
 {
-    const auto selection = m_model->selection();
-    if (!selection)
-        return;
-    const QString id = *selection;
-    NoteOut note;
-    note.id = id;
-    if (m_model->currentNote() && m_model->currentNote()->id == id)
-        note = *m_model->currentNote();
-    else
-        for (const auto &n : m_model->notes())
-            if (n.id == id)
-                note = n;
+    NoteActionHooks hooks;
+    QPointer<NotesPage> self(this);
+    hooks.showHistory = [self] {
+        if (self)
+            self->showHistory();
+    };
+    hooks.exportNote = [self](bool plainText) {
+        if (self)
+            self->exportNote(plainText);
+    };
+    std::vector<Command> commands;
+    for (auto &c : m_model->noteActionCommands(m_model->body().value_or(QString()), std::move(hooks))) {
+        if (c.separator) {
+            commands.push_back(Command::separatorLine());
+            continue;
+        }
+        Command command;
+        command.title = c.title;
+        command.id = c.id;
+        command.icon = c.icon;
+        command.enabled = c.enabled;
+        command.action = std::move(c.run);
+        commands.push_back(std::move(command));
+    }
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("ostrel.notes.actionsMenu"));
-    const bool readable = m_model->isReadable(id);
-    if (note.deleted) {
-        menu.addAction(Strings::Common::restore(), this, [this, id] { m_model->restore(id); });
-        menu.addAction(Strings::Notes::deletePermanentlyEllipsis(), this, [this, id] {
-            if (QMessageBox::question(this, Strings::Notes::deletePermanently(),
-                                      Strings::App::thisNoteWillBeDeleted())
-                == QMessageBox::Yes)
-                m_model->remove(id, true);
-        });
-    } else {
-        menu.addAction(note.pinned ? Strings::Notes::unpin() : Strings::Notes::pin(), this,
-                       [this, id, pinned = note.pinned] { m_model->setPinned(id, !pinned); });
-        if (note.locked)
-            menu.addAction(Strings::Notes::lockNow(), this, [id] { NoteLock::shared().lock(id); })->setEnabled(readable);
-        else
-            menu.addAction(Strings::Notes::lockNote(), this, [this, id] { m_model->setLocked(id); });
-        menu.addSeparator();
-        QAction *duplicate = menu.addAction(Strings::App::duplicateNote(), this, [this] {
-            std::vector<QString> tags = m_model->currentNote() ? m_model->currentNote()->tags : std::vector<QString>{};
-            m_model->duplicateNote(m_model->body().value_or(QString()), std::move(tags));
-        });
-        duplicate->setEnabled(readable && m_model->body().has_value());
-        menu.addAction(Strings::Notes::exportAsMarkdown(), this, [this] { exportNote(false); })->setEnabled(readable);
-        menu.addAction(Strings::Notes::exportAsPlainText(), this, [this] { exportNote(true); })->setEnabled(readable);
-        menu.addAction(Strings::App::copyAsMarkdown(), this, [this, id] {
-            // Only the freshest text of a note that may be read.
-            if (m_model->isReadable(id) && m_model->selection() == id && m_model->body())
-                QGuiApplication::clipboard()->setText(*m_model->body());
-        })->setEnabled(readable && m_model->body().has_value());
-        menu.addAction(Strings::Notes::versionHistory(), this, &NotesPage::showHistory)->setEnabled(readable);
-        menu.addSeparator();
-        menu.addAction(note.archived ? Strings::Common::unarchive() : Strings::Common::archive(), this,
-                       [this, id, archived = note.archived] { m_model->archive(id, !archived); });
-        menu.addAction(Strings::App::deleteText(), this, [this, id] { m_model->moveToTrash({id}); });
-    }
+    CommandMenus::fill(menu, std::move(commands));
     menu.exec(m_actions->mapToGlobal(QPoint(0, m_actions->height())));
 }
 

@@ -72,17 +72,19 @@ TaskColumnRow TaskRowMaker::plain(const VisibleRow &visible, Date now, const Gre
 
 std::vector<OrganizerItem> listOrganizerItems(const TasksPageModel &model)
 {
+    const auto activity = OrganizerTaskActivity::from(model.allTasksIndex(), model.tasks());
     std::vector<OrganizerItem> items;
     for (const TaskListOut &list : model.organizedLists())
-        items.push_back({QString::number(list.id), list.name});
+        items.push_back(activity.listItem(list.id, list.name));
     return items;
 }
 
 std::vector<OrganizerItem> tagOrganizerItems(const TasksPageModel &model)
 {
+    const auto activity = OrganizerTaskActivity::from(model.allTasksIndex(), model.tasks());
     std::vector<OrganizerItem> items;
     for (const auto &[tag, count] : model.tagCounts())
-        items.push_back({tag, tag});
+        items.push_back(activity.tagItem(tag));
     return items;
 }
 

@@ -1070,5 +1070,64 @@ TEST(NotesCategories, ANoteOpenedFromElsewhereShowsWhenTheCategoryInViewLacksIt)
     EXPECT_EQ(model.selection(), QStringLiteral("p2"));
 }
 
+TEST(NoteActions, TheMenuFollowsTheOpenNoteItsLockAndThePlace)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 10, true));
+    bed.service.add(NotesFakeService::note("l", "L", 12, false, {}, true));
+    bed.unlocked.insert(QStringLiteral("l"));
+    NotesPageModel &model = bed.makeWith({});
+    int histories = 0;
+    std::vector<bool> exports;
+    const auto hooks = [&] {
+        NoteActionHooks h;
+        h.showHistory = [&] { ++histories; };
+        h.exportNote = [&](bool plain) { exports.push_back(plain); };
+        return h;
+    };
+    const std::vector<QString> always{"Version history:Version history", "Export as Markdown…:Export as Markdown…",
+                                      "Export as plain text…:Export as plain text…"};
+    EXPECT_EQ(commandIDs(model.noteActionCommands({}, hooks())), always);
+
+    model.setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "a"; }));
+    auto commands = model.noteActionCommands(QStringLiteral("body"), hooks());
+    EXPECT_EQ(commandIDs(commands),
+              (std::vector<QString>{"pin:Unpin", "Duplicate note:Duplicate note", "lock:Lock note", always[0], always[1], always[2], "|",
+                                    "archive:Archive", "Delete:Delete"}));
+    EXPECT_EQ(command(commands, "archive").icon, QStringLiteral("archivebox"));
+    EXPECT_TRUE(command(commands, "Duplicate note").enabled);
+    command(commands, "Export as plain text…").run();
+    command(commands, "Export as Markdown…").run();
+    command(commands, "Version history").run();
+    EXPECT_EQ(exports, (std::vector<bool>{true, false}));
+    EXPECT_EQ(histories, 1);
+
+    // A locked note: no duplicate, and relocking only ends the unlock window here.
+    model.setSelection(QStringLiteral("l"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "l"; }));
+    commands = model.noteActionCommands({}, hooks());
+    EXPECT_FALSE(command(commands, "Duplicate note").enabled);
+    EXPECT_EQ(command(commands, "lock").title, QStringLiteral("Lock now"));
+    const auto patchesBefore = bed.service.patches.size();
+    command(commands, "lock").run();
+    EXPECT_EQ(bed.relocked, (std::vector<QString>{"l"}));
+    QTest::qWait(50);
+    EXPECT_EQ(bed.service.patches.size(), patchesBefore);
+
+    // The archive reads Unarchive with the arrow; the trash ends with Restore alone.
+    model.showPlace({NoteScope::Kind::archived, {}});
+    commands = model.noteActionCommands({}, hooks());
+    ASSERT_TRUE(model.currentNote());
+    EXPECT_EQ(command(commands, "archive").title, QStringLiteral("Unarchive"));
+    EXPECT_EQ(command(commands, "archive").icon, QStringLiteral("arrow.uturn.backward"));
+    model.showPlace({NoteScope::Kind::deleted, {}});
+    commands = model.noteActionCommands({}, hooks());
+    ASSERT_TRUE(model.currentNote());
+    EXPECT_EQ(commandIDs(commands).back(), QStringLiteral("Restore:Restore"));
+    for (const auto &c : commands)
+        EXPECT_TRUE(c.id != "archive" && c.id != "Delete") << c.id.toStdString();
+}
+
 } // namespace
 } // namespace ostrel::test

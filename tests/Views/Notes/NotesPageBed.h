@@ -87,6 +87,7 @@ struct PageBed {
     std::unique_ptr<SaveHub> saves;
     std::set<QString> unlocked;
     std::vector<QString> renewed;
+    std::vector<QString> relocked;
     std::optional<QString> accountScope = QStringLiteral("account-a:0");
     std::unique_ptr<NotesPageModel> model;
     // Set before make(): the page's categories and the commands on them.
@@ -131,6 +132,7 @@ struct PageBed {
         b.defaults = &defaults;
         b.isUnlocked = [this](const QString &id) { return unlocked.count(id) > 0; };
         b.renewUnlock = [this](const QString &id) { renewed.push_back(id); };
+        b.lockNow = [this](const QString &id) { relocked.push_back(id); };
         b.deletionScope = [this]() -> std::optional<QString> { return accountScope; };
         b.sleep = [](double) -> QCoro::Task<> {
             QTimer timer;

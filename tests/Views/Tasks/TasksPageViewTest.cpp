@@ -174,6 +174,49 @@ TEST(TasksPageSpec, SidebarListsAndTagsFollowTheOrganizerOrder)
     EXPECT_EQ(again.order(lists).ids, (std::vector<QString>{"3", "4", "5"}));
 }
 
+// The date sorts of the sidebar read a list's dates from its newest task and a tag's from its
+// newest open task; what nothing dates comes last.
+TEST(TasksPageSpec, SidebarDateSortsFollowTheNewestTasks)
+{
+    ViewBed bed;
+    OrganizerPreferences organizer(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    const auto dated = [](const char *id, std::int64_t list, double created, double updated, std::vector<QString> tags, bool done = false) {
+        TaskOut t = task(QString::fromLatin1(id));
+        t.listID = list;
+        t.createdAt = Date::fromUnixSeconds(created);
+        t.updatedAt = Date::fromUnixSeconds(updated);
+        t.tags = std::move(tags);
+        t.done = done;
+        return t;
+    };
+    bed.service.lists = {list(3, QStringLiteral("Work")), list(4, QStringLiteral("Alpha")), list(5, QStringLiteral("beta"))};
+    bed.service.rows[QStringLiteral("all")] = {dated("w", 3, 100, 900, {QStringLiteral("ops")}),
+                                               dated("b", 5, 800, 200, {QStringLiteral("zed")}),
+                                               dated("d", 5, 50, 950, {QStringLiteral("alpha")}, true)};
+    runTask(bed.model.reloadAll(true));
+    const auto sidebar = [&] {
+        QStringList names;
+        for (const TasksSidebarRow &row : TasksPageSpecs::make(bed.model, bed.service.now, berlin(), &organizer).sidebar)
+            if (row.kind == TasksSidebarRow::Kind::list || row.kind == TasksSidebarRow::Kind::tag)
+                names << row.title;
+        return names;
+    };
+    const QString lists = QString::fromLatin1(TasksPageSpecs::kListsOrganizer);
+    const QString tags = QString::fromLatin1(TasksPageSpecs::kTagsOrganizer);
+    organizer.chooseSort(OrganizerSort::updated, lists, organizer.storageKey(lists), nullptr);
+    organizer.chooseSort(OrganizerSort::updated, tags, organizer.storageKey(tags), nullptr);
+    const QStringList shownTags = sidebar().mid(3);
+    // beta's done task is its newest; Alpha has none. The tag only a done task carries comes last.
+    EXPECT_EQ(sidebar().mid(0, 3), QStringList({"beta", "Work", "Alpha"}));
+    EXPECT_EQ(shownTags, QStringList({"ops", "zed", "alpha"}));
+    organizer.chooseSort(OrganizerSort::created, lists, organizer.storageKey(lists), nullptr);
+    EXPECT_EQ(sidebar().mid(0, 3), QStringList({"beta", "Work", "Alpha"}));
+    bed.service.rows[QStringLiteral("all")][1].createdAt = Date::fromUnixSeconds(10);
+    bed.service.rows[QStringLiteral("all")][2].createdAt = Date::fromUnixSeconds(20);
+    runTask(bed.model.reloadAll(true));
+    EXPECT_EQ(sidebar().mid(0, 3), QStringList({"Work", "beta", "Alpha"}));
+}
+
 // A list row dragged onto another in the sidebar reorders the lists, kept in the defaults and
 // undone from the page's undo; a tag row cannot be dropped among the lists.
 TEST(TasksPageWidget, SidebarListsAndTagsReorderByDrag)

@@ -1,6 +1,7 @@
 #include "Ostrel/Tasks/TasksWorkspace.h"
 
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
+#include "Ostrel/CalendarBoard/Planning/LiveWorkSessions.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/Uuid.h"
@@ -151,6 +152,14 @@ TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
     w.duplicateTask = duplicateTask;
     w.moveReminder = [](QString from, QString to) { ReminderStore::shared().moveReminder(from, to); };
     w.cachedTask = [](QString id) { return OpHub::shared().cachedTask(id); };
+    // Planned sessions only, as the outbox and the cache of read ranges hold them now.
+    auto sessions = std::make_shared<calendar::LiveWorkSessions>();
+    w.hasFutureWorkSession = [sessions](QString taskID, Date from) {
+        for (const WorkSessionOut &session : sessions->store.sessions(taskID, false))
+            if (session.startsAt >= from)
+                return true;
+        return false;
+    };
     w.saveNotes = [](QString taskID, QString notes) {
         SaveHub *saves = OpHub::shared().saveHub();
         if (!saves)

@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/TasksWorkspace.h"
 
+#include "Ostrel/CalendarBoard/Planning/LiveWorkSessions.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/JsonReader.h"
@@ -140,6 +141,14 @@ TaskReadPort liveReads()
     w.outboxGeneration = [] { return OpHub::shared().generation(); };
     w.now = [] { return Date::now(); };
     w.cachedTask = [](QString id) { return OpHub::shared().cachedTask(id); };
+    // Planned sessions only, as the outbox and the cache of read ranges hold them now.
+    auto sessions = std::make_shared<calendar::LiveWorkSessions>();
+    w.hasFutureWorkSession = [sessions](QString taskID, Date from) {
+        for (const WorkSessionOut &session : sessions->store.sessions(taskID, false))
+            if (session.startsAt >= from)
+                return true;
+        return false;
+    };
     w.followUpSeries = MeetingSeriesStore::Environment::production();
     w.accountUserID = [] { return AuthClient::shared().accountUserID(); };
     w.queuedMeetingTasks = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };

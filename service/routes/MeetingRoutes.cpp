@@ -74,6 +74,23 @@ Json load(Store &store, const QString &owner, const QString &id, Json meeting)
     return loadMeeting(store, owner, id, std::move(meeting));
 }
 
+// The (id, document text) rows of a query, read to their end before the caller writes: a
+// connection still inside a read cannot wait for the write lock once another connection has
+// committed, and fails at once with "database is locked".
+std::vector<std::pair<QString, QString>> readRows(QSqlQuery query)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    while (query.next())
+        rows.emplace_back(query.value(0).toString(), query.value(1).toString());
+    query.finish();
+    return rows;
+}
+
+Json parsed(const QString &doc)
+{
+    return Json::parse(doc.toStdString());
+}
+
 // The caller's meeting named by the path.
 std::optional<Json> find(RouteContext &ctx)
 {
@@ -151,13 +168,10 @@ const RouteRegistrar meetingRoutes([](Router &router, Store &store) {
 
         // A seeded meeting without a start is given one first, so the order below is the one
         // its filled fields give.
-        {
-            QSqlQuery unstarted = ctx.store.exec(QStringLiteral("SELECT id, doc FROM meetings WHERE owner = ? AND %1 = ? AND %2 IS NULL")
-                                                     .arg(QLatin1String(kMeetingArchivedKey), QLatin1String(kMeetingStartedKey)),
-                                                 {ctx.owner, archived ? 1 : 0});
-            while (unstarted.next())
-                load(ctx.store, ctx.owner, unstarted.value(0).toString(), Json::parse(unstarted.value(1).toString().toStdString()));
-        }
+        for (const auto &[id, doc] : readRows(ctx.store.exec(QStringLiteral("SELECT id, doc FROM meetings WHERE owner = ? AND %1 = ? AND %2 IS NULL")
+                                                                 .arg(QLatin1String(kMeetingArchivedKey), QLatin1String(kMeetingStartedKey)),
+                                                             {ctx.owner, archived ? 1 : 0})))
+            load(ctx.store, ctx.owner, id, parsed(doc));
         // Newest first from the index, read until a page is full.
         QString sql = QStringLiteral("SELECT id, doc FROM meetings WHERE owner = ? AND %1 = ?").arg(QLatin1String(kMeetingArchivedKey));
         QVariantList bindings{ctx.owner, archived ? 1 : 0};
@@ -166,10 +180,11 @@ const RouteRegistrar meetingRoutes([](Router &router, Store &store) {
             bindings << before << beforeID;
         }
         sql += QStringLiteral(" ORDER BY %1 DESC, id DESC").arg(QLatin1String(kMeetingStartedKey));
-        QSqlQuery stored = ctx.store.exec(sql, bindings);
         Json list = Json::array();
-        while (list.size() < kPageSize && stored.next()) {
-            Json meeting = load(ctx.store, ctx.owner, stored.value(0).toString(), Json::parse(stored.value(1).toString().toStdString()));
+        for (const auto &[id, doc] : readRows(ctx.store.exec(sql, bindings))) {
+            if (list.size() >= kPageSize)
+                break;
+            Json meeting = load(ctx.store, ctx.owner, id, parsed(doc));
             if (meeting.value("archived", false) != archived)
                 continue;
             if (!q.isEmpty() && !matches(meeting, q))

@@ -1,14 +1,19 @@
 // The stand-in writes a meeting from a copy read earlier (processing, filling a seeded record):
 // it changes only what it means to, never undoing an edit saved in between.
 
+#include "ServiceApp.h"
 #include "Store.h"
 #include "live/LiveStore.h"
+#include "routes/AuthSupport.h"
 #include "routes/MeetingTables.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QThread>
 
 #include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
 
 using namespace ostrel;
 using namespace ostrel::service;
@@ -72,4 +77,45 @@ TEST(MeetingProcessing, WritesFromAnEarlierReadKeepATitleRenamedSince)
     ASSERT_TRUE(stored);
     EXPECT_EQ((*stored)["title"], "Renamed");
     EXPECT_EQ((*stored)["series_version"], 1);
+}
+
+// A list that fills seeded meetings as it reads them: another connection's commit in the middle
+// must not fail it (a write from a connection still reading an older snapshot cannot wait).
+TEST(MeetingProcessing, AListFillingSeededMeetingsSurvivesACommitMadeWhileItReads)
+{
+    test::TempFolder folder;
+    ServiceApp app(ServiceOptions{folder.path()});
+    Store &store = app.store();
+    store.exec(QStringLiteral("INSERT INTO auth_users (id, email, display_name, verified, provider, created_at)"
+                              " VALUES ('U1', 'u1@example.com', 'U1', 1, 'password', ?)"),
+               {auth::nowText()});
+    const auto user = auth::userById(store, QStringLiteral("U1"));
+    ASSERT_TRUE(user);
+    const std::string token = auth::issueSession(store, *user, QStringLiteral("test")).value("access_token", std::string());
+    ASSERT_FALSE(token.empty());
+    for (const char *id : {"M1", "M2"})
+        meetingTable().put(store, QStringLiteral("user:U1"), QString::fromLatin1(id),
+                           Doc{{"id", id}, {"title", "Seeded"}, {"started_at", "2026-12-01T09:00:00.000000Z"}});
+
+    // Another worker's write, committed once the list has begun reading and waits for the lock.
+    std::promise<void> writing;
+    std::thread other([&] {
+        Store second(folder.path());
+        second.writeTransaction([&] {
+            second.recordMail(QStringLiteral("u1@example.com"), QStringLiteral("test"), QString(), QString());
+            writing.set_value();
+            QThread::msleep(500);
+        });
+    });
+    writing.get_future().wait();
+    HttpRequest request;
+    request.method = "GET";
+    request.target = request.rawPath = "/api/meetings";
+    request.path = QStringLiteral("/api/meetings");
+    request.headers.push_back({"authorization", "Bearer " + QByteArray::fromStdString(token)});
+    const HttpResponse answer = app.handleNow(request);
+    other.join();
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    const Doc listed = Doc::parse(answer.body.toStdString());
+    ASSERT_EQ(listed.size(), 2u) << answer.body.toStdString();
 }

@@ -7,6 +7,8 @@
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Notes/PromotionLedger.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -282,4 +284,32 @@ TEST_F(EntryPoints, ACategoryChangesAnswerIsTheBaseOfTheNotesNextChange)
     runTask(discard(hub->patchNote("n1", locked)));
     ASSERT_EQ(transport.calls.size(), 2) << transport.calls.join(", ").toStdString();
     EXPECT_TRUE(transport.calls[1].contains("base=v2")) << transport.calls[1].toStdString();
+}
+
+// A checklist promotion the service refuses leaves no waiting link behind, so the items stay
+// unlinked and the next pass over the note offers them again; an unreachable service keeps the
+// links waiting for the queued request.
+TEST_F(EntryPoints, ARefusedPromotionDropsItsWaitingLinks)
+{
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    OpHub::Environment env = environment();
+    env.defaults = &defaults;
+    hub = std::make_unique<OpHub>(std::move(env));
+    PromotionLedger::reservePending(QStringLiteral("n1"), {QStringLiteral("Milk")}, 7, defaults);
+    PromotionLedger::bind(QStringLiteral("n1"), {{QStringLiteral("Milk"), QStringLiteral("t1")}}, defaults);
+
+    begin({});
+    transport.script = [](const QString &) { throw ServerError::http(422, "bad"); };
+    EXPECT_THROW(runTask(hub->promoteNote(QStringLiteral("n1"), {QStringLiteral("Jam")}, 7)), ServerError);
+    PromotionLedger::Table links = PromotionLedger::items(QStringLiteral("n1"), defaults);
+    EXPECT_FALSE(links.count(QStringLiteral("Jam")));
+    ASSERT_TRUE(links.count(QStringLiteral("Milk"))) << "the links made before stay";
+    EXPECT_EQ(links.at(QStringLiteral("Milk")).taskID, QStringLiteral("t1"));
+
+    begin({});
+    transport.script = [](const QString &) { throw ServerError::connectivity({}, "offline"); };
+    EXPECT_NO_THROW(runTask(hub->promoteNote(QStringLiteral("n1"), {QStringLiteral("Jam")}, 7)));
+    links = PromotionLedger::items(QStringLiteral("n1"), defaults);
+    ASSERT_TRUE(links.count(QStringLiteral("Jam")));
+    EXPECT_TRUE(links.at(QStringLiteral("Jam")).isPendingLocalID());
 }

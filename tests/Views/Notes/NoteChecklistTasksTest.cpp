@@ -218,5 +218,23 @@ TEST(NoteChecklistTasks, SavesCloseTogetherMakeOnePass)
     EXPECT_EQ(bed.fake.log, std::vector<QString>{"done Eggs"});
 }
 
+// A refused automatic creation leaves the item unlinked in the note, so the pass after the next
+// save offers it again.
+TEST(NoteChecklistTasks, ARefusedAutomaticCreationIsTriedAgainByTheNextPass)
+{
+    ChecklistBed bed;
+    NoteChecklistTasks &tasks = bed.makeTasks();
+    runTask(tasks.promoteChecklist("n", {"Milk"}, 7));
+    bed.fake.refuse = std::make_exception_ptr(std::runtime_error("refused"));
+    runTask(tasks.syncLinkedChecklist("n", "- [ ] Milk\n- [ ] Jam"));
+    EXPECT_EQ(tasks.linkedTitles("n"), QStringList{"Milk"});
+    EXPECT_FALSE(bed.links().count("Jam")) << "no pending link is left behind to block the next try";
+    bed.fake.refuse.reset();
+    bed.fake.log.clear();
+    runTask(tasks.syncLinkedChecklist("n", "- [ ] Milk\n- [ ] Jam"));
+    EXPECT_EQ(bed.fake.log, std::vector<QString>{"promote Jam in 7"});
+    EXPECT_EQ(tasks.linkedTitles("n"), (QStringList{"Jam", "Milk"}));
+}
+
 } // namespace
 } // namespace ostrel::test

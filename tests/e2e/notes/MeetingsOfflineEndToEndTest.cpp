@@ -87,6 +87,16 @@ TEST(MeetingsOfflineLife, Run)
                        || (section.sourceMeeting() && section.sourceMeeting()->id == id);
             }, 30000)) << "meeting " << id.toStdString() << " was not kept";
         }
+        if (step == QLatin1String("load")) {
+            const auto listed = [&] {
+                QStringList ids;
+                for (const MeetingOut &m : section.meetings())
+                    ids << m.id;
+                return ids;
+            };
+            ASSERT_TRUE(QTest::qWaitFor([&] { return listed().contains(kFirst) && listed().contains(kSecond); }, 30000))
+                << "listed: " << listed().join(',').toStdString();
+        }
         QTest::qWait(500);
         ASSERT_TRUE(QTest::qWaitFor(sent, 60000)) << "the waiting changes did not reach the service";
         life.quit();

@@ -96,6 +96,7 @@ namespace {
 
 // Sessions name their task by its UUID.
 const char kReportID[] = "6f1c2a4e-8b3d-4c5e-9a7f-1b2c3d4e5f60";
+const char kExpensesID[] = "6f1c2a4e-8b3d-4c5e-9a7f-1b2c3d4e5f61";
 
 QListWidgetItem *itemNamed(QListWidget *list, const QString &name)
 {
@@ -1189,6 +1190,45 @@ TEST(TasksLife, Run)
             << "the undo brings the session back; the notice: " << notice->text().toStdString();
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return schedule->status()->isEmpty(); }, 10000)) << "nothing waits or failed once sent";
+    } else if (step == QLatin1String("freed-time")) {
+        // Ticked once the calendar beside the list has read both sessions: the task planned later
+        // frees time, the one whose session is over does not.
+        QListWidgetItem *workRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        auto *week = page->findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
+        ASSERT_TRUE(week && week->isVisible());
+        QTest::mouseClick(week, Qt::LeftButton);
+        calendar::TasksCalendarPane *pane = page->calendarPane();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible(); }, 5000));
+        calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
+        calendar::CalendarPlanningModel *planning = pane->model().planningSource();
+        ASSERT_TRUE(planning);
+        const auto cases = {std::pair{QString::fromLatin1(kExpensesID), "OSTREL_TASKS_ENDED"},
+                            std::pair{QString::fromLatin1(kReportID), "OSTREL_TASKS_LATER"}};
+        for (const auto &[taskID, key] : cases) {
+            pane->model().setAnchorDate(Date::fromUnixSeconds(lifeValue(key).toDouble()));
+            ASSERT_TRUE(QTest::qWaitFor([&, &taskID = taskID] { return !planning->sessionsForTask(taskID).empty(); }, 20000))
+                << "the calendar read the session of " << taskID.toStdString();
+        }
+        auto *toastText = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
+        ASSERT_TRUE(toastText);
+        for (const auto &[title, shown] : {std::pair{QStringLiteral("File expenses"), Strings::Tasks::taskCompleted()},
+                                           std::pair{QStringLiteral("Write report"), Strings::App::taskCompletedFutureTimeFreed()}}) {
+            QListWidgetItem *row = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&, &title = title] { return (row = itemTitled(rows, title)) != nullptr; }, 20000));
+            const QRectF box = TaskRowDelegate::checkboxRect(QRectF(rows->visualItemRect(row)), row->data(TaskRowDelegate::rowDepthRole).toInt());
+            const QPoint at = onScreen(rows->viewport(), box.center().toPoint());
+            ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                             QStringLiteral("click"), QStringLiteral("1")}));
+            QString seen;
+            EXPECT_TRUE(QTest::qWaitFor([&, &shown = shown] {
+                if (toastText->isVisible())
+                    seen = toastText->text();
+                return seen == shown;
+            }, 10000)) << title.toStdString() << " showed \"" << seen.toStdString() << '"';
+            ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
+        }
     } else if (step == QLatin1String("open-work")) {
         // The list read once while the service answers, so that an offline start has its rows.
         QListWidgetItem *workRow = nullptr;
@@ -1568,6 +1608,37 @@ TEST_F(TasksEndToEnd, TheScheduledForBlockRemovesItsSessionAndTheUndoPlansItAgai
     EXPECT_EQ(sessions.first().toObject().value(QStringLiteral("id")).toString(), sessionID);
     EXPECT_EQ(sessions.first().toObject().value(QStringLiteral("state")).toString(), QStringLiteral("planned"));
     EXPECT_GE(sessions.first().toObject().value(QStringLiteral("version")).toInteger(), 3) << "cancelled, then planned again";
+}
+
+TEST_F(TasksEndToEnd, CompletingATaskPlannedLaterSaysItsTimeIsFreed)
+{
+    if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    const qint64 workID = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                      {{"name", "Work"}, {"icon", "briefcase"}}).toObject().value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime later = now.addSecs(3600);
+    const QDateTime ended = now.addSecs(-3 * 3600);
+    const auto plan = [&](const char *taskID, const char *title, const char *sessionID, const QDateTime &start) {
+        callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", taskID}, {"title", title}, {"list_id", workID}});
+        callService("POST", api(QStringLiteral("/api/work-sessions")), account.accessToken,
+                    {{"id", sessionID}, {"task_id", taskID}, {"starts_at", start.toString(Qt::ISODate)},
+                     {"ends_at", start.addSecs(3600).toString(Qt::ISODate)}});
+    };
+    plan(kReportID, "Write report", "5e55a0b1-0000-4000-8000-000000000002", later);
+    plan(kExpensesID, "File expenses", "5e55a0b1-0000-4000-8000-000000000003", ended);
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    env.insert(QStringLiteral("OSTREL_TASKS_LATER"), QString::number(later.toSecsSinceEpoch()));
+    env.insert(QStringLiteral("OSTREL_TASKS_ENDED"), QString::number(ended.toSecsSinceEpoch()));
+    life(QStringLiteral("freed-time"), env);
+    EXPECT_TRUE(taskTitled(QStringLiteral("Write report")).value(QStringLiteral("done")).toBool());
+    EXPECT_TRUE(taskTitled(QStringLiteral("File expenses")).value(QStringLiteral("done")).toBool());
 }
 
 TEST_F(TasksEndToEnd, PickedRowsCopyAsAChecklistAParentWithSubtasksIsCompletedUndoneAndDeleted)

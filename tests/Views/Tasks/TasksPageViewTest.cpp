@@ -691,7 +691,7 @@ TEST(TasksPageSpec, EmptyStatesAndChips)
         bed.model.clearFilter();
     }
     // A failed read wins over everything, a search too, and offers to read again.
-    bed.service.failure = serviceOffline();
+    bed.service.failure = pageServiceOffline();
     bed.model.select(TasksPageModel::ListSelection::list(2));
     runTask(bed.model.reloadAll(true));
     bed.model.setSearchText(QStringLiteral("x"));
@@ -888,9 +888,9 @@ TEST(TasksPageWidget, TheSidebarsKeysChooseThePlaceTheyHighlight)
     TasksPage page(service.workspace(), &defaults);
     page.resize(900, 600);
     page.show();
-    settle();
+    settlePage();
     page.model().select(TasksPageModel::ListSelection::list(2));
-    settle();
+    settlePage();
     auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
     ASSERT_TRUE(sidebar);
     const auto highlighted = [sidebar] {
@@ -898,7 +898,7 @@ TEST(TasksPageWidget, TheSidebarsKeysChooseThePlaceTheyHighlight)
         return selected.size() == 1 ? selected.front()->text() : QString::number(selected.size()) + QStringLiteral(" rows");
     };
     sidebar->setFocus();
-    settle();
+    settlePage();
     ASSERT_TRUE(sidebar->currentItem());
     EXPECT_EQ(sidebar->currentItem()->text(), QStringLiteral("Work"));
     EXPECT_EQ(highlighted(), QStringLiteral("Work"));
@@ -915,7 +915,7 @@ TEST(TasksPageWidget, TheSidebarsKeysChooseThePlaceTheyHighlight)
             QTest::keyClick(sidebar, step.key);
         else
             QTest::keyClicks(sidebar, step.keys);
-        settle();
+        settlePage();
         EXPECT_EQ(page.model().selection(), step.place) << step.row.toStdString();
         EXPECT_EQ(highlighted(), step.row);
     }
@@ -2891,9 +2891,9 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
     page.model().setShowCompleted(true);
-    settle();
+    settlePage();
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
     const auto row = [rows](const QString &id) -> QListWidgetItem * {
@@ -2927,7 +2927,7 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
                 chosen->trigger();
         });
         page.showRowMenu(rows->viewport()->mapToGlobal(rows->visualItemRect(row(id)).center()));
-        settle();
+        settlePage();
         return texts;
     };
     const QString today = Strings::Tasks::addToToday();
@@ -2953,7 +2953,7 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
     // A search unfolds everything and offers no fold.
     page.model().setCollapsed(QStringLiteral("p"), true);
     page.model().setSearchText(QStringLiteral("Plan"));
-    settle();
+    settlePage();
     EXPECT_FALSE(page.model().offersSubtaskFold(QStringLiteral("p")));
 }
 
@@ -3125,7 +3125,7 @@ TEST(TaskDetailActions, OriginLinksOpenTheSource)
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("b"));
-    settle();
+    settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
     ASSERT_TRUE(detail);
     auto *meetingButton = detail->findChild<QToolButton *>(QStringLiteral("tasks.detail.origin.meeting"));
@@ -3144,7 +3144,7 @@ TEST(TaskDetailActions, OriginLinksOpenTheSource)
     EXPECT_EQ(meetings[0][0].toString(), QStringLiteral("meet"));
 
     page.model().setSelectedTaskID(QStringLiteral("plain"));
-    settle();
+    settlePage();
     EXPECT_FALSE(detail->findChild<QWidget *>(QStringLiteral("ostrel.task.context.footer"))->isVisible());
 }
 
@@ -3161,14 +3161,14 @@ TEST(TasksPageWidget, TheEmptyColumnsButtonClearsTheSearch)
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
     auto *empty = page.findChild<QuietStateView *>(QStringLiteral("tasks.empty"));
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("tasks.search"));
     ASSERT_TRUE(empty && search);
     EXPECT_FALSE(empty->isVisible());
     search->setText(QStringLiteral("zz"));
     QTest::qWait(50);
-    settle();
+    settlePage();
     ASSERT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("No matching tasks"));
     EXPECT_LT(empty->geometry().top(), empty->parentWidget()->height() / 2) << "the quiet state sits at the column's top";
@@ -3178,7 +3178,7 @@ TEST(TasksPageWidget, TheEmptyColumnsButtonClearsTheSearch)
     EXPECT_GT(action->width(), 20) << "a button one can click";
     QTest::mouseClick(action, Qt::LeftButton);
     QTest::qWait(50);
-    settle();
+    settlePage();
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_FALSE(empty->isVisible());
 }
@@ -3200,7 +3200,7 @@ TEST(TasksPageWidget, TheRowsFillTheColumnAndTheNoticeStaysAtItsFoot)
     TasksPageModel::TaskToast toast;
     toast.text = QStringLiteral("Done");
     page.model().showToast(toast);
-    settle();
+    settlePage();
     auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(notice && rows && notice->isVisible() && rows->isVisible());
@@ -3217,10 +3217,10 @@ TEST(TasksPageWidget, TheRowsFillTheColumnAndTheNoticeStaysAtItsFoot)
     auto *status = page.findChild<QWidget *>(QStringLiteral("tasks.list.sessionStatus"));
     ASSERT_TRUE(status);
     status->show();
-    settle();
+    settlePage();
     EXPECT_EQ(notice->geometry(), before);
     status->hide();
-    settle();
+    settlePage();
     EXPECT_EQ(notice->geometry(), before);
 }
 
@@ -3239,7 +3239,7 @@ TEST(TaskDetailActions, ReturnInTheTitleSendsItAndMovesToTheNotes)
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("t"));
-    settle();
+    settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
     ASSERT_TRUE(detail);
     auto *title = detail->findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
@@ -3247,7 +3247,7 @@ TEST(TaskDetailActions, ReturnInTheTitleSendsItAndMovesToTheNotes)
     title->setFocus();
     title->setText(QStringLiteral("  New name  "));
     QTest::keyClick(title, Qt::Key_Return);
-    settle();
+    settlePage();
     EXPECT_EQ(service.sent.count(QStringLiteral("patch t {\"title\":\"New name\"}")), 1) << service.sent.join('\n').toStdString();
     EXPECT_FALSE(title->hasFocus());
     QWidget *focused = QApplication::focusWidget();
@@ -3270,7 +3270,7 @@ TEST(TaskDetailActions, TheInsertMenuSendsBlockCommands)
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("t"));
-    settle();
+    settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
     ASSERT_TRUE(detail);
     auto *menu = detail->findChild<QMenu *>(QStringLiteral("tasks.detail.insert.menu"));
@@ -3295,7 +3295,7 @@ TEST(TaskDetailActions, TheInsertMenuSendsBlockCommands)
     EXPECT_NE(detail->editorCommand()->id, first);
     EXPECT_TRUE(service.sent.isEmpty()) << "inserting changes no task by itself";
     page.model().setSelectedTaskID(QStringLiteral("u"));
-    settle();
+    settlePage();
     EXPECT_FALSE(detail->editorCommand()) << "another task's editor gets no old command";
 }
 
@@ -3333,7 +3333,7 @@ TEST(TasksPageCalendarOnly, EventDetailsTakeNotesAndPlanFollowUps)
         return board->findChild<calendar::TaskCalendarEventDetails *>();
     };
     board->openEvent(local);
-    settle();
+    settlePage();
     ASSERT_TRUE(details());
     auto *take = details()->findChild<QAbstractButton *>(QStringLiteral("calendar.event.take-notes"));
     ASSERT_TRUE(take);
@@ -3342,13 +3342,13 @@ TEST(TasksPageCalendarOnly, EventDetailsTakeNotesAndPlanFollowUps)
         << "no meeting is known for it";
     canTake = true;
     board->openEvent(local);
-    settle();
+    settlePage();
     ASSERT_TRUE(details());
     take = details()->findChild<QAbstractButton *>(QStringLiteral("calendar.event.take-notes"));
     ASSERT_TRUE(take && take->isEnabled());
     take->click();
     QTest::qWait(20);
-    settle();
+    settlePage();
     EXPECT_EQ(notesFor, std::vector<QString>{QStringLiteral("mac:1:0.0")});
     EXPECT_FALSE(details()) << "the details closed first";
 
@@ -3359,19 +3359,19 @@ TEST(TasksPageCalendarOnly, EventDetailsTakeNotesAndPlanFollowUps)
     const QUuid series = QUuid::createUuid();
     tied.meetingIdentity = CalendarMeetingIdentity{QUuid::createUuid(), series, CalendarMeetingIdentity::Resolution::resolved};
     board->openEvent(tied);
-    settle();
+    settlePage();
     ASSERT_TRUE(details());
     auto *plan = details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups"));
     ASSERT_TRUE(plan);
     plan->click();
     QTest::qWait(20);
-    settle();
+    settlePage();
     ASSERT_EQ(followUps.size(), 1u);
     EXPECT_EQ(followUps[0], std::make_pair(series.toString(QUuid::WithoutBraces), QStringLiteral("Review")));
 
     tied.meetingIdentity->resolution = CalendarMeetingIdentity::Resolution::provisional;
     board->openEvent(tied);
-    settle();
+    settlePage();
     ASSERT_TRUE(details());
     EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups")))
         << "a tie the service has not settled plans nothing";
@@ -3394,7 +3394,7 @@ TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(2));
     runTask(page.model().reloadAll(true));
-    settle();
+    settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows && rows->count() == 2);
     QStringList texts;

@@ -1025,6 +1025,10 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     QTreeWidgetItem *day = tree->topLevelItem(0);
     EXPECT_EQ(day->text(0), QStringLiteral("notes.zip"));
     EXPECT_TRUE(day->text(1).startsWith(QStringLiteral("0 items imported"))) << "a summary without entries or counts";
+    // The box is as tall as its rows, and the names stand clear of the summaries.
+    const int oneDay = tree->height();
+    EXPECT_LT(oneDay, 3 * tree->sizeHintForRow(0));
+    EXPECT_GE(tree->columnWidth(0), tree->fontMetrics().horizontalAdvance(day->text(0)) + tree->indentation() + 24);
 
     emit tree->itemClicked(day, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 2; }, 3000));
@@ -1036,6 +1040,7 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     EXPECT_EQ(group->text(0), QStringLiteral("Work"));
     EXPECT_EQ(group->text(1), QStringLiteral("2 notes"));
     ASSERT_EQ(group->childCount(), 2);
+    EXPECT_GE(tree->height(), 4 * tree->sizeHintForRow(0)) << "the day, its group and two entries";
     EXPECT_EQ(*reads, (QStringList{QStringLiteral("r1"), QStringLiteral("r1")}));
 
     // A group opens its category in the main window once a live one of that name is known; until
@@ -1507,6 +1512,14 @@ TEST_F(ImportViewModelTest, Gallery)
         fakes->failures.clear();
         model.finishImportIfComplete();
         grab(page, QStringLiteral("completed"), appearance);
+        auto *history = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
+        ASSERT_TRUE(history && history->topLevelItemCount() > 0);
+        emit history->itemClicked(history->topLevelItem(0), 0);
+        waitIdle(model);
+        grab(page, QStringLiteral("history"), appearance);
+        model.resetAfterCompletion();
+        page.resize(420, 1300);
+        grab(page, QStringLiteral("source-narrow"), appearance);
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }

@@ -1597,6 +1597,9 @@ void ImportPage::setInOnboarding(bool onboarding)
 {
     m_onboarding = onboarding;
     m_sourcePicker->setOnboarding(onboarding);
+    // The first-run setup titles the same picker by where the notes come from.
+    if (QLabel *heading = static_cast<SettingsSection *>(m_sourceSection)->heading())
+        heading->setText(onboarding ? Strings::App::importFrom() : TextLookup::localizedText("Choose a source"));
     refresh();
 }
 

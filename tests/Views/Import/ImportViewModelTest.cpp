@@ -2125,3 +2125,28 @@ TEST_F(ImportViewModelTest, ReviewRowsAndPreviewsGallery)
 
 } // namespace
 } // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// The first-run setup and the settings page share the source picker under their own titles.
+TEST_F(ImportViewModelTest, TheSetupTitlesThePickerByWhereNotesComeFrom)
+{
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    const auto shows = [&](const QString &text) {
+        for (const QLabel *label : page.findChildren<QLabel *>())
+            if (label->text() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(QStringLiteral("Choose a source")));
+    page.setInOnboarding(true);
+    EXPECT_TRUE(shows(QStringLiteral("Import from")));
+    EXPECT_FALSE(shows(QStringLiteral("Choose a source")));
+    page.setInOnboarding(false);
+    EXPECT_TRUE(shows(QStringLiteral("Choose a source")));
+}
+
+} // namespace
+} // namespace ostrel

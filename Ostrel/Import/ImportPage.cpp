@@ -10,6 +10,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "Ostrel/Import/GuidedImportHistory.h"
+#include "Ostrel/Import/GuidedImportSourcePicker.h"
 #include "Ostrel/Import/GuidedImportNotePreviewPanel.h"
 #include "Ostrel/Import/GuidedImportReviewRowDelegate.h"
 #include "Ostrel/Import/ImportNavigation.h"
@@ -173,17 +174,12 @@ void ImportPage::makeSourceSection()
         "Bring in notes and tasks from Markdown and text files, HTML, Word documents, Evernote exports, CSV lists, "
         "ZIP exports and Obsidian vaults. Images and PDFs become attachments. You can also drop files and folders here."));
     sourceContent->layout()->addWidget(intro);
-    auto *sourceActions = new SettingsActions(sourceContent);
-    for (const GuidedImportSource each : {GuidedImportSource::notes, GuidedImportSource::reminders, GuidedImportSource::notion,
-                                          GuidedImportSource::bear, GuidedImportSource::obsidian, GuidedImportSource::evernote,
-                                          GuidedImportSource::todoist, GuidedImportSource::files}) {
-        auto *button = new SettingsButton(sourceName(each), false, 0, true, sourceActions);
-        button->setObjectName(QStringLiteral("ostrel.import.source.") + GuidedImportSources::rawValue(each));
-        sourceActions->add(button);
-        connect(button, &QPushButton::clicked, this, [this, each] { chooseSource(each); });
-    }
-    sourceContent->layout()->addWidget(sourceActions);
+    m_sourcePicker = new GuidedImportSourcePicker(
+        {GuidedImportSource::notes, GuidedImportSource::reminders, GuidedImportSource::notion, GuidedImportSource::bear,
+         GuidedImportSource::obsidian, GuidedImportSource::evernote, GuidedImportSource::todoist, GuidedImportSource::files},
+        [this](GuidedImportSource each) { chooseSource(each); }, source);
     source->add(sourceGroup);
+    source->add(m_sourcePicker);
     add(source);
 }
 
@@ -649,12 +645,13 @@ void ImportPage::makeHistorySection()
     auto *history = new SettingsSection(Strings::App::importHistory(), this);
     m_historySection = history;
     auto *historyGroup = new SettingsGroup(history);
+    // Only as tall as its rows: room the page has over goes below it.
+    historyGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     QWidget *historyContent = historyGroup->addContent();
     m_history = new QTreeWidget(historyContent);
     m_history->setObjectName(QStringLiteral("import.history"));
     m_history->setHeaderHidden(true);
     m_history->setColumnCount(2);
-    m_history->setMinimumHeight(200);
     m_history->setExpandsOnDoubleClick(false);
     // Rows on the settings card itself: no frame or white field of its own, room around each row.
     m_history->setFrameShape(QFrame::NoFrame);
@@ -669,6 +666,8 @@ void ImportPage::makeHistorySection()
     history->add(historyGroup);
     add(history);
     connect(m_history, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { historyActivated(item); });
+    connect(m_history, &QTreeWidget::itemExpanded, this, &ImportPage::fitHistory);
+    connect(m_history, &QTreeWidget::itemCollapsed, this, &ImportPage::fitHistory);
 }
 
 void ImportPage::makeDestinationOpener(ImportViewModel &model)
@@ -1640,6 +1639,10 @@ void ImportPage::refreshRun()
 void ImportPage::setInOnboarding(bool onboarding)
 {
     m_onboarding = onboarding;
+    m_sourcePicker->setOnboarding(onboarding);
+    // The first-run setup titles the same picker by where the notes come from.
+    if (QLabel *heading = static_cast<SettingsSection *>(m_sourceSection)->heading())
+        heading->setText(onboarding ? Strings::App::importFrom() : TextLookup::localizedText("Choose a source"));
     refresh();
 }
 
@@ -1802,6 +1805,26 @@ void ImportPage::rebuildHistory()
         row->setExpanded(true);
     }
     m_history->resizeColumnToContents(0);
+    // Room between a day's or group's name and its summary.
+    m_history->setColumnWidth(0, m_history->columnWidth(0) + 24);
+    fitHistory();
+}
+
+void ImportPage::fitHistory()
+{
+    int rows = 0;
+    const std::function<void(QTreeWidgetItem *)> count = [&](QTreeWidgetItem *item) {
+        ++rows;
+        if (item->isExpanded())
+            for (int i = 0; i < item->childCount(); ++i)
+                count(item->child(i));
+    };
+    for (int i = 0; i < m_history->topLevelItemCount(); ++i)
+        count(m_history->topLevelItem(i));
+    const int rowHeight = m_history->topLevelItemCount() > 0 ? m_history->sizeHintForRow(0)
+                                                              : QFontMetrics(m_history->font()).height() + 12;
+    constexpr int kTallest = 480;
+    m_history->setFixedHeight(std::min(kTallest, std::max(1, rows) * rowHeight + 2 * m_history->frameWidth()));
 }
 
 void ImportPage::historyActivated(QTreeWidgetItem *item)

@@ -24,6 +24,7 @@ class QTreeWidgetItem;
 class QToolButton;
 
 namespace ostrel {
+class GuidedImportSourcePicker;
 
 class AppDialogPresentation;
 class DetailActionButton;
@@ -122,6 +123,8 @@ private:
     void itemToggled(QListWidgetItem *item);
     // The account's past imports by day; an open day shows its report by destination.
     void rebuildHistory();
+    // The history box as tall as its shown rows, up to a limit past which it scrolls.
+    void fitHistory();
     void historyActivated(QTreeWidgetItem *item);
     // One button per place the finished import's items went.
     void rebuildDestinations(const ImportReceipt &receipt);
@@ -175,6 +178,7 @@ private:
     QLabel *m_scopeCount;
     QLabel *m_scopeEmpty;
     QWidget *m_sourceSection;
+    GuidedImportSourcePicker *m_sourcePicker;
     QWidget *m_scopeSection;
     QListWidget *m_notebooks;
     QCheckBox *m_includeCompleted = nullptr;

@@ -1026,6 +1026,10 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     QTreeWidgetItem *day = tree->topLevelItem(0);
     EXPECT_EQ(day->text(0), QStringLiteral("notes.zip"));
     EXPECT_TRUE(day->text(1).startsWith(QStringLiteral("0 items imported"))) << "a summary without entries or counts";
+    // The box is as tall as its rows, and the names stand clear of the summaries.
+    const int oneDay = tree->height();
+    EXPECT_LT(oneDay, 3 * tree->sizeHintForRow(0));
+    EXPECT_GE(tree->columnWidth(0), tree->fontMetrics().horizontalAdvance(day->text(0)) + tree->indentation() + 24);
 
     emit tree->itemClicked(day, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 2; }, 3000));
@@ -1037,6 +1041,7 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     EXPECT_EQ(group->text(0), QStringLiteral("Work"));
     EXPECT_EQ(group->text(1), QStringLiteral("2 notes"));
     ASSERT_EQ(group->childCount(), 2);
+    EXPECT_GE(tree->height(), 4 * tree->sizeHintForRow(0)) << "the day, its group and two entries";
     EXPECT_EQ(*reads, (QStringList{QStringLiteral("r1"), QStringLiteral("r1")}));
 
     // A group opens its category in the main window once a live one of that name is known; until
@@ -1508,6 +1513,14 @@ TEST_F(ImportViewModelTest, Gallery)
         fakes->failures.clear();
         model.finishImportIfComplete();
         grab(page, QStringLiteral("completed"), appearance);
+        auto *history = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
+        ASSERT_TRUE(history && history->topLevelItemCount() > 0);
+        emit history->itemClicked(history->topLevelItem(0), 0);
+        waitIdle(model);
+        grab(page, QStringLiteral("history"), appearance);
+        model.resetAfterCompletion();
+        page.resize(420, 1300);
+        grab(page, QStringLiteral("source-narrow"), appearance);
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
@@ -2187,6 +2200,31 @@ TEST_F(ImportViewModelTest, TheWayBackFromAReviewIsNamedForWhatIsChosenAgain)
         EXPECT_EQ(ImportPageSpec::replacesByScope(c.source), c.byScope) << name.toStdString();
         EXPECT_EQ(ImportPageSpec::replaceTitleFor(c.source), QString::fromUtf8(c.title)) << name.toStdString();
     }
+}
+
+} // namespace
+} // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// The first-run setup and the settings page share the source picker under their own titles.
+TEST_F(ImportViewModelTest, TheSetupTitlesThePickerByWhereNotesComeFrom)
+{
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    const auto shows = [&](const QString &text) {
+        for (const QLabel *label : page.findChildren<QLabel *>())
+            if (label->text() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(QStringLiteral("Choose a source")));
+    page.setInOnboarding(true);
+    EXPECT_TRUE(shows(QStringLiteral("Import from")));
+    EXPECT_FALSE(shows(QStringLiteral("Choose a source")));
+    page.setInOnboarding(false);
+    EXPECT_TRUE(shows(QStringLiteral("Choose a source")));
 }
 
 } // namespace

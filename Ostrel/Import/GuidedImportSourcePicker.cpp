@@ -1,0 +1,305 @@
+#include "Ostrel/Import/GuidedImportSourcePicker.h"
+
+#include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Import/GuidedImportPlan.h"
+#include "OstrelKit/Strings/AppTexts.h"
+#include "OstrelKit/Strings/Catalogue.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+
+namespace ostrel {
+
+namespace {
+
+constexpr int kGlyph = 48;
+constexpr int kSpacing = 10;
+constexpr int kChevron = 11;
+constexpr int kPadX = 18;
+constexpr int kPadY = 10;
+constexpr int kCompactBelow = 440;
+constexpr int kSourceTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+QFont sourceTitleFont() { return Typography::font(13, QFont::Medium); }
+QFont sourceCaptionFont() { return Typography::font(11, QFont::Normal); }
+
+QString sourceGlyphSymbol(GuidedImportSource source)
+{
+    switch (source) {
+    case GuidedImportSource::notes: return QStringLiteral("note.text");
+    case GuidedImportSource::reminders:
+    case GuidedImportSource::todoist: return QStringLiteral("checklist");
+    case GuidedImportSource::notion: return QStringLiteral("square.stack.3d.up");
+    case GuidedImportSource::bear:
+    case GuidedImportSource::obsidian: return QStringLiteral("book");
+    case GuidedImportSource::evernote: return QStringLiteral("archivebox");
+    case GuidedImportSource::files: return QStringLiteral("tray.and.arrow.up");
+    }
+    return {};
+}
+
+QColor pickerSeparatorColor(const QWidget *w) { return SystemColors::color(SystemColor::separator, Environment::appearance(w)); }
+
+} // namespace
+
+GuidedImportSourceButton::GuidedImportSourceButton(GuidedImportSource source, QString caption, QWidget *parent)
+    : QPushButton(Strings::App::importSourceTitle(source), parent), m_caption(std::move(caption)), m_source(source)
+{
+    setObjectName(QStringLiteral("ostrel.import.source.") + GuidedImportSources::rawValue(source));
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(text() + QStringLiteral(", ") + m_caption);
+}
+
+void GuidedImportSourceButton::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    setAccessibleName(text() + QStringLiteral(", ") + m_caption);
+    updateGeometry();
+    update();
+}
+
+void GuidedImportSourceButton::setOnboarding(bool onboarding)
+{
+    if (onboarding == m_onboarding)
+        return;
+    m_onboarding = onboarding;
+    updateGeometry();
+}
+
+int GuidedImportSourceButton::textWidth(int width) const
+{
+    return std::max(1, width - 2 * kPadX - kGlyph - 2 * kSpacing - kChevron);
+}
+
+int GuidedImportSourceButton::heightForWidth(int width) const
+{
+    const int column = textWidth(width);
+    const int title = QFontMetrics(sourceTitleFont()).boundingRect(QRect(0, 0, column, 10000), kSourceTextFlags, text()).height();
+    const int caption = QFontMetrics(sourceCaptionFont()).boundingRect(QRect(0, 0, column, 10000), kSourceTextFlags, m_caption).height();
+    const int content = std::max({m_onboarding ? 48 : 66, kGlyph, title + 4 + caption});
+    return content + 2 * kPadY;
+}
+
+QSize GuidedImportSourceButton::sizeHint() const
+{
+    const int words = std::max(QFontMetrics(sourceTitleFont()).horizontalAdvance(text()), QFontMetrics(sourceCaptionFont()).horizontalAdvance(m_caption));
+    const int width = 2 * kPadX + kGlyph + 2 * kSpacing + kChevron + words;
+    return {width, heightForWidth(width)};
+}
+
+QSize GuidedImportSourceButton::minimumSizeHint() const
+{
+    const int width = 2 * kPadX + kGlyph + 2 * kSpacing + kChevron + 60;
+    return {width, heightForWidth(width)};
+}
+
+bool GuidedImportSourceButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+        m_hovered = event->type() == QEvent::HoverEnter;
+        update();
+    }
+    return QPushButton::event(event);
+}
+
+void GuidedImportSourceButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    ButtonState state;
+    state.enabled = isEnabled();
+    state.pressed = isDown();
+    state.hovered = m_hovered;
+    state.appearance = Environment::appearance(this);
+    const ButtonSpec spec = ButtonStyles::inlineAction(InlineActionStyle{0, true}, state);
+    p.fillRect(rect(), spec.fill);
+    if (spec.border) {
+        p.setPen(QPen(*spec.border, spec.borderWidth));
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    p.setOpacity(spec.labelOpacity);
+    QColor ink = SystemColors::color(SystemColor::label, state.appearance);
+    const QColor secondary = SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), state.appearance);
+    const QRect content = rect().adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    const int glyphTop = content.top() + (content.height() - kGlyph) / 2;
+    const QPixmap glyph = Icons::pixmap(sourceGlyphSymbol(m_source), 28, secondary, false, devicePixelRatioF());
+    p.drawPixmap(QPoint(content.left() + (kGlyph - 28) / 2, glyphTop + (kGlyph - 28) / 2), glyph);
+
+    const int column = textWidth(width());
+    const QFontMetrics titleMetrics(sourceTitleFont());
+    const QFontMetrics captionMetrics(sourceCaptionFont());
+    const QRect titleBox = titleMetrics.boundingRect(QRect(0, 0, column, 10000), kSourceTextFlags, text());
+    const QRect captionBox = captionMetrics.boundingRect(QRect(0, 0, column, 10000), kSourceTextFlags, m_caption);
+    const int textHeight = titleBox.height() + 4 + captionBox.height();
+    const int left = content.left() + kGlyph + kSpacing;
+    int top = content.top() + (content.height() - textHeight) / 2;
+    p.setFont(sourceTitleFont());
+    p.setPen(ink);
+    p.drawText(QRect(left, top, column, titleBox.height()), kSourceTextFlags, text());
+    top += titleBox.height() + 4;
+    p.setFont(sourceCaptionFont());
+    p.setPen(secondary);
+    p.drawText(QRect(left, top, column, captionBox.height()), kSourceTextFlags, m_caption);
+    const QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.right"), kChevron, secondary, false, devicePixelRatioF());
+    p.drawPixmap(QPoint(content.right() + 1 - kChevron, content.top() + (content.height() - kChevron) / 2), chevron);
+    if (hasFocus()) {
+        p.setOpacity(1);
+        p.setPen(QPen(SystemColors::color(SystemColor::controlAccent, state.appearance), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+}
+
+GuidedImportSourcePicker::GuidedImportSourcePicker(std::vector<GuidedImportSource> sources, Choose choose, QWidget *parent)
+    : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    for (const GuidedImportSource source : sources) {
+        auto *button = new GuidedImportSourceButton(source, methodCaption(source, {}), this);
+        connect(button, &QPushButton::clicked, this, [choose, source] {
+            if (choose)
+                choose(source);
+        });
+        m_buttons.push_back(button);
+    }
+}
+
+QString GuidedImportSourcePicker::methodCaption(GuidedImportSource source, const QHash<QString, bool> &connectionAvailability)
+{
+    namespace S = Strings::App;
+    switch (source) {
+    case GuidedImportSource::notes:
+    case GuidedImportSource::reminders: return S::fromThisMac();
+    case GuidedImportSource::notion:
+    case GuidedImportSource::todoist:
+        return connectionAvailability.value(GuidedImportSources::rawValue(source), false) ? S::connectAccount() : S::exportFile();
+    case GuidedImportSource::bear: return S::apiTokenOrExport();
+    case GuidedImportSource::obsidian: return S::vaultFolder();
+    case GuidedImportSource::evernote:
+    case GuidedImportSource::files: return S::exportFile();
+    }
+    return {};
+}
+
+void GuidedImportSourcePicker::setConnectionAvailability(const QHash<QString, bool> &availability)
+{
+    for (GuidedImportSourceButton *button : m_buttons)
+        button->setCaption(methodCaption(button->source(), availability));
+    updateGeometry();
+    arrange();
+}
+
+void GuidedImportSourcePicker::setOnboarding(bool onboarding)
+{
+    for (GuidedImportSourceButton *button : m_buttons)
+        button->setOnboarding(onboarding);
+    updateGeometry();
+    arrange();
+}
+
+std::vector<std::pair<int, int>> GuidedImportSourcePicker::rows(int width) const
+{
+    const std::size_t columns = width < kCompactBelow ? 1 : 2;
+    std::vector<std::pair<int, int>> result;
+    int top = 0;
+    for (std::size_t start = 0; start < m_buttons.size(); start += columns) {
+        const std::size_t end = std::min(m_buttons.size(), start + columns);
+        // A lone last cell spans the row; the others share it.
+        const int cellWidth = end - start == 1 ? width : (width - 1) / 2;
+        int height = 0;
+        for (std::size_t i = start; i < end; ++i)
+            height = std::max(height, m_buttons[i]->heightForWidth(cellWidth));
+        if (start > 0)
+            top += 1;
+        result.emplace_back(top, height);
+        top += height;
+    }
+    return result;
+}
+
+int GuidedImportSourcePicker::heightForWidth(int width) const
+{
+    const auto laid = rows(width);
+    return laid.empty() ? 0 : laid.back().first + laid.back().second;
+}
+
+QSize GuidedImportSourcePicker::sizeHint() const
+{
+    int cell = 0;
+    for (const GuidedImportSourceButton *button : m_buttons)
+        cell = std::max(cell, button->sizeHint().width());
+    const int width = std::max(kCompactBelow, 2 * cell + 1);
+    return {width, heightForWidth(width)};
+}
+
+QSize GuidedImportSourcePicker::minimumSizeHint() const
+{
+    int cell = 0;
+    for (const GuidedImportSourceButton *button : m_buttons)
+        cell = std::max(cell, button->minimumSizeHint().width());
+    return {cell, heightForWidth(cell)};
+}
+
+void GuidedImportSourcePicker::resizeEvent(QResizeEvent *)
+{
+    arrange();
+}
+
+void GuidedImportSourcePicker::arrange()
+{
+    m_compact = width() < kCompactBelow;
+    const std::size_t columns = m_compact ? 1 : 2;
+    const auto laid = rows(width());
+    for (std::size_t start = 0, row = 0; start < m_buttons.size(); start += columns, ++row) {
+        const std::size_t end = std::min(m_buttons.size(), start + columns);
+        const auto [top, height] = laid[row];
+        if (end - start == 1) {
+            m_buttons[start]->setGeometry(0, top, width(), height);
+            continue;
+        }
+        const int first = (width() - 1) / 2;
+        m_buttons[start]->setGeometry(0, top, first, height);
+        m_buttons[start + 1]->setGeometry(first + 1, top, width() - first - 1, height);
+    }
+    update();
+}
+
+void GuidedImportSourcePicker::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    AppSurfaces::paintFill(p, shape, this, AppSurfaceRole::settingsGroup, std::nullopt);
+    const QColor separator = pickerSeparatorColor(this);
+    const std::size_t columns = m_compact ? 1 : 2;
+    const auto laid = rows(width());
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (std::size_t start = 0, row = 0; start < m_buttons.size(); start += columns, ++row) {
+        const auto [top, height] = laid[row];
+        if (row > 0)
+            p.fillRect(QRect(16, top - 1, width() - 32, 1), separator);
+        if (std::min(m_buttons.size(), start + columns) - start == 2)
+            p.fillRect(QRect((width() - 1) / 2, top, 1, height), separator);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(separator, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+}
+
+} // namespace ostrel

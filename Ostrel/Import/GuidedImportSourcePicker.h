@@ -1,0 +1,71 @@
+#pragma once
+
+// The source choice of a guided import: a rounded group of source buttons in two columns, one
+// column while the picker is narrower than 440 points.
+
+#include "OstrelKit/Import/GuidedImportSource.h"
+
+#include <QtCore/QHash>
+#include <QtWidgets/QPushButton>
+
+#include <functional>
+#include <vector>
+
+namespace ostrel {
+
+class GuidedImportSourceButton : public QPushButton {
+    Q_OBJECT
+public:
+    GuidedImportSourceButton(GuidedImportSource source, QString caption, QWidget *parent = nullptr);
+    GuidedImportSource source() const { return m_source; }
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+    // Inside the first-run setup the label is at least 48 high, elsewhere 66.
+    void setOnboarding(bool onboarding);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    int textWidth(int width) const;
+    QString m_caption;
+    GuidedImportSource m_source;
+    bool m_onboarding = false;
+    bool m_hovered = false;
+};
+
+class GuidedImportSourcePicker : public QWidget {
+    Q_OBJECT
+public:
+    using Choose = std::function<void(GuidedImportSource)>;
+    GuidedImportSourcePicker(std::vector<GuidedImportSource> sources, Choose choose, QWidget *parent = nullptr);
+    // The caption under a source's title: how it is reached.
+    static QString methodCaption(GuidedImportSource source, const QHash<QString, bool> &connectionAvailability);
+    void setConnectionAvailability(const QHash<QString, bool> &availability);
+    void setOnboarding(bool onboarding);
+    bool compact() const { return m_compact; }
+    int columns() const { return m_compact ? 1 : 2; }
+    const std::vector<GuidedImportSourceButton *> &buttons() const { return m_buttons; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Each row's top and height at `width`, for the columns that width gives.
+    std::vector<std::pair<int, int>> rows(int width) const;
+    void arrange();
+    std::vector<GuidedImportSourceButton *> m_buttons;
+    bool m_compact = false;
+};
+
+} // namespace ostrel

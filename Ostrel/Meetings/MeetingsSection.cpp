@@ -7,7 +7,6 @@
 #include <QtCore/QPointer>
 
 #include <algorithm>
-#include <ctime>
 #include <utility>
 
 namespace ostrel {
@@ -44,14 +43,6 @@ QString meetingsErrorText(const std::exception_ptr &error)
     }
 }
 
-// A clock that keeps counting while the computer sleeps.
-double continuousSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 void rememberIn(std::map<QString, QString> &map, const QString &key, const std::optional<QString> &value)
 {
     if (value)
@@ -73,11 +64,6 @@ void MeetingsSection::Keyed::stop()
 MeetingsSection::MeetingsSection(WindowState &state, NotificationCenter &center, QObject *parent)
     : QObject(parent), m_state(state), m_stateAlive(&state), m_center(center)
 {
-    m_pollTimer.setParent(this);
-    m_pollTimer.setObjectName(QStringLiteral("meetings.poll"));
-    m_pollTimer.setSingleShot(true);
-    m_pollTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_pollTimer, &QTimer::timeout, this, &MeetingsSection::pollElapsed);
     const auto place = m_state.meetingsPlace();
     m_seenSelection = place.meeting;
     m_seenCollection = place.collection;
@@ -741,8 +727,9 @@ void MeetingsSection::evaluateWork()
                 && n.userInfo.value(QStringLiteral("id")).toString() == *shown && self->m_services.reloadContent)
                 self->m_services.reloadContent(*shown);
         });
-        ++m_pollRun;
-        pollWait();
+        restart(m_processingTask, QStringLiteral("appearance"), [this] {
+            return m_services.watchProcessing ? m_services.watchProcessing() : Cancel();
+        });
     }
     const auto selection = m_state.meetingsPlace().meeting;
     restart(m_contentTask, selection ? QStringLiteral("m:") + *selection : QStringLiteral("none"), [this, selection] {
@@ -790,51 +777,9 @@ void MeetingsSection::stopWork()
 {
     m_working = false;
     m_receivers.clear();
-    for (Keyed *task : {&m_contentTask, &m_choicesTask, &m_seriesTask, &m_retitleTask, &m_restoreTask, &m_upcomingTask})
+    for (Keyed *task : {&m_contentTask, &m_choicesTask, &m_seriesTask, &m_retitleTask, &m_restoreTask, &m_upcomingTask,
+                        &m_processingTask})
         task->stop();
-    ++m_pollRun;
-    m_pollTimer.stop();
-}
-
-bool MeetingsSection::selectedMeetingInFlight() const
-{
-    const auto selection = m_state.meetingsPlace().meeting;
-    if (!selection)
-        return false;
-    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == *selection; });
-    return it != m_meetings.end() && inProgress(*it);
-}
-
-void MeetingsSection::pollWait()
-{
-    const bool allows = m_services.allowsRefresh && m_services.allowsRefresh();
-    const double seconds = m_poll.beginWait(selectedMeetingInFlight(), allows, continuousSeconds());
-    m_pollTimer.start(int(seconds * 1000));
-}
-
-void MeetingsSection::pollElapsed()
-{
-    const int run = m_pollRun;
-    const bool allows = m_services.allowsRefresh && m_services.allowsRefresh();
-    if (!m_poll.readDue(m_state.displayedAppSection() == AppSection::meetings, allows, continuousSeconds())) {
-        pollWait();
-        return;
-    }
-    // The shown meeting's detail is read again by the page when the list reports a new status
-    // for it; a read at every wait would replace a detail that is being edited.
-    QPointer<MeetingsSection> self(this);
-    const auto next = [self, run] {
-        if (self && self->m_pollRun == run)
-            self->pollWait();
-    };
-    reloadMeetings([self, run, next] {
-        if (!self || self->m_pollRun != run)
-            return;
-        if (self->m_services.refreshSeries)
-            self->m_services.refreshSeries(next);
-        else
-            next();
-    });
 }
 
 // --- the list's reload ---------------------------------------------------------------------------

@@ -9,8 +9,6 @@
 
 #include "tests/support/TempFolder.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -152,6 +150,7 @@ struct Fakes {
             return started(QStringLiteral("retitle"));
         };
         s.reloadUpcomingPeriodically = [this] { return started(QStringLiteral("upcoming")); };
+        s.watchProcessing = [this] { return started(QStringLiteral("processing")); };
         s.reloadContent = [this](const QString &id) { contentReloads.push_back(id); };
         s.capture = [this] { return capture; };
         s.dismissMeetingStatus = [this] { ++statusDismissals; };
@@ -944,7 +943,7 @@ TEST(MeetingsSection, WorkRunsWhileShownAndSignedInAndRestartsByItsKeys)
     s.state->accountChanged();
     EXPECT_TRUE(s->workRunning());
     const auto once = std::map<QString, int>{{"content", 1}, {"choices", 1}, {"series", 1}, {"retitle", 1},
-                                             {"upcoming", 1}};
+                                             {"upcoming", 1}, {"processing", 1}};
     EXPECT_EQ(s.fakes.starts, once);
     s.settleFirstLoad(meetings({"M1", "M2"}));   // selects M1: the content load restarts
     EXPECT_EQ(s.fakes.starts[QStringLiteral("content")], 2);
@@ -1166,56 +1165,6 @@ TEST(MeetingsSection, ARestoredTranscriptPaneStaysWhenTheRestoredMeetingOpens)
     // A meeting chosen afterwards opens on its notes.
     s.state->setMeetingSelection(QStringLiteral("M2"));
     EXPECT_EQ(s.state->pane(), MeetingDetailPane::notes);
-}
-
-TEST(MeetingsSection, TimedReadsFollowTheSelectedMeetingsProgress)
-{
-    Section s;
-    s.settleFirstLoad({meeting(QStringLiteral("P"), QStringLiteral("processing")), meeting(QStringLiteral("D"))});
-    auto *timer = s->findChild<QTimer *>(QStringLiteral("meetings.poll"));
-    ASSERT_NE(timer, nullptr);
-    ASSERT_TRUE(timer->isActive());
-    EXPECT_EQ(timer->interval(), 30000) << "the first wait began before anything was selected";
-    const auto elapse = [&] {
-        timer->start(0);
-        for (int i = 0; i < 200 && timer->isActive() && timer->interval() == 0; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
-
-    s.state->setMeetingSelection(QStringLiteral("P"));
-    ASSERT_TRUE(s->selectedMeetingInFlight());
-    const int refreshes = s.fakes.seriesRefreshes;
-    elapse();
-    ASSERT_EQ(s.fakes.historyRefreshes.size(), 1u) << "the list is read again";
-    s.fakes.answerHistory({meeting(QStringLiteral("P"), QStringLiteral("processing")), meeting(QStringLiteral("D"))});
-    EXPECT_EQ(s.fakes.seriesRefreshes, refreshes + 1);
-    EXPECT_EQ(timer->interval(), 5000);
-    elapse();
-    s.fakes.answerHistory({meeting(QStringLiteral("P")), meeting(QStringLiteral("D"))});
-    EXPECT_FALSE(s->selectedMeetingInFlight());
-    EXPECT_EQ(timer->interval(), 30000);
-
-    // Nothing processing and another section shown: the wait ends without a read.
-    s.state->switchSection(S::notes);
-    s.settleFirstLoad({meeting(QStringLiteral("P")), meeting(QStringLiteral("D"))});
-    elapse();
-    EXPECT_TRUE(s.fakes.historyRefreshes.empty());
-    EXPECT_TRUE(timer->isActive());
-
-    // A meeting still uploading keeps being read while another section shows, every 5 seconds.
-    s.state->switchSection(S::meetings);
-    s.settleFirstLoad({meeting(QStringLiteral("P"), QStringLiteral("uploading"))});
-    elapse();
-    s.fakes.answerHistory({meeting(QStringLiteral("P"), QStringLiteral("uploading"))});
-    EXPECT_EQ(timer->interval(), 5000);
-    s.state->switchSection(S::notes);
-    elapse();
-    ASSERT_EQ(s.fakes.historyRefreshes.size(), 1u);
-    s.fakes.answerHistory({meeting(QStringLiteral("P"), QStringLiteral("uploading"))});
-    EXPECT_EQ(timer->interval(), 5000);
-
-    s->setOnScreen(false);
-    EXPECT_FALSE(timer->isActive());
 }
 
 TEST(MeetingsSection, ACalendarChangeReadsTheSeriesChoicesAgain)

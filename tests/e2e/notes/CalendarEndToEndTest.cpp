@@ -267,9 +267,20 @@ TEST(CalendarLife, Run)
         const QImage shot = canvas->grab().toImage();
         if (const QString folder = lifeValue("OSTREL_E2E_SHOTS"); !folder.isEmpty())
             view->window()->grab().save(folder + QStringLiteral("/calendar-seeded-week.png"));
-        const QColor empty = shot.pixelColor(QPointF(54 + (a.dayIndex + 0.5) * grid.dayWidth, 3 * grid.hourHeight).toPoint());
-        for (const calendar::GridItemSpec *item : {&a, &b, night[0], night[1]}) {
-            const QPoint inside = item->frame.center().toPoint() + QPoint(0, item == night[0] ? int(item->frame.height() / 2 - 6) : 0);
+        // The frames the grab painted: the canvas may have laid the week out again meanwhile (the
+        // page's tasks arrive after its board), moving blocks that share their hours.
+        const calendar::TimeGridSpec painted = canvas->spec();
+        std::map<QString, std::vector<const calendar::GridItemSpec *>> shown;
+        for (const calendar::GridItemSpec &item : painted.items)
+            if (item.event)
+                shown[item.title].push_back(&item);
+        ASSERT_EQ(shown[titles[0]].size(), 1u);
+        ASSERT_EQ(shown[titles[1]].size(), 1u);
+        ASSERT_EQ(shown[titles[2]].size(), 2u);
+        const QColor empty = shot.pixelColor(QPointF(54 + (a.dayIndex + 0.5) * painted.dayWidth, 3 * painted.hourHeight).toPoint());
+        const auto &paintedNight = shown[titles[2]];
+        for (const calendar::GridItemSpec *item : {shown[titles[0]].front(), shown[titles[1]].front(), paintedNight[0], paintedNight[1]}) {
+            const QPoint inside = item->frame.center().toPoint() + QPoint(0, item == paintedNight[0] ? int(item->frame.height() / 2 - 6) : 0);
             EXPECT_NE(shot.pixelColor(inside), empty) << item->title.toStdString() << " is not painted at its frame";
         }
         std::cout << "seeded-week: drawn" << std::endl;

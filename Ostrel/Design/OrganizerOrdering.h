@@ -109,7 +109,6 @@ private:
     std::map<QString, Projection> m_projections;
 };
 
-// The dates the date sorts need, derived from the content; recomputed only when an input changed.
 // The created and updated dates of task lists and tags: a list's from its newest task, open or
 // done, a tag's from its newest open task. The loaded tasks replace their copies in the index.
 struct OrganizerTaskActivity {
@@ -122,6 +121,7 @@ struct OrganizerTaskActivity {
     OrganizerItem tagItem(const QString &tag) const;
 };
 
+// The dates the date sorts need, derived from the content; recomputed only when an input changed.
 class OrganizerActivityCache {
 public:
     // One item per category, dated by its newest note that is not locked, archived or deleted;

@@ -34,13 +34,23 @@ Store::Store(const QString &dataFolder, bool echoMail)
     const QString databasePath = QDir(dataFolder).filePath(QStringLiteral("service.sqlite"));
     if (::chmod(QFile::encodeName(dataFolder).constData(), 0700) != 0)
         throw StoreError("cannot make the data folder private");
-    const int fd = ::open(QFile::encodeName(databasePath).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        throw StoreError("cannot make the database private");
+    // Closing any descriptor of the database drops every lock this process holds on it, so a
+    // connection opened beside others must not open the file itself: another process would then
+    // see no reader and remove the write-ahead log those connections still write to.
+    const QByteArray encodedPath = QFile::encodeName(databasePath);
+    struct stat existing {};
+    if (::lstat(encodedPath.constData(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode) || ((existing.st_mode & 0777) != 0600 && ::chmod(encodedPath.constData(), 0600) != 0))
+            throw StoreError("cannot make the database private");
+    } else {
+        const int fd = ::open(encodedPath.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            throw StoreError("cannot make the database private");
+        }
+        ::close(fd);
     }
-    ::close(fd);
     for (const char *suffix : {"-wal", "-shm"})
         ::chmod(QFile::encodeName(databasePath + QLatin1String(suffix)).constData(), 0600);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);

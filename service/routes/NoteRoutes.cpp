@@ -32,9 +32,16 @@ QString snippetOf(const std::string &body)
     if (!lines.isEmpty())
         lines.removeFirst();
     QString plain = lines.join(QLatin1Char('\n'));
+    // A list item or checklist item reads as its words, without its marker.
+    static const QRegularExpression marker(QStringLiteral("^[ \\t]*(?:[-*+]|\\d+[.)])[ \\t]+(?:\\[[ xX]\\][ \\t]+)?"),
+                                           QRegularExpression::MultilineOption);
+    plain.replace(marker, QString());
     // A link or picture reads as its text: a note link's address is no text a person wrote.
     static const QRegularExpression link(QStringLiteral("!?\\[([^\\]]*)\\]\\([^)]*\\)"));
     plain.replace(link, QStringLiteral("\\1"));
+    // An address typed as it is reads as the address, without its angle brackets.
+    static const QRegularExpression autolink(QStringLiteral("<([A-Za-z][A-Za-z0-9+.-]*:[^<>\\s]+)>"));
+    plain.replace(autolink, QStringLiteral("\\1"));
     plain.replace(QRegularExpression(QStringLiteral("[#*_>`\\[\\]]")), QString());
     return plain.simplified().left(kSnippetLength);
 }

@@ -30,6 +30,15 @@ TEST(NoteRoutes, KeepsVersionsRevisionsAndRefusesStaleBases)
                                              {"base_updated_at", linkedBase}});
     ASSERT_EQ(linked.status, 200);
     EXPECT_EQ(linked.json()["snippet"], "See Road map and chart Wiki") << "links read as their text, without their address";
+    ASSERT_EQ(alice.send("POST", QStringLiteral("/api/notes"), Json{{"id", "n3"}}).status, 201);
+    const std::string listBase = alice.send("GET", QStringLiteral("/api/notes/n3")).json()["updated_at"];
+    const DataReply list = alice.send(
+        "PATCH", QStringLiteral("/api/notes/n3"),
+        Json{{"body_md", "Trip\n\n- [ ] book the train\n- [x] see <https://example.com/t> for times\n1. pack\n* bags - 2 - 3"},
+             {"base_updated_at", listBase}});
+    ASSERT_EQ(list.status, 200);
+    EXPECT_EQ(list.json()["snippet"], "book the train see https://example.com/t for times pack bags - 2 - 3")
+        << "list and checklist markers and an address's brackets are no words";
     const DataReply stale = alice.send("PATCH", QStringLiteral("/api/notes/n1"), Json{{"title", "Old"}, {"base_updated_at", base}});
     ASSERT_EQ(stale.status, 409);
     EXPECT_EQ(stale.json()["detail"]["code"], "stale_base");

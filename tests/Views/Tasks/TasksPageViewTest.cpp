@@ -3224,6 +3224,42 @@ TEST(TasksPageWidget, TheRowsFillTheColumnAndTheNoticeStaysAtItsFoot)
     EXPECT_EQ(notice->geometry(), before);
 }
 
+// Completing the last task of Today empties it: its quiet state shows at the top and the notice,
+// with the Undo a person is about to click, stays at the column's foot.
+TEST(TasksPageWidget, TheNoticeStaysAtTheFootWhenCompletingEmptiesTheList)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    TaskOut due = task("a", QStringLiteral("Alpha"));
+    due.dueAt = service.now;
+    service.rows[QStringLiteral("today")] = {due};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::today());
+    runTask(page.model().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
+    auto *empty = page.findChild<QuietStateView *>(QStringLiteral("tasks.empty"));
+    ASSERT_TRUE(rows && notice && empty);
+    ASSERT_EQ(rows->count(), 1);
+    // As the service answers once the completion reached it.
+    service.rows[QStringLiteral("today")].clear();
+    rows->item(0)->setCheckState(Qt::Checked);
+    settlePage();
+    ASSERT_TRUE(notice->isVisible()) << "the completion's notice";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty->isVisible(); }, 3000)) << "the emptied list's quiet state";
+    ASSERT_TRUE(notice->isVisible());
+    QWidget *column = notice->parentWidget();
+    const int margin = column->layout()->contentsMargins().bottom();
+    EXPECT_GE(notice->geometry().bottom(), column->height() - margin - 2) << "the notice is still at the column's foot";
+    EXPECT_LT(empty->geometry().bottom(), notice->geometry().top()) << "the quiet state above the notice";
+    EXPECT_LT(empty->geometry().top(), column->height() / 2) << "the quiet state at the top";
+}
+
 // Return in the detail's title sends the trimmed title once and goes on to the notes.
 TEST(TaskDetailActions, ReturnInTheTitleSendsItAndMovesToTheNotes)
 {

@@ -271,12 +271,31 @@ void DetailActionButton::refresh()
     if (title().isEmpty() && !m_input.expands)
         m_square = 30;
     setSizePolicy(m_input.expands ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (s.showsSpinner)
+    m_showsSpinner = s.showsSpinner;
+    updateSpinner();
+    updateGeometry();
+    update();
+}
+
+void DetailActionButton::updateSpinner()
+{
+    // A hidden busy button (such as a busy stand-in kept for later) wakes nobody.
+    if (m_showsSpinner && isVisible())
         m_spinner.start();
     else
         m_spinner.stop();
-    updateGeometry();
-    update();
+}
+
+void DetailActionButton::showEvent(QShowEvent *event)
+{
+    StyledButton::showEvent(event);
+    updateSpinner();
+}
+
+void DetailActionButton::hideEvent(QHideEvent *event)
+{
+    StyledButton::hideEvent(event);
+    updateSpinner();
 }
 
 void DetailActionButton::changeEvent(QEvent *event)

@@ -116,6 +116,8 @@ public:
     void setTitleInset(double inset);
 
     bool busy() const { return m_input.busy; }
+    // The busy spinner turns only while the button is on screen.
+    bool spinning() const { return m_spinner.isActive(); }
     DetailActionButtonSpec spec() const;
 
 protected:
@@ -125,10 +127,14 @@ protected:
     bool showsLeading() const override { return true; }
     void titleChanged() override { refresh(); }
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void refresh();
+    void updateSpinner();
     DetailActionButtonInput m_input;
+    bool m_showsSpinner = false;
     QTimer m_spinner;
     int m_phase = 0;
 };

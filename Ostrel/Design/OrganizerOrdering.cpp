@@ -342,42 +342,49 @@ std::vector<OrganizerMoveCommand> OrganizerPreferences::moveCommands(const QStri
     return {command(false), command(true)};
 }
 
-OrganizerTaskActivity OrganizerTaskActivity::from(const std::vector<TaskOut> &index, const std::vector<TaskOut> &visible)
+const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const std::vector<TaskOut> &indexed,
+                                                                          const std::vector<TaskOut> &visible,
+                                                                          const std::vector<TaskListOut> &lists,
+                                                                          const std::optional<QString> &scope)
 {
+    if (m_tasksComputed && scope == m_tasksScope && indexed == m_indexedTasks && visible == m_visibleTasks && lists == m_lists)
+        return m_taskItems;
+    m_tasksComputed = true;
+    m_tasksScope = scope;
+    m_indexedTasks = indexed;
+    m_visibleTasks = visible;
+    m_lists = lists;
     std::unordered_map<QString, const TaskOut *> merged;
-    for (const auto &t : index)
+    for (const auto &t : indexed)
         merged[t.id] = &t;
     for (const auto &t : visible)
         merged[t.id] = &t;
-    OrganizerTaskActivity out;
-    const auto later = [](std::pair<Date, Date> &d, const TaskOut &t) {
+    using Dates = std::pair<Date, Date>;
+    const auto later = [](Dates &d, const TaskOut &t) {
         d.first = std::max(d.first, t.createdAt);
         d.second = std::max(d.second, t.updatedAt);
     };
+    std::unordered_map<std::int64_t, Dates> listDates;
+    std::map<QString, Dates> tagDates; // ordered by the tag's plain text
     for (const auto &[id, task] : merged) {
-        later(out.lists.try_emplace(task->listID, Date::distantPast(), Date::distantPast()).first->second, *task);
+        later(listDates.try_emplace(task->listID, Date::distantPast(), Date::distantPast()).first->second, *task);
         if (task->done)
             continue;
         for (const QString &tag : task->tags)
-            later(out.tags.try_emplace(tag, Date::distantPast(), Date::distantPast()).first->second, *task);
+            later(tagDates.try_emplace(tag, Date::distantPast(), Date::distantPast()).first->second, *task);
     }
-    return out;
-}
-
-OrganizerItem OrganizerTaskActivity::listItem(std::int64_t id, const QString &name) const
-{
-    OrganizerItem item{QString::number(id), name, Date::distantPast(), Date::distantPast()};
-    if (const auto it = lists.find(id); it != lists.end())
-        std::tie(item.created, item.updated) = it->second;
-    return item;
-}
-
-OrganizerItem OrganizerTaskActivity::tagItem(const QString &tag) const
-{
-    OrganizerItem item{tag, tag, Date::distantPast(), Date::distantPast()};
-    if (const auto it = tags.find(tag); it != tags.end())
-        std::tie(item.created, item.updated) = it->second;
-    return item;
+    m_taskItems = {};
+    for (const TaskListOut &list : lists) {
+        if (list.systemKey)
+            continue;
+        OrganizerItem item{QString::number(list.id), list.name, Date::distantPast(), Date::distantPast()};
+        if (const auto it = listDates.find(list.id); it != listDates.end())
+            std::tie(item.created, item.updated) = it->second;
+        m_taskItems.lists.push_back(std::move(item));
+    }
+    for (const auto &[tag, dates] : tagDates)
+        m_taskItems.tags.push_back({tag, tag, dates.first, dates.second});
+    return m_taskItems;
 }
 
 const std::vector<OrganizerItem> &OrganizerActivityCache::categoryItems(const std::vector<NoteOut> &index,

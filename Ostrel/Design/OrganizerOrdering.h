@@ -7,6 +7,7 @@
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Models/NoteOut.h"
+#include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
 
 #include <QtCore/QObject>
@@ -109,21 +110,17 @@ private:
     std::map<QString, Projection> m_projections;
 };
 
-// The created and updated dates of task lists and tags: a list's from its newest task, open or
-// done, a tag's from its newest open task. The loaded tasks replace their copies in the index.
-struct OrganizerTaskActivity {
-    std::map<std::int64_t, std::pair<Date, Date>> lists;
-    std::map<QString, std::pair<Date, Date>> tags;
-
-    static OrganizerTaskActivity from(const std::vector<TaskOut> &index, const std::vector<TaskOut> &visible);
-    // The item with the dates of its list or tag, the distant past when nothing dates it.
-    OrganizerItem listItem(std::int64_t id, const QString &name) const;
-    OrganizerItem tagItem(const QString &tag) const;
-};
-
 // The dates the date sorts need, derived from the content; recomputed only when an input changed.
 class OrganizerActivityCache {
 public:
+    struct TaskItems {
+        std::vector<OrganizerItem> lists; // one per user list, in the given order
+        std::vector<OrganizerItem> tags;  // one per tag of an open task, by id
+    };
+    // A list dated by its newest task, open or done, a tag by its newest open task; the loaded
+    // tasks replace their copies in the index.
+    const TaskItems &taskItems(const std::vector<TaskOut> &indexed, const std::vector<TaskOut> &visible,
+                               const std::vector<TaskListOut> &lists, const std::optional<QString> &scope);
     // One item per category, dated by its newest note that is not locked, archived or deleted;
     // the loaded notes replace their copies in the index.
     const std::vector<OrganizerItem> &categoryItems(const std::vector<NoteOut> &index, const std::vector<NoteOut> &visible,
@@ -131,6 +128,13 @@ public:
                                                     const std::optional<QString> &scope);
 
 private:
+    bool m_tasksComputed = false;
+    std::optional<QString> m_tasksScope;
+    std::vector<TaskOut> m_indexedTasks;
+    std::vector<TaskOut> m_visibleTasks;
+    std::vector<TaskListOut> m_lists;
+    TaskItems m_taskItems;
+
     bool m_computed = false;
     std::optional<QString> m_scope;
     std::vector<NoteOut> m_index;

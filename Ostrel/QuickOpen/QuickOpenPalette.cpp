@@ -284,7 +284,7 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     if (gotNotes || gotMeetings || gotTasks)
         m_unavailable = false;
     else
-        m_unavailable = m_items.empty();
+        m_unavailable = m_items.empty() || m_searchUnavailable;
     auto lists = std::make_shared<Lists>();
     lists->notes = gotNotes ? std::move(*gotNotes) : cached->notes;
     lists->meetings = gotMeetings ? std::move(*gotMeetings) : cached->meetings;
@@ -310,6 +310,7 @@ void QuickOpenPalette::startSearch()
     const QString query = QuickOpenMatch::trimmedQuery(m_session.query());
     if (query.size() < 2) {
         m_searching = false;
+        m_searchUnavailable = false;
         if (!m_serverHits.empty()) {
             m_serverHits.clear();
             ++m_inputsRevision;
@@ -345,7 +346,7 @@ QCoro::Task<> QuickOpenPalette::runSearch(std::int64_t generation, std::optional
     if (!current())
         co_return;
     m_searching = false;
-    m_unavailable = !notes && !meetings && !tasks && !calendar;
+    m_unavailable = m_searchUnavailable = !notes && !meetings && !tasks && !calendar;
     m_serverHits = QuickOpenItems::searchItems(orEmpty(std::move(notes)), orEmpty(std::move(meetings)),
                                                orEmpty(std::move(tasks)));
     const auto hits = orEmpty(std::move(calendar));
@@ -530,6 +531,7 @@ void QuickOpenPalette::resetForAccountChange()
     ++m_inputsRevision;
     m_loaded = m_localCalendarLoaded = false;
     m_searchOwner.reset();
+    m_searchUnavailable = false;
     m_corpus.reset();
     m_refreshRunning = false;
     m_session.setQuery(QString());

@@ -156,6 +156,9 @@ private:
     bool m_localCalendarLoaded = false;
     bool m_searching = false;
     bool m_unavailable = false;
+    // The last finished search for the typed query failed entirely: a refresh failing after it
+    // must not clear the unavailable state the query is still in.
+    bool m_searchUnavailable = false;
     std::int64_t m_searchGeneration = 0;
     QUuid m_loadGeneration = QUuid::createUuid();
     std::optional<QString> m_searchOwner;

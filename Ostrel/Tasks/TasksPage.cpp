@@ -390,6 +390,8 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     buildListNotices(column, v);
     buildRowList(column, v);
     buildEmptyState(column, v);
+    // Under the rows or the quiet state, whichever shows: the notice keeps the column's foot.
+    buildToastAndUndo(column, v);
     buildDetailColumn(split);
     buildWeekCalendar(split);
     buildCalendarPlanning();
@@ -617,7 +619,6 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     // The row under the pointer, for the separator of the row above it.
     m_rows->viewport()->installEventFilter(this);
     v->addWidget(m_rows, 1);
-    buildToastAndUndo(column, v);
     connect(m_rows, &QListWidget::customContextMenuRequested, this,
             [this](const QPoint &at) {
                 const QPoint global = m_rows->viewport()->mapToGlobal(at);
@@ -652,7 +653,7 @@ void TasksPage::buildEmptyState(QWidget *column, QVBoxLayout *v)
         }
     });
     // The quiet state takes the rows' room only while it shows (a hidden item takes none), so the
-    // rows keep the column and the notice stays at its foot; shown, it sits at the top.
+    // rows keep the column; shown, it sits at the top.
     v->addWidget(m_empty, 1, Qt::AlignTop);
 }
 

@@ -570,6 +570,11 @@ std::vector<TaskListOut> TasksPageModel::organizedLists() const
     return result;
 }
 
+const OrganizerActivityCache::TaskItems &TasksPageModel::organizerActivity() const
+{
+    return m_organizerActivity.taskItems(m_allTasks, m_tasks, organizedLists(), currentScope());
+}
+
 std::vector<std::pair<QString, int>> TasksPageModel::tagCounts() const
 {
     QHash<QString, int> counts;

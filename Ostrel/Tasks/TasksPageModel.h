@@ -7,6 +7,7 @@
 // model runs in tests against fakes. Main thread only.
 
 #include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
+#include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Tasks/ListDraft.h"
 #include "Ostrel/Tasks/TaskPorts.h"
 #include "Ostrel/Tasks/TaskQuickAddModel.h"
@@ -161,6 +162,9 @@ public:
     const std::vector<TaskListOut> &lists() const { return m_lists; }
     const std::vector<TaskOut> &tasks() const { return m_tasks; }
     const std::vector<TaskOut> &allTasksIndex() const { return m_allTasks; }
+    // The user lists' and open tags' dates for the sidebar's date sorts, kept while the tasks,
+    // the lists and the account stay the same.
+    const OrganizerActivityCache::TaskItems &organizerActivity() const;
     const std::optional<QString> &loadedListID() const { return m_loadedListID; }
     const QSet<QString> &loadedFetchIDs() const { return m_loadedFetchIDs; }
     // The read cache's key of the selection's tasks; none without a selection.
@@ -534,6 +538,7 @@ private:
     std::vector<VisibleRow> m_rowsCache[2];
     const std::vector<VisibleRow> &unsearchedRows(bool done);
     std::vector<TaskOut> m_allTasks;
+    mutable OrganizerActivityCache m_organizerActivity;
     std::optional<QString> m_loadedListID;
     QSet<QString> m_loadedFetchIDs;
     std::optional<QString> m_loadError;

@@ -10,6 +10,8 @@
 
 #include <QtCore/QHash>
 
+#include <algorithm>
+
 namespace ostrel {
 
 namespace TasksPageSpecs {
@@ -72,19 +74,18 @@ TaskColumnRow TaskRowMaker::plain(const VisibleRow &visible, Date now, const Gre
 
 std::vector<OrganizerItem> listOrganizerItems(const TasksPageModel &model)
 {
-    const auto activity = OrganizerTaskActivity::from(model.allTasksIndex(), model.tasks());
-    std::vector<OrganizerItem> items;
-    for (const TaskListOut &list : model.organizedLists())
-        items.push_back(activity.listItem(list.id, list.name));
-    return items;
+    return model.organizerActivity().lists;
 }
 
 std::vector<OrganizerItem> tagOrganizerItems(const TasksPageModel &model)
 {
-    const auto activity = OrganizerTaskActivity::from(model.allTasksIndex(), model.tasks());
+    const std::vector<OrganizerItem> &dated = model.organizerActivity().tags;
+    // A tag only done tasks carry still has its row, dated the distant past.
     std::vector<OrganizerItem> items;
-    for (const auto &[tag, count] : model.tagCounts())
-        items.push_back(activity.tagItem(tag));
+    for (const auto &[tag, count] : model.tagCounts()) {
+        const auto it = std::lower_bound(dated.begin(), dated.end(), tag, [](const OrganizerItem &item, const QString &id) { return item.id < id; });
+        items.push_back(it != dated.end() && it->id == tag ? *it : OrganizerItem{tag, tag, Date::distantPast(), Date::distantPast()});
+    }
     return items;
 }
 

@@ -5,6 +5,8 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 
+#include <QtWidgets/QWidget>
+
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -170,6 +172,28 @@ TEST(DetailActionButtonSpec, ColoursSizesAndBusy)
     EXPECT_EQ(detailActionButtonSpec(in).iconColor->resolve(light), AppPrimaryColor::shared().pairColor().resolve(light));
     in.enabled = false;
     EXPECT_NEAR(detailActionButtonSpec(in).iconColor->resolve(light).alphaF(), 0.85, 0.001);
+}
+
+// A busy button's spinner wakes the program only while the button is on screen: hidden itself or
+// with its window, it stops, and it turns again when shown.
+TEST(DetailActionButton, TheBusySpinnerTurnsOnlyWhileShown)
+{
+    QWidget window;
+    auto *button = new DetailActionButton(QStringLiteral("sparkles"), QStringLiteral("Working"), &window);
+    button->setBusy(true);
+    EXPECT_FALSE(button->spinning()) << "not on screen yet";
+    window.show();
+    EXPECT_TRUE(button->spinning());
+    button->hide();
+    EXPECT_FALSE(button->spinning()) << "a hidden busy button";
+    button->show();
+    EXPECT_TRUE(button->spinning());
+    window.hide();
+    EXPECT_FALSE(button->spinning()) << "its window hidden";
+    window.show();
+    EXPECT_TRUE(button->spinning());
+    button->setBusy(false);
+    EXPECT_FALSE(button->spinning());
 }
 
 TEST(FieldChrome, OutlinePaddingAndHeight)

@@ -261,6 +261,35 @@ TEST_F(QuickOpenPaletteData, EmptyAndOfflineIsUnavailableUnlessCalendarItemsShow
     EXPECT_EQ(palette.items()[0].id, QStringLiteral("calendar:mac:1"));
 }
 
+// Offline, the list refresh may fail after the typed query's search has: the query's search still
+// failed, so the palette stays unavailable with the local hits; with nothing typed the refresh
+// decides alone again.
+TEST_F(QuickOpenPaletteData, ARefreshFailingAfterTheSearchKeepsTheSearchUnavailable)
+{
+    service.cached = {noteRecord("n1", "Qxa plan")};
+    service.online = false;
+    Gate refresh;
+    auto ports = service.ports();
+    ports.notes = [&refresh]() -> QCoro::Task<std::vector<NoteOut>> {
+        co_await qCoro(&refresh, &Gate::opened);
+        throw std::runtime_error("offline");
+    };
+    QuickOpenPalette palette(ports, defaults);
+    palette.setPresented(true);
+    palette.setQuery(QStringLiteral("qxa"));
+    ASSERT_FALSE(palette.searching());
+    EXPECT_TRUE(palette.unavailable()) << "every search request failed";
+    refresh.release();
+    ASSERT_TRUE(palette.loaded());
+    EXPECT_TRUE(palette.unavailable()) << "the later failed refresh took back the search's verdict";
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1"}));
+
+    palette.setQuery(QString());
+    palette.retry();
+    refresh.release();
+    EXPECT_FALSE(palette.unavailable()) << "nothing typed: the cached notes show, nothing is unavailable";
+}
+
 TEST_F(QuickOpenPaletteData, ALateSearchChangesNothing)
 {
     service.hits = {noteRecord("n9", "Old budget memo")};

@@ -174,6 +174,48 @@ TEST(TasksPageSpec, SidebarListsAndTagsFollowTheOrganizerOrder)
     EXPECT_EQ(again.order(lists).ids, (std::vector<QString>{"3", "4", "5"}));
 }
 
+// Sorted by date, a list follows its newest task (a done one too), a tag its newest open task (a
+// tag only done tasks carry goes last); an edit that makes another one newest reorders the next
+// sidebar, whether it reaches the index or only the loaded rows.
+TEST(TasksPageSpec, DateSortsFollowTheNewestTaskAfterAnEdit)
+{
+    ViewBed bed;
+    OrganizerPreferences organizer(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    const Date now = bed.service.now;
+    const auto dated = [&](const char *id, std::int64_t listID, double age, std::vector<QString> tags, bool done = false) {
+        TaskOut t = task(QString::fromLatin1(id));
+        t.listID = listID;
+        t.createdAt = t.updatedAt = now.addingSeconds(-age);
+        t.tags = std::move(tags);
+        t.done = done;
+        return t;
+    };
+    bed.service.lists = {list(3, QStringLiteral("Work")), list(4, QStringLiteral("Home"))};
+    bed.service.rows[QStringLiteral("all")] = {dated("w", 3, 300, {"ops"}), dated("h", 4, 200, {"home"}),
+                                               dated("d", 3, 100, {"old", "ops"}, true)};
+    runTask(bed.model.reloadAll(true));
+    for (const char *name : {TasksPageSpecs::kListsOrganizer, TasksPageSpecs::kTagsOrganizer})
+        organizer.setOrder(OrganizerSort::updated, {}, organizer.storageKey(QString::fromLatin1(name)), false);
+    const auto sidebar = [&] {
+        QStringList names;
+        for (const TasksSidebarRow &row : TasksPageSpecs::make(bed.model, bed.service.now, berlin(), &organizer).sidebar)
+            if (row.kind == TasksSidebarRow::Kind::list || row.kind == TasksSidebarRow::Kind::tag)
+                names << row.title;
+        return names;
+    };
+    EXPECT_EQ(sidebar(), QStringList({"Work", "Home", "home", "ops", "old"}));
+
+    bed.service.rows[QStringLiteral("all")][1] = dated("h", 4, 0, {"home"});
+    runTask(bed.model.reloadAll(true));
+    EXPECT_EQ(sidebar(), QStringList({"Home", "Work", "home", "ops", "old"})) << "Home's task was edited last";
+
+    // The loaded rows are fresher than the index.
+    bed.service.rows[QStringLiteral("3")] = {dated("w", 3, -60, {"ops"})};
+    bed.model.select(TasksPageModel::ListSelection::list(3));
+    runTask(bed.model.reloadAll(true));
+    EXPECT_EQ(sidebar(), QStringList({"Work", "Home", "ops", "home", "old"})) << "the loaded copy of w is the newest";
+}
+
 // The date sorts of the sidebar read a list's dates from its newest task and a tag's from its
 // newest open task; what nothing dates comes last.
 TEST(TasksPageSpec, SidebarDateSortsFollowTheNewestTasks)
@@ -3222,6 +3264,42 @@ TEST(TasksPageWidget, TheRowsFillTheColumnAndTheNoticeStaysAtItsFoot)
     status->hide();
     settlePage();
     EXPECT_EQ(notice->geometry(), before);
+}
+
+// Completing the last task of Today empties it: its quiet state shows at the top and the notice,
+// with the Undo a person is about to click, stays at the column's foot.
+TEST(TasksPageWidget, TheNoticeStaysAtTheFootWhenCompletingEmptiesTheList)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    TaskOut due = task("a", QStringLiteral("Alpha"));
+    due.dueAt = service.now;
+    service.rows[QStringLiteral("today")] = {due};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::today());
+    runTask(page.model().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
+    auto *empty = page.findChild<QuietStateView *>(QStringLiteral("tasks.empty"));
+    ASSERT_TRUE(rows && notice && empty);
+    ASSERT_EQ(rows->count(), 1);
+    // As the service answers once the completion reached it.
+    service.rows[QStringLiteral("today")].clear();
+    rows->item(0)->setCheckState(Qt::Checked);
+    settlePage();
+    ASSERT_TRUE(notice->isVisible()) << "the completion's notice";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty->isVisible(); }, 3000)) << "the emptied list's quiet state";
+    ASSERT_TRUE(notice->isVisible());
+    QWidget *column = notice->parentWidget();
+    const int margin = column->layout()->contentsMargins().bottom();
+    EXPECT_GE(notice->geometry().bottom(), column->height() - margin - 2) << "the notice is still at the column's foot";
+    EXPECT_LT(empty->geometry().bottom(), notice->geometry().top()) << "the quiet state above the notice";
+    EXPECT_LT(empty->geometry().top(), column->height() / 2) << "the quiet state at the top";
 }
 
 // Return in the detail's title sends the trimmed title once and goes on to the notes.

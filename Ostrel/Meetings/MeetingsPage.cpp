@@ -188,6 +188,11 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     m_notesDelay.setInterval(600);
     connect(&m_notesDelay, &QTimer::timeout, this, &MeetingsPage::flushNotes);
 
+    connect(&m_section, &MeetingsSection::listSelectionReset, this, [this] {
+        CollectionSelectionState cleared;
+        cleared.revision = m_listSelection.revision + 1;
+        setRowSelection(std::move(cleared));
+    });
     connect(&m_section, &MeetingsSection::changed, this, [this] {
         // A new ask of the service's title support forgets any retitle under way.
         if (m_section.retitleGeneration() != m_retitleGeneration) {
@@ -478,6 +483,25 @@ QWidget *MeetingsPage::makeDetailColumn()
         m_seriesStore = std::make_unique<MeetingSeriesStore>(*m_services.seriesTasks);
         m_seriesOverview = new MeetingSeriesOverview(*m_seriesStore, m_detailStack);
         m_detailStack->addWidget(m_seriesOverview);
+        // The section's reloads and bulk changes scope and refresh the store shown here.
+        const QPointer<MeetingSeriesStore> store(m_seriesStore.get());
+        MeetingsSection::SeriesStorePort port;
+        port.setScope = [store](std::optional<QString> owner, std::optional<QString> series) {
+            if (store)
+                store->setScope(owner, series);
+        };
+        port.restoreCached = [store] {
+            if (store)
+                store->restoreCached();
+        };
+        port.refresh = [store, section = QPointer<MeetingsSection>(&m_section)](std::function<void()> done) {
+            if (!store || !section) {
+                done();
+                return;
+            }
+            QCoro::connect(store->refresh(), section.data(), [done] { done(); });
+        };
+        m_section.setSeriesStore(std::move(port));
     }
     return m_detailStack;
 }
@@ -1705,8 +1729,8 @@ void MeetingsPage::exportMeeting(const QString &meetingID)
 
 void MeetingsPage::toggleArchived(const QString &meetingID)
 {
-    if (const auto meeting = meetingOut(meetingID))
-        m_section.toggleArchived({*meeting});
+    if (meetingOut(meetingID))
+        m_section.setMeetingArchived(meetingID, !m_section.state().meetingsPlace().archived);
     else if (!meetingID.isEmpty())
         m_section.refuseUnknownMeeting();
 }

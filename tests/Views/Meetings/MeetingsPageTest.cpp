@@ -1177,6 +1177,54 @@ TEST(MeetingsPage, SelectAllGathersTheRowsForBulkCommandsAndEscapeOrAClickClears
     EXPECT_FALSE(b.page->rowSelection().engaged);
 }
 
+// The section's bulk changes and reloads reach what the page shows: the multiple selection ends
+// when a change that keeps the rows is done, and an emptied outbox refreshes the series' items.
+TEST(MeetingsPage, TheSectionsBulkChangesAndOutboxReachThePagesSelectionAndSeriesStore)
+{
+    test::TempFolder cacheFolder;
+    ReadCache cache(cacheFolder.file(QStringLiteral("cache")));
+    std::vector<QString> seriesFetches;
+    PageBed b([&](MeetingsPage::Services &p) {
+        MeetingSeriesStore::Environment env;
+        env.server = [] { return QStringLiteral("https://ostrel.example"); };
+        env.cache = &cache;
+        env.fetch = [&](QString series, std::optional<QString>) -> QCoro::Task<QByteArray> {
+            seriesFetches.push_back(series);
+            co_return QByteArray("[]");
+        };
+        p.seriesTasks = env;
+        p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+    });
+    std::vector<MeetingOut> shown = {meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120)};
+    b.section->setMeetings(shown);
+    b.page->selectAllRows();
+    ASSERT_TRUE(b.page->rowSelection().engaged);
+    b.section->changeMeetings(shown, QStringLiteral("series"), QStringLiteral("S5"));
+    while (!b.changes.empty()) {
+        auto done = std::get<2>(b.changes.front());
+        b.changes.pop_front();
+        done({});
+    }
+    EXPECT_FALSE(b.page->rowSelection().engaged) << "linked meetings stay listed, the selection still ends";
+    EXPECT_TRUE(b.page->rowSelection().ids.empty());
+
+    const QString series = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    MeetingsCollection weekly;
+    weekly.kind = MeetingsCollection::Kind::series;
+    weekly.id = series;
+    b.page->show();
+    b.section->setMeetingCollection(weekly, false);
+    b.section->setOnScreen(true);
+    QCoreApplication::processEvents();
+    ASSERT_NE(b.page->seriesStore(), nullptr);
+    EXPECT_EQ(b.page->seriesStore()->series(), series);
+    const std::size_t before = seriesFetches.size();
+    b.center.post(QStringLiteral("ostrel.opsDrained"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seriesFetches.size(), before + 1) << "the emptied outbox refreshes the shown series";
+    EXPECT_EQ(seriesFetches.back(), series);
+}
+
 TEST(MeetingsPage, RetitleAsksTheWritingServiceAndSendsTheTitleOnlyWhereItIsAllowed)
 {
     std::vector<QString> inputs;

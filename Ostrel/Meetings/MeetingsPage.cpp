@@ -209,6 +209,12 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         syncSelection();
         renderList();
     });
+    if (m_services.observeUnreadNotes)
+        m_services.observeUnreadNotes(this, [this] { renderList(); });
+    // A meeting whose start the clock reaches joins the past list without a reload.
+    connect(&MinuteClock::shared(), &MinuteClock::nowChanged, this, [this] { renderList(); });
+    m_rowSpinner.setInterval(83);
+    connect(&m_rowSpinner, &QTimer::timeout, this, [this] { m_list->viewport()->update(); });
     connect(m_detail, &MeetingDetailModel::changed, this, &MeetingsPage::renderDetail);
     connect(m_retitle, &MeetingRetitle::changed, this, &MeetingsPage::renderDetail);
     if (m_services.upcoming)
@@ -1043,6 +1049,8 @@ void MeetingsPage::renderList()
     const int scrolled = m_list->verticalScrollBar()->value();
     m_list->clear();
     QListWidgetItem *selected = nullptr;
+    const QSet<QString> unread = m_services.unreadNotes ? m_services.unreadNotes() : QSet<QString>();
+    bool spinning = false;
     for (const MeetingsPlainList::Row &row : result.rows) {
         if (row.kind == MeetingsPlainList::Row::Kind::recoveryHeader) {
             auto *header = new QListWidgetItem(pageText("Unfinished meetings"), m_list);
@@ -1074,7 +1082,8 @@ void MeetingsPage::renderList()
             m_list->setItemWidget(item, more);
             continue;
         }
-        for (const MeetingsListRow &one : MeetingsPageSpec::meetingRows(row, result, input.meetings, place.meeting, input.now, m_calendar)) {
+        for (const MeetingsListRow &one :
+             MeetingsPageSpec::meetingRows(row, result, input.meetings, place.meeting, input.now, m_calendar, unread)) {
             auto *item = new QListWidgetItem(one.text, m_list);
             if (one.kind == MeetingsListRow::Kind::dayHeader) {
                 item->setFlags(Qt::NoItemFlags);
@@ -1084,6 +1093,22 @@ void MeetingsPage::renderList()
             item->setData(ListCardDelegate::titleRole, one.title);
             item->setData(ListCardDelegate::previewRole, one.preview);
             item->setData(ListCardDelegate::footerRole, one.footer);
+            item->setData(ListCardDelegate::progressRole, one.progress.has_value());
+            item->setData(ListCardDelegate::warningRole, one.failed);
+            item->setData(ListCardDelegate::unreadRole, one.unread);
+            item->setData(ListCardDelegate::attachmentRole, one.attachments);
+            QStringList marks;
+            if (one.progress)
+                marks << *one.progress;
+            else if (one.failed)
+                marks << pageText("Meeting needs a retry");
+            if (one.unread)
+                marks << pageText("New notes");
+            if (!marks.isEmpty()) {
+                item->setToolTip(marks.join(QLatin1Char('\n')));
+                item->setData(Qt::AccessibleDescriptionRole, marks.join(QStringLiteral(", ")));
+            }
+            spinning = spinning || one.progress.has_value();
             item->setData(kRowIDRole, one.id);
             if (one.selected)
                 selected = item;
@@ -1091,6 +1116,9 @@ void MeetingsPage::renderList()
     }
     m_list->setCurrentItem(selected);
     m_list->verticalScrollBar()->setValue(scrolled);
+    // Rows of meetings being worked on turn their spinners.
+    if (spinning != m_rowSpinner.isActive())
+        spinning ? m_rowSpinner.start() : m_rowSpinner.stop();
     if (result.empty) {
         m_listEmpty->setText(result.empty->title + (result.empty->body.isEmpty() ? QString() : QStringLiteral("\n") + result.empty->body));
         m_listEmpty->show();

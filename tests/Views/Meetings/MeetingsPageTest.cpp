@@ -17,6 +17,7 @@
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
@@ -55,6 +56,8 @@
 
 #include "OstrelKit/Models/FollowupDraft.h"
 #include "Ostrel/Design/BacklinksSection.h"
+#include "Ostrel/Design/SmallViews.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -1175,6 +1178,51 @@ TEST(MeetingsPage, SelectAllGathersTheRowsForBulkCommandsAndEscapeOrAClickClears
     // A click on a row ends the multiple selection.
     b.page->list()->setCurrentItem(b.row(QStringLiteral("Meeting M2")));
     EXPECT_FALSE(b.page->rowSelection().engaged);
+}
+
+// A row's marks: the spinner with its step, a failed meeting's warning, the dot of unread notes.
+TEST(MeetingsPage, RowsCarryTheirMarksAndSayThemInTheirTooltips)
+{
+    std::function<void()> unreadChanged;
+    QSet<QString> unread{QStringLiteral("M1"), QStringLiteral("M2")};
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.unreadNotes = [&] { return unread; };
+        p.observeUnreadNotes = [&](QObject *, std::function<void()> changed) { unreadChanged = std::move(changed); };
+    });
+    MeetingOut failed = meeting(QStringLiteral("M2"), 800000000 - 120);
+    failed.status = MeetingStatus(QStringLiteral("failed"));
+    MeetingOut queued = meeting(QStringLiteral("M3"), 800000000 - 180);
+    queued.status = MeetingStatus(QStringLiteral("queued"));
+    queued.hasAttachments = true;
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), failed, queued});
+    const auto marks = [&](const char *title) {
+        QListWidgetItem *item = b.row(QString::fromLatin1(title));
+        EXPECT_NE(item, nullptr) << title;
+        if (!item)
+            return std::tuple<bool, bool, bool, bool, QString>{};
+        return std::tuple{item->data(ListCardDelegate::unreadRole).toBool(), item->data(ListCardDelegate::warningRole).toBool(),
+                          item->data(ListCardDelegate::progressRole).toBool(), item->data(ListCardDelegate::attachmentRole).toBool(),
+                          item->toolTip()};
+    };
+    EXPECT_EQ(marks("Meeting M1"), std::tuple(true, false, false, false, QStringLiteral("New notes")));
+    EXPECT_EQ(marks("Meeting M2"), std::tuple(false, true, false, false, QStringLiteral("Meeting needs a retry")));
+    EXPECT_EQ(marks("Meeting M3"), std::tuple(false, false, true, true, QStringLiteral("Waiting to transcribe")));
+    ASSERT_TRUE(unreadChanged);
+    unread.clear();
+    unreadChanged();
+    EXPECT_EQ(marks("Meeting M1"), std::tuple(false, false, false, false, QString())) << "a read notice takes the dot away";
+}
+
+// The list is read again each minute: a meeting whose start the clock reaches joins it.
+TEST(MeetingsPage, AMeetingJoinsTheListWhenTheMinuteClockReachesItsStart)
+{
+    Date now(800000000);
+    PageBed b([&](MeetingsPage::Services &p) { p.now = [&] { return now; }; });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 + 30)});
+    EXPECT_EQ(b.rowTexts().filter(QStringLiteral("Meeting M")), QStringList{QStringLiteral("Meeting M1")});
+    now = Date(800000000 + 60);
+    MinuteClock::shared().setNow(MinuteClock::shared().now().addSecs(60));
+    EXPECT_EQ(b.rowTexts().filter(QStringLiteral("Meeting M")).size(), 2);
 }
 
 // The section's bulk changes and reloads reach what the page shows: the multiple selection ends

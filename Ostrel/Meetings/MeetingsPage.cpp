@@ -2331,9 +2331,13 @@ void MeetingsPage::renderRichEditors(const MeetingContent &content, bool summary
     notes.saveKind = server::SaveKind::meetingNotes;
     // Commits may come after the page is gone (the editor's last flush): nothing is kept then
     // but what the editor's own save already holds.
-    notes.onCommit = [detail](QString id, QString markdown) {
+    notes.onCommit = [detail, self](QString id, QString markdown) {
+        // The save may draw the editors again and replace this function: only locals after it.
+        const QPointer<MeetingsPage> page = self;
         if (detail)
             detail->saveDocumentFor(server::SaveKind::meetingNotes, id, markdown);
+        if (page)
+            page->m_section.summaryChanged(id, markdown);
     };
     if (m_services.askContext && content.transcript)
         notes.onMeetingContext = [self](QString passage, QPoint at) {

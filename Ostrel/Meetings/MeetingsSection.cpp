@@ -1,5 +1,6 @@
 #include "Ostrel/Meetings/MeetingsSection.h"
 
+#include "OstrelKit/Media/MediaAttachments.h"
 #include "OstrelKit/Meetings/MeetingsMarkdown.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -124,6 +125,18 @@ void MeetingsSection::setContent(std::optional<QString> meetingID, bool fresh)
 void MeetingsSection::setMeetings(std::vector<MeetingOut> meetings)
 {
     m_meetings = std::move(meetings);
+    notify();
+}
+
+void MeetingsSection::summaryChanged(const QString &meetingID, const QString &markdown)
+{
+    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
+    if (meetingID.isEmpty() || it == m_meetings.end())
+        return;
+    const bool attached = MediaAttachments::hasAttachments(markdown);
+    if (it->hasAttachments == attached)
+        return;
+    it->hasAttachments = attached;
     notify();
 }
 

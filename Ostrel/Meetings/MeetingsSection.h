@@ -204,6 +204,8 @@ public:
     void setSearchText(const QString &text);
     void setContent(std::optional<QString> meetingID, bool fresh);
     void setMeetings(std::vector<MeetingOut> meetings);
+    // A new summary of a listed meeting: its row's attachment mark follows the text.
+    void summaryChanged(const QString &meetingID, const QString &markdown);
     // A failure of the section's own work that the list shows as its load error.
     void setLoadErrorText(const QString &text);
     void setRecoveryJobID(std::optional<QString> jobID);

@@ -1421,6 +1421,13 @@ TEST(MeetingsPage, TheRichEditorsAreMadeOnceAMeetingShowsAndSaveByTheirDocument)
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], std::make_tuple(server::SaveKind::meetingNotes, QStringLiteral("M1"), QStringLiteral("Summary one, edited")));
     EXPECT_EQ(b.page->detail().content()->notes, QStringLiteral("Summary one, edited"));
+    // The listed meeting's attachment mark follows its summary.
+    summary->inputs.onCommit(QStringLiteral("M1"), QStringLiteral("Summary one, edited\n\n![plan](https://ostrel.example/a.png)"));
+    ASSERT_NE(b.row(QStringLiteral("Meeting M1")), nullptr);
+    EXPECT_TRUE(b.row(QStringLiteral("Meeting M1"))->data(ListCardDelegate::attachmentRole).toBool());
+    summary->inputs.onCommit(QStringLiteral("M1"), QStringLiteral("Summary one, edited"));
+    EXPECT_FALSE(b.row(QStringLiteral("Meeting M1"))->data(ListCardDelegate::attachmentRole).toBool());
+    saved.erase(saved.begin() + 1, saved.end());
 
     // After a switch the editor hands back the meeting it showed before: that one keeps the text,
     // the one shown now is untouched, and no stale plain field is saved over either.

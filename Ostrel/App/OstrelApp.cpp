@@ -850,9 +850,9 @@ WindowContent *OstrelApp::makeShell()
     auto meetingsWindow = std::make_shared<QPointer<WindowContent>>();
     options.makePage = [this, meetingsWindow](AppSection section) -> QWidget * {
         if (section == AppSection::meetings && *meetingsWindow)
-            return makeMeetingsPage((*meetingsWindow)->meetings(), m_state.get(), [window = *meetingsWindow] {
-                return window && window->state().calendarAppEnabled();
-            });
+            return makeMeetingsPage(
+                (*meetingsWindow)->meetings(), m_state.get(),
+                [window = *meetingsWindow] { return window && window->state().calendarAppEnabled(); }, m_completions.get());
         if (section == AppSection::settings)
             return SettingsSectionInstall::makeSectionPage(m_state.get());
         if (section == AppSection::calendar)

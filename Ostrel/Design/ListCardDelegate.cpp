@@ -1,5 +1,7 @@
 #include "Ostrel/Design/ListCardDelegate.h"
 
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -9,6 +11,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 
+#include <QtCore/QDateTime>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
@@ -147,6 +150,26 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         symbol(lock.toBool() ? QStringLiteral("lock.open.fill") : QStringLiteral("lock.fill"));
     if (index.data(attachmentRole).toBool())
         symbol(QStringLiteral("paperclip"));
+    if (index.data(unreadRole).toBool()) {
+        trailing -= 7;
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppPrimaryColor::shared().pairColor().resolve(a));
+        p.drawEllipse(QRectF(trailing, content.top() + (titleMetrics.height() - 7) / 2, 7, 7));
+        p.setBrush(Qt::NoBrush);
+        trailing -= 6;
+    }
+    if (index.data(progressRole).toBool()) {
+        trailing -= 13;
+        DelayedProgressView::paintSpinner(p, QRectF(trailing, content.top() + (titleMetrics.height() - 13) / 2, 13, 13), label,
+                                          spinnerPhase());
+        trailing -= 6;
+    } else if (index.data(warningRole).toBool()) {
+        trailing -= 13;
+        const QColor red = SystemColors::color(SystemColor::red, a);
+        p.drawPixmap(QRectF(trailing, content.top() + (titleMetrics.height() - 13) / 2, 13, 13),
+                     Icons::pixmap(QStringLiteral("exclamationmark.triangle"), 13, red, false, dpr), QRectF());
+        trailing -= 6;
+    }
 
     const QString footer = index.data(footerRole).toString();
     p.setPen(label);
@@ -173,6 +196,11 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     p.drawText(QPointF(content.left(), content.bottom() - footerMetrics.descent()),
                footerMetrics.elidedText(footer, Qt::ElideRight, content.width()));
     p.restore();
+}
+
+int ListCardDelegate::spinnerPhase()
+{
+    return int((QDateTime::currentMSecsSinceEpoch() / 83) % 12);
 }
 
 } // namespace ostrel

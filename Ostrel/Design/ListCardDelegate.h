@@ -20,6 +20,9 @@ public:
         attachmentRole,   // bool
         denseRole,        // bool
         headingRole,      // QString: the row is a group heading
+        unreadRole,       // bool: the accent dot of unread notes
+        progressRole,     // bool: a spinner, for work under way
+        warningRole,      // bool: the red warning of a failed item
     };
 
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -30,6 +33,8 @@ public:
     // The row heights: the card's fixed height plus the row's padding.
     static int cardRowHeight(bool dense);
     static int headingRowHeight();
+    // The spinner's frame now, so a list repainted on a timer turns it.
+    static int spinnerPhase();
 };
 
 } // namespace ostrel

@@ -176,6 +176,8 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_liveScroll->setFrameShape(QFrame::NoFrame);
     m_liveScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_liveScroll->setMinimumHeight(240);
+    // The transcript scrolls without indicators, as the page does while it shows.
+    m_liveScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_liveScroll->hide();
     v->addWidget(m_liveScroll, 1);
     // Room left over stays below the page's parts while neither the notes nor the transcript show.

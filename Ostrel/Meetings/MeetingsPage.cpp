@@ -188,6 +188,11 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     m_notesDelay.setInterval(600);
     connect(&m_notesDelay, &QTimer::timeout, this, &MeetingsPage::flushNotes);
 
+    connect(&m_section, &MeetingsSection::listSelectionReset, this, [this] {
+        CollectionSelectionState cleared;
+        cleared.revision = m_listSelection.revision + 1;
+        setRowSelection(std::move(cleared));
+    });
     connect(&m_section, &MeetingsSection::changed, this, [this] {
         // A new ask of the service's title support forgets any retitle under way.
         if (m_section.retitleGeneration() != m_retitleGeneration) {
@@ -204,6 +209,12 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         syncSelection();
         renderList();
     });
+    if (m_services.observeUnreadNotes)
+        m_services.observeUnreadNotes(this, [this] { renderList(); });
+    // A meeting whose start the clock reaches joins the past list without a reload.
+    connect(&MinuteClock::shared(), &MinuteClock::nowChanged, this, [this] { renderList(); });
+    m_rowSpinner.setInterval(83);
+    connect(&m_rowSpinner, &QTimer::timeout, this, [this] { m_list->viewport()->update(); });
     connect(m_detail, &MeetingDetailModel::changed, this, &MeetingsPage::renderDetail);
     connect(m_retitle, &MeetingRetitle::changed, this, &MeetingsPage::renderDetail);
     if (m_services.upcoming)
@@ -478,6 +489,25 @@ QWidget *MeetingsPage::makeDetailColumn()
         m_seriesStore = std::make_unique<MeetingSeriesStore>(*m_services.seriesTasks);
         m_seriesOverview = new MeetingSeriesOverview(*m_seriesStore, m_detailStack);
         m_detailStack->addWidget(m_seriesOverview);
+        // The section's reloads and bulk changes scope and refresh the store shown here.
+        const QPointer<MeetingSeriesStore> store(m_seriesStore.get());
+        MeetingsSection::SeriesStorePort port;
+        port.setScope = [store](std::optional<QString> owner, std::optional<QString> series) {
+            if (store)
+                store->setScope(owner, series);
+        };
+        port.restoreCached = [store] {
+            if (store)
+                store->restoreCached();
+        };
+        port.refresh = [store, section = QPointer<MeetingsSection>(&m_section)](std::function<void()> done) {
+            if (!store || !section) {
+                done();
+                return;
+            }
+            QCoro::connect(store->refresh(), section.data(), [done] { done(); });
+        };
+        m_section.setSeriesStore(std::move(port));
     }
     return m_detailStack;
 }
@@ -1019,6 +1049,8 @@ void MeetingsPage::renderList()
     const int scrolled = m_list->verticalScrollBar()->value();
     m_list->clear();
     QListWidgetItem *selected = nullptr;
+    const QSet<QString> unread = m_services.unreadNotes ? m_services.unreadNotes() : QSet<QString>();
+    bool spinning = false;
     for (const MeetingsPlainList::Row &row : result.rows) {
         if (row.kind == MeetingsPlainList::Row::Kind::recoveryHeader) {
             auto *header = new QListWidgetItem(pageText("Unfinished meetings"), m_list);
@@ -1050,7 +1082,8 @@ void MeetingsPage::renderList()
             m_list->setItemWidget(item, more);
             continue;
         }
-        for (const MeetingsListRow &one : MeetingsPageSpec::meetingRows(row, result, input.meetings, place.meeting, input.now, m_calendar)) {
+        for (const MeetingsListRow &one :
+             MeetingsPageSpec::meetingRows(row, result, input.meetings, place.meeting, input.now, m_calendar, unread)) {
             auto *item = new QListWidgetItem(one.text, m_list);
             if (one.kind == MeetingsListRow::Kind::dayHeader) {
                 item->setFlags(Qt::NoItemFlags);
@@ -1060,6 +1093,22 @@ void MeetingsPage::renderList()
             item->setData(ListCardDelegate::titleRole, one.title);
             item->setData(ListCardDelegate::previewRole, one.preview);
             item->setData(ListCardDelegate::footerRole, one.footer);
+            item->setData(ListCardDelegate::progressRole, one.progress.has_value());
+            item->setData(ListCardDelegate::warningRole, one.failed);
+            item->setData(ListCardDelegate::unreadRole, one.unread);
+            item->setData(ListCardDelegate::attachmentRole, one.attachments);
+            QStringList marks;
+            if (one.progress)
+                marks << *one.progress;
+            else if (one.failed)
+                marks << pageText("Meeting needs a retry");
+            if (one.unread)
+                marks << pageText("New notes");
+            if (!marks.isEmpty()) {
+                item->setToolTip(marks.join(QLatin1Char('\n')));
+                item->setData(Qt::AccessibleDescriptionRole, marks.join(QStringLiteral(", ")));
+            }
+            spinning = spinning || one.progress.has_value();
             item->setData(kRowIDRole, one.id);
             if (one.selected)
                 selected = item;
@@ -1067,6 +1116,9 @@ void MeetingsPage::renderList()
     }
     m_list->setCurrentItem(selected);
     m_list->verticalScrollBar()->setValue(scrolled);
+    // Rows of meetings being worked on turn their spinners.
+    if (spinning != m_rowSpinner.isActive())
+        spinning ? m_rowSpinner.start() : m_rowSpinner.stop();
     if (result.empty) {
         m_listEmpty->setText(result.empty->title + (result.empty->body.isEmpty() ? QString() : QStringLiteral("\n") + result.empty->body));
         m_listEmpty->show();
@@ -1705,8 +1757,8 @@ void MeetingsPage::exportMeeting(const QString &meetingID)
 
 void MeetingsPage::toggleArchived(const QString &meetingID)
 {
-    if (const auto meeting = meetingOut(meetingID))
-        m_section.toggleArchived({*meeting});
+    if (meetingOut(meetingID))
+        m_section.setMeetingArchived(meetingID, !m_section.state().meetingsPlace().archived);
     else if (!meetingID.isEmpty())
         m_section.refuseUnknownMeeting();
 }
@@ -2279,9 +2331,13 @@ void MeetingsPage::renderRichEditors(const MeetingContent &content, bool summary
     notes.saveKind = server::SaveKind::meetingNotes;
     // Commits may come after the page is gone (the editor's last flush): nothing is kept then
     // but what the editor's own save already holds.
-    notes.onCommit = [detail](QString id, QString markdown) {
+    notes.onCommit = [detail, self](QString id, QString markdown) {
+        // The save may draw the editors again and replace this function: only locals after it.
+        const QPointer<MeetingsPage> page = self;
         if (detail)
             detail->saveDocumentFor(server::SaveKind::meetingNotes, id, markdown);
+        if (page)
+            page->m_section.summaryChanged(id, markdown);
     };
     if (m_services.askContext && content.transcript)
         notes.onMeetingContext = [self](QString passage, QPoint at) {

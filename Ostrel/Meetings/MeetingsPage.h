@@ -104,6 +104,10 @@ public:
         // The person's own name, offered when reassigning a transcript speaker.
         std::function<QString()> selfName;
         std::function<Date()> now;
+        // The meetings whose completion notice is unread, and a call whenever that set changes
+        // (while `context` lives).
+        std::function<QSet<QString>()> unreadNotes;
+        std::function<void(QObject *context, std::function<void()> changed)> observeUnreadNotes;
         // A capture that did not finish, as its unfinished row shows it; none when it is gone.
         std::function<std::optional<MeetingsPlainList::RecoveryJob>(const QString &jobID)> recoveryJob;
         // The week's calendar events and the series they name; none leaves the page without them.
@@ -455,6 +459,7 @@ private:
     std::unique_ptr<MeetingSeriesCalendarStore> m_upcomingOccurrences;
     std::unique_ptr<MeetingSeriesCalendarStore> m_pastOccurrences;
     QTimer m_occurrencesChanged;
+    QTimer m_rowSpinner;
     QString m_confirmedSelection;
     static constexpr std::size_t kOccurrencePage = 15;
     static constexpr std::size_t kFirstPastRows = 20;

@@ -1,7 +1,6 @@
 #include "Ostrel/Meetings/MeetingsPageSpec.h"
 
 #include "Ostrel/Meetings/MeetingDetailModel.h"
-#include "Ostrel/Meetings/MeetingsSection.h"
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -36,15 +35,16 @@ QString dayTitle(Date day, Date now, const GregorianCalendar &calendar)
 
 QString detailsLine(const MeetingRowDetails &details)
 {
+    // The markers and the hit's time come before the duration, which ends the line.
     QStringList parts{details.date};
-    if (details.duration)
-        parts << *details.duration;
     if (details.notes)
         parts << pageText("Notes available");
     if (details.transcript)
         parts << pageText("Transcript");
     if (details.matchAt)
         parts << *details.matchAt;
+    if (details.duration)
+        parts << *details.duration;
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -72,9 +72,17 @@ MeetingsPlaceholderSpec placeholder(const PlaceholderInput &input)
     return spec;
 }
 
+QString cardPreview(const MeetingOut &meeting)
+{
+    const QString text = meeting.matchSnippet ? *meeting.matchSnippet : meeting.preview;
+    if (!text.isEmpty())
+        return text;
+    return meetingProcessingLabel(meeting.status, meeting.stages).value_or(meeting.personalPreview);
+}
+
 std::vector<MeetingsListRow> meetingRows(const MeetingsPlainList::Row &row, const MeetingsPlainList::Result &result,
                                          const std::vector<MeetingOut> &meetings, const std::optional<QString> &selectedMeeting,
-                                         Date now, const GregorianCalendar &calendar)
+                                         Date now, const GregorianCalendar &calendar, const QSet<QString> &unread)
 {
     std::vector<MeetingsListRow> rows;
     if (row.kind != MeetingsPlainList::Row::Kind::meeting)
@@ -88,19 +96,18 @@ std::vector<MeetingsListRow> meetingRows(const MeetingsPlainList::Row &row, cons
     }
     const MeetingRowDetails details = MeetingRowDetails::of(meeting, now, calendar);
     MeetingsListRow item;
-    item.title = shownTitle(meeting.title);
+    // Under a day header the row is compact: a titled line, no preview. A card keeps the title as it is.
+    item.title = result.dayGrouped ? shownTitle(meeting.title) : meeting.title;
     item.footer = detailsLine(details);
-    QStringList preview;
-    if (meeting.matchSnippet && !meeting.matchSnippet->isEmpty())
-        preview << *meeting.matchSnippet;
-    if (const auto step = meetingProcessingLabel(meeting.status, meeting.stages))
-        preview << *step;
-    else if (MeetingsSection::inProgress(meeting))
-        preview << pageText("Processing…");
+    if (!result.dayGrouped)
+        item.preview = cardPreview(meeting);
     item.text = item.title + QLatin1Char('\n') + item.footer;
-    for (const QString &part : preview)
-        item.text += QLatin1Char('\n') + part;
-    item.preview = preview.join(QStringLiteral(" \u00B7 "));
+    if (!item.preview.isEmpty())
+        item.text += QLatin1Char('\n') + item.preview;
+    item.progress = meetingProcessingLabel(meeting.status, meeting.stages);
+    item.failed = !item.progress && meeting.status == MeetingStatus::failed;
+    item.unread = unread.contains(meeting.id) && meeting.status == MeetingStatus::complete;
+    item.attachments = meeting.hasAttachments;
     item.id = row.id;
     item.selected = selectedMeeting && meeting.id == *selectedMeeting;
     rows.push_back(std::move(item));
@@ -108,11 +115,12 @@ std::vector<MeetingsListRow> meetingRows(const MeetingsPlainList::Row &row, cons
 }
 
 std::vector<MeetingsListRow> listRows(const MeetingsPlainList::Result &result, const std::vector<MeetingOut> &meetings,
-                                      const std::optional<QString> &selectedMeeting, Date now, const GregorianCalendar &calendar)
+                                      const std::optional<QString> &selectedMeeting, Date now, const GregorianCalendar &calendar,
+                                      const QSet<QString> &unread)
 {
     std::vector<MeetingsListRow> rows;
     for (const MeetingsPlainList::Row &row : result.rows)
-        for (MeetingsListRow &one : meetingRows(row, result, meetings, selectedMeeting, now, calendar))
+        for (MeetingsListRow &one : meetingRows(row, result, meetings, selectedMeeting, now, calendar, unread))
             rows.push_back(std::move(one));
     return rows;
 }

@@ -10,6 +10,7 @@
 #include "OstrelKit/Models/MeetingContent.h"
 #include "OstrelKit/Strings/QuietStateContent.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <optional>
@@ -33,10 +34,16 @@ struct MeetingsListRow {
     Kind kind = Kind::meeting;
     QString text;     // a header's day; a meeting's title, details and preview, one a line
     QString title;
-    QString preview;  // search snippet and processing step
+    QString preview;  // the card form's preview line; none under day headers
     QString footer;   // the details line
     QString id;       // "meeting:<id>"
     bool selected = false;
+    // The marks at the trailing end: the step being worked on (a spinner), a failed meeting's
+    // warning, unread notes, attachments.
+    std::optional<QString> progress;
+    bool failed = false;
+    bool unread = false;
+    bool attachments = false;
     friend bool operator==(const MeetingsListRow &, const MeetingsListRow &) = default;
 };
 
@@ -59,12 +66,17 @@ MeetingsPlaceholderSpec placeholder(const PlaceholderInput &input);
 
 // A meeting row of the plain list as its day header (where a day begins) and its card; none for
 // the list's other rows, which the page draws itself.
+// `unread` holds the meetings whose completion notice is still unread.
 std::vector<MeetingsListRow> meetingRows(const MeetingsPlainList::Row &row, const MeetingsPlainList::Result &result,
                                          const std::vector<MeetingOut> &meetings, const std::optional<QString> &selectedMeeting,
-                                         Date now, const GregorianCalendar &calendar);
+                                         Date now, const GregorianCalendar &calendar, const QSet<QString> &unread = {});
 // The meeting rows of a built list, each day's first under its header when the list groups by day.
 std::vector<MeetingsListRow> listRows(const MeetingsPlainList::Result &result, const std::vector<MeetingOut> &meetings,
-                                      const std::optional<QString> &selectedMeeting, Date now, const GregorianCalendar &calendar);
+                                      const std::optional<QString> &selectedMeeting, Date now, const GregorianCalendar &calendar,
+                                      const QSet<QString> &unread = {});
+// The card form's preview: the search snippet when there is one (even empty), else the preview;
+// when that is empty, the step being worked on, else the personal preview.
+QString cardPreview(const MeetingOut &meeting);
 
 MeetingDetailHeaderSpec detailHeader(const MeetingContent &content, const std::optional<MeetingOut> &meeting, Date now,
                                      const GregorianCalendar &calendar);

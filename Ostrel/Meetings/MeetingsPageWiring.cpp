@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingsPageWiring.h"
 
+#include "Ostrel/Capture/MeetingCompletionCenter.h"
+
 #include "Ostrel/Design/Dialogs.h"
 
 #include <QtCore/QPointer>
@@ -522,10 +524,19 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     return s;
 }
 
-QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state, std::function<bool()> calendarAppEnabled)
+QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state, std::function<bool()> calendarAppEnabled,
+                          capture::MeetingCompletionCenter *completions)
 {
     MeetingsPage::Services services = meetingsPageServices(state);
     services.calendarAppEnabled = std::move(calendarAppEnabled);
+    if (completions) {
+        const QPointer<capture::MeetingCompletionCenter> center(completions);
+        services.unreadNotes = [center] { return center ? center->unread() : QSet<QString>(); };
+        services.observeUnreadNotes = [center](QObject *context, std::function<void()> changed) {
+            if (center)
+                QObject::connect(center, &capture::MeetingCompletionCenter::changed, context, std::move(changed));
+        };
+    }
     auto *page = new MeetingsPage(section, services);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     QPointer<MeetingsPage> alive(page);

@@ -9,6 +9,10 @@ namespace ostrel {
 class MeetingsSection;
 }
 
+namespace ostrel::capture {
+class MeetingCompletionCenter;
+}
+
 namespace ostrel::app {
 
 class AppState;
@@ -17,7 +21,9 @@ MeetingDetailModel::Services meetingDetailServices();
 MeetingCaptureDocument::Services meetingCaptureServices(AppState *state);
 MeetingsPage::Services meetingsPageServices(AppState *state);
 // The meetings page over the window's meetings section.
-// `calendarAppEnabled` tells whether the Calendar page is on, where a series' follow-ups are planned.
-QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state, std::function<bool()> calendarAppEnabled = {});
+// `calendarAppEnabled` tells whether the Calendar page is on, where a series' follow-ups are planned;
+// `completions` marks the rows of meetings whose completion notice is unread.
+QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state, std::function<bool()> calendarAppEnabled = {},
+                          capture::MeetingCompletionCenter *completions = nullptr);
 
 } // namespace ostrel::app

@@ -1,8 +1,10 @@
 #include "Ostrel/Meetings/MeetingsSection.h"
 
+#include "OstrelKit/Media/MediaAttachments.h"
 #include "OstrelKit/Meetings/MeetingsMarkdown.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QPointer>
 
@@ -126,6 +128,18 @@ void MeetingsSection::setMeetings(std::vector<MeetingOut> meetings)
     notify();
 }
 
+void MeetingsSection::summaryChanged(const QString &meetingID, const QString &markdown)
+{
+    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
+    if (meetingID.isEmpty() || it == m_meetings.end())
+        return;
+    const bool attached = MediaAttachments::hasAttachments(markdown);
+    if (it->hasAttachments == attached)
+        return;
+    it->hasAttachments = attached;
+    notify();
+}
+
 void MeetingsSection::resetMeetingSelection()
 {
     auto place = m_state.meetingsPlace();
@@ -133,8 +147,8 @@ void MeetingsSection::resetMeetingSelection()
     place.upcoming.reset();
     m_contentID.reset();
     m_mode = DetailMode::meeting;
-    if (m_services.restoreSeriesCached)
-        m_services.restoreSeriesCached();
+    if (m_seriesStore.restoreCached)
+        m_seriesStore.restoreCached();
     m_state.setMeetingsPlace(place);
     notify();
 }
@@ -178,8 +192,8 @@ void MeetingsSection::setMeetingSeries(const QString &meetingID, std::optional<Q
         if (self->m_services.reloadUpcoming)
             self->m_services.reloadUpcoming();
         self->reloadMeetings([self, finish] {
-            if (self && self->m_services.refreshSeries)
-                self->m_services.refreshSeries(finish);
+            if (self && self->m_seriesStore.refresh)
+                self->m_seriesStore.refresh(finish);
             else
                 finish();
         });
@@ -324,8 +338,6 @@ void MeetingsSection::setMeetingCollection(const MeetingsCollection &collection,
     place.meeting = restored;
     m_mode = DetailMode::meeting;
     m_state.setMeetingsPlace(place);
-    if (m_services.configureSeriesCalendars)
-        m_services.configureSeriesCalendars();
     if (!archived && collection.kind == MeetingsCollection::Kind::upcoming && !m_state.meetingsPlace().upcoming) {
         const QStringList visible = m_services.visibleUpcoming ? m_services.visibleUpcoming() : QStringList();
         selectUpcoming(visible.isEmpty() ? std::nullopt : std::optional<QString>(visible.front()));
@@ -614,8 +626,8 @@ bool MeetingsSection::react()
         reacted = true;
         // Coming back to the meetings section brings its list up to date.
         if (m_seenSection == AppSection::meetings && m_working) {
-            if (m_services.restoreSeriesCached)
-                m_services.restoreSeriesCached();
+            if (m_seriesStore.restoreCached)
+                m_seriesStore.restoreCached();
             m_sectionReloadPending = true;
         }
     }
@@ -629,8 +641,8 @@ void MeetingsSection::afterChange()
         m_reloadPending = false;
         QPointer<MeetingsSection> self(this);
         reloadMeetings([self] {
-            if (self && self->m_services.refreshSeries)
-                self->m_services.refreshSeries([] {});
+            if (self && self->m_seriesStore.refresh)
+                self->m_seriesStore.refresh([] {});
         });
     } else if (std::exchange(m_reloadPending, false)) {
         reloadMeetings();
@@ -697,10 +709,10 @@ void MeetingsSection::evaluateWork()
         receive(kOpsDrainedNotification, [self](const Notification &) {
             if (!self)
                 return;
-            if (self->m_services.restoreSeriesCached)
-                self->m_services.restoreSeriesCached();
-            if (self->m_services.refreshSeries)
-                self->m_services.refreshSeries([] {});
+            if (self->m_seriesStore.restoreCached)
+                self->m_seriesStore.restoreCached();
+            if (self->m_seriesStore.refresh)
+                self->m_seriesStore.refresh([] {});
         });
         receive(kCalendarsChangedNotification, [self](const Notification &) {
             if (!self)
@@ -719,22 +731,10 @@ void MeetingsSection::evaluateWork()
             if (self)
                 self->reloadMeetings();
         });
-        receive(kDocumentConflictedNotification, [self](const Notification &n) {
-            if (!self)
-                return;
-            const auto shown = self->m_state.meetingsPlace().meeting;
-            if (n.userInfo.value(QStringLiteral("kind")).toString() == QLatin1String("meetingNotes") && shown
-                && n.userInfo.value(QStringLiteral("id")).toString() == *shown && self->m_services.reloadContent)
-                self->m_services.reloadContent(*shown);
-        });
         restart(m_processingTask, QStringLiteral("appearance"), [this] {
             return m_services.watchProcessing ? m_services.watchProcessing() : Cancel();
         });
     }
-    const auto selection = m_state.meetingsPlace().meeting;
-    restart(m_contentTask, selection ? QStringLiteral("m:") + *selection : QStringLiteral("none"), [this, selection] {
-        return m_services.loadContent ? m_services.loadContent(selection) : Cancel();
-    });
     const QStringList series = m_services.upcomingSeriesIDs ? m_services.upcomingSeriesIDs() : QStringList();
     restart(m_choicesTask, series.join(QLatin1Char(',')), [this, series] {
         if (!m_services.loadSeriesChoices)
@@ -749,8 +749,6 @@ void MeetingsSection::evaluateWork()
             self->notify();
         });
     });
-    const QString key = collectionKey();
-    restart(m_seriesTask, key, [this, key] { return m_services.focusSeries ? m_services.focusSeries(key) : Cancel(); });
     restart(m_retitleTask, epoch, [this] {
         const int generation = beginRetitleCheck();
         if (!m_services.checkRetitle)
@@ -777,8 +775,7 @@ void MeetingsSection::stopWork()
 {
     m_working = false;
     m_receivers.clear();
-    for (Keyed *task : {&m_contentTask, &m_choicesTask, &m_seriesTask, &m_retitleTask, &m_restoreTask, &m_upcomingTask,
-                        &m_processingTask})
+    for (Keyed *task : {&m_choicesTask, &m_retitleTask, &m_restoreTask, &m_upcomingTask, &m_processingTask})
         task->stop();
 }
 
@@ -800,13 +797,11 @@ void MeetingsSection::reloadMeetings(std::function<void()> done)
         if (done)
             done();
     };
-    if (m_services.refreshLocalCaptureLinks)
-        m_services.refreshLocalCaptureLinks();
     const auto place = m_state.meetingsPlace();
     const bool signedInNow = signedIn();
     const auto owner = signedInNow ? accountUserID() : std::nullopt;
-    if (m_services.setSeriesScope)
-        m_services.setSeriesScope(owner, seriesOf(place.collection));
+    if (m_seriesStore.setScope)
+        m_seriesStore.setScope(owner, seriesOf(place.collection));
     if (!place.archived && place.collection.kind == MeetingsCollection::Kind::upcoming) {
         ++m_reloadGeneration;
         m_meetings.clear();
@@ -1036,6 +1031,44 @@ void MeetingsSection::toggleArchived(const std::vector<MeetingOut> &meetings)
     changeMeetings(meetings, QStringLiteral("archive"), std::nullopt);
 }
 
+void MeetingsSection::setMeetingArchived(const QString &meetingID, bool archived)
+{
+    if (archived) {
+        const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
+        if (it != m_meetings.end() && inProgress(*it))
+            return;
+    }
+    if (!m_services.sendMeetingChange)
+        return;
+    const QVariantMap fields{{QStringLiteral("action"), QStringLiteral("archive")}, {QStringLiteral("archived"), archived}};
+    QPointer<MeetingsSection> self(this);
+    m_services.sendMeetingChange(meetingID, fields, [self, meetingID, archived](std::exception_ptr error) {
+        if (!self)
+            return;
+        if (error) {
+            qCCritical(Log::app()).noquote() << "couldn't change meeting archive state:" << meetingsErrorText(error);
+            return;
+        }
+        // The toolbar's report of a capture whose meeting went into the archive is stale.
+        if (archived && self->m_services.capture && self->m_services.dismissMeetingStatus) {
+            const CaptureSnapshot capture = self->m_services.capture();
+            if (!capture.busy && capture.currentJobMeetingID == meetingID)
+                self->m_services.dismissMeetingStatus();
+        }
+        auto place = self->m_state.meetingsPlace();
+        if (place.meeting == meetingID) {
+            place.meeting.reset();
+            self->m_contentID.reset();
+            self->m_state.setMeetingsPlace(place);
+        }
+        // It leaves the shown list at once; the reload says where it went.
+        auto &listed = self->m_meetings;
+        listed.erase(std::remove_if(listed.begin(), listed.end(), [&](const MeetingOut &m) { return m.id == meetingID; }), listed.end());
+        self->notify();
+        self->reloadMeetings();
+    });
+}
+
 void MeetingsSection::changeMeetings(const std::vector<MeetingOut> &meetings, const QString &action,
                                      std::optional<QString> seriesID)
 {
@@ -1081,8 +1114,7 @@ void MeetingsSection::changeNext(std::vector<MeetingOut> meetings, std::size_t i
         });
         return;
     }
-    if (m_services.clearMultiSelection)
-        m_services.clearMultiSelection();
+    emit listSelectionReset();
     const auto changed = [&](const QString &id) {
         return std::any_of(meetings.begin(), meetings.end(), [&](const MeetingOut &m) { return m.id == id; });
     };
@@ -1107,8 +1139,8 @@ void MeetingsSection::changeNext(std::vector<MeetingOut> meetings, std::size_t i
     notify();
     QPointer<MeetingsSection> self(this);
     reloadMeetings([self] {
-        if (self && self->m_services.refreshSeries)
-            self->m_services.refreshSeries([self] {
+        if (self && self->m_seriesStore.refresh)
+            self->m_seriesStore.refresh([self] {
                 if (self)
                     self->notify();
             });

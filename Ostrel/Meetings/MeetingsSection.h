@@ -92,11 +92,6 @@ public:
         std::function<void(std::function<void()>)> loadMoreHistory;
         std::function<HistorySnapshot()> history;
 
-        // The series store: its scope, its cached open action items, a refresh.
-        std::function<void(std::optional<QString> owner, std::optional<QString> series)> setSeriesScope;
-        std::function<void()> restoreSeriesCached;
-        std::function<void(std::function<void()>)> refreshSeries;
-
         // The upcoming meetings.
         std::function<void(std::optional<QString> owner)> prepareUpcoming;
         std::function<bool(const QString &eventID)> selectUpcomingEvent;
@@ -106,13 +101,9 @@ public:
         std::function<bool()> allowsRefresh;
 
         // The list's helpers.
-        std::function<void()> refreshLocalCaptureLinks;
-        std::function<void()> configureSeriesCalendars;
         std::function<QStringList(std::optional<QString> activeJobID)> recoveryJobs;
-        std::function<void()> clearMultiSelection;
 
         // The list's work while the window shows; each returns how to stop it.
-        std::function<Cancel(std::optional<QString> meetingID)> loadContent;
         // The series a meeting can be linked to; `answer` is not called for a failed read.
         std::function<Cancel(const QStringList &seriesIDs, std::function<void(std::vector<MeetingSeriesChoice>)> answer)>
             loadSeriesChoices;
@@ -122,12 +113,10 @@ public:
                            std::function<void(std::optional<MeetingOut>, std::exception_ptr)>)>
             linkMeetingSeries;
         std::function<void()> reloadUpcoming;
-        std::function<Cancel(const QString &collectionKey)> focusSeries;
         // Asks whether the service takes new meeting titles; `answer` gets false for a failure.
         std::function<Cancel(std::function<void(bool supported)> answer)> checkRetitle;
         std::function<Cancel()> reloadUpcomingPeriodically;
         std::function<Cancel()> watchProcessing;
-        std::function<void(const QString &meetingID)> reloadContent;
         std::function<void()> restartUpcoming;
 
         // The capture.
@@ -177,6 +166,15 @@ public:
     ~MeetingsSection() override;
 
     void setServices(Services services);
+
+    // The series store the page shows: its scope, its cached open action items, a refresh that
+    // calls `done` when it ends. Set by whoever holds the store; none leaves the series alone.
+    struct SeriesStorePort {
+        std::function<void(std::optional<QString> owner, std::optional<QString> series)> setScope;
+        std::function<void()> restoreCached;
+        std::function<void(std::function<void()> done)> refresh;
+    };
+    void setSeriesStore(SeriesStorePort port) { m_seriesStore = std::move(port); }
     WindowState &state() { return m_state; }
 
     // State.
@@ -206,6 +204,8 @@ public:
     void setSearchText(const QString &text);
     void setContent(std::optional<QString> meetingID, bool fresh);
     void setMeetings(std::vector<MeetingOut> meetings);
+    // A new summary of a listed meeting: its row's attachment mark follows the text.
+    void summaryChanged(const QString &meetingID, const QString &markdown);
     // A failure of the section's own work that the list shows as its load error.
     void setLoadErrorText(const QString &text);
     void setRecoveryJobID(std::optional<QString> jobID);
@@ -277,6 +277,9 @@ public:
     void linkToSeries(const std::vector<MeetingOut> &meetings, const QString &seriesID);
     void removeFromSeries(const std::vector<MeetingOut> &meetings);
     void toggleArchived(const std::vector<MeetingOut> &meetings);
+    // One meeting into or out of the archive, through the sync queue; a refused change is only
+    // logged. A meeting still in the service's hands is not archived.
+    void setMeetingArchived(const QString &meetingID, bool archived);
     void changeMeetings(const std::vector<MeetingOut> &meetings, const QString &action, std::optional<QString> seriesID);
     void writeMeetingsMarkdown(const std::vector<MeetingOut> &meetings, bool toFile);
     void closeSelectionErrorDialog();
@@ -310,6 +313,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A bulk change ended: the list's multiple selection starts afresh.
+    void listSelectionReset();
 
 private:
     struct Keyed {
@@ -351,6 +356,7 @@ private:
     QPointer<WindowState> m_stateAlive;
     NotificationCenter &m_center;
     Services m_services;
+    SeriesStorePort m_seriesStore;
 
     DetailMode m_mode = DetailMode::meeting;
     std::optional<QString> m_contentID;
@@ -397,7 +403,7 @@ private:
     bool m_seriesLinkPending = false;
     int m_retitleGeneration = 0;
     int m_retitleEpoch = 0;
-    Keyed m_contentTask, m_choicesTask, m_seriesTask, m_retitleTask, m_restoreTask, m_upcomingTask, m_processingTask;
+    Keyed m_choicesTask, m_retitleTask, m_restoreTask, m_upcomingTask, m_processingTask;
     std::vector<ScopedObserver> m_receivers;
 };
 

@@ -16,7 +16,9 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtCore/QFile>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -323,6 +325,44 @@ TEST(MeetingCaptureDocument, TheTranscriptTabHidesTheNotesWithoutLosingThemAndGo
     EXPECT_EQ(b.document->pane(), MeetingDetailPane::notes);
     EXPECT_TRUE(b.document->tabs()->isHidden());
     EXPECT_TRUE(b.document->transcriptScroll()->isHidden());
+}
+
+// While recording, the transcript follows its newest turn, and that turn ends above the question
+// dock lying over the page's foot.
+TEST(MeetingCaptureDocument, TheLiveTranscriptsNewestTurnShowsAboveTheDock)
+{
+    CaptureBed b;
+    b.status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Recording"));
+    b.live = std::make_unique<transcript::LiveTranscriptState>();
+    b.live->setStatus(transcript::LiveTranscriptStatus::live);
+    b.live->applySnapshot(liveTurns(3));
+    b.document->resize(900, 640);
+    b.document->show();
+    b.document->refresh();
+    b.document->transcriptScroll()->setReduceMotion(true);
+    b.document->setPane(MeetingDetailPane::transcript);
+    QCoreApplication::processEvents();
+    const auto newestBottom = [&] {
+        const auto turns = b.document->transcriptView()->turns();
+        QWidget *last = turns.back();
+        return last->mapTo(b.document.get(), QPoint(0, last->height())).y();
+    };
+    const auto dockTop = [&] { return b.document->dock()->mapTo(b.document.get(), QPoint(0, 0)).y(); };
+    for (int count : {3, 12, 40}) {
+        live::LiveSnapshot more = liveTurns(count);
+        more.revision = count;
+        more.replacesAll = true;
+        b.live->applySnapshot(more);
+        QCoreApplication::processEvents();
+        b.document->refresh();
+        QTest::qWait(50);
+        ASSERT_NE(b.document->transcriptView(), nullptr);
+        ASSERT_EQ(b.document->transcriptView()->turns().size(), std::size_t(count));
+        EXPECT_LE(newestBottom(), dockTop()) << count << " turns: the newest turn ends under the dock";
+        EXPECT_GT(newestBottom(), 0) << count << " turns: the newest turn is scrolled away";
+        EXPECT_LE(newestBottom(), b.document->height()) << count << " turns: the newest turn lies below the page";
+    }
+    EXPECT_FALSE(b.document->transcriptScroll()->verticalScrollBar()->isVisible()) << "the transcript shows no scroll bar";
 }
 
 TEST(MeetingCaptureDocument, TheDockAsksAboutTheCaptureAndALiveSourceOpensTheTranscriptAtIt)

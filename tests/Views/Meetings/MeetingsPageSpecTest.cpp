@@ -84,7 +84,7 @@ TEST(MeetingsPageSpecTest, MeetingRowsFollowTheListWithADayHeaderOverEachDaysFir
     } expected[] = {
         {Kind::dayHeader, QStringLiteral("Today"), {}, false},
         {Kind::meeting, QStringLiteral("Standup\n") + rows[1].footer, QStringLiteral("meeting:a"), false},
-        {Kind::meeting, QStringLiteral("Untitled meeting\n") + rows[2].footer + QStringLiteral("\nbudget"), QStringLiteral("meeting:b"), true},
+        {Kind::meeting, QStringLiteral("Untitled meeting\n") + rows[2].footer, QStringLiteral("meeting:b"), true},
         {Kind::dayHeader, QStringLiteral("Yesterday"), {}, false},
         {Kind::meeting, QStringLiteral("Review\n") + rows[4].footer, QStringLiteral("meeting:c"), false},
     };
@@ -96,14 +96,79 @@ TEST(MeetingsPageSpecTest, MeetingRowsFollowTheListWithADayHeaderOverEachDaysFir
     }
     EXPECT_EQ(rows[1].footer, MeetingsPageSpec::detailsLine(MeetingRowDetails::of(meetings[0], now, kSpecUTC)));
     EXPECT_EQ(rows[2].title, QStringLiteral("Untitled meeting"));
-    EXPECT_EQ(rows[2].preview, QStringLiteral("budget"));
+    EXPECT_EQ(rows[2].preview, QString()) << "a row under a day header shows no preview";
 
-    // A list not grouped by day (a search) has no headers.
+    // A list not grouped by day (a search) has no headers; its cards keep the title as it is and
+    // show the snippet.
     result.dayGrouped = false;
-    for (const MeetingsListRow &row : MeetingsPageSpec::listRows(result, meetings, std::nullopt, now, kSpecUTC)) {
+    const auto cards = MeetingsPageSpec::listRows(result, meetings, std::nullopt, now, kSpecUTC);
+    for (const MeetingsListRow &row : cards) {
         EXPECT_EQ(row.kind, Kind::meeting);
         EXPECT_FALSE(row.selected);
     }
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_EQ(cards[1].title, QStringLiteral("  "));
+    EXPECT_EQ(cards[1].preview, QStringLiteral("budget"));
+}
+
+TEST(MeetingsPageSpecTest, ARowsMarksAndACardsPreviewFollowItsStatusAndTexts)
+{
+    const Date now = specAt(2026, 6, 10, 18);
+    const auto with = [&](const char *status, std::function<void(MeetingOut &)> adjust = {}) {
+        MeetingOut m = pastMeeting("m", specAt(2026, 6, 10, 9), "Sync");
+        m.status = MeetingStatus(QString::fromLatin1(status));
+        m.preview = QStringLiteral("the preview");
+        m.personalPreview = QStringLiteral("my notes");
+        if (adjust)
+            adjust(m);
+        return m;
+    };
+    const struct {
+        const char *what;
+        MeetingOut meeting;
+        bool unreadNotice;
+        std::optional<QString> progress;
+        bool failed;
+        bool unread;
+        QString preview;
+    } cases[] = {
+        {"complete, notice read", with("complete"), false, std::nullopt, false, false, QStringLiteral("the preview")},
+        {"complete, notice unread", with("complete"), true, std::nullopt, false, true, QStringLiteral("the preview")},
+        {"failed: the warning, never the dot", with("failed"), true, std::nullopt, true, false, QStringLiteral("the preview")},
+        {"processing: the spinner and its step", with("processing", [](MeetingOut &m) { m.preview.clear(); }), true,
+         QStringLiteral("Preparing meeting"), false, false, QStringLiteral("Preparing meeting")},
+        {"an empty snippet keeps the preview out", with("complete", [](MeetingOut &m) { m.matchSnippet = QString(); }), false,
+         std::nullopt, false, false, QStringLiteral("my notes")},
+        {"a snippet leads", with("uploading", [](MeetingOut &m) { m.matchSnippet = QStringLiteral("budget"); }), false,
+         QStringLiteral("Uploading audio"), false, false, QStringLiteral("budget")},
+        {"nothing to preview", with("complete", [](MeetingOut &m) {
+             m.preview.clear();
+             m.personalPreview.clear();
+         }), false, std::nullopt, false, false, QString()},
+    };
+    using Row = MeetingsPlainList::Row;
+    MeetingsPlainList::Result result;
+    result.dayGrouped = false;
+    result.rows = {Row{Row::Kind::meeting, QStringLiteral("meeting:m"), 0, true}};
+    for (const auto &c : cases) {
+        const QSet<QString> unread = c.unreadNotice ? QSet<QString>{QStringLiteral("m")} : QSet<QString>();
+        const auto rows = MeetingsPageSpec::listRows(result, {c.meeting}, std::nullopt, now, kSpecUTC, unread);
+        ASSERT_EQ(rows.size(), 1u) << c.what;
+        EXPECT_EQ(rows[0].progress, c.progress) << c.what;
+        EXPECT_EQ(rows[0].failed, c.failed) << c.what;
+        EXPECT_EQ(rows[0].unread, c.unread) << c.what;
+        EXPECT_EQ(rows[0].preview, c.preview) << c.what;
+    }
+    MeetingOut clipped = with("complete", [](MeetingOut &m) { m.hasAttachments = true; });
+    EXPECT_TRUE(MeetingsPageSpec::listRows(result, {clipped}, std::nullopt, now, kSpecUTC)[0].attachments);
+}
+
+TEST(MeetingsPageSpecTest, TheDetailsLineEndsWithTheDuration)
+{
+    const MeetingRowDetails all{QStringLiteral("Jun 10, 9:00 AM"), true, true, QStringLiteral("12:04"), QStringLiteral("30m")};
+    EXPECT_EQ(MeetingsPageSpec::detailsLine(all), QStringLiteral("Jun 10, 9:00 AM · Notes available · Transcript · 12:04 · 30m"));
+    const MeetingRowDetails bare{QStringLiteral("Jun 10, 9:00 AM"), false, false, std::nullopt, QStringLiteral("30m")};
+    EXPECT_EQ(MeetingsPageSpec::detailsLine(bare), QStringLiteral("Jun 10, 9:00 AM · 30m"));
 }
 
 TEST(MeetingsPageSpecTest, TheDetailHeaderJoinsTheRowsLineAndTheDuration)

@@ -17,6 +17,7 @@
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
@@ -55,6 +56,8 @@
 
 #include "OstrelKit/Models/FollowupDraft.h"
 #include "Ostrel/Design/BacklinksSection.h"
+#include "Ostrel/Design/SmallViews.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -1177,6 +1180,99 @@ TEST(MeetingsPage, SelectAllGathersTheRowsForBulkCommandsAndEscapeOrAClickClears
     EXPECT_FALSE(b.page->rowSelection().engaged);
 }
 
+// A row's marks: the spinner with its step, a failed meeting's warning, the dot of unread notes.
+TEST(MeetingsPage, RowsCarryTheirMarksAndSayThemInTheirTooltips)
+{
+    std::function<void()> unreadChanged;
+    QSet<QString> unread{QStringLiteral("M1"), QStringLiteral("M2")};
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.unreadNotes = [&] { return unread; };
+        p.observeUnreadNotes = [&](QObject *, std::function<void()> changed) { unreadChanged = std::move(changed); };
+    });
+    MeetingOut failed = meeting(QStringLiteral("M2"), 800000000 - 120);
+    failed.status = MeetingStatus(QStringLiteral("failed"));
+    MeetingOut queued = meeting(QStringLiteral("M3"), 800000000 - 180);
+    queued.status = MeetingStatus(QStringLiteral("queued"));
+    queued.hasAttachments = true;
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), failed, queued});
+    const auto marks = [&](const char *title) {
+        QListWidgetItem *item = b.row(QString::fromLatin1(title));
+        EXPECT_NE(item, nullptr) << title;
+        if (!item)
+            return std::tuple<bool, bool, bool, bool, QString>{};
+        return std::tuple{item->data(ListCardDelegate::unreadRole).toBool(), item->data(ListCardDelegate::warningRole).toBool(),
+                          item->data(ListCardDelegate::progressRole).toBool(), item->data(ListCardDelegate::attachmentRole).toBool(),
+                          item->toolTip()};
+    };
+    EXPECT_EQ(marks("Meeting M1"), std::tuple(true, false, false, false, QStringLiteral("New notes")));
+    EXPECT_EQ(marks("Meeting M2"), std::tuple(false, true, false, false, QStringLiteral("Meeting needs a retry")));
+    EXPECT_EQ(marks("Meeting M3"), std::tuple(false, false, true, true, QStringLiteral("Waiting to transcribe")));
+    ASSERT_TRUE(unreadChanged);
+    unread.clear();
+    unreadChanged();
+    EXPECT_EQ(marks("Meeting M1"), std::tuple(false, false, false, false, QString())) << "a read notice takes the dot away";
+}
+
+// The list is read again each minute: a meeting whose start the clock reaches joins it.
+TEST(MeetingsPage, AMeetingJoinsTheListWhenTheMinuteClockReachesItsStart)
+{
+    Date now(800000000);
+    PageBed b([&](MeetingsPage::Services &p) { p.now = [&] { return now; }; });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 + 30)});
+    EXPECT_EQ(b.rowTexts().filter(QStringLiteral("Meeting M")), QStringList{QStringLiteral("Meeting M1")});
+    now = Date(800000000 + 60);
+    MinuteClock::shared().setNow(MinuteClock::shared().now().addSecs(60));
+    EXPECT_EQ(b.rowTexts().filter(QStringLiteral("Meeting M")).size(), 2);
+}
+
+// The section's bulk changes and reloads reach what the page shows: the multiple selection ends
+// when a change that keeps the rows is done, and an emptied outbox refreshes the series' items.
+TEST(MeetingsPage, TheSectionsBulkChangesAndOutboxReachThePagesSelectionAndSeriesStore)
+{
+    test::TempFolder cacheFolder;
+    ReadCache cache(cacheFolder.file(QStringLiteral("cache")));
+    std::vector<QString> seriesFetches;
+    PageBed b([&](MeetingsPage::Services &p) {
+        MeetingSeriesStore::Environment env;
+        env.server = [] { return QStringLiteral("https://ostrel.example"); };
+        env.cache = &cache;
+        env.fetch = [&](QString series, std::optional<QString>) -> QCoro::Task<QByteArray> {
+            seriesFetches.push_back(series);
+            co_return QByteArray("[]");
+        };
+        p.seriesTasks = env;
+        p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+    });
+    std::vector<MeetingOut> shown = {meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120)};
+    b.section->setMeetings(shown);
+    b.page->selectAllRows();
+    ASSERT_TRUE(b.page->rowSelection().engaged);
+    b.section->changeMeetings(shown, QStringLiteral("series"), QStringLiteral("S5"));
+    while (!b.changes.empty()) {
+        auto done = std::get<2>(b.changes.front());
+        b.changes.pop_front();
+        done({});
+    }
+    EXPECT_FALSE(b.page->rowSelection().engaged) << "linked meetings stay listed, the selection still ends";
+    EXPECT_TRUE(b.page->rowSelection().ids.empty());
+
+    const QString series = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    MeetingsCollection weekly;
+    weekly.kind = MeetingsCollection::Kind::series;
+    weekly.id = series;
+    b.page->show();
+    b.section->setMeetingCollection(weekly, false);
+    b.section->setOnScreen(true);
+    QCoreApplication::processEvents();
+    ASSERT_NE(b.page->seriesStore(), nullptr);
+    EXPECT_EQ(b.page->seriesStore()->series(), series);
+    const std::size_t before = seriesFetches.size();
+    b.center.post(QStringLiteral("ostrel.opsDrained"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seriesFetches.size(), before + 1) << "the emptied outbox refreshes the shown series";
+    EXPECT_EQ(seriesFetches.back(), series);
+}
+
 TEST(MeetingsPage, RetitleAsksTheWritingServiceAndSendsTheTitleOnlyWhereItIsAllowed)
 {
     std::vector<QString> inputs;
@@ -1325,6 +1421,13 @@ TEST(MeetingsPage, TheRichEditorsAreMadeOnceAMeetingShowsAndSaveByTheirDocument)
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], std::make_tuple(server::SaveKind::meetingNotes, QStringLiteral("M1"), QStringLiteral("Summary one, edited")));
     EXPECT_EQ(b.page->detail().content()->notes, QStringLiteral("Summary one, edited"));
+    // The listed meeting's attachment mark follows its summary.
+    summary->inputs.onCommit(QStringLiteral("M1"), QStringLiteral("Summary one, edited\n\n![plan](https://ostrel.example/a.png)"));
+    ASSERT_NE(b.row(QStringLiteral("Meeting M1")), nullptr);
+    EXPECT_TRUE(b.row(QStringLiteral("Meeting M1"))->data(ListCardDelegate::attachmentRole).toBool());
+    summary->inputs.onCommit(QStringLiteral("M1"), QStringLiteral("Summary one, edited"));
+    EXPECT_FALSE(b.row(QStringLiteral("Meeting M1"))->data(ListCardDelegate::attachmentRole).toBool());
+    saved.erase(saved.begin() + 1, saved.end());
 
     // After a switch the editor hands back the meeting it showed before: that one keeps the text,
     // the one shown now is untouched, and no stale plain field is saved over either.

@@ -90,7 +90,8 @@ struct Fakes {
     bool allowsRefresh = true;
     std::map<QString, int> starts;
     std::map<QString, int> stops;
-    std::vector<QString> contentReloads;
+    std::vector<std::pair<std::optional<QString>, std::optional<QString>>> seriesScopes;
+    int seriesRestores = 0;
     int localReads = 0;
     std::vector<std::function<void(bool)>> retitleAnswers;
     std::vector<std::function<void(std::vector<MeetingSeriesChoice>)>> choiceAnswers;
@@ -123,18 +124,12 @@ struct Fakes {
         s.showHistory = [this](auto, std::optional<QString> series, auto) { historyShown.push_back(series); };
         s.refreshHistory = [this](std::function<void()> done) { historyRefreshes.push_back(std::move(done)); };
         s.history = [this] { return history; };
-        s.refreshSeries = [this](std::function<void()> done) {
-            ++seriesRefreshes;
-            done();
-        };
         s.selectUpcomingEvent = [this](const QString &id) {
             upcomingSelected.push_back(id);
             return acceptedUpcoming.contains(id);
         };
         s.visibleUpcoming = [this] { return visibleUpcoming; };
         s.allowsRefresh = [this] { return allowsRefresh; };
-        s.clearMultiSelection = [this] { ++multiSelectionCleared; };
-        s.loadContent = [this](std::optional<QString>) { return started(QStringLiteral("content")); };
         s.loadSeriesChoices = [this](const QStringList &, std::function<void(std::vector<MeetingSeriesChoice>)> answer) {
             choiceAnswers.push_back(std::move(answer));
             return started(QStringLiteral("choices"));
@@ -144,14 +139,12 @@ struct Fakes {
             seriesLinks.emplace_back(id + QLatin1Char('|') + series.value_or(QStringLiteral("-")) + QLatin1Char('|') + QString::number(version),
                                      std::move(reply));
         };
-        s.focusSeries = [this](const QString &) { return started(QStringLiteral("series")); };
         s.checkRetitle = [this](std::function<void(bool)> answer) {
             retitleAnswers.push_back(std::move(answer));
             return started(QStringLiteral("retitle"));
         };
         s.reloadUpcomingPeriodically = [this] { return started(QStringLiteral("upcoming")); };
         s.watchProcessing = [this] { return started(QStringLiteral("processing")); };
-        s.reloadContent = [this](const QString &id) { contentReloads.push_back(id); };
         s.capture = [this] { return capture; };
         s.dismissMeetingStatus = [this] { ++statusDismissals; };
         s.recoveryJobs = [this](std::optional<QString>) { return recoveries; };
@@ -180,6 +173,18 @@ struct Fakes {
             return signedIn ? std::optional<QString>(QStringLiteral("scope-1")) : std::nullopt;
         };
         return s;
+    }
+
+    MeetingsSection::SeriesStorePort seriesStore()
+    {
+        MeetingsSection::SeriesStorePort port;
+        port.setScope = [this](std::optional<QString> owner, std::optional<QString> series) { seriesScopes.emplace_back(owner, series); };
+        port.restoreCached = [this] { ++seriesRestores; };
+        port.refresh = [this](std::function<void()> done) {
+            ++seriesRefreshes;
+            done();
+        };
+        return port;
     }
 
     // Answers the oldest waiting history refresh with these pages.
@@ -211,6 +216,8 @@ struct Section {
         state->contentShown();
         section = std::make_unique<MeetingsSection>(*state, center);
         section->setServices(fakes.services());
+        section->setSeriesStore(fakes.seriesStore());
+        QObject::connect(section.get(), &MeetingsSection::listSelectionReset, [this] { ++fakes.multiSelectionCleared; });
         section->setOnScreen(onScreen);
     }
     MeetingsSection *operator->() { return section.get(); }
@@ -784,6 +791,41 @@ TEST(MeetingsSection, ArchivingTheCapturedMeetingDismissesItsStatus)
     }
 }
 
+// One meeting's archive change keeps no busy state and shows no error; only archiving waits for
+// the service to finish with a meeting.
+TEST(MeetingsSection, ASingleArchiveChangeIsGuardedLoggedAndClosesTheOpenMeeting)
+{
+    Section s;
+    std::vector<MeetingOut> listed = meetings({"M1", "M2"});
+    listed.push_back(meeting(QStringLiteral("P"), QStringLiteral("processing")));
+    s.settleFirstLoad(listed);
+    s->setMeetingArchived(QStringLiteral("P"), true);
+    EXPECT_TRUE(s.fakes.changes.empty()) << "a meeting being processed is not archived";
+    s->setMeetingArchived(QStringLiteral("P"), false);
+    ASSERT_EQ(s.fakes.changes.size(), 1u) << "unarchiving it passes";
+    EXPECT_EQ(std::get<1>(s.fakes.changes.front()).value(QStringLiteral("archived")), QVariant(false));
+    s.fakes.changes.clear();
+
+    s->setMeetingArchived(QStringLiteral("M2"), true);
+    EXPECT_FALSE(s->selectionBusy());
+    ASSERT_EQ(s.fakes.changes.size(), 1u);
+    std::get<2>(s.fakes.changes.front())(failure("queue full"));
+    s.fakes.changes.clear();
+    EXPECT_FALSE(s->selectionActionError()) << "a refused archive change is only logged";
+    EXPECT_EQ(s->meetings().size(), 3u);
+
+    s.state->setMeetingSelection(QStringLiteral("M1"));
+    int resets = 0;
+    QObject::connect(s.section.get(), &MeetingsSection::listSelectionReset, [&] { ++resets; });
+    const auto reloads = s.fakes.historyRefreshes.size();
+    s->setMeetingArchived(QStringLiteral("M1"), true);
+    ASSERT_EQ(s.fakes.changes.size(), 1u);
+    std::get<2>(s.fakes.changes.front())({});
+    EXPECT_EQ(s.selection(), std::nullopt) << "the open meeting closes";
+    EXPECT_EQ(s.fakes.historyRefreshes.size(), reloads + 1) << "the list reloads";
+    EXPECT_EQ(resets, 0) << "the multiple selection is the bulk change's";
+}
+
 TEST(MeetingsSection, SelectionActionFailuresReportOnlyForTheSameAccount)
 {
     Section s;
@@ -942,18 +984,15 @@ TEST(MeetingsSection, WorkRunsWhileShownAndSignedInAndRestartsByItsKeys)
     s.fakes.signedIn = true;
     s.state->accountChanged();
     EXPECT_TRUE(s->workRunning());
-    const auto once = std::map<QString, int>{{"content", 1}, {"choices", 1}, {"series", 1}, {"retitle", 1},
-                                             {"upcoming", 1}, {"processing", 1}};
+    const auto once = std::map<QString, int>{{"choices", 1}, {"retitle", 1}, {"upcoming", 1}, {"processing", 1}};
     EXPECT_EQ(s.fakes.starts, once);
-    s.settleFirstLoad(meetings({"M1", "M2"}));   // selects M1: the content load restarts
-    EXPECT_EQ(s.fakes.starts[QStringLiteral("content")], 2);
-    EXPECT_EQ(s.fakes.stops[QStringLiteral("content")], 1);
-    s.state->setMeetingSelection(QStringLiteral("M1"));
-    EXPECT_EQ(s.fakes.starts[QStringLiteral("content")], 2) << "the same selection again starts nothing";
+    s.settleFirstLoad(meetings({"M1", "M2"}));
 
     s->setMeetingCollection(series(QStringLiteral("S1")), false);
-    EXPECT_EQ(s.fakes.starts[QStringLiteral("series")], 2);
     EXPECT_EQ(s.fakes.starts[QStringLiteral("retitle")], 1);
+    ASSERT_FALSE(s.fakes.seriesScopes.empty());
+    EXPECT_EQ(s.fakes.seriesScopes.back().first, QStringLiteral("U1"));
+    EXPECT_EQ(s.fakes.seriesScopes.back().second, QStringLiteral("S1")) << "the list's reload scopes the series store";
 
     s.fakes.allowsRefresh = false;
     s->workKeysChanged();
@@ -970,20 +1009,17 @@ TEST(MeetingsSection, WorkRunsWhileShownAndSignedInAndRestartsByItsKeys)
     s.state->switchSection(S::meetings);
     EXPECT_EQ(s.fakes.historyRefreshes.size(), before + 1);
 
-    // Receivers: a conflict of the shown meeting's notes reloads it, any other changes nothing.
-    s.state->setMeetingSelection(QStringLiteral("M1"));
-    for (const auto &[kind, id] : {std::pair{"meetingNotes", "M2"}, std::pair{"note", "M1"}, std::pair{"meetingNotes", "M1"}})
-        s.center.post(QStringLiteral("ostrel.documentConflicted"), nullptr,
-                      {{QStringLiteral("kind"), QString::fromLatin1(kind)}, {QStringLiteral("id"), QString::fromLatin1(id)}});
-    EXPECT_EQ(s.fakes.contentReloads, std::vector<QString>{QStringLiteral("M1")});
+    // An emptied outbox re-reads the series store's cache, then refreshes it; only while working.
+    const int restores = s.fakes.seriesRestores;
+    const int refreshes = s.fakes.seriesRefreshes;
     s.center.post(QStringLiteral("ostrel.opsDrained"));
-    EXPECT_EQ(s.fakes.seriesRefreshes > 0, true);
+    EXPECT_EQ(s.fakes.seriesRestores, restores + 1);
+    EXPECT_EQ(s.fakes.seriesRefreshes, refreshes + 1);
 
     s->setOnScreen(false);
     EXPECT_FALSE(s->workRunning());
-    s.center.post(QStringLiteral("ostrel.documentConflicted"), nullptr,
-                  {{QStringLiteral("kind"), QStringLiteral("meetingNotes")}, {QStringLiteral("id"), QStringLiteral("M1")}});
-    EXPECT_EQ(s.fakes.contentReloads.size(), 1u);
+    s.center.post(QStringLiteral("ostrel.opsDrained"));
+    EXPECT_EQ(s.fakes.seriesRefreshes, refreshes + 1);
     for (const auto &[what, n] : s.fakes.starts)
         EXPECT_EQ(s.fakes.stops[what], n) << what.toStdString();
 }

@@ -35,6 +35,12 @@ QString pipelineStageName(PipelineStage stage)
     return QStringLiteral("transcribe");
 }
 
+void CaptureClock::pause(Date at)
+{
+    if (!isPaused())
+        spans.push_back({at, std::nullopt});
+}
+
 void CaptureClock::resume(Date at)
 {
     if (isPaused())
@@ -49,6 +55,11 @@ double CaptureClock::pausedDuration(Date at) const
         total += std::max(0.0, end.secondsSince(span.pausedAt));
     }
     return total;
+}
+
+double CaptureClock::activeElapsed(Date at) const
+{
+    return std::max(0.0, std::max(0.0, at.secondsSince(startedAt)) - pausedDuration(at));
 }
 
 std::optional<QString> ServiceMeeting::failedStage() const
@@ -194,8 +205,7 @@ double AppState::recordedDuration(Date started, Date at) const
 {
     if (!m_captureClock)
         return std::max(0.0, at.secondsSince(started));
-    const double total = std::max(0.0, at.secondsSince(m_captureClock->startedAt));
-    return std::max(0.0, total - m_captureClock->pausedDuration(at));
+    return m_captureClock->activeElapsed(at);
 }
 
 void AppState::bootstrap()
@@ -608,12 +618,6 @@ void AppState::captureFailed(Uuid, QString, std::shared_ptr<CaptureStartBarrier>
         stopCapture();
 }
 
-double AppState::captureTime(Date at) const
-{
-    const double elapsed = std::max(0.0, at.secondsSince(m_captureClock->startedAt));
-    return std::max(0.0, elapsed - m_captureClock->pausedDuration(at));
-}
-
 void AppState::openSystemAudioGap()
 {
     if (!m_activeJob || !m_captureClock)
@@ -622,7 +626,7 @@ void AppState::openSystemAudioGap()
     auto gaps = job.systemAudioGaps.value_or(std::vector<SystemAudioGap>{});
     if (!gaps.empty() && !gaps.back().restoredAt)
         return;
-    const double lostAt = captureTime(now());
+    const double lostAt = m_captureClock->activeElapsed(now());
     gaps.push_back({lostAt, std::nullopt});
     job.systemAudioGaps = gaps;
     assignAlways(m_activeJob, std::optional<Job>(job), &AppState::jobsChanged);
@@ -642,7 +646,7 @@ void AppState::closeSystemAudioGap()
         return;
     Job job = *m_activeJob;
     auto &gap = job.systemAudioGaps->back();
-    gap.restoredAt = std::max(captureTime(now()), gap.lostAt);
+    gap.restoredAt = std::max(m_captureClock->activeElapsed(now()), gap.lostAt);
     const double restoredAt = *gap.restoredAt;
     assignAlways(m_activeJob, std::optional<Job>(job), &AppState::jobsChanged);
     try {

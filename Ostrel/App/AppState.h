@@ -224,7 +224,6 @@ private:
     void warn(const QString &warning, const std::optional<QString> &notification);
     void openSystemAudioGap();
     void closeSystemAudioGap();
-    double captureTime(Date now) const;
 
     QCoro::Task<> stopTaskBody(std::shared_ptr<RecordingSession> session);
     void endRecordingSession(std::shared_ptr<RecordingSession> session, bool startProcessing);

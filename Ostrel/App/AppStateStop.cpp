@@ -39,8 +39,7 @@ bool AppState::discardIfTooShort(Date stoppedAt)
 {
     if (m_phase.kind != AppPhase::Case::recording || !m_captureClock)
         return false;
-    const double total = std::max(0.0, stoppedAt.secondsSince(m_captureClock->startedAt));
-    const double active = std::max(0.0, total - m_captureClock->pausedDuration(stoppedAt));
+    const double active = m_captureClock->activeElapsed(stoppedAt);
     if (std::isfinite(active) && active < kMinimumRecordedSeconds) {
         discardCapture(MeetingDiscardReason::tooShort);
         return true;
@@ -200,7 +199,7 @@ void AppState::pauseTransition()
     assign(m_isPaused, true, &AppState::pausedChanged);
     if (m_captureClock && !m_captureClock->isPaused()) {
         CaptureClock clock = *m_captureClock;
-        clock.spans.push_back({now(), std::nullopt});
+        clock.pause(now());
         assign(m_captureClock, std::optional<CaptureClock>(clock), &AppState::captureChanged);
     }
     recordPauseSpans();

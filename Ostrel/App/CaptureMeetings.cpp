@@ -6,6 +6,8 @@
 
 #include <QtCore/QSet>
 
+#include <algorithm>
+
 namespace ostrel::app {
 
 CaptureSelectionUnavailable::CaptureSelectionUnavailable()
@@ -63,6 +65,12 @@ std::vector<UpcomingEvent> currentMeetings(const std::vector<UpcomingEvent> &eve
         seen.insert(event.id());
         current.push_back(event);
     }
+    // The service's and the desktop's meetings in one list, by start time.
+    std::sort(current.begin(), current.end(), [](const UpcomingEvent &a, const UpcomingEvent &b) {
+        if (a.startsAt != b.startsAt)
+            return a.startsAt < b.startsAt;
+        return a.id() < b.id();
+    });
     return current;
 }
 

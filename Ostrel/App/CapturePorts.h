@@ -46,10 +46,14 @@ struct CaptureClock {
     std::vector<PauseSpan> spans;
 
     bool isPaused() const { return !spans.empty() && !spans.back().resumedAt; }
+    // Opens a pause at `at` unless one is open.
+    void pause(Date at);
     // Closes an open pause at the later of its start and `at`.
     void resume(Date at);
     // Paused seconds up to `at`, an open pause counted to `at`.
     double pausedDuration(Date at) const;
+    // Recorded seconds up to `at`: wall time since the start less the pauses, never negative.
+    double activeElapsed(Date at) const;
     friend bool operator==(const CaptureClock &, const CaptureClock &) = default;
 };
 

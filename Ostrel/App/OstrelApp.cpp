@@ -48,6 +48,7 @@
 #include "Ostrel/Live/LiveCaptureTranscriber.h"
 #include "Ostrel/Notifications/AppNotificationHooks.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
+#include "Ostrel/Notes/NoteLock.h"
 #include "Ostrel/Notifications/NotificationManager.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -148,6 +149,8 @@ QCoro::Task<> purgeLocalAccountData()
 {
     // The leaving account's reminders go whether or not the rest of the purge succeeds.
     const auto withdraw = qScopeGuard([] { NotificationManager::shared().withdrawTaskReminders(); });
+    // Notes opened with the device owner's authentication close with the account.
+    NoteLock::shared().lockAll();
     co_await capture::resetLocalAccountData();
 }
 

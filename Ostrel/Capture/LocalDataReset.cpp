@@ -6,23 +6,32 @@
 #include "OstrelKit/Auth/PurgeManifest.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Media/UploadHub.h"
+#include "OstrelKit/Meetings/MeetingChatArchive.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Tasks/TaskReminder.h"
 #include "OstrelKit/Vocabulary/VocabCorrections.h"
 #include "OstrelKit/Vocabulary/VocabStore.h"
 
 namespace ostrel::capture {
 
-QCoro::Task<> resetLocalAccountData()
+void resetAccountMemory()
 {
+    MeetingChatArchive::shared().reset();
     SaveHub::shared().reset();
     OpHub::shared().reset();
-    VocabStore::shared().reset();
-    VocabCorrectionStore::shared().clear();
     if (auto *uploads = UploadHub::shared())
         uploads->reset();
+    ReminderStore::shared().reset();
+    VocabStore::shared().reset();
+    VocabCorrectionStore::shared().clear();
     MediaPreviewModel::shared().dismiss();
+}
+
+QCoro::Task<> resetLocalAccountData()
+{
+    resetAccountMemory();
     ProductTelemetry::suspendForPurge();
     std::exception_ptr failure;
     try {

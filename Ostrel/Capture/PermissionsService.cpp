@@ -78,8 +78,11 @@ PermissionsService::System PermissionsService::linuxSystem()
         const auto server = audio::AudioModule::inputActivity();
         if (!server || !server->start({}))
             return Strings::App::noInputDevice();
-        const auto name = server->defaultInputName();
-        return name.empty() ? Strings::App::noInputDevice() : QString::fromStdString(name);
+        // People see the device's description, not the server's name for it.
+        const auto description = server->defaultInputDescription();
+        if (!description)
+            return Strings::App::unknownInput();
+        return description->empty() ? Strings::App::noInputDevice() : QString::fromStdString(*description);
     };
     return system;
 }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ public:
     virtual bool isConnected() const = 0;
     // The default input's name; empty without a server.
     virtual std::string defaultInputName() = 0;
+    // The default input's name for people (the server's description of it); empty when there is
+    // no default input, std::nullopt when it exists but its description cannot be read.
+    virtual std::optional<std::string> defaultInputDescription() = 0;
     // Whether the default input is running (some stream records from it).
     virtual bool isInputRunning() = 0;
     // The processes recording from the default input, in the server's order.

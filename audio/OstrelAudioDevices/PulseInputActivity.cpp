@@ -26,6 +26,7 @@ struct InputQuery {
     pa_threaded_mainloop *loop = nullptr;
     std::string defaultSource;
     std::uint32_t sourceIndex = PA_INVALID_INDEX;
+    std::string description;
     bool running = false;
     std::vector<InputRecorder> recorders;
 };
@@ -50,6 +51,7 @@ void inputSourceInfo(pa_context *, const pa_source_info *info, int eol, void *da
     if (!eol && info) {
         query->sourceIndex = info->index;
         query->running = info->state == PA_SOURCE_RUNNING;
+        query->description = info->description ? info->description : "";
     }
     if (eol)
         pa_threaded_mainloop_signal(query->loop, 0);
@@ -132,6 +134,20 @@ std::string PulseInputActivity::defaultInputName()
     m_connection->await(pa_context_get_server_info(m_connection->context, inputServerInfo, &query));
     pa_threaded_mainloop_unlock(m_connection->loop);
     return query.defaultSource;
+}
+
+std::optional<std::string> PulseInputActivity::defaultInputDescription()
+{
+    if (!isConnected())
+        return std::string();
+    pa_threaded_mainloop_lock(m_connection->loop);
+    const auto query = queryDefaultInput(*m_connection);
+    pa_threaded_mainloop_unlock(m_connection->loop);
+    if (query.defaultSource.empty())
+        return std::string();
+    if (query.sourceIndex == PA_INVALID_INDEX || query.description.empty())
+        return std::nullopt;
+    return query.description;
 }
 
 bool PulseInputActivity::isInputRunning()

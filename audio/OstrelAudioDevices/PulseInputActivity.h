@@ -20,6 +20,7 @@ public:
     bool start(std::function<void()> onChanged) override;
     bool isConnected() const override;
     std::string defaultInputName() override;
+    std::optional<std::string> defaultInputDescription() override;
     bool isInputRunning() override;
     std::vector<InputRecorder> inputRecorders() override;
 

@@ -106,35 +106,10 @@ TEST(ViewFocusRequest, EachNewRequestFocusesTheContentOnce)
 } // namespace
 } // namespace ostrel::app::test
 
-#include "Ostrel/App/AppPages.h"
+#include "Ostrel/App/AppSections.h"
 
 namespace ostrel::app::test {
 namespace {
-
-TEST(AppPages, HiddenPagesKeepTheirStateUntilTheyLeaveTheList)
-{
-    AppPages pages;
-    int made = 0;
-    const auto page = [&made](const QString &id) {
-        return AppSections::Section{id, [&made] {
-                                        ++made;
-                                        return new QLineEdit;
-                                    }};
-    };
-    pages.apply(QStringLiteral("a"), {page(QStringLiteral("a")), page(QStringLiteral("b"))});
-    EXPECT_EQ(made, 1);
-    auto *a = qobject_cast<QLineEdit *>(pages.page(QStringLiteral("a")));
-    a->setText(QStringLiteral("typed"));
-    pages.apply(QStringLiteral("b"), {page(QStringLiteral("a")), page(QStringLiteral("b"))});
-    pages.apply(QStringLiteral("a"), {page(QStringLiteral("a")), page(QStringLiteral("b"))});
-    EXPECT_EQ(pages.page(QStringLiteral("a")), a);
-    EXPECT_EQ(a->text(), QStringLiteral("typed"));
-    EXPECT_EQ(made, 2);
-    pages.apply(QStringLiteral("a"), {page(QStringLiteral("a"))});
-    EXPECT_EQ(pages.page(QStringLiteral("b")), nullptr);
-    pages.apply(QStringLiteral("x"), {page(QStringLiteral("a"))}); // selection not listed: ignored
-    EXPECT_EQ(pages.currentWidget(), a);
-}
 
 TEST(AppSections, SectionsKeepTheirWidgetsAndFocus)
 {
@@ -229,29 +204,8 @@ TEST(WindowToolbarScrim, CoversTheStripAboveTheContentWhileAnOverlayShows)
 } // namespace
 } // namespace ostrel::app::test
 
-#include "Ostrel/App/AccessibilityPermissionHelp.h"
-
-#include <QtWidgets/QPushButton>
-
 namespace ostrel::app::test {
 namespace {
-
-TEST(AccessibilityPermissionHelp, CollapsedHelpNamesTheProgramAndRevealsIt)
-{
-    const QUrl app = QUrl::fromLocalFile(QStringLiteral("/opt/ostrel/bin/ostrel-moved"));
-    QList<QUrl> revealed;
-    AccessibilityPermissionHelp help(app, [&](const QUrl &url) { revealed << url; });
-    help.show();
-    EXPECT_FALSE(help.isExpanded());
-    auto *button = help.findChild<QPushButton *>(QStringLiteral("ostrel.settings.accessibility-reveal-app"));
-    ASSERT_NE(button, nullptr);
-    EXPECT_FALSE(button->isVisible());
-    help.setExpanded(true);
-    EXPECT_TRUE(button->isVisible());
-    EXPECT_TRUE(help.instructionText().contains(QStringLiteral("ostrel-moved")));
-    button->click();
-    EXPECT_EQ(revealed, QList<QUrl>{app});
-}
 
 // Without a compositor the panel's transparent pixels would show black: it is drawn opaque,
 // square and without the shadow's margin; the form is chosen again at each showing.

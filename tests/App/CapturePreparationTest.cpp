@@ -127,4 +127,37 @@ TEST(CapturePreparation, ADesktopOccurrenceIsRememberedWithItsSeries)
     EXPECT_FALSE(remote.localSeriesKey);
 }
 
+// A capture started without a chosen meeting offers the meetings happening now: the service's
+// and the desktop's in one list by start time (ties by id), each once, none all-day, none over,
+// none starting more than ten minutes ahead.
+TEST(CapturePreparation, TheMeetingsHappeningNowComeInStartOrder)
+{
+    const Date now = Date::fromUnixSeconds(1'800'000'000);
+    const auto service = [&](const char *occurrence, double startsIn, double endsIn) {
+        UpcomingEvent e;
+        e.occurrenceID = QUuid(QString::fromLatin1(occurrence));
+        e.identityResolution = QStringLiteral("resolved");
+        e.startsAt = now.addingSeconds(startsIn);
+        e.endsAt = now.addingSeconds(endsIn);
+        return e;
+    };
+    UpcomingEvent desktop;
+    desktop.localEventID = QStringLiteral("cal-1:event-7");
+    desktop.startsAt = now.addingSeconds(-1200);
+    desktop.endsAt = now.addingSeconds(600);
+    UpcomingEvent allDay = service("00000000-0000-4000-8000-000000000009", -3600, 80000);
+    allDay.isAllDay = true;
+    const UpcomingEvent later = service("00000000-0000-4000-8000-000000000002", 300, 3600);
+    const UpcomingEvent tieB = service("00000000-0000-4000-8000-00000000000b", -600, 1800);
+    const UpcomingEvent tieA = service("00000000-0000-4000-8000-00000000000a", -600, 1800);
+    const std::vector<UpcomingEvent> events = {
+        later, tieB, allDay, service("00000000-0000-4000-8000-000000000003", 700, 3600) /* too far ahead */,
+        service("00000000-0000-4000-8000-000000000004", -3600, 0) /* over */, tieA, later, desktop};
+
+    QStringList ids;
+    for (const UpcomingEvent &e : CaptureMeetings::currentMeetings(events, now))
+        ids << e.id();
+    EXPECT_EQ(ids, (QStringList{desktop.id(), tieA.id(), tieB.id(), later.id()}));
+}
+
 } // namespace ostrel::app

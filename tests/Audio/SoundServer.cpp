@@ -69,7 +69,7 @@ SoundServer::SoundServer()
                    "--disable-shm=yes", "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
                    "module-null-sink sink_name=speakers rate=48000 channels=2", "-L",
                    "module-null-sink sink_name=micsink rate=48000 channels=1", "-L",
-                   "module-remap-source master=micsink.monitor source_name=testmic", "-L",
+                   "module-remap-source master=micsink.monitor source_name=testmic source_properties=\"device.description='Desk microphone'\"", "-L",
                    "module-always-sink"},
                   environment);
     if (m_pid <= 0)

@@ -36,5 +36,22 @@ TEST(MicrophoneAccessSound, AnOutputsMonitorAsTheDefaultInputIsNoMicrophone)
     ::unsetenv("PULSE_SERVER");
 }
 
+// The audio test window and the permissions step name the microphone as the sound server
+// describes it to people, not by the server's own name for the source.
+TEST(MicrophoneAccessSound, TheDefaultInputIsNamedByItsDescription)
+{
+    audio::test::SoundServer sound;
+    if (!sound.isRunning())
+        GTEST_SKIP() << "no private PulseAudio daemon could be started";
+    ::setenv("PULSE_SERVER", sound.address().c_str(), 1);
+    const auto name = PermissionsService::linuxSystem().defaultInputName;
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name(), QStringLiteral("Desk microphone"));
+    ::unsetenv("PULSE_SERVER");
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/ostrel-no-server", 1);
+    EXPECT_EQ(name(), QStringLiteral("No input device"));
+    ::unsetenv("PULSE_SERVER");
+}
+
 } // namespace
 } // namespace ostrel::capture

@@ -725,8 +725,9 @@ void TasksPage::buildWeekCalendar(QSplitter *split)
     connect(m_retryLoad, &QPushButton::clicked, this, [this] { m_model->readLists(true); });
     m_calendar = new calendar::TasksCalendarPane(calendar::TasksCalendarModel::Environment::live(), calendarHost, m_calendarColumn);
     calendarStack->addWidget(m_calendar, 1);
-    // Room for the placement bar over it.
-    m_calendar->setMinimumWidth(420);
+    // The placement bar floats over the week, so the week needs only its own room: beside the
+    // sidebar and the list it still fits the narrowest window.
+    m_calendar->setMinimumWidth(360);
     m_calendarColumn->hide();
 }
 

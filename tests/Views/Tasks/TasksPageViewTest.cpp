@@ -2207,6 +2207,41 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
 // The Calendar page plans with the Tasks section's placement: a task let go on the week's grid
 // becomes a session with the page's "Task scheduled" notice, one let go on a month day opens the
 // placement bar over the board, and a capture started on the board closes it.
+// The Calendar page's notices carry their symbol as the tasks page's do.
+TEST(TasksPageCalendarOnly, ANoticeShowsItsSymbolBesideItsText)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha"))};
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TasksPage page(service.workspace(), &defaults, board, std::move(environment));
+    page.resize(1400, 800);
+    page.show();
+    ASSERT_TRUE(page.calendarOnly());
+    TasksPageModel::TaskToast toast;
+    toast.text = Strings::App::timeRemovedFromCalendar();
+    toast.actionLabel = Strings::Common::undo();
+    toast.action = [] {};
+    page.model().showToast(toast);
+    settlePage();
+    auto *text = page.findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
+    auto *icon = page.findChild<QLabel *>(QStringLiteral("tasks.toast.icon"));
+    ASSERT_TRUE(text && icon);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->text(), Strings::App::timeRemovedFromCalendar());
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->property("symbol").toString(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_FALSE(icon->pixmap().isNull());
+    page.model().dismissToast();
+    settlePage();
+    EXPECT_FALSE(icon->isVisible());
+    EXPECT_FALSE(text->isVisible());
+}
+
 TEST(TasksPageCalendarOnly, ThePlacementBarOverTheBoardIsTheTasksSections)
 {
     UserDefaults &defaults = UserDefaults::standard();

@@ -23,7 +23,6 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QSet>
 #include <QtGui/QDropEvent>
-#include <QtWidgets/QBoxLayout>
 
 #include <stdexcept>
 
@@ -63,10 +62,7 @@ TaskCalendarColumn::Board TaskCalendarColumn::Board::of(TasksCalendarPane *pane)
     board.events = pane->events();
     board.view = pane->view();
     board.host = pane;
-    board.showBar = [pane](QWidget *bar) {
-        if (auto *layout = qobject_cast<QBoxLayout *>(pane->layout()))
-            layout->insertWidget(0, bar);
-    };
+    board.showBar = [pane](QWidget *bar) { pane->showPlacementBar(bar); };
     board.setPlanning = [pane](CalendarPlanningModel *planning) { pane->setPlanning(planning); };
     return board;
 }

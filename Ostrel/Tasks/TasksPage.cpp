@@ -726,8 +726,9 @@ void TasksPage::buildWeekCalendar(QSplitter *split)
     connect(m_retryLoad, &QPushButton::clicked, this, [this] { m_model->readLists(true); });
     m_calendar = new calendar::TasksCalendarPane(calendar::TasksCalendarModel::Environment::live(), calendarHost, m_calendarColumn);
     calendarStack->addWidget(m_calendar, 1);
-    // Room for the placement bar over it.
-    m_calendar->setMinimumWidth(420);
+    // The placement bar floats over the week, so the week needs only its own room: beside the
+    // sidebar and the list it still fits the narrowest window.
+    m_calendar->setMinimumWidth(360);
     m_calendarColumn->hide();
 }
 
@@ -1389,16 +1390,21 @@ void TasksPage::buildToastAndUndo(QWidget *parent, QBoxLayout *into)
 
 void TasksPage::renderToast()
 {
-    m_toast->setVisible(m_spec.toastText.has_value());
-    m_toastText->setText(m_spec.toastText.value_or(QString()));
+    renderToastRow(m_spec.toastText, m_spec.toastSymbol, m_spec.toastAction);
+}
+
+void TasksPage::renderToastRow(const std::optional<QString> &text, const QString &symbol, const std::optional<QString> &action)
+{
+    m_toast->setVisible(text.has_value());
+    m_toastText->setText(text.value_or(QString()));
     // The notice's symbol before its text.
-    if (m_spec.toastText && m_toastIcon->property("symbol").toString() != m_spec.toastSymbol) {
-        m_toastIcon->setProperty("symbol", m_spec.toastSymbol);
-        m_toastIcon->setPixmap(Icons::symbolIcon(m_spec.toastSymbol).pixmap(16, 16));
+    if (text && m_toastIcon->property("symbol").toString() != symbol) {
+        m_toastIcon->setProperty("symbol", symbol);
+        m_toastIcon->setPixmap(Icons::symbolIcon(symbol).pixmap(16, 16));
     }
-    m_toastIcon->setVisible(m_spec.toastText.has_value() && !m_spec.toastSymbol.isEmpty());
-    m_toastAction->setText(m_spec.toastAction.value_or(QString()));
-    m_toastAction->setVisible(m_spec.toastAction.has_value());
+    m_toastIcon->setVisible(text.has_value() && !symbol.isEmpty());
+    m_toastAction->setText(action.value_or(QString()));
+    m_toastAction->setVisible(action.has_value());
 }
 
 void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)

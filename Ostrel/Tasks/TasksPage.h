@@ -149,6 +149,7 @@ private:
     std::optional<std::int64_t> sidebarDropTarget(const QPoint &at) const;
     bool sidebarDragEvent(QEvent *event);
     void renderToast();
+    void renderToastRow(const std::optional<QString> &text, const QString &symbol, const std::optional<QString> &action);
     // The toast at the foot of the page and the page's undo stack with Ctrl+Z and Ctrl+Shift+Z.
     void buildToastAndUndo(QWidget *parent, QBoxLayout *into);
     // The placement's notices as this page's toasts, with Undo where they offer it.

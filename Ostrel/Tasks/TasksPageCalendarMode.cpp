@@ -415,10 +415,8 @@ void TasksPage::renderCalendarOnly()
     m_createFailedBanner->setVisible(m_model->failedCalendarCreate().has_value());
     m_retryCreate->setEnabled(!m_board->model().creatingTask());
     const std::optional<TasksPageModel::TaskToast> &toast = m_model->toast();
-    m_toast->setVisible(toast.has_value());
-    m_toastText->setText(toast ? toast->text : QString());
-    m_toastAction->setText(toast ? toast->actionLabel.value_or(QString()) : QString());
-    m_toastAction->setVisible(toast && toast->actionLabel.has_value());
+    renderToastRow(toast ? std::optional(toast->text) : std::nullopt, toast ? toast->symbol : QString(),
+                   toast ? toast->actionLabel : std::nullopt);
     m_calendarDrawer->render();
     m_rendering = false;
 }

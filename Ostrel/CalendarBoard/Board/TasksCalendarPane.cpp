@@ -200,6 +200,38 @@ void TasksCalendarPane::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_presentation->updateCanInline(width() >= kTasksSidebarWidth + kBoardBesidePanel);
     applySidebar();
+    placePlacementBar();
+}
+
+void TasksCalendarPane::showPlacementBar(QWidget *bar)
+{
+    m_placementBar = bar;
+    m_placementBarWidth = bar->minimumWidth();
+    bar->setParent(this);
+    // Its height follows what it says (conflicts, a failure line).
+    bar->installEventFilter(this);
+    placePlacementBar();
+    bar->raise();
+}
+
+void TasksCalendarPane::placePlacementBar()
+{
+    if (!m_placementBar)
+        return;
+    constexpr int margin = 12;
+    const QSize hint = m_placementBar->sizeHint();
+    const int width = std::max(0, std::min(std::max(hint.width(), m_placementBarWidth), this->width() - 2 * margin));
+    const int height = std::max(0, std::min(hint.height(), this->height() - 2 * margin));
+    // Its own width where there is room; on a narrow week it gives way rather than reach past it.
+    m_placementBar->setMinimumWidth(width);
+    m_placementBar->setGeometry(this->width() - margin - width, margin, width, height);
+}
+
+bool TasksCalendarPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_placementBar && event->type() == QEvent::LayoutRequest)
+        placePlacementBar();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TasksCalendarPane::applySidebar()

@@ -8,6 +8,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -57,9 +58,12 @@ public:
     // The show/hide command: inline it flips the preference, without room it opens or closes
     // the overlay.
     void toggleSidebar();
+    // The placement bar floats over the week, as a sheet would, so the grid keeps its width.
+    void showPlacementBar(QWidget *bar);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -77,6 +81,10 @@ private:
     Date m_sidebarAnchor;
     CalendarSidebarPresentation *m_presentation = nullptr;
     bool m_sidebarPreferred = true;
+    QPointer<QWidget> m_placementBar;
+    int m_placementBarWidth = 0;
+
+    void placePlacementBar();
 
     void applySidebar();
 };

@@ -24,6 +24,34 @@
 namespace ostrel::calendar {
 
 namespace {
+// The period's title, cut in its middle when the week beside the list has no room for it.
+class PeriodTitle final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString &text)
+    {
+        if (text == m_full)
+            return;
+        m_full = text;
+        setAccessibleName(text);
+        updateGeometry();
+        fit();
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    QString m_full;
+    void fit() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, contentsRect().width())); }
+};
+
 QScrollArea *scroller(QWidget *content, QWidget *parent)
 {
     auto *area = new QScrollArea(parent);
@@ -51,7 +79,7 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     m_back = new QPushButton(Strings::App::lists(), m_navigation);
     m_back->setObjectName(QStringLiteral("calendar.backToLists"));
     m_back->setToolTip(Strings::Tasks::backToLists());
-    m_title = new QLabel(m_navigation);
+    m_title = new PeriodTitle(m_navigation);
     m_title->setObjectName(QStringLiteral("calendar.title"));
     m_title->setFont(Typography::font(19, QFont::Bold));
     m_title->setAlignment(Qt::AlignCenter);
@@ -71,7 +99,6 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     // little room.
     for (QPushButton *button : {previous, today, next})
         button->setFixedWidth(button->fontMetrics().height() * 2 + 8);
-    m_title->setMinimumWidth(1);
     nav->addWidget(m_back);
     nav->addWidget(m_title, 1);
     nav->addWidget(previous);
@@ -215,7 +242,7 @@ void TasksCalendarView::refreshChrome()
     const bool standalone = m_model.standalone();
     m_navigation->setVisible(!standalone);
     m_back->setVisible(bool(m_model.callbacks().onExit));
-    m_title->setText(m_model.title());
+    static_cast<PeriodTitle *>(m_title)->setFullText(m_model.title());
     // Beside the tasks: the failure with its retry, else the loading line; on the Calendar page
     // only its status line.
     std::optional<QString> text;

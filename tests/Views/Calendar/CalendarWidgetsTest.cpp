@@ -13,6 +13,7 @@
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QApplication>
@@ -412,6 +413,37 @@ TEST_F(WidgetFixture, WeekdayNamesShrinkToTheirColumns)
         for (const QString &name : weekdayNamesFitting(headers, metrics, width))
             EXPECT_LE(metrics.horizontalAdvance(name), std::max(0.0, width - 4)) << width;
     EXPECT_TRUE(weekdayNamesFitting(headers, metrics, 6).at(0).isEmpty());
+}
+
+// Beside the list the week's title gives way in its middle, never by cutting its ends.
+TEST_F(WidgetFixture, ThePeriodTitleIsCutInItsMiddleWhenTheWeekIsNarrow)
+{
+    auto *title = view->findChild<QLabel *>(QStringLiteral("calendar.title"));
+    ASSERT_TRUE(title);
+    // A week across two months and years: the longest title.
+    model.setAnchorDate(at(cal, 2026, 12, 30, 12));
+    QTest::qWait(0);
+    const QString full = model.title();
+    ASSERT_FALSE(full.isEmpty());
+    EXPECT_EQ(title->text(), full);
+    // As beside the list: the "Lists" button takes its share of the bar.
+    TasksCalendarModel::Callbacks callbacks = model.callbacks();
+    callbacks.onExit = [] {};
+    model.setCallbacks(callbacks);
+    model.setAnchorDate(at(cal, 2026, 12, 31, 12));
+    view->resize(300, 700);
+    QTest::qWait(0);
+    ASSERT_GT(title->fontMetrics().horizontalAdvance(full), title->contentsRect().width())
+        << "the full title must not fit for this case to say anything";
+    const QString shown = title->text();
+    EXPECT_NE(shown, full);
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(full.left(1)) && shown.endsWith(full.right(1))) << shown.toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->contentsRect().width());
+    EXPECT_EQ(title->accessibleName(), full);
+    view->resize(54 + 7 * 100 + 30, 700);
+    QTest::qWait(0);
+    EXPECT_EQ(title->text(), full);
 }
 
 } // namespace widgets_test

@@ -1908,8 +1908,12 @@ TEST(TaskRowRoom, RowsSlideByTheDraggedBlock)
 
 // With the week beside the list the page still fits a window of 1,100 pixels, with a task open
 // too; the calendar gets at least the width its own contents need, so nothing of it is cut.
-TEST(TasksPageWidget, TheCalendarBesideTheListFitsTheWindow)
+// Wide, and at the page's width in the narrowest window (920 less the rail).
+class CalendarBesideTheList : public ::testing::TestWithParam<int> {};
+
+TEST_P(CalendarBesideTheList, FitsTheWindow)
 {
+    const int pageWidth = GetParam();
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     FakeService service;
@@ -1918,7 +1922,7 @@ TEST(TasksPageWidget, TheCalendarBesideTheListFitsTheWindow)
     service.rows[QStringLiteral("1")] = tasks;
     service.rows[QStringLiteral("all")] = tasks;
     TasksPage page(service.workspace(), &defaults);
-    page.resize(1100, 720);
+    page.resize(pageWidth, 720);
     page.show();
     page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
     runTask(page.model().reloadAll(true));
@@ -1928,8 +1932,8 @@ TEST(TasksPageWidget, TheCalendarBesideTheListFitsTheWindow)
     ASSERT_TRUE(calendar && detail);
     const auto fits = [&](const char *when) {
         settlePage();
-        EXPECT_LE(page.minimumSizeHint().width(), 1100) << when;
-        EXPECT_LE(page.width(), 1100) << when;
+        EXPECT_LE(page.minimumSizeHint().width(), pageWidth) << when;
+        EXPECT_LE(page.width(), pageWidth) << when;
         EXPECT_TRUE(calendar->isVisible()) << when;
         EXPECT_GE(calendar->width(), calendar->minimumSizeHint().width()) << when;
         EXPECT_LE(calendar->mapTo(&page, QPoint(calendar->width(), 0)).x(), page.width()) << when;
@@ -1939,19 +1943,46 @@ TEST(TasksPageWidget, TheCalendarBesideTheListFitsTheWindow)
     fits("no task open");
     EXPECT_FALSE(detail->isVisible()) << "no empty detail column beside the calendar";
     EXPECT_TRUE(sidebar->isVisible());
-    page.model().setSelectedTaskID(QStringLiteral("a"));
-    fits("a task open");
-    EXPECT_TRUE(detail->isVisible());
-    EXPECT_FALSE(sidebar->isVisible()) << "the sidebar steps aside for the detail";
-    page.model().setSelectedTaskID(std::nullopt);
+    // The list, the week and the detail side by side need more than the narrowest window.
+    if (pageWidth >= 1100) {
+        page.model().setSelectedTaskID(QStringLiteral("a"));
+        fits("a task open");
+        EXPECT_TRUE(detail->isVisible());
+        EXPECT_FALSE(sidebar->isVisible()) << "the sidebar steps aside for the detail";
+        page.model().setSelectedTaskID(std::nullopt);
+        settlePage();
+        EXPECT_TRUE(sidebar->isVisible());
+        EXPECT_FALSE(detail->isVisible());
+    }
+
+    // A placement floats over the week: the grid keeps its width and the bar stays in sight.
+    TaskCalendarColumn *column = page.calendarPlanning();
+    ASSERT_TRUE(column);
+    QWidget *week = page.calendarPane()->view();
+    const int weekWidth = week->width();
+    WorkSessionOut session;
+    session.id = QStringLiteral("session");
+    session.taskID = QStringLiteral("a");
+    session.startsAt = Date::now();
+    session.endsAt = session.startsAt.addingSeconds(2700);
+    session.timeZone = QStringLiteral("UTC");
+    column->commands().openPlacementEditor(
+        calendar::CalendarSessionEditIntent{session, {session.startsAt, session.endsAt, session.timeZone, {}}, QStringLiteral("scope")}, false);
+    fits("a placement open");
+    auto *bar = page.findChild<calendar::CalendarPlacementBar *>();
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_EQ(week->width(), weekWidth);
+    EXPECT_TRUE(calendar->rect().contains(QRect(bar->mapTo(calendar, QPoint(0, 0)), bar->size()))) << "the bar lies over the week";
+    column->commands().cancelPlacement();
     settlePage();
-    EXPECT_TRUE(sidebar->isVisible());
-    EXPECT_FALSE(detail->isVisible());
+
     page.model().select(TasksPageModel::ListSelection::list(1));
     settlePage();
     EXPECT_TRUE(detail->isVisible()) << "beside a list the detail column is always there";
     EXPECT_FALSE(calendar->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(TasksPageWidget, CalendarBesideTheList, ::testing::Values(1100, 850));
 
 // Assistive technology reaches the sidebar's rows by name: "Press" picks one, and a task list
 // that can be renamed offers "Rename", which opens the editor in place; the Inbox and tags do not.
@@ -2218,6 +2249,41 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
 // The Calendar page plans with the Tasks section's placement: a task let go on the week's grid
 // becomes a session with the page's "Task scheduled" notice, one let go on a month day opens the
 // placement bar over the board, and a capture started on the board closes it.
+// The Calendar page's notices carry their symbol as the tasks page's do.
+TEST(TasksPageCalendarOnly, ANoticeShowsItsSymbolBesideItsText)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha"))};
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TasksPage page(service.workspace(), &defaults, board, std::move(environment));
+    page.resize(1400, 800);
+    page.show();
+    ASSERT_TRUE(page.calendarOnly());
+    TasksPageModel::TaskToast toast;
+    toast.text = Strings::App::timeRemovedFromCalendar();
+    toast.actionLabel = Strings::Common::undo();
+    toast.action = [] {};
+    page.model().showToast(toast);
+    settlePage();
+    auto *text = page.findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
+    auto *icon = page.findChild<QLabel *>(QStringLiteral("tasks.toast.icon"));
+    ASSERT_TRUE(text && icon);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->text(), Strings::App::timeRemovedFromCalendar());
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->property("symbol").toString(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_FALSE(icon->pixmap().isNull());
+    page.model().dismissToast();
+    settlePage();
+    EXPECT_FALSE(icon->isVisible());
+    EXPECT_FALSE(text->isVisible());
+}
+
 TEST(TasksPageCalendarOnly, ThePlacementBarOverTheBoardIsTheTasksSections)
 {
     UserDefaults &defaults = UserDefaults::standard();

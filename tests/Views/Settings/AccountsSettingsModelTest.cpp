@@ -8,6 +8,7 @@
 #include "Ostrel/Settings/CalendarProviderRows.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Ostrel/Settings/CalendarSetupRow.h"
+#include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -279,6 +280,41 @@ TEST(AccountsSettingsModel, DisconnectAndCalendarLinks)
     EXPECT_EQ(service.added[0], std::make_pair(QStringLiteral("Team"), QStringLiteral("webcal://example.com/cal.ics")));
     EXPECT_EQ(model.statusMessage(), QStringLiteral("Calendar added. Synced 3 events."));
     EXPECT_FALSE(model.showingLinkEditor());
+}
+
+TEST(AccountsSettingsModel, OfflineItTriesAgainEveryFifteenSecondsWhileInFront)
+{
+    Service service;
+    service.connections = {google(1, "a@example.com")};
+    service.connectionsError = std::make_exception_ptr(
+        TransferError(TransferError::Kind::ConnectionFailed, QNetworkReply::ConnectionRefusedError, QStringLiteral("refused")));
+    AccountsSettingsModel::Services services = service.services();
+    bool inFront = false;
+    services.allowsRefresh = [&] { return inFront; };
+    std::vector<std::chrono::milliseconds> slept;
+    const auto sleep = services.sleep;
+    services.sleep = [&slept, sleep](std::chrono::milliseconds duration) -> QCoro::Task<void> {
+        slept.push_back(duration);
+        return sleep(duration);
+    };
+    AccountsSettingsModel model(std::move(services), true);
+    model.appear();
+    settle([&] { return slept.size() >= 3; });
+    EXPECT_TRUE(model.offline());
+    ASSERT_GE(slept.size(), 3u);
+    for (const auto duration : slept)
+        EXPECT_EQ(duration, std::chrono::milliseconds(15000));
+    EXPECT_EQ(service.connectionReads, 1) << "the service was asked while the program was not in front";
+
+    // In front and the service reachable again: the next pass reads and the loop ends.
+    service.connectionsError = nullptr;
+    inFront = true;
+    settle([&] { return !model.offline(); });
+    EXPECT_FALSE(model.offline());
+    EXPECT_EQ(model.connections().size(), 1u);
+    const std::size_t passes = slept.size();
+    QTest::qWait(30);
+    EXPECT_EQ(slept.size(), passes);
 }
 
 ConnectionOut reading(std::int64_t id, const char *email)

@@ -1,5 +1,7 @@
 #include "Ostrel/Settings/AccountsSettingsModel.h"
 
+#include "Ostrel/Design/SmallViews.h"
+
 #include "OstrelKit/Strings/Strings.h"
 
 #include "OstrelKit/Auth/AuthClient.h"
@@ -89,6 +91,7 @@ AccountsSettingsModel::Services AccountsSettingsModel::appServices(ServerClient 
     s.signedIn = [] { return AuthClient::shared().isSignedIn(); };
     s.scope = [] { return WorkSessionScope::current(); };
     s.sleep = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
+    s.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
     s.defaults = &UserDefaults::standard();
     s.serverURL = [] { return AppIdentity::serverURLString(); };
     s.accountUserID = [] { return AuthClient::shared().accountUserID(); };
@@ -160,10 +163,22 @@ QCoro::Task<void> AccountsSettingsModel::reload(bool respectingPause)
     FeatureFlags flags = co_await m_services.featureFlags(!respectingPause);
     if (!self)
         co_return;
-    const std::pair<bool, bool> offered = co_await m_services.providers();
+    // Neither read may end the reload: the gate's read would stay active, refusing every later
+    // automatic reload, and an offline form would never say so.
+    std::pair<bool, bool> offered = m_providers;
+    try {
+        offered = co_await m_services.providers();
+    } catch (...) {
+        // Unreachable or refused: the providers last applied stay offered.
+    }
     if (!self)
         co_return;
-    const bool rollout = co_await m_services.rollout();
+    bool rollout = m_calendarAppEnabled;
+    try {
+        rollout = co_await m_services.rollout();
+    } catch (...) {
+        // The rollout answer last applied stays until the service answers again.
+    }
     if (!self)
         co_return;
     std::vector<std::exception_ptr> failures;
@@ -260,6 +275,8 @@ void AccountsSettingsModel::startPolls()
         detach(pollDiscovery(m_generation));
     if (!m_pollingSync && !m_gate->paused() && !pendingSyncSources().empty())
         detach(pollPendingSync(m_generation));
+    if (!m_pollingOffline && !m_gate->paused() && m_offline)
+        detach(pollWhileOffline(m_generation));
 }
 
 QCoro::Task<void> AccountsSettingsModel::pollDiscovery(QUuid generation)
@@ -298,6 +315,26 @@ QCoro::Task<void> AccountsSettingsModel::pollPendingSync(QUuid generation)
         m_pollingSync = false;
 }
 
+// No deadline: while the form is shown and offline it tries again every 15 seconds, asking the
+// service only while the program is in front.
+QCoro::Task<void> AccountsSettingsModel::pollWhileOffline(QUuid generation)
+{
+    m_pollingOffline = true;
+    QPointer<AccountsSettingsModel> self(this);
+    while (self && current(generation) && m_offline) {
+        co_await m_services.sleep(kOfflineRetry);
+        if (!self || !current(generation))
+            co_return;   // a newer loop may already run for the new generation
+        if (m_services.allowsRefresh()) {
+            co_await reload(true);
+            if (!self || m_gate->paused())
+                break;
+        }
+    }
+    if (self && current(generation))
+        m_pollingOffline = false;
+}
+
 void AccountsSettingsModel::cancelAccountWork()
 {
     if (m_services.cancelConsent)
@@ -320,7 +357,7 @@ void AccountsSettingsModel::disappear()
     m_generation = QUuid::createUuid();
     m_gate = std::make_unique<calendar::CalendarSettingsReadGate>();
     cancelAccountWork();
-    m_pollingDiscovery = m_pollingSync = false;
+    m_pollingDiscovery = m_pollingSync = m_pollingOffline = false;
     m_eventAccessSelection.reset();
     emitChanged();
 }
@@ -330,7 +367,7 @@ void AccountsSettingsModel::resetForAccountChange()
     m_generation = QUuid::createUuid();
     m_gate = std::make_unique<calendar::CalendarSettingsReadGate>();
     cancelAccountWork();
-    m_pollingDiscovery = m_pollingSync = false;
+    m_pollingDiscovery = m_pollingSync = m_pollingOffline = false;
     m_connections.clear();
     m_sources.clear();
     m_linkDraft = {};

@@ -62,6 +62,8 @@ public:
         std::function<std::optional<QString>()> scope;
         std::function<Date()> now = [] { return Date::now(); };
         std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
+        // Whether periodic re-reads may run now (the program in front and in use).
+        std::function<bool()> allowsRefresh = [] { return true; };
         // Where the settings window keeps the cards' expansion, per server and account; without
         // defaults (and always in onboarding) it lives as long as the model.
         UserDefaults *defaults = nullptr;
@@ -72,6 +74,7 @@ public:
     static Services appServices(ServerClient &client);
 
     static constexpr std::chrono::milliseconds kPollInterval{3000};
+    static constexpr std::chrono::milliseconds kOfflineRetry{15000};
     static constexpr double kSourceWait = 90;
     static constexpr double kAccountWait = 300;
 
@@ -196,6 +199,7 @@ private:
     QCoro::Task<void> addCalendarLink(QString name, QString url, QUuid generation);
     QCoro::Task<void> pollDiscovery(QUuid generation);
     QCoro::Task<void> pollPendingSync(QUuid generation);
+    QCoro::Task<void> pollWhileOffline(QUuid generation);
     void startSourceWait(const CalendarSourceOut &source, Date since);
 
     Services m_services;
@@ -225,6 +229,7 @@ private:
     bool m_shown = false;
     bool m_pollingDiscovery = false;
     bool m_pollingSync = false;
+    bool m_pollingOffline = false;
     std::optional<ConnectionOut> m_pendingDisconnect;
     std::optional<CalendarSourceOut> m_pendingRemoval;
     std::optional<CalendarEventAccessSelection> m_eventAccessSelection;

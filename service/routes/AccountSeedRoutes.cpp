@@ -16,6 +16,7 @@ namespace {
 
 const DocumentTable seedCategoryTable{QStringLiteral("note_categories")};
 const DocumentTable seedSessionTable{QStringLiteral("work_sessions")};
+const DocumentTable seedSourceTable{QStringLiteral("calendar_sources")};
 
 struct SeedCounts {
     qint64 taskLists = 20;
@@ -226,12 +227,30 @@ void seedAccount(Store &store, const QString &owner, const SeedCounts &counts, c
         session["updated_at"] = seedStamp(now);
         seedSessionTable.put(store, owner, qtext(id), session);
     }
+    // The events are in a connected calendar of the account's own: the calendar feed names each
+    // event's calendar, and a page with an event of none does not read.
+    qint64 calendarID = 0;
+    if (counts.events > 0) {
+        calendarID = store.nextNumber(QStringLiteral("calendar_sources"));
+        Doc source;
+        source["id"] = calendarID;
+        source["name"] = "Calendar";
+        source["kind"] = "google";
+        source["enabled"] = true;
+        source["is_primary"] = true;
+        source["writable"] = false;
+        source["sync_state"] = "ok";
+        source["last_synced_at"] = nullptr;
+        source["last_error"] = nullptr;
+        seedSourceTable.put(store, owner, QString::number(calendarID), source);
+    }
     const qint64 firstEvent = counts.events > 0 ? store.nextNumber(QStringLiteral("calendar_events"), counts.events) : 0;
     for (qint64 i = 0; i < counts.events; ++i) {
         const qint64 id = firstEvent + i;
         const QDateTime start = now.addDays(i / 6 - counts.events / 12).addSecs(3600 * (9 + i % 6) + 900);
         Doc event;
         event["id"] = id;
+        event["source_id"] = calendarID;
         event["uid"] = seedID(6, i);
         event["title"] = seedWords(random, 3);
         event["starts_at"] = seedStamp(start);

@@ -8,6 +8,7 @@
 #include "Ostrel/Settings/CalendarProviderRows.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Ostrel/Settings/CalendarSetupRow.h"
+#include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -43,6 +44,7 @@ struct Service {
     std::vector<ConnectionOut> connections;
     std::vector<CalendarSourceOut> sources;
     std::exception_ptr connectionsError;
+    std::exception_ptr providersError;
     std::vector<std::pair<QStringList, std::optional<std::int64_t>>> starts;
     QString authorizeURL = QStringLiteral("https://accounts.example/auth?state=s1");
     std::vector<QUrl> consentURLs;
@@ -63,7 +65,11 @@ struct Service {
             ++flagReads;
             co_return FeatureFlags(flags);
         };
-        s.providers = []() -> QCoro::Task<std::pair<bool, bool>> { co_return std::pair(true, false); };
+        s.providers = [this]() -> QCoro::Task<std::pair<bool, bool>> {
+            if (providersError)
+                std::rethrow_exception(providersError);
+            co_return std::pair(true, false);
+        };
         s.rollout = []() -> QCoro::Task<bool> { co_return true; };
         s.connections = [this]() -> QCoro::Task<std::vector<ConnectionOut>> {
             ++connectionReads;
@@ -279,6 +285,44 @@ TEST(AccountsSettingsModel, DisconnectAndCalendarLinks)
     EXPECT_EQ(service.added[0], std::make_pair(QStringLiteral("Team"), QStringLiteral("webcal://example.com/cal.ics")));
     EXPECT_EQ(model.statusMessage(), QStringLiteral("Calendar added. Synced 3 events."));
     EXPECT_FALSE(model.showingLinkEditor());
+}
+
+TEST(AccountsSettingsModel, OfflineItTriesAgainEveryFifteenSecondsWhileInFront)
+{
+    Service service;
+    service.connections = {google(1, "a@example.com")};
+    // Offline every read of the service fails, the sign-in providers' too.
+    service.connectionsError = std::make_exception_ptr(
+        TransferError(TransferError::Kind::ConnectionFailed, QNetworkReply::ConnectionRefusedError, QStringLiteral("refused")));
+    service.providersError = service.connectionsError;
+    AccountsSettingsModel::Services services = service.services();
+    bool inFront = false;
+    services.allowsRefresh = [&] { return inFront; };
+    std::vector<std::chrono::milliseconds> slept;
+    const auto sleep = services.sleep;
+    services.sleep = [&slept, sleep](std::chrono::milliseconds duration) -> QCoro::Task<void> {
+        slept.push_back(duration);
+        return sleep(duration);
+    };
+    AccountsSettingsModel model(std::move(services), true);
+    model.appear();
+    settle([&] { return slept.size() >= 3; });
+    EXPECT_TRUE(model.offline());
+    ASSERT_GE(slept.size(), 3u);
+    for (const auto duration : slept)
+        EXPECT_EQ(duration, std::chrono::milliseconds(15000));
+    EXPECT_EQ(service.connectionReads, 1) << "the service was asked while the program was not in front";
+
+    // In front and the service reachable again: the next pass reads and the loop ends.
+    service.connectionsError = nullptr;
+    service.providersError = nullptr;
+    inFront = true;
+    settle([&] { return !model.offline(); });
+    EXPECT_FALSE(model.offline());
+    EXPECT_EQ(model.connections().size(), 1u);
+    const std::size_t passes = slept.size();
+    QTest::qWait(30);
+    EXPECT_EQ(slept.size(), passes);
 }
 
 ConnectionOut reading(std::int64_t id, const char *email)

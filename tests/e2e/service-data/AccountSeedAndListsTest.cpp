@@ -3,6 +3,10 @@
 
 #include "DataRoutes.h"
 
+#include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Calendar/TaskCalendarEventPage.h"
+
+#include <QtCore/QDateTime>
 #include <QtCore/QUuid>
 
 #include <gtest/gtest.h>
@@ -120,6 +124,22 @@ TEST_F(AccountSeedAndLists, SeedsTheAccountItIsAskedFor)
         EXPECT_TRUE(isUuid(session["id"])) << session["id"];
         EXPECT_TRUE(taskIDs.count(session["task_id"])) << session["task_id"];
     }
+
+    // The events read as the program reads a calendar page: an item names the calendar it is in,
+    // else the whole page fails and a seeded Calendar page could not refresh its calendars.
+    std::set<long long> calendars;
+    for (const Json &source : json("GET", QStringLiteral("/api/calendar/sources")))
+        calendars.insert(source["id"].get<long long>());
+    EXPECT_EQ(calendars.size(), 1u);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const DataReply browse = alice.send("GET", QStringLiteral("/api/calendar/browse?start=%1&end=%2")
+                                                   .arg(now.addDays(-3).toString(Qt::ISODate), now.addDays(3).toString(Qt::ISODate)));
+    ASSERT_EQ(browse.status, 200) << browse.body.toStdString();
+    std::vector<ostrel::calendar::TaskCalendarEvent> events;
+    EXPECT_NO_THROW(events = ostrel::calendar::calendarEvents({browse.body}, ostrel::GregorianCalendar(QStringLiteral("UTC"))));
+    EXPECT_EQ(events.size(), 7u);
+    for (const ostrel::calendar::TaskCalendarEvent &event : events)
+        EXPECT_TRUE(event.sourceID && calendars.count(*event.sourceID)) << event.title.toStdString();
 }
 
 TEST_F(AccountSeedAndLists, RefusesCountsOutOfRange)

@@ -707,13 +707,18 @@ QCoro::Task<> NotesPageModel::restore(QString id)
         co_await self->loadNotes();
 }
 
-QCoro::Task<> NotesPageModel::remove(QString id, bool permanent)
+QCoro::Task<> NotesPageModel::deletePermanently(QString id)
 {
     QPointer<NotesPageModel> self(this);
+    if (m_selection == id)
+        setSelection(std::nullopt);
+    // Words typed and not yet saved would otherwise be sent after the note is gone.
+    if (m_backend.saves)
+        m_backend.saves->forget(SaveHub::Kind::note, id);
+    if (m_backend.cache)
+        m_backend.cache->remove(ReadCache::Kind::note, id);
     try {
-        co_await m_backend.deleteNote(id, permanent);
-        if (self && m_selection == id)
-            setSelection(std::nullopt);
+        co_await m_backend.deleteNote(id, true);
     } catch (...) {
         if (self)
             self->reportNoteError(Strings::App::couldntDeleteTheNote(), std::current_exception());

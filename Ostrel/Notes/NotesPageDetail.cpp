@@ -288,9 +288,28 @@ void NotesPageModel::noteCreatedElsewhere()
     loadNotes();
 }
 
-void NotesPageModel::opsDrained()
+QCoro::Task<> NotesPageModel::opsDrained()
 {
-    loadNotes();
+    QPointer<NotesPageModel> self(this);
+    if (m_backend.categoryStore)
+        co_await m_backend.categoryStore->refresh();
+    if (!self)
+        co_return;
+    co_await loadNotes();
+    if (!self || !m_currentNote || !m_backend.fetchNote)
+        co_return;
+    const QString id = m_currentNote->id;
+    std::optional<NoteOut> fresh;
+    try {
+        fresh = co_await m_backend.fetchNote(id);
+    } catch (...) {
+        // The labels stay as they were; the next refresh reads them again.
+    }
+    if (!self || !fresh || m_selection != id || !m_currentNote)
+        co_return;
+    m_currentNote->categoryIds = fresh->categoryIds;
+    m_currentNote->tags = fresh->tags;
+    Q_EMIT detailChanged();
 }
 
 // --- creating notes ---

@@ -315,7 +315,9 @@ public:
     // Sync events.
     void documentConflicted(const QVariantMap &info);
     void noteCreatedElsewhere();
-    void opsDrained();
+    // After the outbox was sent: categories, the list, then the open note's categories and tags
+    // as the service now holds them (its text stays as the editor has it).
+    QCoro::Task<> opsDrained();
 
     static bool isPristineBlankNote(const NoteOut &note);
     static bool isBlankBody(const QString &body);

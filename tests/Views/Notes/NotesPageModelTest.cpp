@@ -418,6 +418,28 @@ TEST(NotesPage, APermanentDeletionForgetsTheNoteBeforeItIsSent)
     EXPECT_TRUE(bed.service.updates.empty());   // the unsent words never went out
 }
 
+// Once the outbox is sent, the open note shows the categories and tags the service now gives it,
+// while the words in the editor stay as they are.
+TEST(NotesPage, ADrainedOutboxBringsTheOpenNotesLabelsAndKeepsItsText)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("a", "Alpha", 10));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value(); }));
+    model.commitBody(QStringLiteral("# Alpha\n\nmy words"), QStringLiteral("a"));
+    bed.service.notes["a"].tags = {QStringLiteral("work")};
+    bed.service.notes["a"].categoryIds = {QStringLiteral("cat-work")};
+    bed.service.notes["a"].bodyMD = QStringLiteral("# Alpha\n\nolder words");
+
+    runTask(model.opsDrained());
+    ASSERT_TRUE(model.currentNote());
+    EXPECT_EQ(model.currentNote()->tags, std::vector<QString>{QStringLiteral("work")});
+    EXPECT_EQ(model.currentNote()->categoryIds, std::vector<QString>{QStringLiteral("cat-work")});
+    EXPECT_EQ(model.body(), QStringLiteral("# Alpha\n\nmy words"));
+}
+
 TEST(NotesPage, TodaysNoteCarriesYesterdaysOpenItemsOnceAndIsFoundAfterwards)
 {
     PageBed bed;

@@ -13,6 +13,7 @@
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/TextLookup.h"
+#include "Ostrel/Notes/NotePermanentDeletion.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -22,7 +23,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSplitter>
@@ -242,21 +242,11 @@ void ArchivePage::showRowMenu(const ArchiveItem &item, const QPoint &at)
 void ArchivePage::askToDelete(const ArchiveItem &item)
 {
     m_model->setDeletingItem(item);
-    const QString question = TextLookup::format("Permanently delete \u201C%@\u201D?", {item.title});
-    bool confirmed = false;
-    if (confirmDelete) {
-        confirmed = confirmDelete(question);
-    } else {
-        QMessageBox box(QMessageBox::Warning, question, question, QMessageBox::Cancel, this);
-        box.setInformativeText(TextLookup::localizedText("This can't be undone."));
-        QPushButton *remove = box.addButton(TextLookup::localizedText("Delete permanently"), QMessageBox::DestructiveRole);
-        box.exec();
-        confirmed = box.clickedButton() == remove;
-    }
-    if (confirmed && m_model->deletingItem())
-        m_model->deletePermanently(*m_model->deletingItem());
-    else
-        m_model->setDeletingItem(std::nullopt);
+    const auto confirmed = [this] {
+        if (m_model->deletingItem())
+            m_model->deletePermanently(*m_model->deletingItem());
+    };
+    askToDeletePermanently(item.title, false, this, confirmed, [this] { m_model->setDeletingItem(std::nullopt); });
 }
 
 void ArchivePage::renderDetail()

@@ -24,8 +24,6 @@ public:
                              QWidget *parent = nullptr);
 
     ArchiveModel &model() { return *m_model; }
-    // The permanent-delete question; tests answer it.
-    std::function<bool(const QString &title)> confirmDelete;
 
     QWidget *sidebar() const { return m_sidebar; }
     QWidget *detail() const { return m_detail; }

@@ -288,9 +288,28 @@ void NotesPageModel::noteCreatedElsewhere()
     loadNotes();
 }
 
-void NotesPageModel::opsDrained()
+QCoro::Task<> NotesPageModel::opsDrained()
 {
-    loadNotes();
+    QPointer<NotesPageModel> self(this);
+    if (m_backend.categoryStore)
+        co_await m_backend.categoryStore->refresh();
+    if (!self)
+        co_return;
+    co_await loadNotes();
+    if (!self || !m_currentNote || !m_backend.fetchNote)
+        co_return;
+    const QString id = m_currentNote->id;
+    std::optional<NoteOut> fresh;
+    try {
+        fresh = co_await m_backend.fetchNote(id);
+    } catch (...) {
+        // The labels stay as they were; the next refresh reads them again.
+    }
+    if (!self || !fresh || m_selection != id || !m_currentNote)
+        co_return;
+    m_currentNote->categoryIds = fresh->categoryIds;
+    m_currentNote->tags = fresh->tags;
+    Q_EMIT detailChanged();
 }
 
 // --- creating notes ---
@@ -707,13 +726,18 @@ QCoro::Task<> NotesPageModel::restore(QString id)
         co_await self->loadNotes();
 }
 
-QCoro::Task<> NotesPageModel::remove(QString id, bool permanent)
+QCoro::Task<> NotesPageModel::deletePermanently(QString id)
 {
     QPointer<NotesPageModel> self(this);
+    if (m_selection == id)
+        setSelection(std::nullopt);
+    // Words typed and not yet saved would otherwise be sent after the note is gone.
+    if (m_backend.saves)
+        m_backend.saves->forget(SaveHub::Kind::note, id);
+    if (m_backend.cache)
+        m_backend.cache->remove(ReadCache::Kind::note, id);
     try {
-        co_await m_backend.deleteNote(id, permanent);
-        if (self && m_selection == id)
-            setSelection(std::nullopt);
+        co_await m_backend.deleteNote(id, true);
     } catch (...) {
         if (self)
             self->reportNoteError(Strings::App::couldntDeleteTheNote(), std::current_exception());

@@ -302,8 +302,9 @@ public:
     // Closes the note when it is open, then restores it.
     void restoreFromTrash(const NoteOut &note);
     QCoro::Task<> restore(QString id);
-    // Moves to Recently Deleted (permanent false) or deletes for good, at once.
-    QCoro::Task<> remove(QString id, bool permanent);
+    // Deletes for good: closes the note when open and forgets its unsent text and cached copy at
+    // once, before anything is sent, then queues the deletion and reads the list again.
+    QCoro::Task<> deletePermanently(QString id);
     // Moves to Recently Deleted after a 5-second undo window; hidden from the list meanwhile.
     void moveToTrash(const QStringList &ids);
     bool undoTrash();
@@ -314,7 +315,9 @@ public:
     // Sync events.
     void documentConflicted(const QVariantMap &info);
     void noteCreatedElsewhere();
-    void opsDrained();
+    // After the outbox was sent: categories, the list, then the open note's categories and tags
+    // as the service now holds them (its text stays as the editor has it).
+    QCoro::Task<> opsDrained();
 
     static bool isPristineBlankNote(const NoteOut &note);
     static bool isBlankBody(const QString &body);

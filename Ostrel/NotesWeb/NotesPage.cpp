@@ -15,6 +15,7 @@
 #include "Ostrel/Notes/NoteHistorySheet.h"
 #include "Ostrel/Notes/NoteLock.h"
 #include "Ostrel/Notes/NoteNoticeCards.h"
+#include "Ostrel/Notes/NotePermanentDeletion.h"
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesSelectionSummary.h"
@@ -250,10 +251,8 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         menu.addAction(action.title, this, [this, n = *note] { m_model->runRowAction(n); })->setObjectName(QStringLiteral("rowAction"));
         // Deleting for good asks first, from the trash's rows.
         if (m_model->scope().kind == NoteScope::Kind::deleted)
-            menu.addAction(Strings::Notes::deletePermanentlyEllipsis(), this, [this, id] {
-                if (QMessageBox::question(this, Strings::Notes::deletePermanently(), Strings::App::thisNoteWillBeDeleted())
-                    == QMessageBox::Yes)
-                    m_model->remove(id, true);
+            menu.addAction(Strings::Notes::deletePermanentlyEllipsis(), this, [this, n = *note] {
+                askToDeleteNotePermanently(n, this, [this, id = n.id] { m_model->deletePermanently(id); });
             })->setObjectName(QStringLiteral("deletePermanently"));
         menu.addSeparator();
         menu.addAction(Strings::App::moreActions(), this, [this, id] {

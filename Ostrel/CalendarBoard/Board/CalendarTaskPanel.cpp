@@ -7,7 +7,9 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Shell/SidebarRows.h"
 #include "Ostrel/Shell/SortCommands.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -29,7 +31,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QTimer>
 #include <QtWidgets/QCalendarWidget>
-#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QHBoxLayout>
@@ -315,15 +317,31 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     auto *header = new QHBoxLayout;
     header->setContentsMargins(14, 0, 14, 0);
     header->setSpacing(8);
-    m_listChoice = new QComboBox(this);
-    m_listChoice->setObjectName(QStringLiteral("calendar.tasks.lists"));
-    m_listChoice->setAccessibleName(Strings::App::browseTaskLists());
-    m_listChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(m_listChoice, &QComboBox::activated, this, [this](int index) {
-        const QVariant id = m_listChoice->itemData(index);
-        setScope(id.isValid() ? CalendarTaskScope{CalendarTaskScope::List{id.toLongLong()}} : CalendarTaskScope{CalendarTaskScope::All{}});
-    });
-    header->addWidget(m_listChoice, 1);
+    m_listButton = new QPushButton(this);
+    m_listButton->setObjectName(QStringLiteral("calendar.tasks.lists"));
+    m_listButton->setFlat(true);
+    m_listButton->setAccessibleName(Strings::App::browseTaskLists());
+    m_listButton->setMinimumHeight(30);
+    m_listButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *listLabel = new QHBoxLayout(m_listButton);
+    listLabel->setContentsMargins(0, 0, 0, 0);
+    listLabel->setSpacing(8);
+    m_listTitle = new QLabel(m_listButton);
+    m_listTitle->setObjectName(QStringLiteral("calendar.tasks.lists.title"));
+    m_listTitle->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+    m_listTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_listTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    listLabel->addWidget(m_listTitle, 1);
+    auto *chevron = new QLabel(m_listButton);
+    chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron.down"), 11,
+                                     SystemColors::color(SystemColor::secondaryLabel, AppearanceMonitor::shared().current()), false,
+                                     devicePixelRatioF()));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    listLabel->addWidget(chevron);
+    m_listTitle->installEventFilter(this);
+    connect(m_listButton, &QPushButton::clicked, this, &CalendarTaskPanel::openListBrowser);
+    header->addWidget(m_listButton, 1);
+    header->addSpacing(8);
     m_filterButton = new QToolButton(this);
     m_filterButton->setObjectName(QStringLiteral("calendar.tasks.filters"));
     m_filterButton->setToolTip(Strings::App::filterTasks());
@@ -443,7 +461,6 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     if (m_drag)
         connect(m_drag, &CalendarTaskDragContext::transferChanged, this, &CalendarTaskPanel::applyRowStates);
 
-    rebuildListChoices();
     refresh();
 }
 
@@ -460,7 +477,6 @@ void CalendarTaskPanel::setContent(std::vector<TaskOut> tasks, std::vector<TaskL
         if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
             if (std::none_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == list->id; }))
                 m_scope = CalendarTaskScope{CalendarTaskScope::All{}};
-        rebuildListChoices();
     }
     refresh();
 }
@@ -488,7 +504,6 @@ void CalendarTaskPanel::setScope(const CalendarTaskScope &scope)
     if (scope == m_scope)
         return;
     m_scope = scope;
-    rebuildListChoices();
     refresh();
     Q_EMIT scopeChanged();
 }
@@ -499,18 +514,55 @@ void CalendarTaskPanel::setFilters(const CalendarTaskFilters &filters)
     refresh();
 }
 
-void CalendarTaskPanel::rebuildListChoices()
+void CalendarTaskPanel::showScopeTitle()
 {
-    const QSignalBlocker block(m_listChoice);
-    m_listChoice->clear();
-    m_listChoice->addItem(Strings::App::allLists());
+    m_listButton->setAccessibleDescription(scopeTitle());
+    m_listButton->setToolTip(scopeTitle());
+    elideListTitle();
+}
+
+void CalendarTaskPanel::elideListTitle()
+{
+    m_listTitle->setText(m_listTitle->fontMetrics().elidedText(scopeTitle(), Qt::ElideRight, std::max(0, m_listTitle->width())));
+}
+
+void CalendarTaskPanel::openListBrowser()
+{
+    if (m_listBrowser)
+        return;
+    std::vector<SidebarCollectionOption> options;
+    options.push_back({QStringLiteral("all"), Strings::App::allLists(), QStringLiteral("list.bullet"), std::nullopt});
     for (const TaskListOut &list : m_lists)
-        m_listChoice->addItem(list.name, QVariant::fromValue<qlonglong>(list.id));
-    int current = 0;
-    if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
-        if (const int found = m_listChoice->findData(QVariant::fromValue<qlonglong>(list->id)); found >= 0)
-            current = found;
-    m_listChoice->setCurrentIndex(current);
+        options.push_back({QStringLiteral("list:") + QString::number(list.id), list.name,
+                           Icons::has(list.icon) ? list.icon : QStringLiteral("list.bullet"), std::nullopt});
+    const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value);
+    const QString selection = list ? QStringLiteral("list:") + QString::number(list->id) : QStringLiteral("all");
+    auto *popup = new QFrame(this, Qt::Popup);
+    popup->setObjectName(QStringLiteral("calendar.tasks.listBrowser"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    ostrel::Environment::set(popup, ostrel::Environment::appColorIdentity, int(AppColorIdentity::tasks));
+    auto *layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SidebarCollectionPicker(Strings::App::browseTaskLists(), std::move(options), selection,
+                                                  [this](const QString &id) { selectCollection(id); }, popup));
+    m_listBrowser = popup;
+    popup->adjustSize();
+    popup->move(m_listButton->mapToGlobal(QPoint(0, m_listButton->height())));
+    popup->show();
+}
+
+void CalendarTaskPanel::selectCollection(const QString &id)
+{
+    if (id == QLatin1String("all")) {
+        setScope(CalendarTaskScope{CalendarTaskScope::All{}});
+    } else if (id.startsWith(QLatin1String("list:"))) {
+        bool ok = false;
+        const qlonglong listID = id.mid(5).toLongLong(&ok);
+        if (ok)
+            setScope(CalendarTaskScope{CalendarTaskScope::List{listID}});
+    }
+    if (m_listBrowser)
+        m_listBrowser->close();
 }
 
 void CalendarTaskPanel::showFilterMenu()
@@ -599,7 +651,7 @@ CalendarTaskPanel::EmptyState CalendarTaskPanel::emptyState(const QString &query
     return state;
 }
 
-QString CalendarTaskPanel::summaryText() const
+QString CalendarTaskPanel::scopeTitle() const
 {
     QString title = Strings::App::allLists();
     if (std::holds_alternative<CalendarTaskScope::Series>(m_scope.value) && m_followUpTitle)
@@ -610,6 +662,12 @@ QString CalendarTaskPanel::summaryText() const
                 title = l.name;
                 break;
             }
+    return title;
+}
+
+QString CalendarTaskPanel::summaryText() const
+{
+    const QString title = scopeTitle();
     const std::size_t count = m_projection.result().size();
     QString text = title + QStringLiteral(" \u00B7 ") + QString::number(count) + (count == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"));
     if (m_filters.noUpcomingTime)
@@ -663,6 +721,7 @@ void CalendarTaskPanel::refresh()
     const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
     const std::vector<TaskOut> &rows = m_projection.evaluate(m_scope, m_search->text(), m_followUps, m_filters, owner, now, calendar);
     m_summary->setText(summaryText());
+    showScopeTitle();
     m_filterButton->setDown(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any);
     const bool series = std::holds_alternative<CalendarTaskScope::Series>(m_scope.value);
     m_followUpHeader->setVisible(series && m_followUpTitle.has_value());
@@ -755,6 +814,8 @@ int CalendarTaskPanel::cachedRowHeight(const CalendarTaskRowContent &content, in
 
 bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_listTitle && event->type() == QEvent::Resize)
+        elideListTitle();
     // Escape after a press on a row, none in progress: the row's own step back, before the list
     // or the page see the key.
     if (watched == m_rows && event->type() == QEvent::KeyPress) {

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-class QComboBox;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -68,6 +68,9 @@ public:
     bool loadingFollowUps() const { return m_loadingFollowUps; }
     const CalendarTaskScope &scope() const { return m_scope; }
     void setScope(const CalendarTaskScope &scope);
+    // The list button's popover: a searchable choice of "all" or "list:<id>".
+    void openListBrowser();
+    void selectCollection(const QString &id);
     const CalendarTaskFilters &filters() const { return m_filters; }
     void setFilters(const CalendarTaskFilters &filters);
     QStringList visibleTaskIDs() const;
@@ -119,7 +122,9 @@ private:
     // The list's items and their heights, for the projection as it stands.
     void rebuildRows();
     int cachedRowHeight(const CalendarTaskRowContent &content, int width, const CalendarTaskRowMetrics &metrics);
-    void rebuildListChoices();
+    void showScopeTitle();
+    QString scopeTitle() const;
+    void elideListTitle();
     void showFilterMenu();
     void showDateChooser();
     void beginDrag(const QString &taskID, QPoint global);
@@ -151,7 +156,9 @@ private:
     CalendarTaskFilters m_filters;
     CalendarTaskProjection m_projection;
     CalendarTaskRowMetadata m_metadata;
-    QComboBox *m_listChoice;
+    QPushButton *m_listButton;
+    QLabel *m_listTitle;
+    QPointer<QFrame> m_listBrowser;
     QToolButton *m_filterButton;
     QLineEdit *m_search;
     QLabel *m_summary;

@@ -8,6 +8,8 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Shell/SearchFields.h"
+#include "Ostrel/Shell/SidebarRows.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -80,6 +82,45 @@ TEST(CalendarTaskPanel, SearchAndListScope)
     f.panel->setContent({}, {}, {});
     EXPECT_TRUE(std::holds_alternative<CalendarTaskScope::All>(f.panel->scope().value));
     EXPECT_TRUE(f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty"))->isVisible());
+}
+
+// The list button shows the scope and opens a searchable browser of "All lists" and each list, the
+// current one checked; typing and Return choose a list, the browser closes and the button follows.
+TEST(CalendarTaskPanel, TheListButtonBrowsesTheListsByTyping)
+{
+    Fixture f;
+    auto *button = f.panel->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.lists"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Browse task lists"));
+    EXPECT_EQ(button->accessibleDescription(), QStringLiteral("All lists"));
+    EXPECT_EQ(f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.lists.title"))->text(), QStringLiteral("All lists"));
+
+    button->click();
+    auto *picker = f.panel->findChild<SidebarCollectionPicker *>();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 2000));
+    QStringList titles;
+    for (const SidebarCollectionOption &o : picker->filtered())
+        titles << o.id + QLatin1Char('=') + o.title;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("all=All lists"), QStringLiteral("list:1=Work"), QStringLiteral("list:2=Home")}));
+    EXPECT_TRUE(picker->rowFor(QStringLiteral("all"))->findChild<QLabel *>(QStringLiteral("ostrel.collectionPicker.check")));
+    EXPECT_FALSE(picker->rowFor(QStringLiteral("list:2"))->findChild<QLabel *>(QStringLiteral("ostrel.collectionPicker.check")));
+
+    QTest::keyClicks(picker->searchField()->field()->input(), QStringLiteral("hom"));
+    QTest::keyClick(picker->searchField()->field()->input(), Qt::Key_Return);
+    EXPECT_EQ(f.panel->visibleTaskIDs(), QStringList{QStringLiteral("b")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.panel->findChild<SidebarCollectionPicker *>(); }, 2000));
+    EXPECT_EQ(button->accessibleDescription(), QStringLiteral("Home"));
+    EXPECT_EQ(f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.lists.title"))->text(), QStringLiteral("Home"));
+
+    // Reopened on a list, that list is checked; choosing "All lists" widens the panel again.
+    f.panel->openListBrowser();
+    picker = f.panel->findChild<SidebarCollectionPicker *>();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->rowFor(QStringLiteral("list:2"))->findChild<QLabel *>(QStringLiteral("ostrel.collectionPicker.check")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 2000));
+    QTest::mouseClick(picker->rowFor(QStringLiteral("all")), Qt::LeftButton);
+    EXPECT_EQ(f.panel->visibleTaskIDs(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 // An empty panel says why, first rule first, and offers the one way out; the headline reads the

@@ -10,7 +10,6 @@
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SplitViewAutosave.h"
 #include "Ostrel/Design/SystemAppearance.h"
-#include "Ostrel/Design/UniformListCardView.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QFile>
@@ -408,74 +407,6 @@ TEST(ContactSupport, MailLinkCopyAndStatus)
     EXPECT_EQ(sheet.state().statusText(), QStringLiteral("Email address copied."));
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].path(), supportEmailAddress());
-}
-
-// Cards of one list keep one height; the preview gets the lines the title leaves.
-TEST(UniformListCardView, FixedHeightAndPreviewBudget)
-{
-    std::vector<int> built;
-    auto preview = [&built](int lines) -> QWidget * {
-        built.push_back(lines);
-        return lines > 0 ? new QLabel(QStringLiteral("Preview text")) : nullptr;
-    };
-    const QString longTitle = QStringLiteral("A very long meeting title that keeps going well past what one line, two lines or "
-                                             "even three lines of a narrow card can ever hold");
-    QWidget list;
-    auto *column = new QVBoxLayout(&list);
-    auto *shortCard = new UniformListCardView(QStringLiteral("Standup"), false, nullptr, nullptr, preview, new QLabel(QStringLiteral("Today")));
-    column->addWidget(shortCard);
-    EXPECT_EQ(built, std::vector<int>{2});   // not measured yet: a one-line title
-    auto *longCard = new UniformListCardView(longTitle, false, nullptr, new QLabel(QStringLiteral("\u2605")), preview, nullptr);
-    column->addWidget(longCard);
-    bool denseBuilt = false;
-    auto *dense = new UniformListCardView(longTitle, true, nullptr, nullptr, [&](int) -> QWidget * {
-        denseBuilt = true;
-        return nullptr;
-    }, new QLabel(QStringLiteral("9:30")));
-    column->addWidget(dense);
-    list.resize(260, 400);
-    list.show();
-    QCoreApplication::processEvents();
-
-    EXPECT_EQ(shortCard->height(), int(UniformListCard::standardHeight()));
-    EXPECT_EQ(longCard->height(), int(UniformListCard::standardHeight()));
-    EXPECT_EQ(shortCard->previewLines(), 2);
-    EXPECT_EQ(shortCard->titleLabel()->maxLines(), 1);
-    EXPECT_EQ(longCard->titleLabel()->maxLines(), 3);
-    EXPECT_EQ(longCard->previewLines(), 0);
-    EXPECT_EQ(longCard->previewView(), nullptr);
-    EXPECT_EQ(dense->height(), int(UniformListCard::denseHeight()));
-    EXPECT_EQ(dense->previewLines(), -1);
-    EXPECT_FALSE(denseBuilt);
-}
-
-TEST(UniformListCardView, APreviewRebuiltOnScreenIsShown)
-{
-    auto preview = [](int lines) -> QWidget * {
-        return lines > 0 ? new QLabel(QStringLiteral("Preview line %1").arg(lines)) : nullptr;
-    };
-    QWidget list;
-    auto *column = new QVBoxLayout(&list);
-    auto *card = new UniformListCardView(QStringLiteral("Quarterly planning review with the design team"), false,
-                                         nullptr, nullptr, preview, nullptr);
-    column->addWidget(card);
-    list.resize(700, 200);
-    list.show();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(card->previewLines(), 2);
-    ASSERT_TRUE(card->previewView());
-    EXPECT_TRUE(card->previewView()->isVisible());
-
-    // Narrow the card until the title wraps: the preview is rebuilt for one line while on screen.
-    for (int width = 690; width > 80 && card->previewLines() == 2; width -= 10) {
-        list.resize(width, 200);
-        QCoreApplication::processEvents();
-    }
-    ASSERT_EQ(card->previewLines(), 1);
-    ASSERT_TRUE(card->previewView());
-    EXPECT_EQ(qobject_cast<QLabel *>(card->previewView())->text(), QStringLiteral("Preview line 1"));
-    EXPECT_TRUE(card->previewView()->isVisible());
-    EXPECT_GT(card->previewView()->height(), 0);
 }
 
 TEST(SplitViewAutosave, KeepsDividersUnderTheNameAndFoldsSidebars)

@@ -21,7 +21,6 @@
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/Design/UniformListCardView.h"
 #include "Ostrel/App/RecordNudge.h"
 
 #include <QCoro/QCoroTask>
@@ -322,25 +321,6 @@ QWidget *moreViewsPage()
     auto *left = new QVBoxLayout;
     left->addWidget(caption(QStringLiteral("Welcome wordmark"), page));
     left->addWidget(new LoginWelcomeWordmark(page));
-    left->addWidget(caption(QStringLiteral("List cards"), page));
-    auto preview = [](int lines) -> QWidget * {
-        if (lines == 0)
-            return nullptr;
-        // Cut at the lines it is given: a wrapped label squeezed to that height clips both lines.
-        auto *label = new CardTitleLabel;
-        label->setFont(QApplication::font());
-        label->setMaxLines(lines);
-        label->setText(QStringLiteral("We went through the launch plan and the open questions."));
-        return label;
-    };
-    for (const QString &title : {QStringLiteral("Standup"), QStringLiteral("Quarterly planning with the whole product group and friends")}) {
-        auto *card = new UniformListCardView(title, false, nullptr, nullptr, preview, new QLabel(QStringLiteral("Today, 9:30")), page);
-        card->setFixedWidth(280);
-        left->addWidget(card);
-    }
-    auto *dense = new UniformListCardView(QStringLiteral("Design review"), true, nullptr, nullptr, preview, new QLabel(QStringLiteral("14:00")), page);
-    dense->setFixedWidth(280);
-    left->addWidget(dense);
     left->addWidget(caption(QStringLiteral("Selection summary"), page));
     auto *summary = new ListSelectionSummary(page);
     Command open;

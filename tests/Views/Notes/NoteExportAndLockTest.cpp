@@ -2,6 +2,8 @@
 
 #include "Ostrel/Notes/NoteFileExport.h"
 #include "Ostrel/Notes/NoteLock.h"
+#include "Ostrel/Notes/NotePermanentDeletion.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "OstrelKit/Notes/NoteExport.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -10,6 +12,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -199,4 +204,51 @@ TEST(NoteLock, UnlocksForThreeHundredIdleSecondsPerNote)
 }
 
 } // namespace
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+// The question before a deletion for good names the note ("Untitled" when it has no title); only
+// its destructive button deletes, and Cancel leaves the note alone.
+TEST(NotePermanentDeletion, AsksByTheNotesTitleAndDeletesOnlyOnTheDestructiveButton)
+{
+    const auto labels = [](QWidget *dialog) {
+        QStringList texts;
+        for (auto *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        return texts;
+    };
+    const auto button = [](QWidget *dialog, ButtonRole role) -> DialogActionButton * {
+        for (auto *b : dialog->findChildren<DialogActionButton *>())
+            if (b->role() == role)
+                return b;
+        return nullptr;
+    };
+    QWidget parent;
+    parent.show();
+    NoteOut untitled;
+    untitled.id = QStringLiteral("n1");
+    int deleted = 0;
+    QPointer<AppDialogPresentation> dialog = askToDeleteNotePermanently(untitled, &parent, [&] { ++deleted; });
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->presented());
+    EXPECT_TRUE(labels(dialog).contains(QStringLiteral("Permanently delete \u201CUntitled\u201D?")));
+    EXPECT_TRUE(labels(dialog).contains(QStringLiteral("This can't be undone.")));
+    ASSERT_TRUE(button(dialog, ButtonRole::cancel));
+    button(dialog, ButtonRole::cancel)->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog; }, 2000));
+    EXPECT_EQ(deleted, 0);
+
+    NoteOut titled = untitled;
+    titled.title = QStringLiteral("Budget");
+    dialog = askToDeleteNotePermanently(titled, &parent, [&] { ++deleted; });
+    EXPECT_TRUE(labels(dialog).contains(QStringLiteral("Permanently delete \u201CBudget\u201D?")));
+    DialogActionButton *remove = button(dialog, ButtonRole::destructive);
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->text(), QStringLiteral("Delete permanently"));
+    remove->trigger();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog; }, 2000));
+}
+
 } // namespace ostrel::test

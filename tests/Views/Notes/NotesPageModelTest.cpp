@@ -386,6 +386,60 @@ TEST(NotesPage, LockingDropsTheCachedRecordAndKeepsUnsentWordsSecret)
     EXPECT_GT(files, 0);
 }
 
+// Deleting for good closes the note and forgets its unsent words and cached copy before anything
+// is sent, so those words can never follow the deletion; another note's deletion keeps the open one.
+TEST(NotesPage, APermanentDeletionForgetsTheNoteBeforeItIsSent)
+{
+    PageBed bed;
+    for (const char *id : {"a", "b", "c"})
+        bed.service.add(NotesFakeService::note(QString::fromLatin1(id), QString::fromLatin1(id), 10));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value(); }));
+    bed.cache.write(R"({"id":"a","title":"a"})", ReadCache::Kind::note, QStringLiteral("a"));
+    bed.service.offline = true;
+    model.commitBody(QStringLiteral("unsent words"), QStringLiteral("a"));
+    ASSERT_TRUE(bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("a")));
+
+    runTask(model.deletePermanently(QStringLiteral("b")));
+    EXPECT_EQ(model.selection(), std::optional<QString>(QStringLiteral("a")));
+    EXPECT_TRUE(bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("a")));
+
+    auto task = model.deletePermanently(QStringLiteral("a"));
+    EXPECT_FALSE(model.selection());
+    EXPECT_FALSE(bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("a")));
+    EXPECT_FALSE(bed.cache.data(ReadCache::Kind::note, QStringLiteral("a")));
+    runTask(std::move(task));
+    bed.service.offline = false;
+    QTest::qWait(300);
+    EXPECT_EQ(bed.service.notes.count(QStringLiteral("a")), 0u);
+    EXPECT_EQ(bed.service.notes.count(QStringLiteral("b")), 0u);
+    EXPECT_TRUE(bed.service.updates.empty());   // the unsent words never went out
+}
+
+// Once the outbox is sent, the open note shows the categories and tags the service now gives it,
+// while the words in the editor stay as they are.
+TEST(NotesPage, ADrainedOutboxBringsTheOpenNotesLabelsAndKeepsItsText)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("a", "Alpha", 10));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value(); }));
+    model.commitBody(QStringLiteral("# Alpha\n\nmy words"), QStringLiteral("a"));
+    bed.service.notes["a"].tags = {QStringLiteral("work")};
+    bed.service.notes["a"].categoryIds = {QStringLiteral("cat-work")};
+    bed.service.notes["a"].bodyMD = QStringLiteral("# Alpha\n\nolder words");
+
+    runTask(model.opsDrained());
+    ASSERT_TRUE(model.currentNote());
+    EXPECT_EQ(model.currentNote()->tags, std::vector<QString>{QStringLiteral("work")});
+    EXPECT_EQ(model.currentNote()->categoryIds, std::vector<QString>{QStringLiteral("cat-work")});
+    EXPECT_EQ(model.body(), QStringLiteral("# Alpha\n\nmy words"));
+}
+
 TEST(NotesPage, TodaysNoteCarriesYesterdaysOpenItemsOnceAndIsFoundAfterwards)
 {
     PageBed bed;

@@ -5,6 +5,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Archive/ArchivePage.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -19,7 +20,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
@@ -77,20 +77,6 @@ TEST(ArchiveLife, Run)
         QTest::mouseClick(row, Qt::LeftButton);
         QToolButton *more = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (more = page->findChild<QToolButton *>(QStringLiteral("ostrel.archive.more"))) && more->isVisible(); }, 20000));
-        bool confirmed = false;
-        // The confirmation opens in a loop of its own: answered from a timer.
-        QTimer::singleShot(300, page, [&] {
-            for (auto *box : QApplication::topLevelWidgets()) {
-                auto *message = qobject_cast<QMessageBox *>(box);
-                if (!message || !message->isVisible())
-                    continue;
-                for (QAbstractButton *button : message->buttons())
-                    if (message->buttonRole(button) == QMessageBox::DestructiveRole) {
-                        confirmed = true;
-                        button->click();
-                    }
-            }
-        });
         // The "…" menu's command; the button goes with the item, so nothing touches it afterwards.
         ASSERT_TRUE(more->menu());
         QAction *remove = nullptr;
@@ -99,7 +85,17 @@ TEST(ArchiveLife, Run)
                 remove = action;
         ASSERT_TRUE(remove);
         remove->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return confirmed; }, 10000));
+        // The question names the note and deletes only on its destructive button.
+        AppDialogPresentation *question = page->findChild<AppDialogPresentation *>(QStringLiteral("ostrel.deletePermanently"));
+        ASSERT_TRUE(question);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return question->presented(); }, 10000));
+        bool titled = false;
+        for (auto *label : question->findChildren<QLabel *>())
+            titled = titled || label->text() == QStringLiteral("Permanently delete \u201CScratch\u201D?");
+        EXPECT_TRUE(titled);
+        for (auto *button : question->findChildren<DialogActionButton *>())
+            if (button->role() == ButtonRole::destructive)
+                button->trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !archiveRow(page, QStringLiteral("Scratch")); }, 20000));
         EXPECT_FALSE(OpHub::shared().queue().empty());
     } else if (step == QLatin1String("sync")) {

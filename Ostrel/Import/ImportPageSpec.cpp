@@ -48,6 +48,8 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     spec.showsRest = !spec.showsReview;
     spec.showsCompletion = step == GuidedImportStep::completed && m.completion();
     spec.busy = m.busy();
+    spec.sourcesEnabled = m.scope().has_value() && !m.busy();
+    spec.connectionAvailability = m.connectionAvailability();
     spec.message = m.message();
     spec.notice = m.selectionNotice();
     spec.searchEnabled = !running;

@@ -2153,9 +2153,14 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
 
     ImportPageSpec sources;
     sources.showsSource = true;
-    sources.showsHistory = true;
     sources.sourcesEnabled = true;
     sources.replaceTitle = QStringLiteral("Choose another file\u2026");
+    EXPECT_EQ(ImportPageSpec::make(model, false), sources) << "no history box without an import to list";
+    model.setSelectedHistoryID(QStringLiteral("b1"));
+    EXPECT_TRUE(ImportPageSpec::make(model, false).showsHistory) << "an import pointed at is looked for there";
+    model.setSelectedHistoryID(std::nullopt);
+    cacheReceipt(QStringLiteral("b1"), R"({"id":"b1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[]})");
+    sources.showsHistory = true;
     EXPECT_EQ(ImportPageSpec::make(model, false), sources);
     ImportPageSpec setup = sources;
     setup.showsHistory = false;

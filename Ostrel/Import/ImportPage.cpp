@@ -772,6 +772,8 @@ void ImportPage::observeModel(ImportViewModel &model)
         m.setSelectedHistoryID(std::nullopt);
         self->m_loadedDays.clear();
         m.loadSourceAvailability();
+        // The new account's history, whether or not this page loads on its own.
+        m.loadHistory();
         self->refresh();
     });
     // Coming back to the program reloads the reports of open days.

@@ -6,6 +6,7 @@
 #include "Ostrel/Import/ImportPageSpec.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
+#include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Import/ImportCommand.h"
@@ -2356,6 +2357,23 @@ TEST_F(ImportViewModelTest, TheMessageHeadsThePageAndIsDismissedFromIt)
     QApplication::processEvents();
     EXPECT_TRUE(message->isVisible());
     EXPECT_FALSE(dismiss->isVisible());
+}
+
+// Another account signing in: its import history is read at once, even by a page that does not
+// load on its own.
+TEST_F(ImportViewModelTest, AnAccountChangeReadsTheNewAccountsHistory)
+{
+    int reads = 0;
+    fakes->duringHistoryRead = [&reads] { ++reads; };
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.setLoadsData(false);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(reads, 0);
+    fakes->scope = QStringLiteral("other-account");
+    NotificationCenter::defaultCenter().post(AuthClient::kAuthChanged);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 2000));
 }
 
 } // namespace

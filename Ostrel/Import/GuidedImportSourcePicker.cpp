@@ -197,6 +197,9 @@ QString GuidedImportSourcePicker::methodCaption(GuidedImportSource source, const
 
 void GuidedImportSourcePicker::setConnectionAvailability(const QHash<QString, bool> &availability)
 {
+    if (availability == m_availability)
+        return;
+    m_availability = availability;
     for (GuidedImportSourceButton *button : m_buttons)
         button->setCaption(methodCaption(button->source(), availability));
     updateGeometry();

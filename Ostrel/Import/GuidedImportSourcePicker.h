@@ -65,6 +65,7 @@ private:
     std::vector<std::pair<int, int>> rows(int width) const;
     void arrange();
     std::vector<GuidedImportSourceButton *> m_buttons;
+    QHash<QString, bool> m_availability;
     bool m_compact = false;
 };
 

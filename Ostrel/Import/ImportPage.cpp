@@ -1,5 +1,4 @@
 #include "Ostrel/Import/ImportPage.h"
-#include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -143,6 +142,7 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     setObjectName(QStringLiteral("import.page"));
     setAcceptDrops(true);
 
+    makeMessageRow();
     makeSourceSection();
     makeAccessSection();
     makeScopeSection();
@@ -152,7 +152,7 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     // Takes the height the shown sections leave, so that they keep their own (the review's
     // list takes it instead).
     for (QWidget *fixed : {m_sourceSection, m_accessSection, m_completionSection, static_cast<QWidget *>(m_busy),
-                           static_cast<QWidget *>(m_message)})
+                           m_messageRow})
         fixed->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     makeHistorySection();
     makeDestinationOpener(model);
@@ -367,9 +367,25 @@ void ImportPage::makeReadingStatus()
         if (m_model)
             m_model->cancelWork();
     });
-    m_message = wrapped(this, QStringLiteral("import.message"));
-    followTextColor(m_message, SystemColor::red);
-    add(m_message);
+}
+
+void ImportPage::makeMessageRow()
+{
+    // The import's one message, above what the step shows; dismissed from here outside the setup.
+    m_messageRow = new QWidget(this);
+    auto *row = new QHBoxLayout(m_messageRow);
+    row->setContentsMargins(Spacing::flush);
+    row->setSpacing(Spacing::medium);
+    m_message = wrapped(m_messageRow, QStringLiteral("import.message"));
+    row->addWidget(m_message, 1, Qt::AlignTop);
+    m_dismissMessage = new RowActionButton(QStringLiteral("xmark"), TextLookup::localizedText("Dismiss message"), m_messageRow);
+    m_dismissMessage->setObjectName(QStringLiteral("import.message.dismiss"));
+    row->addWidget(m_dismissMessage, 0, Qt::AlignTop);
+    connect(m_dismissMessage, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->setMessage(std::nullopt);
+    });
+    add(m_messageRow);
 }
 
 void ImportPage::makeReviewSection()
@@ -756,6 +772,8 @@ void ImportPage::observeModel(ImportViewModel &model)
         m.setSelectedHistoryID(std::nullopt);
         self->m_loadedDays.clear();
         m.loadSourceAvailability();
+        // The new account's history, whether or not this page loads on its own.
+        m.loadHistory();
         self->refresh();
     });
     // Coming back to the program reloads the reports of open days.
@@ -950,23 +968,34 @@ void ImportPage::choose(bool folders, bool vault)
     m_model->readFiles(paths, m_model->draft().has_value());
 }
 
+bool ImportPage::takesDrop() const
+{
+    // A draft on screen is never replaced by a drop: leaving it goes through the discard question.
+    return m_model && !m_model->busy() && !m_model->draft() && m_model->scope();
+}
+
 void ImportPage::dropFiles(const QStringList &paths)
 {
-    if (!m_model || paths.isEmpty())
+    if (!takesDrop() || paths.isEmpty())
         return;
-    m_model->readFiles(paths, true);
+    // A drop is the Files source with these files chosen.
+    if (m_model->source() != GuidedImportSource::files)
+        m_model->selectSource(GuidedImportSource::files);
+    if (m_model->source() != GuidedImportSource::files)
+        return;
+    m_model->readFiles(paths, false);
 }
 
 void ImportPage::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (m_model && !m_model->busy() && !m_model->running() && !localPaths(event->mimeData()).isEmpty())
+    if (takesDrop() && !localPaths(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void ImportPage::dropEvent(QDropEvent *event)
 {
     const QStringList paths = localPaths(event->mimeData());
-    if (paths.isEmpty())
+    if (paths.isEmpty() || !takesDrop())
         return;
     event->acceptProposedAction();
     dropFiles(paths);
@@ -1489,6 +1518,8 @@ void ImportPage::refresh()
     const ImportPageSpec spec = ImportPageSpec::make(m, m_onboarding);
 
     m_sourceSection->setVisible(spec.showsSource);
+    m_sourcePicker->setEnabled(spec.sourcesEnabled);
+    m_sourcePicker->setConnectionAvailability(spec.connectionAvailability);
     m_historySection->setVisible(spec.showsHistory);
     if (const std::optional<QString> requested = m.requestedHistoryBatchID();
         requested && !m_onboarding && requested != m_revealing) {
@@ -1548,8 +1579,9 @@ void ImportPage::refresh()
     m_completionSection->setVisible(spec.showsCompletion);
     m_busy->setVisible(spec.busy);
     m_stopReading->setVisible(spec.busy);
-    m_message->setVisible(spec.message.has_value());
+    m_messageRow->setVisible(spec.message.has_value());
     m_message->setText(spec.message.value_or(QString()));
+    m_dismissMessage->setVisible(!m_onboarding);
 
     if (draft) {
         if (draft->id != m_listedDraft || m_search->text() != m_listedQuery || listedKey() != m_listedKey) {

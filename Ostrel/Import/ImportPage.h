@@ -25,6 +25,7 @@ class QToolButton;
 
 namespace ostrel {
 class GuidedImportSourcePicker;
+class RowActionButton;
 
 class AppDialogPresentation;
 class DetailActionButton;
@@ -45,6 +46,9 @@ public:
     static void install();
 
     ImportViewModel &model() const { return *m_model; }
+    // Files let go over the page: taken only for a signed-in account with no draft and nothing
+    // under way.
+    bool takesDrop() const;
     void dropFiles(const QStringList &paths);
 
     // The host's scroll to one history day (the settings window's "import.history." anchor).
@@ -89,6 +93,7 @@ protected:
 
 private:
     // The page's regions, built top to bottom in this order.
+    void makeMessageRow();
     void makeSourceSection();
     void makeAccessSection();
     void makeScopeSection();
@@ -187,7 +192,9 @@ private:
     QWidget *m_completionSection;
     QLabel *m_busy;
     QPushButton *m_stopReading;
+    QWidget *m_messageRow;
     QLabel *m_message;
+    RowActionButton *m_dismissMessage;
     QLabel *m_reviewSummary;
     // The groups the read items fall into, and where tasks go.
     QListWidget *m_groups;

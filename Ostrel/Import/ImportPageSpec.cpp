@@ -40,7 +40,9 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     const bool running = m.running();
     ImportPageSpec spec;
     spec.showsSource = step == GuidedImportStep::source;
-    spec.showsHistory = !onboarding && (step == GuidedImportStep::source || step == GuidedImportStep::completed);
+    // No empty history box: the section waits for an import to list or one pointed at.
+    spec.showsHistory = !onboarding && (step == GuidedImportStep::source || step == GuidedImportStep::completed) &&
+                        (m.selectedHistoryID() || !m.historyReceipts().empty());
     spec.showsAccess = step == GuidedImportStep::access && m.source();
     spec.showsScope = step == GuidedImportStep::scope;
     spec.scopeReviewEnabled = !m.busy() && !m.chosenNotebooks().isEmpty();
@@ -48,6 +50,8 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     spec.showsRest = !spec.showsReview;
     spec.showsCompletion = step == GuidedImportStep::completed && m.completion();
     spec.busy = m.busy();
+    spec.sourcesEnabled = m.scope().has_value() && !m.busy();
+    spec.connectionAvailability = m.connectionAvailability();
     spec.message = m.message();
     spec.notice = m.selectionNotice();
     spec.searchEnabled = !running;

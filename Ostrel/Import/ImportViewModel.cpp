@@ -488,6 +488,15 @@ bool ImportViewModel::availability(GuidedImportSource source) const
     return found != m_availability.end() && found->second;
 }
 
+QHash<QString, bool> ImportViewModel::connectionAvailability() const
+{
+    QHash<QString, bool> table;
+    for (const GuidedImportSource source : {GuidedImportSource::notion, GuidedImportSource::todoist})
+        if (availability(source))
+            table.insert(GuidedImportSources::rawValue(source), true);
+    return table;
+}
+
 QCoro::Task<> ImportViewModel::loadSourceAvailability()
 {
     if (!m_env.sourceAvailability)
@@ -888,9 +897,9 @@ void ImportViewModel::setSelected(const QList<QString> &ids, bool included)
     if (draft.selected == before)
         return;
     if (parentsAdded > 0)
-        m_selectionNotice = TextLookup::localizedText("Parent tasks were included too.");
+        m_selectionNotice = Strings::App::parentTasksIncludedText(parentsAdded);
     else if (childrenRemoved > 0)
-        m_selectionNotice = TextLookup::localizedText("Subtasks were left out with their parent.");
+        m_selectionNotice = Strings::App::subtasksDeselectedText(childrenRemoved);
     else
         m_selectionNotice.reset();
     try {

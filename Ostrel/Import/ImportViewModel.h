@@ -15,6 +15,7 @@
 #include "OstrelKit/Sync/SyncOp.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QRegularExpression>
 
@@ -131,6 +132,8 @@ public:
     void checkDesktopAccess();
     // Whether the service offers a connection for the source; none recorded means export only.
     bool availability(GuidedImportSource source) const;
+    // The same answer for every source, by raw name, as the source picker's captions take it.
+    QHash<QString, bool> connectionAvailability() const;
     QCoro::Task<> loadSourceAvailability();
     // The signed-in account changed: everything of the last one goes, its staged files too.
     void resetForAccountChange();

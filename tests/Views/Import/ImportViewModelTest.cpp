@@ -1,10 +1,12 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Import/GuidedImportSourcePicker.h"
 #include "Ostrel/Import/ImportFileReader.h"
 #include "Ostrel/Import/ImportPage.h"
 #include "Ostrel/Import/ImportPageSpec.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
+#include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Import/ImportCommand.h"
@@ -37,6 +39,7 @@
 #include <QtWidgets/QTextEdit>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <tuple>
 
@@ -548,10 +551,14 @@ TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
     EXPECT_EQ(model.draft()->selected.size(), 3);
     model.setSelected({id(0)}, false);
     EXPECT_TRUE(model.draft()->selected.isEmpty());
-    EXPECT_EQ(model.selectionNotice(), "Subtasks were left out with their parent.");
+    EXPECT_EQ(model.selectionNotice(), "2 subtasks deselected with their parent.");
     model.setSelected({id(2)}, true);
     EXPECT_EQ(model.draft()->selected.size(), 3);
-    EXPECT_EQ(model.selectionNotice(), "Parent tasks were included too.");
+    EXPECT_EQ(model.selectionNotice(), "2 parent tasks included.");
+    model.setSelected({id(1)}, false);
+    EXPECT_EQ(model.selectionNotice(), "Subtask deselected with its parent.");
+    model.setSelected({id(2)}, true);
+    EXPECT_EQ(model.selectionNotice(), "Parent task included.");
     model.setSelected({id(3)}, true);
     EXPECT_FALSE(model.draft()->selected.contains(id(3)));
 }
@@ -1472,11 +1479,26 @@ TEST_F(ImportViewModelTest, Gallery)
         env.desktopNotebooks = []() -> std::vector<DesktopNotebook> {
             throw ImportCSV::Failure(QStringLiteral("Gnote didn\u2019t answer. Install the gnote package, then try again."));
         };
+        env.sourceAvailability = []() -> QCoro::Task<std::map<QString, bool>> {
+            co_return std::map<QString, bool>{{QStringLiteral("notion"), true}};
+        };
+        OAuthSession browser;
+        ConnectedImportSession connected(browser, nullptr);
+        env.connected = &connected;
         ImportViewModel model(std::move(env));
         ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
         page.resize(720, 900);
         page.show();
+        model.loadSourceAvailability();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.availability(GuidedImportSource::notion); }, 2000));
         grab(page, QStringLiteral("source"), appearance);
+        // Signed out: the sources show, but none can be chosen.
+        const std::optional<QString> signedIn = fakes->scope;
+        fakes->scope.reset();
+        model.resetForAccountChange();
+        grab(page, QStringLiteral("source-signed-out"), appearance);
+        fakes->scope = signedIn;
+        model.resetForAccountChange();
         for (const GuidedImportSource source : {GuidedImportSource::files, GuidedImportSource::evernote, GuidedImportSource::bear,
                                                 GuidedImportSource::obsidian, GuidedImportSource::todoist}) {
             page.chooseSource(source);
@@ -2132,8 +2154,14 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
 
     ImportPageSpec sources;
     sources.showsSource = true;
-    sources.showsHistory = true;
+    sources.sourcesEnabled = true;
     sources.replaceTitle = QStringLiteral("Choose another file\u2026");
+    EXPECT_EQ(ImportPageSpec::make(model, false), sources) << "no history box without an import to list";
+    model.setSelectedHistoryID(QStringLiteral("b1"));
+    EXPECT_TRUE(ImportPageSpec::make(model, false).showsHistory) << "an import pointed at is looked for there";
+    model.setSelectedHistoryID(std::nullopt);
+    cacheReceipt(QStringLiteral("b1"), R"({"id":"b1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[]})");
+    sources.showsHistory = true;
     EXPECT_EQ(ImportPageSpec::make(model, false), sources);
     ImportPageSpec setup = sources;
     setup.showsHistory = false;
@@ -2155,12 +2183,14 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     ImportPageSpec reading = ImportPageSpec::make(model, false);
     EXPECT_TRUE(reading.busy);
     EXPECT_FALSE(reading.choicesEnabled) << "no way back while the files are read";
+    EXPECT_FALSE(reading.sourcesEnabled);
     waitIdle(model);
 
     ImportPageSpec review;
     review.showsReview = true;
     review.showsRest = false;
     review.startEnabled = true;
+    review.sourcesEnabled = true;
     review.replaceTitle = QStringLiteral("Choose another file\u2026");
     review.reviewSummary = QStringLiteral("notes.zip");
     review.startTitle = QStringLiteral("Import 2 notes");
@@ -2225,6 +2255,125 @@ TEST_F(ImportViewModelTest, TheSetupTitlesThePickerByWhereNotesComeFrom)
     EXPECT_FALSE(shows(QStringLiteral("Choose a source")));
     page.setInOnboarding(false);
     EXPECT_TRUE(shows(QStringLiteral("Choose a source")));
+}
+
+} // namespace
+} // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// The picker is usable only for a signed-in account with nothing under way, and says "Connect
+// account" only for a source the service can connect. Files let go over the page are the Files
+// source with those files, never a replacement of a draft on screen.
+TEST_F(ImportViewModelTest, TheSourcePickerAndDropsFollowTheAccountTheWorkAndTheConnections)
+{
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    fakes->reader = [release](const QStringList &, const QString &, bool) {
+        while (!release->load())
+            QThread::msleep(5);
+        return ImportDraft::make(QStringLiteral("a.md"), {candidate("a.md", "note")});
+    };
+    ImportViewModel::Environment env = environment();
+    auto available = std::make_shared<std::map<QString, bool>>();
+    env.sourceAvailability = [available]() -> QCoro::Task<std::map<QString, bool>> {
+        std::map<QString, bool> answer = *available;
+        co_return answer;
+    };
+    OAuthSession browser;
+    ConnectedImportSession connected(browser, nullptr);
+    env.connected = &connected;
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.resize(720, 900);
+    page.show();
+    const auto button = [&](const char *raw) {
+        return page.findChild<GuidedImportSourceButton *>(QStringLiteral("ostrel.import.source.") + QLatin1String(raw));
+    };
+    ASSERT_NE(button("notion"), nullptr);
+    EXPECT_TRUE(button("notion")->isEnabled());
+    EXPECT_EQ(button("notion")->caption(), QStringLiteral("Export file"));
+
+    (*available)[QStringLiteral("notion")] = true;
+    (*available)[QStringLiteral("evernote")] = true;
+    model.loadSourceAvailability();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button("notion")->caption() == QStringLiteral("Connect account"); }, 2000));
+    EXPECT_EQ(button("notion")->accessibleName(), QStringLiteral("Notion, Connect account"));
+    EXPECT_EQ(button("todoist")->caption(), QStringLiteral("Export file"));
+    EXPECT_EQ(button("evernote")->caption(), QStringLiteral("Export file"));
+
+    // A drop on the source step chooses Files and reads what was let go; none is taken meanwhile.
+    page.dropFiles({QStringLiteral("/x/a.md")});
+    ASSERT_TRUE(model.busy());
+    EXPECT_EQ(model.source(), GuidedImportSource::files);
+    EXPECT_FALSE(page.takesDrop());
+    release->store(true);
+    waitIdle(model);
+    EXPECT_EQ(fakes->readPaths, QStringList{QStringLiteral("/x/a.md")});
+    ASSERT_TRUE(model.draft());
+    const QString draftID = model.draft()->id;
+    EXPECT_FALSE(page.takesDrop()) << "a draft on screen is left through the discard question";
+    page.dropFiles({QStringLiteral("/x/b.md")});
+    EXPECT_FALSE(model.busy());
+    EXPECT_EQ(model.draft()->id, draftID);
+    model.startOver();
+    EXPECT_TRUE(page.takesDrop());
+    EXPECT_TRUE(button("files")->isEnabled());
+
+    // Signed out: shown, but off; no drop taken; the last account's connection goes too.
+    fakes->scope.reset();
+    model.resetForAccountChange();
+    EXPECT_TRUE(button("notes")->isVisible());
+    EXPECT_FALSE(button("notes")->isEnabled());
+    EXPECT_EQ(button("notion")->caption(), QStringLiteral("Export file"));
+    EXPECT_FALSE(page.takesDrop());
+}
+
+// The import's message heads the page, as plain text with its own dismiss button; the first-run
+// setup shows it without one.
+TEST_F(ImportViewModelTest, TheMessageHeadsThePageAndIsDismissedFromIt)
+{
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.resize(720, 900);
+    page.show();
+    auto *message = page.findChild<QLabel *>(QStringLiteral("import.message"));
+    auto *dismiss = page.findChild<QAbstractButton *>(QStringLiteral("import.message.dismiss"));
+    ASSERT_TRUE(message && dismiss);
+    EXPECT_FALSE(message->isVisible());
+
+    model.setMessage(QStringLiteral("Import is unavailable. Your files haven\u2019t been changed."));
+    QApplication::processEvents();
+    ASSERT_TRUE(message->isVisible());
+    EXPECT_LT(message->mapTo(&page, QPoint()).y(), page.findChild<QWidget *>(QStringLiteral("ostrel.import.source.notes"))->mapTo(&page, QPoint()).y());
+    EXPECT_EQ(dismiss->accessibleName(), QStringLiteral("Dismiss message"));
+    ASSERT_TRUE(dismiss->isVisible());
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_FALSE(model.message().has_value());
+    EXPECT_FALSE(message->isVisible());
+
+    page.setInOnboarding(true);
+    model.setMessage(QStringLiteral("Bear couldn\u2019t be opened."));
+    QApplication::processEvents();
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_FALSE(dismiss->isVisible());
+}
+
+// Another account signing in: its import history is read at once, even by a page that does not
+// load on its own.
+TEST_F(ImportViewModelTest, AnAccountChangeReadsTheNewAccountsHistory)
+{
+    int reads = 0;
+    fakes->duringHistoryRead = [&reads] { ++reads; };
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.setLoadsData(false);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(reads, 0);
+    fakes->scope = QStringLiteral("other-account");
+    NotificationCenter::defaultCenter().post(AuthClient::kAuthChanged);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 2000));
 }
 
 } // namespace

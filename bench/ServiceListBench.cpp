@@ -80,3 +80,12 @@ BENCHMARK(BM_ServiceTaskLists)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 static void BM_ServiceAllTasks(benchmark::State &state) { readBoth(state, "/api/tasks"); }
 BENCHMARK(BM_ServiceAllTasks)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// A task search as quick open sends it while a word is typed: every task whose title or detail
+// holds the word, in list order.
+static void BM_ServiceTaskSearch(benchmark::State &state) { readBoth(state, "/api/tasks?q=migrat"); }
+BENCHMARK(BM_ServiceTaskSearch)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// A search that finds nothing: what the route reads to answer, without the answer's bytes.
+static void BM_ServiceTaskSearchMiss(benchmark::State &state) { readBoth(state, "/api/tasks?q=zqx"); }
+BENCHMARK(BM_ServiceTaskSearchMiss)->Unit(benchmark::kMillisecond)->Iterations(9);

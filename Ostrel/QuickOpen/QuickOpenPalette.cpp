@@ -1,5 +1,6 @@
 #include "Ostrel/QuickOpen/QuickOpenPalette.h"
 
+#include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Navigation/QuickOpenMatch.h"
 
 #include <chrono>
@@ -22,6 +23,19 @@ template <typename T>
 std::vector<T> orEmpty(std::optional<std::vector<T>> list)
 {
     return list ? std::move(*list) : std::vector<T>{};
+}
+
+// The local corpus of one pass: the records' items, then the events' (the meeting records decide
+// which stand behind a meeting).
+std::vector<QuickOpenItem> passItems(const QuickOpenPalette::Lists &lists, const std::vector<calendar::TaskCalendarEvent> *events,
+                                     Date now)
+{
+    auto records = QuickOpenItems::localItems(lists.notes, lists.meetings, lists.tasks);
+    if (events) {
+        const auto calendar = QuickOpenItems::calendarItems(*events, lists.meetings, {}, now);
+        records.insert(records.end(), calendar.begin(), calendar.end());
+    }
+    return QuickOpenItems::merge(records);
 }
 
 } // namespace
@@ -205,30 +219,74 @@ void QuickOpenPalette::loadItems(bool forceRefresh)
     lists->notes = m_ports.cachedNotes ? m_ports.cachedNotes() : std::vector<NoteOut>{};
     lists->meetings = m_ports.cachedMeetings ? m_ports.cachedMeetings() : std::vector<MeetingOut>{};
     lists->tasks = m_ports.cachedTasks ? m_ports.cachedTasks() : std::vector<TaskOut>{};
-    showCachedLists(std::move(lists), stamp, forceRefresh);
+    m_items = passItems(*lists, nullptr, Date::now());
+    ++m_inputsRevision;
+    syncProjectionInputs();
+    startRefresh(std::move(lists), stamp, forceRefresh);
 }
 
 QCoro::Task<> QuickOpenPalette::loadCachedListsOffThread(std::optional<QString> owner, QUuid generation, QString stamp,
                                                          bool forceRefresh)
 {
     QPointer<QuickOpenPalette> self(this);
+    const auto current = [&] { return self && ownerCurrent(owner) && m_loadGeneration == generation; };
     Lists read;
     try {
         read = co_await m_ports.cachedListsOffThread();
     } catch (const std::exception &) {
         // An unreadable cache is an empty one; the service's lists follow.
     }
-    if (!self || !ownerCurrent(owner) || m_loadGeneration != generation)
+    if (!current())
         co_return;
-    showCachedLists(std::make_shared<Lists>(std::move(read)), stamp, forceRefresh);
+    const PassBuild work = passBuild(std::make_shared<const Lists>(std::move(read)), nullptr);
+    Pass pass = co_await built(work);
+    if (!current())
+        co_return;
+    showPass(std::move(pass), work);
+    startRefresh(work.lists, stamp, forceRefresh);
 }
 
-void QuickOpenPalette::showCachedLists(std::shared_ptr<Lists> lists, const QString &stamp, bool forceRefresh)
+QuickOpenPalette::PassBuild QuickOpenPalette::passBuild(std::shared_ptr<const Lists> lists, std::shared_ptr<const Events> events) const
+{
+    return PassBuild{std::move(lists), std::move(events), m_serverHits, m_recentResolved, Date::now()};
+}
+
+QuickOpenPalette::Pass QuickOpenPalette::PassBuild::operator()() const
+{
+    Pass out;
+    out.items = passItems(*lists, events.get(), now);
+    out.corpora = QuickOpenProjection::corpora(out.items, remote, resolved);
+    return out;
+}
+
+QCoro::Task<QuickOpenPalette::Pass> QuickOpenPalette::built(const PassBuild &work) const
+{
+    // Thousands of items, each with its dates formatted, and the corpora over them: built off the
+    // window's thread where the program decodes its cached lists there.
+    if (!m_ports.cachedListsOffThread)
+        co_return work();
+    co_return co_await offThread(work);
+}
+
+void QuickOpenPalette::showPass(Pass pass, const PassBuild &work)
+{
+    m_items = std::move(pass.items);
+    ++m_inputsRevision;
+    m_localCalendarLoaded = m_localCalendarLoaded || work.events;
+    const auto scope = m_ports.scope();
+    if (m_serverHits != work.remote || m_recentResolved != work.resolved || m_projection.owner() != scope) {
+        // A search or a recent came in while it was built: the corpora are built again over what stands.
+        syncProjectionInputs();
+        return;
+    }
+    m_projection.adopt(scope, std::move(pass.corpora));
+    m_synced = Synced{m_inputsRevision, scope};
+    Q_EMIT stateChanged();
+}
+
+void QuickOpenPalette::startRefresh(std::shared_ptr<const Lists> lists, const QString &stamp, bool forceRefresh)
 {
     const auto owner = m_ports.scope();
-    m_items = QuickOpenItems::merge(QuickOpenItems::localItems(lists->notes, lists->meetings, lists->tasks));
-    ++m_inputsRevision;
-    syncProjectionInputs();
     Corpus corpus{owner, stamp, lists, std::nullopt, QString()};
     if (m_corpus && m_corpus->owner == owner) {
         corpus.refreshedAt = m_corpus->refreshedAt;
@@ -245,23 +303,18 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
 {
     QPointer<QuickOpenPalette> self(this);
     const auto current = [&] { return self && ownerCurrent(owner) && m_loadGeneration == generation; };
-    std::vector<calendar::TaskCalendarEvent> events;
+    std::vector<calendar::TaskCalendarEvent> gathered;
     if (m_ports.calendarEvents)
-        events = orEmpty(co_await attempt(m_ports.calendarEvents()));
+        gathered = orEmpty(co_await attempt(m_ports.calendarEvents()));
     if (!current())
         co_return;
     // The events are gathered once; the meeting records decide which stand behind a meeting.
-    const auto build = [&events](const std::vector<NoteOut> &n, const std::vector<MeetingOut> &m,
-                                 const std::vector<TaskOut> &t) {
-        auto records = QuickOpenItems::localItems(n, m, t);
-        const auto calendar = QuickOpenItems::calendarItems(events, m, {}, Date::now());
-        records.insert(records.end(), calendar.begin(), calendar.end());
-        return QuickOpenItems::merge(records);
-    };
-    m_items = build(cached->notes, cached->meetings, cached->tasks);
-    ++m_inputsRevision;
-    m_localCalendarLoaded = true;
-    syncProjectionInputs();
+    const auto events = std::make_shared<const Events>(std::move(gathered));
+    const PassBuild withCalendar = passBuild(cached, events);
+    Pass pass = co_await built(withCalendar);
+    if (!current())
+        co_return;
+    showPass(std::move(pass), withCalendar);
     if (!askService) {
         // The service answered all three within the refresh interval; the cache holds at least that.
         m_loaded = true;
@@ -279,27 +332,31 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     auto gotTasks = co_await std::move(freshTasks);
     if (!current())
         co_return;
-    m_refreshRunning = false;
-    m_loaded = true;
-    if (gotNotes || gotMeetings || gotTasks)
-        m_unavailable = false;
-    else
-        m_unavailable = m_items.empty() || m_searchUnavailable;
+    // Unreachable counts only when nothing answered and nothing local shows (judged on the items
+    // shown when it answered), or when the typed query's own search failed too.
+    const bool nothingAnswered = !(gotNotes || gotMeetings || gotTasks);
+    const bool nothingShown = m_items.empty();
     auto lists = std::make_shared<Lists>();
     lists->notes = gotNotes ? std::move(*gotNotes) : cached->notes;
     lists->meetings = gotMeetings ? std::move(*gotMeetings) : cached->meetings;
     lists->tasks = gotTasks ? std::move(*gotTasks) : cached->tasks;
-    m_items = build(lists->notes, lists->meetings, lists->tasks);
-    ++m_inputsRevision;
+    const PassBuild refreshed = passBuild(std::move(lists), events);
+    pass = co_await built(refreshed);
+    if (!current())
+        co_return;
+    // Loaded with the refreshed items, not before them.
+    m_refreshRunning = false;
+    m_loaded = true;
+    m_unavailable = nothingAnswered && (nothingShown || m_searchUnavailable);
+    showPass(std::move(pass), refreshed);
     // The generation is current, so the corpus is this load's.
     if (m_corpus && m_corpus->owner == owner) {
-        m_corpus->lists = std::move(lists);
+        m_corpus->lists = refreshed.lists;
         if (gotNotes && gotMeetings && gotTasks) {
             m_corpus->refreshedAt = clockSeconds();
             m_corpus->refreshedLocal = localAtStart;
         }
     }
-    syncProjectionInputs();
     co_await resolveRecents(owner, generation);
 }
 

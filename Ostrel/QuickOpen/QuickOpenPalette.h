@@ -136,7 +136,24 @@ private:
     void syncProjectionInputs();
     void queryDidChange();
     bool ownerCurrent(const std::optional<QString> &owner) const;
-    void showCachedLists(std::shared_ptr<Lists> lists, const QString &stamp, bool forceRefresh);
+    void startRefresh(std::shared_ptr<const Lists> lists, const QString &stamp, bool forceRefresh);
+    // One pass of the corpus: the items of `lists` (with the calendar's when `events` is set) and
+    // the projection's corpora over them, with the search hits and resolved recents as they stood.
+    using Events = std::vector<calendar::TaskCalendarEvent>;
+    struct Pass {
+        std::vector<QuickOpenItem> items;
+        QuickOpenProjection::Corpora corpora;
+    };
+    struct PassBuild {
+        std::shared_ptr<const Lists> lists;
+        std::shared_ptr<const Events> events;
+        std::vector<QuickOpenItem> remote, resolved;
+        Date now;
+        Pass operator()() const;
+    };
+    PassBuild passBuild(std::shared_ptr<const Lists> lists, std::shared_ptr<const Events> events) const;
+    QCoro::Task<Pass> built(const PassBuild &work) const;
+    void showPass(Pass pass, const PassBuild &work);
     QCoro::Task<> loadCachedListsOffThread(std::optional<QString> owner, QUuid generation, QString stamp, bool forceRefresh);
     QCoro::Task<> refreshItems(std::optional<QString> owner, QUuid generation, std::shared_ptr<const Lists> cached,
                                bool askService);

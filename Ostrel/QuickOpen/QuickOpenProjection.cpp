@@ -84,26 +84,44 @@ void QuickOpenProjection::update(const std::optional<QString> &owner, const std:
         return;
     if (inputs == m_inputs && remoteInputs == m_remoteInputs && resolvedInputs == m_resolvedInputs)
         return;
-    m_inputs = inputs;
-    m_remoteInputs = remoteInputs;
-    m_resolvedInputs = resolvedInputs;
+    adopt(owner, corpora(inputs, remoteInputs, resolvedInputs));
+}
 
+QuickOpenProjection::Corpora QuickOpenProjection::corpora(std::vector<QuickOpenItem> inputs,
+                                                          std::vector<QuickOpenItem> remoteInputs,
+                                                          std::vector<QuickOpenItem> resolvedInputs)
+{
+    Corpora out;
     std::unordered_set<QString> localIDs;
-    localIDs.reserve(m_inputs.size());
-    for (const QuickOpenItem &item : m_inputs)
+    localIDs.reserve(inputs.size());
+    for (const QuickOpenItem &item : inputs)
         localIDs.insert(item.id);
-    std::vector<QuickOpenItem> combined = m_inputs;
-    combined.insert(combined.end(), m_remoteInputs.begin(), m_remoteInputs.end());
-    m_localCorpus.clear();
+    std::vector<QuickOpenItem> combined = inputs;
+    combined.insert(combined.end(), remoteInputs.begin(), remoteInputs.end());
     for (QuickOpenItem &item : QuickOpenItems::merge(combined)) {
         if (localIDs.count(item.id))
-            m_localCorpus.push_back(std::move(item));
+            out.local.push_back(std::move(item));
     }
+    combined = inputs;
+    combined.insert(combined.end(), resolvedInputs.begin(), resolvedInputs.end());
+    out.recent = QuickOpenItems::merge(combined);
+    out.inputs = std::move(inputs);
+    out.remoteInputs = std::move(remoteInputs);
+    out.resolvedInputs = std::move(resolvedInputs);
+    return out;
+}
+
+void QuickOpenProjection::adopt(const std::optional<QString> &owner, Corpora corpora)
+{
+    if (owner != m_owner)
+        return;
+    m_inputs = std::move(corpora.inputs);
+    m_remoteInputs = std::move(corpora.remoteInputs);
+    m_resolvedInputs = std::move(corpora.resolvedInputs);
+    m_localCorpus = std::move(corpora.local);
     partitionLocalCorpus();
     m_remoteCorpus = m_remoteInputs;
-    std::vector<QuickOpenItem> recentInputs = m_inputs;
-    recentInputs.insert(recentInputs.end(), m_resolvedInputs.begin(), m_resolvedInputs.end());
-    m_recentCorpus = QuickOpenItems::merge(recentInputs);
+    m_recentCorpus = std::move(corpora.recent);
     if (m_didBuildCorpus)
         m_didBuildCorpus();
     rebuildRows();

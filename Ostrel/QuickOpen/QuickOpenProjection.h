@@ -53,6 +53,14 @@ public:
     // Compared before anything is copied: an opening hands the same lists again.
     void update(const std::optional<QString> &owner, const std::vector<QuickOpenItem> &inputs,
                 const std::vector<QuickOpenItem> &remoteInputs, const std::vector<QuickOpenItem> &resolvedInputs);
+    // The corpora `update` builds from its three lists, built apart from any projection (on a pool
+    // thread for a large account) and handed over whole by `adopt`, which compares nothing.
+    struct Corpora {
+        std::vector<QuickOpenItem> inputs, remoteInputs, resolvedInputs, local, recent;
+    };
+    static Corpora corpora(std::vector<QuickOpenItem> inputs, std::vector<QuickOpenItem> remoteInputs,
+                           std::vector<QuickOpenItem> resolvedInputs);
+    void adopt(const std::optional<QString> &owner, Corpora corpora);
     void partitionLocalCorpus();
     void rebuildRows();
     std::vector<Row> rankedRows(const std::vector<QuickOpenItem> &items, int limit) const;

@@ -12,6 +12,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <random>
 
 // Opening the palette over an account's read cache (tasks, notes and meetings as the service last
@@ -123,10 +124,25 @@ struct Account {
         return p;
     }
 
-    // The program's port: the lists decoded on a pool thread, by a cache object of that thread's own.
+    // The program's ports: the cached lists decoded on a pool thread, by a cache object of that
+    // thread's own, and the service's answers decoded there too, as the program's client does.
     QuickOpenPalette::Ports offThreadPorts()
     {
         QuickOpenPalette::Ports p = ports();
+        // The decoding is named before it is awaited: a temporary in an awaited call is destroyed
+        // twice by this compiler.
+        const auto answered = [directory = cache.directory()](ReadCache::Kind kind, auto record) {
+            using Record = decltype(record);
+            return [directory, kind]() -> QCoro::Task<std::vector<Record>> {
+                const auto decode = [directory, kind] {
+                    return ReadCache(directory).readList<Record>(kind, QStringLiteral("all")).value_or(std::vector<Record>{});
+                };
+                co_return co_await offThread(decode);
+            };
+        };
+        p.notes = answered(ReadCache::Kind::notes, NoteOut{});
+        p.meetings = answered(ReadCache::Kind::meetings, MeetingOut{});
+        p.tasks = answered(ReadCache::Kind::tasks, TaskOut{});
         p.cachedListsOffThread = [directory = cache.directory()]() -> QCoro::Task<QuickOpenPalette::Lists> {
             const auto decode = [directory] {
                 ReadCache own(directory);
@@ -200,33 +216,51 @@ static void BM_QuickOpenOpening(benchmark::State &state)
 BENCHMARK(BM_QuickOpenOpening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The first opening as the program makes it, the cached lists decoded off the window's thread:
-// how long the press holds the window (the palette paints after it) and how long until its rows
-// stand, at 10,000 tasks against 1,000 in the same run.
+// how long the press holds the window (the palette paints after it), how long until its rows
+// stand and until the corpus is settled (the calendar's and the service's passes in), and the
+// longest the window is held meanwhile, at 10,000 tasks against 1,000 in the same run.
 static void BM_QuickOpenFirstOpeningOffThread(benchmark::State &state)
 {
     Account small(1000, 500, 200);
     Account large(10000, 5000, 2000);
-    const auto firstOpening = [](Account &account, double &held, double &rows) {
+    struct Opening {
+        double held = 0, rows = 0, settled = 0, longestHold = 0;
+    };
+    const auto firstOpening = [](Account &account) {
+        Opening out;
         QuickOpenPalette palette(account.offThreadPorts(), account.defaults);
         QElapsedTimer clock;
         clock.start();
         palette.setPresented(true);
         QCoreApplication::processEvents();
-        held = double(clock.nsecsElapsed()) / 1e9;
-        while (palette.items().empty() && clock.elapsed() < 20000)
+        out.held = double(clock.nsecsElapsed()) / 1e9;
+        out.longestHold = out.held;
+        while (!(palette.loaded() && palette.localCalendarLoaded()) && clock.elapsed() < 20000) {
+            const qint64 before = clock.nsecsElapsed();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        rows = double(clock.nsecsElapsed()) / 1e9;
+            const double now = double(clock.nsecsElapsed()) / 1e9;
+            out.longestHold = std::max(out.longestHold, now - double(before) / 1e9);
+            if (out.rows == 0 && !palette.items().empty())
+                out.rows = now;
+        }
+        out.settled = double(clock.nsecsElapsed()) / 1e9;
+        if (out.rows == 0)
+            out.rows = out.settled;
+        return out;
     };
-    double smallHeld = 0, smallRows = 0, largeHeld = 0, largeRows = 0;
+    Opening smallOpening, largeOpening;
     for (auto _ : state) {
-        firstOpening(small, smallHeld, smallRows);
-        firstOpening(large, largeHeld, largeRows);
+        smallOpening = firstOpening(small);
+        largeOpening = firstOpening(large);
     }
-    state.counters["held_ms_1k"] = smallHeld * 1000.0;
-    state.counters["held_ms_10k"] = largeHeld * 1000.0;
-    state.counters["rows_ms_1k"] = smallRows * 1000.0;
-    state.counters["rows_ms_10k"] = largeRows * 1000.0;
+    state.counters["held_ms_1k"] = smallOpening.held * 1000.0;
+    state.counters["held_ms_10k"] = largeOpening.held * 1000.0;
+    state.counters["rows_ms_1k"] = smallOpening.rows * 1000.0;
+    state.counters["rows_ms_10k"] = largeOpening.rows * 1000.0;
+    state.counters["settled_ms_10k"] = largeOpening.settled * 1000.0;
+    state.counters["longest_hold_ms_1k"] = smallOpening.longestHold * 1000.0;
+    state.counters["longest_hold_ms_10k"] = largeOpening.longestHold * 1000.0;
     // The window's hold at 10k over 1k (bar: near 1, the hold does not grow with the account).
-    state.counters["held_vs_1k"] = largeHeld / smallHeld;
+    state.counters["held_vs_1k"] = largeOpening.held / smallOpening.held;
 }
 BENCHMARK(BM_QuickOpenFirstOpeningOffThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

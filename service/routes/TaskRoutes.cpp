@@ -80,31 +80,39 @@ Doc changeReply(const Doc &task)
     return out;
 }
 
-bool matchesSearch(const Doc &task, const QString &q)
+// A title or detail that is not text (a cleared detail is null) holds no query.
+bool matchesSearch(const QString &title, const QString &detail, const QString &q)
 {
-    const QString title = QString::fromStdString(task.value("title", std::string()));
-    const QString detail = QString::fromStdString(task.value("detail_md", std::string()));
     return title.contains(q, Qt::CaseInsensitive) || detail.contains(q, Qt::CaseInsensitive);
 }
 
 // Every task of the account in list order as stored, when each stored task already has every
 // field of an answer: the documents are passed through without being parsed and written again.
-// Without a value when one lacks a field (records other families stored), for the full path.
-std::optional<QByteArray> storedTaskList(Store &store, const QString &owner)
+// With a query, only those whose title or detail holds it: SQLite reads the two texts out of
+// each document, so a task the query misses is never parsed. Without a value when one lacks a
+// field (records other families stored), for the full path.
+std::optional<QByteArray> storedTaskList(Store &store, const QString &owner, const QString &q = QString())
 {
-    static const QString sql = [] {
-        QStringList complete{QStringLiteral("json_type(doc) = 'object'"), QStringLiteral("json_type(doc, '$.sort_order') = 'integer'")};
+    static const QString complete = [] {
+        QStringList all{QStringLiteral("json_type(doc) = 'object'"), QStringLiteral("json_type(doc, '$.sort_order') = 'integer'")};
         const Doc fields = newTask(QString(), kNoVersion);
         for (const auto &[key, value] : fields.items())
-            complete << QStringLiteral("json_type(doc, '$.%1') IS NOT NULL").arg(QString::fromStdString(key));
-        return QStringLiteral("SELECT doc, %1 FROM tasks WHERE owner = ? ORDER BY json_extract(doc, '$.sort_order'), seq")
-            .arg(complete.join(QLatin1String(" AND ")));
+            all << QStringLiteral("json_type(doc, '$.%1') IS NOT NULL").arg(QString::fromStdString(key));
+        return all.join(QLatin1String(" AND "));
     }();
-    QSqlQuery rows = store.exec(sql, {owner});
+    static const QString order = QStringLiteral(" FROM tasks WHERE owner = ? ORDER BY json_extract(doc, '$.sort_order'), seq");
+    static const QString listed = QStringLiteral("SELECT doc, %1").arg(complete) + order;
+    static const QString searched = QStringLiteral("SELECT doc, %1, CASE json_type(doc, '$.title') WHEN 'text' THEN json_extract(doc, '$.title') END,"
+                                                   " CASE json_type(doc, '$.detail_md') WHEN 'text' THEN json_extract(doc, '$.detail_md') END")
+                                        .arg(complete)
+        + order;
+    QSqlQuery rows = store.exec(q.isEmpty() ? listed : searched, {owner});
     QByteArray out("[");
     while (rows.next()) {
         if (!rows.value(1).toBool())
             return std::nullopt;
+        if (!q.isEmpty() && !matchesSearch(rows.value(2).toString(), rows.value(3).toString(), q))
+            continue;
         if (out.size() > 1)
             out += ',';
         out += rows.value(0).toString().toUtf8();
@@ -116,13 +124,15 @@ std::optional<QByteArray> storedTaskList(Store &store, const QString &owner)
 HttpResponse listTasks(RouteContext &ctx, const QString &owner)
 {
     const QUrlQuery &query = ctx.request.query;
-    if (query.isEmpty()) {
-        if (auto stored = storedTaskList(ctx.store, owner))
+    const QString q = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+    // The whole list, or a search with nothing else asked (quick open's), straight from the store.
+    const bool onlySearch = query.queryItems().size() == 1 && query.hasQueryItem(QStringLiteral("q"));
+    if (query.isEmpty() || onlySearch) {
+        if (auto stored = storedTaskList(ctx.store, owner, q))
             return HttpResponse::json(200, *stored);
     }
     const QString listId = query.queryItemValue(QStringLiteral("list_id"), QUrl::FullyDecoded);
     const QString meetingId = query.queryItemValue(QStringLiteral("meeting_id"), QUrl::FullyDecoded);
-    const QString q = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
     const bool paging = query.hasQueryItem(QStringLiteral("done_before"));
     const std::string doneBefore = text(query.queryItemValue(QStringLiteral("done_before"), QUrl::FullyDecoded));
     const std::string doneBeforeId = text(query.queryItemValue(QStringLiteral("done_before_id"), QUrl::FullyDecoded));
@@ -171,7 +181,7 @@ HttpResponse listTasks(RouteContext &ctx, const QString &owner)
         }
         if (!meetingId.isEmpty() && task.value("meeting_id", Doc()) != text(meetingId))
             continue;
-        if (!q.isEmpty() && !matchesSearch(task, q))
+        if (!q.isEmpty() && !matchesSearch(qtext(task["title"]), qtext(task["detail_md"]), q))
             continue;
         if (paging) {
             // Older completed tasks, newest first, strictly before the cursor (done_at, id).

@@ -290,6 +290,57 @@ TEST_F(QuickOpenPaletteData, ARefreshFailingAfterTheSearchKeepsTheSearchUnavaila
     EXPECT_FALSE(palette.unavailable()) << "nothing typed: the cached notes show, nothing is unavailable";
 }
 
+// The program decodes the cached lists on a pool thread and builds each pass there: the window
+// sees the same passes, the same corpus and the same rows as a palette that builds them itself.
+TEST_F(QuickOpenPaletteData, PassesBuiltOffTheWindowsThreadShowWhatTheWindowWouldBuild)
+{
+    service.cached = {noteRecord("n1", "Ferry times"), noteRecord("n2", "Ferry tickets")};
+    service.fresh = {noteRecord("n1", "Ferry times"), noteRecord("n3", "Ferry dock")};
+    calendar::TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:1");
+    event.title = QStringLiteral("Ferry crossing");
+    service.events = {event};
+    QuickOpenPalette built(service.ports(), defaults);
+    built.setPresented(true);
+    built.setQuery(QStringLiteral("ferry"));
+
+    Gate decoded;
+    decoded.held = true;
+    auto ports = service.ports();
+    ports.cachedListsOffThread = [this, &decoded]() -> QCoro::Task<QuickOpenPalette::Lists> {
+        if (decoded.held)
+            co_await qCoro(&decoded, &Gate::opened);
+        QuickOpenPalette::Lists lists;
+        lists.notes = service.cached;
+        co_return lists;
+    };
+    QuickOpenPalette palette(ports, defaults);
+    std::vector<std::vector<QString>> passes;
+    QObject::connect(&palette, &QuickOpenPalette::stateChanged, [&] {
+        std::vector<QString> ids;
+        for (const QuickOpenItem &item : palette.items())
+            ids.push_back(item.id);
+        if (passes.empty() || passes.back() != ids)
+            passes.push_back(ids);
+    });
+    palette.setQuery(QStringLiteral("ferry"));
+    palette.setPresented(true);
+    EXPECT_TRUE(palette.items().empty()) << "the opening itself builds nothing";
+    decoded.release();
+    for (int turn = 0; turn < 500 && !palette.loaded(); ++turn)
+        QTest::qWait(10);
+    ASSERT_TRUE(palette.loaded());
+    EXPECT_TRUE(palette.localCalendarLoaded());
+    const std::vector<std::vector<QString>> expected{
+        {}, {"n1", "n2"}, {"n1", "n2", "calendar:mac:1"}, {"n1", "n3", "calendar:mac:1"}};
+    EXPECT_EQ(passes, expected);
+    EXPECT_EQ(palette.items(), built.items());
+    EXPECT_EQ(palette.projection().localCorpus(), built.projection().localCorpus());
+    EXPECT_EQ(palette.projection().recentCorpus(), built.projection().recentCorpus());
+    EXPECT_EQ(rowIDs(palette), rowIDs(built));
+    EXPECT_EQ(rowIDs(palette).size(), 3u);
+}
+
 TEST_F(QuickOpenPaletteData, ALateSearchChangesNothing)
 {
     service.hits = {noteRecord("n9", "Old budget memo")};

@@ -114,6 +114,70 @@ TEST_F(TaskRoutes, ReordersRetagsAndPagesCompletedTasks)
     EXPECT_EQ(alice.send("GET", QStringLiteral("/api/tasks?q=C")).json().size(), 1u);
 }
 
+// A search with nothing else asked is answered from the stored texts; with an empty list filter
+// beside it, the route reads every task: both find the same tasks in the same order.
+TEST_F(TaskRoutes, SearchFindsTheSameTasksWhicheverPathAnswers)
+{
+    const long long inbox = inboxId();
+    const struct {
+        const char *id;
+        const char *title;
+        Json detail;
+        long long sortOrder;
+    } tasks[] = {
+        {"t1", "Plan the LAUNCH", "", 50},
+        {"t2", "Straße works", "see \"quotes\" and back\\slash", 10},
+        {"t3", "ΣΊΣΥΦΟΣ", "line one\nline two", 30},
+        {"t4", "Café review", "ÄRGER im Büro", 20},
+        {"t5", "plain", "launch detail", 40},
+        {"t6", "cleared detail", nullptr, 60},
+        {"t7", "Launch party", "", 30},
+    };
+    for (const auto &task : tasks) {
+        ASSERT_EQ(alice.send("POST", QStringLiteral("/api/tasks"), Json{{"id", task.id}, {"title", task.title}, {"list_id", inbox}}).status, 201);
+        ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/tasks/%1").arg(QLatin1String(task.id)),
+                             Json{{"detail_md", task.detail}, {"sort_order", task.sortOrder}})
+                      .status,
+                  200);
+    }
+    alice.send("PATCH", QStringLiteral("/api/tasks/t7"), Json{{"done", true}});
+
+    const auto read = [&](const QString &path) {
+        const DataReply reply = alice.send("GET", path);
+        EXPECT_EQ(reply.status, 200) << path.toStdString();
+        // Compared as values: the stored documents may keep their keys in another order.
+        return nlohmann::json::parse(reply.body.toStdString(), nullptr, false);
+    };
+    const auto ids = [](const nlohmann::json &list) {
+        std::vector<std::string> out;
+        for (const auto &task : list.is_array() ? list : nlohmann::json::array())
+            out.push_back(task["id"]);
+        return out;
+    };
+    const std::pair<const char *, std::vector<std::string>> queries[] = {
+        {"launch", {"t7", "t5", "t1"}},
+        {"LAUNCH", {"t7", "t5", "t1"}},
+        {"straße", {"t2"}},
+        {"STRASSE", {}},
+        {"σίσυφος", {"t3"}},
+        {"café", {"t4"}},
+        {"CAFÉ", {"t4"}},
+        {"ärger", {"t4"}},
+        {"\"quotes\"", {"t2"}},
+        {"back\\slash", {"t2"}},
+        {"one\nline", {"t3"}},
+        {"detail", {"t5", "t6"}},
+        {"é r", {"t4"}},
+        {"zqx", {}},
+    };
+    for (const auto &[query, expected] : queries) {
+        const QString q = QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(query)));
+        const nlohmann::json searched = read(QStringLiteral("/api/tasks?q=") + q);
+        EXPECT_EQ(ids(searched), expected) << query;
+        EXPECT_EQ(searched, read(QStringLiteral("/api/tasks?q=%1&list_id=").arg(q))) << query;
+    }
+}
+
 TEST_F(TaskRoutes, ListsAreCreatedOnceAndTheirTasksGoWithThem)
 {
     const Json body{{"name", "Home"}, {"icon", "house"}, {"color", nullptr}, {"client_key", "k1"}};

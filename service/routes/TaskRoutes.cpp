@@ -88,9 +88,9 @@ bool matchesSearch(const QString &title, const QString &detail, const QString &q
 
 // Every task of the account in list order as stored, when each stored task already has every
 // field of an answer: the documents are passed through without being parsed and written again.
-// With a query, only those whose title or detail holds it: SQLite reads the two texts out of
-// each document, so a task the query misses is never parsed. Without a value when one lacks a
-// field (records other families stored), for the full path.
+// With a query, only those whose title or detail holds it: SQLite reads the two texts out of each
+// document first, and only the hits are read whole. Without a value when one lacks a field
+// (records other families stored), for the full path.
 std::optional<QByteArray> storedTaskList(Store &store, const QString &owner, const QString &q = QString())
 {
     static const QString complete = [] {
@@ -100,19 +100,30 @@ std::optional<QByteArray> storedTaskList(Store &store, const QString &owner, con
             all << QStringLiteral("json_type(doc, '$.%1') IS NOT NULL").arg(QString::fromStdString(key));
         return all.join(QLatin1String(" AND "));
     }();
-    static const QString order = QStringLiteral(" FROM tasks WHERE owner = ? ORDER BY json_extract(doc, '$.sort_order'), seq");
-    static const QString listed = QStringLiteral("SELECT doc, %1").arg(complete) + order;
-    static const QString searched = QStringLiteral("SELECT doc, %1, CASE json_type(doc, '$.title') WHEN 'text' THEN json_extract(doc, '$.title') END,"
-                                                   " CASE json_type(doc, '$.detail_md') WHEN 'text' THEN json_extract(doc, '$.detail_md') END")
-                                        .arg(complete)
+    static const QString order = QStringLiteral(" ORDER BY json_extract(doc, '$.sort_order'), seq");
+    static const QString listed = QStringLiteral("SELECT doc, %1 FROM tasks WHERE owner = ?").arg(complete) + order;
+    // A title or detail that is not text reads as none.
+    static const QString texts = QStringLiteral("SELECT seq, CASE json_type(doc, '$.title') WHEN 'text' THEN json_extract(doc, '$.title') END,"
+                                                " CASE json_type(doc, '$.detail_md') WHEN 'text' THEN json_extract(doc, '$.detail_md') END"
+                                                " FROM tasks WHERE owner = ?");
+    static const QString hits = QStringLiteral("SELECT doc, %1 FROM tasks WHERE owner = ? AND seq IN (SELECT value FROM json_each(?))").arg(complete)
         + order;
-    QSqlQuery rows = store.exec(q.isEmpty() ? listed : searched, {owner});
+    QSqlQuery rows;
+    if (q.isEmpty()) {
+        rows = store.exec(listed, {owner});
+    } else {
+        QSqlQuery found = store.exec(texts, {owner});
+        QStringList seqs;
+        while (found.next()) {
+            if (matchesSearch(found.value(1).toString(), found.value(2).toString(), q))
+                seqs << found.value(0).toString();
+        }
+        rows = store.exec(hits, {owner, QLatin1Char('[') + seqs.join(QLatin1Char(',')) + QLatin1Char(']')});
+    }
     QByteArray out("[");
     while (rows.next()) {
         if (!rows.value(1).toBool())
             return std::nullopt;
-        if (!q.isEmpty() && !matchesSearch(rows.value(2).toString(), rows.value(3).toString(), q))
-            continue;
         if (out.size() > 1)
             out += ',';
         out += rows.value(0).toString().toUtf8();

@@ -1,4 +1,6 @@
 #include "Ostrel/Archive/ArchivePage.h"
+
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/QuietControls.h"
 
@@ -13,7 +15,6 @@
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/TextLookup.h"
-#include "Ostrel/Notes/NotePermanentDeletion.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Sync/OpHub.h"
 

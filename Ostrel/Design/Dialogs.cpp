@@ -8,6 +8,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
@@ -250,6 +251,23 @@ void AppDialogPresentation::dismissalHandler()
     m_keyActions->primary = nullptr;
     m_keyActions->choseAction = false;
     emit dismissed();
+}
+
+AppDialogPresentation *askToDeletePermanently(const QString &title, bool primary, QWidget *parent, std::function<void()> confirm,
+                                              std::function<void()> dismissed)
+{
+    using Strings::TextLookup;
+    auto *dialog = new AppDialogPresentation(TextLookup::format("Permanently delete \u201C%@\u201D?", {title}), primary, true, parent);
+    dialog->setObjectName(QStringLiteral("ostrel.deletePermanently"));
+    dialog->setMessageText(TextLookup::localizedText("This can't be undone."));
+    dialog->addAction(Strings::Notes::deletePermanently(), ButtonRole::destructive, std::move(confirm));
+    QObject::connect(dialog, &AppDialogPresentation::dismissed, dialog, [dialog, dismissed = std::move(dismissed)] {
+        if (dismissed)
+            dismissed();
+        dialog->deleteLater();
+    });
+    dialog->open();
+    return dialog;
 }
 
 } // namespace ostrel

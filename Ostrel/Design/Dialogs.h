@@ -114,4 +114,10 @@ private:
     bool m_dismissalQueued = false;
 };
 
+// The question before something is deleted for good ("Permanently delete “title”?"), opened over
+// `parent`: "Delete permanently" runs `confirm`; then, and after Cancel, Escape or closing,
+// `dismissed` runs. It deletes itself when closed. `primary` draws the action as the default.
+AppDialogPresentation *askToDeletePermanently(const QString &title, bool primary, QWidget *parent, std::function<void()> confirm,
+                                              std::function<void()> dismissed = {});
+
 } // namespace ostrel

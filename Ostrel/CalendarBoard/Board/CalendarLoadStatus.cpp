@@ -24,7 +24,7 @@ std::optional<QString> loadErrorMessage(const LoadStatusInputs &in)
             return error;
     }
     if (in.store && in.store->hasFailed(in.range))
-        return QStringLiteral("Couldn\u2019t refresh connected calendars.");
+        return Strings::App::couldntRefreshConnectedCalendars();
     return std::nullopt;
 }
 

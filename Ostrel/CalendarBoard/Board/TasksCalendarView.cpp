@@ -253,7 +253,7 @@ void TasksCalendarView::refreshChrome()
         text = error;
         retry = true;
     } else if (m_model.isLoading()) {
-        text = QStringLiteral("Loading connected calendars\u2026");
+        text = Strings::App::loadingConnectedCalendarsEllipsis();
     }
     m_status->setText(text.value_or(QString()));
     m_status->parentWidget()->setVisible(bool(text));

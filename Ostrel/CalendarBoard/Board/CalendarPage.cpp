@@ -299,7 +299,8 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
         m_view->dropTask(transfer, point.toPoint());
     });
     const auto feed = [this] {
-        m_taskPanel->setContent(m_model->tasks(), {}, m_planning ? m_planning->taskSessions() : std::vector<WorkSessionOut>{});
+        // The lists' names are the host's (the tasks page reads them): a planning change keeps them.
+        m_taskPanel->setTasks(m_model->tasks(), m_planning ? m_planning->taskSessions() : std::vector<WorkSessionOut>{});
         m_taskPanel->setSelectedTaskID(m_model->selectedTaskID());
         m_taskPanel->setSchedulingEnabled(m_planning && m_planning->canSchedule());
     };

@@ -481,6 +481,11 @@ void CalendarTaskPanel::setContent(std::vector<TaskOut> tasks, std::vector<TaskL
     refresh();
 }
 
+void CalendarTaskPanel::setTasks(std::vector<TaskOut> tasks, std::vector<WorkSessionOut> sessions)
+{
+    setContent(std::move(tasks), m_lists, std::move(sessions));
+}
+
 void CalendarTaskPanel::setFollowUps(QSet<QString> taskIDs, std::optional<QString> title)
 {
     if (taskIDs == m_followUps && title == m_followUpTitle)

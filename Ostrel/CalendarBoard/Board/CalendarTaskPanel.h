@@ -60,6 +60,8 @@ public:
     CalendarTaskPanel(Environment environment, CalendarTaskDragContext *drag, QWidget *parent = nullptr);
 
     void setContent(std::vector<TaskOut> tasks, std::vector<TaskListOut> lists, std::vector<WorkSessionOut> sessions);
+    // The tasks and sessions only: the lists stay as the host last gave them.
+    void setTasks(std::vector<TaskOut> tasks, std::vector<WorkSessionOut> sessions);
     // The tasks a series scope lists (its open action items) and the series' title.
     void setFollowUps(QSet<QString> taskIDs, std::optional<QString> title);
     // While the series' action items load the refresh control shows busy and an empty list stays

@@ -255,6 +255,27 @@ TEST_F(PlannerFixture, EditTimeOpensTheBarOnTheSession)
     EXPECT_TRUE(created.empty());
 }
 
+// The page feeds its panel the tasks it shows; the lists (and a list the user chose) are the
+// host's and stay when the tasks change.
+TEST_F(PlannerFixture, ThePagesTasksKeepTheListsTheHostGaveThePanel)
+{
+    CalendarPage page(environment());
+    page.setPlanning(services());
+    page.model().setAnchorDate(t(10, 12));
+    TaskOut write = task(QStringLiteral("write"), t(26, 17));
+    write.listID = 7;
+    page.model().setTasks({write});
+    TaskListOut work;
+    work.id = 7;
+    work.name = QStringLiteral("Work");
+    page.taskPanel()->setContent(page.model().tasks(), {work}, {});
+    page.taskPanel()->setScope({CalendarTaskScope::List{7}});
+
+    page.model().setTasks({write, task(QStringLiteral("read"), t(27, 9))});
+    EXPECT_EQ(page.taskPanel()->scope(), (CalendarTaskScope{CalendarTaskScope::List{7}}));
+    EXPECT_EQ(page.taskPanel()->summaryText(), QStringLiteral("Work \u00B7 1 task"));
+}
+
 TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)
 {
     UserDefaults::standard().remove(QStringLiteral("calendarPlanTasksVisible"));

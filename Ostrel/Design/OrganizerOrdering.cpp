@@ -342,6 +342,22 @@ std::vector<OrganizerMoveCommand> OrganizerPreferences::moveCommands(const QStri
     return {command(false), command(true)};
 }
 
+namespace {
+
+// The records by id, a loaded copy over its indexed one.
+template <typename Record>
+std::unordered_map<QString, const Record *> mergedByID(const std::vector<Record> &indexed, const std::vector<Record> &visible)
+{
+    std::unordered_map<QString, const Record *> merged;
+    for (const Record &r : indexed)
+        merged[r.id] = &r;
+    for (const Record &r : visible)
+        merged[r.id] = &r;
+    return merged;
+}
+
+} // namespace
+
 const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const std::vector<TaskOut> &indexed,
                                                                           const std::vector<TaskOut> &visible,
                                                                           const std::vector<TaskListOut> &lists,
@@ -354,11 +370,7 @@ const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const
     m_indexedTasks = indexed;
     m_visibleTasks = visible;
     m_lists = lists;
-    std::unordered_map<QString, const TaskOut *> merged;
-    for (const auto &t : indexed)
-        merged[t.id] = &t;
-    for (const auto &t : visible)
-        merged[t.id] = &t;
+    const auto merged = mergedByID(indexed, visible);
     using Dates = std::pair<Date, Date>;
     const auto later = [](Dates &d, const TaskOut &t) {
         d.first = std::max(d.first, t.createdAt);
@@ -399,11 +411,7 @@ const std::vector<OrganizerItem> &OrganizerActivityCache::categoryItems(const st
     m_index = index;
     m_visible = visible;
     m_categories = categories;
-    std::unordered_map<QString, const NoteOut *> merged;
-    for (const auto &n : index)
-        merged[n.id] = &n;
-    for (const auto &n : visible)
-        merged[n.id] = &n;
+    const auto merged = mergedByID(index, visible);
     std::unordered_map<QString, std::pair<Date, Date>> dates;
     for (const auto &[id, note] : merged) {
         if (note->deleted || note->archived || note->locked)

@@ -163,22 +163,10 @@ QCoro::Task<void> AccountsSettingsModel::reload(bool respectingPause)
     FeatureFlags flags = co_await m_services.featureFlags(!respectingPause);
     if (!self)
         co_return;
-    // Neither read may end the reload: the gate's read would stay active, refusing every later
-    // automatic reload, and an offline form would never say so.
-    std::pair<bool, bool> offered = m_providers;
-    try {
-        offered = co_await m_services.providers();
-    } catch (...) {
-        // Unreachable or refused: the providers last applied stay offered.
-    }
+    const std::pair<bool, bool> offered = co_await m_services.providers();
     if (!self)
         co_return;
-    bool rollout = m_calendarAppEnabled;
-    try {
-        rollout = co_await m_services.rollout();
-    } catch (...) {
-        // The rollout answer last applied stays until the service answers again.
-    }
+    const bool rollout = co_await m_services.rollout();
     if (!self)
         co_return;
     std::vector<std::exception_ptr> failures;

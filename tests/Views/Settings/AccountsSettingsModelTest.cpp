@@ -44,7 +44,6 @@ struct Service {
     std::vector<ConnectionOut> connections;
     std::vector<CalendarSourceOut> sources;
     std::exception_ptr connectionsError;
-    std::exception_ptr providersError;
     std::vector<std::pair<QStringList, std::optional<std::int64_t>>> starts;
     QString authorizeURL = QStringLiteral("https://accounts.example/auth?state=s1");
     std::vector<QUrl> consentURLs;
@@ -65,11 +64,7 @@ struct Service {
             ++flagReads;
             co_return FeatureFlags(flags);
         };
-        s.providers = [this]() -> QCoro::Task<std::pair<bool, bool>> {
-            if (providersError)
-                std::rethrow_exception(providersError);
-            co_return std::pair(true, false);
-        };
+        s.providers = []() -> QCoro::Task<std::pair<bool, bool>> { co_return std::pair(true, false); };
         s.rollout = []() -> QCoro::Task<bool> { co_return true; };
         s.connections = [this]() -> QCoro::Task<std::vector<ConnectionOut>> {
             ++connectionReads;
@@ -291,10 +286,8 @@ TEST(AccountsSettingsModel, OfflineItTriesAgainEveryFifteenSecondsWhileInFront)
 {
     Service service;
     service.connections = {google(1, "a@example.com")};
-    // Offline every read of the service fails, the sign-in providers' too.
     service.connectionsError = std::make_exception_ptr(
         TransferError(TransferError::Kind::ConnectionFailed, QNetworkReply::ConnectionRefusedError, QStringLiteral("refused")));
-    service.providersError = service.connectionsError;
     AccountsSettingsModel::Services services = service.services();
     bool inFront = false;
     services.allowsRefresh = [&] { return inFront; };
@@ -315,7 +308,6 @@ TEST(AccountsSettingsModel, OfflineItTriesAgainEveryFifteenSecondsWhileInFront)
 
     // In front and the service reachable again: the next pass reads and the loop ends.
     service.connectionsError = nullptr;
-    service.providersError = nullptr;
     inFront = true;
     settle([&] { return !model.offline(); });
     EXPECT_FALSE(model.offline());

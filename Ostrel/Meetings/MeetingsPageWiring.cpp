@@ -8,6 +8,7 @@
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/SectionPages.h"
 #include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/App/WindowRequests.h"
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
@@ -231,7 +232,7 @@ MeetingDetailModel::Services meetingDetailServices()
     return s;
 }
 
-MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
+MeetingCaptureDocument::Services meetingCaptureServices(AppState *state, WindowRequests *requests)
 {
     MeetingCaptureDocument::Services s;
     QPointer<AppState> alive(state);
@@ -293,10 +294,10 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
         if (alive)
             alive->cancelPendingStart();
     };
-    s.sessionActions.audioSettings = [alive] {
-        if (!alive)
+    s.sessionActions.audioSettings = [requests = QPointer<WindowRequests>(requests)] {
+        if (!requests)
             return;
-        alive->requests().openSettingsPage(SettingsCategory::meetings);
+        requests->openSettingsPage(SettingsCategory::meetings);
         WindowPolicy::bringMainWindowForward();
     };
     s.sessionActions.keepRecording = [alive] {
@@ -342,7 +343,7 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
     return s;
 }
 
-MeetingsPage::Services meetingsPageServices(AppState *state)
+MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *requests)
 {
     MeetingsPage::Services s;
     s.detail = meetingDetailServices();
@@ -376,7 +377,7 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
         dialog.exec();
         return confirmed;
     };
-    s.capture = meetingCaptureServices(state);
+    s.capture = meetingCaptureServices(state, requests);
     s.capture.takeNotes = s.takeNotes;
     s.selfName = [] { return AuthClient::shared().accountDisplayName().value_or(QString()); };
     if (state)
@@ -404,11 +405,11 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     };
     s.seriesTasks = MeetingSeriesStore::Environment::production();
     // The window turns to the Calendar page, which opens the series' action items beside the board.
-    s.planFollowUps = [state = QPointer<AppState>(state)](const QString &seriesID, const QString &title) {
+    s.planFollowUps = [requests = QPointer<WindowRequests>(requests)](const QString &seriesID, const QString &title) {
         const std::optional<QString> scope = OpHub::currentAccountScope();
-        if (!state || !scope)
+        if (!requests || !scope)
             return;
-        state->requests().setCalendarFollowUpRequest(calendar::CalendarFollowUpContext{QUuid::createUuid(), seriesID, title, *scope, std::nullopt});
+        requests->setCalendarFollowUpRequest(calendar::CalendarFollowUpContext{QUuid::createUuid(), seriesID, title, *scope, std::nullopt});
     };
     s.captureJobs = [] { return capture::JobStore().loadAll(); };
     s.serverIdentity = [] { return AppIdentity::serverURLString(); };
@@ -464,10 +465,10 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
             if (const auto job = alive->currentJob())
                 alive->reprocessJob(job->id);
         };
-        a.onSettings = [alive] {
-            if (!alive)
+        a.onSettings = [requests = QPointer<WindowRequests>(requests)] {
+            if (!requests)
                 return;
-            alive->requests().openSettingsPage(SettingsCategory::meetings);
+            requests->openSettingsPage(SettingsCategory::meetings);
             WindowPolicy::bringMainWindowForward();
         };
         a.onDismiss = [alive] {
@@ -522,9 +523,10 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     return s;
 }
 
-QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state, std::function<bool()> calendarAppEnabled)
+QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state, WindowRequests *requests,
+                          std::function<bool()> calendarAppEnabled)
 {
-    MeetingsPage::Services services = meetingsPageServices(state);
+    MeetingsPage::Services services = meetingsPageServices(state, requests);
     services.calendarAppEnabled = std::move(calendarAppEnabled);
     auto *page = new MeetingsPage(section, services);
     NotificationCenter &center = NotificationCenter::defaultCenter();

@@ -93,14 +93,11 @@ bool operator==(const AppPhase &a, const AppPhase &b)
 }
 
 AppState::AppState(CaptureBackend backend, CaptureNeighbours neighbours, std::shared_ptr<MeetingService> meetings,
-                   std::shared_ptr<DocumentSaves> saves, QObject *parent)
+                   std::shared_ptr<DocumentSaves> saves, WindowRequests &requests, QObject *parent)
     : QObject(parent), m_backend(std::move(backend)), m_n(std::move(neighbours)), m_meetings(std::move(meetings)),
-      m_saves(std::move(saves))
+      m_saves(std::move(saves)), m_requests(requests)
 {
-    m_requests.setBringWindowForward([this] {
-        if (m_n.bringWindowForward)
-            m_n.bringWindowForward();
-    });
+    // The window's listeners of the whole state also heard its requests.
     connect(&m_requests, &WindowRequests::changed, this, &AppState::stateChanged);
 }
 

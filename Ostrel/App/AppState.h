@@ -39,17 +39,17 @@ struct AppPhase {
     friend bool operator==(const AppPhase &a, const AppPhase &b);
 };
 
-// The life of a meeting recording from the start request to the processed meeting, and the
-// window's requests it makes (its own object, requests()). Main thread only. Every setter
-// notifies only on a real change (the session, the live transcript and the two jobs on every
-// assignment): first its group's signal, then stateChanged.
+// The life of a meeting recording from the start request to the processed meeting. It asks the
+// window for pages through `requests`, the program's own (not owned). Main thread only. Every
+// setter notifies only on a real change (the session, the live transcript and the two jobs on
+// every assignment): first its group's signal, then stateChanged.
 class AppState : public QObject {
     Q_OBJECT
 public:
     using TaskReveal = WindowRequests::TaskReveal;
 
     AppState(CaptureBackend backend, CaptureNeighbours neighbours, std::shared_ptr<MeetingService> meetings,
-             std::shared_ptr<DocumentSaves> saves, QObject *parent = nullptr);
+             std::shared_ptr<DocumentSaves> saves, WindowRequests &requests, QObject *parent = nullptr);
     ~AppState() override;
 
     // ---- observed state ---------------------------------------------------------------------
@@ -86,10 +86,6 @@ public:
     void setMeetingStatusAcknowledged(bool value);
     void setActiveMeetingTitle(const std::optional<QString> &value);
     void setCaptureWarning(const std::optional<QString> &value);
-
-    // What the window is asked to show; its changes also count as state changes here.
-    WindowRequests &requests() { return m_requests; }
-    const WindowRequests &requests() const { return m_requests; }
 
     // ---- derived ----------------------------------------------------------------------------
     bool isCaptureBusy() const;
@@ -253,7 +249,7 @@ private:
     CaptureNeighbours m_n;
     std::shared_ptr<MeetingService> m_meetings;
     std::shared_ptr<DocumentSaves> m_saves;
-    WindowRequests m_requests;
+    WindowRequests &m_requests;
 
     AppPhase m_phase;
     std::optional<Job> m_lastJob;

@@ -8,6 +8,7 @@
 #include "Ostrel/App/WindowToolbarSpec.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/App/WindowRequests.h"
 #include "Ostrel/Capture/MeetingSessionControl.h"
 #include "Ostrel/Design/MediaPreviewOverlay.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
@@ -34,8 +35,8 @@ std::optional<QString> actionFeedbackOwner(const std::optional<QString> &account
     return *accountScope + QLatin1Char(':') + QString::number(queueGeneration);
 }
 
-MainWindow::MainWindow(AppState &state, AppDelegate &delegate, Commands commands, QWidget *parent)
-    : QMainWindow(parent), m_state(state), m_delegate(delegate), m_commands(std::move(commands))
+MainWindow::MainWindow(AppState &state, WindowRequests &requests, AppDelegate &delegate, Commands commands, QWidget *parent)
+    : QMainWindow(parent), m_state(state), m_requests(requests), m_delegate(delegate), m_commands(std::move(commands))
 {
     setObjectName(QString::fromLatin1(WindowPolicy::kMainWindowName));
     setWindowTitle(QStringLiteral("Ostrel"));
@@ -96,7 +97,7 @@ void MainWindow::buildMenus()
             m_commands.exportAllNotes(false);
     });
     file->addAction(Strings::TextLookup::localizedText("Import Notes and Tasks…"), this, [this] {
-        m_state.requests().openSettingsPage(SettingsCategory::imports);
+        m_requests.openSettingsPage(SettingsCategory::imports);
         WindowPolicy::bringMainWindowForward();
     })->setObjectName(QStringLiteral("ostrel.menu.import"));
     file->addSeparator();
@@ -199,7 +200,7 @@ void MainWindow::buildToolbar()
             m_state.reprocessJob(job->id);
     };
     actions.onSettings = [this] {
-        m_state.requests().openSettingsPage(SettingsCategory::meetings);
+        m_requests.openSettingsPage(SettingsCategory::meetings);
         WindowPolicy::bringMainWindowForward();
     };
     actions.onDismiss = [this] { m_state.dismissMeetingStatus(); };

@@ -28,6 +28,7 @@ class MeetingSessionControl;
 namespace ostrel::app {
 
 class AppState;
+class WindowRequests;
 class TopBarIcon;
 class WindowToolbarScrim;
 struct WindowToolbarInput;
@@ -57,7 +58,7 @@ public:
         std::function<std::optional<QString>()> feedbackOwner;
     };
 
-    MainWindow(AppState &state, AppDelegate &delegate, Commands commands, QWidget *parent = nullptr);
+    MainWindow(AppState &state, WindowRequests &requests, AppDelegate &delegate, Commands commands, QWidget *parent = nullptr);
 
     // Re-reads what the menus and the content show (sign-in state, capture busy).
     void refresh();
@@ -96,6 +97,7 @@ private:
     WindowToolbarInput toolbarInput() const;
 
     AppState &m_state;
+    WindowRequests &m_requests;
     AppDelegate &m_delegate;
     Commands m_commands;
     QLabel *m_status = nullptr;

@@ -33,6 +33,7 @@
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/App/WindowRequests.h"
 #include "Ostrel/Calendar/CalendarSectionPage.h"
 #include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "Ostrel/Capture/CallDetector.h"
@@ -370,9 +371,12 @@ void OstrelApp::makeState(CaptureNeighbours n)
     recording.accountDisplayName = [] { return AuthClient::shared().accountDisplayName(); };
     auto backend = capture::makeCaptureBackend(jobs, std::move(recording),
                                                [] { return std::make_shared<transcript::LiveTranscriptState>(); });
+    // Opening the settings at a row brings the window forward, as the state's own actions do.
+    m_requests = std::make_unique<WindowRequests>();
+    m_requests->setBringWindowForward(n.bringWindowForward);
     // Processing, reprocessing, discards and linked notes reach the service through its client.
     m_state = std::make_unique<AppState>(std::move(backend), std::move(n), std::make_shared<ServerMeetingService>(),
-                                         std::make_shared<SaveHubDocuments>(SaveHub::shared()));
+                                         std::make_shared<SaveHubDocuments>(SaveHub::shared()), *m_requests);
 }
 
 // The week's meetings, the account's past ones and the desktop's calendars, as the state and
@@ -441,7 +445,7 @@ void OstrelApp::installCaptureHooks()
     m_completions->openMeeting = [app = QPointer<OstrelApp>(this)](const QString &meetingID) {
         if (!app)
             return;
-        app->m_state->requests().setRevealMeetingID(meetingID);
+        app->m_requests->setRevealMeetingID(meetingID);
         WindowPolicy::showMainWindow();
     };
     QPointer<OstrelApp> app(this);
@@ -644,7 +648,7 @@ void installWorkspaceGate(MainWindow &window, AppState &state)
 // The in-app completion card over the main window's content, and the window's observers of the
 // completion center: the account it announces for and the meetings it is asked to reveal. No
 // page shows one meeting yet, so a reveal opens the meetings section and no notes count as open.
-void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow &window, AppState &state,
+void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow &window, WindowRequests &requests,
                             const std::function<void()> &showMeetings)
 {
     new capture::MeetingCompletionOverlay(center, window.centralWidget());
@@ -660,15 +664,15 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
     };
     QObject::connect(&OpHub::shared(), &OpHub::revisionsChanged, &ImportActivityStore::shared(), refreshImports);
     refreshImports();
-    const QPointer<AppState> weakState(&state);
+    const QPointer<WindowRequests> weakRequests(&requests);
     auto *observers = new capture::MeetingCompletionObservers(
         center,
-        [weakState, showMeetings](const QString &) {
+        [weakRequests, showMeetings](const QString &) {
             showMeetings();
             // Done with: the same meeting asked for again is a new request.
-            QTimer::singleShot(0, weakState, [weakState] {
-                if (weakState)
-                    weakState->requests().setRevealMeetingID(std::nullopt);
+            QTimer::singleShot(0, weakRequests, [weakRequests] {
+                if (weakRequests)
+                    weakRequests->setRevealMeetingID(std::nullopt);
             });
         },
         &window);
@@ -682,9 +686,9 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
     syncAccount();
     NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [syncAccount](const Notification &) { syncAccount(); });
     observers->appear();
-    observers->setRevealID(state.requests().revealMeetingID());
-    QObject::connect(&state.requests(), &WindowRequests::revealMeetingIDChanged, observers,
-                     [observers, &state] { observers->setRevealID(state.requests().revealMeetingID()); });
+    observers->setRevealID(requests.revealMeetingID());
+    QObject::connect(&requests, &WindowRequests::revealMeetingIDChanged, observers,
+                     [observers, &requests] { observers->setRevealID(requests.revealMeetingID()); });
 }
 } // namespace
 
@@ -721,12 +725,12 @@ void OstrelApp::openMainWindow()
         };
         commands.openCapture = showMeetings;
         commands.feedbackOwner = [] { return actionFeedbackOwner(OpHub::currentAccountScope(), OpHub::shared().generation()); };
-        m_window = new MainWindow(*m_state, *m_delegate, std::move(commands));
+        m_window = new MainWindow(*m_state, *m_requests, *m_delegate, std::move(commands));
         connect(&AuthClient::shared(), &AuthClient::sessionGenerationChanged, m_window, &MainWindow::followFeedbackOwner);
         connect(&OpHub::shared(), &OpHub::generationChanged, m_window, &MainWindow::followFeedbackOwner);
         m_window->setShell(makeShell());
         installQuickOpen(*m_window, *m_window->shell(), [state = m_state.get()]() -> calendar::CalendarService * { return state->desktopCalendars(); });
-        installCompletionViews(*m_completions, *m_window, *m_state, showMeetings);
+        installCompletionViews(*m_completions, *m_window, *m_requests, showMeetings);
         installWorkspaceGate(*m_window, *m_state);
         ShellMenuCommands::Sender sender;
         sender.editingBlocked = [] { return ClientPolicyCenter::shared().blocksEditing(); };
@@ -808,7 +812,7 @@ void OstrelApp::installMenuBarExtra()
             }
             return;
         case A::fixMicrophone:
-            m_state->requests().openSettingsPage(SettingsCategory::meetings);
+            m_requests->openSettingsPage(SettingsCategory::meetings);
             openMainWindow();
             return;
         case A::keepGoing: m_state->keepRecording(); return;
@@ -827,7 +831,7 @@ void OstrelApp::installMenuBarExtra()
         case A::openOstrel: openMainWindow(); return;
         case A::checkForUpdates: SoftwareUpdater::shared().checkForUpdates(); return;
         case A::settings:
-            m_state->requests().setShowSettings(true);
+            m_requests->setShowSettings(true);
             openMainWindow();
             return;
         case A::quit: m_delegate->requestQuit(); return;
@@ -854,12 +858,12 @@ WindowContent *OstrelApp::makeShell()
     options.makePage = [this, meetingsWindow](AppSection section) -> QWidget * {
         if (section == AppSection::meetings && *meetingsWindow)
             return makeMeetingsPage(
-                (*meetingsWindow)->meetings(), m_state.get(),
+                (*meetingsWindow)->meetings(), m_state.get(), m_requests.get(),
                 [window = *meetingsWindow] { return window && window->state().calendarAppEnabled(); }, m_completions.get());
         if (section == AppSection::settings)
-            return SettingsSectionInstall::makeSectionPage(m_state.get());
+            return SettingsSectionInstall::makeSectionPage(m_state.get(), m_requests.get());
         if (section == AppSection::calendar)
-            return makeCalendarSectionPage(m_state.get(), m_desktopCalendars.get());
+            return makeCalendarSectionPage(m_state.get(), m_requests.get(), m_desktopCalendars.get());
         if (section == AppSection::archive)
             return makeArchiveSectionPage();
         const auto &make = installedSectionPages().make;
@@ -875,7 +879,7 @@ WindowContent *OstrelApp::makeShell()
     connect(&OnboardingStore::shared(), &OnboardingStore::revisionChanged, shell, &WindowContent::refreshGate);
     // A reset link opened at any time brings the reset pages up, signed in or not.
     connect(&PasswordResetFlow::shared(), &PasswordResetFlow::changed, shell, &WindowContent::refreshGate);
-    connectMeetingsSection(*shell, *m_state, MeetingsSectionSources::program(m_state.get()));
+    connectMeetingsSection(*shell, *m_state, *m_requests, MeetingsSectionSources::program(m_state.get(), m_requests.get()));
     if (SignOutCoordinator *coordinator = SharedSignOut::shared()) {
         new SignOutFlowOverlay(*coordinator, shell);
         // While a sign-out runs only its card takes input: nothing may start against the account
@@ -915,11 +919,11 @@ void OstrelApp::fillShellEnvironment(WindowState::Environment &env)
             {"imports", SettingsCategory::imports}};
         for (const auto &[name, category] : names)
             if (raw == QLatin1String(name))
-                m_state->requests().setSettingsCategory(category);
+                m_requests->setSettingsCategory(category);
     };
     env.requestImportHistory = [](const QString &id) { ImportViewModel::shared().setRequestedHistoryBatchID(id); };
     env.defaults = &UserDefaults::standard();
-    env.openSettings = [this](SettingsDestination destination) { m_state->requests().openSettings(destination); };
+    env.openSettings = [this](SettingsDestination destination) { m_requests->openSettings(destination); };
 }
 
 void OstrelApp::fillShellServices(WindowContent::Options &options)
@@ -1115,31 +1119,31 @@ void OstrelApp::serveWindowRequests(WindowContent *shell)
 {
     // A task the program asks to show; one raised before the window existed is served once it does.
     const auto serveReveal = [this, shell = QPointer<WindowContent>(shell)] {
-        const std::optional<AppState::TaskReveal> reveal = m_state->requests().revealTask();
+        const std::optional<AppState::TaskReveal> reveal = m_requests->revealTask();
         if (!shell || !reveal)
             return;
         shell->state().revealTask(reveal->taskID, reveal->listID);
-        m_state->requests().setRevealTask(std::nullopt);
+        m_requests->setRevealTask(std::nullopt);
     };
     QTimer::singleShot(0, shell, serveReveal);
     // A settings request of the program turns into the settings section.
     // One-shot requests: served, then cleared, so the next request is a new change.
-    connect(&m_state->requests(), &WindowRequests::revealTaskChanged, shell, serveReveal);
-    connect(&m_state->requests(), &WindowRequests::showSettingsChanged, shell, [this, shell] {
-        if (!m_state->requests().showSettings())
+    connect(m_requests.get(), &WindowRequests::revealTaskChanged, shell, serveReveal);
+    connect(m_requests.get(), &WindowRequests::showSettingsChanged, shell, [this, shell] {
+        if (!m_requests->showSettings())
             return;
         shell->state().switchSection(AppSection::settings);
-        m_state->requests().setShowSettings(false);
+        m_requests->setShowSettings(false);
     });
-    connect(&m_state->requests(), &WindowRequests::calendarFollowUpRequestChanged, shell, [this, shell] {
-        if (m_state->requests().calendarFollowUpRequest())
+    connect(m_requests.get(), &WindowRequests::calendarFollowUpRequestChanged, shell, [this, shell] {
+        if (m_requests->calendarFollowUpRequest())
             shell->state().switchSection(AppSection::calendar);
     });
-    connect(&m_state->requests(), &WindowRequests::showTasksChanged, shell, [this, shell] {
-        if (!m_state->requests().showTasks())
+    connect(m_requests.get(), &WindowRequests::showTasksChanged, shell, [this, shell] {
+        if (!m_requests->showTasks())
             return;
         shell->state().switchSection(AppSection::tasks);
-        m_state->requests().setShowTasks(false);
+        m_requests->setShowTasks(false);
     });
 }
 

@@ -44,6 +44,7 @@ struct CaptureNeighbours;
 
 class AppDelegate;
 class AppState;
+class WindowRequests;
 class MainWindow;
 class UrlRouter;
 
@@ -67,6 +68,7 @@ public:
     void routeIncomingURL(const QString &address);
 
     AppState &state() { return *m_state; }
+    WindowRequests &requests() { return *m_requests; }
     AppDelegate &delegate() { return *m_delegate; }
 
 Q_SIGNALS:
@@ -109,6 +111,8 @@ private:
     std::unique_ptr<capture::MeetingConsentGate> m_consent;
     std::unique_ptr<UpcomingMeetingStore> m_upcomingMeetings;
     std::unique_ptr<MeetingHistoryStore> m_meetingHistory;
+    // Made before the state, which asks through it, and gone after it.
+    std::unique_ptr<WindowRequests> m_requests;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<UrlRouter> m_router;

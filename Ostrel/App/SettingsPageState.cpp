@@ -8,8 +8,8 @@ namespace {
 const QString kAccountDisplayName = QStringLiteral("accountDisplayName");
 }
 
-SettingsPageState::SettingsPageState(AppState *appState, UserDefaults &defaults, std::function<bool &()> sidebarCollapsed)
-    : category(SettingsCategory::general), m_appState(appState), m_defaults(defaults),
+SettingsPageState::SettingsPageState(WindowRequests *requests, UserDefaults &defaults, std::function<bool &()> sidebarCollapsed)
+    : category(SettingsCategory::general), m_requests(requests), m_defaults(defaults),
       m_sidebarCollapsed(std::move(sidebarCollapsed))
 {
 }
@@ -24,11 +24,11 @@ void SettingsPageState::setAccountDisplayName(const QString &name)
     m_defaults.set(kAccountDisplayName, name);
 }
 
-SettingsPageState &SettingsPageStateSlot::install(AppState *appState, UserDefaults &defaults,
+SettingsPageState &SettingsPageStateSlot::install(WindowRequests *requests, UserDefaults &defaults,
                                                   std::function<bool &()> sidebarCollapsed)
 {
     if (!m_state)
-        m_state = std::make_unique<SettingsPageState>(appState, defaults, std::move(sidebarCollapsed));
+        m_state = std::make_unique<SettingsPageState>(requests, defaults, std::move(sidebarCollapsed));
     return *m_state;
 }
 

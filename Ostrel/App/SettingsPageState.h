@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/App/WindowRequests.h"
 #include "Ostrel/Design/NotificationCardContent.h"
 
 #include <QtCore/QPointer>
@@ -28,9 +28,10 @@ public:
     };
 
     // `sidebarCollapsed` reads and writes the creator's flag.
-    SettingsPageState(AppState *appState, UserDefaults &defaults, std::function<bool &()> sidebarCollapsed);
+    SettingsPageState(WindowRequests *requests, UserDefaults &defaults, std::function<bool &()> sidebarCollapsed);
 
-    AppState *appState() const { return m_appState; }
+    // The window's requests for a page and a row; none in tests without a window.
+    WindowRequests *requests() const { return m_requests; }
     std::optional<SettingsCategory> category;
     std::optional<SyncToast> syncToast;
     std::optional<SettingsRevealRequest> reveal;
@@ -43,7 +44,7 @@ public:
     bool &sidebarCollapsed() const { return m_sidebarCollapsed(); }
 
 private:
-    QPointer<AppState> m_appState;
+    QPointer<WindowRequests> m_requests;
     UserDefaults &m_defaults;
     std::function<bool &()> m_sidebarCollapsed;
 };
@@ -52,7 +53,7 @@ private:
 class SettingsPageStateSlot {
 public:
     // The kept state, or a new one at its initial values on the first showing.
-    SettingsPageState &install(AppState *appState, UserDefaults &defaults, std::function<bool &()> sidebarCollapsed);
+    SettingsPageState &install(WindowRequests *requests, UserDefaults &defaults, std::function<bool &()> sidebarCollapsed);
     // The page left the window: its state goes with it.
     void remove() { m_state.reset(); }
     bool installed() const { return m_state != nullptr; }

@@ -2,6 +2,7 @@
 
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/App/WindowRequests.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
@@ -18,7 +19,7 @@
 
 namespace ostrel::app {
 
-QWidget *makeCalendarSectionPage(AppState *state, calendar::CalendarService *desktopCalendars)
+QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, calendar::CalendarService *desktopCalendars)
 {
     // The Calendar page is the tasks page in its calendar-only mode around the board.
     auto *board = qobject_cast<calendar::CalendarPage *>(calendar::makeCalendarPage(desktopCalendars));
@@ -27,10 +28,10 @@ QWidget *makeCalendarSectionPage(AppState *state, calendar::CalendarService *des
     environment.scope = [] { return OpHub::currentAccountScope(); };
     environment.cache = &ReadCache::shared();
     environment.accessToken = [] { return AuthClient::shared().validAccessToken(); };
-    environment.openCalendarSettings = [weak = QPointer<AppState>(state)] {
+    environment.openCalendarSettings = [weak = QPointer<WindowRequests>(requests)] {
         if (!weak)
             return;
-        weak->requests().openSettingsPage(SettingsCategory::calendars);
+        weak->openSettingsPage(SettingsCategory::calendars);
         WindowPolicy::bringMainWindowForward();
     };
     auto *page = new TasksPage(TasksWorkspace::live(TaskReminderRefresh::shared()), &UserDefaults::standard(), board,
@@ -55,19 +56,19 @@ QWidget *makeCalendarSectionPage(AppState *state, calendar::CalendarService *des
     };
     if (board)
         board->setEventMeetingActions(std::move(meeting));
-    page->setOpenTask([weak = QPointer<AppState>(state)](const TaskOut &task) {
+    page->setOpenTask([weak = QPointer<WindowRequests>(requests)](const TaskOut &task) {
         if (weak)
-            weak->requests().setRevealTask(AppState::TaskReveal{task.id, task.listID});
+            weak->setRevealTask(WindowRequests::TaskReveal{task.id, task.listID});
     });
     // A request to plan a series' follow-ups, also one made before the page existed.
-    const auto serveFollowUp = [weak = QPointer<AppState>(state), page = QPointer<TasksPage>(page)] {
-        if (!weak || !page || !weak->requests().calendarFollowUpRequest())
+    const auto serveFollowUp = [weak = QPointer<WindowRequests>(requests), page = QPointer<TasksPage>(page)] {
+        if (!weak || !page || !weak->calendarFollowUpRequest())
             return;
-        const calendar::CalendarFollowUpContext request = *weak->requests().calendarFollowUpRequest();
-        weak->requests().setCalendarFollowUpRequest(std::nullopt);
+        const calendar::CalendarFollowUpContext request = *weak->calendarFollowUpRequest();
+        weak->setCalendarFollowUpRequest(std::nullopt);
         page->calendarState()->openFollowUp(request);
     };
-    QObject::connect(&state->requests(), &WindowRequests::calendarFollowUpRequestChanged, page, serveFollowUp);
+    QObject::connect(requests, &WindowRequests::calendarFollowUpRequestChanged, page, serveFollowUp);
     QTimer::singleShot(0, page, serveFollowUp);
     return page;
 }

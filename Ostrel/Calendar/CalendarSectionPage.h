@@ -2,7 +2,8 @@
 
 // The page the window shows for the Calendar section: the calendar board inside the tasks page's
 // calendar-only mode, reading the program's caches; its requests (open a task, the calendar
-// settings, planning a series' follow-ups) go through the program's state.
+// settings, planning a series' follow-ups) go to the window's requests, its meetings' notes to
+// the program's capture.
 
 class QWidget;
 
@@ -13,7 +14,8 @@ class CalendarService;
 namespace ostrel::app {
 
 class AppState;
+class WindowRequests;
 
-QWidget *makeCalendarSectionPage(AppState *state, calendar::CalendarService *desktopCalendars);
+QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, calendar::CalendarService *desktopCalendars);
 
 } // namespace ostrel::app

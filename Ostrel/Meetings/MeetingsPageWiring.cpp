@@ -10,6 +10,7 @@
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/SectionPages.h"
 #include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/App/WindowRequests.h"
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
@@ -233,7 +234,7 @@ MeetingDetailModel::Services meetingDetailServices()
     return s;
 }
 
-MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
+MeetingCaptureDocument::Services meetingCaptureServices(AppState *state, WindowRequests *requests)
 {
     MeetingCaptureDocument::Services s;
     QPointer<AppState> alive(state);
@@ -295,10 +296,10 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
         if (alive)
             alive->cancelPendingStart();
     };
-    s.sessionActions.audioSettings = [alive] {
-        if (!alive)
+    s.sessionActions.audioSettings = [requests = QPointer<WindowRequests>(requests)] {
+        if (!requests)
             return;
-        alive->requests().openSettingsPage(SettingsCategory::meetings);
+        requests->openSettingsPage(SettingsCategory::meetings);
         WindowPolicy::bringMainWindowForward();
     };
     s.sessionActions.keepRecording = [alive] {
@@ -344,7 +345,7 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
     return s;
 }
 
-MeetingsPage::Services meetingsPageServices(AppState *state)
+MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *requests)
 {
     MeetingsPage::Services s;
     s.detail = meetingDetailServices();
@@ -378,7 +379,7 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
         dialog.exec();
         return confirmed;
     };
-    s.capture = meetingCaptureServices(state);
+    s.capture = meetingCaptureServices(state, requests);
     s.capture.takeNotes = s.takeNotes;
     s.selfName = [] { return AuthClient::shared().accountDisplayName().value_or(QString()); };
     if (state)
@@ -406,11 +407,11 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     };
     s.seriesTasks = MeetingSeriesStore::Environment::production();
     // The window turns to the Calendar page, which opens the series' action items beside the board.
-    s.planFollowUps = [state = QPointer<AppState>(state)](const QString &seriesID, const QString &title) {
+    s.planFollowUps = [requests = QPointer<WindowRequests>(requests)](const QString &seriesID, const QString &title) {
         const std::optional<QString> scope = OpHub::currentAccountScope();
-        if (!state || !scope)
+        if (!requests || !scope)
             return;
-        state->requests().setCalendarFollowUpRequest(calendar::CalendarFollowUpContext{QUuid::createUuid(), seriesID, title, *scope, std::nullopt});
+        requests->setCalendarFollowUpRequest(calendar::CalendarFollowUpContext{QUuid::createUuid(), seriesID, title, *scope, std::nullopt});
     };
     s.captureJobs = [] { return capture::JobStore().loadAll(); };
     s.serverIdentity = [] { return AppIdentity::serverURLString(); };
@@ -466,10 +467,10 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
             if (const auto job = alive->currentJob())
                 alive->reprocessJob(job->id);
         };
-        a.onSettings = [alive] {
-            if (!alive)
+        a.onSettings = [requests = QPointer<WindowRequests>(requests)] {
+            if (!requests)
                 return;
-            alive->requests().openSettingsPage(SettingsCategory::meetings);
+            requests->openSettingsPage(SettingsCategory::meetings);
             WindowPolicy::bringMainWindowForward();
         };
         a.onDismiss = [alive] {
@@ -524,10 +525,10 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     return s;
 }
 
-QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state, std::function<bool()> calendarAppEnabled,
-                          capture::MeetingCompletionCenter *completions)
+QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state, WindowRequests *requests,
+                          std::function<bool()> calendarAppEnabled, capture::MeetingCompletionCenter *completions)
 {
-    MeetingsPage::Services services = meetingsPageServices(state);
+    MeetingsPage::Services services = meetingsPageServices(state, requests);
     services.calendarAppEnabled = std::move(calendarAppEnabled);
     if (completions) {
         const QPointer<capture::MeetingCompletionCenter> center(completions);

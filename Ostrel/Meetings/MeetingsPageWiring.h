@@ -16,14 +16,16 @@ class MeetingCompletionCenter;
 namespace ostrel::app {
 
 class AppState;
+class WindowRequests;
 
 MeetingDetailModel::Services meetingDetailServices();
-MeetingCaptureDocument::Services meetingCaptureServices(AppState *state);
-MeetingsPage::Services meetingsPageServices(AppState *state);
+MeetingCaptureDocument::Services meetingCaptureServices(AppState *state, WindowRequests *requests);
+MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *requests);
 // The meetings page over the window's meetings section.
 // `calendarAppEnabled` tells whether the Calendar page is on, where a series' follow-ups are planned;
 // `completions` marks the rows of meetings whose completion notice is unread.
-QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state, std::function<bool()> calendarAppEnabled = {},
+QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state, WindowRequests *requests,
+                          std::function<bool()> calendarAppEnabled = {},
                           capture::MeetingCompletionCenter *completions = nullptr);
 
 } // namespace ostrel::app

@@ -4,6 +4,7 @@
 
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/App/WindowRequests.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -117,7 +118,7 @@ std::optional<QString> sessionStatusName(const AppState &state)
 
 } // namespace
 
-MeetingsSectionSources MeetingsSectionSources::program(AppState *state)
+MeetingsSectionSources MeetingsSectionSources::program(AppState *state, WindowRequests *requests)
 {
     MeetingsSectionSources sources;
     sources.signedIn = [] { return AuthClient::shared().isSignedIn(); };
@@ -138,6 +139,7 @@ MeetingsSectionSources MeetingsSectionSources::program(AppState *state)
     sources.chats = &MeetingChatArchive::shared();
     sources.cache = &ReadCache::shared();
     sources.state = state;
+    sources.requests = requests;
     sources.center = &NotificationCenter::defaultCenter();
     sources.recoveryJobs = [](std::optional<QString> excluding) {
         QStringList ids;
@@ -387,9 +389,9 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
             if (alive)
                 alive->reloadUpcomingMeetings();
         };
-        s.clearRevealMeetingID = [alive] {
-            if (alive)
-                alive->requests().setRevealMeetingID(std::nullopt);
+        s.clearRevealMeetingID = [requests = QPointer<WindowRequests>(sources.requests)] {
+            if (requests)
+                requests->setRevealMeetingID(std::nullopt);
         };
         if (UpcomingMeetingStore *store = state->upcomingMeetings()) {
             QPointer<UpcomingMeetingStore> upcoming(store);
@@ -444,18 +446,19 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
     return s;
 }
 
-void connectMeetingsSection(WindowContent &view, AppState &state, MeetingsSectionSources sources)
+void connectMeetingsSection(WindowContent &view, AppState &state, WindowRequests &requests, MeetingsSectionSources sources)
 {
     MeetingsSection &section = view.meetings();
     NotificationCenter *center = sources.center ? sources.center : &NotificationCenter::defaultCenter();
     sources.state = &state;
+    sources.requests = &requests;
     section.setServices(meetingsSectionServices(std::move(sources)));
 
     // A meeting the program asks to show; one asked for before the window existed is served once
     // it does. The section clears the request.
-    const auto serveReveal = [&state, section = QPointer<MeetingsSection>(&section)] {
-        if (section && state.requests().revealMeetingID())
-            section->revealMeeting(*state.requests().revealMeetingID());
+    const auto serveReveal = [&requests, section = QPointer<MeetingsSection>(&section)] {
+        if (section && requests.revealMeetingID())
+            section->revealMeeting(*requests.revealMeetingID());
     };
     QTimer::singleShot(0, &section, serveReveal);
     // What the reactions last saw; none of them fires for the value found at the start.
@@ -465,7 +468,7 @@ void connectMeetingsSection(WindowContent &view, AppState &state, MeetingsSectio
         std::optional<QString> status;
     };
     auto seen = std::make_shared<Seen>(Seen{state.isCaptureBusy(), state.phase(), sessionStatusName(state)});
-    QObject::connect(&state.requests(), &WindowRequests::revealMeetingIDChanged, &section, serveReveal);
+    QObject::connect(&requests, &WindowRequests::revealMeetingIDChanged, &section, serveReveal);
     QObject::connect(&state, &AppState::isStartingChanged, &section, [&state, &view, &section] {
         if (view.isVisible())
             section.captureStartingChanged(state.isStarting());

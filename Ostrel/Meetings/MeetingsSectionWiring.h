@@ -17,6 +17,7 @@ class ReadCache;
 namespace ostrel::app {
 
 class AppState;
+class WindowRequests;
 
 struct MeetingsSectionSources {
     std::function<bool()> signedIn;
@@ -31,20 +32,22 @@ struct MeetingsSectionSources {
     MeetingChatArchive *chats = nullptr;
     // The capture; none in a window without one.
     AppState *state = nullptr;
+    // The window's requests: a meeting to reveal, taken by the section.
+    WindowRequests *requests = nullptr;
     // Where a discarded meeting is announced.
     NotificationCenter *center = nullptr;
     // The ids of the captures on disk that need recovery, leaving out the running one.
     std::function<QStringList(std::optional<QString> excluding)> recoveryJobs;
 
     // The sign-in client, the shared read cache, the sync queue's scope, the default centre.
-    static MeetingsSectionSources program(AppState *state);
+    static MeetingsSectionSources program(AppState *state, WindowRequests *requests);
 };
 
 MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources);
 
-// Hands the section its services and feeds it the app state's changes: a reveal request, the end
-// of a capture start, a capture turning busy, phase changes, the session status and discarded
-// meetings ("ostrel.meetingDiscarded").
-void connectMeetingsSection(WindowContent &view, AppState &state, MeetingsSectionSources sources);
+// Hands the section its services and feeds it the window's reveal requests and the app state's
+// changes: the end of a capture start, a capture turning busy, phase changes, the session status
+// and discarded meetings ("ostrel.meetingDiscarded").
+void connectMeetingsSection(WindowContent &view, AppState &state, WindowRequests &requests, MeetingsSectionSources sources);
 
 } // namespace ostrel::app

@@ -110,19 +110,20 @@ void registerBuiltInPages()
     });
 }
 
-SettingsWindow *make(app::AppState *appState, std::function<bool &()> sidebarCollapsed)
+SettingsWindow *make(app::AppState *appState, app::WindowRequests *requests, std::function<bool &()> sidebarCollapsed)
 {
     SettingsWindow::Options options;
     options.appState = appState;
+    options.requests = requests;
     options.defaults = &UserDefaults::standard();
     options.sidebarCollapsed = std::move(sidebarCollapsed);
     return new SettingsWindow(std::move(options));
 }
 
-SettingsWindow *makeSectionPage(app::AppState *appState)
+SettingsWindow *makeSectionPage(app::AppState *appState, app::WindowRequests *requests)
 {
     static bool sidebarCollapsed = false;
-    return make(appState, [] () -> bool & { return sidebarCollapsed; });
+    return make(appState, requests, [] () -> bool & { return sidebarCollapsed; });
 }
 
 } // namespace ostrel::SettingsSectionInstall

@@ -15,8 +15,8 @@ void setNotesExport(std::function<void(bool plainText, QWidget *window)> exporte
 // The desktop's calendars as the calendar accounts page's "Calendar copies" card reads them;
 // without them the card never shows.
 void setDesktopCalendars(settings::DesktopCalendars calendars);
-SettingsWindow *make(app::AppState *appState, std::function<bool &()> sidebarCollapsed);
+SettingsWindow *make(app::AppState *appState, app::WindowRequests *requests, std::function<bool &()> sidebarCollapsed);
 // The window's Settings section: its sidebar stays collapsed or open across the pages made.
-SettingsWindow *makeSectionPage(app::AppState *appState);
+SettingsWindow *makeSectionPage(app::AppState *appState, app::WindowRequests *requests);
 
 } // namespace ostrel::SettingsSectionInstall

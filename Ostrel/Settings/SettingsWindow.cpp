@@ -47,7 +47,7 @@ protected:
 
 SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options)),
-      m_state(m_options.appState, m_options.defaults ? *m_options.defaults : UserDefaults::standard(),
+      m_state(m_options.requests, m_options.defaults ? *m_options.defaults : UserDefaults::standard(),
               m_options.sidebarCollapsed ? m_options.sidebarCollapsed : std::function<bool &()>([this]() -> bool & { return m_collapsedFallback; }))
 {
     setObjectName(QStringLiteral("ostrel.settings"));

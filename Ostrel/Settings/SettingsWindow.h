@@ -29,6 +29,8 @@ class SettingsWindow : public QWidget {
 public:
     struct Options {
         app::AppState *appState = nullptr;
+        // The window's requests for a page and a row to show.
+        app::WindowRequests *requests = nullptr;
         UserDefaults *defaults = nullptr;
         // The shell's collapse flag of this section's sidebar.
         std::function<bool &()> sidebarCollapsed;

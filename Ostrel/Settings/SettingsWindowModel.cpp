@@ -14,20 +14,20 @@ SettingsWindowModel::SettingsWindowModel(app::SettingsPageState &state, QObject 
         if (m_state.reveal && m_state.highlightedRequestID == m_state.reveal->id)
             setReveal(std::nullopt);
     });
-    observeAppState();
+    observeRequests();
 }
 
-void SettingsWindowModel::observeAppState()
+void SettingsWindowModel::observeRequests()
 {
-    app::AppState *app = m_state.appState();
-    if (!app)
+    app::WindowRequests *requests = m_state.requests();
+    if (!requests)
         return;
-    connect(&app->requests(), &app::WindowRequests::settingsRevealRequestChanged, this, [this, app] {
-        if (const auto request = app->requests().settingsRevealRequest())
+    connect(requests, &app::WindowRequests::settingsRevealRequestChanged, this, [this, requests] {
+        if (const auto request = requests->settingsRevealRequest())
             applyRevealRequest(*request);
     });
-    connect(&app->requests(), &app::WindowRequests::settingsCategoryChanged, this, [this, app] {
-        if (const auto category = app->requests().settingsCategory())
+    connect(requests, &app::WindowRequests::settingsCategoryChanged, this, [this, requests] {
+        if (const auto category = requests->settingsCategory())
             takeCategoryRequest(*category);
     });
 }
@@ -74,28 +74,28 @@ void SettingsWindowModel::applyRevealRequest(const SettingsRevealRequest &reques
         emit sidebarCollapsedChanged();
     }
     setReveal(request);
-    if (app::AppState *app = m_state.appState()) {
-        app->requests().setSettingsRevealRequest(std::nullopt);
-        if (app->requests().settingsCategory())
-            app->requests().setSettingsCategory(std::nullopt);
+    if (app::WindowRequests *requests = m_state.requests()) {
+        requests->setSettingsRevealRequest(std::nullopt);
+        if (requests->settingsCategory())
+            requests->setSettingsCategory(std::nullopt);
     }
 }
 
 void SettingsWindowModel::takeCategoryRequest(SettingsCategory category)
 {
     setCategory(category);
-    if (app::AppState *app = m_state.appState(); app && app->requests().settingsCategory())
-        app->requests().setSettingsCategory(std::nullopt);
+    if (app::WindowRequests *requests = m_state.requests(); requests && requests->settingsCategory())
+        requests->setSettingsCategory(std::nullopt);
 }
 
 void SettingsWindowModel::appeared()
 {
-    app::AppState *app = m_state.appState();
-    if (!app)
+    app::WindowRequests *requests = m_state.requests();
+    if (!requests)
         return;
-    if (const auto request = app->requests().settingsRevealRequest())
+    if (const auto request = requests->settingsRevealRequest())
         applyRevealRequest(*request);
-    if (const auto category = app->requests().settingsCategory())
+    if (const auto category = requests->settingsCategory())
         takeCategoryRequest(*category);
 }
 

@@ -59,7 +59,7 @@ private:
     void setCategory(SettingsCategory category);
     void setReveal(std::optional<SettingsRevealRequest> reveal);
     void revealIfMounted(const QSet<SettingsDestination> &mounted);
-    void observeAppState();
+    void observeRequests();
 
     app::SettingsPageState &m_state;
     QTimer m_highlight;

@@ -122,7 +122,8 @@ protected:
             co_await t;
         };
         n.meetings = meetingSources;
-        state = std::make_unique<AppState>(backend, n, meetings, saves);
+        requests.setBringWindowForward(n.bringWindowForward);
+        state = std::make_unique<AppState>(backend, n, meetings, saves, requests);
     }
 
     void startRecording()
@@ -146,6 +147,7 @@ protected:
     std::shared_ptr<FakeSaves> saves;
     std::vector<std::shared_ptr<FakeSession>> sessions;
     std::function<void(FakeSession &)> configure;
+    WindowRequests requests;
     std::unique_ptr<AppState> state;
     QStringList events;
     std::vector<bool> consentJoining;
@@ -230,7 +232,7 @@ TEST_F(Capture, TheToolbarMeetingStatusFollowsTheCaptureAndItsButtonsDriveIt)
     MainWindow::Commands commands;
     commands.signedIn = [] { return true; };   // the toolbar shows only beside the sections
     commands.openCapture = [&] { ++opened; };
-    MainWindow window(*state, delegate, std::move(commands));
+    MainWindow window(*state, requests, delegate, std::move(commands));
     window.show();
     auto *control = window.findChild<capture::MeetingSessionControl *>(QStringLiteral("ostrel.meeting.status"));
     ASSERT_NE(control, nullptr);
@@ -308,7 +310,7 @@ TEST_F(Capture, TheMeetingStatusStaysReachableOutsideTheSignedInSections)
     AppDelegate delegate(readiness, [] { return false; });
     MainWindow::Commands commands;
     commands.signedIn = [] { return false; };
-    MainWindow window(*state, delegate, std::move(commands));
+    MainWindow window(*state, requests, delegate, std::move(commands));
     auto *search = new QLineEdit;
     window.setSearch(search);
     window.show();
@@ -547,14 +549,14 @@ TEST_F(Capture, FailedStartsSayWhatFailedAndLeaveNoFolderBehind)
     settle();
     EXPECT_EQ(state->phase(), AppPhase::idle());
     EXPECT_EQ(state->captureWarning(), S::Capture::microphoneAccessIsOffTurn());
-    EXPECT_EQ(state->requests().settingsCategory(), SettingsCategory::meetings);
-    EXPECT_TRUE(state->requests().showSettings());
+    EXPECT_EQ(requests.settingsCategory(), SettingsCategory::meetings);
+    EXPECT_TRUE(requests.showSettings());
     EXPECT_EQ(jobs->created, 2);
 }
 
 TEST_F(Capture, WithoutACaptureBackendRecordingSaysItIsUnavailable)
 {
-    AppState bare(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr);
+    AppState bare(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr, requests);
     EXPECT_FALSE(bare.recordingSupported());
     EXPECT_FALSE(bare.captureAvailable());
     bare.requestCaptureStart(std::nullopt, true, std::nullopt);
@@ -849,7 +851,7 @@ TEST_F(Capture, EachChangeNotifiesItsOwnGroupThenTheWholeState)
     };
     // The group's signal comes first: the whole-state count has not moved yet.
     for (const auto &[signal, name] : requestGroups)
-        QObject::connect(&state->requests(), signal,
+        QObject::connect(&requests, signal,
                          [&heard, name = name, &whole] { heard << name + QLatin1Char('@') + QString::number(whole); });
     for (const auto &[signal, name] : groups)
         QObject::connect(state.get(), signal,
@@ -863,18 +865,18 @@ TEST_F(Capture, EachChangeNotifiesItsOwnGroupThenTheWholeState)
         std::function<void()> act;
         QStringList expected;
     } cases[] = {
-        {"settings open at a destination", [&] { state->requests().openSettings(SettingsDestination::general); },
+        {"settings open at a destination", [&] { requests.openSettings(SettingsDestination::general); },
          {"settingsCategory", "showSettings", "settingsReveal"}},
-        {"tasks shown", [&] { state->requests().setShowTasks(true); }, {"showTasks"}},
-        {"a task revealed", [&] { state->requests().setRevealTask(AppState::TaskReveal{QStringLiteral("t1"), std::nullopt}); }, {"revealTask"}},
-        {"a meeting revealed", [&] { state->requests().setRevealMeetingID(QStringLiteral("m1")); }, {"revealMeeting"}},
-        {"follow-ups asked", [&] { state->requests().setCalendarFollowUpRequest(followUp); }, {"followUp"}},
+        {"tasks shown", [&] { requests.setShowTasks(true); }, {"showTasks"}},
+        {"a task revealed", [&] { requests.setRevealTask(AppState::TaskReveal{QStringLiteral("t1"), std::nullopt}); }, {"revealTask"}},
+        {"a meeting revealed", [&] { requests.setRevealMeetingID(QStringLiteral("m1")); }, {"revealMeeting"}},
+        {"follow-ups asked", [&] { requests.setCalendarFollowUpRequest(followUp); }, {"followUp"}},
         {"a start begins", [&] { state->setIsStarting(true); }, {"starting"}},
         {"the phase moves", [&] { state->setPhase(AppPhase::error(PipelineStage::enhance, QStringLiteral("x"))); }, {"processing"}},
         {"a capture warning", [&] { state->setCaptureWarning(QStringLiteral("w")); }, {"capture"}},
         {"the same values again", [&] {
-             state->requests().setShowTasks(true);
-             state->requests().setRevealMeetingID(QStringLiteral("m1"));
+             requests.setShowTasks(true);
+             requests.setRevealMeetingID(QStringLiteral("m1"));
              state->setIsStarting(true);
              state->setCaptureWarning(QStringLiteral("w"));
          }, {}},
@@ -1029,24 +1031,24 @@ TEST(AppStateNotices, PostponedDueDates)
 TEST_F(Capture, NotificationActionsReachTheWindowAndTheTasks)
 {
     state->openTasksFromNotification();
-    EXPECT_TRUE(state->requests().showTasks());
+    EXPECT_TRUE(requests.showTasks());
     state->openCaptureProblem();
-    EXPECT_TRUE(state->requests().showSettings());
-    EXPECT_EQ(state->requests().settingsCategory(), SettingsCategory::meetings);
+    EXPECT_TRUE(requests.showSettings());
+    EXPECT_EQ(requests.settingsCategory(), SettingsCategory::meetings);
     EXPECT_EQ(events.count(QStringLiteral("forward")), 3);
 
     state->revealTaskFromNotification(QStringLiteral("T1"));
     settle();
-    EXPECT_EQ(state->requests().revealTask(), (AppState::TaskReveal{QStringLiteral("T1"), 3}));
+    EXPECT_EQ(requests.revealTask(), (AppState::TaskReveal{QStringLiteral("T1"), 3}));
     state->revealTaskFromNotification(QStringLiteral("gone"));   // deleted meanwhile: no list
     settle();
-    EXPECT_EQ(state->requests().revealTask(), (AppState::TaskReveal{QStringLiteral("gone"), std::nullopt}));
+    EXPECT_EQ(requests.revealTask(), (AppState::TaskReveal{QStringLiteral("gone"), std::nullopt}));
 
     events.clear();
     state->postponeTaskFromNotification(QStringLiteral("T2"), std::nullopt);
     settle();
     EXPECT_TRUE(events.contains(QStringLiteral("due:T2:86400")));
-    EXPECT_EQ(state->requests().revealTask(), (AppState::TaskReveal{QStringLiteral("T2"), 7}));
+    EXPECT_EQ(requests.revealTask(), (AppState::TaskReveal{QStringLiteral("T2"), 7}));
     // Failures still refresh the reminders and reveal the task without its list.
     taskCallsFail = true;
     events.clear();
@@ -1054,14 +1056,14 @@ TEST_F(Capture, NotificationActionsReachTheWindowAndTheTasks)
     settle();
     EXPECT_TRUE(events.contains(QStringLiteral("due:T3:60")));
     EXPECT_TRUE(events.contains(QStringLiteral("reminders")));
-    EXPECT_EQ(state->requests().revealTask(), (AppState::TaskReveal{QStringLiteral("T3"), std::nullopt}));
+    EXPECT_EQ(requests.revealTask(), (AppState::TaskReveal{QStringLiteral("T3"), std::nullopt}));
     events.clear();
     state->markTaskDoneFromNotification(QStringLiteral("T4"));
     settle();
     EXPECT_EQ(events, (QStringList{QStringLiteral("done:T4"), QStringLiteral("reminders")}));
 
     state->openCompletedMeeting(QStringLiteral("M9"));
-    EXPECT_EQ(state->requests().revealMeetingID(), QStringLiteral("M9"));
+    EXPECT_EQ(requests.revealMeetingID(), QStringLiteral("M9"));
 }
 
 } // namespace

@@ -417,12 +417,13 @@ TEST(MainWindow, ResultCardsBelongToTheSignedInAccountAndTheQueueGeneration)
 {
     UpdateReadiness readiness;
     AppDelegate delegate(readiness, [] { return false; });
-    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr);
+    WindowRequests requests;
+    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr, requests);
     std::optional<QString> scope = QStringLiteral("acct-1");
     std::int64_t generation = 4;
     MainWindow::Commands commands;
     commands.feedbackOwner = [&] { return actionFeedbackOwner(scope, generation); };
-    MainWindow window(state, delegate, std::move(commands));
+    MainWindow window(state, requests, delegate, std::move(commands));
     auto *page = new QWidget(window.centralWidget());
     window.show();
 
@@ -483,13 +484,14 @@ TEST(MainWindow, TheToolbarAndStatusLineFollowTheSignIn)
 {
     UpdateReadiness readiness;
     AppDelegate delegate(readiness, [] { return false; });
-    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr);
+    WindowRequests requests;
+    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr, requests);
     bool signedIn = false;
     QString status;
     MainWindow::Commands commands;
     commands.signedIn = [&] { return signedIn; };
     commands.statusText = [&] { return status; };
-    MainWindow window(state, delegate, std::move(commands));
+    MainWindow window(state, requests, delegate, std::move(commands));
     auto *search = new QLineEdit;
     window.setSearch(search);
     window.show();
@@ -524,10 +526,11 @@ TEST(MainWindow, MenusInTheDesktopsOrderAndAWindowThatFitsTheScreen)
 {
     UpdateReadiness readiness;
     AppDelegate delegate(readiness, [] { return false; });
-    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr);
+    WindowRequests requests;
+    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr, requests);
     MainWindow::Commands commands;
     commands.signedIn = [] { return true; };
-    MainWindow window(state, delegate, std::move(commands));
+    MainWindow window(state, requests, delegate, std::move(commands));
     ShellMenuState menuState;
     menuState.setSignedIn(true);
     menuState.setApps({{"meetings", "Meetings"}, {"notes", "Notes"}});
@@ -563,10 +566,11 @@ TEST(MainWindow, SectionKeysWorkOverAnOpenMenu)
 {
     UpdateReadiness readiness;
     AppDelegate delegate(readiness, [] { return false; });
-    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr);
+    WindowRequests requests;
+    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr, requests);
     MainWindow::Commands commands;
     commands.signedIn = [] { return true; };
-    MainWindow window(state, delegate, std::move(commands));
+    MainWindow window(state, requests, delegate, std::move(commands));
     ShellMenuState menuState;
     menuState.setSignedIn(true);
     menuState.setApps({{"meetings", "Meetings"}, {"notes", "Notes"}});

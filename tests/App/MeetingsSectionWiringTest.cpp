@@ -1,5 +1,5 @@
 // The window's meetings section on the program's services against the stand-in: the list comes
-// from the service's meetings route, a return to the section reads it again, the app state's
+// from the service's meetings route, a return to the section reads it again, the window's
 // requests and capture changes reach it, and an account change leaves nothing of the list.
 
 #include "Ostrel/App/AppState.h"
@@ -63,10 +63,11 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAcco
     sources.accountUserID = [&] { return signedIn ? std::optional<QString>(bed.account.userID) : std::nullopt; };
     sources.cache = &cache;
     sources.center = &center;
-    AppState app({}, {}, nullptr, nullptr);
+    WindowRequests requests;
+    AppState app({}, {}, nullptr, nullptr, requests);
     // A reveal asked for before the window is shown is served once it is.
-    app.requests().setRevealMeetingID(QStringLiteral("M1"));
-    connectMeetingsSection(*shell, app, sources);
+    requests.setRevealMeetingID(QStringLiteral("M1"));
+    connectMeetingsSection(*shell, app, requests, sources);
     MeetingsSection &section = shell->meetings();
     window.resize(1100, 700);
     window.show();
@@ -76,7 +77,7 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAcco
         << section.loadError().value_or(QString()).toStdString();
     EXPECT_EQ(meetingIDs(section), QStringList{QStringLiteral("M1")});
     EXPECT_EQ(shell->state().meetingsPlace().meeting, std::optional<QString>(QStringLiteral("M1")));
-    EXPECT_FALSE(app.requests().revealMeetingID());
+    EXPECT_FALSE(requests.revealMeetingID());
     const int afterStart = bed.received("GET", QStringLiteral("/api/meetings"));
     EXPECT_GE(afterStart, 1);
 
@@ -108,9 +109,9 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAcco
     EXPECT_TRUE(QTest::qWaitFor([&] { return meetingIDs(section) == QStringList{QStringLiteral("M2")}; }, 15000));
 
     // A reveal while the window shows: the meeting opens and the request is consumed.
-    app.requests().setRevealMeetingID(QStringLiteral("M1"));
+    requests.setRevealMeetingID(QStringLiteral("M1"));
     EXPECT_EQ(shell->state().meetingsPlace().meeting, std::optional<QString>(QStringLiteral("M1")));
-    EXPECT_FALSE(app.requests().revealMeetingID());
+    EXPECT_FALSE(requests.revealMeetingID());
 
     // Signed out: nothing of the list stays, and nothing more is asked for. The reveal's own
     // requests may still be on their way to the stand-in: let them arrive first.

@@ -177,7 +177,8 @@ TEST(KilledCaptureProgram, RecordsUntilKilled)
     n.isSignedIn = [] { return true; };
     n.accountEmail = [email = setup[2]] { return std::optional<QString>(email); };
     n.serverURL = [url = setup[0]] { return url; };
-    app::AppState state(backend, n, std::make_shared<app::ServerMeetingService>(), nullptr);
+    app::WindowRequests requests;
+    app::AppState state(backend, n, std::make_shared<app::ServerMeetingService>(), nullptr, requests);
 
     state.requestCaptureStart(std::nullopt, true, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return state.phase().kind == app::AppPhase::Case::recording; }, 30000));
@@ -272,7 +273,8 @@ TEST_F(KilledCapture, AKilledProgramsCaptureIsRecoveredOnTheNextStartAndItsMeeti
     ASSERT_EQ(bed.service.request("PUT", QStringLiteral("/__test__/meetings/processing"),
                                   R"({"processing_delay_ms":500,"live_cut_ms":500})").status,
               204);
-    app::AppState nextStart(backend, n, std::make_shared<app::ServerMeetingService>(), nullptr);
+    app::WindowRequests requests;
+    app::AppState nextStart(backend, n, std::make_shared<app::ServerMeetingService>(), nullptr, requests);
     // The stand-in's request log is bounded and the waits above filled it with live reads.
     const auto askedAboutTheMeeting = [&] {
         const QJsonArray requests = bed.service.receivedRequests();

@@ -10,7 +10,8 @@ using Kind = MeetingSessionStatus::Kind;
 
 TEST(SessionStatus, FollowsThePhaseOfTheCapture)
 {
-    app::AppState state(app::CaptureBackend{}, app::CaptureNeighbours{}, nullptr, nullptr);
+    app::WindowRequests requests;
+    app::AppState state(app::CaptureBackend{}, app::CaptureNeighbours{}, nullptr, nullptr, requests);
     const Date started = Date::fromUnixSeconds(1.7e9);
     EXPECT_EQ(MeetingSessionStatus::make(state, started), std::nullopt); // nothing since launch
 

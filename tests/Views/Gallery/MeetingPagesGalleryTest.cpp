@@ -284,7 +284,7 @@ TEST(Gallery, RendersTheMeetingDeleteConfirmationInEveryAppearance)
                     dialog->close();
                 }
             });
-            EXPECT_FALSE(app::meetingsPageServices(nullptr).confirmDelete(&parent, count));
+            EXPECT_FALSE(app::meetingsPageServices(nullptr, nullptr).confirmDelete(&parent, count));
         }
     }
     monitor.setOverride(std::nullopt);

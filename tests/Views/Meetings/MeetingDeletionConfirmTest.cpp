@@ -59,7 +59,7 @@ bool confirm(int count, Seen &seen, const std::function<void(QDialog &)> &answer
         if (QWidget *modal = QApplication::activeModalWidget())
             modal->close();
     });
-    return app::meetingsPageServices(nullptr).confirmDelete(&parent, count);
+    return app::meetingsPageServices(nullptr, nullptr).confirmDelete(&parent, count);
 }
 
 QAbstractButton *buttonNamed(QDialog &dialog, const QString &name)

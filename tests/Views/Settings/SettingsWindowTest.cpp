@@ -443,6 +443,40 @@ TEST(CustomBackgroundStore, ALargePhotographGivesThreeScaledPictures)
 namespace ostrel::test {
 namespace {
 
+// The page takes the window's requests itself: one made before it was shown at its first
+// appearance, later ones as they come; each is cleared once taken, the open flag left to the window.
+TEST(SettingsWindowModel, TakesThePageAndRowTheWindowIsAskedFor)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    app::WindowRequests requests;
+    requests.openSettings(SettingsDestination::troubleshooting);
+    const QUuid early = requests.settingsRevealRequest()->id;
+    app::SettingsPageState state(&requests, defaults, [] () -> bool & { static bool c = false; return c; });
+    SettingsWindowModel window(state);
+    EXPECT_EQ(window.category(), SettingsCategory::general);
+    window.appeared();
+    EXPECT_EQ(window.category(), SettingsCategory::meetings);
+    ASSERT_TRUE(window.reveal());
+    EXPECT_EQ(window.reveal()->id, early);
+    EXPECT_FALSE(requests.settingsRevealRequest());
+    EXPECT_FALSE(requests.settingsCategory());
+    EXPECT_TRUE(requests.showSettings());
+
+    requests.openSettingsPage(SettingsCategory::imports);
+    EXPECT_EQ(window.category(), SettingsCategory::imports);
+    EXPECT_FALSE(window.reveal());
+    EXPECT_FALSE(requests.settingsCategory());
+
+    requests.openSettings(SettingsDestination::general);
+    EXPECT_EQ(window.category(), SettingsCategory::general);
+    ASSERT_TRUE(window.reveal());
+    EXPECT_EQ(window.reveal()->destination, SettingsDestination::general);
+    EXPECT_NE(window.reveal()->id, early);
+    EXPECT_FALSE(requests.settingsRevealRequest());
+    EXPECT_FALSE(requests.settingsCategory());
+}
+
 TEST(MeetingsSettings, RemindersCooldownAndTroubleshooting)
 {
     QTemporaryDir dir;

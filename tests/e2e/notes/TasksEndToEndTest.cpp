@@ -879,7 +879,7 @@ TEST(TasksLife, Run)
         TasksPage *calendarPage = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownTasksPage(window, true)) != nullptr; }, 20000))
             << "the window turns to the Calendar page; clicked at " << planAt.x() << "," << planAt.y() << " request "
-            << life.program().state().requests().calendarFollowUpRequest().has_value() << " context "
+            << life.program().requests().calendarFollowUpRequest().has_value() << " context "
             << (calendarPage && calendarPage->calendarState()->followUpContext().has_value()) << " page " << (calendarPage != nullptr);
         calendar::CalendarPage *board = calendarPage->calendarBoard();
         calendar::CalendarTaskPanel *panel = board->taskPanel();

@@ -1,0 +1,53 @@
+// What the meetings page asks of the window (the meeting settings, planning a series' follow-ups)
+// goes to the window's requests it was given, with no capture behind the page.
+
+#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Meetings/MeetingsPageWiring.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ostrel::app::test {
+namespace {
+
+TEST(MeetingsPageWiring, TheWindowsPagesAreAskedOfTheRequestsWithoutACapture)
+{
+    std::optional<QString> scope = QStringLiteral("scope-1");
+    OpHub::setCurrentAccountScopeProvider([&scope] { return scope; });
+    auto requests = std::make_unique<WindowRequests>();
+    const MeetingsPage::Services services = meetingsPageServices(nullptr, requests.get());
+
+    services.capture.sessionActions.audioSettings();
+    EXPECT_TRUE(requests->showSettings());
+    EXPECT_EQ(requests->settingsCategory(), SettingsCategory::meetings);
+    EXPECT_FALSE(requests->settingsRevealRequest());
+
+    services.planFollowUps(QStringLiteral("series-1"), QStringLiteral("Weekly sync"));
+    ASSERT_TRUE(requests->calendarFollowUpRequest());
+    const calendar::CalendarFollowUpContext asked = *requests->calendarFollowUpRequest();
+    EXPECT_EQ(asked.seriesID, QStringLiteral("series-1"));
+    EXPECT_EQ(asked.title, QStringLiteral("Weekly sync"));
+    EXPECT_EQ(asked.scope, QStringLiteral("scope-1"));
+    EXPECT_FALSE(asked.taskID);
+    // Each plan is a request of its own, even for the same series.
+    services.planFollowUps(QStringLiteral("series-1"), QStringLiteral("Weekly sync"));
+    EXPECT_NE(requests->calendarFollowUpRequest()->requestID, asked.requestID);
+
+    // Signed out: nothing to plan in.
+    requests->setCalendarFollowUpRequest(std::nullopt);
+    scope.reset();
+    services.planFollowUps(QStringLiteral("series-1"), QStringLiteral("Weekly sync"));
+    EXPECT_FALSE(requests->calendarFollowUpRequest());
+
+    // The window's requests gone (the program quitting): the page's asks do nothing.
+    scope = QStringLiteral("scope-1");
+    requests.reset();
+    services.capture.sessionActions.audioSettings();
+    services.planFollowUps(QStringLiteral("series-1"), QStringLiteral("Weekly sync"));
+    OpHub::setCurrentAccountScopeProvider({});
+}
+
+} // namespace
+} // namespace ostrel::app::test

@@ -101,6 +101,11 @@ void RecordingSession::installHandlers(audio::AudioCaptureWorkerClient &client)
     client.onAudio = [ring](const audio::LiveAudioFrame &frame) { appendWorkerFrame(*ring, frame); };
     client.onDroppedAudio = [ring](const audio::LiveSampleRange &range) { skipDroppedRange(*ring, range); };
     client.onSpeakerEvidence = [speakers](const audio::SpeakerAttributionFile &file) { speakers->enqueue(file); };
+    // The worker's own account of a failure (a refused packet names its cause) belongs in the
+    // program's log, where a bug report finds it.
+    client.onWorkerLog = [](const std::string &line) {
+        qCWarning(Log::audio()).noquote() << "capture worker:" << QString::fromStdString(line);
+    };
     std::weak_ptr<RecordingSession> weak = weak_from_this();
     client.onNotice = [weak](audio::AudioWorkerNotice notice) {
         const auto self = weak.lock();

@@ -65,6 +65,9 @@ AudioCaptureWorkerClient::~AudioCaptureWorkerClient()
         Process::signalLater(m_process, std::chrono::seconds(2), SIGKILL);
         m_reader.join();
     }
+    // The worker has exited, so its standard error has reached its end.
+    if (m_logReader.joinable())
+        m_logReader.join();
     if (m_outputFd >= 0)
         ::close(m_outputFd);
 }
@@ -91,14 +94,18 @@ std::optional<std::string> AudioCaptureWorkerClient::launch(const AudioWorkerSta
     // (MSG_NOSIGNAL) instead of raising SIGPIPE in the application.
     int commandPair[2] = {-1, -1};
     int outputPipe[2] = {-1, -1};
+    int logPipe[2] = {-1, -1};
     bool spawned = false;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, commandPair) == 0 &&
-        ::pipe2(outputPipe, O_CLOEXEC) == 0) {
+        ::pipe2(outputPipe, O_CLOEXEC) == 0 && (!onWorkerLog || ::pipe2(logPipe, O_CLOEXEC) == 0)) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, commandPair[1], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (logPipe[1] >= 0)
+            posix_spawn_file_actions_adddup2(&actions, logPipe[1], STDERR_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         // The worker starts with default signal handling, whatever the application changed.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -130,11 +137,15 @@ std::optional<std::string> AudioCaptureWorkerClient::launch(const AudioWorkerSta
         ::close(commandPair[1]);
     if (outputPipe[1] >= 0)
         ::close(outputPipe[1]);
+    if (logPipe[1] >= 0)
+        ::close(logPipe[1]);
     if (!spawned) {
         if (commandPair[0] >= 0)
             ::close(commandPair[0]);
         if (outputPipe[0] >= 0)
             ::close(outputPipe[0]);
+        if (logPipe[0] >= 0)
+            ::close(logPipe[0]);
         invalidate(AudioWorkerErrorKind::unavailable);
         throw AudioWorkerError(AudioWorkerErrorKind::unavailable);
     }
@@ -144,6 +155,8 @@ std::optional<std::string> AudioCaptureWorkerClient::launch(const AudioWorkerSta
     }
     m_outputFd = outputPipe[0];
     m_reader = std::thread([this] { readLoop(); });
+    if (logPipe[0] >= 0)
+        m_logReader = std::thread([this, fd = logPipe[0]] { readLogLoop(fd); });
 
     try {
         return request(AudioWorkerAction::start, start, timeoutSeconds).warning;
@@ -266,6 +279,33 @@ void AudioCaptureWorkerClient::readLoop()
     std::lock_guard guard(m_lock);
     m_readerDone = true;
     m_changed.notify_all();
+}
+
+void AudioCaptureWorkerClient::readLogLoop(int fd)
+{
+    // A line longer than this is passed on in pieces rather than held without bound.
+    constexpr std::size_t kLongestLine = 4096;
+    std::string line;
+    char buffer[4096];
+    for (;;) {
+        const auto n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\n')
+                line.push_back(buffer[i]);
+            if (buffer[i] == '\n' || line.size() >= kLongestLine) {
+                if (!line.empty())
+                    onWorkerLog(line);
+                line.clear();
+            }
+        }
+    }
+    if (!line.empty())
+        onWorkerLog(line);
+    ::close(fd);
 }
 
 void AudioCaptureWorkerClient::handleMessage(const AudioWorkerMessage &message)

@@ -36,6 +36,9 @@ public:
     std::function<void(AudioWorkerNotice)> onNotice;
     // A capture problem worth reporting (the failure scope "captureWorker").
     std::function<void(AudioWorkerErrorKind)> onFailureReport;
+    // Each line the worker writes to its standard error, on a thread of its own. Unset, the
+    // worker's standard error is discarded.
+    std::function<void(const std::string &)> onWorkerLog;
 
     // Starts the worker and its capture; returns the start's warning. Throws AudioWorkerError.
     std::optional<std::string> launch(const AudioWorkerStart &start, double timeoutSeconds);
@@ -61,6 +64,7 @@ private:
     };
 
     void readLoop();
+    void readLogLoop(int fd);
     void handleMessage(const AudioWorkerMessage &message);
     void invalidate(AudioWorkerErrorKind error);
     void terminateWorker();
@@ -73,6 +77,7 @@ private:
     int m_outputFd = -1; // our end of the worker's standard output
     std::mutex m_writeLock;
     std::thread m_reader;
+    std::thread m_logReader;
 
     mutable std::mutex m_lock;
     std::condition_variable m_changed;

@@ -15,7 +15,8 @@ namespace ostrel::audio {
 namespace {
 void logOperationFailure(const std::exception *error)
 {
-    // Standard error is discarded by the client; it serves a person running the worker by hand.
+    // Standard error reaches the application's log through the client, and a person running the
+    // worker by hand.
     const auto *workerError = dynamic_cast<const AudioWorkerError *>(error);
     const std::string text = workerError ? std::string(audioWorkerErrorName(workerError->kind))
                              : error     ? std::string(error->what())

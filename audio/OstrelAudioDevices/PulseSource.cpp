@@ -119,7 +119,6 @@ void PulseSource::start(PacketHandler handler)
     m_handler = std::move(handler);
     m_stopping = false;
     m_routeReported = false;
-    m_packets = 0;
     {
         std::lock_guard lock(m_silenceLock);
         m_silenceMonitor = SilenceMonitor{};
@@ -182,7 +181,7 @@ void PulseSource::start(PacketHandler handler)
             fail("the recording stream failed to start");
         pa_threaded_mainloop_wait(m_loop);
     }
-    m_lastArrival = monotonicSeconds();
+    m_timeline = StreamTimeline(m_rate, monotonicSeconds());
     pa_threaded_mainloop_unlock(m_loop);
     if (m_kind == Kind::systemMonitor) {
         m_fillerStop = false;
@@ -200,21 +199,11 @@ void PulseSource::start(PacketHandler handler)
 
 void PulseSource::fillSilenceLocked()
 {
-    const double now = monotonicSeconds();
-    // Only an output that has clearly stopped (a fifth of a second without data) is filled; a
-    // late delivery of a running one is not, so real sound is never pushed back in time.
-    if (now - m_lastArrival < 0.2)
-        return;
-    if (m_packets == 0) {
-        m_nextTime = now - 0.2;
-        m_packets = 1;
-    }
-    // Up to 10 ms behind the clock, in 10 ms packets.
+    // In 10 ms packets.
     const auto step = std::int64_t(m_rate / 100);
-    while (m_nextTime + double(step) / m_rate <= now - 0.01) {
+    for (const double start : m_timeline.fill(monotonicSeconds(), step)) {
         m_silence.assign(std::size_t(step * m_channels), 0.0f);
-        deliver(m_silence.data(), step, m_nextTime);
-        m_nextTime += double(step) / m_rate;
+        deliver(m_silence.data(), step, start);
     }
 }
 
@@ -261,25 +250,15 @@ void PulseSource::handleRead(std::size_t)
         if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
             return;
         const auto frames = std::int64_t(bytes / (sizeof(float) * std::size_t(m_channels)));
-        const double duration = double(frames) / m_rate;
-        const double now = monotonicSeconds();
-        const double measured = now - duration;
-        double time = measured;
-        if (m_packets > 0) {
-            // Drawn toward the clock by at most 50 ppm of the packet's length.
-            const double limit = 0.00005 * duration;
-            time = m_nextTime + std::clamp(measured - m_nextTime, -limit, limit);
-        }
-        m_lastArrival = now;
-        if (data) {
-            deliver(static_cast<const float *>(data), frames, time);
-        } else {
+        const auto placed = m_timeline.place(frames, monotonicSeconds());
+        const auto kept = frames - placed.skippedFrames;
+        if (kept > 0 && data) {
+            deliver(static_cast<const float *>(data) + placed.skippedFrames * m_channels, kept, placed.time);
+        } else if (kept > 0) {
             // A hole is audio the server lost: silence keeps the timeline whole.
-            m_silence.assign(std::size_t(frames * m_channels), 0.0f);
-            deliver(m_silence.data(), frames, time);
+            m_silence.assign(std::size_t(kept * m_channels), 0.0f);
+            deliver(m_silence.data(), kept, placed.time);
         }
-        m_nextTime = time + duration;
-        ++m_packets;
         pa_stream_drop(m_stream);
     }
 }

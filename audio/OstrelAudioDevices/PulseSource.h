@@ -6,6 +6,7 @@
 
 #include "audio/OstrelAudio/CaptureSources.h"
 #include "audio/OstrelAudioCore/AutoStopMachine.h"
+#include "audio/OstrelAudioDevices/StreamTimeline.h"
 
 #include <atomic>
 #include <functional>
@@ -74,8 +75,6 @@ private:
     std::atomic<double> m_lastVoiceMonotonic{0};
     bool m_stopping = false;
     std::atomic<bool> m_routeReported{false};
-    // Packet times: counted from the first packet by samples, drawn slowly toward the clock so
-    // that drift stays measurable while scheduling jitter does not reach the timeline.
     void trackSilence(float peak, double duration);
     std::mutex m_silenceLock;
     SilenceMonitor m_silenceMonitor;
@@ -83,11 +82,8 @@ private:
     float m_windowPeak = 0;
     bool m_validatingResume = false;
     double m_resumeSecondsChecked = 0;
-    double m_nextTime = 0;
-    std::int64_t m_packets = 0;
-    // A sound server suspends an output nothing plays to, and its monitor then delivers nothing.
-    // For the system sound that silence is filled in, so the reference keeps pace with the clock.
-    double m_lastArrival = 0;
+    // Packet times, and the silence filled in for a suspended output (the system sound only).
+    StreamTimeline m_timeline;
     std::thread m_filler;
     std::atomic<bool> m_fillerStop{false};
     std::vector<float> m_silence;

@@ -770,6 +770,25 @@ TEST_F(Capture, AFailedPauseStopsTheCaptureAndAStopDuringAPauseWaits)
     EXPECT_EQ(state->phase().kind, AppPhase::Case::processing);
 }
 
+TEST_F(Capture, ACaptureThatFailsWhileRecordingSaysSoAndKeepsWhatWasRecorded)
+{
+    startRecording();
+    const QString jobID = state->activeJob()->id;
+    advance(26);
+    // The worker's order: the first failure record, then the hold.
+    sessions[0]->onCleanupHeld();
+    sessions[0]->onCaptureFailure();
+    settle();
+    EXPECT_EQ(state->captureWarning(), S::App::thisMeetingCouldntContinueCheck());
+    EXPECT_TRUE(sessions[0]->calls.contains(QStringLiteral("stopRecorder")));
+    EXPECT_TRUE(sessions[0]->calls.contains(QStringLiteral("finishLive")));
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::processing);
+    const auto stored = jobs->load(jobID);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->endedAt.has_value());
+    EXPECT_NE(stored->discardReason, MeetingDiscardReason::tooShort);
+}
+
 TEST_F(Capture, CaptureNotesReachTheMeetingWithoutWipingPersonalNotes)
 {
     Job job;

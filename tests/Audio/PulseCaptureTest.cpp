@@ -93,6 +93,7 @@ TEST_F(PulseCapture, RecordsSystemAudioAndMicrophoneAsSixteenKilohertzTracksInSt
         std::lock_guard guard(lock);
         notices.push_back(notice);
     };
+    client.onWorkerLog = [](const std::string &line) { std::printf("worker: %s\n", line.c_str()); };
     const double launchedAt = monotonicSeconds();
     const auto warning = client.launch(AudioWorkerStart{"S-pulse", {2}, AudioWorkerMode::meeting, std::nullopt}, 15);
     EXPECT_FALSE(warning) << *warning;

@@ -131,6 +131,26 @@ TEST_F(WorkerClient, ARefusedStartFailsTheLaunchAndTheWorkerEnds)
     EXPECT_THROW(client.launch(meeting(), 15), AudioWorkerError);
 }
 
+TEST_F(WorkerClient, TheWorkersStandardErrorReachesTheClientLineByLine)
+{
+    ::setenv("OSTREL_TEST_WORKER_DEVICES", "none", 1);
+    std::mutex lock;
+    std::vector<std::string> lines;
+    {
+        AudioCaptureWorkerClient client(std::string("/proc/self/exe"));
+        client.onWorkerLog = [&](const std::string &line) {
+            std::lock_guard guard(lock);
+            lines.push_back(line);
+        };
+        EXPECT_THROW(client.launch(meeting(), 15), AudioWorkerError);
+    }
+    std::lock_guard guard(lock);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("isolated audio operation failed:"), std::string::npos) << lines.front();
+    for (const auto &line : lines)
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
 TEST(WorkerClientWithoutWorker, RefusesMissingOrUnstartableExecutables)
 {
     try {

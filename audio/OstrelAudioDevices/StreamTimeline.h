@@ -1,0 +1,38 @@
+#pragma once
+
+// Host times of one recording stream's packets. They are counted by samples from the first packet
+// and drawn slowly toward the clock, so that drift stays measurable while scheduling jitter does
+// not reach the timeline. A sound server suspends an output nothing plays to, and its monitor
+// then delivers nothing; that silence is filled in, so the reference keeps pace with the clock.
+
+#include <cstdint>
+#include <vector>
+
+namespace ostrel::audio {
+
+class StreamTimeline {
+public:
+    // A stream of `rate` frames a second that became ready at `now`.
+    StreamTimeline(double rate = 0, double now = 0) : m_rate(rate), m_lastArrival(now) {}
+
+    struct Placement {
+        double time = 0;                // host seconds of the first kept frame
+        std::int64_t skippedFrames = 0; // leading frames left out
+    };
+    // A packet of `frames` the server delivered, arriving at `now`.
+    Placement place(std::int64_t frames, double now);
+    // Start times of the `step`-frame silence packets that bring an output quiet for a fifth of a
+    // second up to the clock; none while it delivers.
+    std::vector<double> fill(double now, std::int64_t step);
+
+private:
+    double m_rate;
+    double m_nextTime = 0;
+    std::int64_t m_packets = 0;
+    double m_lastArrival;
+    // Silence filled in lately that the output's own audio may still arrive for.
+    std::int64_t m_filledFrames = 0;
+    double m_lastFill = 0;
+};
+
+} // namespace ostrel::audio

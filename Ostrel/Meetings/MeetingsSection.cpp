@@ -378,37 +378,8 @@ void MeetingsSection::showRecording()
 
 void MeetingsSection::reloadAfterPhaseChange()
 {
-    if (m_state.displayedAppSection() != AppSection::meetings)
-        return;
-    const CaptureSnapshot capture = m_services.capture ? m_services.capture() : CaptureSnapshot{};
-    const auto processed = capture.phase == CaptureSnapshot::Phase::done ? capture.lastJobMeetingID : std::nullopt;
-    QPointer<MeetingsSection> self(this);
-    reloadMeetings([self, processed] {
-        // A list read joined while the service still processed answers with the old row.
-        if (self && processed)
-            self->readListedMeetingAgain(*processed);
-    });
-}
-
-void MeetingsSection::readListedMeetingAgain(const QString &meetingID)
-{
-    const auto listed = [this, meetingID] {
-        return std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
-    };
-    if (listed() == m_meetings.end() || !inProgress(*listed()) || !m_services.fetchMeeting)
-        return;
-    const int epoch = m_state.authEpoch();
-    const QString key = collectionKey();
-    QPointer<MeetingsSection> self(this);
-    m_services.fetchMeeting(meetingID, [self, epoch, key, listed](std::optional<MeetingOut> meeting, std::exception_ptr error) {
-        if (!self || error || !meeting || self->m_state.authEpoch() != epoch || self->collectionKey() != key)
-            return;
-        const auto it = listed();
-        if (it == self->m_meetings.end())
-            return;
-        *it = std::move(*meeting);
-        self->notify();
-    });
+    if (m_state.displayedAppSection() == AppSection::meetings)
+        reloadMeetings();
 }
 
 void MeetingsSection::revealMeeting(const QString &meetingID)

@@ -331,8 +331,6 @@ private:
     void afterChange();
     void selectionChanged(const std::optional<QString> &selection);
     void evaluateWork();
-    // The service's record of a listed meeting that the list still holds as in flight.
-    void readListedMeetingAgain(const QString &meetingID);
     void stopWork();
     void restart(Keyed &task, const QString &key, const std::function<Cancel()> &start);
     bool signedIn() const { return m_services.signedIn && m_services.signedIn(); }

@@ -664,38 +664,6 @@ TEST(MeetingsSection, ReloadFailuresKeepAListShownOffline)
     EXPECT_TRUE(s.fakes.historyRefreshes.empty());
 }
 
-// A list read that joins one begun while the service still processed the capture's meeting
-// answers with the old row: once the capture is done that meeting alone is read again.
-TEST(MeetingsSection, TheProcessedCapturesRowIsReadAgainAfterTheListsRead)
-{
-    Section s;
-    s.settleFirstLoad(meetings({"M1"}));
-    s.state->switchSection(S::meetings);
-    const std::vector<MeetingOut> stale{meeting(QStringLiteral("R1"), QStringLiteral("processing")), meeting(QStringLiteral("M1"))};
-    s.fakes.capture.lastJobMeetingID = QStringLiteral("R1");
-    s.fakes.capture.phase = MeetingsSection::CaptureSnapshot::Phase::active;
-    s->reloadAfterPhaseChange();
-    s.fakes.answerHistory(stale);
-    EXPECT_TRUE(s.fakes.fetches.empty()) << "read again while the capture still runs";
-
-    s.fakes.capture.phase = MeetingsSection::CaptureSnapshot::Phase::done;
-    s->reloadAfterPhaseChange();
-    s.fakes.answerHistory(stale);
-    ASSERT_EQ(s.fakes.fetches.size(), 1u);
-    EXPECT_EQ(s.fakes.fetches.front().first, QStringLiteral("R1"));
-    MeetingOut ready = meeting(QStringLiteral("R1"));
-    ready.hasNotes = true;
-    s.fakes.fetches.front().second(ready, {});
-    ASSERT_EQ(s->meetings().size(), 2u);
-    EXPECT_EQ(s->meetings().front().status.rawValue(), QStringLiteral("complete"));
-    EXPECT_TRUE(s->meetings().front().hasNotes.value_or(false));
-
-    // A list that holds it complete reads nothing more.
-    s->reloadAfterPhaseChange();
-    s.fakes.answerHistory({ready, meeting(QStringLiteral("M1"))});
-    EXPECT_EQ(s.fakes.fetches.size(), 1u);
-}
-
 TEST(MeetingsSection, TheFirstMeetingIsSelectedWithinTheCurrentHistoryEntry)
 {
     Section s;

@@ -1083,7 +1083,7 @@ void MeetingsPage::renderList()
             continue;
         }
         for (const MeetingsListRow &one :
-             MeetingsPageSpec::meetingRows(row, result, input.meetings, place.meeting, input.now, m_calendar, unread)) {
+             MeetingsPageSpec::meetingRows(row, result, input.meetings, currentMeeting(), input.now, m_calendar, unread)) {
             auto *item = new QListWidgetItem(one.text, m_list);
             if (one.kind == MeetingsListRow::Kind::dayHeader) {
                 item->setFlags(Qt::NoItemFlags);
@@ -1436,7 +1436,7 @@ bool MeetingsPage::renderUpcomingRows()
             continue;
         }
         item->setData(kRowIDRole, row.id);
-        if (place.upcoming && row.id == QStringLiteral("event:") + *place.upcoming)
+        if (showsMeeting() && place.upcoming && row.id == QStringLiteral("event:") + *place.upcoming)
             selected = item;
     }
     m_list->setCurrentItem(selected);
@@ -1470,11 +1470,11 @@ void MeetingsPage::rowActivated(QListWidgetItem *item)
         return;
     }
     const QString id = meetingOfRow(rowID);
-    if (id.isEmpty() || m_section.state().meetingsPlace().meeting == id)
+    if (id.isEmpty() || currentMeeting() == id)
         return;
     // The rows are made again by the change: not inside the list's own signal.
     QTimer::singleShot(0, this, [this, id] {
-        if (m_section.state().meetingsPlace().meeting != id)
+        if (currentMeeting() != id)
             m_section.showMeeting(id);
         // A search hit inside the transcript opens it at the match.
         const auto listed = meetingOut(id);
@@ -1484,6 +1484,18 @@ void MeetingsPage::rowActivated(QListWidgetItem *item)
             renderDetail();
         }
     });
+}
+
+bool MeetingsPage::showsMeeting() const
+{
+    return m_section.mode() == MeetingsSection::DetailMode::meeting;
+}
+
+std::optional<QString> MeetingsPage::currentMeeting() const
+{
+    // While the detail shows a capture, the selection it keeps is no row of the list's: a tap
+    // on that meeting's row opens it.
+    return showsMeeting() ? m_section.state().meetingsPlace().meeting : std::nullopt;
 }
 
 std::optional<MeetingOut> MeetingsPage::meetingOut(const QString &id) const
@@ -1649,14 +1661,14 @@ QWidget *MeetingsPage::timelineMeetingRow(const MeetingOut &meeting, bool divide
     v->addWidget(title);
     v->addWidget(when);
     const auto place = m_section.state().meetingsPlace();
-    card->setSelected(place.meeting == meeting.id);
+    card->setSelected(currentMeeting() == meeting.id);
     card->setDivider(divider);
     card->setFocusPolicy(Qt::NoFocus);
     const QString id = meeting.id;
     card->setOnTap([this, id] {
         // The rows are made again by the change: not inside the row's own click.
         QTimer::singleShot(0, this, [this, id] {
-            if (m_section.state().meetingsPlace().meeting != id)
+            if (currentMeeting() != id)
                 m_section.showMeeting(id);
         });
     });

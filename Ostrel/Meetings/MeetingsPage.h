@@ -284,6 +284,9 @@ private:
     void renderSeriesTimeline(const MeetingRecurringTimeline::Key &key, const UpcomingMeetingRows::SeriesStatus &status);
     QWidget *timelineMeetingRow(const MeetingOut &meeting, bool divider, QWidget *parent);
     void showMoreMenu();
+    bool showsMeeting() const;
+    // The meeting whose row is the list's current one.
+    std::optional<QString> currentMeeting() const;
     std::optional<MeetingOut> meetingOut(const QString &id) const;
     void flushNotes();
     void renderDock();

@@ -616,6 +616,34 @@ TEST(MeetingsPage, TheRecordingModeShowsTheCaptureDocument)
     EXPECT_NE(b.page->shownDetail(), b.page->captureDocument());
 }
 
+// A recording starts with an older meeting chosen: the list marks no meeting while the capture
+// shows, and a tap on that meeting's row opens it at once.
+TEST(MeetingsPage, DuringARecordingNoMeetingRowIsCurrentAndATapOnTheChosenOneOpensIt)
+{
+    PageBed b;
+    b.page->show();
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 7200)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.page->list()->currentItem(), b.row(QStringLiteral("Meeting M1")));
+
+    b.section->setMode(MeetingsSection::DetailMode::recording);
+    // The list is made again while the capture shows, as a reload after the phase change does.
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 7200)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.page->shownDetail(), b.page->captureDocument());
+    EXPECT_EQ(b.page->list()->currentItem(), nullptr);
+
+    QListWidgetItem *chosen = b.row(QStringLiteral("Meeting M1"));
+    ASSERT_TRUE(chosen);
+    QTest::mouseClick(b.page->list()->viewport(), Qt::LeftButton, {}, b.page->list()->visualItemRect(chosen).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.section->mode(), MeetingsSection::DetailMode::meeting);
+    EXPECT_NE(b.page->shownDetail(), b.page->captureDocument());
+    EXPECT_EQ(b.state->meetingsPlace().meeting, QStringLiteral("M1"));
+    EXPECT_EQ(b.page->list()->currentItem(), b.row(QStringLiteral("Meeting M1")));
+}
+
 TEST(MeetingsPage, ALongSidewaysSwipeOnARowArchivesIt)
 {
     PageBed b;

@@ -2694,6 +2694,16 @@ void MeetingsPage::renderTranscript()
         chosen = current->data(kTurnRole).toLongLong();
     if (m_typingDraft)
         return;
+    std::optional<QStringList> drawing;
+    if (m_transcript)
+        drawing = transcriptRows();
+    if (drawing && drawing == m_drawnTranscript) {
+        for (int row = 0; row < m_turns->count(); ++row)
+            chooseTurn(m_turns->item(row), chosen);
+        QTimer::singleShot(0, m_turns, [this] { placeTurnEdit(m_turns->currentItem()); });
+        return;
+    }
+    m_drawnTranscript = drawing;
     // A turn being edited is made again with the rows: its caret stays where the person was typing.
     std::optional<std::pair<qlonglong, int>> caret;
     if (auto *open = m_turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text")); open && m_transcript)
@@ -2767,12 +2777,7 @@ void MeetingsPage::renderTranscript()
             m_turns->setItemWidget(item, editor);
             QTimer::singleShot(0, text, [text] { text->setFocus(Qt::OtherFocusReason); });
         }
-        const bool flashing = m_transcript->flashID() == turn.id;
-        if (flashing || (!m_transcript->flashID() && chosen == turn.id)) {
-            m_turns->setCurrentItem(item);
-            if (flashing)
-                m_turns->scrollToItem(item, QAbstractItemView::PositionAtTop);
-        }
+        chooseTurn(item, chosen);
     }
     // Once the rows are laid out.
     QTimer::singleShot(0, m_turns, [this] { placeTurnEdit(m_turns->currentItem()); });
@@ -2782,6 +2787,36 @@ void MeetingsPage::renderTranscript()
     if (noMatches) {
         m_transcriptAction->setText(pageText("Clear search"));
         m_transcriptAction->show();
+    }
+}
+
+QStringList MeetingsPage::transcriptRows() const
+{
+    const auto layout = m_transcript->layout();
+    QStringList rows{QString::number(int(layout))};
+    if (layout == TranscriptMessagesModel::Layout::plainMarkdown)
+        rows << m_transcript->markdown();
+    if (layout != TranscriptMessagesModel::Layout::turns)
+        return rows;
+    rows << (m_transcript->editingID() ? QString::number(*m_transcript->editingID()) : QString());
+    for (const std::size_t index : m_transcript->filtered()) {
+        const TranscriptTurn &turn = m_transcript->turns()[index];
+        rows << QString::number(turn.id) + QLatin1Char(' ') + turn.speaker + QLatin1Char(' ') + turn.timestamp + QLatin1Char('\n')
+                    + m_transcript->readableText(index);
+    }
+    return rows;
+}
+
+void MeetingsPage::chooseTurn(QListWidgetItem *item, std::optional<qlonglong> chosen)
+{
+    if (!item->data(kTurnRole).isValid())
+        return;
+    const qlonglong id = item->data(kTurnRole).toLongLong();
+    const bool flashing = m_transcript->flashID() == id;
+    if (flashing || (!m_transcript->flashID() && chosen == id)) {
+        m_turns->setCurrentItem(item);
+        if (flashing)
+            m_turns->scrollToItem(item, QAbstractItemView::PositionAtTop);
     }
 }
 

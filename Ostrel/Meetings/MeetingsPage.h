@@ -433,6 +433,12 @@ private:
     QPushButton *m_transcriptAction = nullptr;
     // The turn editor's own typing: its row is not made again under the cursor.
     bool m_typingDraft = false;
+    // What the transcript's rows show: they are made again only when it changes, so that a
+    // redraw of the detail keeps a press or a double click under way on a turn.
+    QStringList transcriptRows() const;
+    // The turn chosen before the rows were made again, or the one a jump highlights.
+    void chooseTurn(QListWidgetItem *item, std::optional<qlonglong> chosen);
+    std::optional<QStringList> m_drawnTranscript;
     std::optional<QString> m_sourceReturnChecked;
     void applyChatSourceReturn(const QString &meetingID);
     QTimer m_notesDelay;

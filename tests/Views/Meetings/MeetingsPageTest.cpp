@@ -342,6 +342,60 @@ TEST(MeetingsPage, ATurnIsEditedInPlaceAndANewSpeakerNameIsAskedForThisTurnOnly)
     EXPECT_TRUE(b.transcripts.back().second.startsWith(QStringLiteral("**Cy** [0:01]: Hello"))) << b.transcripts.back().second.toStdString();
 }
 
+// The rows are not made again by a change of the detail that leaves the transcript as it was:
+// a double click whose second press comes after such a change still opens the turn's editor.
+TEST(MeetingsPage, ADoubleClickAcrossARedrawOfTheSameTranscriptOpensTheTurnsEditor)
+{
+    std::vector<std::function<void(std::optional<std::vector<TaskOut>>)>> taskReplies;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.detail.fetchTasks = [&](const QString &, auto reply) { taskReplies.push_back(std::move(reply)); };
+    });
+    b.page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.page.get()));
+    b.section->setMeetings({meeting(QStringLiteral("M2"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M2"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M2");
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: Hi");
+    b.fetches.back().second(content, nullptr);
+    b.page->detail().setPane(MeetingDetailModel::Pane::transcript);
+    QCoreApplication::processEvents();
+    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    ASSERT_TRUE(turns && turns->isVisible() && turns->count() == 2);
+    ASSERT_FALSE(taskReplies.empty());
+    QListWidgetItem *ben = turns->item(1);
+    const QPoint at = turns->visualItemRect(ben).center();
+
+    // The first click; the tasks arrive; the second press reaches the list as a double click
+    // only, as the window system delivers it.
+    QTest::mouseClick(turns->viewport(), Qt::LeftButton, {}, at);
+    TaskOut task;
+    task.id = QStringLiteral("T1");
+    task.title = QStringLiteral("Send notes");
+    taskReplies.back()(std::vector<TaskOut>{task});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(turns->item(1), ben) << "the same rows were made again";
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, turns->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(turns->viewport(), &twice);
+    QTest::mouseRelease(turns->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    auto *editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"));
+    ASSERT_NE(editor, nullptr) << "the double click was lost";
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Hi"));
+
+    // A changed transcript is drawn again, its editor with it.
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello there\n\n**Ben** [0:05]: Hi");
+    const std::size_t fetched = b.fetches.size();
+    b.page->detail().reload();
+    ASSERT_EQ(b.fetches.size(), fetched + 1);
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(turns->count(), 2);
+    EXPECT_TRUE(turns->item(0)->text().contains(QStringLiteral("Hello there"))) << turns->item(0)->text().toStdString();
+}
+
 // Words the person corrects in the transcript are counted by the vocabulary's ledger; a term
 // corrected twice becomes a suggestion.
 TEST(MeetingsPage, CorrectedTranscriptWordsReachTheVocabularyLedger)

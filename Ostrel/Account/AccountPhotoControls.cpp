@@ -223,3 +223,5 @@ void AccountAvatarEditor::changeEvent(QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_AccountPhotoControls.cpp"

@@ -309,3 +309,5 @@ QCoro::Task<void> AccountSettingsModel::sendPasswordSetup()
 }
 
 } // namespace ostrel
+
+#include "moc_AccountSettingsModel.cpp"

@@ -565,3 +565,5 @@ void AccountEmailSheet::submit()
 }
 
 } // namespace ostrel
+
+#include "moc_AccountSettingsSheets.cpp"

@@ -150,3 +150,5 @@ void ProfileAvatarWidget::paintPersonIcon(QPainter &painter, const QRectF &area)
 }
 
 } // namespace ostrel
+
+#include "moc_ProfileAvatarWidget.cpp"

@@ -698,3 +698,5 @@ void registerAccountSettingsPage()
 }
 
 } // namespace ostrel
+
+#include "moc_ProfileSettingsForm.cpp"

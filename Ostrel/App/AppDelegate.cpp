@@ -143,3 +143,5 @@ void AppDelegate::installTerminationSignalHandler(AppDelegate *delegate)
 }
 
 } // namespace ostrel::app
+
+#include "moc_AppDelegate.cpp"

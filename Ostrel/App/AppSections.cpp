@@ -240,3 +240,5 @@ void AppSections::saveLayout()
 }
 
 } // namespace ostrel::app
+
+#include "moc_AppSections.cpp"

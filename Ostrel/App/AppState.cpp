@@ -656,3 +656,5 @@ void AppState::closeSystemAudioGap()
 }
 
 } // namespace ostrel::app
+
+#include "moc_AppState.cpp"

@@ -32,3 +32,5 @@ QCoro::Task<> AppTask::finished()
 }
 
 } // namespace ostrel::app
+
+#include "moc_AppTask.cpp"

@@ -102,3 +102,5 @@ QCoro::Task<> BackendConnectionMonitor::check(QString server)
 }
 
 } // namespace ostrel::app
+
+#include "moc_BackendConnectionMonitor.cpp"

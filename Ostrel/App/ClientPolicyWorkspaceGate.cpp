@@ -92,3 +92,5 @@ bool ClientPolicyWorkspaceGate::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel::app
+
+#include "moc_ClientPolicyWorkspaceGate.cpp"

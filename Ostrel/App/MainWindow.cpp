@@ -357,3 +357,5 @@ bool MainWindow::sectionKeyOverMenu(QMenu *menu, const QKeyEvent &key)
 }
 
 } // namespace ostrel::app
+
+#include "moc_MainWindow.cpp"

@@ -1188,3 +1188,5 @@ void OstrelApp::routeIncomingURL(const QString &address)
 }
 
 } // namespace ostrel::app
+
+#include "moc_OstrelApp.cpp"

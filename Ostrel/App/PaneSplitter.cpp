@@ -152,3 +152,5 @@ bool PaneSplitter::event(QEvent *event)
 }
 
 } // namespace ostrel::app
+
+#include "moc_PaneSplitter.cpp"

@@ -188,3 +188,5 @@ void RecordNudge::buildCard()
 }
 
 } // namespace ostrel::app
+
+#include "moc_RecordNudge.cpp"

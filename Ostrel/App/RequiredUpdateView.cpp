@@ -346,3 +346,5 @@ void RequiredUpdateView::refresh()
 }
 
 } // namespace ostrel::app
+
+#include "moc_RequiredUpdateView.cpp"

@@ -161,3 +161,5 @@ QCoro::Task<std::vector<UpcomingEvent>> ServerCalendarNudger::fetchUpcoming(int 
 }
 
 } // namespace ostrel::app
+
+#include "moc_ServerCalendarNudger.cpp"

@@ -150,3 +150,5 @@ void SingleInstance::readClient(QLocalSocket *socket)
 }
 
 } // namespace ostrel::app
+
+#include "moc_SingleInstance.cpp"

@@ -154,3 +154,5 @@ void ToolbarSearchAnchor::showEvent(QShowEvent *event)
 }
 
 } // namespace ostrel::app
+
+#include "moc_ToolbarSearchAnchor.cpp"

@@ -93,3 +93,5 @@ void TopBarIcon::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel::app
+
+#include "moc_TopBarIcon.cpp"

@@ -59,3 +59,5 @@ void UpdateRailItem::press()
 }
 
 } // namespace ostrel::app
+
+#include "moc_UpdateRailItem.cpp"

@@ -264,3 +264,5 @@ bool SoftwareUpdater::relaunchAfterExit(const QString &program)
 }
 
 } // namespace ostrel::app
+
+#include "moc_UpdateReadiness.cpp"

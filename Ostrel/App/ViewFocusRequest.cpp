@@ -28,3 +28,5 @@ RequestedFocus::RequestedFocus(ViewFocusRequest &request, QWidget *target) : QOb
 }
 
 } // namespace ostrel::app
+
+#include "moc_ViewFocusRequest.cpp"

@@ -387,3 +387,5 @@ void WindowContent::hideEvent(QHideEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_WindowContent.cpp"

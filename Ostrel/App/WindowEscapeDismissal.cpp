@@ -51,3 +51,5 @@ void applyWindowMinimum(QWidget *window, int width, std::optional<int> minimumHe
 }
 
 } // namespace ostrel::app
+
+#include "moc_WindowEscapeDismissal.cpp"

@@ -49,3 +49,5 @@ void WindowRequests::openSettingsPage(SettingsCategory category)
 }
 
 } // namespace ostrel::app
+
+#include "moc_WindowRequests.cpp"

@@ -894,3 +894,5 @@ void WindowState::settle()
 }
 
 } // namespace ostrel
+
+#include "moc_WindowState.cpp"

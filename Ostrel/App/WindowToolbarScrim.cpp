@@ -95,3 +95,5 @@ void WindowToolbarScrim::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel::app
+
+#include "moc_WindowToolbarScrim.cpp"

@@ -293,3 +293,5 @@ void ArchiveModel::open(const ArchiveItem &item)
 }
 
 } // namespace ostrel
+
+#include "moc_ArchiveModel.cpp"

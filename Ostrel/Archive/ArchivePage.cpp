@@ -391,3 +391,5 @@ ArchivePage *ArchivePage::make(std::function<void(QString)> openMeeting, std::fu
 }
 
 } // namespace ostrel
+
+#include "moc_ArchivePage.cpp"

@@ -283,3 +283,5 @@ void CallDetector::handleAutoStopEffect(const audio::AutoStopMachine::Effects &e
 }
 
 } // namespace ostrel::capture
+
+#include "moc_CallDetector.cpp"

@@ -296,3 +296,5 @@ void MeetingCompletionObservers::markOpenNotesRead()
 }
 
 } // namespace ostrel::capture
+
+#include "moc_MeetingCompletionCard.cpp"

@@ -193,3 +193,5 @@ void MeetingCompletionCenter::clear()
 }
 
 } // namespace ostrel::capture
+
+#include "moc_MeetingCompletionCenter.cpp"

@@ -118,3 +118,5 @@ void MeetingConsentGate::reset()
 }
 
 } // namespace ostrel::capture
+
+#include "moc_MeetingConsentGate.cpp"

@@ -226,3 +226,5 @@ void installConsentPresentation(MeetingConsentGate &gate, std::function<QWidget 
 }
 
 } // namespace ostrel::capture
+
+#include "moc_MeetingConsentSheet.cpp"

@@ -228,3 +228,5 @@ void MeetingSessionHeaderButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel::capture
+
+#include "moc_MeetingSessionButtons.cpp"

@@ -265,3 +265,5 @@ bool MeetingSessionControl::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel::capture
+
+#include "moc_MeetingSessionControl.cpp"

@@ -299,3 +299,5 @@ void MeetingSessionPopover::rebuild()
 }
 
 } // namespace ostrel::capture
+
+#include "moc_MeetingSessionPopover.cpp"

@@ -249,3 +249,5 @@ bool save(const audio::AudioCaptureDiagnostics *given, Presentation presentation
 } // namespace AudioDiagnosticsExporter
 
 } // namespace ostrel::capture
+
+#include "moc_MicrophoneLevelMonitor.cpp"

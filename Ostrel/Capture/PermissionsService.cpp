@@ -279,3 +279,5 @@ QString PermissionsService::defaultInputDeviceName() const
 }
 
 } // namespace ostrel::capture
+
+#include "moc_PermissionsService.cpp"

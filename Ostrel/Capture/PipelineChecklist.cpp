@@ -191,3 +191,5 @@ void PipelineChecklist::setRows(std::vector<PipelineSteps::Row> rows, bool trans
 }
 
 } // namespace ostrel::capture
+
+#include "moc_PipelineChecklist.cpp"

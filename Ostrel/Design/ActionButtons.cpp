@@ -379,3 +379,5 @@ std::optional<QColor> RowActionButton::iconColor(const ButtonSpec &) const
 }
 
 } // namespace ostrel
+
+#include "moc_ActionButtons.cpp"

@@ -148,3 +148,5 @@ void ActionFeedbackHost::place()
 }
 
 } // namespace ostrel
+
+#include "moc_ActionFeedbackHost.cpp"

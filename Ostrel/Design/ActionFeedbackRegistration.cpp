@@ -56,3 +56,5 @@ void ActionFeedbackRegistration::publish(int revision)
 }
 
 } // namespace ostrel
+
+#include "moc_ActionFeedbackRegistration.cpp"

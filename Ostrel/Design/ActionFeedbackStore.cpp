@@ -207,3 +207,5 @@ QCoro::Task<> ActionFeedbackStore::runAction(QUuid id)
 }
 
 } // namespace ostrel
+
+#include "moc_ActionFeedbackStore.cpp"

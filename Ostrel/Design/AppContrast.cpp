@@ -44,3 +44,5 @@ void AppContrast::setAmount(double amount)
 }
 
 } // namespace ostrel
+
+#include "moc_AppContrast.cpp"

@@ -238,3 +238,5 @@ void AppDisclosureGroup::setTrailing(QWidget *view)
 }
 
 } // namespace ostrel
+
+#include "moc_AppDisclosureGroup.cpp"

@@ -113,3 +113,5 @@ DynamicColor actionToneColor(ActionTone tone, bool icon, bool active, std::optio
 }
 
 } // namespace ostrel
+
+#include "moc_AppPrimaryColor.cpp"

@@ -135,3 +135,5 @@ void AppearanceMonitor::emitIfChanged(const Appearance &before)
 }
 
 } // namespace ostrel
+
+#include "moc_AppearanceMonitor.cpp"

@@ -255,3 +255,5 @@ void BacklinksSection::render()
 }
 
 } // namespace ostrel
+
+#include "moc_BacklinksSection.cpp"

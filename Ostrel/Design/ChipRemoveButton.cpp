@@ -54,3 +54,5 @@ bool InputFocusTarget::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_ChipRemoveButton.cpp"

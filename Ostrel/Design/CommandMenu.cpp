@@ -284,3 +284,5 @@ void OrganizerSectionHeader::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_CommandMenu.cpp"

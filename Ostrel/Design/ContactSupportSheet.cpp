@@ -146,3 +146,5 @@ void ContactSupportSheet::refresh()
 }
 
 } // namespace ostrel
+
+#include "moc_ContactSupportSheet.cpp"

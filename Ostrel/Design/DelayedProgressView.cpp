@@ -84,3 +84,5 @@ void DelayedProgressView::paintSpinner(QPainter &painter, const QRectF &rect, co
 }
 
 } // namespace ostrel
+
+#include "moc_DelayedProgressView.cpp"

@@ -271,3 +271,5 @@ AppDialogPresentation *askToDeletePermanently(const QString &title, bool primary
 }
 
 } // namespace ostrel
+
+#include "moc_Dialogs.cpp"

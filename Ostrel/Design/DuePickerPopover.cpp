@@ -381,3 +381,5 @@ void DuePickerPopover::rebuild()
 }
 
 } // namespace ostrel
+
+#include "moc_DuePickerPopover.cpp"

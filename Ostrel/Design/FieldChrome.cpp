@@ -167,3 +167,5 @@ void AppTextField::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_FieldChrome.cpp"

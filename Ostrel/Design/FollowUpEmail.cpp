@@ -477,3 +477,5 @@ void FollowUpEmailSheet::refresh()
 }
 
 } // namespace ostrel
+
+#include "moc_FollowUpEmail.cpp"

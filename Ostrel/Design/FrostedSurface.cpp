@@ -300,3 +300,5 @@ bool paint(QPainter &painter, const QPainterPath &shape, const QWidget *widget, 
 
 } // namespace FrostedSurface
 } // namespace ostrel
+
+#include "moc_FrostedSurface.cpp"

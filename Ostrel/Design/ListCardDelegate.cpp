@@ -204,3 +204,5 @@ int ListCardDelegate::spinnerPhase()
 }
 
 } // namespace ostrel
+
+#include "moc_ListCardDelegate.cpp"

@@ -158,3 +158,5 @@ void LoadMoreRow::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_ListNavigation.cpp"

@@ -387,3 +387,5 @@ void saveMarkdownFile(const QString &text, const QString &fileName, QWidget *par
 } // namespace MarkdownExport
 
 } // namespace ostrel
+
+#include "moc_ListSelection.cpp"

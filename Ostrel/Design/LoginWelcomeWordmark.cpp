@@ -47,3 +47,5 @@ void LoginWelcomeWordmark::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_LoginWelcomeWordmark.cpp"

@@ -267,3 +267,5 @@ QCoro::Task<std::optional<MediaPreviewContent>> MediaPreviewModel::resolve(QStri
 }
 
 } // namespace ostrel
+
+#include "moc_MediaPreviewModel.cpp"

@@ -230,3 +230,5 @@ void MediaPreviewOverlay::layoutCard()
 }
 
 } // namespace ostrel
+
+#include "moc_MediaPreviewOverlay.cpp"

@@ -459,3 +459,5 @@ void NotificationCard::wheelEvent(QWheelEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_NotificationCard.cpp"

@@ -242,3 +242,5 @@ void OrganizerDragList::setInsertion(QListWidgetItem *row, bool after)
 }
 
 } // namespace ostrel
+
+#include "moc_OrganizerDrag.cpp"

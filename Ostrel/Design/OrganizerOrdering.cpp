@@ -435,3 +435,5 @@ const std::vector<OrganizerItem> &OrganizerActivityCache::categoryItems(const st
 }
 
 } // namespace ostrel
+
+#include "moc_OrganizerOrdering.cpp"

@@ -152,3 +152,5 @@ void OrganizerMoveActions::add(QMenu *menu, OrganizerPreferences &preferences, c
 }
 
 } // namespace ostrel
+
+#include "moc_OrganizerSortMenu.cpp"

@@ -40,3 +40,5 @@ bool PopupWindow::inOpaqueForm(const QWidget *widget)
 }
 
 } // namespace ostrel
+
+#include "moc_PopupWindow.cpp"

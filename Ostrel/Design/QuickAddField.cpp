@@ -193,3 +193,5 @@ void QuickAddChipView::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_QuickAddField.cpp"

@@ -258,3 +258,5 @@ void MenuToolButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_QuietControls.cpp"

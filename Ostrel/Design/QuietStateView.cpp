@@ -155,3 +155,5 @@ void QuietStateView::refresh()
 }
 
 } // namespace ostrel
+
+#include "moc_QuietStateView.cpp"

@@ -301,3 +301,5 @@ void RowPillWidget::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_RowChrome.cpp"

@@ -34,3 +34,5 @@ bool RowDragCancellation::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_RowDragCancellation.cpp"

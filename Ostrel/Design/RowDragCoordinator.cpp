@@ -139,3 +139,5 @@ bool RowDragCoordinator::cancelIfActive(const std::function<void()> &cancel)
 }
 
 } // namespace ostrel
+
+#include "moc_RowDragCoordinator.cpp"

@@ -34,3 +34,5 @@ bool RowDragFrameReporter::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_RowDragFrameReporter.cpp"

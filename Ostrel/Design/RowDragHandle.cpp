@@ -140,3 +140,5 @@ void RowDragHandle::cancel()
 }
 
 } // namespace ostrel
+
+#include "moc_RowDragHandle.cpp"

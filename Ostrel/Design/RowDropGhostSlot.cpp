@@ -61,3 +61,5 @@ void RowDropGhostSlot::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_RowDropGhostSlot.cpp"

@@ -263,3 +263,5 @@ void RowHoverCoordinator::evaluate()
 }
 
 } // namespace ostrel
+
+#include "moc_RowPointerTrackingView.cpp"

@@ -293,3 +293,5 @@ QImage renderAppearanceImage(const QString &title, const Appearance &appearance,
 }
 
 } // namespace ostrel
+
+#include "moc_RowTitle.cpp"

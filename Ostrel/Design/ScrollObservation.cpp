@@ -275,3 +275,5 @@ void AppScrollObservation::apply()
 }
 
 } // namespace ostrel
+
+#include "moc_ScrollObservation.cpp"

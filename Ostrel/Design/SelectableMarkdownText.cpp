@@ -83,3 +83,5 @@ QSize SelectableMarkdownText::sizeHint() const
 }
 
 } // namespace ostrel
+
+#include "moc_SelectableMarkdownText.cpp"

@@ -176,3 +176,5 @@ bool SessionScrollMarker::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_SessionScroll.cpp"

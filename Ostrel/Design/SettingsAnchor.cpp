@@ -126,3 +126,5 @@ void SettingsAnchor::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_SettingsAnchor.cpp"

@@ -407,3 +407,5 @@ void applySettingsControlStyle(QWidget *page)
 }
 
 } // namespace ostrel
+
+#include "moc_SettingsControls.cpp"

@@ -159,3 +159,5 @@ void SidebarRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptio
 }
 
 } // namespace ostrel
+
+#include "moc_SidebarRowDelegate.cpp"

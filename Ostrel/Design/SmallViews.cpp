@@ -530,3 +530,5 @@ bool retitleText(const QString &body, bool busy, bool dropsLeadingHeading)
 }
 
 } // namespace ostrel
+
+#include "moc_SmallViews.cpp"

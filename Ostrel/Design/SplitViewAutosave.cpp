@@ -44,3 +44,5 @@ void SplitViewAutosave::apply(const std::optional<QString> &name)
 }
 
 } // namespace ostrel
+
+#include "moc_SplitViewAutosave.cpp"

@@ -228,3 +228,5 @@ void TaskInlineCapture::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_TaskInlineCapture.cpp"

@@ -323,3 +323,5 @@ bool TitleRetitleSelection::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_TitleRetitle.cpp"

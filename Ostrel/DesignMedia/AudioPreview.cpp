@@ -120,3 +120,5 @@ void AudioPreview::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_AudioPreview.cpp"

@@ -392,3 +392,5 @@ void PdfPreview::placeToolbar()
 }
 
 } // namespace ostrel
+
+#include "moc_PdfPreview.cpp"

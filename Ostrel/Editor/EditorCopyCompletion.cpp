@@ -131,3 +131,5 @@ std::unique_ptr<QMimeData> EditorCopyCompletion::item(const EditorCopyPayload &p
 }
 
 } // namespace ostrel
+
+#include "moc_EditorCopyCompletion.cpp"

@@ -53,3 +53,5 @@ double EditorPageView::intrinsicHeight() const
 } // namespace ostrel
 
 #include "EditorPageView.moc"
+
+#include "moc_EditorPageView.cpp"

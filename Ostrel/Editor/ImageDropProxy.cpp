@@ -16,3 +16,5 @@ bool ImageDropProxy::handleDrop(const QMimeData *mime)
 }
 
 } // namespace ostrel
+
+#include "moc_ImageDropProxy.cpp"

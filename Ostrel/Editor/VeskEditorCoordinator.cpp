@@ -840,3 +840,5 @@ bool VeskEditorCoordinator::acceptDropNow()
 }
 
 } // namespace ostrel
+
+#include "moc_VeskEditorCoordinator.cpp"

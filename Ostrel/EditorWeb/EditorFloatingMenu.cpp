@@ -390,3 +390,5 @@ bool EditorFloatingMenu::eventFilter(QObject *watched, QEvent *event)
 } // namespace ostrel
 
 #include "EditorFloatingMenu.moc"
+
+#include "moc_EditorFloatingMenu.cpp"

@@ -372,3 +372,5 @@ void EditorWebView::hideEvent(QHideEvent *event)
 } // namespace ostrel
 
 #include "EditorWebView.moc"
+
+#include "moc_EditorWebView.cpp"

@@ -113,3 +113,5 @@ QSize VeskEditor::sizeHint() const
 }
 
 } // namespace ostrel
+
+#include "moc_VeskEditor.cpp"

@@ -45,3 +45,5 @@ void HelpHeadingMarker::installAccessibility()
 }
 
 } // namespace ostrel
+
+#include "moc_HelpHeadingMarker.cpp"

@@ -405,3 +405,5 @@ void HelpArticleView::chooseOutline(const QString &anchor)
 }
 
 } // namespace ostrel
+
+#include "moc_HelpPanel.cpp"

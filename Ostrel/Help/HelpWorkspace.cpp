@@ -378,3 +378,5 @@ void HelpWorkspace::renderPane()
 }
 
 } // namespace ostrel
+
+#include "moc_HelpWorkspace.cpp"

@@ -75,3 +75,5 @@ void HelpWorkspaceModel::setSearchFocusRequest(std::int64_t value)
 }
 
 } // namespace ostrel
+
+#include "moc_HelpWorkspaceModel.cpp"

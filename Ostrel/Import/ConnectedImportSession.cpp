@@ -321,3 +321,5 @@ QCoro::Task<std::optional<ImportDraft>> ConnectedImportSession::makeDraft()
 }
 
 } // namespace ostrel
+
+#include "moc_ConnectedImportSession.cpp"

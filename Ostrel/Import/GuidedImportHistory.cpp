@@ -139,3 +139,5 @@ QCoro::Task<> GuidedImportHistory::load(QStringList ids, QString id)
 }
 
 } // namespace ostrel
+
+#include "moc_GuidedImportHistory.cpp"

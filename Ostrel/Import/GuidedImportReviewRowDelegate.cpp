@@ -351,3 +351,5 @@ bool GuidedImportReviewRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemVi
 }
 
 } // namespace ostrel
+
+#include "moc_GuidedImportReviewRowDelegate.cpp"

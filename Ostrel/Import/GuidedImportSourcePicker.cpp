@@ -306,3 +306,5 @@ void GuidedImportSourcePicker::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_GuidedImportSourcePicker.cpp"

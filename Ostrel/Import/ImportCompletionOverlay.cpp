@@ -125,3 +125,5 @@ bool ImportCompletionOverlay::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_ImportCompletionOverlay.cpp"

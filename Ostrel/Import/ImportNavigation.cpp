@@ -162,3 +162,5 @@ QCoro::Task<> ImportDestinationOpener::open(ImportReceiptReport::Destination des
 }
 
 } // namespace ostrel
+
+#include "moc_ImportNavigation.cpp"

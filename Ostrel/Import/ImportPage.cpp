@@ -1884,3 +1884,5 @@ void ImportPage::historyActivated(QTreeWidgetItem *item)
 }
 
 } // namespace ostrel
+
+#include "moc_ImportPage.cpp"

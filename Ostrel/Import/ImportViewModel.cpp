@@ -1725,3 +1725,5 @@ void ImportViewModel::loadHistoryDay(const QString &dayID, const QStringList &re
 }
 
 } // namespace ostrel
+
+#include "moc_ImportViewModel.cpp"

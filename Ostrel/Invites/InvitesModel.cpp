@@ -567,3 +567,5 @@ void InvitesModel::deactivate()
 }
 
 } // namespace ostrel
+
+#include "moc_InvitesModel.cpp"

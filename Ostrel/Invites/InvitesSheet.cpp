@@ -347,3 +347,5 @@ bool InvitesSheetPresenter::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_InvitesSheet.cpp"

@@ -358,3 +358,5 @@ void LiveMeetingTranscriber::invalidateSession()
 }
 
 } // namespace ostrel::live
+
+#include "moc_LiveMeetingTranscriber.cpp"

@@ -88,3 +88,5 @@ bool LiveRelaySocket::isOpen() const
 }
 
 } // namespace ostrel::live
+
+#include "moc_LiveRelaySocket.cpp"

@@ -562,3 +562,5 @@ void MeetingCaptureDocument::renderProcessing(const std::optional<app::Job> &job
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingCaptureDocument.cpp"

@@ -196,3 +196,5 @@ void MeetingCaptureStatusBlock::rebuild()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingCaptureStatusBlock.cpp"

@@ -48,3 +48,5 @@ bool MeetingChatClickBoundary::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingChatClickBoundary.cpp"

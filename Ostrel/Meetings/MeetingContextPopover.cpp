@@ -175,3 +175,5 @@ void MeetingContextPopover::render()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingContextPopover.cpp"

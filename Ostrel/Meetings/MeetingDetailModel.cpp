@@ -477,3 +477,5 @@ void MeetingDetailModel::refreshTasks()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingDetailModel.cpp"

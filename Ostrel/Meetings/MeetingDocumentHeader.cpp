@@ -194,3 +194,5 @@ void MeetingDocumentHeader::fitAttendees()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingDocumentHeader.cpp"

@@ -107,3 +107,5 @@ void MeetingOccurrenceScrollBoundary::deliver(const QString &revision)
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingOccurrenceScrollBoundary.cpp"

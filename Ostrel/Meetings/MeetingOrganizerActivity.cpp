@@ -285,3 +285,5 @@ QCoro::Task<> MeetingOrganizerActivity::run(Pass pass)
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingOrganizerActivity.cpp"

@@ -140,3 +140,5 @@ void MeetingProcessingStatusView::render()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingProcessingStatusView.cpp"

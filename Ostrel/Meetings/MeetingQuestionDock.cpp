@@ -1013,3 +1013,5 @@ void MeetingQuestionDock::scrollToLatest()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingQuestionDock.cpp"

@@ -101,3 +101,5 @@ void MeetingQuoteCard::render()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingQuoteCard.cpp"

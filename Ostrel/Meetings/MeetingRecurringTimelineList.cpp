@@ -924,3 +924,5 @@ bool MeetingRecurringTimelineList::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingRecurringTimelineList.cpp"

@@ -152,3 +152,5 @@ WritingUndo MeetingRetitle::propose(const QString &hostMeetingID, const QString 
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingRetitle.cpp"

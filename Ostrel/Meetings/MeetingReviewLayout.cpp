@@ -96,3 +96,5 @@ void MeetingReviewLayout::placeCompanion()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingReviewLayout.cpp"

@@ -288,3 +288,5 @@ void MeetingSeriesOverview::renderRows()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingSeriesOverview.cpp"

@@ -632,3 +632,5 @@ void MeetingTasksCard::placeRows()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingTasksCard.cpp"

@@ -161,3 +161,5 @@ MeetingDocumentTabs::MeetingDocumentTabs(PaneBinding selection, QWidget *parent)
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingTextTabs.cpp"

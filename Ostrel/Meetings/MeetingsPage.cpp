@@ -2918,3 +2918,5 @@ void MeetingsPage::openFollowUp()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingsPage.cpp"

@@ -1241,3 +1241,5 @@ void MeetingsSection::closeSeriesDialog(SeriesDialog dialog)
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingsSection.cpp"

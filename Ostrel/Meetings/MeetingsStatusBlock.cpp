@@ -74,3 +74,5 @@ void MeetingsStatusBlock::refresh()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingsStatusBlock.cpp"

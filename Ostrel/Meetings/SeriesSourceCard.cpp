@@ -94,3 +94,5 @@ void SeriesSourceCard::render()
 }
 
 } // namespace ostrel
+
+#include "moc_SeriesSourceCard.cpp"

@@ -222,3 +222,5 @@ void TranscriptMessagesModel::schedule(int ms, std::function<void()> work)
 }
 
 } // namespace ostrel
+
+#include "moc_TranscriptMessagesModel.cpp"

@@ -328,3 +328,5 @@ void UpcomingMeetingDetail::show(const UpcomingEvent &event, bool saved, Date no
 }
 
 } // namespace ostrel
+
+#include "moc_UpcomingMeetingDetail.cpp"

@@ -204,3 +204,5 @@ QCoro::Task<void> UpcomingPreparationNotes::retrySave()
 }
 
 } // namespace ostrel
+
+#include "moc_UpcomingPreparationNotes.cpp"

@@ -346,3 +346,5 @@ void NoteCategoryAssignSheet::applyChoices()
 }
 
 } // namespace ostrel
+
+#include "moc_NoteCategoryAssignSheet.cpp"

@@ -181,3 +181,5 @@ void NoteCategoryNameSheet::render()
 }
 
 } // namespace ostrel
+
+#include "moc_NoteCategoryNameSheet.cpp"

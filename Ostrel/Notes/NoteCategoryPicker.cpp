@@ -263,3 +263,5 @@ void NoteCategoryPicker::render()
 }
 
 } // namespace ostrel
+
+#include "moc_NoteCategoryPicker.cpp"

@@ -264,3 +264,5 @@ void NoteCategorySuggester::undoSuggested(const QString &changeID)
 }
 
 } // namespace ostrel
+
+#include "moc_NoteCategorySuggester.cpp"

@@ -252,3 +252,5 @@ QCoro::Task<> NoteChecklistTasks::syncLinkedChecklist(QString noteID, QString ma
 }
 
 } // namespace ostrel
+
+#include "moc_NoteChecklistTasks.cpp"

@@ -143,3 +143,5 @@ void NoteEditingTools::undoWritingChange(const QString &noteID, const QString &a
 }
 
 } // namespace ostrel
+
+#include "moc_NoteEditingTools.cpp"

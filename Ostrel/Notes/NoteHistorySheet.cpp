@@ -277,3 +277,5 @@ void NoteHistorySheet::render()
 }
 
 } // namespace ostrel
+
+#include "moc_NoteHistorySheet.cpp"

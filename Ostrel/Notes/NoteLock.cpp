@@ -156,3 +156,5 @@ void NoteLock::pruneExpired()
 
 } // namespace ostrel
 
+
+#include "moc_NoteLock.cpp"

@@ -104,3 +104,5 @@ void NoteNoticeCards::postCategoryDeletedCard()
 }
 
 } // namespace ostrel
+
+#include "moc_NoteNoticeCards.cpp"

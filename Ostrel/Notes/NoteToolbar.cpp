@@ -115,3 +115,5 @@ void NoteToolbar::render()
 }
 
 } // namespace ostrel
+
+#include "moc_NoteToolbar.cpp"

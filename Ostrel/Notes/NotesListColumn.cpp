@@ -642,3 +642,5 @@ void NotesListColumn::renderSelection()
 }
 
 } // namespace ostrel
+
+#include "moc_NotesListColumn.cpp"

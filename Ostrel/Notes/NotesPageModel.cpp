@@ -435,3 +435,5 @@ void NotesPageModel::insertAtTop(const NoteOut &note)
 }
 
 } // namespace ostrel
+
+#include "moc_NotesPageModel.cpp"

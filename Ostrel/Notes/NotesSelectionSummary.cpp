@@ -104,3 +104,5 @@ void NotesSelectionSummary::render()
 }
 
 } // namespace ostrel
+
+#include "moc_NotesSelectionSummary.cpp"

@@ -437,3 +437,5 @@ bool NotesSidebar::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_NotesSidebar.cpp"

@@ -46,3 +46,5 @@ void MeetingNotesWebEditor::flush()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingNotesWebEditor.cpp"

@@ -631,3 +631,5 @@ void NotesPage::showHistory()
 }
 
 } // namespace ostrel
+
+#include "moc_NotesPage.cpp"

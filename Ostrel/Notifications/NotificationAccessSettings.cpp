@@ -60,3 +60,5 @@ void NotificationAccessSettings::render()
 }
 
 } // namespace ostrel
+
+#include "moc_NotificationAccessSettings.cpp"

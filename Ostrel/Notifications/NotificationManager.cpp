@@ -369,3 +369,5 @@ void NotificationManager::arm()
 }
 
 } // namespace ostrel
+
+#include "moc_NotificationManager.cpp"

@@ -93,3 +93,5 @@ void NotificationPermissionModel::setError(std::optional<QString> error)
 }
 
 } // namespace ostrel
+
+#include "moc_NotificationPermissionModel.cpp"

@@ -624,3 +624,5 @@ void QuickOpenPalette::reloadForCalendarChange()
 }
 
 } // namespace ostrel
+
+#include "moc_QuickOpenPalette.cpp"

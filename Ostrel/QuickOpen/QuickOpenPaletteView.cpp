@@ -526,3 +526,5 @@ void QuickOpenPaletteView::renderPanel(const QuickOpenPanelSpec &spec)
 }
 
 } // namespace ostrel
+
+#include "moc_QuickOpenPaletteView.cpp"

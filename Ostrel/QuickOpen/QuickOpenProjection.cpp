@@ -271,3 +271,5 @@ void QuickOpenProjection::rebuildRows()
 }
 
 } // namespace ostrel
+
+#include "moc_QuickOpenProjection.cpp"

@@ -255,3 +255,5 @@ bool QuickOpenSession::awaitsLocalCalendar(bool calendarLoaded, const QuickOpenT
 }
 
 } // namespace ostrel
+
+#include "moc_QuickOpenRecents.cpp"

@@ -568,3 +568,5 @@ void AccountsSettingsForm::renderSheet()
 }
 
 } // namespace ostrel::settings
+
+#include "moc_AccountsSettingsForm.cpp"

@@ -1084,3 +1084,5 @@ void AccountsSettingsModel::refreshFromSheet(const ConnectionOut &connection)
 }
 
 } // namespace ostrel::settings
+
+#include "moc_AccountsSettingsModel.cpp"

@@ -226,3 +226,5 @@ void AppearanceSettingsForm::render()
 }
 
 } // namespace ostrel
+
+#include "moc_AppearanceSettingsForm.cpp"

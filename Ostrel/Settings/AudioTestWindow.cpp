@@ -171,3 +171,5 @@ void toggle(capture::PermissionsService &service, std::function<void()> openSoun
 
 } // namespace AudioTestWindow
 } // namespace ostrel
+
+#include "moc_AudioTestWindow.cpp"

@@ -127,3 +127,5 @@ void CalendarCopyPreferencesCard::refresh()
 }
 
 } // namespace ostrel::settings
+
+#include "moc_CalendarCopyPreferencesCard.cpp"

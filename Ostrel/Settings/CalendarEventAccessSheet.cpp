@@ -190,3 +190,5 @@ void CalendarEventAccessSheet::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace ostrel::settings
+
+#include "moc_CalendarEventAccessSheet.cpp"

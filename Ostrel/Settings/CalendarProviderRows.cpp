@@ -169,3 +169,5 @@ CalendarSetupRow *makeOnboardingAddGoogleAccount(bool disabled, std::function<vo
 }
 
 } // namespace ostrel
+
+#include "moc_CalendarProviderRows.cpp"

@@ -308,3 +308,5 @@ CalendarSettingsSource *makeCalendarSettingsSourceSkeleton(QWidget *parent)
 }
 
 } // namespace ostrel
+
+#include "moc_CalendarSettingsSource.cpp"

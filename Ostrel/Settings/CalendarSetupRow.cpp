@@ -49,3 +49,5 @@ CalendarSetupRow::CalendarSetupRow(const QString &title, const QString &subtitle
 }
 
 } // namespace ostrel
+
+#include "moc_CalendarSetupRow.cpp"

@@ -305,3 +305,5 @@ void DesktopCalendarSettingsSource::render()
 }
 
 } // namespace ostrel::settings
+
+#include "moc_DesktopCalendarSettingsSource.cpp"

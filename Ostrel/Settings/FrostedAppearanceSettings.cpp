@@ -714,3 +714,5 @@ void FrostedAppearanceSettings::importImage(const QString &path, std::function<v
 }
 
 } // namespace ostrel
+
+#include "moc_FrostedAppearanceSettings.cpp"

@@ -177,3 +177,5 @@ void GeneralSettingsForm::changeEvent(QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_GeneralSettingsForm.cpp"

@@ -308,3 +308,5 @@ void MeetingsSettingsForm::render()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingsSettingsForm.cpp"

@@ -52,3 +52,5 @@ NotesSettingsForm::NotesSettingsForm(Export exportNotes, QWidget *parent) : Sett
 }
 
 } // namespace ostrel
+
+#include "moc_NotesSettingsForm.cpp"

@@ -225,3 +225,5 @@ void SettingsSidebar::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_SettingsSidebar.cpp"

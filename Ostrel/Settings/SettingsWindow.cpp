@@ -261,3 +261,5 @@ void SettingsWindow::hideEvent(QHideEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_SettingsWindow.cpp"

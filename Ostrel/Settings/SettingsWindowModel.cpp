@@ -179,3 +179,5 @@ void SettingsWindowModel::showConnectionFailed(const QString &text)
 }
 
 } // namespace ostrel
+
+#include "moc_SettingsWindowModel.cpp"

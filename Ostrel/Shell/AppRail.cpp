@@ -752,3 +752,5 @@ void AppRail::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_AppRail.cpp"

@@ -65,3 +65,5 @@ QString AppSegmentedControl::title(int index) const
 }
 
 } // namespace ostrel
+
+#include "moc_AppSegmentedControl.cpp"

@@ -100,3 +100,5 @@ void MeetingEndedBanner::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingEndedBanner.cpp"

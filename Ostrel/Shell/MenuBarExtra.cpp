@@ -236,3 +236,5 @@ void MenuBarExtra::refresh()
 }
 
 } // namespace ostrel
+
+#include "moc_MenuBarExtra.cpp"

@@ -315,3 +315,5 @@ NoteTagPicker *NoteTagPicker::popUp(QWidget *anchor, const QString &objectName, 
 }
 
 } // namespace ostrel
+
+#include "moc_NoteTagPicker.cpp"

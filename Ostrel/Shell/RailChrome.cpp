@@ -318,3 +318,5 @@ void ChromeInnerCorner::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_RailChrome.cpp"

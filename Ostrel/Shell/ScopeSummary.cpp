@@ -98,3 +98,5 @@ SidebarScopeSummary::SidebarScopeSummary(QString scope, QString result, std::vec
 }
 
 } // namespace ostrel
+
+#include "moc_ScopeSummary.cpp"

@@ -83,3 +83,5 @@ SidebarSearchField::SidebarSearchField(QString prompt, QMargins insets, std::fun
 }
 
 } // namespace ostrel
+
+#include "moc_SearchFields.cpp"

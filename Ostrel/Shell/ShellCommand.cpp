@@ -9,3 +9,5 @@ ShellMenuState &ShellMenuState::shared()
 }
 
 } // namespace ostrel
+
+#include "moc_ShellCommand.cpp"

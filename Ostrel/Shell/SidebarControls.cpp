@@ -132,3 +132,5 @@ SidebarTabBar::SidebarTabBar(QStringList titles, int selected, QWidget *parent) 
 }
 
 } // namespace ostrel
+
+#include "moc_SidebarControls.cpp"

@@ -128,3 +128,5 @@ void SidebarFooterButton::leaveEvent(QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_SidebarFooter.cpp"

@@ -374,3 +374,5 @@ bool SidebarCollectionPicker::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_SidebarRows.cpp"

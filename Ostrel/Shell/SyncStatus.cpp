@@ -253,3 +253,5 @@ std::optional<SyncPendingSummary::State> syncRailPendingState(const SyncPendingS
 }
 
 } // namespace ostrel
+
+#include "moc_SyncStatus.cpp"

@@ -524,3 +524,5 @@ void SyncStatusRailItem::hideEvent(QHideEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_SyncStatusViews.cpp"

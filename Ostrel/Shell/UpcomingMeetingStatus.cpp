@@ -130,3 +130,5 @@ UpcomingMeetingStatus::UpcomingMeetingStatus(const UpcomingFullStatus &status, b
 }
 
 } // namespace ostrel
+
+#include "moc_UpcomingMeetingStatus.cpp"

@@ -125,3 +125,5 @@ bool WindowFrameRestorer::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_WindowFrameRestorer.cpp"

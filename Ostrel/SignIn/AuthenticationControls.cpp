@@ -446,3 +446,5 @@ AuthenticationColumn addAuthenticationColumn(QWidget *owner, QBoxLayout *outer, 
 }
 
 } // namespace ostrel
+
+#include "moc_AuthenticationControls.cpp"

@@ -70,3 +70,5 @@ void OnboardingAuthentication::update()
 }
 
 } // namespace ostrel
+
+#include "moc_OnboardingAuthentication.cpp"

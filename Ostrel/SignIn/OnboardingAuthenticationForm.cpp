@@ -479,3 +479,5 @@ void OnboardingAuthenticationForm::backFromConfirmation()
 }
 
 } // namespace ostrel
+
+#include "moc_OnboardingAuthenticationForm.cpp"

@@ -61,3 +61,5 @@ void OnboardingFlow::close()
 void OnboardingFlow::authenticationChanged() { Q_EMIT changed(); }
 
 } // namespace ostrel
+
+#include "moc_OnboardingFlow.cpp"

@@ -384,3 +384,5 @@ void OnboardingFlowView::render()
 }
 
 } // namespace ostrel
+
+#include "moc_OnboardingFlowView.cpp"

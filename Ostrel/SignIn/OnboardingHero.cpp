@@ -390,3 +390,5 @@ void OnboardingHero::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_OnboardingHero.cpp"

@@ -133,3 +133,5 @@ void OnboardingLayout::recolour()
 }
 
 } // namespace ostrel
+
+#include "moc_OnboardingLayout.cpp"

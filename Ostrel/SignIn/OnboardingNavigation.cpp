@@ -80,3 +80,5 @@ void OnboardingNavigation::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_OnboardingNavigation.cpp"

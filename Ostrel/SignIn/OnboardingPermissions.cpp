@@ -491,3 +491,5 @@ void OnboardingPermissions::tearDown()
 }
 
 } // namespace ostrel
+
+#include "moc_OnboardingPermissions.cpp"

@@ -66,3 +66,5 @@ void OnboardingStore::bump()
 }
 
 } // namespace ostrel
+
+#include "moc_OnboardingStore.cpp"

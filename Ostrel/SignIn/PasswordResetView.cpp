@@ -210,3 +210,5 @@ void PasswordResetView::render()
 }
 
 } // namespace ostrel
+
+#include "moc_PasswordResetView.cpp"

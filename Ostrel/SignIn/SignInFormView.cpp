@@ -493,3 +493,5 @@ void SignInFormView::renderState()
 }
 
 } // namespace ostrel
+
+#include "moc_SignInFormView.cpp"

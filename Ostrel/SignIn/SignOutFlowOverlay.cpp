@@ -280,3 +280,5 @@ void SignOutFlowOverlay::render()
 }
 
 } // namespace ostrel
+
+#include "moc_SignOutFlowOverlay.cpp"

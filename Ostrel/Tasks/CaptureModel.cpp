@@ -343,3 +343,5 @@ void CaptureModel::saveNoteOnDismiss()
 }
 
 } // namespace ostrel
+
+#include "moc_CaptureModel.cpp"

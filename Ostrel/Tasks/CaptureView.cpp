@@ -308,3 +308,5 @@ void CaptureView::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel
+
+#include "moc_CaptureView.cpp"

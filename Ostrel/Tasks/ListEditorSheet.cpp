@@ -225,3 +225,5 @@ void ListEditorSheet::refresh()
 }
 
 } // namespace ostrel
+
+#include "moc_ListEditorSheet.cpp"

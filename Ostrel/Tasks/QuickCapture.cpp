@@ -138,3 +138,5 @@ void QuickCapture::keyLost()
 }
 
 } // namespace ostrel
+
+#include "moc_QuickCapture.cpp"

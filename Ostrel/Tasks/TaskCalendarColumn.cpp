@@ -370,3 +370,5 @@ bool TaskCalendarColumn::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace ostrel
+
+#include "moc_TaskCalendarColumn.cpp"

@@ -103,3 +103,5 @@ QCoro::Task<> TaskCalendarDrawer::load(QString taskID)
 }
 
 } // namespace ostrel
+
+#include "moc_TaskCalendarDrawer.cpp"

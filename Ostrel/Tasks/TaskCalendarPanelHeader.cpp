@@ -256,3 +256,5 @@ void TaskCalendarPanelHeader::render()
 }
 
 } // namespace ostrel
+
+#include "moc_TaskCalendarPanelHeader.cpp"

@@ -351,3 +351,5 @@ std::optional<WorkSessionDraft> TaskCalendarPlanning::newTaskBlock(Date start, i
 }
 
 } // namespace ostrel
+
+#include "moc_TaskCalendarPlanning.cpp"

@@ -671,3 +671,5 @@ std::optional<TaskDetailPane::OriginLink> TaskDetailPane::noteLink(const TaskOut
 }
 
 } // namespace ostrel
+
+#include "moc_TaskDetailPane.cpp"

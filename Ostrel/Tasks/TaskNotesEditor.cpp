@@ -75,3 +75,5 @@ void PlainTaskNotesEditor::reportNow()
 }
 
 } // namespace ostrel
+
+#include "moc_TaskNotesEditor.cpp"

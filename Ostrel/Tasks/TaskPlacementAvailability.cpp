@@ -159,3 +159,5 @@ QCoro::Task<CalendarPlacementAvailability::FetchResult> TaskPlacementAvailabilit
 }
 
 } // namespace ostrel
+
+#include "moc_TaskPlacementAvailability.cpp"

@@ -198,3 +198,5 @@ void TaskQuickAddModel::clearAfterSubmit()
 }
 
 } // namespace ostrel
+
+#include "moc_TaskQuickAddModel.cpp"

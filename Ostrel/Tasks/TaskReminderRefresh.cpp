@@ -168,3 +168,5 @@ QCoro::Task<> TaskReminderRefresh::run(QPointer<TaskReminderRefresh> self, Uuid 
 }
 
 } // namespace ostrel
+
+#include "moc_TaskReminderRefresh.cpp"

@@ -219,3 +219,5 @@ void TaskRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionVi
 }
 
 } // namespace ostrel
+
+#include "moc_TaskRowDelegate.cpp"

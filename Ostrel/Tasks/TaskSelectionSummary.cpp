@@ -76,3 +76,5 @@ void TaskSelectionSummary::setContent(const QString &title, std::vector<Selectio
 }
 
 } // namespace ostrel
+
+#include "moc_TaskSelectionSummary.cpp"

@@ -1975,3 +1975,5 @@ void TasksPage::showPlanningNotice(TaskCalendarPlanning::Notice notice)
 }
 
 } // namespace ostrel
+
+#include "moc_TasksPage.cpp"

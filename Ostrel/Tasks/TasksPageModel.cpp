@@ -622,3 +622,5 @@ std::optional<QString> TasksPageModel::impliedQuickAddTag() const
 }
 
 } // namespace ostrel
+
+#include "moc_TasksPageModel.cpp"

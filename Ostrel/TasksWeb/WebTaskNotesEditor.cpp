@@ -59,3 +59,5 @@ void WebTaskNotesEditor::install()
 }
 
 } // namespace ostrel
+
+#include "moc_WebTaskNotesEditor.cpp"

@@ -91,3 +91,5 @@ void LiveTranscriptScrollFollower::userScrollingChanged(bool scrolling)
 }
 
 } // namespace ostrel::transcript
+
+#include "moc_LiveTranscriptScrollFollower.cpp"

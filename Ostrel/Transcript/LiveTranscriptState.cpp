@@ -288,3 +288,5 @@ MeetingTranscriptPresentation LiveTranscriptState::presentation() const
 }
 
 } // namespace ostrel::transcript
+
+#include "moc_LiveTranscriptState.cpp"

@@ -416,3 +416,5 @@ void LiveMeetingTranscriptView::restyle()
 }
 
 } // namespace ostrel::transcript
+
+#include "moc_LiveMeetingTranscriptView.cpp"

@@ -182,3 +182,5 @@ void LiveTranscriptScrollView::placeButton()
 }
 
 } // namespace ostrel::transcript
+
+#include "moc_LiveTranscriptScrollView.cpp"

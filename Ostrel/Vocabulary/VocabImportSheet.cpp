@@ -203,3 +203,5 @@ void VocabImportSheet::cancel()
 }
 
 } // namespace ostrel
+
+#include "moc_VocabImportSheet.cpp"

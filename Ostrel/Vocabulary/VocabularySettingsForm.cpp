@@ -628,3 +628,5 @@ void registerVocabularySettingsPage()
 }
 
 } // namespace ostrel
+
+#include "moc_VocabularySettingsForm.cpp"

@@ -381,3 +381,5 @@ void AIActionsModel::presentFailure(const std::exception_ptr &error, const AIAct
 }
 
 } // namespace ostrel
+
+#include "moc_AIActions.cpp"

@@ -151,3 +151,5 @@ void AIActionsButton::presentPreview()
 }
 
 } // namespace ostrel
+
+#include "moc_AIActionsButton.cpp"

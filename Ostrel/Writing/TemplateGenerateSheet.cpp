@@ -190,3 +190,5 @@ void TemplateGenerateSheet::render()
 }
 
 } // namespace ostrel
+
+#include "moc_TemplateGenerateSheet.cpp"

@@ -345,3 +345,5 @@ void CalendarAppHeader::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarAppHeader.cpp"

@@ -57,3 +57,5 @@ void CalendarDayHighlight::setOpacity(double opacity)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarDayHighlight.cpp"

@@ -377,3 +377,5 @@ void CalendarDrawer::reportVisibility()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarDrawer.cpp"

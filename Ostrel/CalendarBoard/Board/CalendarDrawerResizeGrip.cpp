@@ -128,3 +128,5 @@ void CalendarDrawerResizeGrip::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarDrawerResizeGrip.cpp"

@@ -30,3 +30,5 @@ void CalendarNavigationState::setRawMode(const QString &raw)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarNavigationState.cpp"

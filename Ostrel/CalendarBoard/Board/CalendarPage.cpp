@@ -837,3 +837,5 @@ QWidget *makeCalendarPage(CalendarService *desktop)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarPage.cpp"

@@ -537,3 +537,5 @@ void CalendarPageState::accountChanged()
 }
 
 } // namespace ostrel
+
+#include "moc_CalendarPageState.cpp"

@@ -79,3 +79,5 @@ void CalendarTaskDragContext::setScreenPoint(std::optional<QPointF> point)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarTaskDragContext.cpp"

@@ -1033,3 +1033,5 @@ void CalendarTaskPanel::endDrag(bool drop)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarTaskPanel.cpp"

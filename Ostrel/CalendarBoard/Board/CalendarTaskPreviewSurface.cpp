@@ -124,3 +124,5 @@ void CalendarTaskPreviewSurface::relayout()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarTaskPreviewSurface.cpp"

@@ -247,3 +247,5 @@ void YearGridWidget::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_OverviewGrids.cpp"

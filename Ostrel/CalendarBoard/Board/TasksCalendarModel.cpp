@@ -1243,3 +1243,5 @@ void TasksCalendarModel::calendarEventsChanged()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_TasksCalendarModel.cpp"

@@ -264,3 +264,5 @@ void TasksCalendarPane::hideEvent(QHideEvent *event)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_TasksCalendarPane.cpp"

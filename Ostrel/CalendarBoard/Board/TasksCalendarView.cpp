@@ -439,3 +439,5 @@ void TasksCalendarView::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_TasksCalendarView.cpp"

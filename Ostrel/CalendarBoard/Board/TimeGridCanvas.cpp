@@ -674,3 +674,5 @@ void TimeGridCanvas::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_TimeGridCanvas.cpp"

@@ -271,3 +271,5 @@ void TimeGridHeader::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_TimeGridHeader.cpp"

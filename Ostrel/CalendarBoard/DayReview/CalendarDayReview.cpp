@@ -275,3 +275,5 @@ void CalendarDayReview::rebuild()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarDayReview.cpp"

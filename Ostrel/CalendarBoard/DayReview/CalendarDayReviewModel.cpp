@@ -62,3 +62,5 @@ QString CalendarDayReviewModel::itemTitle(const QString &itemID, const std::vect
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarDayReviewModel.cpp"

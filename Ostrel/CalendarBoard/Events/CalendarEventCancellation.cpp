@@ -133,3 +133,5 @@ void CalendarEventCancellation::refresh()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarEventCancellation.cpp"

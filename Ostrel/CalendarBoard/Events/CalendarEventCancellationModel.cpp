@@ -192,3 +192,5 @@ QCoro::Task<> CalendarEventCancellationModel::follow(QPointer<CalendarEventCance
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarEventCancellationModel.cpp"

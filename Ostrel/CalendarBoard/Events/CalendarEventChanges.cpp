@@ -145,3 +145,5 @@ void CalendarEventChanges::rebuild()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarEventChanges.cpp"

@@ -333,3 +333,5 @@ QCoro::Task<> CalendarEventChangesModel::runRecover(QPointer<CalendarEventChange
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarEventChangesModel.cpp"

@@ -617,3 +617,5 @@ void CalendarEventEditor::refreshLeaveDialog()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarEventEditor.cpp"

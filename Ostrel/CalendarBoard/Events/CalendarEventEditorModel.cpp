@@ -807,3 +807,5 @@ QCoro::Task<> CalendarEventEditorModel::runStatus(QPointer<CalendarEventEditorMo
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarEventEditorModel.cpp"

@@ -162,3 +162,5 @@ void CalendarEventTimeReview::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarEventTimeReview.cpp"

@@ -22,3 +22,5 @@ std::optional<CalendarSearchSelection> CalendarSearchRequests::take()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarSearchRequests.cpp"

@@ -67,3 +67,5 @@ void EventPanelFrame::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_EventPanelFrame.cpp"

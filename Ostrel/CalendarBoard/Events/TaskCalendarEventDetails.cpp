@@ -500,3 +500,5 @@ void TaskCalendarEventDetails::showReplyChoice()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_TaskCalendarEventDetails.cpp"

@@ -332,3 +332,5 @@ void TaskCalendarEventDetailsModel::setReplying(bool replying)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_TaskCalendarEventDetailsModel.cpp"

@@ -639,3 +639,5 @@ void CalendarBlockControl::showEvent(QShowEvent *event)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarBlockControl.cpp"

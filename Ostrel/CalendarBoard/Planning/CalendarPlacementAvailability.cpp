@@ -158,3 +158,5 @@ std::vector<TaskCalendarEvent> eventsExcludingPlannedSessionCopies(std::vector<T
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarPlacementAvailability.cpp"

@@ -499,3 +499,5 @@ void CalendarPlacementBar::render()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarPlanningEditor.cpp"

@@ -328,3 +328,5 @@ void CalendarSessionPlanner::reload()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarSessionPlanner.cpp"

@@ -236,3 +236,5 @@ void CalendarSessionStatus::rebuild()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarSessionStatus.cpp"

@@ -194,3 +194,5 @@ void CalendarTaskReservations::commitCalendarBlock(const WorkCalendarBlockIntent
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarTaskReservations.cpp"

@@ -243,3 +243,5 @@ void CompactPlanningAgenda::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CompactPlanningAgenda.cpp"

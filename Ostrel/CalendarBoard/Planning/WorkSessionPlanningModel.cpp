@@ -353,3 +353,5 @@ void WorkSessionPlanningModel::loadSessions(bool force)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_WorkSessionPlanningModel.cpp"

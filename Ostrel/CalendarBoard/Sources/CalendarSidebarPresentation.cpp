@@ -29,3 +29,5 @@ bool CalendarSidebarPresentation::toggled(bool shown, bool stored)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarSidebarPresentation.cpp"

@@ -125,3 +125,5 @@ void CalendarWorkspacePreferenceFollower::follow()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarWorkspacePreferenceStore.cpp"

@@ -559,3 +559,5 @@ void CalendarWorkspaceSidebar::paintEvent(QPaintEvent *)
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarWorkspaceSidebar.cpp"

@@ -82,6 +82,12 @@ function(ostrel_widget_test_pch target)
     target_compile_options(ostrel_widget_test_pch PRIVATE ${unset_folders}
       $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     ostrel_test_pch(ostrel_widget_test_pch)
+    # Their shared main, compiled once for all of them rather than as a unit of each program.
+    add_library(ostrel_widget_test_main OBJECT "${PROJECT_SOURCE_DIR}/tests/Views/WidgetTestMain.cpp")
+    target_link_libraries(ostrel_widget_test_main PRIVATE OstrelViews ostrel_test_support ostrel_warnings)
+    target_compile_options(ostrel_widget_test_main PRIVATE ${unset_folders})
+    ostrel_window_test_headers(ostrel_widget_test_main)
+    target_precompile_headers(ostrel_widget_test_main REUSE_FROM ostrel_widget_test_pch)
   elseif(NOT options STREQUAL donor_options)
     message(FATAL_ERROR "${target} compiles with other options (${options}) than the shared widget test headers (${donor_options})")
   endif()

@@ -209,26 +209,26 @@ def definition(e, qual):
 
 
 def registry_rows(e, qual):
-    """Lines of the entry table: one per reachable item."""
+    """Rows of the entry table, one per reachable item: data read by CatalogueEntry::read."""
     n = qual + cpp_name(e)
     k = e['kind']
     ns, name = cstr(e['ns']), cstr(e['name'])
-    if k in ('text', 'plain', 'lookup'):
-        return [f'{{{ns}, {name}, "{k}", {{}}, [](const QStringList &) {{ return QStringList{{{n}()}}; }}}},']
+    if k == 'text':
+        return [f'{{{ns}, {name}, "{k}", "", {{.text = &{n}}}}},']
+    if k in ('plain', 'lookup'):
+        return [f'{{{ns}, {name}, "{k}", "", {{.value = &{n}}}}},']
     if k == 'record':
-        return [f'{{{ns}, {name}, "record", {{}}, [](const QStringList &) {{ const auto &r = {n}(); '
-                f'return QStringList{{r.title, r.body}}; }}}},']
+        return [f'{{{ns}, {name}, "record", "", {{.record = &{n}}}}},']
     if k in ('format', 'plural'):
+        # The only entries with arguments of their own shape: a function each.
         conv = []
         for i, (kind, _) in enumerate(e['parsed_args']):
             conv.append(f'a.value({i}).toLongLong()' if kind == 'int' else f'a.value({i})')
-        return [f'{{{ns}, {name}, "{k}", {{}}, [](const QStringList &a) {{ return QStringList{{{n}({", ".join(conv)})}}; }}}},']
+        return [f'{{{ns}, {name}, "{k}", "", {{.filled = [](const QStringList &a) {{ return {n}({", ".join(conv)}); }}}}}},']
     if k in ('list', 'plainlist'):
-        return [f'{{{ns}, {name}, "{k}", QStringLiteral("{i}"), [](const QStringList &) {{ return QStringList{{{n}().value({i})}}; }}}},'
-                for i in range(len(e['items']))]
+        return [f'{{{ns}, {name}, "{k}", "{i}", {{.list = &{n}}}}},' for i in range(len(e['items']))]
     if k == 'map':
-        return [f'{{{ns}, {name}, "map", QStringLiteral({cstr(key)}), [](const QStringList &) {{ '
-                f'return QStringList{{{n}().value(QStringLiteral({cstr(key)}))}}; }}}},' for key, _ in e['items']]
+        return [f'{{{ns}, {name}, "map", {cstr(key)}, {{.table = &{n}}}}},' for key, _ in e['items']]
     raise AssertionError(k)
 
 
@@ -246,6 +246,7 @@ def generate(entries):
     c = ['// Generated from OstrelKit/Strings/catalogue.tsv by generate_catalogue.py. Do not edit.',
          '#include "OstrelKit/Strings/Catalogue.h"', '',
          '#include "OstrelKit/Strings/TextLookup.h"', '',
+         '#include <iterator>', '#include <string_view>', '',
          'namespace ostrel::Strings {', '']
     registry = []
     for ns, es in by_ns.items():
@@ -278,26 +279,58 @@ def generate(entries):
           '    const char *name;',
           '    const char *kind;',
           '    QString item; // position of a list item, key of a table value; empty otherwise',
-          '    QStringList (*read)(const QStringList &arguments);',
+          '    // The entry\'s function, by its shape (the kind says which).',
+          '    union Source {',
+          '        const QString &(*text)();',
+          '        QString (*value)();',
+          '        const QuietStateContent &(*record)();',
+          '        QString (*filled)(const QStringList &arguments);',
+          '        const QStringList &(*list)();',
+          '        const QHash<QString, QString> &(*table)();',
+          '    } source;',
+          '    // What the entry gives for these arguments (the texts of a format or count entry).',
+          '    QStringList read(const QStringList &arguments) const;',
           '};', '',
           'const std::vector<CatalogueEntry> &catalogueEntries();', '',
           '} // namespace ostrel::Strings', '']
-    # One statement per entry, in small functions: a single initializer list of every entry
-    # made one function that took the compiler a minute and a gigabyte to build.
-    chunk = 100
-    chunks = [registry[i:i + chunk] for i in range(0, len(registry), chunk)]
-    c += ['namespace {', '']
-    for i, rows in enumerate(chunks):
-        c += [f'void appendCatalogueEntries{i}(std::vector<CatalogueEntry> &entries)', '{']
-        c += ['    entries.push_back(' + r[:-1] + ');' for r in rows]
-        c += ['}', '']
-    c += ['} // namespace', '',
+    # The entries are a table of constant data read by one loop: code for each entry (a function
+    # filling its record) made this the slowest unit of the kit to compile.
+    c += ['namespace {', '',
+          'struct CatalogueRow {',
+          '    const char *nameSpace;',
+          '    const char *name;',
+          '    const char *kind;',
+          '    const char *item;',
+          '    CatalogueEntry::Source source;',
+          '};', '',
+          'constexpr CatalogueRow kCatalogueRows[] = {']
+    c += ['    ' + r for r in registry]
+    c += ['};', '',
+          '} // namespace', '',
+          'QStringList CatalogueEntry::read(const QStringList &arguments) const',
+          '{',
+          '    const std::string_view shape = kind;',
+          '    if (shape == "text")',
+          '        return {source.text()};',
+          '    if (shape == "plain" || shape == "lookup")',
+          '        return {source.value()};',
+          '    if (shape == "record") {',
+          '        const QuietStateContent &content = source.record();',
+          '        return {content.title, content.body};',
+          '    }',
+          '    if (shape == "format" || shape == "plural")',
+          '        return {source.filled(arguments)};',
+          '    if (shape == "list" || shape == "plainlist")',
+          '        return {source.list().value(item.toInt())};',
+          '    return {source.table().value(item)};',
+          '}', '',
           'const std::vector<CatalogueEntry> &catalogueEntries()', '{',
           '    static const std::vector<CatalogueEntry> entries = [] {',
           '        std::vector<CatalogueEntry> all;',
-          f'        all.reserve({len(registry)});']
-    c += [f'        appendCatalogueEntries{i}(all);' for i in range(len(chunks))]
-    c += ['        return all;', '    }();', '    return entries;', '}', '', '} // namespace ostrel::Strings', '']
+          '        all.reserve(std::size(kCatalogueRows));',
+          '        for (const CatalogueRow &row : kCatalogueRows)',
+          '            all.push_back({row.nameSpace, row.name, row.kind, QString::fromUtf8(row.item), row.source});',
+          '        return all;', '    }();', '    return entries;', '}', '', '} // namespace ostrel::Strings', '']
     return '\n'.join(h), '\n'.join(c)
 
 

@@ -238,6 +238,8 @@ void OstrelApp::installUploads()
 
 void OstrelApp::start()
 {
+    // Background re-reads pause while no window of the program is in front or nobody used it lately.
+    ForegroundReadActivity::shared().start();
     AppFocusAppearance::install();
     installServices();
     SettingsSectionInstall::registerBuiltInPages();

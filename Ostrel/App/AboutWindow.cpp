@@ -1,5 +1,9 @@
 #include "Ostrel/App/AboutWindow.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/AppIdentity.h"
 
@@ -39,18 +43,27 @@ QDialog *make()
         layout->addSpacing(14);
     }
     auto *name = new QLabel(QStringLiteral("Ostrel"), dialog);
-    QFont font = name->font();
-    font.setPointSizeF(19 * 0.75);
-    font.setBold(true);
-    name->setFont(font);
+    name->setFont(Typography::font(19, QFont::Bold));
     name->setAlignment(Qt::AlignHCenter);
     layout->addWidget(name);
     layout->addSpacing(6);
     auto *version = new QLabel(AppVersion::displayText(), dialog);
     version->setObjectName(QStringLiteral("ostrel.about.version"));
+    version->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     version->setAlignment(Qt::AlignHCenter);
     layout->addWidget(version);
+    // A plain card on the text background, its texts in the label colour, in every appearance.
+    const auto paint = [dialog] {
+        const Appearance appearance = Environment::appearance(dialog);
+        QPalette palette = dialog->palette();
+        palette.setColor(QPalette::Window, SystemColors::color(SystemColor::textBackground, appearance));
+        palette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, appearance));
+        dialog->setPalette(palette);
+    };
+    dialog->setAutoFillBackground(true);
+    paint();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, dialog, paint);
     dialog->setFixedWidth(300);
     dialog->adjustSize();
     return dialog;

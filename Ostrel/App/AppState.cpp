@@ -241,10 +241,14 @@ void AppState::requestCaptureStart(std::optional<QString> calendarEventID, bool 
     }
     // Only a recognised video-meeting link counts as joining a meeting; anything else is dropped.
     const bool joining = meetingURL && MeetingLink::conferenceURL(*meetingURL);
+    const std::optional<QUrl> link = joining ? meetingURL : std::nullopt;
     QPointer<AppState> self(this);
-    auto start = [self, calendarEventID, manual, event] {
+    auto start = [self, calendarEventID, manual, event, link] {
         if (!self || !self->allowed() || self->m_session || self->isCaptureBusy())
             return;
+        // Recording a call starts by joining it.
+        if (link && self->m_n.openMeetingLink)
+            self->m_n.openMeetingLink(*link);
         self->startCapture(calendarEventID, manual, event);
     };
     const bool asked = m_n.requestConsent ? m_n.requestConsent(joining, start) : (start(), false);

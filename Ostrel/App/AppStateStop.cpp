@@ -86,6 +86,8 @@ void AppState::endRecordingSession(std::shared_ptr<RecordingSession> session, bo
     if (session->hasRecorder()) {
         const auto snapshot = session->latestSnapshot().value_or(WorkerSnapshot{});
         job.hadSystemAudio = snapshot.capturedSystemAudio;
+        if (snapshot.capturedSystemAudio && m_n.systemAudioCaptured)
+            m_n.systemAudioCaptured();
         if (snapshot.capturesSystemAudio && !snapshot.capturedSystemAudio) {
             qCCritical(Log::audio()) << "system tap started but wrote no audio — recording is mic-only";
             setCaptureWarning(S::Capture::systemAudioIsntAvailableOnly());

@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 
 #include <functional>
 #include <memory>
@@ -303,6 +304,8 @@ struct CaptureNeighbours {
     std::function<QCoro::Task<bool>()> requestMicrophone;
     std::function<bool()> microphoneGranted;
     std::function<bool()> systemAudioDenied;
+    // A recording received the other applications' sound: the permission state learns it as a probe would.
+    std::function<void()> systemAudioCaptured;
     std::function<void()> dismissRecordNudge;
     // The floating record nudge: a notice, its primary and secondary actions, the hold-change
     // closure and an optional countdown in seconds.
@@ -334,6 +337,8 @@ struct CaptureNeighbours {
     std::function<void()> resetStoreOwners;
     std::function<QCoro::Task<>()> purgeLocalAccountData;
     std::function<void()> showMainWindow;
+    // Opens a recognised video-meeting link in the program the desktop gives it to.
+    std::function<void(const QUrl &link)> openMeetingLink;
     // The signed-in account: whether signed in, its user id and its e-mail address.
     std::function<bool()> isSignedIn;
     std::function<std::optional<QString>()> accountUserID;

@@ -238,6 +238,8 @@ void OstrelApp::installUploads()
 
 void OstrelApp::start()
 {
+    // Background re-reads pause while no window of the program is in front or nobody used it lately.
+    ForegroundReadActivity::shared().start();
     AppFocusAppearance::install();
     installServices();
     SettingsSectionInstall::registerBuiltInPages();
@@ -285,6 +287,7 @@ CaptureNeighbours OstrelApp::captureNeighbours(AuthClient &auth)
     n.captureAllowed = [] { return ClientPolicyCenter::shared().allows(IncidentFeature::Capture); };
     n.editingAllowed = [] { return ClientPolicyCenter::shared().allows(IncidentFeature::Editing); };
     n.showMainWindow = [] { WindowPolicy::showMainWindow(); };
+    n.openMeetingLink = [](const QUrl &link) { QDesktopServices::openUrl(link); };
     n.showRecordNudge = [](const NotificationCardContent &notice, std::function<void()> primary, std::function<void()> secondary,
                            std::function<void(bool)> hold, std::optional<int> countdown) {
         RecordNudge::shared().show(notice, std::move(primary), std::move(secondary), std::move(hold), countdown);
@@ -342,6 +345,7 @@ CaptureNeighbours OstrelApp::captureNeighbours(AuthClient &auth)
     };
     n.microphoneGranted = [] { return capture::PermissionsService::shared().mic() == capture::PermissionsService::Access::granted; };
     n.systemAudioDenied = [] { return capture::PermissionsService::shared().systemAudio() == capture::PermissionsService::Access::denied; };
+    n.systemAudioCaptured = [] { capture::PermissionsService::shared().confirmSystemAudio(); };
     m_consent = std::make_unique<capture::MeetingConsentGate>();
     capture::installConsentPresentation(*m_consent, [] { return QApplication::activeWindow(); });
     n.requestConsent = [consent = m_consent.get()](bool joining, std::function<void()> start) {

@@ -260,6 +260,12 @@ void PermissionsService::stopLiveProbe(const Uuid &id)
         [](std::shared_ptr<AudioLevelCapture> w) -> QCoro::Task<> { co_await w->stop(); }(worker);
 }
 
+void PermissionsService::confirmSystemAudio()
+{
+    assign(m_systemAudio, Access::granted);
+    m_defaults->set(QString::fromLatin1(kSystemAudioConfirmed), true);
+}
+
 float PermissionsService::liveMicLevel() const { return m_liveWorker ? m_liveWorker->latestSnapshot().micLevel : 0.0f; }
 float PermissionsService::liveSystemLevel() const { return m_liveWorker ? m_liveWorker->latestSnapshot().systemLevel : 0.0f; }
 bool PermissionsService::liveCapturesSystemAudio() const

@@ -73,6 +73,9 @@ public:
     void requestAccessibility();
     QCoro::Task<std::optional<Uuid>> startLiveProbe(bool systemOnly, std::function<void(Uuid)> onProbeID);
     void stopLiveProbe(const Uuid &id);
+    // A recording captured system audio: remembered like a probe that did (the settings say it is
+    // checked when notes are taken).
+    void confirmSystemAudio();
 
     float liveMicLevel() const;
     float liveSystemLevel() const;

@@ -246,9 +246,11 @@ void MeetingsSettingsForm::buildPermissions()
     }
     if (spec.showsAccessibilityHelp()) {
         group->addDivider();
-        auto *help = meetingsCaption(live::MeetingPermissionsSettings::accessibilityHelp(), group);
+        // In the group's padded content stack, so the text keeps inside the rounded group.
+        QWidget *content = group->addContent();
+        auto *help = meetingsCaption(live::MeetingPermissionsSettings::accessibilityHelp(), content);
         help->setObjectName(QStringLiteral("ostrel.settings.speaker-names-help"));
-        group->add(help);
+        content->layout()->addWidget(help);
     }
     section->add(group);
     if (const auto note = spec.note()) {

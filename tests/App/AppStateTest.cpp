@@ -67,6 +67,8 @@ protected:
         n.requestMicrophone = []() -> QCoro::Task<bool> { co_return true; };
         n.microphoneGranted = [this] { return mic; };
         n.systemAudioDenied = [] { return false; };
+        n.systemAudioCaptured = [this] { events << QStringLiteral("systemAudioCaptured"); };
+        n.openMeetingLink = [this](const QUrl &link) { events << QStringLiteral("open:") + link.toString(); };
         n.dismissRecordNudge = [this] { events << QStringLiteral("dismissNudge"); };
         n.showRecordNudge = [this](const NotificationCardContent &notice, std::function<void()> primary,
                                    std::function<void()> secondary, std::function<void(bool)> hold, std::optional<int> countdown) {
@@ -357,7 +359,15 @@ TEST_F(Capture, OnlyAVideoMeetingLinkAsksConsentForJoining)
         ASSERT_EQ(consentJoining.size(), 1u) << url;
         EXPECT_EQ(consentJoining[0], joining) << url;
         settle();
+        // Consent given (the fixture's gate starts at once): a call is joined, nothing else is opened.
+        EXPECT_EQ(events.filter(QStringLiteral("open:")), joining ? QStringList{QStringLiteral("open:") + text} : QStringList{}) << url;
+        EXPECT_EQ(state->phase().kind, AppPhase::Case::recording) << url;
     }
+    // A request while that capture runs is refused and opens no link.
+    events.clear();
+    state->requestCaptureStart(std::nullopt, false, QUrl(QStringLiteral("https://zoom.us/j/987654321")));
+    settle();
+    EXPECT_TRUE(events.filter(QStringLiteral("open:")).isEmpty());
 }
 
 // Which meeting a new capture belongs to: by service reference, by a given event (read again
@@ -787,6 +797,31 @@ TEST_F(Capture, ACaptureThatFailsWhileRecordingSaysSoAndKeepsWhatWasRecorded)
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->endedAt.has_value());
     EXPECT_NE(stored->discardReason, MeetingDiscardReason::tooShort);
+}
+
+// What the recording's worker last said about the other applications' sound: received, the
+// permission state learns it; the tap set up but silent, only the warning.
+TEST_F(Capture, ARecordingThatReceivedSystemAudioTellsThePermissionState)
+{
+    struct Case {
+        bool tapStarted, received, told, warned;
+    };
+    for (const Case c : {Case{true, true, true, false}, Case{true, false, false, true}, Case{false, false, false, false}}) {
+        configure = [c](FakeSession &s) {
+            s.snapshot.capturesSystemAudio = c.tapStarted;
+            s.snapshot.capturedSystemAudio = c.received;
+        };
+        make();
+        startRecording();
+        const QString jobID = state->activeJob()->id;
+        advance(60);
+        state->stopCapture();
+        settle(3);
+        EXPECT_EQ(events.count(QStringLiteral("systemAudioCaptured")), c.told ? 1 : 0) << c.tapStarted << c.received;
+        EXPECT_EQ(jobs->load(jobID)->hadSystemAudio, c.received);
+        EXPECT_EQ(state->captureWarning() == S::Capture::systemAudioIsntAvailableOnly(), c.warned) << c.tapStarted << c.received;
+    }
+    configure = nullptr;
 }
 
 TEST_F(Capture, CaptureNotesReachTheMeetingWithoutWipingPersonalNotes)

@@ -2,6 +2,7 @@
 
 #include "CaptureFakes.h"
 
+#include "Ostrel/App/AboutWindow.h"
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/Meetings/MeetingChooser.h"
@@ -14,6 +15,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Shell/ShellCommand.h"
@@ -596,6 +598,27 @@ TEST(MainWindow, SectionKeysWorkOverAnOpenMenu)
     EXPECT_FALSE(menu.isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 1000));
     EXPECT_EQ(sent, QStringList{QStringLiteral("notes")});
+}
+
+// One About panel for the process: a card on the text background whose version line can be copied.
+TEST(AboutWindow, OnePanelOnTheTextBackgroundWithASelectableVersion)
+{
+    app::AboutWindow::show();
+    QWidget *panel = app::AboutWindow::panel();
+    ASSERT_TRUE(panel);
+    app::AboutWindow::show();
+    EXPECT_EQ(app::AboutWindow::panel(), panel) << "a second show brings the same panel forward";
+    EXPECT_EQ(panel->width(), 300);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("About Ostrel"));
+    EXPECT_TRUE(panel->autoFillBackground());
+    EXPECT_EQ(panel->palette().color(QPalette::Window), SystemColors::color(SystemColor::textBackground, Environment::appearance(panel)));
+    auto *version = panel->findChild<QLabel *>(QStringLiteral("ostrel.about.version"));
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(version->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    panel->close();
+    app::AboutWindow::show();
+    EXPECT_EQ(app::AboutWindow::panel(), panel) << "closing keeps the panel for the next show";
+    panel->close();
 }
 
 TEST(MeetingChooser, OffersEachMeetingAndAnswersTheChosenOne)

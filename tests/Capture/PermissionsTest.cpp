@@ -105,6 +105,21 @@ TEST_F(Permissions, AProbeRecordsWhatTheWorkerCaptured)
     EXPECT_EQ(defaults.boolValue(QString::fromLatin1(PermissionsService::kSystemAudioConfirmed)), true);
 }
 
+// A recording that received system audio counts as a passed check, now and at the next start.
+TEST_F(Permissions, ARecordingsSystemAudioIsRememberedLikeAProbesVerdict)
+{
+    const auto service = make();
+    ASSERT_EQ(service->systemAudio(), Access::unknown);
+    int changes = 0;
+    QObject::connect(service.get(), &PermissionsService::changed, [&] { ++changes; });
+    service->confirmSystemAudio();
+    EXPECT_EQ(service->systemAudio(), Access::granted);
+    EXPECT_EQ(changes, 1);
+    service->confirmSystemAudio();
+    EXPECT_EQ(changes, 1) << "an equal state notifies no one";
+    EXPECT_EQ(make()->systemAudio(), Access::granted);
+}
+
 TEST_F(Permissions, FailedProbesEndWithoutAVerdict)
 {
     const auto service = make();

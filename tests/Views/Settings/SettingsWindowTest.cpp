@@ -12,6 +12,7 @@
 #include "OstrelKit/Support/SettingsStore.h"
 #include <QtWidgets/QComboBox>
 #include "Ostrel/Design/SettingsAnchor.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
 #include "Ostrel/Settings/SettingsWindow.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -605,6 +606,16 @@ TEST(MeetingsSettings, PermissionRowsShowTheirStateBesideTheButtonThatFixesIt)
     auto *help = form.findChild<QLabel *>(QStringLiteral("ostrel.settings.speaker-names-help"));
     ASSERT_TRUE(help);
     EXPECT_TRUE(help->isVisible());
+    // The help keeps inside its group's padding, whole: no line drawn over the rounded edge.
+    QWidget *helpGroup = help->parentWidget();
+    while (helpGroup && !qobject_cast<SettingsGroup *>(helpGroup))
+        helpGroup = helpGroup->parentWidget();
+    ASSERT_TRUE(helpGroup);
+    const QRect inGroup(help->mapTo(helpGroup, QPoint(0, 0)), help->size());
+    EXPECT_TRUE(helpGroup->rect().adjusted(16, 16, -16, -16).contains(inGroup))
+        << "help at " << inGroup.x() << "," << inGroup.y() << " " << inGroup.width() << "x" << inGroup.height() << " in a group of "
+        << helpGroup->width() << "x" << helpGroup->height();
+    EXPECT_GE(help->height(), help->heightForWidth(help->width()));
     ASSERT_TRUE(form.findChild<QLabel *>(QStringLiteral("ostrel.settings.permissions-note")));
 
     // Allowed: the microphone's state changes and its button goes; set up: the help goes.

@@ -4,6 +4,7 @@
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Help/HelpPanel.h"
 #include "Ostrel/Help/HelpWorkspace.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -59,6 +60,10 @@ TEST(HelpLife, Run)
     app::MainWindow *window = life.window();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The program's background re-reads answer to the foreground: running with its window in front.
+    EXPECT_TRUE(ForegroundReadActivity::shared().started());
+    EXPECT_TRUE(QTest::qWaitFor([] { return ForegroundReadActivity::shared().foreground(); }, 10000));
+    EXPECT_TRUE(ForegroundReadActivity::shared().allowsRefresh());
     QTest::keyClick(window, Qt::Key_F1);
     HelpWorkspace *help = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (help = window->findChild<HelpWorkspace *>()) != nullptr && help->isVisible(); }, 30000))

@@ -35,6 +35,8 @@ QStringList MeetingDocumentHeader::displayAttendeeNames(const QStringList &names
     // The C locale has no collation of its own; names then sort as the root collation does.
     const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
     QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
     std::stable_sort(out.begin(), out.end(), [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     return out;
 }

@@ -22,6 +22,10 @@ TEST(MeetingDocumentHeader, AttendeeNamesAndFitting)
     EXPECT_EQ(MeetingDocumentHeader::displayAttendeeNames({QStringLiteral("  "), QStringLiteral("\n")}), QStringList());
     EXPECT_EQ(MeetingDocumentHeader::displayAttendeeNames({QStringLiteral(" Cy\n"), QStringLiteral("ana"), QStringLiteral("Ben"), QStringLiteral("Ben")}),
               (QStringList{"ana", "Ben", "Ben", "Cy"}));
+    // As a file manager orders names: case ignored, runs of digits by their value.
+    EXPECT_EQ(MeetingDocumentHeader::displayAttendeeNames({QStringLiteral("  Zoë "), QStringLiteral("   "), QStringLiteral("ann"),
+                                                          QStringLiteral("item 10"), QStringLiteral("Bob"), QStringLiteral("item 9")}),
+              (QStringList{"ann", "Bob", "item 9", "item 10", QStringLiteral("Zoë")}));
 
     const QStringList five{"A", "B", "C", "D", "E"};
     const auto widthOf = [](int k) { return 10 * k + 5; };

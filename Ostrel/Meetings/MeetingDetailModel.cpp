@@ -65,6 +65,7 @@ void MeetingDetailModel::reload()
             if (auto personal = m_services.pendingText(Kind::meetingPersonalNotes, id))
                 cached->personalNotes = *personal;
         }
+        keepSavedTranscript(*cached, std::nullopt);
         m_content = std::move(cached);
     }
     if (m_services.cachedTasks)
@@ -91,8 +92,9 @@ void MeetingDetailModel::load(int generation, QString id)
         return;
     }
     const bool hadContent = m_content.has_value();
+    const int read = ++m_contentReads;
     QPointer<MeetingDetailModel> self(this);
-    m_services.fetchContent(id, [self, generation, id, hadContent](std::optional<MeetingContent> content, std::exception_ptr error) {
+    m_services.fetchContent(id, [self, generation, id, hadContent, read](std::optional<MeetingContent> content, std::exception_ptr error) {
         if (!self || !self->current(generation, id))
             return;
         auto &s = self->m_services;
@@ -107,6 +109,7 @@ void MeetingDetailModel::load(int generation, QString id)
                 if (auto notes = s.pendingText(Kind::meetingNotes, id))
                     content->notes = *notes;
             }
+            self->keepSavedTranscript(*content, read);
             const bool notesChanged = !self->m_content || self->m_content->notes != content->notes
                                       || self->m_content->personalNotes != content->personalNotes;
             self->m_content = std::move(content);
@@ -222,10 +225,23 @@ void MeetingDetailModel::saveTranscript(const QString &markdown)
     const std::optional<QString> before = m_content->transcript;
     // Shown at once; a failed save puts the earlier text back and says so.
     m_content->transcript = markdown;
+    TranscriptSave &save = m_transcriptSaves[id];
+    save.text = markdown;
+    ++save.sending;
     Q_EMIT changed();
     QPointer<MeetingDetailModel> self(this);
     m_services.saveTranscript(id, markdown, [self, id, before, markdown](std::exception_ptr error) {
-        if (!self || !error)
+        if (!self)
+            return;
+        if (const auto it = self->m_transcriptSaves.find(id); it != self->m_transcriptSaves.end()) {
+            TranscriptSave &kept = it->second;
+            --kept.sending;
+            kept.answeredBeforeRead = self->m_contentReads;
+            // A refused text is not the service's: reads show the service's again.
+            if (error && kept.text == markdown && kept.sending <= 0)
+                self->m_transcriptSaves.erase(it);
+        }
+        if (!error)
             return;
         if (self->m_content && self->m_content->id == id && self->m_content->transcript == markdown)
             self->m_content->transcript = before;
@@ -233,6 +249,19 @@ void MeetingDetailModel::saveTranscript(const QString &markdown)
             self->m_transcriptError = FriendlyError::message(error);
         Q_EMIT self->changed();
     });
+}
+
+void MeetingDetailModel::keepSavedTranscript(MeetingContent &content, std::optional<int> read)
+{
+    const auto it = m_transcriptSaves.find(content.id);
+    if (it == m_transcriptSaves.end())
+        return;
+    // A read that began after every save was answered holds the service's text, the saves included.
+    if (read && it->second.sending <= 0 && *read > it->second.answeredBeforeRead) {
+        m_transcriptSaves.erase(it);
+        return;
+    }
+    content.transcript = it->second.text;
 }
 
 void MeetingDetailModel::toggleTask(const QString &taskID)

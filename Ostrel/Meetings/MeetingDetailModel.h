@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -133,6 +134,15 @@ private:
     // Replaces the tasks with the service's list while the meeting stays selected; a failed read
     // changes nothing.
     void refreshTasks();
+    // A transcript saved here that a read of the service may not hold yet.
+    struct TranscriptSave {
+        QString text;
+        int sending = 0;
+        // The content read that was the last to begin before the newest save was answered.
+        int answeredBeforeRead = 0;
+    };
+    // Lays the shown meeting's unanswered or just answered transcript save over a read of it.
+    void keepSavedTranscript(MeetingContent &content, std::optional<int> read);
 
     Services m_services;
     std::optional<QString> m_selection;
@@ -148,6 +158,8 @@ private:
     std::optional<QString> m_actionError;
     Pane m_pane = Pane::notes;
     bool m_retrying = false;
+    std::map<QString, TranscriptSave> m_transcriptSaves;
+    int m_contentReads = 0;
 };
 
 } // namespace ostrel

@@ -35,6 +35,8 @@ QStringList MeetingDocumentHeader::displayAttendeeNames(const QStringList &names
     // The C locale has no collation of its own; names then sort as the root collation does.
     const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
     QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
     std::stable_sort(out.begin(), out.end(), [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     return out;
 }
@@ -117,16 +119,92 @@ MeetingDocumentHeader::MeetingDocumentHeader(QWidget *parent)
     h->addStretch(1);
     v->addWidget(m_attendeeLine);
 
-    // The names left over, in a list that opens below the control and closes on Escape.
+    // The names left over, in a list that opens below the control: the pointer over the control
+    // opens it and it closes a moment after the pointer has left both; a click keeps it open
+    // until Escape or a click elsewhere.
     m_list = new QListWidget(this);
-    m_list->setWindowFlags(Qt::Popup);
+    m_list->setObjectName(QStringLiteral("ostrel.meeting.attendees.list"));
+    m_list->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+    m_list->setAttribute(Qt::WA_ShowWithoutActivating);
     m_list->setFixedWidth(280);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    connect(m_more, &QPushButton::clicked, this, [this] {
-        m_list->setFixedHeight(overflowListHeight(int(m_list->count())));
-        m_list->move(m_more->mapToGlobal(QPoint(0, m_more->height())));
-        m_list->show();
+    m_list->installEventFilter(this);
+    m_more->installEventFilter(this);
+    connect(m_more, &QPushButton::clicked, this, [this] { openList(true); });
+    m_closeDelay.setSingleShot(true);
+    m_closeDelay.setInterval(kCloseDelayMilliseconds);
+    connect(&m_closeDelay, &QTimer::timeout, this, [this] {
+        if (!m_triggerHovered && !m_listHovered && !m_pinned)
+            m_list->hide();
     });
+}
+
+void MeetingDocumentHeader::openList(bool pinned)
+{
+    m_closeDelay.stop();
+    if (pinned && !m_pinned) {
+        // Pinned, it takes the pointer and the keys like any menu: Escape or a click elsewhere closes it.
+        m_pinned = true;
+        const bool shown = m_list->isVisible();
+        m_list->setWindowFlags(Qt::Popup);
+        if (shown)
+            m_list->show();
+    }
+    m_list->setFixedHeight(overflowListHeight(int(m_list->count())));
+    m_list->move(m_more->mapToGlobal(QPoint(0, m_more->height())));
+    m_list->show();
+}
+
+void MeetingDocumentHeader::scheduleClose()
+{
+    m_closeDelay.stop();
+    if (!m_pinned)
+        m_closeDelay.start();
+}
+
+bool MeetingDocumentHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_more) {
+        if (event->type() == QEvent::Enter) {
+            m_triggerHovered = true;
+            if (isEnabled())
+                openList(false);
+        } else if (event->type() == QEvent::Leave) {
+            m_triggerHovered = false;
+            if (isEnabled())
+                scheduleClose();
+        } else if (event->type() == QEvent::Hide) {
+            m_closeDelay.stop();
+            m_list->hide();
+        }
+    } else if (watched == m_list) {
+        if (event->type() == QEvent::Enter) {
+            m_listHovered = true;
+            m_closeDelay.stop();
+        } else if (event->type() == QEvent::Leave) {
+            m_listHovered = false;
+            scheduleClose();
+        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            m_list->hide();
+            return true;
+        } else if (event->type() == QEvent::Hide) {
+            // However it closed, it opens unpinned next time.
+            m_closeDelay.stop();
+            m_listHovered = false;
+            if (m_pinned) {
+                m_pinned = false;
+                m_list->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MeetingDocumentHeader::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        m_list->hide();
 }
 
 void MeetingDocumentHeader::setContent(Content content)

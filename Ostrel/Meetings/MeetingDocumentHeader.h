@@ -8,6 +8,7 @@
 #include "OstrelKit/Base/GregorianCalendar.h"
 
 #include <QtCore/QStringList>
+#include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -57,11 +58,19 @@ public:
     QPushButton *moreButton() const { return m_more; }
     QListWidget *overflowList() const { return m_list; }
 
+    // The list opened by a click stays open when the pointer leaves it.
+    bool overflowPinned() const { return m_pinned; }
+    static constexpr int kCloseDelayMilliseconds = 200;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fitAttendees();
+    void openList(bool pinned);
+    void scheduleClose();
 
     Content m_content;
     QStringList m_names;
@@ -73,6 +82,10 @@ private:
     QLabel *m_attendees = nullptr;
     QPushButton *m_more = nullptr;
     QListWidget *m_list = nullptr;
+    bool m_pinned = false;
+    bool m_triggerHovered = false;
+    bool m_listHovered = false;
+    QTimer m_closeDelay;
 };
 
 } // namespace ostrel

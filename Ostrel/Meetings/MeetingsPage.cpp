@@ -58,6 +58,7 @@
 #include <QtCore/QLocale>
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QAction>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QPainter>
@@ -209,6 +210,11 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         syncSelection();
         renderList();
     });
+    // The service may still be writing the shown meeting: its content is read again.
+    connect(&m_section, &MeetingsSection::selectedContentDue, this, [this](const QString &meetingID) {
+        if (m_detail->selection() == meetingID)
+            m_detail->reload();
+    });
     if (m_services.observeUnreadNotes)
         m_services.observeUnreadNotes(this, [this] { renderList(); });
     // A meeting whose start the clock reaches joins the past list without a reload.
@@ -259,9 +265,15 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         }
         connect(&m_section, &MeetingsSection::changed, this, &MeetingsPage::updateSeriesActivity);
     }
-    // A capture starting or ending, or a new policy, changes no list.
+    // A capture starting or ending, a new policy or microphone changes no list.
     if (m_services.observeSession)
         m_services.observeSession(this, [this] { renderTakeNotes(); });
+    if (m_services.observeCaptureAccess)
+        m_services.observeCaptureAccess(this, [this] { renderTakeNotes(); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && isVisible() && m_services.refreshCaptureAccess)
+            m_services.refreshCaptureAccess();
+    });
     renderCollections();
     syncSelection();
     renderList();
@@ -284,6 +296,8 @@ void MeetingsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     updateSeriesActivity();
+    if (m_services.refreshCaptureAccess)
+        m_services.refreshCaptureAccess();
     if (!m_section.hasLoadedMeetings())
         m_section.reloadMeetings();
     // A result older than a minute is read again.
@@ -1161,8 +1175,13 @@ void MeetingsPage::renderListHeader()
 void MeetingsPage::renderTakeNotes()
 {
     const bool enabled = !m_services.canTakeNotes || m_services.canTakeNotes();
-    m_takeNotes->setEnabled(enabled);
-    m_firstTakeNotes->setEnabled(enabled);
+    const std::optional<QString> reason = !enabled && m_services.takeNotesBlockedReason ? m_services.takeNotesBlockedReason() : std::nullopt;
+    for (QPushButton *button : {m_takeNotes, m_firstTakeNotes}) {
+        button->setEnabled(enabled);
+        // A disabled button still shows its help: it says what keeps it off.
+        button->setToolTip(reason.value_or(pageText("Take notes")));
+        button->setAccessibleDescription(reason.value_or(QString()));
+    }
 }
 
 std::vector<UpcomingEvent> MeetingsPage::visibleUpcomingEvents() const
@@ -2191,6 +2210,12 @@ void MeetingsPage::renderDetail()
 
     const QString source = content->id + QLatin1Char('\n') + content->transcript.value_or(QString());
     if (!m_transcript || source != m_transcriptSource) {
+        // A turn being corrected stays open with its draft while the service's newer text still
+        // holds that turn as it was when the correction began.
+        std::optional<std::pair<TranscriptTurn, QString>> openEdit;
+        if (m_transcript && m_transcriptSource.section(QLatin1Char('\n'), 0, 0) == content->id)
+            if (const auto editing = m_transcript->editingID(); editing && std::size_t(*editing) < m_transcript->turns().size())
+                openEdit.emplace(m_transcript->turns()[std::size_t(*editing)], m_transcript->draft());
         m_transcriptSource = source;
         TranscriptMessagesModel::Inputs inputs;
         inputs.markdown = content->transcript.value_or(QString());
@@ -2205,6 +2230,17 @@ void MeetingsPage::renderDetail()
         m_transcript = std::make_unique<TranscriptMessagesModel>(std::move(inputs));
         connect(m_transcript.get(), &TranscriptMessagesModel::changed, this, &MeetingsPage::renderTranscript);
         m_transcript->setQuery(m_transcriptFilter->text());
+        if (openEdit) {
+            const TranscriptTurn &was = openEdit->first;
+            const auto &turns = m_transcript->turns();
+            const auto id = std::size_t(was.id);
+            if (id < turns.size() && turns[id].speaker == was.speaker && turns[id].timestamp == was.timestamp && turns[id].text == was.text) {
+                // Drawn once below, with the draft in its editor.
+                const QSignalBlocker quiet(m_transcript.get());
+                m_transcript->beginEditing(was.id);
+                m_transcript->setDraft(openEdit->second);
+            }
+        }
     }
     renderTranscript();
     if (m_pendingJump && m_pendingJump->first == content->id && m_transcript && !m_transcript->turns().empty()) {

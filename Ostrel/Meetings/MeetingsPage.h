@@ -98,6 +98,13 @@ public:
         std::function<void()> takeNotes;
         // Whether "Take notes" can start a capture now.
         std::function<bool()> canTakeNotes;
+        // Why it cannot when the person can change that (the microphone); none otherwise.
+        std::function<std::optional<QString>()> takeNotesBlockedReason;
+        // Reads the microphone's state again (a device may have come or gone); the page asks
+        // when it shows and when the program becomes active.
+        std::function<void()> refreshCaptureAccess;
+        // Calls `changed` whenever the microphone's state changes, while `context` lives.
+        std::function<void(QObject *context, std::function<void()> changed)> observeCaptureAccess;
         std::function<void(const QString &text)> copyText;
         // Asks before a delete; true to go on.
         std::function<bool(QWidget *parent, int count)> confirmDelete;

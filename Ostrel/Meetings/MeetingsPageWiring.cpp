@@ -14,6 +14,7 @@
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
+#include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Meetings/SerialTextSaves.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
@@ -32,6 +33,7 @@
 #include "OstrelKit/Support/ClientPolicyCenter.h"
 #include "OstrelKit/Support/FeatureFlags.h"
 #include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -345,7 +347,7 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state, WindowR
     return s;
 }
 
-MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *requests)
+MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *requests, capture::PermissionsService *permissions)
 {
     MeetingsPage::Services s;
     s.detail = meetingDetailServices();
@@ -355,6 +357,19 @@ MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *req
             alive->requestCaptureStart(std::nullopt, true, std::nullopt);
     };
     s.canTakeNotes = [alive] { return alive && !alive->isCaptureBusy() && alive->captureAvailable(); };
+    // The shared service is made on first use: it asks the sound server.
+    const auto access = [permissions]() -> capture::PermissionsService & {
+        return permissions ? *permissions : capture::PermissionsService::shared();
+    };
+    s.takeNotesBlockedReason = [access]() -> std::optional<QString> {
+        if (access().mic() == capture::PermissionsService::Access::granted)
+            return std::nullopt;
+        return Strings::Capture::microphoneAccessIsOffTurn();
+    };
+    s.refreshCaptureAccess = [access] { access().refreshMicrophoneStatus(); };
+    s.observeCaptureAccess = [access](QObject *context, std::function<void()> changed) {
+        QObject::connect(&access(), &capture::PermissionsService::changed, context, std::move(changed));
+    };
     s.recoveryJob = [](const QString &jobID) -> std::optional<MeetingsPlainList::RecoveryJob> {
         const std::optional<Job> job = capture::JobStore().load(jobID);
         if (!job)

@@ -11,6 +11,7 @@ class MeetingsSection;
 
 namespace ostrel::capture {
 class MeetingCompletionCenter;
+class PermissionsService;
 }
 
 namespace ostrel::app {
@@ -20,7 +21,9 @@ class WindowRequests;
 
 MeetingDetailModel::Services meetingDetailServices();
 MeetingCaptureDocument::Services meetingCaptureServices(AppState *state, WindowRequests *requests);
-MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *requests);
+// `permissions` is the program's shared one when none.
+MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *requests,
+                                            capture::PermissionsService *permissions = nullptr);
 // The meetings page over the window's meetings section.
 // `calendarAppEnabled` tells whether the Calendar page is on, where a series' follow-ups are planned;
 // `completions` marks the rows of meetings whose completion notice is unread.

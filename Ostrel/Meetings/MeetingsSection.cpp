@@ -9,6 +9,7 @@
 #include <QtCore/QPointer>
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 namespace ostrel {
@@ -45,6 +46,14 @@ QString meetingsErrorText(const std::exception_ptr &error)
     }
 }
 
+// A clock that keeps counting while the computer sleeps.
+double continuousSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 void rememberIn(std::map<QString, QString> &map, const QString &key, const std::optional<QString> &value)
 {
     if (value)
@@ -66,6 +75,11 @@ void MeetingsSection::Keyed::stop()
 MeetingsSection::MeetingsSection(WindowState &state, NotificationCenter &center, QObject *parent)
     : QObject(parent), m_state(state), m_stateAlive(&state), m_center(center)
 {
+    m_pollTimer.setParent(this);
+    m_pollTimer.setObjectName(QStringLiteral("meetings.poll"));
+    m_pollTimer.setSingleShot(true);
+    m_pollTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pollTimer, &QTimer::timeout, this, &MeetingsSection::pollElapsed);
     const auto place = m_state.meetingsPlace();
     m_seenSelection = place.meeting;
     m_seenCollection = place.collection;
@@ -731,9 +745,8 @@ void MeetingsSection::evaluateWork()
             if (self)
                 self->reloadMeetings();
         });
-        restart(m_processingTask, QStringLiteral("appearance"), [this] {
-            return m_services.watchProcessing ? m_services.watchProcessing() : Cancel();
-        });
+        ++m_pollRun;
+        pollWait();
     }
     const QStringList series = m_services.upcomingSeriesIDs ? m_services.upcomingSeriesIDs() : QStringList();
     restart(m_choicesTask, series.join(QLatin1Char(',')), [this, series] {
@@ -775,8 +788,56 @@ void MeetingsSection::stopWork()
 {
     m_working = false;
     m_receivers.clear();
-    for (Keyed *task : {&m_choicesTask, &m_retitleTask, &m_restoreTask, &m_upcomingTask, &m_processingTask})
+    for (Keyed *task : {&m_choicesTask, &m_retitleTask, &m_restoreTask, &m_upcomingTask})
         task->stop();
+    ++m_pollRun;
+    m_pollTimer.stop();
+}
+
+bool MeetingsSection::selectedMeetingInFlight() const
+{
+    const auto selection = m_state.meetingsPlace().meeting;
+    if (!selection)
+        return false;
+    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == *selection; });
+    return it != m_meetings.end() && inProgress(*it);
+}
+
+void MeetingsSection::pollWait()
+{
+    const bool allows = m_services.allowsRefresh && m_services.allowsRefresh();
+    const double seconds = m_poll.beginWait(selectedMeetingInFlight(), allows, continuousSeconds());
+    m_pollTimer.start(int(seconds * 1000));
+}
+
+void MeetingsSection::pollElapsed()
+{
+    const int run = m_pollRun;
+    const bool allows = m_services.allowsRefresh && m_services.allowsRefresh();
+    if (!m_poll.readDue(m_state.displayedAppSection() == AppSection::meetings, allows, continuousSeconds())) {
+        pollWait();
+        return;
+    }
+    const bool wasInFlight = m_poll.wasInFlight();
+    QPointer<MeetingsSection> self(this);
+    // The list, the series' open items, then the shown meeting's content while the service works on it.
+    const auto afterSeries = [self, run, wasInFlight] {
+        if (!self || self->m_pollRun != run)
+            return;
+        const auto selection = self->m_state.meetingsPlace().meeting;
+        if (selection && (wasInFlight || self->selectedMeetingInFlight()))
+            Q_EMIT self->selectedContentDue(*selection);
+        if (self && self->m_pollRun == run)
+            self->pollWait();
+    };
+    reloadMeetings([self, run, afterSeries] {
+        if (!self || self->m_pollRun != run)
+            return;
+        if (self->m_seriesStore.refresh)
+            self->m_seriesStore.refresh(afterSeries);
+        else
+            afterSeries();
+    });
 }
 
 // --- the list's reload ---------------------------------------------------------------------------

@@ -10,11 +10,13 @@
 #include "Ostrel/App/WindowState.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Meetings/MeetingsPollRhythm.h"
 #include "OstrelKit/Models/MeetingOut.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantMap>
 
 #include <exception>
@@ -116,7 +118,6 @@ public:
         // Asks whether the service takes new meeting titles; `answer` gets false for a failure.
         std::function<Cancel(std::function<void(bool supported)> answer)> checkRetitle;
         std::function<Cancel()> reloadUpcomingPeriodically;
-        std::function<Cancel()> watchProcessing;
         std::function<void()> restartUpcoming;
 
         // The capture.
@@ -300,6 +301,8 @@ public:
     // someone is signed in.
     void setOnScreen(bool onScreen);
     bool workRunning() const { return m_working; }
+    // The selected meeting, as the list holds it, is still uploading, queued or processing.
+    bool selectedMeetingInFlight() const;
     // The upcoming series or the foreground read gate changed.
     void workKeysChanged() { evaluateWork(); }
 
@@ -315,6 +318,8 @@ Q_SIGNALS:
     void changed();
     // A bulk change ended: the list's multiple selection starts afresh.
     void listSelectionReset();
+    // A timed read found the shown meeting in the service's hands: its content is read again.
+    void selectedContentDue(const QString &meetingID);
 
 private:
     struct Keyed {
@@ -337,6 +342,8 @@ private:
     void selectionChanged(const std::optional<QString> &selection);
     void evaluateWork();
     void stopWork();
+    void pollWait();
+    void pollElapsed();
     void restart(Keyed &task, const QString &key, const std::function<Cancel()> &start);
     bool signedIn() const { return m_services.signedIn && m_services.signedIn(); }
     std::optional<QString> accountUserID() const;
@@ -403,7 +410,11 @@ private:
     bool m_seriesLinkPending = false;
     int m_retitleGeneration = 0;
     int m_retitleEpoch = 0;
-    Keyed m_choicesTask, m_retitleTask, m_restoreTask, m_upcomingTask, m_processingTask;
+    Keyed m_choicesTask, m_retitleTask, m_restoreTask, m_upcomingTask;
+    // The timed reads of the list; a read that ends after the work stopped or restarted waits no more.
+    QTimer m_pollTimer;
+    MeetingsPollRhythm m_poll;
+    int m_pollRun = 0;
     std::vector<ScopedObserver> m_receivers;
 };
 

@@ -2,8 +2,13 @@
 // goes to the window's requests it was given, with no capture behind the page.
 
 #include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Meetings/MeetingsPageWiring.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Sync/OpHub.h"
+
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +52,31 @@ TEST(MeetingsPageWiring, TheWindowsPagesAreAskedOfTheRequestsWithoutACapture)
     services.capture.sessionActions.audioSettings();
     services.planFollowUps(QStringLiteral("series-1"), QStringLiteral("Weekly sync"));
     OpHub::setCurrentAccountScopeProvider({});
+}
+
+// "Take notes" follows the program's microphone: the page's reads of it reach the permissions
+// service, its changes reach the page, and without a microphone the reason is the catalogue's.
+TEST(MeetingsPageWiring, TakeNotesFollowsTheMicrophoneOfThePermissionsService)
+{
+    ostrel::test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    auto access = capture::PermissionsService::Access::denied;
+    capture::PermissionsService::System system;
+    system.microphoneAccess = [&access] { return access; };
+    capture::PermissionsService permissions({}, {}, &defaults, system);
+    auto requests = std::make_unique<WindowRequests>();
+    const MeetingsPage::Services services = meetingsPageServices(nullptr, requests.get(), &permissions);
+    ASSERT_TRUE(services.takeNotesBlockedReason && services.refreshCaptureAccess && services.observeCaptureAccess);
+    EXPECT_EQ(services.takeNotesBlockedReason(), Strings::Capture::microphoneAccessIsOffTurn());
+
+    QObject context;
+    int changes = 0;
+    services.observeCaptureAccess(&context, [&changes] { ++changes; });
+    access = capture::PermissionsService::Access::granted;
+    services.refreshCaptureAccess();
+    EXPECT_EQ(permissions.mic(), capture::PermissionsService::Access::granted);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(services.takeNotesBlockedReason());
 }
 
 } // namespace

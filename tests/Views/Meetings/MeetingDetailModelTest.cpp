@@ -213,6 +213,47 @@ TEST(MeetingDetailModel, EditsAreKeptThroughTheQueueAndAFailedTranscriptSaveCome
     EXPECT_TRUE(b.model->transcriptError());
 }
 
+// A read of the meeting that the service answered before it had a transcript save shows the saved
+// text, not the service's older one; once a read begun after the save's answer comes, the
+// service's text shows again (its own later changes included).
+TEST(MeetingDetailModel, ATranscriptSaveOutlastsReadsThatBeganBeforeItWasAnswered)
+{
+    DetailBed b;
+    const QString before = QStringLiteral("**Ana** [0:01]: Hi");
+    const QString corrected = QStringLiteral("**Ana** [0:01]: Hello");
+    auto c = content(QStringLiteral("M"));
+    c.transcript = before;
+    b.cache[QStringLiteral("M")] = c;
+    b.model->select(QStringLiteral("M"));
+    b.answer(c);
+
+    b.model->saveTranscript(corrected);
+    b.model->reload();
+    EXPECT_EQ(b.model->content()->transcript, corrected) << "the cached copy is older than the save";
+    b.answer(c);
+    EXPECT_EQ(b.model->content()->transcript, corrected) << "read while the save was on its way";
+    b.model->reload();
+    b.transcriptSaves.front().second(nullptr);
+    b.transcriptSaves.pop_front();
+    b.answer(c);
+    EXPECT_EQ(b.model->content()->transcript, corrected) << "read begun before the save was answered";
+
+    b.model->reload();
+    auto later = c;
+    later.transcript = corrected + QStringLiteral("\n\n**Ben** [0:05]: Bye");
+    b.answer(later);
+    EXPECT_EQ(b.model->content()->transcript, later.transcript) << "read begun after the answer";
+
+    // A refused save leaves the service's text to the next read.
+    b.model->saveTranscript(QStringLiteral("**Ana** [0:01]: Refused"));
+    b.transcriptSaves.front().second(std::make_exception_ptr(ServerError::http(500, {})));
+    b.transcriptSaves.pop_front();
+    EXPECT_EQ(b.model->content()->transcript, later.transcript);
+    b.model->reload();
+    b.answer(later);
+    EXPECT_EQ(b.model->content()->transcript, later.transcript);
+}
+
 TEST(MeetingDetailModel, ATaskTickThatFailsIsUndone)
 {
     DetailBed b;

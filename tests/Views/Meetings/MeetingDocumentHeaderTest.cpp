@@ -13,6 +13,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -22,6 +23,10 @@ TEST(MeetingDocumentHeader, AttendeeNamesAndFitting)
     EXPECT_EQ(MeetingDocumentHeader::displayAttendeeNames({QStringLiteral("  "), QStringLiteral("\n")}), QStringList());
     EXPECT_EQ(MeetingDocumentHeader::displayAttendeeNames({QStringLiteral(" Cy\n"), QStringLiteral("ana"), QStringLiteral("Ben"), QStringLiteral("Ben")}),
               (QStringList{"ana", "Ben", "Ben", "Cy"}));
+    // As a file manager orders names: case ignored, runs of digits by their value.
+    EXPECT_EQ(MeetingDocumentHeader::displayAttendeeNames({QStringLiteral("  Zoë "), QStringLiteral("   "), QStringLiteral("ann"),
+                                                          QStringLiteral("item 10"), QStringLiteral("Bob"), QStringLiteral("item 9")}),
+              (QStringList{"ann", "Bob", "item 9", "item 10", QStringLiteral("Zoë")}));
 
     const QStringList five{"A", "B", "C", "D", "E"};
     const auto widthOf = [](int k) { return 10 * k + 5; };
@@ -121,4 +126,56 @@ TEST(MeetingDocumentHeader, TheRetitlableTitleFollowsAnAppearanceSwitch)
     header.setContent(content);
     EXPECT_EQ(field->cursorPosition(), 0);
     qApp->setPalette(before);
+}
+
+// The names behind "N more": the pointer over the control opens their list, which closes a moment
+// after the pointer has left both the control and the list (moving from one to the other keeps
+// it open); a click keeps it open until Escape; a disabled header opens nothing on hover.
+TEST(MeetingDocumentHeader, TheOverflowListOpensOnHoverAndStaysOpenAfterAClick)
+{
+    MeetingDocumentHeader header;
+    header.resize(120, 200);
+    MeetingDocumentHeader::Content content;
+    content.title = QStringLiteral("Weekly");
+    content.attendees = {"Ann Example", "Bob Example", "Cy Example", "Di Example", "Ed Example", "Flo Example"};
+    header.setContent(content);
+    header.show();
+    QListWidget *list = header.overflowList();
+    QPushButton *more = header.moreButton();
+    ASSERT_FALSE(more->isHidden());
+    const auto send = [](QObject *to, QEvent::Type type) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(to, &event);
+    };
+    const auto waitPastDelay = [] { QTest::qWait(MeetingDocumentHeader::kCloseDelayMilliseconds + 100); };
+
+    send(more, QEvent::Enter);
+    EXPECT_TRUE(list->isVisible()) << "hover opens it";
+    EXPECT_EQ(list->height(), MeetingDocumentHeader::overflowListHeight(list->count()));
+    send(more, QEvent::Leave);
+    send(list, QEvent::Enter);
+    waitPastDelay();
+    EXPECT_TRUE(list->isVisible()) << "the pointer went on into the list";
+    send(list, QEvent::Leave);
+    EXPECT_TRUE(list->isVisible()) << "closing waits a moment";
+    waitPastDelay();
+    EXPECT_FALSE(list->isVisible());
+
+    more->click();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(header.overflowPinned());
+    send(more, QEvent::Leave);
+    waitPastDelay();
+    EXPECT_TRUE(list->isVisible()) << "a click keeps it open";
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(header.overflowPinned()) << "closed, it opens unpinned next time";
+
+    send(more, QEvent::Enter);
+    ASSERT_TRUE(list->isVisible());
+    header.setEnabled(false);
+    EXPECT_FALSE(list->isVisible()) << "disabling closes it";
+    send(more, QEvent::Leave);
+    send(more, QEvent::Enter);
+    EXPECT_FALSE(list->isVisible()) << "disabled, hover opens nothing";
 }

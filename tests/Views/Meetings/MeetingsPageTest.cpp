@@ -476,6 +476,83 @@ TEST(MeetingsPage, AMeetingShownWhileProcessingIsReadAgainWhenItsStatusChanges)
     EXPECT_TRUE(turns->item(0)->text().startsWith(QStringLiteral("You")));
 }
 
+// The shown meeting is read again while the service finishes it (its new status, the timed
+// reads): a turn being corrected keeps its editor and draft across a newer text that holds the
+// turn unchanged, and a saved correction stays over a read that the service answered before it
+// had the save.
+TEST(MeetingsPage, ReadsOfAMeetingBeingFinishedKeepTheTurnBeingCorrected)
+{
+    std::deque<MeetingDetailModel::Reply> saveReplies;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.detail.saveTranscript = [&](const QString &, const QString &, MeetingDetailModel::Reply reply) {
+            saveReplies.push_back(std::move(reply));
+        };
+    });
+    b.page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.page.get()));
+    MeetingOut processing = meeting(QStringLiteral("M1"), 800000000 - 600);
+    processing.status = MeetingStatus(QStringLiteral("processing"));
+    b.section->setMeetings({processing});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    const QString heard = QStringLiteral("**You** [0:01]: Shall we start\n\n**Speaker 1** [0:04]: Yes.\n");
+    content.transcript = heard;
+    b.fetches.back().second(content, nullptr);
+    b.page->detail().setPane(MeetingDetailModel::Pane::transcript);
+    QCoreApplication::processEvents();
+    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    ASSERT_TRUE(turns && turns->count() == 2);
+
+    turns->setCurrentRow(0);
+    b.page->turnEditButton()->click();
+    QCoreApplication::processEvents();
+    auto *editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"));
+    ASSERT_TRUE(editor);
+    editor->setPlainText(QStringLiteral("Shall we start?"));
+
+    // Processing ends: the list's new status reads the meeting again; the service's text has the
+    // far side's turn finished, the person's turn as it was.
+    MeetingOut done = meeting(QStringLiteral("M1"), 800000000 - 600);
+    done.hasNotes = true;
+    b.section->setMeetings({done});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 2u);
+    content.transcript = QStringLiteral("**You** [0:01]: Shall we start\n\n**Speaker 1** [0:04]: Yes, let's.\n");
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.page->transcript()->editingID(), std::optional<std::int64_t>(0)) << "the turn being corrected was closed";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Shall we start?"));
+    EXPECT_TRUE(turns->item(1)->text().contains(QStringLiteral("Yes, let's.")));
+
+    auto *save = turns->findChild<QPushButton *>(QStringLiteral("meetings.transcript.editor.save"));
+    ASSERT_TRUE(save);
+    save->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(saveReplies.size(), 1u);
+    ASSERT_TRUE(turns->item(0)->text().contains(QStringLiteral("Shall we start?")));
+
+    // A timed read answered with the text the service had before the save.
+    Q_EMIT b.section->selectedContentDue(QStringLiteral("M1"));
+    ASSERT_EQ(b.fetches.size(), 3u);
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(turns->item(0)->text().contains(QStringLiteral("Shall we start?"))) << turns->item(0)->text().toStdString();
+    saveReplies.front()(nullptr);
+    // The reassignment that follows builds on the correction.
+    b.page->transcript()->reassign(1, QStringLiteral("Maria Silva"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(saveReplies.size(), 2u);
+    EXPECT_TRUE(b.page->detail().content()->transcript->contains(QStringLiteral("**You** [0:01]: Shall we start?")))
+        << b.page->detail().content()->transcript->toStdString();
+}
+
 // While the service works on a meeting its detail shows the stages as a checklist, following
 // the list's reports, and none once the meeting is complete.
 TEST(MeetingsPage, AMeetingBeingProcessedShowsItsStagesAsAChecklist)
@@ -2036,6 +2113,52 @@ TEST(MeetingsPage, TakeNotesButtonsFollowTheCaptureWithoutAListChange)
     observed();
     EXPECT_TRUE(header->isEnabled());
     EXPECT_TRUE(first->isEnabled());
+}
+
+// A microphone that comes after the page was made turns "Take notes" on: the page reads the
+// microphone's state again when it shows and when the program becomes active, follows its
+// changes, and while the button is off its help says why.
+TEST(MeetingsPage, TakeNotesFollowsTheMicrophoneAndSaysWhyItIsOff)
+{
+    bool microphone = false;
+    int refreshes = 0;
+    std::function<void()> accessChanged;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.takeNotes = [] {};
+        p.canTakeNotes = [&microphone] { return microphone; };
+        p.takeNotesBlockedReason = [&microphone]() -> std::optional<QString> {
+            return microphone ? std::nullopt : std::optional<QString>(QStringLiteral("Microphone access is off. Turn it on in Settings → Meetings."));
+        };
+        p.refreshCaptureAccess = [&refreshes] { ++refreshes; };
+        p.observeCaptureAccess = [&accessChanged](QObject *, std::function<void()> changed) { accessChanged = std::move(changed); };
+    });
+    b.section->setMeetings({});
+    auto *header = b.page->findChild<QPushButton *>(QStringLiteral("meetings.takeNotes"));
+    auto *first = b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.first.takeNotes"));
+    ASSERT_TRUE(header && first && accessChanged);
+    for (QPushButton *button : {header, first}) {
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->toolTip(), QStringLiteral("Microphone access is off. Turn it on in Settings → Meetings."));
+    }
+
+    EXPECT_EQ(refreshes, 0);
+    b.page->show();
+    EXPECT_EQ(refreshes, 1) << "shown";
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(refreshes, 2) << "the program became active";
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(refreshes, 2);
+
+    // The read found a microphone.
+    microphone = true;
+    accessChanged();
+    for (QPushButton *button : {header, first}) {
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->toolTip(), QStringLiteral("Take notes"));
+    }
+    b.page->hide();
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(refreshes, 2) << "hidden, the page reads nothing";
 }
 
 // A meeting opened from the Calendar page offers the way back, named where the row has 680

@@ -9,6 +9,8 @@
 
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -144,7 +146,6 @@ struct Fakes {
             return started(QStringLiteral("retitle"));
         };
         s.reloadUpcomingPeriodically = [this] { return started(QStringLiteral("upcoming")); };
-        s.watchProcessing = [this] { return started(QStringLiteral("processing")); };
         s.capture = [this] { return capture; };
         s.dismissMeetingStatus = [this] { ++statusDismissals; };
         s.recoveryJobs = [this](std::optional<QString>) { return recoveries; };
@@ -984,7 +985,7 @@ TEST(MeetingsSection, WorkRunsWhileShownAndSignedInAndRestartsByItsKeys)
     s.fakes.signedIn = true;
     s.state->accountChanged();
     EXPECT_TRUE(s->workRunning());
-    const auto once = std::map<QString, int>{{"choices", 1}, {"retitle", 1}, {"upcoming", 1}, {"processing", 1}};
+    const auto once = std::map<QString, int>{{"choices", 1}, {"retitle", 1}, {"upcoming", 1}};
     EXPECT_EQ(s.fakes.starts, once);
     s.settleFirstLoad(meetings({"M1", "M2"}));
 
@@ -1201,6 +1202,75 @@ TEST(MeetingsSection, ARestoredTranscriptPaneStaysWhenTheRestoredMeetingOpens)
     // A meeting chosen afterwards opens on its notes.
     s.state->setMeetingSelection(QStringLiteral("M2"));
     EXPECT_EQ(s.state->pane(), MeetingDetailPane::notes);
+}
+
+// The list is read again on a timer while the section works: every 30 seconds, every 5 while the
+// shown meeting is in the service's hands, then its content too; a finished meeting's new status
+// ("Notes available") reaches the list without anything else reading it.
+TEST(MeetingsSection, TimedReadsFollowTheSelectedMeetingsProgress)
+{
+    Section s;
+    s.settleFirstLoad({meeting(QStringLiteral("P"), QStringLiteral("processing")), meeting(QStringLiteral("D"))});
+    auto *timer = s->findChild<QTimer *>(QStringLiteral("meetings.poll"));
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 30000) << "the first wait began before anything was selected";
+    QStringList contentReads;
+    QObject::connect(s.section.get(), &MeetingsSection::selectedContentDue, [&](const QString &id) { contentReads << id; });
+    const auto elapse = [&] {
+        timer->start(0);
+        for (int i = 0; i < 200 && timer->isActive() && timer->interval() == 0; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+
+    s.state->setMeetingSelection(QStringLiteral("P"));
+    ASSERT_TRUE(s->selectedMeetingInFlight());
+    elapse();   // the 30-second wait that began before the selection
+    ASSERT_EQ(s.fakes.historyRefreshes.size(), 1u) << "the list is read again";
+    const int refreshes = s.fakes.seriesRefreshes;
+    s.fakes.answerHistory({meeting(QStringLiteral("P"), QStringLiteral("processing")), meeting(QStringLiteral("D"))});
+    EXPECT_EQ(s.fakes.seriesRefreshes, refreshes + 1) << "then the series' open items";
+    EXPECT_EQ(timer->interval(), 5000);
+    EXPECT_EQ(contentReads, QStringList{QStringLiteral("P")}) << "still processing: its content is read again";
+
+    elapse();
+    MeetingOut done = meeting(QStringLiteral("P"));
+    done.hasNotes = true;
+    s.fakes.answerHistory({done, meeting(QStringLiteral("D"))});
+    EXPECT_FALSE(s->selectedMeetingInFlight());
+    ASSERT_EQ(s->meetings().size(), 2u);
+    EXPECT_TRUE(s->meetings().front().hasNotes.value_or(false)) << "the row can say \"Notes available\"";
+    EXPECT_EQ(contentReads.size(), 2) << "the read that found it finished reads its content once more";
+    EXPECT_EQ(timer->interval(), 30000);
+    elapse();
+    s.fakes.answerHistory({done, meeting(QStringLiteral("D"))});
+    EXPECT_EQ(contentReads.size(), 2) << "a finished meeting's content is left alone";
+
+    // Nothing processing and another section shown: the wait ends without a read.
+    s.state->switchSection(S::notes);
+    s.settleFirstLoad({done, meeting(QStringLiteral("D"))});
+    elapse();
+    EXPECT_TRUE(s.fakes.historyRefreshes.empty());
+    EXPECT_TRUE(timer->isActive());
+
+    // A meeting still uploading keeps being read while another section shows, every 5 seconds.
+    s.state->switchSection(S::meetings);
+    s.settleFirstLoad({meeting(QStringLiteral("P"), QStringLiteral("uploading"))});
+    elapse();
+    s.fakes.answerHistory({meeting(QStringLiteral("P"), QStringLiteral("uploading"))});
+    EXPECT_EQ(timer->interval(), 5000);
+    s.state->switchSection(S::notes);
+    elapse();
+    ASSERT_EQ(s.fakes.historyRefreshes.size(), 1u);
+    s.fakes.answerHistory({meeting(QStringLiteral("P"), QStringLiteral("uploading"))});
+    EXPECT_EQ(timer->interval(), 5000);
+
+    // Off screen the reads stop; a read that answers after that starts no wait.
+    elapse();
+    s->setOnScreen(false);
+    EXPECT_FALSE(timer->isActive());
+    s.fakes.answerHistory({meeting(QStringLiteral("P"), QStringLiteral("uploading"))});
+    EXPECT_FALSE(timer->isActive());
 }
 
 TEST(MeetingsSection, ACalendarChangeReadsTheSeriesChoicesAgain)

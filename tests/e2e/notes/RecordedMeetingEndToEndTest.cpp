@@ -214,17 +214,12 @@ TEST(RecordedMeetingLife, Run)
         return meetingID.has_value();
     }, 60000)) << "the stopped recording never became a meeting";
     std::cout << "MEETING " << meetingID->toStdString() << std::endl;
+    // Opened once; the section's own timed reads bring its finished state and transcript.
     MeetingsSection &section = window->shell()->meetings();
-    QElapsedTimer asked;
+    section.showMeeting(*meetingID);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        const bool loaded = page->detail().content() && page->detail().content()->id == *meetingID && page->transcript()
-                            && !page->transcript()->turns().empty();
-        if (!loaded && (!asked.isValid() || asked.elapsed() > 3000)) {
-            asked.start();
-            section.showMeeting(*meetingID);
-            section.reloadMeetings();
-        }
-        return loaded;
+        return page->detail().content() && page->detail().content()->id == *meetingID && page->transcript()
+               && !page->transcript()->turns().empty();
     }, 90000)) << "the meeting's transcript never showed: content "
                 << (page->detail().content() ? page->detail().content()->id.toStdString() + " transcript "
                                                    + page->detail().content()->transcript.value_or(QStringLiteral("(none)")).toStdString()
@@ -236,6 +231,14 @@ TEST(RecordedMeetingLife, Run)
                                return m.status.rawValue().toStdString();
                        return std::string("(not listed)");
                    }();
+    const auto listedStatus = [&] {
+        for (const MeetingOut &m : section.meetings())
+            if (m.id == *meetingID)
+                return m.status.rawValue();
+        return QStringLiteral("(not listed)");
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listedStatus() == QLatin1String("complete"); }, 40000))
+        << "the list still reads " << listedStatus().toStdString();
     QAbstractButton *transcriptTab = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (transcriptTab = qobject_cast<QAbstractButton *>(shown(page, "meetings.detail.transcriptTab"))); }, 10000));
     QTest::mouseClick(transcriptTab, Qt::LeftButton);

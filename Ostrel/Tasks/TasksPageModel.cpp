@@ -6,6 +6,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskQuickAddTarget.h"
 
 #include <QtCore/QHash>
 
@@ -19,7 +20,6 @@ namespace {
 const QString kSortKey = QStringLiteral("taskListSort");
 const QString kShowCompletedKey = QStringLiteral("tasksShowCompleted");
 const QString kMeetingsSystemKey = QStringLiteral("from_meetings");
-const QString kInboxSystemKey = QStringLiteral("inbox");
 
 std::vector<VisibleRow> flat(const std::vector<TaskOut> &tasks)
 {
@@ -603,15 +603,17 @@ std::vector<QuickAddParser::ListRef> TasksPageModel::quickAddLists() const
     return refs;
 }
 
-std::optional<std::int64_t> TasksPageModel::quickAddTargetListID() const
+std::optional<std::int64_t> TasksPageModel::selectedQuickAddListID() const
 {
     if (m_selection && m_selection->kind == ListSelection::Kind::list)
         return m_selection->listID;
-    for (const TaskListOut &list : m_lists) {
-        if (list.systemKey == kInboxSystemKey)
-            return list.id;
-    }
     return std::nullopt;
+}
+
+std::optional<std::int64_t> TasksPageModel::quickAddTargetListID() const
+{
+    const auto target = TaskQuickAddTarget::resolve({}, selectedQuickAddListID(), std::nullopt, false, m_lists, now(), m_calendar);
+    return target ? std::optional<std::int64_t>(target->listID) : std::nullopt;
 }
 
 std::optional<QString> TasksPageModel::impliedQuickAddTag() const

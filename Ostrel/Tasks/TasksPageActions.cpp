@@ -330,7 +330,8 @@ QCoro::Task<bool> TasksPageModel::deleteList(std::int64_t id)
     try {
         co_await m_workspace.deleteList(id);
     } catch (const std::exception &error) {
-        if (self)
+        // A cancelled delete is no failure to report.
+        if (self && !FriendlyError::isCancellation(error))
             setLoadError(FriendlyError::message(error));
         co_return false;
     }

@@ -3,10 +3,12 @@
 
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Tasks/TaskListOrdering.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 #include "TaskFixtures.h"
 #include "TasksFakeWorkspace.h"
@@ -438,6 +440,33 @@ TEST(TasksPageLists, RenameAndDeleteInPlace)
     EXPECT_TRUE(runTask(bed.model.deleteList(2)));
     EXPECT_EQ(bed.model.selection(), Selection::today());
     EXPECT_EQ(bed.model.lists().size(), 1u);
+}
+
+// A list delete that fails keeps the selection and the lists; a cancelled one also says nothing.
+TEST(TasksPageLists, AFailedDeleteKeepsTheSelectionAndACancelledOneSaysNothing)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    std::exception_ptr failure;
+    TasksPageModel::Workspace workspace = bed.service.workspace();
+    workspace.deleteList = [&failure](std::int64_t) -> QCoro::Task<> {
+        std::rethrow_exception(failure);
+        co_return;
+    };
+    TasksPageModel model{workspace, &bed.defaults, berlin()};
+    runTask(model.readLists(true));
+    model.select(Selection::list(2));
+
+    failure = std::make_exception_ptr(CancelledError());
+    EXPECT_FALSE(runTask(model.deleteList(2)));
+    EXPECT_FALSE(model.loadError()) << model.loadError().value_or(QString()).toStdString();
+    EXPECT_EQ(model.selection(), Selection::list(2));
+
+    failure = offline();
+    EXPECT_FALSE(runTask(model.deleteList(2)));
+    EXPECT_TRUE(model.loadError());
+    EXPECT_EQ(model.selection(), Selection::list(2));
+    EXPECT_EQ(model.lists().size(), 2u);
 }
 
 TEST(TasksPageTags, RenameChecksOtherTagsOnly)

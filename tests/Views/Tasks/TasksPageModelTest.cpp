@@ -295,14 +295,17 @@ TEST(TasksPageReads, KeepsOnlyOlderCompletedTasksThanAFullPage)
         TaskOut t = task(QStringLiteral("d%1").arg(i));
         t.done = true;
         t.doneAt = Date(1000 + i);
+        t.doneAtRaw = TaskListOrdering::isoTimestamp(*t.doneAt);
         page.push_back(t);
     }
     TaskOut older = task("older");
     older.done = true;
     older.doneAt = Date(10);
+    older.doneAtRaw = TaskListOrdering::isoTimestamp(*older.doneAt);
     TaskOut gone = task("gone");
     gone.done = true;
     gone.doneAt = Date(1050.5);
+    gone.doneAtRaw = TaskListOrdering::isoTimestamp(*gone.doneAt);
     bed.service.rows[QStringLiteral("1")] = page;
     bed.service.rows[QStringLiteral("1")].push_back(older);
     bed.service.rows[QStringLiteral("1")].push_back(gone);
@@ -321,10 +324,21 @@ TEST(TasksPageReads, KeepsOnlyOlderCompletedTasksThanAFullPage)
     TaskOut earliest = task("earliest");
     earliest.done = true;
     earliest.doneAt = Date(1);
+    earliest.doneAtRaw = TaskListOrdering::isoTimestamp(*earliest.doneAt);
+    // Done at the same moment as "older": the page's cursor is the pair with the smaller id.
+    TaskOut twin = older;
+    twin.id = QStringLiteral("aolder");
+    bed.service.rows[QStringLiteral("1")] = page;
+    bed.service.rows[QStringLiteral("1")].push_back(older);
+    bed.service.rows[QStringLiteral("1")].push_back(twin);
+    runTask(bed.model.readRows(true));
     bed.service.morePage = {earliest, older};
     runTask(bed.model.loadMoreDone());
-    EXPECT_EQ(bed.service.moreCursor, QStringList({"1", "", "older"})) << "from the oldest completed task held";
+    EXPECT_EQ(bed.service.moreCursor, QStringList({"1", older.doneAtRaw, "aolder"}))
+        << "from the oldest completed task held, by the service's completion text and then the id";
     EXPECT_EQ(bed.model.tasks().back().id, QStringLiteral("earliest"));
+    EXPECT_EQ(std::count_if(bed.model.tasks().begin(), bed.model.tasks().end(), [](const TaskOut &t) { return t.id == QStringLiteral("older"); }), 1)
+        << "a task already held is not added again";
     EXPECT_FALSE(bed.model.canLoadMoreDone()) << "a short page is the last";
 
     bed.service.rows[QStringLiteral("1")] = {page.begin(), page.begin() + 99};

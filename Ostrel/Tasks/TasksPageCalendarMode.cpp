@@ -93,7 +93,7 @@ void TasksPage::buildCalendarOnly()
     row->addWidget(m_board, 1);
     layout->addLayout(row, 1);
 
-    buildToastAndUndo(this, layout);
+    buildToastAndUndo();
 
     connectBoardCallbacks();
     buildCalendarPlanningAndDrawer();
@@ -646,6 +646,7 @@ void TasksPage::placeCalendarSidebar()
 void TasksPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeToast();
     if (m_calendarState)
         applyCalendarState();
 }

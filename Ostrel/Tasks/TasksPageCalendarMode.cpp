@@ -436,6 +436,10 @@ void TasksPage::applyCalendarState()
         m_model->setCaptureBlock(std::nullopt);
         m_board->model().setCapture(std::nullopt, m_calendarState->captureMinutes());
     }
+    // Another length chosen in the capture bar: the board's block follows.
+    if (const std::optional<Date> &date = m_calendarState->captureDate();
+        date && m_board->model().captureDate() == date && m_board->model().captureMinutes() != m_calendarState->captureMinutes())
+        m_board->model().setCapture(*date, m_calendarState->captureMinutes());
     // A placement given up here (Escape, "Add task", another account) closes its bar.
     if (!m_calendarState->placement())
         if (calendar::CalendarSessionPlanner *planner = m_board->planner(); planner && planner->bar())

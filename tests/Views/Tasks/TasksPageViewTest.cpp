@@ -2495,8 +2495,18 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     ASSERT_TRUE(header->acceptConflicts()->isVisible());
     header->acceptConflicts()->click();
     EXPECT_TRUE(page.calendarState()->captureAccepted());
-    page.calendarState()->setCaptureMinutes(45);
+    // The capture bar's durations, 15 to 120 minutes; a new length asks again.
+    QComboBox *minutes = header->captureMinutes();
+    ASSERT_TRUE(minutes && minutes->isVisible());
+    QStringList lengths;
+    for (int i = 0; i < minutes->count(); ++i)
+        lengths << minutes->itemText(i);
+    EXPECT_EQ(lengths, (QStringList{QStringLiteral("15 min"), QStringLiteral("30 min"), QStringLiteral("45 min"),
+                                    QStringLiteral("60 min"), QStringLiteral("90 min"), QStringLiteral("120 min")}));
+    EXPECT_EQ(minutes->currentText(), QStringLiteral("30 min"));
+    minutes->setCurrentIndex(minutes->findData(45));
     settlePage();
+    EXPECT_EQ(page.calendarState()->captureMinutes(), 45);
     EXPECT_FALSE(page.calendarState()->captureAccepted());
     EXPECT_FALSE(header->acceptConflicts()->isChecked());
     page.model().setQuickAddDue(at.addingSeconds(86400.0));
@@ -2545,6 +2555,23 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
     settlePage();
     EXPECT_FALSE(page.model().captureBlock());
+
+    // The bar's length moves the board's block; its cancel ends the capture and keeps the length.
+    board->model().callbacks().onStartCapture(slot);
+    settlePage();
+    ASSERT_TRUE(header->cancelCapture()->isVisible());
+    EXPECT_EQ(board->model().captureMinutes(), 45);
+    header->captureMinutes()->setCurrentIndex(header->captureMinutes()->findData(90));
+    settlePage();
+    EXPECT_EQ(board->model().captureDate(), slot);
+    EXPECT_EQ(board->model().captureMinutes(), 90) << "the board's block follows the chosen length";
+    header->cancelCapture()->click();
+    settlePage();
+    EXPECT_FALSE(page.calendarState()->captureDate());
+    EXPECT_FALSE(page.model().captureBlock());
+    EXPECT_FALSE(board->model().captureDate());
+    EXPECT_EQ(page.calendarState()->captureMinutes(), 90);
+    EXPECT_FALSE(header->captureDateLabel()->isVisible());
 
     // "More planning actions" → "Day summary": the anchor day's review in the drawer.
     auto *more = header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.more"));

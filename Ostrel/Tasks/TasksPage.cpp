@@ -1843,14 +1843,8 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
     for (int level = 0; level < 4; ++level)
         priority->addAction(levels[level], this, [this, tasks, level] { m_model->setSelectionPriority(tasks, level); });
     QMenu *lists = menu.addMenu(Strings::Tasks::moveToList());
-    for (const TaskListOut &list : m_model->organizedLists()) {
-        if (tasks.size() == 1) {
-            if (list.id != first.listID)
-                lists->addAction(MnemonicText::literal(list.name), this, [this, first, id = list.id] { m_model->moveTaskToList(first, id, true); });
-        } else {
-            lists->addAction(MnemonicText::literal(list.name), this, [this, tasks, id = list.id] { m_model->moveSelection(tasks, id); });
-        }
-    }
+    for (const TaskListOut &list : m_model->moveTargets(first))
+        lists->addAction(MnemonicText::literal(list.name), this, [this, first, id = list.id] { m_model->moveTaskToList(first, id, true); });
     // No list to move to: no empty submenu.
     lists->menuAction()->setVisible(!lists->isEmpty());
     const std::vector<std::pair<QString, int>> tagCounts = m_model->tagCounts();

@@ -570,6 +570,16 @@ std::vector<TaskListOut> TasksPageModel::organizedLists() const
     return result;
 }
 
+std::vector<TaskListOut> TasksPageModel::moveTargets(const TaskOut &task) const
+{
+    std::vector<TaskListOut> targets;
+    for (const TaskListOut &list : m_lists) {
+        if (list.id != task.listID && list.systemKey != kMeetingsSystemKey)
+            targets.push_back(list);
+    }
+    return targets;
+}
+
 const OrganizerActivityCache::TaskItems &TasksPageModel::organizerActivity() const
 {
     return m_organizerActivity.taskItems(m_allTasks, m_tasks, organizedLists(), currentScope());

@@ -272,6 +272,8 @@ public:
     QSet<QString> noSeparatorIDs();
     std::vector<TaskListOut> systemLists() const;
     std::vector<TaskListOut> organizedLists() const;
+    // The lists a row's "Move to list" offers: every list in order but its own and From Meetings.
+    std::vector<TaskListOut> moveTargets(const TaskOut &task) const;
     // Tags in use with their open-task counts, by name.
     std::vector<std::pair<QString, int>> tagCounts() const;
     std::vector<QuickAddParser::ListRef> quickAddLists() const;

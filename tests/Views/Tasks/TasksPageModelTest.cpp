@@ -483,6 +483,28 @@ TEST(TasksPageLists, AFailedDeleteKeepsTheSelectionAndACancelledOneSaysNothing)
     EXPECT_EQ(model.lists().size(), 2u);
 }
 
+// A row's "Move to list" offers every list in order, the Inbox too, but its own and From Meetings.
+TEST(TasksPageLists, ARowMovesToEveryListButItsOwnAndFromMeetings)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
+                         list(2, QStringLiteral("From Meetings"), QStringLiteral("from_meetings")), list(3, QStringLiteral("Work")),
+                         list(4, QStringLiteral("Home"))};
+    runTask(bed.model.readLists(true));
+    const auto names = [&](const TaskOut &t) {
+        QStringList out;
+        for (const TaskListOut &l : bed.model.moveTargets(t))
+            out << l.name;
+        return out;
+    };
+    TaskOut work = task("w");
+    work.listID = 3;
+    EXPECT_EQ(names(work), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Home")}));
+    TaskOut fromMeeting = task("m");
+    fromMeeting.listID = 2;
+    EXPECT_EQ(names(fromMeeting), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Work"), QStringLiteral("Home")}));
+}
+
 TEST(TasksPageTags, RenameChecksOtherTagsOnly)
 {
     PageBed bed;

@@ -3418,6 +3418,47 @@ TEST(TasksPageWidget, TheNoticeStaysInItsCornerWhenCompletingEmptiesTheList)
     EXPECT_LT(quiet.top(), page.height() / 2) << "the quiet state at the top";
 }
 
+// A row's "Move to list" offers the Inbox and the other lists, not its own list or From Meetings.
+TEST(TasksPageWidget, ARowsMoveToListOffersTheInboxButNotItsOwnList)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
+                     list(2, QStringLiteral("From Meetings"), QStringLiteral("from_meetings")), list(3, QStringLiteral("Work")),
+                     list(4, QStringLiteral("Home"))};
+    TaskOut work = task("w", QStringLiteral("Write"));
+    work.listID = 3;
+    service.rows[QStringLiteral("3")] = {work};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(3));
+    runTask(page.model().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() == 1);
+    rows->setCurrentItem(rows->item(0));
+    QStringList targets;
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            if (action->menu() && action->text() == Strings::Tasks::moveToList()) {
+                found = true;
+                for (QAction *item : action->menu()->actions())
+                    targets << item->text();
+            }
+        menu->close();
+    });
+    page.showRowMenu(rows->viewport()->mapToGlobal(rows->visualItemRect(rows->item(0)).center()));
+    settlePage();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(targets, (QStringList{QStringLiteral("Inbox"), QStringLiteral("Home")}));
+}
+
 // Return in the detail's title sends the trimmed title once and goes on to the notes.
 TEST(TaskDetailActions, ReturnInTheTitleSendsItAndMovesToTheNotes)
 {

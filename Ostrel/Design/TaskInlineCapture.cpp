@@ -5,16 +5,17 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/DuePickerPopover.h"
+#include "Ostrel/Design/TaskCapturePriorityPicker.h"
 #include "Ostrel/Design/TaskDateColors.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -154,16 +155,19 @@ void TaskInlineCapture::openDuePicker()
 
 void TaskInlineCapture::openPriorityPicker()
 {
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("tasks.capture.priority.menu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (TaskPriority level : {TaskPriority::none, TaskPriority::low, TaskPriority::medium, TaskPriority::high}) {
-        QAction *action = menu->addAction(ostrel::title(level), this, [this, level] { Q_EMIT prioritySet(std::int64_t(level)); });
-        action->setCheckable(true);
-        action->setChecked(std::int64_t(level) == m_content.priority);
+    const TaskPriority current = taskPriority(m_content.priority).value_or(TaskPriority::none);
+    auto *picker = new TaskCapturePriorityPicker(current, {}, this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    // The capture row sets the priority and closes the popover.
+    for (std::size_t i = 0; i < picker->tiles().size(); ++i) {
+        const auto level = std::int64_t(i);
+        connect(picker->tiles()[i], &QAbstractButton::clicked, this, [this, picker, level] {
+            Q_EMIT prioritySet(level);
+            picker->close();
+        });
     }
-    m_popup = menu;
-    menu->popup(m_priority->mapToGlobal(QPoint(0, m_priority->height())));
+    m_popup = picker;
+    picker->popup(m_priority);
 }
 
 bool TaskInlineCapture::eventFilter(QObject *watched, QEvent *event)

@@ -5,6 +5,7 @@
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
+#include "OstrelKit/Tasks/TaskQuickAddTarget.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
@@ -38,12 +39,6 @@ QuickAddParser::Result CaptureModel::parseIgnoring(const std::set<Category> &ign
 QuickAddParser::Result CaptureModel::parse() const
 {
     return parseIgnoring(m_disabled);
-}
-
-std::optional<std::int64_t> CaptureModel::inboxListID() const
-{
-    const auto inbox = std::find_if(m_lists.begin(), m_lists.end(), [](const TaskListOut &l) { return l.systemKey == QLatin1String("inbox"); });
-    return inbox == m_lists.end() ? std::nullopt : std::optional<std::int64_t>(inbox->id);
 }
 
 std::optional<Date> CaptureModel::effectiveDue(const QuickAddParser::Result &parsed) const
@@ -279,24 +274,27 @@ void CaptureModel::submitTask()
     const QuickAddParser::Result parsed = parse();
     if (parsed.title.isEmpty())
         return;
-    const std::optional<std::int64_t> listID = parsed.listID ? parsed.listID : inboxListID();
-    if (!listID)
+    // The capture views no list or tag: the named list, else the Inbox.
+    const std::optional<TaskQuickAddTarget::Resolved> target =
+        TaskQuickAddTarget::resolve(parsed, std::nullopt, std::nullopt, false, m_lists, now());
+    if (!target)
         return;
+    const std::int64_t listID = target->listID;
     NewTask task;
     task.title = parsed.title;
-    task.listID = *listID;
-    task.due = effectiveDue(parsed);
+    task.listID = listID;
+    task.due = m_dueOverride ? m_dueOverride : target->dueAt;
     task.priority = parsed.priority;
     task.recurrence = parsed.rrule;
-    if (!parsed.tags.empty()) {
+    if (!target->tags.empty()) {
         QStringList tags;
-        for (const QString &tag : parsed.tags)
+        for (const QString &tag : target->tags)
             tags << tag;
         task.tags = tags;
     }
     task.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     QString listName = QStringLiteral("Tasks");
-    const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == *listID; });
+    const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == listID; });
     if (list != m_lists.end())
         listName = list->name;
     const QString line = m_text;

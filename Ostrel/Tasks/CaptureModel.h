@@ -69,7 +69,6 @@ public:
     Date now() const { return m_services.now ? m_services.now() : Date::now(); }
     std::vector<QuickAddParser::ListRef> listRefs() const;
     QuickAddParser::Result parse() const;
-    std::optional<std::int64_t> inboxListID() const;
     // The due date the chip shows: the hand-picked one, else the parsed one.
     std::optional<Date> effectiveDue(const QuickAddParser::Result &parsed) const;
 

@@ -16,6 +16,7 @@
 #include "OstrelKit/Support/FriendlyError.h"
 
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -124,15 +125,35 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     auto *timeLayout = new QVBoxLayout(timeRow);
     timeLayout->setContentsMargins(0, 0, 0, 0);
     timeLayout->setSpacing(4);
+    // The capture bar: the time, how long the task's block lasts, and a way out of the capture.
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(6);
     m_captureDate = new QLabel(timeRow);
     m_captureDate->setObjectName(QStringLiteral("calendar.tasks.capture.date"));
+    m_captureMinutes = new QComboBox(timeRow);
+    m_captureMinutes->setObjectName(QStringLiteral("calendar.tasks.capture.minutes"));
+    m_captureMinutes->setAccessibleName(Strings::App::duration());
+    for (const int minutes : {15, 30, 45, 60, 90, 120})
+        m_captureMinutes->addItem(Strings::App::minutesText(minutes), minutes);
+    m_captureMinutes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_cancelCapture = new QToolButton(timeRow);
+    m_cancelCapture->setObjectName(QStringLiteral("calendar.tasks.capture.cancel"));
+    m_cancelCapture->setAutoRaise(true);
+    m_cancelCapture->setFixedSize(22, 22);
+    m_cancelCapture->setIcon(Icons::symbolIcon(QStringLiteral("xmark")));
+    m_cancelCapture->setToolTip(Strings::Common::cancel());
+    m_cancelCapture->setAccessibleName(Strings::Common::cancel());
+    bar->addWidget(m_captureDate, 1);
+    bar->addWidget(m_captureMinutes);
+    bar->addWidget(m_cancelCapture);
     m_accept = new QCheckBox(Strings::App::scheduleAtThisTime(), timeRow);
     m_accept->setObjectName(QStringLiteral("calendar.tasks.capture.accept"));
     QFont caption = m_accept->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.9);
     caption.setWeight(QFont::Medium);
     m_accept->setFont(caption);
-    timeLayout->addWidget(m_captureDate);
+    timeLayout->addLayout(bar);
     timeLayout->addWidget(m_accept);
     captureColumn->addWidget(timeRow);
     m_captureRow = capture;
@@ -184,6 +205,12 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
         if (!m_rendering)
             m_state->setCaptureAccepted(on);
     });
+    connect(m_captureMinutes, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_rendering && index >= 0)
+            m_state->setCaptureMinutes(m_captureMinutes->itemData(index).toInt());
+    });
+    // Ends the capture; the chosen length stays for the next one.
+    connect(m_cancelCapture, &QToolButton::clicked, this, [this] { m_state->setCaptureDate(std::nullopt); });
     connect(m_model, &TasksPageModel::changed, this, &TaskCalendarPanelHeader::render);
     connect(m_state, &CalendarPageState::changed, this, &TaskCalendarPanelHeader::render);
     // A chosen time collides with the events the page gathered for the review.
@@ -235,6 +262,7 @@ void TaskCalendarPanelHeader::render()
     m_captureDate->parentWidget()->setVisible(shown && date);
     if (shown && date) {
         m_captureDate->setText(Strings::CatalogueDates::abbreviatedDateShortTime(*date));
+        m_captureMinutes->setCurrentIndex(m_captureMinutes->findData(m_state->captureMinutes()));
         // A new set of collisions asks again.
         const QSet<QString> found = conflicts();
         if (found != m_shownConflicts) {

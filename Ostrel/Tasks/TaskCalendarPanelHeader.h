@@ -10,6 +10,7 @@
 #include <QtWidgets/QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -33,6 +34,8 @@ public:
     TaskInlineCapture *capture() const { return m_capture; }
     QCheckBox *acceptConflicts() const { return m_accept; }
     QLabel *captureDateLabel() const { return m_captureDate; }
+    QComboBox *captureMinutes() const { return m_captureMinutes; }
+    QToolButton *cancelCapture() const { return m_cancelCapture; }
     QWidget *followUpBanner() const { return m_followUpBanner; }
     QLabel *loadErrorLine() const { return m_loadError; }
 
@@ -49,6 +52,8 @@ private:
     QWidget *m_captureRow = nullptr;
     QLabel *m_captureDate = nullptr;
     QCheckBox *m_accept = nullptr;
+    QComboBox *m_captureMinutes = nullptr;
+    QToolButton *m_cancelCapture = nullptr;
     QWidget *m_followUpBanner = nullptr;
     QPushButton *m_followUpRetry = nullptr;
     QLabel *m_loadError = nullptr;

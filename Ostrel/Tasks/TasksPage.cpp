@@ -16,6 +16,10 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/DynamicColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Navigation/ListSorts.h"
@@ -59,6 +63,7 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -66,6 +71,26 @@ namespace ostrel {
 namespace {
 
 enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11, depthRole, meetingRole };
+
+// The page's notice: a rounded plate like the app's in-app notice cards.
+class TasksToastCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        const Appearance a = Environment::appearance(this);
+        const QColor background = SystemColors::color(SystemColor::windowBackground, a);
+        painter.fillPath(plate, background);
+        painter.setPen(QPen(compositeOver(SystemColors::color(SystemColor::separator, a), background), 1));
+        painter.drawPath(plate);
+    }
+};
 
 // Edits a row's title alone (the row shows indent and details around it) and hands the typed
 // title to the page instead of writing it into the item.
@@ -383,6 +408,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     buildSidebar(split, defaults);
 
     auto *column = new QWidget(split);
+    m_listColumn = column;
     column->setMinimumWidth(240);
     auto *v = new QVBoxLayout(column);
     buildListHeader(column, v);
@@ -390,8 +416,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     buildListNotices(column, v);
     buildRowList(column, v);
     buildEmptyState(column, v);
-    // Under the rows or the quiet state, whichever shows: the notice keeps the column's foot.
-    buildToastAndUndo(column, v);
+    buildToastAndUndo();
     buildDetailColumn(split);
     buildWeekCalendar(split);
     buildCalendarPlanning();
@@ -762,10 +787,10 @@ void TasksPage::buildCalendarPlanning()
             connect(&OpHub::shared(), signal, schedule, &calendar::CalendarTaskReservations::refresh);
         m_detail->setScheduleBlock(schedule);
         // Under the list, the selected task's sessions that have not reached the service.
-        m_sessionStatus = new calendar::CalendarSessionStatus(m_calendarPlanning->sessionStatusEnvironment(), m_toast->parentWidget());
+        m_sessionStatus = new calendar::CalendarSessionStatus(m_calendarPlanning->sessionStatusEnvironment(), m_listColumn);
         m_sessionStatus->setObjectName(QStringLiteral("tasks.list.sessionStatus"));
-        if (auto *listColumn = qobject_cast<QVBoxLayout *>(m_toast->parentWidget()->layout()))
-            listColumn->insertWidget(listColumn->indexOf(m_toast), m_sessionStatus);
+        if (auto *listColumn = qobject_cast<QVBoxLayout *>(m_listColumn->layout()))
+            listColumn->addWidget(m_sessionStatus);
         const auto follow = [this] { m_sessionStatus->showTask(m_model->selectedTaskID().value_or(QString())); };
         if (calendar::CalendarPlanningModel *model = m_calendarPlanning->planning())
             connect(model, &calendar::CalendarPlanningModel::changed, m_sessionStatus, follow);
@@ -1356,24 +1381,35 @@ void TasksPage::renderSummary()
     m_summary->setVisible(!m_spec.filterTokens.empty());
 }
 
-void TasksPage::buildToastAndUndo(QWidget *parent, QBoxLayout *into)
+void TasksPage::buildToastAndUndo()
 {
-    m_toast = new QWidget(parent);
+    // A card floating over the page's bottom-trailing corner, in no column's layout: showing or
+    // hiding it moves nothing under it.
+    m_toast = new TasksToastCard(this);
     m_toast->setObjectName(QStringLiteral("tasks.toast"));
     auto *toastLayout = new QHBoxLayout(m_toast);
-    toastLayout->setContentsMargins(8, 4, 8, 4);
+    toastLayout->setContentsMargins(14, 10, 10, 10);
+    toastLayout->setSpacing(10);
     m_toastIcon = new QLabel(m_toast);
     m_toastIcon->setObjectName(QStringLiteral("tasks.toast.icon"));
     m_toastText = new QLabel(m_toast);
     m_toastText->setObjectName(QStringLiteral("tasks.toast.text"));
+    m_toastText->setWordWrap(true);
     m_toastAction = new QPushButton(m_toast);
     m_toastAction->setObjectName(QStringLiteral("tasks.toast.action"));
-    toastLayout->addWidget(m_toastIcon);
+    auto *close = new QToolButton(m_toast);
+    close->setObjectName(QStringLiteral("tasks.toast.close"));
+    close->setAutoRaise(true);
+    close->setIcon(Icons::symbolIcon(QStringLiteral("xmark")));
+    close->setToolTip(Strings::Common::close());
+    close->setAccessibleName(Strings::Common::close());
+    toastLayout->addWidget(m_toastIcon, 0, Qt::AlignTop);
     toastLayout->addWidget(m_toastText, 1);
     toastLayout->addWidget(m_toastAction);
-    into->addWidget(m_toast);
+    toastLayout->addWidget(close, 0, Qt::AlignTop);
     m_toast->hide();
     connect(m_toastAction, &QPushButton::clicked, this, [this] { m_model->triggerToastAction(); });
+    connect(close, &QToolButton::clicked, this, [this] { m_model->dismissToast(); });
 
     m_undo = new QUndoStack(this);
     QAction *undo = m_undo->createUndoAction(this);
@@ -1393,6 +1429,18 @@ void TasksPage::renderToast()
     renderToastRow(m_spec.toastText, m_spec.toastSymbol, m_spec.toastAction);
 }
 
+void TasksPage::placeToast()
+{
+    if (!m_toast || !m_toast->isVisibleTo(this))
+        return;
+    // Its own width up to a notice card's, 20 points from the trailing edge and 18 from the foot.
+    const int widest = std::min(NotificationCard::kWidth, std::max(0, width() - 40));
+    const int shown = std::min(widest, m_toast->sizeHint().width());
+    const int height = m_toast->hasHeightForWidth() ? m_toast->heightForWidth(shown) : m_toast->sizeHint().height();
+    m_toast->setGeometry(width() - 20 - shown, this->height() - 18 - height, shown, height);
+    m_toast->raise();
+}
+
 void TasksPage::renderToastRow(const std::optional<QString> &text, const QString &symbol, const std::optional<QString> &action)
 {
     m_toast->setVisible(text.has_value());
@@ -1405,6 +1453,7 @@ void TasksPage::renderToastRow(const std::optional<QString> &text, const QString
     m_toastIcon->setVisible(text.has_value() && !symbol.isEmpty());
     m_toastAction->setText(action.value_or(QString()));
     m_toastAction->setVisible(action.has_value());
+    placeToast();
 }
 
 void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
@@ -1794,14 +1843,8 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
     for (int level = 0; level < 4; ++level)
         priority->addAction(levels[level], this, [this, tasks, level] { m_model->setSelectionPriority(tasks, level); });
     QMenu *lists = menu.addMenu(Strings::Tasks::moveToList());
-    for (const TaskListOut &list : m_model->organizedLists()) {
-        if (tasks.size() == 1) {
-            if (list.id != first.listID)
-                lists->addAction(MnemonicText::literal(list.name), this, [this, first, id = list.id] { m_model->moveTaskToList(first, id, true); });
-        } else {
-            lists->addAction(MnemonicText::literal(list.name), this, [this, tasks, id = list.id] { m_model->moveSelection(tasks, id); });
-        }
-    }
+    for (const TaskListOut &list : m_model->moveTargets(first))
+        lists->addAction(MnemonicText::literal(list.name), this, [this, first, id = list.id] { m_model->moveTaskToList(first, id, true); });
     // No list to move to: no empty submenu.
     lists->menuAction()->setVisible(!lists->isEmpty());
     const std::vector<std::pair<QString, int>> tagCounts = m_model->tagCounts();

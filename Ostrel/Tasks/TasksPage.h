@@ -151,7 +151,8 @@ private:
     void renderToast();
     void renderToastRow(const std::optional<QString> &text, const QString &symbol, const std::optional<QString> &action);
     // The toast at the foot of the page and the page's undo stack with Ctrl+Z and Ctrl+Shift+Z.
-    void buildToastAndUndo(QWidget *parent, QBoxLayout *into);
+    void buildToastAndUndo();
+    void placeToast();
     // The placement's notices as this page's toasts, with Undo where they offer it.
     void showPlanningNotice(TaskCalendarPlanning::Notice notice);
     void copyChecklist(const std::vector<TaskOut> &tasks);
@@ -219,6 +220,7 @@ private:
     std::optional<TaskEmptyState> m_shownEmpty;
     std::optional<QString> m_tagError;
     QWidget *m_toast = nullptr;
+    QWidget *m_listColumn = nullptr;
     QLabel *m_toastIcon = nullptr;
     QLabel *m_toastText = nullptr;
     QPushButton *m_toastAction = nullptr;

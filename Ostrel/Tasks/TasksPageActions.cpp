@@ -3,6 +3,7 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
+#include "OstrelKit/Tasks/TaskQuickAddTarget.h"
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 
@@ -27,22 +28,21 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     const QuickAddParser::Result parse = quickAddParse();
     if (parse.title.isEmpty() || !m_workspace.createTask)
         co_return;
-    const std::optional<std::int64_t> listID = parse.listID ? parse.listID : quickAddTargetListID();
-    if (!listID)
+    const std::optional<TaskQuickAddTarget::Resolved> target = TaskQuickAddTarget::resolve(
+        parse, selectedQuickAddListID(), impliedQuickAddTag(), false, m_lists, now(), m_calendar);
+    if (!target)
         co_return;
     NewTask task;
     task.title = parse.title;
-    task.listID = *listID;
-    task.dueAt = m_quickAdd.dueOverride() ? m_quickAdd.dueOverride() : parse.dueAt;
+    task.listID = target->listID;
+    task.dueAt = m_quickAdd.dueOverride() ? m_quickAdd.dueOverride() : target->dueAt;
     task.priority = m_quickAdd.priorityOverride() ? m_quickAdd.priorityOverride() : parse.priority;
     task.recurrence = parse.rrule;
     const bool today = m_selection && m_selection->kind == ListSelection::Kind::today;
     if (today)
         task.deferUntil = m_calendar.startOfDay(now());
-    for (const QString &tag : parse.tags)
+    for (const QString &tag : target->tags)
         task.tags.append(tag);
-    if (const std::optional<QString> implied = impliedQuickAddTag(); implied && !task.tags.contains(*implied))
-        task.tags.append(*implied);
 
     QPointer<TasksPageModel> self(this);
     TaskOut created;
@@ -330,7 +330,8 @@ QCoro::Task<bool> TasksPageModel::deleteList(std::int64_t id)
     try {
         co_await m_workspace.deleteList(id);
     } catch (const std::exception &error) {
-        if (self)
+        // A cancelled delete is no failure to report.
+        if (self && !FriendlyError::isCancellation(error))
             setLoadError(FriendlyError::message(error));
         co_return false;
     }

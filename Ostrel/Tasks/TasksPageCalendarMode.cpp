@@ -93,7 +93,7 @@ void TasksPage::buildCalendarOnly()
     row->addWidget(m_board, 1);
     layout->addLayout(row, 1);
 
-    buildToastAndUndo(this, layout);
+    buildToastAndUndo();
 
     connectBoardCallbacks();
     buildCalendarPlanningAndDrawer();
@@ -436,6 +436,10 @@ void TasksPage::applyCalendarState()
         m_model->setCaptureBlock(std::nullopt);
         m_board->model().setCapture(std::nullopt, m_calendarState->captureMinutes());
     }
+    // Another length chosen in the capture bar: the board's block follows.
+    if (const std::optional<Date> &date = m_calendarState->captureDate();
+        date && m_board->model().captureDate() == date && m_board->model().captureMinutes() != m_calendarState->captureMinutes())
+        m_board->model().setCapture(*date, m_calendarState->captureMinutes());
     // A placement given up here (Escape, "Add task", another account) closes its bar.
     if (!m_calendarState->placement())
         if (calendar::CalendarSessionPlanner *planner = m_board->planner(); planner && planner->bar())
@@ -646,6 +650,7 @@ void TasksPage::placeCalendarSidebar()
 void TasksPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeToast();
     if (m_calendarState)
         applyCalendarState();
 }

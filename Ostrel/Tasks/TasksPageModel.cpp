@@ -6,6 +6,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskQuickAddTarget.h"
 
 #include <QtCore/QHash>
 
@@ -19,7 +20,6 @@ namespace {
 const QString kSortKey = QStringLiteral("taskListSort");
 const QString kShowCompletedKey = QStringLiteral("tasksShowCompleted");
 const QString kMeetingsSystemKey = QStringLiteral("from_meetings");
-const QString kInboxSystemKey = QStringLiteral("inbox");
 
 std::vector<VisibleRow> flat(const std::vector<TaskOut> &tasks)
 {
@@ -570,6 +570,16 @@ std::vector<TaskListOut> TasksPageModel::organizedLists() const
     return result;
 }
 
+std::vector<TaskListOut> TasksPageModel::moveTargets(const TaskOut &task) const
+{
+    std::vector<TaskListOut> targets;
+    for (const TaskListOut &list : m_lists) {
+        if (list.id != task.listID && list.systemKey != kMeetingsSystemKey)
+            targets.push_back(list);
+    }
+    return targets;
+}
+
 const OrganizerActivityCache::TaskItems &TasksPageModel::organizerActivity() const
 {
     return m_organizerActivity.taskItems(m_allTasks, m_tasks, organizedLists(), currentScope());
@@ -603,15 +613,17 @@ std::vector<QuickAddParser::ListRef> TasksPageModel::quickAddLists() const
     return refs;
 }
 
-std::optional<std::int64_t> TasksPageModel::quickAddTargetListID() const
+std::optional<std::int64_t> TasksPageModel::selectedQuickAddListID() const
 {
     if (m_selection && m_selection->kind == ListSelection::Kind::list)
         return m_selection->listID;
-    for (const TaskListOut &list : m_lists) {
-        if (list.systemKey == kInboxSystemKey)
-            return list.id;
-    }
     return std::nullopt;
+}
+
+std::optional<std::int64_t> TasksPageModel::quickAddTargetListID() const
+{
+    const auto target = TaskQuickAddTarget::resolve({}, selectedQuickAddListID(), std::nullopt, false, m_lists, now(), m_calendar);
+    return target ? std::optional<std::int64_t>(target->listID) : std::nullopt;
 }
 
 std::optional<QString> TasksPageModel::impliedQuickAddTag() const

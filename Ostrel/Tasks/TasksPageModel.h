@@ -272,10 +272,14 @@ public:
     QSet<QString> noSeparatorIDs();
     std::vector<TaskListOut> systemLists() const;
     std::vector<TaskListOut> organizedLists() const;
+    // The lists a row's "Move to list" offers: every list in order but its own and From Meetings.
+    std::vector<TaskListOut> moveTargets(const TaskOut &task) const;
     // Tags in use with their open-task counts, by name.
     std::vector<std::pair<QString, int>> tagCounts() const;
     std::vector<QuickAddParser::ListRef> quickAddLists() const;
     std::optional<std::int64_t> quickAddTargetListID() const;
+    // The list being viewed, when the selection is one.
+    std::optional<std::int64_t> selectedQuickAddListID() const;
     // A task typed into an empty calendar slot, due then, in the quick-add target list (the
     // lists are read first when there is none yet). `inFlight` is told while it runs. A creation
     // that did not go through is kept for the account that started it until the next succeeds.

@@ -303,16 +303,13 @@ QCoro::Task<> TasksPageModel::loadMoreDone()
     if (!m_canLoadMoreDone || m_loadingMoreDone || !m_workspace.fetchMoreDone || !m_selection
         || m_selection->kind != ListSelection::Kind::list)
         co_return;
-    const TaskOut *oldest = nullptr;
-    for (const TaskOut &task : m_tasks) {
-        if (task.done && task.doneAt && (!oldest || *task.doneAt < *oldest->doneAt))
-            oldest = &task;
-    }
-    if (!oldest)
+    // The service's own completion text and the id, as its pages are ordered.
+    const std::optional<std::pair<QString, QString>> cursor = DoneLogbook::nextCursor(m_tasks);
+    if (!cursor)
         co_return;
     const QString listID = QString::number(m_selection->listID);
-    const QString cursorAt = oldest->doneAtRaw;
-    const QString cursorID = oldest->id;
+    const QString cursorAt = cursor->first;
+    const QString cursorID = cursor->second;
     const std::int64_t epoch = m_readEpoch;
     QPointer<TasksPageModel> self(this);
     m_loadingMoreDone = true;
@@ -324,16 +321,8 @@ QCoro::Task<> TasksPageModel::loadMoreDone()
         m_loadingMoreDone = false;
         if (epoch != m_readEpoch)
             co_return;
-        QSet<QString> have;
-        for (const TaskOut &task : m_tasks)
-            have.insert(task.id);
-        std::vector<TaskOut> tasks = m_tasks;
-        for (TaskOut &task : page) {
-            if (!have.contains(task.id))
-                tasks.push_back(std::move(task));
-        }
-        m_canLoadMoreDone = completedCount(page) >= kCompletedPage;
-        setTasks(ordered(std::move(tasks)));
+        m_canLoadMoreDone = DoneLogbook::hasMore(page);
+        setTasks(ordered(DoneLogbook::appendingPage(page, m_tasks)));
         Q_EMIT changed();
     } catch (const std::exception &error) {
         if (!self)

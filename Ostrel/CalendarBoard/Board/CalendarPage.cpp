@@ -12,7 +12,6 @@
 #include "Ostrel/CalendarBoard/Planning/CompactPlanningAgenda.h"
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerResizeGrip.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventCancellation.h"
-#include "Ostrel/CalendarBoard/Events/CalendarEventChanges.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "Ostrel/CalendarBoard/Board/CalendarNavigationState.h"
 #include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
@@ -30,7 +29,6 @@
 #include "OstrelKit/Calendar/WorkSessionStore.h"
 #include "OstrelKit/Sync/OpHubDispatch.h"
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
-#include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerGeometry.h"
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
@@ -64,7 +62,6 @@
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel::calendar {
@@ -151,17 +148,8 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *bar = new QWidget(this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 18, 0);
-    row->setSpacing(8);
-    m_header = new CalendarAppHeader(bar);
-    row->addWidget(m_header, 1);
-    auto *changes = new QPushButton(Strings::App::calendarChanges(), bar);
-    changes->setObjectName(QStringLiteral("calendar.changes.open"));
-    connect(changes, &QPushButton::clicked, this, &CalendarPage::showCalendarChanges);
-    row->addWidget(changes);
-    layout->addWidget(bar);
+    m_header = new CalendarAppHeader(this);
+    layout->addWidget(m_header);
     connect(m_header, &CalendarAppHeader::anchorChosen, this, [this](Date anchor) { m_model->setAnchorDate(anchor); });
     connect(m_header, &CalendarAppHeader::viewChosen, this, [this](const QString &raw) { setMode(headerViewMode(raw)); });
     connect(m_header, &CalendarAppHeader::drawerToggleRequested, this, &CalendarPage::togglePlanTasks);
@@ -430,18 +418,6 @@ void CalendarPage::reviewEventTime(const TaskCalendarEvent &event, DateInterval 
         if (self)
             self->closeEventPanel();
     }, {}, this));
-}
-
-void CalendarPage::showCalendarChanges()
-{
-    CalendarEventChangesModel::Inputs inputs;
-    inputs.canRetry = CalendarEventEditingPolicy::isEnabled();
-    QPointer<CalendarPage> self(this);
-    inputs.onClose = [self] {
-        if (self)
-            self->closeEventPanel();
-    };
-    showEventPanel(new CalendarEventChanges(std::move(inputs), {}, this));
 }
 
 void CalendarPage::followEventSelection()

@@ -111,7 +111,6 @@ public:
     // An event dragged to `range`: its edit context is read, then the editor opens on the new
     // times, or a sentence says why it cannot.
     void reviewEventTime(const TaskCalendarEvent &event, DateInterval range);
-    void showCalendarChanges();
     void closeEventPanel();
     QWidget *eventPanel() const { return m_eventPanel; }
 

@@ -118,7 +118,8 @@ int metaLines(const QStringList &meta, int width, const CalendarTaskRowMetrics &
     int lines = 1;
     int used = 0;
     for (const QString &entry : meta) {
-        const int advance = metrics.meta.horizontalAdvance(entry);
+        // An entry wider than the line is cut to it (see the row's metadata).
+        const int advance = std::min(metrics.meta.horizontalAdvance(entry), std::max(0, width));
         if (used > 0 && used + metrics.metaGap + advance > width) {
             ++lines;
             used = advance;
@@ -241,6 +242,7 @@ protected:
     {
         RowPillWidget::resizeEvent(event);
         m_title->setText(titleLines(m_content.title, m_title->font(), textWidth(width(), m_schedule->sizeHint())).join(QLatin1Char('\n')));
+        fillMeta();
     }
 
     void paintEvent(QPaintEvent *event) override
@@ -261,19 +263,31 @@ private:
         m_title->setPalette(p);
         if (!m_meta)
             return;
-        // One wrapping line in the muted colour; only the due entry takes the date's own colour.
+        fillMeta();
+        QPalette mp = m_meta->palette();
+        mp.setColor(QPalette::WindowText, SystemAppearance::secondaryTextColor().resolve(a));
+        m_meta->setPalette(mp);
+    }
+
+    // One wrapping line in the muted colour; only the due entry takes the date's own colour. An
+    // entry wider than the text column is cut with an ellipsis rather than clipped at the edge.
+    void fillMeta()
+    {
+        if (!m_meta)
+            return;
+        const Appearance a = Environment::appearance(this);
+        const int available = textWidth(width(), m_schedule->sizeHint());
+        const QFontMetrics metrics(m_meta->font());
         QStringList parts;
         for (int i = 0; i < m_content.meta.size(); ++i) {
-            QString part = m_content.meta[i].toHtmlEscaped();
+            const QString &entry = m_content.meta[i];
+            QString part = (available > 0 ? metrics.elidedText(entry, Qt::ElideRight, available) : entry).toHtmlEscaped();
             if (m_content.dueEntry == i && m_content.dueAt)
                 part = QStringLiteral("<span style=\"color:%1\">%2</span>")
                            .arg(dueDateColor(*m_content.dueAt, m_content.done, m_now).resolve(a).name(QColor::HexRgb), part);
             parts << QStringLiteral("<span style=\"white-space:nowrap\">%1</span>").arg(part);
         }
         m_meta->setText(parts.join(QStringLiteral("&nbsp;&nbsp; ")));
-        QPalette mp = m_meta->palette();
-        mp.setColor(QPalette::WindowText, SystemAppearance::secondaryTextColor().resolve(a));
-        m_meta->setPalette(mp);
     }
 
     CalendarTaskRowContent m_content;

@@ -89,15 +89,34 @@ void CalendarDayReview::setChoosingDate(bool choosing)
         popover->setObjectName(QStringLiteral("calendar.day-summary.picker"));
         popover->setAttribute(Qt::WA_DeleteOnClose);
         auto *column = new QVBoxLayout(popover);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(12);
         auto *picker = new QCalendarWidget(popover);
+        picker->setObjectName(QStringLiteral("calendar.day-summary.picker.grid"));
         const GregorianCalendar calendar = m_calendar();
+        // The week as the calendar lays it out (ICU counts Sunday as 1), very short day names
+        // and no week numbers.
+        const int first = calendar.firstWeekday();
+        picker->setFirstDayOfWeek(Qt::DayOfWeek(first == 1 ? 7 : first - 1));
+        picker->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+        picker->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        picker->setFixedWidth(312 - 32);
         const auto parts = calendar.components(m_model.date().value_or(m_now()));
         if (parts)
             picker->setSelectedDate(QDate(parts->year, parts->month, parts->day));
         column->addWidget(picker);
+        auto *footer = new QHBoxLayout;
+        auto *today = new QPushButton(Strings::App::today(), popover);
+        today->setObjectName(QStringLiteral("calendar.day-summary.today"));
+        footer->addWidget(today);
+        footer->addStretch(1);
         auto *show = new QPushButton(Strings::App::showDay(), popover);
         show->setObjectName(QStringLiteral("calendar.day-summary.show"));
-        column->addWidget(show);
+        show->setDefault(true);
+        footer->addWidget(show);
+        column->addLayout(footer);
+        // "Today" reports the current moment at once.
+        connect(today, &QPushButton::clicked, this, [this] { chooseDay(m_now()); });
         connect(show, &QPushButton::clicked, this, [this, picker] {
             const QDate chosen = picker->selectedDate();
             const std::optional<Date> day = m_calendar().date(chosen.year(), chosen.month(), chosen.day());

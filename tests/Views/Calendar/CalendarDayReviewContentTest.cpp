@@ -3,6 +3,9 @@
 
 #include <QtWidgets/QAbstractButton>
 
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QCalendarWidget>
+
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -127,4 +130,43 @@ TEST(CalendarDayReviewContentTest, ReviewWidgetStepsDaysAndClosesThePickerBefore
     widget.chooseDay(at(cal, 2026, 12, 20));
     EXPECT_FALSE(widget.choosingDate());
     EXPECT_FALSE(choosingWhenAsked) << "the popover closes before the owner hears of the day";
+}
+
+// The day picker lays the week out as the calendar does, without week numbers, and its "Today"
+// reports the current moment at once; "Show day" reports the picked day.
+TEST(CalendarDayReviewContentTest, ThePickersWeekFollowsTheCalendarAndTodayChoosesNow)
+{
+    for (const int firstWeekday : {1, 2}) {
+        const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), firstWeekday, QStringLiteral("en_US")};
+        CalendarDayReviewModel model;
+        std::vector<Date> asked;
+        CalendarDayReview::Callbacks callbacks;
+        callbacks.onDay = [&](Date day) { asked.push_back(day); };
+        CalendarDayReview widget(model, callbacks);
+        widget.setClock([&] { return at(cal, 2026, 12, 14, 8, 30); }, [&] { return cal; });
+        model.setDate(at(cal, 2026, 12, 15, 9));
+        widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.date"))->click();
+        auto *grid = widget.findChild<QCalendarWidget *>(QStringLiteral("calendar.day-summary.picker.grid"));
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(grid->firstDayOfWeek(), firstWeekday == 1 ? Qt::Sunday : Qt::Monday);
+        EXPECT_EQ(grid->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
+        EXPECT_EQ(grid->selectedDate(), QDate(2026, 12, 15));
+        auto *today = widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.today"));
+        ASSERT_TRUE(today);
+        EXPECT_EQ(today->text(), QStringLiteral("Today"));
+        today->click();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], at(cal, 2026, 12, 14, 8, 30));
+        EXPECT_FALSE(widget.choosingDate());
+
+        // The closed popover goes before the next one opens.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.date"))->click();
+        grid = widget.findChild<QCalendarWidget *>(QStringLiteral("calendar.day-summary.picker.grid"));
+        ASSERT_TRUE(grid);
+        grid->setSelectedDate(QDate(2026, 12, 20));
+        widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.show"))->click();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1], at(cal, 2026, 12, 20));
+    }
 }

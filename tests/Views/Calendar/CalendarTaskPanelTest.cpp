@@ -15,6 +15,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QTextDocument>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCalendarWidget>
@@ -375,6 +376,39 @@ TEST(CalendarTaskPanel, HiddenPanelListsAndFillsItsRowsWhenShown)
     QApplication::processEvents();
     EXPECT_LT(rows->item(0)->sizeHint().height(), wide);
     EXPECT_EQ(rows->item(0)->sizeHint().height(), rows->item(1)->sizeHint().height());
+}
+
+// A metadata entry wider than the row's text column (a long list name in a narrow drawer) ends in
+// an ellipsis inside the row instead of running past its edge.
+TEST(CalendarTaskPanel, AnEntryWiderThanTheRowEndsInAnEllipsis)
+{
+    Fixture f;
+    TaskOut t = task(QStringLiteral("t"), std::nullopt);
+    t.title = QStringLiteral("Plan");
+    t.listID = 7;
+    TaskListOut list;
+    list.id = 7;
+    list.name = QStringLiteral("Quarterly planning for every department of the northern region offices");
+    f.panel->setContent({t}, {list}, {});
+    f.panel->resize(300, 500);
+    QApplication::processEvents();
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    ASSERT_EQ(rows->count(), 1);
+    const auto metaLabel = [&] { return rows->itemWidget(rows->item(0))->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.meta")); };
+    QLabel *meta = metaLabel();
+    ASSERT_TRUE(meta);
+    QTextDocument doc;
+    doc.setDefaultFont(meta->font());
+    doc.setDocumentMargin(0);
+    doc.setHtml(meta->text());
+    doc.setTextWidth(meta->width());
+    EXPECT_TRUE(doc.toPlainText().contains(QChar(0x2026))) << doc.toPlainText().toStdString();
+    EXPECT_LE(doc.idealWidth(), meta->width() + 1) << doc.toPlainText().toStdString();
+    // Wide enough, the name is whole again.
+    f.panel->resize(1400, 500);
+    QApplication::processEvents();
+    ASSERT_TRUE(metaLabel());
+    EXPECT_TRUE(metaLabel()->text().contains(list.name.toHtmlEscaped())) << metaLabel()->text().toStdString();
 }
 
 TEST(CalendarTaskPanel, RowsAreMadeAsTheyScrollIntoView)

@@ -120,7 +120,10 @@ TEST(CaptureModel, OfflineUsesTheCachedLists)
     r.offline = true;
     auto model = presentedCapture(r);
     ASSERT_EQ(model->lists().size(), 1u);
-    EXPECT_EQ(model->inboxListID(), 9);
+    model->setText(QStringLiteral("call Sam"));
+    model->submit();
+    ASSERT_EQ(r.created.size(), 1u);
+    EXPECT_EQ(r.created[0].listID, 9);
 }
 
 // A list that could not be made is logged (without its name) and the lists are read again.

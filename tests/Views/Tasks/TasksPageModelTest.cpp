@@ -3,10 +3,12 @@
 
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Tasks/TaskListOrdering.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 #include "TaskFixtures.h"
 #include "TasksFakeWorkspace.h"
@@ -293,14 +295,17 @@ TEST(TasksPageReads, KeepsOnlyOlderCompletedTasksThanAFullPage)
         TaskOut t = task(QStringLiteral("d%1").arg(i));
         t.done = true;
         t.doneAt = Date(1000 + i);
+        t.doneAtRaw = TaskListOrdering::isoTimestamp(*t.doneAt);
         page.push_back(t);
     }
     TaskOut older = task("older");
     older.done = true;
     older.doneAt = Date(10);
+    older.doneAtRaw = TaskListOrdering::isoTimestamp(*older.doneAt);
     TaskOut gone = task("gone");
     gone.done = true;
     gone.doneAt = Date(1050.5);
+    gone.doneAtRaw = TaskListOrdering::isoTimestamp(*gone.doneAt);
     bed.service.rows[QStringLiteral("1")] = page;
     bed.service.rows[QStringLiteral("1")].push_back(older);
     bed.service.rows[QStringLiteral("1")].push_back(gone);
@@ -319,10 +324,21 @@ TEST(TasksPageReads, KeepsOnlyOlderCompletedTasksThanAFullPage)
     TaskOut earliest = task("earliest");
     earliest.done = true;
     earliest.doneAt = Date(1);
+    earliest.doneAtRaw = TaskListOrdering::isoTimestamp(*earliest.doneAt);
+    // Done at the same moment as "older": the page's cursor is the pair with the smaller id.
+    TaskOut twin = older;
+    twin.id = QStringLiteral("aolder");
+    bed.service.rows[QStringLiteral("1")] = page;
+    bed.service.rows[QStringLiteral("1")].push_back(older);
+    bed.service.rows[QStringLiteral("1")].push_back(twin);
+    runTask(bed.model.readRows(true));
     bed.service.morePage = {earliest, older};
     runTask(bed.model.loadMoreDone());
-    EXPECT_EQ(bed.service.moreCursor, QStringList({"1", "", "older"})) << "from the oldest completed task held";
+    EXPECT_EQ(bed.service.moreCursor, QStringList({"1", older.doneAtRaw, "aolder"}))
+        << "from the oldest completed task held, by the service's completion text and then the id";
     EXPECT_EQ(bed.model.tasks().back().id, QStringLiteral("earliest"));
+    EXPECT_EQ(std::count_if(bed.model.tasks().begin(), bed.model.tasks().end(), [](const TaskOut &t) { return t.id == QStringLiteral("older"); }), 1)
+        << "a task already held is not added again";
     EXPECT_FALSE(bed.model.canLoadMoreDone()) << "a short page is the last";
 
     bed.service.rows[QStringLiteral("1")] = {page.begin(), page.begin() + 99};
@@ -438,6 +454,55 @@ TEST(TasksPageLists, RenameAndDeleteInPlace)
     EXPECT_TRUE(runTask(bed.model.deleteList(2)));
     EXPECT_EQ(bed.model.selection(), Selection::today());
     EXPECT_EQ(bed.model.lists().size(), 1u);
+}
+
+// A list delete that fails keeps the selection and the lists; a cancelled one also says nothing.
+TEST(TasksPageLists, AFailedDeleteKeepsTheSelectionAndACancelledOneSaysNothing)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    std::exception_ptr failure;
+    TasksPageModel::Workspace workspace = bed.service.workspace();
+    workspace.deleteList = [&failure](std::int64_t) -> QCoro::Task<> {
+        std::rethrow_exception(failure);
+        co_return;
+    };
+    TasksPageModel model{workspace, &bed.defaults, berlin()};
+    runTask(model.readLists(true));
+    model.select(Selection::list(2));
+
+    failure = std::make_exception_ptr(CancelledError());
+    EXPECT_FALSE(runTask(model.deleteList(2)));
+    EXPECT_FALSE(model.loadError()) << model.loadError().value_or(QString()).toStdString();
+    EXPECT_EQ(model.selection(), Selection::list(2));
+
+    failure = offline();
+    EXPECT_FALSE(runTask(model.deleteList(2)));
+    EXPECT_TRUE(model.loadError());
+    EXPECT_EQ(model.selection(), Selection::list(2));
+    EXPECT_EQ(model.lists().size(), 2u);
+}
+
+// A row's "Move to list" offers every list in order, the Inbox too, but its own and From Meetings.
+TEST(TasksPageLists, ARowMovesToEveryListButItsOwnAndFromMeetings)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
+                         list(2, QStringLiteral("From Meetings"), QStringLiteral("from_meetings")), list(3, QStringLiteral("Work")),
+                         list(4, QStringLiteral("Home"))};
+    runTask(bed.model.readLists(true));
+    const auto names = [&](const TaskOut &t) {
+        QStringList out;
+        for (const TaskListOut &l : bed.model.moveTargets(t))
+            out << l.name;
+        return out;
+    };
+    TaskOut work = task("w");
+    work.listID = 3;
+    EXPECT_EQ(names(work), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Home")}));
+    TaskOut fromMeeting = task("m");
+    fromMeeting.listID = 2;
+    EXPECT_EQ(names(fromMeeting), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Work"), QStringLiteral("Home")}));
 }
 
 TEST(TasksPageTags, RenameChecksOtherTagsOnly)

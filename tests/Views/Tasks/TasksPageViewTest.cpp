@@ -2,6 +2,7 @@
 // typing and Return in the quick-add field, clicks in the sidebar, editing a list in place.
 
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
+#include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPreviewSurface.h"
@@ -2278,6 +2279,14 @@ TEST(TasksPageCalendarOnly, ANoticeShowsItsSymbolBesideItsText)
     EXPECT_TRUE(icon->isVisible());
     EXPECT_EQ(icon->property("symbol").toString(), QStringLiteral("checkmark.circle.fill"));
     EXPECT_FALSE(icon->pixmap().isNull());
+    // Over the Calendar page's bottom-trailing corner too, its Undo inside the card.
+    const QWidget *card = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->geometry().right() + 1, page.width() - 20);
+    EXPECT_EQ(card->geometry().bottom() + 1, page.height() - 18);
+    auto *undo = page.findChild<QAbstractButton *>(QStringLiteral("tasks.toast.action"));
+    ASSERT_TRUE(undo && undo->isVisible());
+    EXPECT_TRUE(card->rect().contains(QRect(undo->mapTo(card, QPoint(0, 0)), undo->size())));
     page.model().dismissToast();
     settlePage();
     EXPECT_FALSE(icon->isVisible());
@@ -2486,8 +2495,18 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     ASSERT_TRUE(header->acceptConflicts()->isVisible());
     header->acceptConflicts()->click();
     EXPECT_TRUE(page.calendarState()->captureAccepted());
-    page.calendarState()->setCaptureMinutes(45);
+    // The capture bar's durations, 15 to 120 minutes; a new length asks again.
+    QComboBox *minutes = header->captureMinutes();
+    ASSERT_TRUE(minutes && minutes->isVisible());
+    QStringList lengths;
+    for (int i = 0; i < minutes->count(); ++i)
+        lengths << minutes->itemText(i);
+    EXPECT_EQ(lengths, (QStringList{QStringLiteral("15 min"), QStringLiteral("30 min"), QStringLiteral("45 min"),
+                                    QStringLiteral("60 min"), QStringLiteral("90 min"), QStringLiteral("120 min")}));
+    EXPECT_EQ(minutes->currentText(), QStringLiteral("30 min"));
+    minutes->setCurrentIndex(minutes->findData(45));
     settlePage();
+    EXPECT_EQ(page.calendarState()->captureMinutes(), 45);
     EXPECT_FALSE(page.calendarState()->captureAccepted());
     EXPECT_FALSE(header->acceptConflicts()->isChecked());
     page.model().setQuickAddDue(at.addingSeconds(86400.0));
@@ -2536,6 +2555,23 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
     settlePage();
     EXPECT_FALSE(page.model().captureBlock());
+
+    // The bar's length moves the board's block; its cancel ends the capture and keeps the length.
+    board->model().callbacks().onStartCapture(slot);
+    settlePage();
+    ASSERT_TRUE(header->cancelCapture()->isVisible());
+    EXPECT_EQ(board->model().captureMinutes(), 45);
+    header->captureMinutes()->setCurrentIndex(header->captureMinutes()->findData(90));
+    settlePage();
+    EXPECT_EQ(board->model().captureDate(), slot);
+    EXPECT_EQ(board->model().captureMinutes(), 90) << "the board's block follows the chosen length";
+    header->cancelCapture()->click();
+    settlePage();
+    EXPECT_FALSE(page.calendarState()->captureDate());
+    EXPECT_FALSE(page.model().captureBlock());
+    EXPECT_FALSE(board->model().captureDate());
+    EXPECT_EQ(page.calendarState()->captureMinutes(), 90);
+    EXPECT_FALSE(header->captureDateLabel()->isVisible());
 
     // "More planning actions" → "Day summary": the anchor day's review in the drawer.
     auto *more = header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.more"));
@@ -3291,9 +3327,10 @@ TEST(TasksPageWidget, TheEmptyColumnsButtonClearsTheSearch)
     EXPECT_FALSE(empty->isVisible());
 }
 
-// The rows fill their column and the notice sits under them at its foot: when the session status
-// above the notice hides, the notice stays where a person is about to click it.
-TEST(TasksPageWidget, TheRowsFillTheColumnAndTheNoticeStaysAtItsFoot)
+// The notice is a card over the page's bottom-trailing corner (20 points in, 18 up): the rows
+// fill their column under it, and a widget shown or hidden in the column does not move it. Its
+// close control dismisses it.
+TEST(TasksPageWidget, TheNoticeIsACardInThePagesBottomTrailingCorner)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
@@ -3307,34 +3344,48 @@ TEST(TasksPageWidget, TheRowsFillTheColumnAndTheNoticeStaysAtItsFoot)
     runTask(page.model().reloadAll(true));
     TasksPageModel::TaskToast toast;
     toast.text = QStringLiteral("Done");
+    toast.symbol = QStringLiteral("checkmark.circle.fill");
     page.model().showToast(toast);
     settlePage();
     auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(notice && rows && notice->isVisible() && rows->isVisible());
-    QWidget *column = notice->parentWidget();
+    EXPECT_EQ(notice->parentWidget(), &page);
+    const QRect card = notice->geometry();
+    EXPECT_EQ(card.right() + 1, page.width() - 20) << "20 points from the trailing edge";
+    EXPECT_EQ(card.bottom() + 1, page.height() - 18) << "18 points above the foot";
+    EXPECT_LE(card.width(), NotificationCard::kWidth);
+    EXPECT_LT(card.width(), page.width() / 2) << "a card, not a bar across the page";
+    const QWidget *column = rows->parentWidget();
     const int margin = column->layout()->contentsMargins().bottom();
-    EXPECT_GE(notice->geometry().bottom(), column->height() - margin - 2) << "the notice is pinned to the column's foot";
-    EXPECT_LE(notice->geometry().top() - rows->geometry().bottom(), column->layout()->spacing() + 2)
-        << "the rows reach down to the notice";
-    // Another widget shown and hidden above the notice does not move it.
+    EXPECT_GE(rows->geometry().bottom(), column->height() - margin - 2) << "the rows reach the column's foot";
     auto *icon = page.findChild<QLabel *>(QStringLiteral("tasks.toast.icon"));
     ASSERT_TRUE(icon);
     EXPECT_TRUE(icon->isVisible() && !icon->pixmap().isNull()) << "the notice shows its symbol before the text";
-    const QRect before = notice->geometry();
     auto *status = page.findChild<QWidget *>(QStringLiteral("tasks.list.sessionStatus"));
     ASSERT_TRUE(status);
     status->show();
     settlePage();
-    EXPECT_EQ(notice->geometry(), before);
+    EXPECT_EQ(notice->geometry(), card);
     status->hide();
     settlePage();
-    EXPECT_EQ(notice->geometry(), before);
+    EXPECT_EQ(notice->geometry(), card);
+    // The page grows: the card keeps its corner.
+    page.resize(1100, 700);
+    settlePage();
+    EXPECT_EQ(notice->geometry().right() + 1, page.width() - 20);
+    EXPECT_EQ(notice->geometry().bottom() + 1, page.height() - 18);
+    auto *close = page.findChild<QAbstractButton *>(QStringLiteral("tasks.toast.close"));
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    settlePage();
+    EXPECT_FALSE(page.model().toast());
+    EXPECT_FALSE(notice->isVisible());
 }
 
 // Completing the last task of Today empties it: its quiet state shows at the top and the notice,
-// with the Undo a person is about to click, stays at the column's foot.
-TEST(TasksPageWidget, TheNoticeStaysAtTheFootWhenCompletingEmptiesTheList)
+// with the Undo a person is about to click, stays in the page's corner.
+TEST(TasksPageWidget, TheNoticeStaysInItsCornerWhenCompletingEmptiesTheList)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
@@ -3361,11 +3412,51 @@ TEST(TasksPageWidget, TheNoticeStaysAtTheFootWhenCompletingEmptiesTheList)
     ASSERT_TRUE(notice->isVisible()) << "the completion's notice";
     ASSERT_TRUE(QTest::qWaitFor([&] { return empty->isVisible(); }, 3000)) << "the emptied list's quiet state";
     ASSERT_TRUE(notice->isVisible());
-    QWidget *column = notice->parentWidget();
-    const int margin = column->layout()->contentsMargins().bottom();
-    EXPECT_GE(notice->geometry().bottom(), column->height() - margin - 2) << "the notice is still at the column's foot";
-    EXPECT_LT(empty->geometry().bottom(), notice->geometry().top()) << "the quiet state above the notice";
-    EXPECT_LT(empty->geometry().top(), column->height() / 2) << "the quiet state at the top";
+    EXPECT_EQ(notice->geometry().bottom() + 1, page.height() - 18) << "the notice is still in the page's corner";
+    EXPECT_EQ(notice->geometry().right() + 1, page.width() - 20);
+    const QRect quiet(empty->mapTo(&page, QPoint(0, 0)), empty->size());
+    EXPECT_LT(quiet.top(), page.height() / 2) << "the quiet state at the top";
+}
+
+// A row's "Move to list" offers the Inbox and the other lists, not its own list or From Meetings.
+TEST(TasksPageWidget, ARowsMoveToListOffersTheInboxButNotItsOwnList)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
+                     list(2, QStringLiteral("From Meetings"), QStringLiteral("from_meetings")), list(3, QStringLiteral("Work")),
+                     list(4, QStringLiteral("Home"))};
+    TaskOut work = task("w", QStringLiteral("Write"));
+    work.listID = 3;
+    service.rows[QStringLiteral("3")] = {work};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(3));
+    runTask(page.model().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() == 1);
+    rows->setCurrentItem(rows->item(0));
+    QStringList targets;
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            if (action->menu() && action->text() == Strings::Tasks::moveToList()) {
+                found = true;
+                for (QAction *item : action->menu()->actions())
+                    targets << item->text();
+            }
+        menu->close();
+    });
+    page.showRowMenu(rows->viewport()->mapToGlobal(rows->visualItemRect(rows->item(0)).center()));
+    settlePage();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(targets, (QStringList{QStringLiteral("Inbox"), QStringLiteral("Home")}));
 }
 
 // Return in the detail's title sends the trimmed title once and goes on to the notes.

@@ -164,6 +164,13 @@ TEST(CalendarLife, Run)
                     texts << label->text();
         return texts;
     };
+    // The panel as the cancellation sheet shows it, reading the program's own outbox and service.
+    const auto openChanges = [&] {
+        calendar::CalendarEventChangesModel::Inputs inputs;
+        inputs.canRetry = CalendarEventEditingPolicy::isEnabled();
+        inputs.onClose = [] {};
+        (new calendar::CalendarEventChanges(std::move(inputs), {}, page))->show();
+    };
     if (step == QLatin1String("create-offline")) {
         // A new event on the account's calendar while the service takes no writes: it waits in
         // the pending changes. The editor offers saving once the account's features allow editing.
@@ -189,7 +196,7 @@ TEST(CalendarLife, Run)
         std::cout << "offline-start: " << editor->model().draft().startsAt.toStdString() << std::endl;
         QTest::mouseClick(save, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return !OpHub::shared().queue().empty() || !OpHub::shared().deferred().empty(); }, 10000));
-        click(page, "calendar.changes.open");
+        openChanges();
         ASSERT_TRUE(QTest::qWaitFor([&] { return changeRows().contains(QStringLiteral("Offsite")); }, 30000))
             << "pending changes never listed the event: " << changeRows().join(QStringLiteral(" | ")).toStdString();
         std::cout << "pending-row: " << changeRows().join(QStringLiteral(" | ")).toStdString() << std::endl;
@@ -210,7 +217,7 @@ TEST(CalendarLife, Run)
             return false;
         }, 30000);
         std::cout << "synced-event: " << (shown ? "shown" : "missing") << std::endl;
-        click(page, "calendar.changes.open");
+        openChanges();
         QTest::qWait(1000);
         std::cout << "pending-after: " << (changeRows().contains(QStringLiteral("Offsite")) ? "listed" : "none") << std::endl;
     } else if (step == QLatin1String("seeded")) {

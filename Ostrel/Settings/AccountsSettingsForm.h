@@ -56,6 +56,8 @@ private:
     QWidget *onboardingAccountRow(const ConnectionOut &connection);
     QWidget *linkGroup(const CalendarSourceOut &source);
     bool onboardingDisabled() const;
+    void submitLink();
+    void cancelLinkEditor();
 
     AccountsSettingsModel *m_model;
     Confirm m_confirm;
@@ -80,6 +82,7 @@ private:
     QPointer<AppDialogSheet> m_sheet;
     std::optional<CalendarEventAccessSelection> m_sheetFor;
     bool m_asking = false;
+    bool m_editorShown = false;
 };
 
 } // namespace ostrel::settings

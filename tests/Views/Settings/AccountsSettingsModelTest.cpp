@@ -420,6 +420,55 @@ TEST(AccountsSettingsForm, ShowsAccountsAndForwardsTheLinkEditor)
     EXPECT_TRUE(service.added.empty());
 }
 
+// The link editor takes the typing when it opens, hands a refused link back to its field, and
+// Escape closes it as Cancel does (not while the link is being sent), back to "Add link" with the
+// draft kept.
+TEST(AccountsSettingsForm, TheLinkEditorTakesTheFocusAndEscapeGivesItBack)
+{
+    Service service;
+    AccountsSettingsModel model(service.services(), true);
+    AccountsSettingsForm form(&model);
+    form.resize(600, 700);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    settle([&] { return !model.loading(); });
+    auto *add = form.findChild<QPushButton *>(QStringLiteral("accounts.link.add"));
+    auto *name = form.findChild<QLineEdit *>(QStringLiteral("accounts.link.name"));
+    auto *url = form.findChild<QLineEdit *>(QStringLiteral("accounts.link.url"));
+    ASSERT_TRUE(add && name && url);
+    add->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 1000)) << "the name field did not take the typing";
+    QTest::keyClicks(name, QStringLiteral("Team"));
+    QTest::keyClicks(url, QStringLiteral("ftp://example.com/team.ics"));
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(model.linkDraft().error);
+    EXPECT_TRUE(url->hasFocus()) << "a refused link did not move the focus to its field";
+    EXPECT_TRUE(service.added.empty());
+
+    QTest::keyClick(url, Qt::Key_Escape);
+    EXPECT_FALSE(model.showingLinkEditor()) << "Escape left the editor open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->hasFocus(); }, 1000)) << "the focus did not go back to Add link";
+    add->click();
+    EXPECT_EQ(model.linkDraft().name, QStringLiteral("Team"));
+    EXPECT_EQ(name->text(), QStringLiteral("Team"));
+    EXPECT_TRUE(model.linkDraft().error);
+
+    // While the link is being sent, Escape does nothing.
+    QTest::keyClicks(url, QStringLiteral("x"));
+    url->clear();
+    QTest::keyClicks(url, QStringLiteral("https://example.com/team.ics"));
+    EXPECT_FALSE(model.linkDraft().error) << "typing kept the old message";
+    QTest::keyClick(url, Qt::Key_Return);
+    ASSERT_TRUE(model.linkSubmitting());   // the reload after the answer is still under way
+    QTest::keyClick(url, Qt::Key_Escape);
+    EXPECT_TRUE(model.showingLinkEditor()) << "Escape closed the editor while the link was sent";
+    settle([&] { return !model.showingLinkEditor(); });
+    EXPECT_FALSE(model.showingLinkEditor());
+    EXPECT_EQ(service.added.size(), 1u);
+}
+
 // How one account's group reads: its header status, the line under its calendars and the
 // header button, by the account's and its calendars' states.
 TEST(AccountsSettingsModel, AccountGroupStates)

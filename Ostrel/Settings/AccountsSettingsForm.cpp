@@ -223,6 +223,19 @@ void AccountsSettingsForm::hideEvent(QHideEvent *event)
     m_model->disappear();
 }
 
+void AccountsSettingsForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Narrower than 440 points the link editor gives up its leading inset.
+    const bool compact = width() < 440;
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    QMargins margins = m_editor->layout()->contentsMargins();
+    margins.setLeft(compact ? 0 : 44);
+    m_editor->layout()->setContentsMargins(margins);
+}
+
 QWidget *AccountsSettingsForm::providerSection(const QString &kind, const QString &provider, const QString &title, const QString &subtitle,
                                                bool offered)
 {

@@ -46,6 +46,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();
@@ -83,6 +84,7 @@ private:
     std::optional<CalendarEventAccessSelection> m_sheetFor;
     bool m_asking = false;
     bool m_editorShown = false;
+    bool m_compact = false;
 };
 
 } // namespace ostrel::settings

@@ -455,6 +455,16 @@ TEST(AccountsSettingsForm, TheLinkEditorTakesTheFocusAndEscapeGivesItBack)
     EXPECT_EQ(name->text(), QStringLiteral("Team"));
     EXPECT_TRUE(model.linkDraft().error);
 
+    // Narrower than 440 points the editor loses its leading inset.
+    const auto inset = [&] { return form.findChild<QWidget *>(QStringLiteral("accounts.link.name"))->parentWidget()->layout()->contentsMargins().left(); };
+    EXPECT_EQ(inset(), 44);
+    form.resize(439, 700);
+    QTest::qWait(10);
+    EXPECT_EQ(inset(), 0);
+    form.resize(440, 700);
+    QTest::qWait(10);
+    EXPECT_EQ(inset(), 44);
+
     // While the link is being sent, Escape does nothing.
     QTest::keyClicks(url, QStringLiteral("x"));
     url->clear();

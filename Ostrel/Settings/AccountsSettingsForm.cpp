@@ -19,6 +19,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -143,20 +144,27 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     buttons->addStretch(1);
     auto *cancel = new SettingsButton(Strings::Common::cancel(), false, 0, true, m_editor);
     cancel->setObjectName(QStringLiteral("accounts.link.cancel"));
-    connect(cancel, &QPushButton::clicked, m_model, &AccountsSettingsModel::cancelLinkEditor);
+    connect(cancel, &QPushButton::clicked, this, &AccountsSettingsForm::cancelLinkEditor);
     buttons->addWidget(cancel);
     m_subscribe = new SettingsButton(Strings::App::subscribe(), false, 0, true, m_editor);
     m_subscribe->setObjectName(QStringLiteral("accounts.link.submit"));
     m_subscribe->setDefault(true);
-    connect(m_subscribe, &QPushButton::clicked, m_model, &AccountsSettingsModel::submitLink);
+    connect(m_subscribe, &QPushButton::clicked, this, &AccountsSettingsForm::submitLink);
     buttons->addWidget(m_subscribe);
     editor->addLayout(buttons);
     m_sourcesLayout->addWidget(m_editor);
     const auto edited = [this] { m_model->setLinkDraft(m_linkName->text(), m_linkURL->text()); };
     connect(m_linkName, &QLineEdit::textEdited, this, edited);
     connect(m_linkURL, &QLineEdit::textEdited, this, edited);
-    connect(m_linkName, &QLineEdit::returnPressed, m_model, &AccountsSettingsModel::submitLink);
-    connect(m_linkURL, &QLineEdit::returnPressed, m_model, &AccountsSettingsModel::submitLink);
+    connect(m_linkName, &QLineEdit::returnPressed, this, &AccountsSettingsForm::submitLink);
+    connect(m_linkURL, &QLineEdit::returnPressed, this, &AccountsSettingsForm::submitLink);
+    // Escape closes the editor as its cancel button does, except while the link is being sent.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_editor);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (!m_model->linkSubmitting())
+            cancelLinkEditor();
+    });
     m_root->addWidget(sources);
 
     m_signedOut = formCaption(this, QStringLiteral("accounts.signedOut"));
@@ -213,6 +221,19 @@ void AccountsSettingsForm::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_model->disappear();
+}
+
+void AccountsSettingsForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Narrower than 440 points the link editor gives up its leading inset.
+    const bool compact = width() < 440;
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    QMargins margins = m_editor->layout()->contentsMargins();
+    margins.setLeft(compact ? 0 : 44);
+    m_editor->layout()->setContentsMargins(margins);
 }
 
 QWidget *AccountsSettingsForm::providerSection(const QString &kind, const QString &provider, const QString &title, const QString &subtitle,
@@ -356,6 +377,21 @@ QWidget *AccountsSettingsForm::accountGroup(const ConnectionOut &c)
     return group;
 }
 
+void AccountsSettingsForm::submitLink()
+{
+    m_model->submitLink();
+    // Refused at once (a link that is no subscription link): the link field is the one to fix.
+    if (!m_model->linkSubmitting() && m_model->linkDraft().error)
+        m_linkURL->setFocus(Qt::OtherFocusReason);
+}
+
+void AccountsSettingsForm::cancelLinkEditor()
+{
+    if (m_model->linkSubmitting())
+        return;
+    m_model->cancelLinkEditor();
+}
+
 bool AccountsSettingsForm::onboardingDisabled() const
 {
     const FeatureFlags &f = m_model->features();
@@ -470,6 +506,16 @@ void AccountsSettingsForm::render()
     m_addLink->setVisible(!m_model->showingLinkEditor());
     m_addLink->setEnabled(!m_model->loading() && signedIn && !offline);
     m_editor->setVisible(m_model->showingLinkEditor());
+    if (m_editorShown != m_model->showingLinkEditor()) {
+        m_editorShown = m_model->showingLinkEditor();
+        // Opened: typing goes to the name; closed (cancelled or subscribed): back to "Add link".
+        QTimer::singleShot(0, this, [this, shown = m_editorShown] {
+            if (shown && m_linkName->isVisible())
+                m_linkName->setFocus(Qt::OtherFocusReason);
+            else if (!shown && m_addLink->isVisible())
+                m_addLink->setFocus(Qt::OtherFocusReason);
+        });
+    }
     if (m_linkName->text() != m_model->linkDraft().name)
         m_linkName->setText(m_model->linkDraft().name);
     if (m_linkURL->text() != m_model->linkDraft().url)

@@ -46,6 +46,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();
@@ -56,6 +57,8 @@ private:
     QWidget *onboardingAccountRow(const ConnectionOut &connection);
     QWidget *linkGroup(const CalendarSourceOut &source);
     bool onboardingDisabled() const;
+    void submitLink();
+    void cancelLinkEditor();
 
     AccountsSettingsModel *m_model;
     Confirm m_confirm;
@@ -80,6 +83,8 @@ private:
     QPointer<AppDialogSheet> m_sheet;
     std::optional<CalendarEventAccessSelection> m_sheetFor;
     bool m_asking = false;
+    bool m_editorShown = false;
+    bool m_compact = false;
 };
 
 } // namespace ostrel::settings

@@ -160,13 +160,31 @@ QCoro::Task<void> AccountsSettingsModel::reload(bool respectingPause)
     calendar::CalendarSettingsReadGate *gate = m_gate.get();
     QPointer<AccountsSettingsModel> self(this);
 
-    FeatureFlags flags = co_await m_services.featureFlags(!respectingPause);
+    // These three report no errors to the reload: offline the provider lookup throws, and a
+    // failure here must neither leave the read gate held nor the form blank, so a failed one keeps
+    // what was last applied.
+    FeatureFlags flags = m_features;
+    try {
+        flags = co_await m_services.featureFlags(!respectingPause);
+    } catch (...) {
+        qCInfo(Log::calendar()) << "calendar accounts: feature flags not read";
+    }
     if (!self)
         co_return;
-    const std::pair<bool, bool> offered = co_await m_services.providers();
+    std::optional<std::pair<bool, bool>> offered;
+    try {
+        offered = co_await m_services.providers();
+    } catch (...) {
+        qCInfo(Log::calendar()) << "calendar accounts: sign-in providers not read";
+    }
     if (!self)
         co_return;
-    const bool rollout = co_await m_services.rollout();
+    std::optional<bool> rollout;
+    try {
+        rollout = co_await m_services.rollout();
+    } catch (...) {
+        qCInfo(Log::calendar()) << "calendar accounts: rollout not read";
+    }
     if (!self)
         co_return;
     std::vector<std::exception_ptr> failures;
@@ -196,16 +214,22 @@ QCoro::Task<void> AccountsSettingsModel::reload(bool respectingPause)
         co_return;
     for (const std::exception_ptr &failure : failures)
         if (isHttp404(failure)) {
-            flags = co_await m_services.featureFlags(true);
+            try {
+                flags = co_await m_services.featureFlags(true);
+            } catch (...) {
+                qCInfo(Log::calendar()) << "calendar accounts: feature flags not read again";
+            }
             if (!self)
                 co_return;
             break;
         }
 
     if (current(generation) && m_latestReload == *token && m_services.signedIn()) {
-        m_calendarAppEnabled = rollout;
+        if (rollout)
+            m_calendarAppEnabled = *rollout;
         m_features = flags;
-        m_providers = offered;
+        if (offered)
+            m_providers = *offered;
         bool advanced = false;
         if (fetchedConnections)
             for (const ConnectionOut &c : *fetchedConnections)

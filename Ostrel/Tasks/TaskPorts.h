@@ -5,6 +5,7 @@
 // Workspace; each half alone runs the part of the page that needs only it.
 
 #include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/WorkSessionDraft.h"
 #include "OstrelKit/Meetings/MeetingSeriesStore.h"
 #include "OstrelKit/Models/TaskListOut.h"
@@ -41,6 +42,12 @@ struct TaskReadPort {
     std::function<std::vector<TaskOut>()> todayFromOutbox;
     std::function<void(const std::vector<TaskOut> &)> adoptBaseVersions;
     std::function<std::int64_t()> outboxGeneration;
+    // With the generation, what tells the Calendar page that a read made moments ago would answer
+    // the same: the outbox's queued changes, the read cache's revision of a kind, and whether a
+    // task's notes still wait to be saved.
+    std::function<std::int64_t()> mutationRevision;
+    std::function<ReadCache::Revision(ReadCache::Kind)> cacheRevision;
+    std::function<bool(QString taskID)> pendingDetail;
     std::function<Date()> now;
     // The task as the outbox's cached lists hold it now.
     std::function<std::optional<TaskOut>(QString id)> cachedTask;

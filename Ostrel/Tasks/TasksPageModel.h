@@ -6,6 +6,7 @@
 // the editing of lists and tags. All input and output goes through the Workspace port, so the
 // model runs in tests against fakes. Main thread only.
 
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Tasks/ListDraft.h"
@@ -295,6 +296,8 @@ public:
     // The rows of the selection; on the Calendar page the follow-ups are merged after every read.
     QCoro::Task<> readRows(bool force);
     QCoro::Task<> readLists(bool force);
+    // A read's identity for the freshness record: only on the Calendar page and signed in.
+    std::optional<calendar::CalendarTaskReadFreshness::Key> readIdentity(ReadCache::Kind kind, const QString &key) const;
     QCoro::Task<> readAllTasks();
     // The next page of completed tasks of the selected list.
     QCoro::Task<> loadMoreDone();
@@ -593,6 +596,8 @@ private:
     QSet<QString> m_patchedRowIDs;
     // Moves with every selection change; a row read whose selection moved drops its answer.
     std::int64_t m_readEpoch = 0;
+    // The Calendar page skips a read that would repeat one made under 30 seconds ago.
+    calendar::CalendarTaskReadFreshness m_readFreshness;
 };
 
 } // namespace ostrel

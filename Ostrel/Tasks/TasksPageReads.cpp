@@ -109,6 +109,21 @@ void TasksPageModel::showCachedSelection()
     m_tasks = ordered(m_scheduleDisplay.applied(cached ? std::move(*cached) : std::vector<TaskOut>{}, std::nullopt));
 }
 
+std::optional<calendar::CalendarTaskReadFreshness::Key> TasksPageModel::readIdentity(ReadCache::Kind kind, const QString &key) const
+{
+    const std::optional<QString> owner = currentScope();
+    if (!m_calendarPage || !owner)
+        return std::nullopt;
+    calendar::CalendarTaskReadFreshness::Key identity;
+    identity.owner = *owner;
+    identity.generation = m_workspace.outboxGeneration ? m_workspace.outboxGeneration() : 0;
+    identity.collection = ReadCache::rawValue(kind) + u':' + key;
+    if (m_workspace.cacheRevision)
+        identity.revision = m_workspace.cacheRevision(kind);
+    identity.operations = m_workspace.mutationRevision ? m_workspace.mutationRevision() : 0;
+    return identity;
+}
+
 QCoro::Task<> TasksPageModel::readRows(bool force)
 {
     QPointer<TasksPageModel> self(this);
@@ -124,7 +139,12 @@ QCoro::Task<> TasksPageModel::readSelectionRows(bool force)
     const std::optional<ReadTarget> target = readTarget(m_selection);
     if (!target)
         co_return;
-    Q_UNUSED(force);  // the Tasks section reads the service on every trigger
+    // Only the Calendar page's reads have an identity; the Tasks section reads on every trigger.
+    const std::optional<calendar::CalendarTaskReadFreshness::Key> identity = readIdentity(ReadCache::Kind::tasks, target->key);
+    if (!force && m_loadedListID == target->key
+        && (!m_selectedTaskID || !m_workspace.pendingDetail || !m_workspace.pendingDetail(*m_selectedTaskID))
+        && m_readFreshness.isFresh(identity, now()))
+        co_return;
     QPointer<TasksPageModel> self(this);
     const std::int64_t epoch = m_readEpoch;
     const TaskScheduleDisplay::ReadMark mark = m_scheduleDisplay.readMark();
@@ -198,6 +218,8 @@ QCoro::Task<> TasksPageModel::readSelectionRows(bool force)
         if (m_workspace.adoptBaseVersions)
             m_workspace.adoptBaseVersions(m_tasks);
         setLoadError(std::nullopt);
+        if (identity)
+            m_readFreshness.record(*identity, now());
         if (m_workspace.refreshReminders)
             m_workspace.refreshReminders(false);
         m_loadedFetchIDs.insert(target->key);
@@ -210,6 +232,7 @@ QCoro::Task<> TasksPageModel::readSelectionRows(bool force)
     } catch (const std::exception &error) {
         if (isCancellation(error) || !sameTarget)
             co_return;
+        m_readFreshness.forget(identity);
         const bool connectivity = FriendlyError::isConnectivityFailure(error);
         if (connectivity && !m_dragging && !m_editingRowTaskID && m_workspace.cachedRows) {
             if (std::optional<std::vector<TaskOut>> cached = m_workspace.cachedRows(target->key)) {
@@ -234,7 +257,10 @@ QCoro::Task<> TasksPageModel::readLists(bool force)
 {
     if (!readDemand().lists)
         co_return;
-    Q_UNUSED(force);
+    const std::optional<calendar::CalendarTaskReadFreshness::Key> identity =
+        readIdentity(ReadCache::Kind::taskLists, QStringLiteral("all"));
+    if (!force && !m_lists.empty() && m_readFreshness.isFresh(identity, now()))
+        co_return;
     QPointer<TasksPageModel> self(this);
     if (m_lists.empty() && m_workspace.cachedLists) {
         if (std::optional<std::vector<TaskListOut>> cached = m_workspace.cachedLists())
@@ -247,12 +273,15 @@ QCoro::Task<> TasksPageModel::readLists(bool force)
         if (!self || !readDemand().lists)
             co_return;
         setLists(std::move(answer));
+        if (identity)
+            m_readFreshness.record(*identity, now());
         setLoadError(std::nullopt);
         if (m_selection && m_selection->kind == ListSelection::Kind::list && !selectedList())
             select(ListSelection::today());
     } catch (const std::exception &error) {
         if (!self || !readDemand().lists || isCancellation(error))
             co_return;
+        m_readFreshness.forget(identity);
         const bool connectivity = FriendlyError::isConnectivityFailure(error);
         if (connectivity) {
             if (m_workspace.cachedLists) {

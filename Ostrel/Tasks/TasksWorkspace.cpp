@@ -139,6 +139,15 @@ TaskReadPort liveReads()
         saves->adoptBaseVersions(versions, SaveHub::Kind::taskDetail);
     };
     w.outboxGeneration = [] { return OpHub::shared().generation(); };
+    w.mutationRevision = [] { return OpHub::shared().mutationRevision(); };
+    w.cacheRevision = [](ReadCache::Kind kind) {
+        ReadCache *cache = OpHub::shared().readCache();
+        return cache ? cache->revision(kind) : ReadCache::Revision{};
+    };
+    w.pendingDetail = [](QString taskID) {
+        SaveHub *saves = OpHub::shared().saveHub();
+        return saves && saves->pendingContent(SaveHub::Kind::taskDetail, taskID).has_value();
+    };
     w.now = [] { return Date::now(); };
     w.cachedTask = [](QString id) { return OpHub::shared().cachedTask(id); };
     // Planned sessions only, as the outbox and the cache of read ranges hold them now.

@@ -409,20 +409,36 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     connect(m_time, &QPushButton::clicked, this, [this] {
         m_model->setChoosingTime(true);
         QMenu menu(this);
-        auto *list = new QListWidget(&menu);
+        auto *popover = new QWidget(&menu);
+        popover->setFixedWidth(200);
+        auto *column = new QVBoxLayout(popover);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *heading = new QLabel(Strings::App::startTime(), popover);
+        heading->setObjectName(QStringLiteral("calendar.placement.timePicker.title"));
+        heading->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+        heading->setContentsMargins(12, 12, 12, 12);
+        column->addWidget(heading);
+        auto *list = new QListWidget(popover);
         list->setObjectName(QStringLiteral("calendar.placement.timePicker"));
         list->setFixedSize(200, 280);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        column->addWidget(list);
         const GregorianCalendar calendar = GregorianCalendar::current();
         const Date selected = m_model->draft().start;
         const std::vector<Date> times = placementTimeSlots(selected, calendar);
         for (const Date time : times) {
-            auto *item = new QListWidgetItem(calendar.format(time, QStringLiteral("jmm")) + (time == selected ? QStringLiteral("  \u2713") : QString()), list);
+            const QString shown = calendar.format(time, QStringLiteral("jmm"));
+            auto *item = new QListWidgetItem(shown + (time == selected ? QStringLiteral("  \u2713") : QString()), list);
             item->setData(Qt::UserRole, time.timeIntervalSinceReferenceDate());
+            // The time alone for a screen reader, without the check mark drawn beside it.
+            item->setData(Qt::AccessibleTextRole, shown);
+            item->setSizeHint(QSize(0, 30));
             if (time == selected)
                 list->setCurrentItem(item);
         }
         auto *action = new QWidgetAction(&menu);
-        action->setDefaultWidget(list);
+        action->setDefaultWidget(popover);
         menu.addAction(action);
         connect(list, &QListWidget::itemClicked, &menu, [this, &menu](QListWidgetItem *item) {
             m_model->pickTime(Date(item->data(Qt::UserRole).toDouble()));

@@ -13,6 +13,9 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
+#include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -191,6 +194,47 @@ TEST(PlacementBar, FieldsShowTheirValueBesideTheirSymbol)
         EXPECT_LE(symbol->geometry().right(), field->width() - 4);
         EXPECT_GE(symbol->geometry().left(), 8 + metrics.horizontalAdvance(field->text()) + 4);
     }
+}
+
+// The start-time popover: its title over the list of times, each row at least 30 points high and
+// named by its time alone; the current start is the chosen row.
+TEST(PlacementBar, TheStartTimePopoverIsTitledAndNamesItsTimes)
+{
+    Bar bar;
+    bar.draft.start = at(10, 9, 10);
+    auto model = bar.make();
+    CalendarPlacementBar widget(model.get());
+    widget.show();
+    auto *time = widget.findChild<QPushButton *>(QStringLiteral("calendar.placement.time"));
+    ASSERT_TRUE(time);
+    QString title;
+    int rows = 0;
+    int lowest = 1000;
+    QString chosen;
+    bool markInName = false;
+    QTimer::singleShot(100, [&] {
+        QWidget *popup = QApplication::activePopupWidget();
+        if (!popup)
+            return;
+        if (auto *heading = popup->findChild<QLabel *>(QStringLiteral("calendar.placement.timePicker.title")))
+            title = heading->text();
+        if (auto *list = popup->findChild<QListWidget *>(QStringLiteral("calendar.placement.timePicker"))) {
+            rows = list->count();
+            for (int i = 0; i < list->count(); ++i) {
+                lowest = std::min(lowest, list->visualItemRect(list->item(i)).height());
+                markInName = markInName || list->item(i)->data(Qt::AccessibleTextRole).toString().contains(QChar(0x2713));
+            }
+            if (list->currentItem())
+                chosen = list->currentItem()->data(Qt::AccessibleTextRole).toString();
+        }
+        popup->close();
+    });
+    time->click();
+    EXPECT_EQ(title, QStringLiteral("Start time"));
+    EXPECT_EQ(rows, 97);
+    EXPECT_GE(lowest, 30);
+    EXPECT_FALSE(markInName);
+    EXPECT_EQ(chosen, GregorianCalendar::current().format(at(10, 9, 10), QStringLiteral("jmm")));
 }
 
 } // namespace placement_bar_test

@@ -44,6 +44,8 @@ struct Service {
     std::vector<ConnectionOut> connections;
     std::vector<CalendarSourceOut> sources;
     std::exception_ptr connectionsError;
+    std::exception_ptr sourcesError;
+    std::exception_ptr providersError;
     std::vector<std::pair<QStringList, std::optional<std::int64_t>>> starts;
     QString authorizeURL = QStringLiteral("https://accounts.example/auth?state=s1");
     std::vector<QUrl> consentURLs;
@@ -64,7 +66,11 @@ struct Service {
             ++flagReads;
             co_return FeatureFlags(flags);
         };
-        s.providers = []() -> QCoro::Task<std::pair<bool, bool>> { co_return std::pair(true, false); };
+        s.providers = [this]() -> QCoro::Task<std::pair<bool, bool>> {
+            if (providersError)
+                std::rethrow_exception(providersError);
+            co_return std::pair(true, false);
+        };
         s.rollout = []() -> QCoro::Task<bool> { co_return true; };
         s.connections = [this]() -> QCoro::Task<std::vector<ConnectionOut>> {
             ++connectionReads;
@@ -73,7 +79,11 @@ struct Service {
                 std::rethrow_exception(connectionsError);
             co_return std::vector<ConnectionOut>(connections);
         };
-        s.sources = [this]() -> QCoro::Task<std::vector<CalendarSourceOut>> { co_return std::vector<CalendarSourceOut>(sources); };
+        s.sources = [this]() -> QCoro::Task<std::vector<CalendarSourceOut>> {
+            if (sourcesError)
+                std::rethrow_exception(sourcesError);
+            co_return std::vector<CalendarSourceOut>(sources);
+        };
         s.startConnection = [this](QString, QStringList caps, std::optional<std::int64_t> id) -> QCoro::Task<std::pair<QString, QString>> {
             starts.emplace_back(caps, id);
             co_return std::pair(authorizeURL, QStringLiteral("s1"));
@@ -326,6 +336,63 @@ ConnectionOut reading(std::int64_t id, const char *email)
     return c;
 }
 
+// Offline the sign-in provider lookup throws too; the reload must still end its read and show
+// what it has, and the offline retry must bring the form back.
+TEST(AccountsSettingsModel, OfflineAFailedProviderLookupStillEndsTheReadAndShowsWhatItHas)
+{
+    const auto refused = [] {
+        return std::make_exception_ptr(
+            TransferError(TransferError::Kind::ConnectionFailed, QNetworkReply::ConnectionRefusedError, QStringLiteral("refused")));
+    };
+    {
+        // Loaded once online, then a user-driven reload offline.
+        Service service;
+        service.connections = {google(1, "a@example.com")};
+        service.sources = {calendarOf(10, 1, "ok")};
+        AccountsSettingsModel model(service.services(), true);
+        QCoro::waitFor(model.reload(false));
+        ASSERT_FALSE(model.loading());
+        service.providersError = refused();
+        service.connectionsError = refused();
+        service.sourcesError = refused();
+        service.connections.clear();
+        model.startReload();
+        settle([&] { return !model.readGate().active(); });
+        EXPECT_FALSE(model.readGate().active()) << "the read was never finished";
+        EXPECT_TRUE(model.offline());
+        EXPECT_TRUE(model.loadError());
+        EXPECT_EQ(model.providers(), std::pair(true, false)) << "the last applied providers were lost";
+        EXPECT_EQ(model.connections().size(), 1u);
+        EXPECT_EQ(model.sources().size(), 1u);
+    }
+    {
+        // The first load offline: the form is not left loading, and the 15-second retry reads
+        // again once the service answers.
+        Service service;
+        service.connections = {reading(1, "a@example.com")};
+        service.providersError = refused();
+        service.connectionsError = refused();
+        AccountsSettingsModel model(service.services(), true);
+        AccountsSettingsForm form(&model);
+        form.resize(600, 700);
+        form.show();
+        settle([&] { return !model.loading(); });
+        EXPECT_FALSE(model.loading()) << "the form stayed blank";
+        EXPECT_TRUE(model.offline());
+        EXPECT_FALSE(model.readGate().active());
+        service.providersError = nullptr;
+        service.connectionsError = nullptr;
+        settle([&] { return !model.offline(); });
+        EXPECT_FALSE(model.offline()) << "no retry after the failed lookup";
+        EXPECT_EQ(model.connections().size(), 1u);
+        EXPECT_EQ(model.providers(), std::pair(true, false));
+        QTest::qWait(20);
+        auto *add = form.findChild<QPushButton *>(QStringLiteral("accounts.link.add"));
+        ASSERT_TRUE(add);
+        EXPECT_TRUE(add->isEnabled());
+    }
+}
+
 TEST(AccountsSettingsForm, ShowsAccountsAndForwardsTheLinkEditor)
 {
     Service service;
@@ -351,6 +418,65 @@ TEST(AccountsSettingsForm, ShowsAccountsAndForwardsTheLinkEditor)
     form.findChild<QPushButton *>(QStringLiteral("accounts.link.submit"))->click();
     EXPECT_TRUE(form.findChild<QLabel *>(QStringLiteral("accounts.link.error"))->isVisible());
     EXPECT_TRUE(service.added.empty());
+}
+
+// The link editor takes the typing when it opens, hands a refused link back to its field, and
+// Escape closes it as Cancel does (not while the link is being sent), back to "Add link" with the
+// draft kept.
+TEST(AccountsSettingsForm, TheLinkEditorTakesTheFocusAndEscapeGivesItBack)
+{
+    Service service;
+    AccountsSettingsModel model(service.services(), true);
+    AccountsSettingsForm form(&model);
+    form.resize(600, 700);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    settle([&] { return !model.loading(); });
+    auto *add = form.findChild<QPushButton *>(QStringLiteral("accounts.link.add"));
+    auto *name = form.findChild<QLineEdit *>(QStringLiteral("accounts.link.name"));
+    auto *url = form.findChild<QLineEdit *>(QStringLiteral("accounts.link.url"));
+    ASSERT_TRUE(add && name && url);
+    add->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 1000)) << "the name field did not take the typing";
+    QTest::keyClicks(name, QStringLiteral("Team"));
+    QTest::keyClicks(url, QStringLiteral("ftp://example.com/team.ics"));
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(model.linkDraft().error);
+    EXPECT_TRUE(url->hasFocus()) << "a refused link did not move the focus to its field";
+    EXPECT_TRUE(service.added.empty());
+
+    QTest::keyClick(url, Qt::Key_Escape);
+    EXPECT_FALSE(model.showingLinkEditor()) << "Escape left the editor open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->hasFocus(); }, 1000)) << "the focus did not go back to Add link";
+    add->click();
+    EXPECT_EQ(model.linkDraft().name, QStringLiteral("Team"));
+    EXPECT_EQ(name->text(), QStringLiteral("Team"));
+    EXPECT_TRUE(model.linkDraft().error);
+
+    // Narrower than 440 points the editor loses its leading inset.
+    const auto inset = [&] { return form.findChild<QWidget *>(QStringLiteral("accounts.link.name"))->parentWidget()->layout()->contentsMargins().left(); };
+    EXPECT_EQ(inset(), 44);
+    form.resize(439, 700);
+    QTest::qWait(10);
+    EXPECT_EQ(inset(), 0);
+    form.resize(440, 700);
+    QTest::qWait(10);
+    EXPECT_EQ(inset(), 44);
+
+    // While the link is being sent, Escape does nothing.
+    QTest::keyClicks(url, QStringLiteral("x"));
+    url->clear();
+    QTest::keyClicks(url, QStringLiteral("https://example.com/team.ics"));
+    EXPECT_FALSE(model.linkDraft().error) << "typing kept the old message";
+    QTest::keyClick(url, Qt::Key_Return);
+    ASSERT_TRUE(model.linkSubmitting());   // the reload after the answer is still under way
+    QTest::keyClick(url, Qt::Key_Escape);
+    EXPECT_TRUE(model.showingLinkEditor()) << "Escape closed the editor while the link was sent";
+    settle([&] { return !model.showingLinkEditor(); });
+    EXPECT_FALSE(model.showingLinkEditor());
+    EXPECT_EQ(service.added.size(), 1u);
 }
 
 // How one account's group reads: its header status, the line under its calendars and the

@@ -632,3 +632,87 @@ TEST(CalendarPageState, CachedBoardTasksArriveLaterAndNeverOverTheServicesAnswer
 
 } // namespace
 } // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// The Calendar page skips a row or list read that would repeat one made under 30 seconds ago for
+// the same account, outbox and cache; a forced read, a queued change, the time passing or a
+// failed read read again. The Tasks section reads on every trigger.
+TEST(CalendarPageState, ARepeatedReadWithinThirtySecondsIsSkippedOnTheCalendarPage)
+{
+    StateBed f;
+    int rowReads = 0;
+    int listReads = 0;
+    std::int64_t operations = 1;
+    bool fails = false;
+    const auto workspace = [&] {
+        TasksPageModel::Workspace w;
+        w.owner = [&] { return f.scope; };
+        w.now = [&] { return f.now; };
+        w.outboxGeneration = [] { return std::int64_t(1); };
+        w.mutationRevision = [&] { return operations; };
+        w.fetchRows = [&](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> {
+            ++rowReads;
+            if (fails)
+                throw ServerError::http(500, {});
+            co_return std::vector<TaskOut>{pageTask(QStringLiteral("t1"))};
+        };
+        w.fetchLists = [&]() -> QCoro::Task<std::vector<TaskListOut>> {
+            ++listReads;
+            TaskListOut inbox;
+            inbox.id = 1;
+            inbox.name = QStringLiteral("Inbox");
+            co_return std::vector<TaskListOut>{inbox};
+        };
+        return w;
+    };
+    TasksPageModel page(workspace(), &f.defaults);
+    f.state->setPanelPreferred(true);
+    page.setCalendarPage(f.state.get(), [] { return true; });
+    page.setShown(true);
+    ASSERT_TRUE(waitForPageState([&] { return rowReads == 1 && listReads == 1 && !page.tasks().empty(); }));
+
+    runTask(page.readLists(false));
+    EXPECT_EQ(listReads, 1) << "the lists were read again at once";
+    runTask(page.readLists(true));
+    EXPECT_EQ(listReads, 2);
+    f.now = f.now.addingSeconds(30);
+    runTask(page.readLists(false));
+    EXPECT_EQ(listReads, 3);
+    runTask(page.readRows(false));   // the rows' read of 30 seconds ago is stale too
+    ASSERT_EQ(rowReads, 2);
+    rowReads = 1;
+
+    const struct {
+        const char *what;
+        std::function<void()> before;
+        bool force;
+        int rowReadsAfter;
+    } steps[] = {
+        {"the same read at once", [] {}, false, 1},
+        {"29 seconds later", [&] { f.now = f.now.addingSeconds(29); }, false, 1},
+        {"forced", [] {}, true, 2},
+        {"a queued change", [&] { ++operations; }, false, 3},
+        {"30 seconds after the last", [&] { f.now = f.now.addingSeconds(30); }, false, 4},
+        {"a failed forced read", [&] { fails = true; }, true, 5},
+        {"after a failure", [&] { fails = false; }, false, 6},
+        {"after the read that followed it", [] {}, false, 6},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        runTask(page.readRows(step.force));
+        EXPECT_EQ(rowReads, step.rowReadsAfter);
+    }
+
+    // The Tasks section has no freshness record.
+    rowReads = 0;
+    TasksPageModel section(workspace(), &f.defaults);
+    runTask(section.readRows(false));
+    runTask(section.readRows(false));
+    EXPECT_EQ(rowReads, 2);
+}
+
+} // namespace
+} // namespace ostrel

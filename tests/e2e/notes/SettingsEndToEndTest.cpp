@@ -14,6 +14,7 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FrostedSurface.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Settings/AppearanceSettingsForm.h"
 #include "Ostrel/Settings/FrostedAppearanceSettings.h"
 #include "Ostrel/Design/SettingsControls.h"
@@ -91,6 +92,10 @@ TEST(SettingsLife, Run)
     window->activateWindow();
     QTest::qWait(200);
     WindowState &shell = window->shell()->state();
+    // The program starts the gate that holds periodic re-reads while it is not in front and in use.
+    EXPECT_TRUE(ForegroundReadActivity::shared().started());
+    EXPECT_TRUE(ForegroundReadActivity::shared().foreground());
+    EXPECT_TRUE(ForegroundReadActivity::shared().allowsRefresh());
 
     // Ctrl+comma: the settings section at General.
     QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);

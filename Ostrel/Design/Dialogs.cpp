@@ -227,6 +227,16 @@ void AppDialogPresentation::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     arrangeActions();
+    fitHeight();
+}
+
+void AppDialogPresentation::fitHeight()
+{
+    // As tall as the content at its fixed width, and no taller: a window that can be resized
+    // gets a resize handle from the window manager, a strip under the buttons.
+    m_layout->activate();
+    const int height = m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(width()) : m_layout->totalSizeHint().height();
+    setFixedHeight(height);
 }
 
 void AppDialogPresentation::hideEvent(QHideEvent *event)

@@ -129,6 +129,8 @@ void AppDialogPresentation::setMessage(QWidget *message)
     delete m_message;
     m_message = message;
     m_layout->insertWidget(1, message);
+    if (isVisible())
+        fitHeight();
 }
 
 void AppDialogPresentation::setMessageText(const QString &text)
@@ -153,6 +155,8 @@ DialogActionButton *AppDialogPresentation::addAction(const QString &title, Butto
     button->attach(m_keyActions, [this] { complete(); });
     m_actions.push_back(button);
     arrangeActions();
+    if (isVisible())
+        fitHeight();
     return button;
 }
 

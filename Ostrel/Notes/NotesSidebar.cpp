@@ -9,6 +9,7 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Notes/NoteCategoryNameSheet.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
@@ -26,6 +27,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -98,6 +100,7 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     m_list->setResizeMode(QListView::Adjust);
     m_list->installEventFilter(this);
     layout->addWidget(m_list);
+    m_scrollMarker = new SessionScrollMarker(m_list, SessionScrollMemory::shared());
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("ostrel.notes.categoryError"));
     m_error->setWordWrap(true);
@@ -195,6 +198,8 @@ void NotesSidebar::render()
             return;
         }
     m_rendering = true;
+    // Drawn again on every change of the list: where the person scrolled stays.
+    const int scrolled = m_list->verticalScrollBar()->value();
     m_list->clear();
     const auto add = [this](const QString &title, NoteScope::Kind kind, SmartScope smart, const QString &tag, const QString &symbol,
                             SidebarRowDelegate::Tint tint = SidebarRowDelegate::Tint::neutral) {
@@ -240,6 +245,9 @@ void NotesSidebar::render()
                 item->setFlags(item->flags() | Qt::ItemIsEditable);
             }
     }
+    if (!m_scrollMarker->pending())
+        m_list->verticalScrollBar()->setValue(scrolled);
+    m_scrollMarker->update(SessionScrollContext{QStringLiteral("notes:organizer"), true, true, QPointF(0, 0)});
     m_rendering = false;
 }
 

@@ -28,6 +28,7 @@ namespace ostrel {
 
 class AppDialogPresentation;
 class NotesPageModel;
+class SessionScrollMarker;
 class UserDefaults;
 
 class NotesSidebar : public QWidget {
@@ -93,6 +94,7 @@ private:
     std::function<void(QWidget *parent, const NoteCategoryOut &category)> m_assignNotes;
     QListWidget *m_list = nullptr;
     QPointer<QAbstractButton> m_create;
+    SessionScrollMarker *m_scrollMarker = nullptr;
     QLabel *m_error = nullptr;
     OrganizerPreferences *m_organizer = nullptr;
     OrganizerActivityCache m_activity;

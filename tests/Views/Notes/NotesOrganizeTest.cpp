@@ -916,6 +916,43 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
+// The sidebar is drawn again on every change of the list (a reload every 30 seconds); where the
+// person scrolled it stays, and it comes back when the page is made again in this run.
+TEST(NotesOrganizeWidgets, TheSidebarKeepsItsScrollThroughRedrawsAndRemembersIt)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("account-a:0")); });
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 10));
+    NotesPageModel &model = bed.makeWith({});
+    for (int i = 0; i < 40; ++i)
+        bed.fake->add(QStringLiteral("c%1").arg(i), QStringLiteral("Category %1").arg(i, 2, 10, QLatin1Char('0')));
+    bed.store->reloadFromCache();
+    int value = 0;
+    {
+        NotesSidebar sidebar(model, [&bed] { return bed.store->categories(); });
+        sidebar.resize(220, 300);
+        sidebar.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+        sidebar.render();
+        QScrollBar *bar = sidebar.list()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QTest::qWait(20);
+        value = bar->value();
+        ASSERT_GT(value, 0);
+        runTask(model.loadNotes());
+        QTest::qWait(30);
+        EXPECT_EQ(bar->value(), value) << "a redraw took the sidebar back to the top";
+    }
+    NotesSidebar again(model, [&bed] { return bed.store->categories(); });
+    again.resize(220, 300);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.list()->verticalScrollBar()->value() == value; }, 1000))
+        << again.list()->verticalScrollBar()->value();
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
+}
+
 TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
 {
     CategoryBed bed;

@@ -10,6 +10,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QMenu>
 #include <algorithm>
@@ -150,6 +151,28 @@ QPointF nativeCommandMenuOrigin(const QRectF &anchor, const QSizeF &size, const 
     return QPointF(x, y + size.height());
 }
 
+QPoint menuOriginBelow(const QRect &anchor, const QSize &size, const QRect &allowed)
+{
+    int x = anchor.left();
+    if (x + size.width() > allowed.right() + 1)
+        x = std::min(anchor.right() + 1, allowed.right() + 1) - size.width();
+    x = std::max(x, allowed.left());
+    int y = anchor.bottom() + 1;
+    if (y + size.height() > allowed.bottom() + 1 && anchor.top() - size.height() >= allowed.top())
+        y = anchor.top() - size.height();
+    return {x, y};
+}
+
+QPoint menuOriginBelow(const QWidget *anchor, const QSize &size)
+{
+    const QRect global(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    const QWidget *window = anchor->window();
+    QRect allowed = window->frameGeometry();
+    if (const QScreen *screen = window->screen())
+        allowed = allowed.intersected(screen->availableGeometry());
+    return menuOriginBelow(global, size, allowed.isEmpty() ? global : allowed);
+}
+
 } // namespace CommandMenus
 
 DetailCommandMenu::DetailCommandMenu(const QString &icon, const QString &help, QWidget *parent) : DetailActionButton(icon, help, parent)
@@ -185,7 +208,7 @@ void DetailCommandMenu::openCommandMenu()
     m_showing = true;
     emit presentationChanged(true);
     updatePresented();
-    m_menu->popup(mapToGlobal(QPoint(0, height())));
+    m_menu->popup(CommandMenus::menuOriginBelow(this, m_menu->sizeHint()));
 }
 
 void DetailCommandMenu::choose(const QStringList &path)

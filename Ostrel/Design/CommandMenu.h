@@ -67,6 +67,12 @@ const Command *commandAtPath(const QStringList &path, const std::vector<Command>
 // anchor, kept 8 points inside the allowed area; the result is the menu's top-left corner.
 QPointF nativeCommandMenuOrigin(const QRectF &anchorYUp, const QSizeF &size, const QRectF &allowedYUp);
 
+// Where a menu opens below an anchor (global coordinates): at the anchor's leading edge, or
+// flush with its trailing edge when that would leave the allowed area (the window on its
+// screen); above the anchor when it does not fit below but does above. Returns the top-left corner.
+QPoint menuOriginBelow(const QRect &anchor, const QSize &size, const QRect &allowed);
+QPoint menuOriginBelow(const QWidget *anchor, const QSize &size);
+
 } // namespace CommandMenus
 
 // A header button that opens a menu of commands. The button shows its presented look while the

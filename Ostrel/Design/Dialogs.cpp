@@ -129,6 +129,8 @@ void AppDialogPresentation::setMessage(QWidget *message)
     delete m_message;
     m_message = message;
     m_layout->insertWidget(1, message);
+    if (isVisible())
+        fitHeight();
 }
 
 void AppDialogPresentation::setMessageText(const QString &text)
@@ -153,6 +155,8 @@ DialogActionButton *AppDialogPresentation::addAction(const QString &title, Butto
     button->attach(m_keyActions, [this] { complete(); });
     m_actions.push_back(button);
     arrangeActions();
+    if (isVisible())
+        fitHeight();
     return button;
 }
 
@@ -227,6 +231,16 @@ void AppDialogPresentation::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     arrangeActions();
+    fitHeight();
+}
+
+void AppDialogPresentation::fitHeight()
+{
+    // As tall as the content at its fixed width, and no taller: a window that can be resized
+    // gets a resize handle from the window manager, a strip under the buttons.
+    m_layout->activate();
+    const int height = m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(width()) : m_layout->totalSizeHint().height();
+    setFixedHeight(height);
 }
 
 void AppDialogPresentation::hideEvent(QHideEvent *event)

@@ -99,6 +99,7 @@ protected:
 
 private:
     void arrangeActions();
+    void fitHeight();
     void complete();
     void dismissalHandler();
 

@@ -124,6 +124,11 @@ bool startsToday(Date date, Date now)
 
 } // namespace
 
+bool hasActiveTagFilter(const Place &p)
+{
+    return activeTagFilter(p).has_value();
+}
+
 bool isListed(const Place &p, const NoteOut &n)
 {
     using K = NoteScope::Kind;
@@ -137,7 +142,7 @@ bool isListed(const Place &p, const NoteOut &n)
     if (kind == K::active) {
         if (p.smart == SmartScope::pinned && !n.pinned)
             return false;
-        if (p.smart == SmartScope::today && !startsToday(n.updatedAt, p.now))
+        if (p.smart == SmartScope::today && !(p.countsAsToday ? p.countsAsToday(n, p.now) : startsToday(n.updatedAt, p.now)))
             return false;
     }
     if (kind == K::untagged)

@@ -13,6 +13,7 @@
 #include <QtCore/QSet>
 
 #include <map>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -56,11 +57,16 @@ struct Place {
     std::optional<std::map<QString, int>> editingOrder;
     std::optional<NoteCategoryOut> category;   // the category a tag place shows, when found
     Date now = Date::now();
+    // Whether a note counts as one of today (imported today and not changed since does not);
+    // none: updated since the start of the day.
+    std::function<bool(const NoteOut &, Date now)> countsAsToday;
 };
 
 std::optional<NoteCategoryOut> selectedCategory(const NoteScope &scope, const std::vector<NoteCategoryOut> &categories,
                                                 const std::function<QString(const QString &)> &resolve = {});
 bool isListed(const Place &place, const NoteOut &note);
+// A tag or date filter in force in the active place or a category (none elsewhere).
+bool hasActiveTagFilter(const Place &place);
 std::vector<NoteOut> pinnedNotes(const Place &place, const std::vector<NoteOut> &visible);
 std::vector<NoteOut> unpinnedNotes(const Place &place, const std::vector<NoteOut> &visible);
 QString listTitle(const Place &place);

@@ -321,23 +321,6 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_loadMore->setObjectName(QStringLiteral("ostrel.notes.loadMore"));
     layout->addWidget(m_loadMore);
 
-    // The receipt of notes moved to Recently Deleted, with Undo while their window lasts.
-    m_receipt = new QFrame(this);
-    m_receipt->setObjectName(QStringLiteral("ostrel.notes.trashReceipt"));
-    auto *receiptRow = new QHBoxLayout(m_receipt);
-    receiptRow->setContentsMargins(8, 4, 4, 4);
-    m_receiptText = new QLabel(m_receipt);
-    m_undo = new QPushButton(Strings::Common::undo(), m_receipt);
-    m_undo->setObjectName(QStringLiteral("ostrel.notes.undoTrash"));
-    auto *closeReceipt = new QToolButton(m_receipt);
-    closeReceipt->setText(QStringLiteral("\u2715"));
-    closeReceipt->setAccessibleName(Strings::Common::close());
-    receiptRow->addWidget(m_receiptText, 1);
-    receiptRow->addWidget(m_undo);
-    receiptRow->addWidget(closeReceipt);
-    layout->addWidget(m_receipt);
-    connect(m_undo, &QPushButton::clicked, this, [this] { m_model.undoTrash(); });
-    connect(closeReceipt, &QToolButton::clicked, this, [this] { m_model.dismissTrashReceipt(); });
 
     auto *menu = new QMenu(m_options);
     // Filled as it opens, so its marks read the choices of that moment.
@@ -409,13 +392,15 @@ void NotesListColumn::render()
     const std::vector<NoteOut> rest = m_model.unpinnedNotes();
     m_count->setText(m_model.listResultText());
     m_newNote->setVisible(m_model.canCreateNotes());
-    // Rows as shown: a "Pinned" and a "Notes" heading when pinned notes come first.
+    // Rows as shown: a "Pinned" and a "Notes" heading when pinned notes come first (the pinned
+    // smart list holds nothing else, so it has none).
+    const bool groups = !pinned.empty() && m_model.smartScope() != SmartScope::pinned;
     std::vector<std::pair<const NoteOut *, QString>> shown;
-    if (!pinned.empty())
+    if (groups)
         shown.emplace_back(nullptr, QStringLiteral("Pinned"));
     for (const auto &n : pinned)
         shown.emplace_back(&n, QString());
-    if (!pinned.empty() && !rest.empty())
+    if (groups && !rest.empty())
         shown.emplace_back(nullptr, QStringLiteral("Notes"));
     for (const auto &n : rest)
         shown.emplace_back(&n, QString());
@@ -500,11 +485,10 @@ void NotesListColumn::render()
     m_footerError->setVisible(refreshFailed);
     m_backToNotes->setVisible(trashOrArchive);
     m_footer->setVisible(refreshFailed || trashOrArchive);
-    m_loadMore->setVisible(m_model.canLoadMore());
-    const int trashed = m_model.pendingTrashCount();
-    m_receipt->setVisible(m_model.trashReceiptShown());
-    m_receiptText->setText(trashed == 1 ? Strings::App::movedToRecentlyDeleted()
-                                        : QStringLiteral("%1 notes moved to Recently Deleted").arg(trashed));
+    // More pages of the place, never of a search, a tag filter or the archive and the trash.
+    const auto kind = m_model.scope().kind;
+    m_loadMore->setVisible(m_model.canLoadMore() && kind != NoteScope::Kind::archived && kind != NoteScope::Kind::deleted
+                           && m_model.searchText().isEmpty() && !NoteListRules::hasActiveTagFilter(m_model.place()));
     m_loadMore->setEnabled(!m_model.loadingMore());
     m_scrollMarker->update(SessionScrollContext{m_model.listScrollKey(), m_model.listScrollReady(), true, QPointF(0, 0)});
     renderFilter();

@@ -56,8 +56,6 @@ public:
     QToolButton *newNoteButton() const { return m_newNote; }
     QLineEdit *searchField() const { return m_search; }
     QPushButton *loadMoreButton() const { return m_loadMore; }
-    QWidget *trashReceipt() const { return m_receipt; }
-    QPushButton *undoTrashButton() const { return m_undo; }
     QToolButton *filterButton() const { return m_filter; }
     // The number of notes shown ("12 notes").
     QLabel *countLabel() const { return m_count; }
@@ -103,9 +101,6 @@ private:
     SidebarFooterButton *m_backToNotes = nullptr;
     void runEmptyAction();
     void backToNotes();
-    QWidget *m_receipt = nullptr;
-    QLabel *m_receiptText = nullptr;
-    QPushButton *m_undo = nullptr;
     bool m_rendering = false;
 };
 

@@ -10,6 +10,7 @@
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Import/ImportActivityStore.h"
 #include "OstrelKit/Media/MediaAttachments.h"
 #include "OstrelKit/Saves/NoteText.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -283,9 +284,11 @@ void NotesPageModel::documentConflicted(const QVariantMap &info)
     Q_EMIT detailChanged();
 }
 
-void NotesPageModel::noteCreatedElsewhere()
+void NotesPageModel::noteCreatedElsewhere(const NoteOut &note)
 {
-    loadNotes();
+    if (m_scope.kind != NoteScope::Kind::active || note.id.isEmpty() || findNote(note.id))
+        return;
+    insertAtTop(note);
 }
 
 QCoro::Task<> NotesPageModel::opsDrained()
@@ -296,6 +299,9 @@ QCoro::Task<> NotesPageModel::opsDrained()
     if (!self)
         co_return;
     co_await loadNotes();
+    if (!self)
+        co_return;
+    co_await refreshAllNotesIndex();
     if (!self || !m_currentNote || !m_backend.fetchNote)
         co_return;
     const QString id = m_currentNote->id;
@@ -329,6 +335,8 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
     if (reuseBlank) {
         std::map<QString, NoteOut> known;
         for (auto &n : cachedList(QStringLiteral("all")).value_or(std::vector<NoteOut>{}))
+            known[n.id] = n;
+        for (const auto &n : m_allNotesIndex)
             known[n.id] = n;
         for (const auto &n : m_notes)
             known[n.id] = n;
@@ -380,12 +388,16 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         if (!self)
             co_return;
         fileIntoActiveCategory(note);
+        m_allNotesIndex.erase(std::remove_if(m_allNotesIndex.begin(), m_allNotesIndex.end(),
+                                             [&](const NoteOut &n) { return n.id == note.id; }),
+                              m_allNotesIndex.end());
+        m_allNotesIndex.insert(m_allNotesIndex.begin(), note);
         insertAtTop(note);
         m_creatingNoteID = note.id;
         m_autofocusNoteID = note.id;
         m_creatingNote = false;
         setSelection(note.id);
-        loadNotes();
+        reloadNotes();
     } catch (...) {
         if (!self)
             co_return;
@@ -552,10 +564,12 @@ void NotesPageModel::moveToTrash(const QStringList &ids)
         const auto sameScope = [currentScope, scope] { return (currentScope ? currentScope() : std::nullopt) == scope; };
         const bool scheduled = m_deletion->schedule(
             id, {id},
-            [remove, id, saves, cache, sameScope]() -> QCoro::Task<> {
+            [self, remove, id, saves, cache, sameScope]() -> QCoro::Task<> {
                 co_await remove(id, false);
                 if (!sameScope())
                     throw CancelledError();
+                if (self)
+                    self->dropFromIndex({id});
                 if (saves)
                     saves->forget(SaveHub::Kind::note, id);
                 if (cache)
@@ -564,7 +578,7 @@ void NotesPageModel::moveToTrash(const QStringList &ids)
             [self, sameScope](std::exception_ptr error) -> QCoro::Task<> {
                 if (!self)
                     co_return;
-                co_await self->loadNotes();
+                co_await self->reloadNotes();
                 if (self && sameScope() && error && !FriendlyError::isCancellation(error)) {
                     self->m_loadError = FriendlyError::message(error);
                     Q_EMIT self->listChanged();
@@ -601,12 +615,14 @@ QCoro::Task<> NotesPageModel::archive(QString id, bool archived)
     QPointer<NotesPageModel> self(this);
     try {
         co_await m_backend.archiveNote(id, archived);
+        if (self && archived)
+            self->dropFromIndex({id});
     } catch (...) {
         if (self)
             self->reportNoteError(Strings::App::couldntArchiveTheNote(), std::current_exception());
     }
     if (self)
-        co_await self->loadNotes();
+        co_await self->reloadNotes();
 }
 
 NotesPageModel::RowAction NotesPageModel::rowAction() const
@@ -723,7 +739,7 @@ QCoro::Task<> NotesPageModel::restore(QString id)
             self->reportNoteError(Strings::App::couldntRestoreTheNote(), std::current_exception());
     }
     if (self)
-        co_await self->loadNotes();
+        co_await self->reloadNotes();
 }
 
 QCoro::Task<> NotesPageModel::deletePermanently(QString id)
@@ -743,7 +759,7 @@ QCoro::Task<> NotesPageModel::deletePermanently(QString id)
             self->reportNoteError(Strings::App::couldntDeleteTheNote(), std::current_exception());
     }
     if (self)
-        co_await self->loadNotes();
+        co_await self->reloadNotes();
 }
 
 // --- the program's backend ---
@@ -778,6 +794,13 @@ NotesBackend NotesBackend::live()
         return *scope + QLatin1Char(':') + QString::number(OpHub::shared().generation());
     };
     b.outboxGeneration = [] { return OpHub::shared().generation(); };
+    b.accountScope = [] { return OpHub::currentAccountScope(); };
+    b.countsAsToday = [](const QString &id, Date updatedAt, Date now) {
+        return ImportActivityStore::shared().changedToday(id, updatedAt, now);
+    };
+    b.observeImportActivity = [](QObject *receiver, std::function<void()> changed) {
+        QObject::connect(&ImportActivityStore::shared(), &ImportActivityStore::changed, receiver, std::move(changed));
+    };
     b.currentCategoryID = [](const QString &id) { return OpHub::shared().currentCategoryID(id); };
     b.observeCategoryRemaps = [](QObject *receiver, std::function<void()> changed) {
         QObject::connect(&OpHub::shared(), &OpHub::noteCategoryRemapsChanged, receiver, std::move(changed));

@@ -8,6 +8,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Media/MediaAttachments.h"
+#include "OstrelKit/Navigation/ListPages.h"
 #include "OstrelKit/Saves/NoteText.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -45,6 +46,11 @@ NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
     connect(m_deletion, &app::UndoableDeletion::changed, this, [this] { setHiddenIDs(m_deletion->pendingIDs()); });
     if (m_backend.observeCategoryRemaps)
         m_backend.observeCategoryRemaps(this, [this] { applyCategoryRemaps(); });
+    if (m_backend.observeImportActivity)
+        m_backend.observeImportActivity(this, [this] {
+            keepSelectionListed();
+            Q_EMIT listChanged();
+        });
     presentPlace();
 }
 
@@ -61,7 +67,15 @@ NoteListRules::Place NotesPageModel::place() const
     p.pinnedFirst = pinnedFirst();
     p.sort = NoteListRules::sortFromRaw(sortRaw());
     p.category = activeCategory();
+    p.countsAsToday = todayRule();
     return p;
+}
+
+std::function<bool(const NoteOut &, Date)> NotesPageModel::todayRule() const
+{
+    if (!m_backend.countsAsToday)
+        return {};
+    return [rule = m_backend.countsAsToday](const NoteOut &n, Date now) { return rule(n.id, n.updatedAt, now); };
 }
 
 std::vector<NoteOut> NotesPageModel::pinnedNotes() const
@@ -110,7 +124,7 @@ void NotesPageModel::showPlace(const NoteScope &scope, SmartScope smart)
     presentPlace();
     keepSelectionListed();
     Q_EMIT listChanged();
-    loadNotes();
+    reloadNotes();
 }
 
 bool NotesPageModel::canCreateNotes() const
@@ -269,6 +283,87 @@ QCoro::Task<> NotesPageModel::loadNotes()
         m_listLoading = false;
         Q_EMIT listChanged();
     }
+}
+
+QCoro::Task<> NotesPageModel::reloadNotes()
+{
+    QPointer<NotesPageModel> self(this);
+    co_await loadNotes();
+    if (self)
+        co_await self->refreshAllNotesIndex();
+}
+
+QCoro::Task<> NotesPageModel::refreshAllNotesIndex()
+{
+    QPointer<NotesPageModel> self(this);
+    const std::optional<QString> account = accountScope();
+    const Uuid generation = Uuid::random();
+    m_tagIndexGeneration = generation;
+    const auto fillFromCache = [this] {
+        if (!m_allNotesIndex.empty())
+            return;
+        if (auto cached = cachedList(QStringLiteral("all")); cached && !cached->empty()) {
+            m_allNotesIndex = std::move(*cached);
+            Q_EMIT listChanged();
+        }
+    };
+    fillFromCache();
+    const auto current = [self, generation, account] {
+        return self && self->m_tagIndexGeneration == generation && self->accountScope() == account;
+    };
+    auto list = m_backend.listNotes;
+    if (!list)
+        co_return;
+    std::optional<std::vector<NoteOut>> all;
+    try {
+        std::vector<NoteOut> first = co_await list(NotesListQuery{});
+        const auto unpinned = [](const NoteOut &n) { return !n.pinned; };
+        const auto key = [](const NoteOut &n) { return n.updatedAtRaw; };
+        const auto id = [](const NoteOut &n) { return n.id; };
+        const auto fetch = [list, current](QString before, QString beforeID) -> QCoro::Task<std::vector<NoteOut>> {
+            if (!current())
+                throw CancelledError();
+            NotesListQuery query;
+            query.before = ServerClient::NoteCursor{std::move(before), std::move(beforeID)};
+            co_return co_await list(std::move(query));
+        };
+        all = co_await ListPages::loadAll(std::move(first), unpinned, key, id, ListPages::pageSize, fetch);
+    } catch (...) {
+        // Nothing is shown: the index keeps what it held.
+    }
+    if (!current())
+        co_return;
+    if (all) {
+        m_allNotesIndex = std::move(*all);
+        Q_EMIT listChanged();
+    } else {
+        fillFromCache();
+    }
+}
+
+std::vector<NoteOut> NotesPageModel::tagIndexNotes() const
+{
+    std::map<QString, NoteOut> index;
+    for (const auto &n : m_allNotesIndex)
+        index[n.id] = n;
+    if (m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted)
+        for (const auto &n : m_notes)
+            index[n.id] = n;
+    std::vector<NoteOut> out;
+    out.reserve(index.size());
+    for (auto &[id, n] : index)
+        out.push_back(std::move(n));
+    return out;
+}
+
+void NotesPageModel::dropFromIndex(const QSet<QString> &ids)
+{
+    const auto before = m_allNotesIndex.size();
+    m_allNotesIndex.erase(std::remove_if(m_allNotesIndex.begin(), m_allNotesIndex.end(),
+                                         [&](const NoteOut &n) { return ids.contains(n.id); }),
+                          m_allNotesIndex.end());
+    if (m_allNotesIndex.size() != before)
+        Q_EMIT listChanged();
 }
 
 QCoro::Task<> NotesPageModel::loadMore()

@@ -56,6 +56,13 @@ struct NotesBackend {
     std::function<void()> noteViewed;
     // The account scope key and outbox generation a deletion belongs to; none while signed out.
     std::function<std::optional<QString>()> deletionScope;
+    // Whether a note counts as one of today: imported today and not changed since does not. None:
+    // updated since the start of the day. `observeImportActivity` calls `changed` whenever the
+    // import times change.
+    std::function<bool(const QString &noteID, Date updatedAt, Date now)> countsAsToday;
+    std::function<void(QObject *receiver, std::function<void()> changed)> observeImportActivity;
+    // The account the page's reads belong to; none while signed out.
+    std::function<std::optional<QString>()> accountScope;
     // The wait of the undo window (tests shorten it).
     std::function<QCoro::Task<>(double seconds)> sleep;
     // The outbox generation: a selection action stops quietly when it changes (sign-out).
@@ -151,6 +158,15 @@ public:
 
     QCoro::Task<> loadNotes();
     QCoro::Task<> loadMore();
+    // The list, then the index of all notes.
+    QCoro::Task<> reloadNotes();
+    // Reads every active note of the account, page after page; a later refresh, or one whose
+    // account changed meanwhile, wins. A failure keeps the index (filled from the cache when empty).
+    QCoro::Task<> refreshAllNotesIndex();
+    const std::vector<NoteOut> &allNotesIndex() const { return m_allNotesIndex; }
+    // The index with the loaded rows laid over it (in the archive and Recently Deleted the index
+    // alone), in no particular order: what the sidebar and the tag pickers count.
+    std::vector<NoteOut> tagIndexNotes() const;
     // Hidden ids of pending deletions (the undo window).
     void setHiddenIDs(QSet<QString> ids);
     // Whether a loaded note is left once the pending deletions are hidden.
@@ -173,7 +189,7 @@ public:
     // Only all notes offer the choice between any and all chosen categories.
     bool offersMatchAny() const;
     std::vector<NoteFilterToken> filterTokens() const;
-    // Notes per category key over the unlocked loaded notes.
+    // Notes per category key over the unlocked notes of the tag index.
     std::map<QString, int> tagCounts() const;
     QString sortRaw() const;
     void setSortRaw(const QString &raw);
@@ -182,8 +198,7 @@ public:
     bool showPreview() const;
     void setShowPreview(bool on);
 
-    // The sidebar's counts over the active notes: the cached list of all notes with the loaded
-    // rows laid over it (in the archive and Recently Deleted only the cached list).
+    // The sidebar's counts over the active notes of the tag index.
     struct SidebarCounts {
         int all = 0;
         int pinned = 0;
@@ -191,8 +206,8 @@ public:
         int uncategorized = 0;
     };
     SidebarCounts sidebarCounts(Date now = Date::now()) const;
-    // The cached list of all active notes; the loaded rows are fresher.
-    std::vector<NoteOut> indexedNotes() const;
+    // The index of all active notes; the loaded rows are fresher.
+    std::vector<NoteOut> indexedNotes() const { return m_allNotesIndex; }
 
     // --- categories ---
     std::vector<NoteCategoryOut> categories() const;
@@ -314,7 +329,8 @@ public:
 
     // Sync events.
     void documentConflicted(const QVariantMap &info);
-    void noteCreatedElsewhere();
+    // A note made elsewhere (quick capture, a share) joins the top of the active place's list.
+    void noteCreatedElsewhere(const NoteOut &note);
     // After the outbox was sent: categories, the list, then the open note's categories and tags
     // as the service now holds them (its text stays as the editor has it).
     QCoro::Task<> opsDrained();
@@ -332,6 +348,10 @@ Q_SIGNALS:
 private:
     struct ListRead;
     void setNotes(std::vector<NoteOut> notes);
+    std::function<bool(const NoteOut &, Date)> todayRule() const;
+    std::optional<QString> accountScope() const { return m_backend.accountScope ? m_backend.accountScope() : std::nullopt; }
+    // Trashed or archived here: out of the index at once, whether or not the service answers.
+    void dropFromIndex(const QSet<QString> &ids);
     void presentPlace();
     std::optional<std::vector<NoteOut>> cachedList(const QString &key) const;
     std::optional<NoteOut> cachedNote(const QString &id) const;
@@ -365,6 +385,8 @@ private:
     Uuid m_listReadID = Uuid::random();
     std::vector<NoteOut> m_notes;
     QSet<QString> m_hidden;
+    std::vector<NoteOut> m_allNotesIndex;
+    Uuid m_tagIndexGeneration = Uuid::random();
     bool m_listLoading = true;
     std::optional<QString> m_loadError;
     bool m_canLoadMore = false;

@@ -103,7 +103,7 @@ std::vector<NoteFilterToken> NotesPageModel::filterTokens() const
 std::map<QString, int> NotesPageModel::tagCounts() const
 {
     std::vector<NoteTagFilter::NoteTags> tags;
-    for (const auto &n : m_notes)
+    for (const auto &n : tagIndexNotes())
         if (!m_hidden.contains(n.id))
             tags.push_back({n.tags, n.locked});
     return NoteTagFilter::counts(tags);
@@ -111,18 +111,13 @@ std::map<QString, int> NotesPageModel::tagCounts() const
 
 NotesPageModel::SidebarCounts NotesPageModel::sidebarCounts(Date now) const
 {
-    std::map<QString, NoteOut> index;
-    for (auto &n : cachedList(QStringLiteral("all")).value_or(std::vector<NoteOut>{}))
-        index[n.id] = std::move(n);
-    if (m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted)
-        for (const auto &n : m_notes)
-            index[n.id] = n;
     NoteListRules::Place today;
     today.smart = SmartScope::today;
     today.now = now;
+    today.countsAsToday = todayRule();
     SidebarCounts counts;
-    for (const auto &[id, n] : index) {
-        if (m_hidden.contains(id) || n.archived || n.deleted)
+    for (const auto &n : tagIndexNotes()) {
+        if (m_hidden.contains(n.id) || n.archived || n.deleted)
             continue;
         ++counts.all;
         counts.pinned += n.pinned ? 1 : 0;
@@ -130,11 +125,6 @@ NotesPageModel::SidebarCounts NotesPageModel::sidebarCounts(Date now) const
         counts.uncategorized += n.categoryIds.empty() && !n.locked ? 1 : 0;
     }
     return counts;
-}
-
-std::vector<NoteOut> NotesPageModel::indexedNotes() const
-{
-    return cachedList(QStringLiteral("all")).value_or(std::vector<NoteOut>{});
 }
 
 // --- categories ---
@@ -571,7 +561,7 @@ NotesPageModel::SelectionFinish NotesPageModel::reloadAfterSelection(std::vector
                     break;
                 }
         }
-        co_await self->loadNotes();
+        co_await self->reloadNotes();
     };
 }
 
@@ -620,6 +610,8 @@ void NotesPageModel::archiveNotes(const std::vector<NoteOut> &notes)
         // Read at the note's turn: the place may have changed meanwhile.
         const bool unarchive = self && self->m_scope.kind == NoteScope::Kind::archived;
         co_await archive(n.id, !unarchive);
+        if (self && !unarchive)
+            self->dropFromIndex({n.id});
     }, reloadAfterSelection(notes, true));
 }
 

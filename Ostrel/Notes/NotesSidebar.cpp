@@ -1,16 +1,20 @@
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Notes/NoteCategoryNameSheet.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QAction>
@@ -22,8 +26,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -96,25 +100,15 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     m_list->setResizeMode(QListView::Adjust);
     m_list->installEventFilter(this);
     layout->addWidget(m_list);
+    m_scrollMarker = new SessionScrollMarker(m_list, SessionScrollMemory::shared());
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("ostrel.notes.categoryError"));
     m_error->setWordWrap(true);
     m_error->hide();
     layout->addWidget(m_error);
-    m_create = new QToolButton(this);
-    m_create->setObjectName(QStringLiteral("ostrel.notes.createCategory"));
-    m_create->setText(QStringLiteral("+ ") + Strings::Categories::createCategory());
-    m_create->setToolTip(Strings::Categories::createCategory());
-    m_create->setAutoRaise(true);
-    layout->addWidget(m_create);
 
-    m_prompts.confirmDeletion = [](QWidget *parent, const NoteCategoryOut &) {
-        QMessageBox box(QMessageBox::Warning, Strings::Categories::deleteCategoryQuestion(),
-                        Strings::Categories::allNotesWillBeKept(), QMessageBox::NoButton, parent);
-        box.addButton(QMessageBox::Cancel);
-        QPushButton *remove = box.addButton(Strings::Categories::deleteCategory(), QMessageBox::DestructiveRole);
-        box.exec();
-        return box.clickedButton() == remove;
+    m_prompts.confirmDeletion = [](QWidget *parent, const NoteCategoryOut &, std::function<void()> confirm) {
+        askToDeleteCategory(parent, std::move(confirm));
     };
 
     list->dropNotes = [this](QListWidgetItem *item, const QStringList &ids) {
@@ -155,7 +149,6 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     });
     connect(m_list, &QListWidget::itemChanged, this, &NotesSidebar::renamed);
     connect(m_list, &QListWidget::customContextMenuRequested, this, &NotesSidebar::showCategoryMenu);
-    connect(m_create, &QToolButton::clicked, this, &NotesSidebar::createCategory);
     connect(&m_model, &NotesPageModel::listChanged, this, &NotesSidebar::queueRender);
     render();
 }
@@ -205,6 +198,8 @@ void NotesSidebar::render()
             return;
         }
     m_rendering = true;
+    // Drawn again on every change of the list: where the person scrolled stays.
+    const int scrolled = m_list->verticalScrollBar()->value();
     m_list->clear();
     const auto add = [this](const QString &title, NoteScope::Kind kind, SmartScope smart, const QString &tag, const QString &symbol,
                             SidebarRowDelegate::Tint tint = SidebarRowDelegate::Tint::neutral) {
@@ -236,20 +231,23 @@ void NotesSidebar::render()
     add(Strings::Notes::archived(), NoteScope::Kind::archived, SmartScope::all, {}, QStringLiteral("archivebox"));
     add(Strings::Notes::recentlyDeleted(), NoteScope::Kind::deleted, SmartScope::all, {}, QStringLiteral("trash"));
     const auto categories = orderedCategories();
-    if (!categories.empty()) {
-        auto *header = new QListWidgetItem(m_organizer ? QString() : QStringLiteral("Categories"), m_list);
+    {
+        // Shown without categories too: its "plus" makes the first one.
+        auto *header = new QListWidgetItem(m_list);
         header->setFlags(Qt::NoItemFlags);
         header->setData(SidebarRowDelegate::headingRole, true);
-        if (QWidget *trailing = categoriesHeader()) {
-            header->setSizeHint(trailing->sizeHint());
-            m_list->setItemWidget(header, trailing);
-        }
+        QWidget *trailing = categoriesHeader();
+        header->setSizeHint(trailing->sizeHint());
+        m_list->setItemWidget(header, trailing);
         for (const auto &c : categories)
             if (!c.deleted) {
                 QListWidgetItem *item = add(c.name, NoteScope::Kind::tag, SmartScope::all, c.id, QStringLiteral("tag"));
                 item->setFlags(item->flags() | Qt::ItemIsEditable);
             }
     }
+    if (!m_scrollMarker->pending())
+        m_list->verticalScrollBar()->setValue(scrolled);
+    m_scrollMarker->update(SessionScrollContext{QStringLiteral("notes:organizer"), true, true, QPointF(0, 0)});
     m_rendering = false;
 }
 
@@ -308,8 +306,25 @@ void NotesSidebar::createCategory()
 
 void NotesSidebar::confirmDeletion(const NoteCategoryOut &category)
 {
-    if (m_prompts.confirmDeletion && m_prompts.confirmDeletion(this, category))
-        m_model.deleteCategory(category);
+    if (!m_prompts.confirmDeletion)
+        return;
+    QPointer<NotesPageModel> model(&m_model);
+    m_prompts.confirmDeletion(this, category, [model, category] {
+        if (model)
+            model->deleteCategory(category);
+    });
+}
+
+AppDialogPresentation *NotesSidebar::askToDeleteCategory(QWidget *parent, std::function<void()> confirm)
+{
+    auto *dialog = new AppDialogPresentation(Strings::Categories::deleteCategoryQuestion(), true, false, parent);
+    dialog->setObjectName(QStringLiteral("ostrel.notes.deleteCategory"));
+    dialog->setMessageText(Strings::Categories::allNotesWillBeKept());
+    dialog->addAction(Strings::TextLookup::localizedText("Cancel"), ButtonRole::cancel, [] {});
+    dialog->addAction(Strings::Categories::deleteCategory(), ButtonRole::destructive, std::move(confirm));
+    QObject::connect(dialog, &AppDialogPresentation::dismissed, dialog, &QObject::deleteLater);
+    dialog->open();
+    return dialog;
 }
 
 void NotesSidebar::showCategoryMenu(const QPoint &pos)
@@ -398,13 +413,21 @@ QToolButton *NotesSidebar::sortButton() const
 
 QWidget *NotesSidebar::categoriesHeader()
 {
-    if (!m_organizer)
-        return nullptr;
-    const QString list = QString::fromLatin1(kOrganizerList);
     auto *header = new OrganizerSectionHeader(QStringLiteral("Categories"));
-    auto *sort = new OrganizerSortMenu(*m_organizer, list, m_undo, header);
-    header->addTrailing(sort);
-    m_sortButton = sort;
+    if (m_organizer) {
+        auto *sort = new OrganizerSortMenu(*m_organizer, QString::fromLatin1(kOrganizerList), m_undo, header);
+        header->addTrailing(sort);
+        m_sortButton = sort;
+    }
+    auto *create = new DetailActionButton(QStringLiteral("plus"), Strings::Categories::createCategory(), header);
+    create->setObjectName(QStringLiteral("ostrel.notes.createCategory"));
+    create->setTone(ActionTone::neutral);
+    create->setStyle(HeaderActionStyle::subtleSolid);
+    create->setIconPointSize(13.5);
+    create->setTitleInset(9);
+    connect(create, &QAbstractButton::clicked, this, &NotesSidebar::createCategory);
+    header->addTrailing(create);
+    m_create = create;
     return header;
 }
 

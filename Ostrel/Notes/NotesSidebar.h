@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -25,7 +26,9 @@ class QUndoStack;
 
 namespace ostrel {
 
+class AppDialogPresentation;
 class NotesPageModel;
+class SessionScrollMarker;
 class UserDefaults;
 
 class NotesSidebar : public QWidget {
@@ -33,15 +36,19 @@ class NotesSidebar : public QWidget {
 public:
     // What the sidebar asks of the person: a name for a new category, consent to delete one.
     struct Prompts {
-        std::function<bool(QWidget *parent, const NoteCategoryOut &category)> confirmDeletion;
+        // Calls `confirm` only when the person agreed.
+        std::function<void(QWidget *parent, const NoteCategoryOut &category, std::function<void()> confirm)> confirmDeletion;
     };
+    // "Delete category?": Cancel, then the destructive "Delete category", which runs `confirm`.
+    static AppDialogPresentation *askToDeleteCategory(QWidget *parent, std::function<void()> confirm);
     static constexpr auto kOrganizerList = "note-categories";
 
     NotesSidebar(NotesPageModel &model, std::function<std::vector<NoteCategoryOut>()> categories,
                  QWidget *parent = nullptr);
 
     QListWidget *list() const { return m_list; }
-    QToolButton *createCategoryButton() const { return m_create; }
+    // The "plus" of the categories header.
+    QAbstractButton *createCategoryButton() const { return m_create; }
     QLabel *categoryError() const { return m_error; }
     void setPrompts(Prompts prompts) { m_prompts = std::move(prompts); }
     // "Add existing notes": opens the sheet that files notes into the category.
@@ -86,7 +93,8 @@ private:
     Prompts m_prompts;
     std::function<void(QWidget *parent, const NoteCategoryOut &category)> m_assignNotes;
     QListWidget *m_list = nullptr;
-    QToolButton *m_create = nullptr;
+    QPointer<QAbstractButton> m_create;
+    SessionScrollMarker *m_scrollMarker = nullptr;
     QLabel *m_error = nullptr;
     OrganizerPreferences *m_organizer = nullptr;
     OrganizerActivityCache m_activity;

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/ListSelection.h"
+#include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
@@ -267,7 +268,11 @@ NotesPage::NotesPage(Options options, QWidget *parent)
                              [this](const Notification &n) { m_model->documentConflicted(n.userInfo); });
     m_observers.emplace_back(center, QStringLiteral("ostrel.opsDrained"), [this](const Notification &) { m_model->opsDrained(); });
     m_observers.emplace_back(center, QStringLiteral("ostrel.noteCreated"),
-                             [this](const Notification &) { m_model->noteCreatedElsewhere(); });
+                             [this](const Notification &n) {
+                                 const QVariant note = n.userInfo.value(QStringLiteral("note"));
+                                 if (note.metaType() == QMetaType::fromType<NoteOut>())
+                                     m_model->noteCreatedElsewhere(note.value<NoteOut>());
+                             });
     // The menu's New Note (Ctrl+N) and Open Today's Note (Ctrl+T) while the section is shown,
     // in the places that hold writable notes.
     m_observers.emplace_back(center, QString::fromLatin1(kShellCommandNotification), [this](const Notification &n) {
@@ -285,9 +290,19 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     refresh->setInterval(30000);
     connect(refresh, &QTimer::timeout, this, [this] {
         if (isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive)
-            m_model->loadNotes();
+            m_model->reloadNotes();
     });
     refresh->start();
+    connect(m_model.get(), &NotesPageModel::listChanged, this, &NotesPage::renderTrashReceipt);
+    // Back in front: categories, the list and the index are read again.
+    connect(static_cast<QGuiApplication *>(QCoreApplication::instance()), &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive || !m_loadedOnce || !isVisible())
+            return;
+        if (m_refreshCategories)
+            m_refreshCategories();
+        m_model->reloadNotes();
+    });
     renderDetail();
 }
 
@@ -331,6 +346,49 @@ void NotesPage::linkWindowHistory()
     follow();
 }
 
+void NotesPage::renderTrashReceipt()
+{
+    const int count = m_model->trashReceiptShown() ? m_model->pendingTrashCount() : 0;
+    if (count == m_trashReceiptCount && (count == 0) == m_trashReceipt.isNull())
+        return;
+    m_trashReceiptCount = count;
+    if (m_trashReceipt) {
+        // Its own buttons may be what got here: it goes once the click has returned.
+        m_trashReceipt->hide();
+        m_trashReceipt->deleteLater();
+        m_trashReceipt = nullptr;
+    }
+    if (count == 0)
+        return;
+    NotificationCardContent content;
+    content.headline = Strings::App::notesDeletedText(count);
+    content.primaryLabel = Strings::Common::undo();
+    content.symbol = QStringLiteral("checkmark.circle.fill");
+    content.tone = ActionTone::success;
+    auto *card = new NotificationCard(content, NotificationCardPresentation::inApp, QIcon::fromTheme(QStringLiteral("ostrel")), this);
+    card->setObjectName(QStringLiteral("ostrel.notes.trashReceipt"));
+    connect(card, &NotificationCard::activated, this, [this] { m_model->undoTrash(); });
+    connect(card, &NotificationCard::closeRequested, this, [this] { m_model->dismissTrashReceipt(); });
+    m_trashReceipt = card;
+    placeTrashReceipt();
+    card->show();
+    card->raise();
+}
+
+void NotesPage::placeTrashReceipt()
+{
+    if (!m_trashReceipt || m_trashReceipt->handedOff())
+        return;
+    m_trashReceipt->adjustSize();
+    m_trashReceipt->move(width() - 20 - m_trashReceipt->width(), height() - 18 - m_trashReceipt->height());
+}
+
+void NotesPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeTrashReceipt();
+}
+
 void NotesPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -341,7 +399,7 @@ void NotesPage::showEvent(QShowEvent *event)
         m_loadedOnce = true;
         if (m_refreshCategories)
             m_refreshCategories();
-        m_model->loadNotes();
+        m_model->reloadNotes();
     }
 }
 
@@ -497,7 +555,7 @@ void NotesPage::showActions()
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("ostrel.notes.actionsMenu"));
     CommandMenus::fill(menu, std::move(commands));
-    menu.exec(m_actions->mapToGlobal(QPoint(0, m_actions->height())));
+    menu.exec(CommandMenus::menuOriginBelow(m_actions, menu.sizeHint()));
 }
 
 void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)

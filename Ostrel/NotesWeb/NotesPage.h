@@ -4,6 +4,7 @@
 // open note in the editor, over one page model. Observes conflicts, drained changes and notes
 // created elsewhere, and reads the list again every 30 seconds while the program is in front.
 
+#include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
@@ -31,6 +32,7 @@ class ActionFeedbackStore;
 class NoteCategorySuggester;
 class NoteEditingTools;
 class NoteToolbar;
+
 
 class NotesPage : public QWidget {
     Q_OBJECT
@@ -70,6 +72,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void renderDetail();
@@ -85,6 +88,12 @@ private:
     void toggleFocusMode();
     void showTemplateSheet();
     void attachFeedback();
+    // The receipt of notes waiting in their undo window: a card in the page's bottom trailing corner.
+    void renderTrashReceipt();
+    void placeTrashReceipt();
+public:
+    NotificationCard *trashReceipt() const { return m_trashReceipt; }
+private:
 
     Options m_options;
     std::unique_ptr<NotesPageModel> m_model;
@@ -112,6 +121,8 @@ private:
     bool m_focusMode = false;
     // The organizer's undo steps (suggested categories), on the sidebar's and list's keys.
     QUndoStack *m_organizerUndo = nullptr;
+    QPointer<NotificationCard> m_trashReceipt;
+    int m_trashReceiptCount = 0;
 };
 
 } // namespace ostrel

@@ -69,7 +69,8 @@ ShareIntake::Services ShareIntake::Services::live(std::function<void(const QStri
             uploads->enqueue(image.id, image.ext, SaveHub::Kind::note, noteID, std::nullopt, false);
     };
     s.noteCreated = [](const NoteOut &note) {
-        NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.noteCreated"), nullptr, {{QStringLiteral("id"), note.id}});
+        NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.noteCreated"), nullptr,
+                                                 {{QStringLiteral("id"), note.id}, {QStringLiteral("note"), QVariant::fromValue(note)}});
     };
     s.revealNote = std::move(revealNote);
     s.postNotice = std::move(postNotice);

@@ -345,7 +345,8 @@ QCoro::Task<bool> SaveHub::resolveConflict(Kind kind, QString id, QString conten
                 if (locked)
                     m_sensitive.insert({Kind::note, note.id});
                 NotificationCenter::defaultCenter().post(QString::fromUtf8("ostrel.noteCreated"), nullptr,
-                                                         {{QString::fromUtf8("id"), filled.id}});
+                                                         {{QString::fromUtf8("id"), filled.id},
+                                                          {QString::fromUtf8("note"), QVariant::fromValue(filled)}});
             }
             made = true;
         }

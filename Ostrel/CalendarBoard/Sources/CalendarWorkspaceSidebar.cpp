@@ -14,6 +14,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/SidebarRows.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "OstrelKit/Support/SettingsStore.h"
 
@@ -437,7 +438,12 @@ QWidget *CalendarWorkspaceSidebar::sourceList()
     auto *legendColumn = new QVBoxLayout(legend);
     legendColumn->setContentsMargins(0, 0, 0, 0);
     legendColumn->setSpacing(4);
-    auto *header = new QHBoxLayout;
+    auto *headerRow = new QWidget(legend);
+    headerRow->setObjectName(QStringLiteral("calendar.sidebar.legendHeader"));
+    // Sidebar section headers are at least one 13-point medium line tall.
+    headerRow->setMinimumHeight(SidebarLineHeights::row());
+    auto *header = new QHBoxLayout(headerRow);
+    header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(sidebarLabel(sidebarText("Tasks"), ContrastTextStyle::caption, QFont::DemiBold, legend));
     header->addStretch(1);
     auto *help = new RowActionButton(QStringLiteral("questionmark.circle"),
@@ -446,7 +452,7 @@ QWidget *CalendarWorkspaceSidebar::sourceList()
     help->setSide(22);
     connect(help, &QAbstractButton::clicked, this, [this] { setShowingTaskLegend(!m_showingLegend); });
     header->addWidget(help);
-    legendColumn->addLayout(header);
+    legendColumn->addWidget(headerRow);
     auto *boxes = new QVBoxLayout;
     boxes->setContentsMargins(20, 0, 0, 0);
     boxes->setSpacing(0);

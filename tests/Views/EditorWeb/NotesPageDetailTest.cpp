@@ -1,8 +1,10 @@
 // The notes page's detail over a service in memory, with the real editor page.
 
+#include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "tests/Views/Notes/NotesFakeService.h"
 
 #include <QCoro/QCoroTimer>
@@ -48,6 +50,78 @@ TEST(NotesPageDetail, ANoteWhoseTextIsOnItsWayShowsOpeningNotAnEmptyEditor)
     VeskEditorCoordinator *coordinator = page.editor()->coordinator();
     EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == "a"; }, 30000));
     EXPECT_EQ(coordinator->lastMarkdown(), QStringLiteral("# Alpha\n\nbody of a"));
+}
+
+// A note made elsewhere (quick capture) joins the list at once, offline too, and only once; the
+// archive takes none.
+TEST(NotesPageDetail, ANoteCreatedElsewhereJoinsTheActiveListAtOnce)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("a", "Alpha", 10));
+    NotificationCenter center;
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.center = &center;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    NotesPageModel &model = page.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1; }, 5000));
+    service.offline = true;
+    NoteOut captured = NotesFakeService::note("captured", "Captured words", 20);
+    const QVariantMap info{{QStringLiteral("id"), captured.id}, {QStringLiteral("note"), QVariant::fromValue(captured)}};
+    center.post(QStringLiteral("ostrel.noteCreated"), nullptr, info);
+    center.post(QStringLiteral("ostrel.noteCreated"), nullptr, info);
+    ASSERT_EQ(ids(model.notes()), (std::vector<QString>{"captured", "a"}));
+    EXPECT_EQ(ids(model.listedNotes()).front(), QStringLiteral("captured"));
+
+    model.showPlace({NoteScope::Kind::archived, {}});
+    NoteOut other = NotesFakeService::note("other", "Other", 30);
+    center.post(QStringLiteral("ostrel.noteCreated"), nullptr,
+                {{QStringLiteral("id"), other.id}, {QStringLiteral("note"), QVariant::fromValue(other)}});
+    EXPECT_TRUE(std::none_of(model.notes().begin(), model.notes().end(), [](const NoteOut &n) { return n.id == "other"; }));
+}
+
+// Notes waiting in their undo window show a receipt card in the page's bottom trailing corner;
+// its Undo brings them back, its close button hides it and leaves them going.
+TEST(NotesPageDetail, TheTrashReceiptIsACardWithUndoInThePagesCorner)
+{
+    NotesFakeService service;
+    for (const char *id : {"a", "b", "c", "d"})
+        service.add(NotesFakeService::note(QString::fromLatin1(id), QString::fromLatin1(id), 10));
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.backend.deletionScope = [] { return std::optional<QString>(QStringLiteral("account-a:0")); };
+    options.backend.sleep = [](double) -> QCoro::Task<> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(400);
+        co_await timer;
+    };
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    NotesPageModel &model = page.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 4; }, 5000));
+    EXPECT_FALSE(page.trashReceipt());
+
+    model.moveToTrash({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    ASSERT_TRUE(page.trashReceipt());
+    NotificationCard *card = page.trashReceipt();
+    EXPECT_EQ(card->content().headline, QStringLiteral("3 notes deleted"));
+    EXPECT_EQ(card->content().primaryLabel, QStringLiteral("Undo"));
+    EXPECT_EQ(card->geometry().right(), page.width() - 1 - 20);
+    EXPECT_EQ(card->geometry().bottom(), page.height() - 1 - 18);
+    Q_EMIT card->activated(QStringLiteral("Undo"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.trashReceipt(); }, 1000));
+    EXPECT_EQ(model.listedNotes().size(), 4u);
+
+    model.moveToTrash({QStringLiteral("d")});
+    ASSERT_TRUE(page.trashReceipt());
+    EXPECT_EQ(page.trashReceipt()->content().headline, QStringLiteral("Note deleted"));
+    Q_EMIT page.trashReceipt()->closeRequested();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.trashReceipt(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service.notes["d"].deleted; }, 3000)) << "dismissing leaves the deletion going";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Ostrel/Notes/NoteFileExport.h"
 #include "Ostrel/Notes/NoteLock.h"
 #include "Ostrel/Notes/NotePermanentDeletion.h"
+#include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "OstrelKit/Notes/NoteExport.h"
 #include "OstrelKit/Base/Coro.h"
@@ -210,6 +211,40 @@ namespace ostrel::test {
 
 // The question before a deletion for good names the note ("Untitled" when it has no title); only
 // its destructive button deletes, and Cancel leaves the note alone.
+// Deleting a category asks in the app's dialog: Cancel first, then the destructive button.
+TEST(NoteCategoryDeletion, AsksInTheAppDialogAndDeletesOnlyOnTheDestructiveButton)
+{
+    QWidget parent;
+    parent.show();
+    int deleted = 0;
+    QPointer<AppDialogPresentation> dialog = NotesSidebar::askToDeleteCategory(&parent, [&] { ++deleted; });
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->presented());
+    QStringList texts;
+    for (auto *label : dialog->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Delete category?")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("All notes will be kept. Notes with no other category will appear in Uncategorized.")));
+    std::vector<DialogActionButton *> buttons;
+    for (auto *b : dialog->findChildren<DialogActionButton *>())
+        buttons.push_back(b);
+    ASSERT_EQ(buttons.size(), 2u);
+    std::sort(buttons.begin(), buttons.end(), [](auto *a, auto *b) { return a->x() < b->x(); });
+    EXPECT_EQ(buttons[0]->role(), ButtonRole::cancel);
+    EXPECT_EQ(buttons[1]->role(), ButtonRole::destructive);
+    EXPECT_EQ(buttons[1]->text(), QStringLiteral("Delete category"));
+    buttons[0]->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog; }, 2000));
+    EXPECT_EQ(deleted, 0);
+
+    dialog = NotesSidebar::askToDeleteCategory(&parent, [&] { ++deleted; });
+    for (auto *b : dialog->findChildren<DialogActionButton *>())
+        if (b->role() == ButtonRole::destructive)
+            b->trigger();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog; }, 2000));
+}
+
 TEST(NotePermanentDeletion, AsksByTheNotesTitleAndDeletesOnlyOnTheDestructiveButton)
 {
     const auto labels = [](QWidget *dialog) {

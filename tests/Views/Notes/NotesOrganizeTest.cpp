@@ -471,14 +471,74 @@ TEST(NotesSidebarCounts, CountTheActiveNotesWhateverThePlaceShows)
     EXPECT_EQ(counts.today, 2);
     EXPECT_EQ(counts.uncategorized, 1);   // ...but never as uncategorized; tags alone do not file a note
 
-    // The archive lists archived notes; the counts stay with the active ones of the cache.
-    bed.cacheList(QStringLiteral("all"), {locked, tagOnly});
+    // The archive lists archived notes; the counts stay with the active ones of the index.
     model.showPlace({NoteScope::Kind::archived, {}});
     runTask(model.loadNotes());
     ASSERT_EQ(model.notes().size(), 1u);
     counts = model.sidebarCounts(now);
-    EXPECT_EQ(counts.all, 2);
+    EXPECT_EQ(counts.all, 3);
     EXPECT_EQ(counts.pinned, 1);
+}
+
+TEST(NotesSidebarCounts, FollowNotesTrashedRestoredAndArchivedWhileTheTrashOrTheArchiveShows)
+{
+    PageBed bed;
+    const NoteOut a = NotesFakeService::note("a", "A", 1000020);
+    const NoteOut b = NotesFakeService::note("b", "B", 1000010);
+    bed.service.add(a);
+    bed.service.add(b);
+    bed.cacheList(QStringLiteral("all"), {a, b});   // what the client kept when All notes was read
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    ASSERT_EQ(model.sidebarCounts().all, 2);
+
+    model.moveToTrash({QStringLiteral("a")});
+    model.showPlace({NoteScope::Kind::deleted, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].deleted && model.pendingTrashCount() == 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 1; }, 3000)) << model.sidebarCounts().all;
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1; }, 3000));
+    model.restoreFromTrash(model.notes().front());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 2; }, 3000)) << model.sidebarCounts().all;
+
+    model.showPlace({NoteScope::Kind::active, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 3000));
+    model.setArchived(bed.service.notes["b"], true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["b"].archived; }, 3000));
+    model.showPlace({NoteScope::Kind::archived, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1 && !model.listLoading(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 1; }, 3000)) << model.sidebarCounts().all;
+}
+
+// A note imported today and not changed since is no note of today: neither counted nor listed,
+// and the open one leaves the list once its import time is known.
+TEST(NotesSidebarCounts, TodayLeavesOutNotesOnlyImportedToday)
+{
+    PageBed bed;
+    const Date now = Date::now();
+    std::map<QString, Date> imported;
+    bed.countsAsToday = [&imported](const QString &id, Date updatedAt, Date at) {
+        if (!NoteDateWindows::contains(NoteDateWindow::today, updatedAt, at))
+            return false;
+        const auto found = imported.find(id);
+        return found == imported.end() || updatedAt.secondsSince(found->second) > 0.001;
+    };
+    NoteOut edited = NotesFakeService::note("edited", "Edited", now.unixSeconds());
+    NoteOut importedOnly = NotesFakeService::note("imported", "Imported", now.unixSeconds() - 1);
+    bed.service.add(edited);
+    bed.service.add(importedOnly);
+    NotesPageModel &model = bed.make();
+    model.showPlace({NoteScope::Kind::active, {}}, SmartScope::today);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.listedNotes().size() == 2; }, 3000));
+    model.setSelection(QStringLiteral("imported"));
+    EXPECT_EQ(model.sidebarCounts(now).today, 2);
+
+    imported[QStringLiteral("imported")] = importedOnly.updatedAt;
+    ASSERT_TRUE(bed.importActivityChanged);
+    bed.importActivityChanged();
+    EXPECT_EQ(model.sidebarCounts(now).today, 1);
+    EXPECT_EQ(ids(model.listedNotes()), std::vector<QString>{"edited"});
+    EXPECT_EQ(model.selection(), QStringLiteral("edited"));
 }
 
 TEST(NotesSelection, CommandsFollowThePlaceTheLockAndTheBusyFlag)
@@ -763,6 +823,42 @@ TEST(NotesListColumnWidgets, TheEmptyStateSaysWhyAndOffersTheActionThatHelps)
 
 // The widgets hand a person's clicks and keys to the page: the filter's menu and tokens, rows
 // chosen with Ctrl, the summary's commands, and a category renamed in place with Return.
+// Group headings only where pinned notes stand above others; "Load more" only for more pages
+// of the place itself, not of a filter.
+TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("p", "Pinned one", 5000, true, {QStringLiteral("work")}));
+    for (int i = 0; i < 120; ++i)
+        bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Note"), 1000 + i));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const auto headings = [&] {
+        QStringList out;
+        for (int i = 0; i < list.list()->count(); ++i)
+            if (const QString h = list.list()->item(i)->data(ListCardDelegate::headingRole).toString(); !h.isEmpty())
+                out << h;
+        return out;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 101; }));
+    EXPECT_EQ(headings(), (QStringList{QStringLiteral("Pinned"), QStringLiteral("Notes")}));
+    EXPECT_TRUE(list.loadMoreButton()->isVisible());
+
+    model.setFilter(NoteFilter{{QStringLiteral("work")}, NoteDateWindow::any, false});
+    QTest::qWait(20);
+    EXPECT_FALSE(list.loadMoreButton()->isVisible()) << "a filter narrows the rows held; more pages are not its";
+    model.clearFilter();
+    QTest::qWait(20);
+    EXPECT_TRUE(list.loadMoreButton()->isVisible());
+
+    model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 1; }));
+    EXPECT_EQ(headings(), QStringList{}) << "the pinned list holds only pinned notes";
+}
+
 TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPerView)
 {
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("account-a:0")); });
@@ -817,6 +913,43 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
     model.setSearchText(QStringLiteral("Note 42"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 1; }));
     EXPECT_EQ(list.countLabel()->text(), QStringLiteral("1 note"));
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
+}
+
+// The sidebar is drawn again on every change of the list (a reload every 30 seconds); where the
+// person scrolled it stays, and it comes back when the page is made again in this run.
+TEST(NotesOrganizeWidgets, TheSidebarKeepsItsScrollThroughRedrawsAndRemembersIt)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("account-a:0")); });
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 10));
+    NotesPageModel &model = bed.makeWith({});
+    for (int i = 0; i < 40; ++i)
+        bed.fake->add(QStringLiteral("c%1").arg(i), QStringLiteral("Category %1").arg(i, 2, 10, QLatin1Char('0')));
+    bed.store->reloadFromCache();
+    int value = 0;
+    {
+        NotesSidebar sidebar(model, [&bed] { return bed.store->categories(); });
+        sidebar.resize(220, 300);
+        sidebar.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+        sidebar.render();
+        QScrollBar *bar = sidebar.list()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QTest::qWait(20);
+        value = bar->value();
+        ASSERT_GT(value, 0);
+        runTask(model.loadNotes());
+        QTest::qWait(30);
+        EXPECT_EQ(bar->value(), value) << "a redraw took the sidebar back to the top";
+    }
+    NotesSidebar again(model, [&bed] { return bed.store->categories(); });
+    again.resize(220, 300);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.list()->verticalScrollBar()->value() == value; }, 1000))
+        << again.list()->verticalScrollBar()->value();
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
@@ -939,9 +1072,10 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     // Deleting asks first; the answer decides.
     int asked = 0;
     bool answer = false;
-    sidebar->setPrompts({[&](QWidget *, const NoteCategoryOut &) {
+    sidebar->setPrompts({[&](QWidget *, const NoteCategoryOut &, std::function<void()> confirm) {
                              ++asked;
-                             return answer;
+                             if (answer)
+                                 confirm();
                          }});
     sidebar->confirmDeletion(bed.category("c2"));
     EXPECT_EQ(bed.store->categories().size(), 2u);

@@ -98,6 +98,9 @@ struct PageBed {
     // The hub's record of categories the service gave another id, and its change signal.
     std::map<QString, QString> categoryRemaps;
     std::function<void()> categoryRemapsChanged;
+    // The import store's rule for notes of today (none: updated today), and its change signal.
+    std::function<bool(const QString &, Date, Date)> countsAsToday;
+    std::function<void()> importActivityChanged;
 
     PageBed()
     {
@@ -134,6 +137,7 @@ struct PageBed {
         b.renewUnlock = [this](const QString &id) { renewed.push_back(id); };
         b.lockNow = [this](const QString &id) { relocked.push_back(id); };
         b.deletionScope = [this]() -> std::optional<QString> { return accountScope; };
+        b.accountScope = [this]() -> std::optional<QString> { return accountScope; };
         b.sleep = [](double) -> QCoro::Task<> {
             QTimer timer;
             timer.setSingleShot(true);
@@ -149,6 +153,8 @@ struct PageBed {
             return it == categoryRemaps.end() ? id : it->second;
         };
         b.observeCategoryRemaps = [this](QObject *, std::function<void()> changed) { categoryRemapsChanged = std::move(changed); };
+        b.countsAsToday = countsAsToday;
+        b.observeImportActivity = [this](QObject *, std::function<void()> changed) { importActivityChanged = std::move(changed); };
         model = std::make_unique<NotesPageModel>(std::move(b));
         return *model;
     }

@@ -440,6 +440,76 @@ TEST(NotesPage, ADrainedOutboxBringsTheOpenNotesLabelsAndKeepsItsText)
     EXPECT_EQ(model.body(), QStringLiteral("# Alpha\n\nmy words"));
 }
 
+// The index of all notes walks every page, counts where the list shows only one place, keeps its
+// last good value through failures, and drops a refresh overtaken by another or by an account change.
+TEST(NotesAllNotesIndex, ReadsEveryPageAndKeepsOnlyACurrentRefreshsResult)
+{
+    PageBed bed;
+    for (int i = 0; i < 150; ++i)
+        bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("N"),
+                                               1000000 + i, i == 149, i < 3 ? std::vector<QString>{QStringLiteral("work")}
+                                                                            : std::vector<QString>{}));
+    NotesPageModel &model = bed.make();
+    model.showPlace({NoteScope::Kind::archived, {}});   // the archive holds none of them
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.allNotesIndex().size() == 150; }, 3000)) << model.allNotesIndex().size();
+    EXPECT_EQ(model.sidebarCounts().all, 150);
+    EXPECT_EQ(model.sidebarCounts().pinned, 1);
+    EXPECT_EQ(model.tagCounts()[QStringLiteral("work")], 3);
+    const auto later = std::find_if(bed.service.listQueries.begin(), bed.service.listQueries.end(),
+                                    [](const NotesListQuery &q) { return q.before.has_value(); });
+    ASSERT_NE(later, bed.service.listQueries.end());
+    EXPECT_EQ(later->before->id, QStringLiteral("n049"));   // before the first page's oldest unpinned note
+    EXPECT_FALSE(later->archived || later->categoryID || later->query);
+
+    // A failure keeps the index; an empty one is filled from the cache.
+    bed.service.offline = true;
+    runTask(model.refreshAllNotesIndex());
+    EXPECT_EQ(model.allNotesIndex().size(), 150u);
+    PageBed cold;
+    cold.service.offline = true;
+    cold.cacheList(QStringLiteral("all"), {NotesFakeService::note("c", "Cached", 10)});
+    NotesPageModel &coldModel = cold.make();
+    runTask(coldModel.refreshAllNotesIndex());
+    EXPECT_EQ(ids(coldModel.allNotesIndex()), std::vector<QString>{"c"});
+
+    // A later refresh overtakes: the earlier walk asks for no further page.
+    bed.service.offline = false;
+    bed.service.delayMs = 60;
+    bed.service.listQueries.clear();
+    model.refreshAllNotesIndex();
+    QTest::qWait(20);
+    bed.service.notes.erase(QStringLiteral("n000"));
+    runTask(model.refreshAllNotesIndex());
+    QTest::qWait(200);
+    EXPECT_EQ(std::count_if(bed.service.listQueries.begin(), bed.service.listQueries.end(),
+                            [](const NotesListQuery &q) { return q.before.has_value(); }), 1);
+    EXPECT_EQ(model.allNotesIndex().size(), 149u);
+
+    // An account change while it runs leaves the index as it was.
+    bed.service.notes.erase(QStringLiteral("n001"));
+    model.refreshAllNotesIndex();
+    bed.accountScope = QStringLiteral("account-b:0");
+    QTest::qWait(300);
+    EXPECT_EQ(model.allNotesIndex().size(), 149u);
+}
+
+// The index counts the loaded copy of a note in the places of active notes, its own copy in the
+// archive and Recently Deleted.
+TEST(NotesAllNotesIndex, TheLoadedCopyCountsExceptInTheArchiveAndTheTrash)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 1000000, false, {QStringLiteral("home")}));
+    NotesPageModel &model = bed.make();
+    runTask(model.refreshAllNotesIndex());
+    bed.service.notes["a"].tags = {QStringLiteral("work")};
+    runTask(model.loadNotes());
+    EXPECT_EQ(model.tagCounts(), (std::map<QString, int>{{QStringLiteral("work"), 1}}));
+    bed.service.offline = true;   // the index keeps its older copy
+    model.showPlace({NoteScope::Kind::deleted, {}});
+    QTest::qWait(50);
+    EXPECT_EQ(model.tagCounts(), (std::map<QString, int>{{QStringLiteral("home"), 1}}));
+}
+
 TEST(NotesPage, TodaysNoteCarriesYesterdaysOpenItemsOnceAndIsFoundAfterwards)
 {
     PageBed bed;

@@ -215,7 +215,7 @@ void ImportPage::makeStageHeader()
     column->setSpacing(Spacing::medium);
     auto *back = new DetailActionButton(QStringLiteral("chevron.left"), TextLookup::localizedText("Back"), m_stageHeader);
     back->setObjectName(QStringLiteral("import.stage.back"));
-    back->setText(TextLookup::localizedText("Back"));
+    back->setTitle(TextLookup::localizedText("Back"));
     back->setTone(ActionTone::neutral);
     back->setStyle(HeaderActionStyle::subtleSolid);
     back->setIconPointSize(13.5);
@@ -1667,7 +1667,7 @@ void ImportPage::refresh()
         m_stageTitle->setText(stageTitle(m));
         m_stageSubtitle->setVisible(step != GuidedImportStep::access);
         m_stageSubtitle->setText(sourceName(*m.source()));
-        m_stageBack->setEnabled(m.canChangeSource());
+        m_stageBack->setActionEnabled(m.canChangeSource());
     }
     for (QPushButton *button : m_changeSourceButtons)
         button->setVisible(m_onboarding);

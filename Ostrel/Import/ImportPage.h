@@ -177,7 +177,7 @@ private:
     QWidget *m_accessSection;
     AppDialogPresentation *m_cancelDialog = nullptr;
     QWidget *m_stageHeader = nullptr;
-    QAbstractButton *m_stageBack = nullptr;
+    DetailActionButton *m_stageBack = nullptr;
     class GuidedImportSourceGlyph *m_stageGlyph = nullptr;
     QLabel *m_stageTitle = nullptr;
     QLabel *m_stageSubtitle = nullptr;

@@ -12,6 +12,7 @@
 #include "OstrelKit/Import/ImportCommand.h"
 #include "OstrelKit/Import/ImportCSV.h"
 #include "tests/support/TempFolder.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Import/ConnectedImportSession.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
@@ -1281,7 +1282,7 @@ TEST_F(ImportViewModelTest, TheStageHeaderNamesTheStepAndGoesBack)
     auto *title = page.findChild<QLabel *>(QStringLiteral("import.stage.title"));
     auto *subtitle = page.findChild<QLabel *>(QStringLiteral("import.stage.subtitle"));
     auto *glyph = page.findChild<GuidedImportSourceGlyph *>(QStringLiteral("import.stage.glyph"));
-    auto *back = page.findChild<QAbstractButton *>(QStringLiteral("import.stage.back"));
+    auto *back = page.findChild<DetailActionButton *>(QStringLiteral("import.stage.back"));
     ASSERT_TRUE(header && title && subtitle && glyph && back);
     EXPECT_FALSE(header->isVisible()) << "not over the sources";
 
@@ -1290,7 +1291,8 @@ TEST_F(ImportViewModelTest, TheStageHeaderNamesTheStepAndGoesBack)
     EXPECT_EQ(title->text(), QStringLiteral("Import from Evernote"));
     EXPECT_FALSE(subtitle->isVisible());
     EXPECT_EQ(glyph->source(), GuidedImportSource::evernote);
-    EXPECT_EQ(back->text(), QStringLiteral("Back"));
+    EXPECT_EQ(back->title(), QStringLiteral("Back"));
+    EXPECT_TRUE(back->isEnabled());
     EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("import.access.back"))->isVisible()) << "one way back";
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_EQ(model.step(), GuidedImportStep::source);

@@ -6,6 +6,7 @@
 
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -41,9 +42,10 @@ QString kindLabel(const ArchiveItem &item)
     return TextLookup::localizedText(item.kind == ArchiveItem::Kind::meeting ? "Meeting" : "Note");
 }
 
+// Against the shared minute clock, so that every date on the page ages on the same tick.
 QString relativeDate(Date date)
 {
-    return NoteRowDate::relativeText(date, Date::now(), GregorianCalendar::current());
+    return NoteRowDate::relativeText(date, Date::fromQDateTime(MinuteClock::shared().now()), GregorianCalendar::current());
 }
 
 void clear(QVBoxLayout *layout)
@@ -139,6 +141,13 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) :
     split->setSizes({260, 600});
 
     connect(m_model.get(), &ArchiveModel::changed, this, &ArchivePage::render);
+    // Relative dates age without a reload.
+    connect(&MinuteClock::shared(), &MinuteClock::nowChanged, this, [this] {
+        renderList();
+        if (const auto item = m_model->selectedItem())
+            if (auto *meta = findChild<QLabel *>(QStringLiteral("ostrel.archive.documentMeta")))
+                meta->setText(kindLabel(*item) + QStringLiteral("   ") + relativeDate(item->date));
+    });
     render();
     // Coming back to the program reloads while the page is shown: cache first, then the service.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -174,7 +183,7 @@ void ArchivePage::renderList()
     if (rows.empty())
         signature << QString::number(m_model->loading()) << QString::number(m_model->loadFailures().count(tab));
     for (const ArchiveItem &item : rows)
-        signature << item.id() << item.title << item.snippet;
+        signature << item.id() << item.title << item.snippet << relativeDate(item.date);
     if (signature == m_listSignature)
         return;
     m_listSignature = signature;
@@ -269,7 +278,10 @@ void ArchivePage::renderDetail()
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     title->setFont(Typography::font(25, QFont::Medium));
     m_document->addWidget(title);
-    m_document->addWidget(new QLabel(kindLabel(*item) + QStringLiteral("   ") + relativeDate(item->date)));
+    auto *meta = new QLabel(kindLabel(*item) + QStringLiteral("   ") + relativeDate(item->date));
+    meta->setObjectName(QStringLiteral("ostrel.archive.documentMeta"));
+    meta->setToolTip(TextLookup::format("Created %@", {QLocale().toString(item->date.toQDateTime().toLocalTime(), QLocale::LongFormat)}));
+    m_document->addWidget(meta);
 
     auto *actions = new QWidget;
     auto *row = new QHBoxLayout(actions);

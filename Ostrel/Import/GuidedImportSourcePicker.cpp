@@ -1,5 +1,6 @@
 #include "Ostrel/Import/GuidedImportSourcePicker.h"
 
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/Environment.h"
@@ -11,6 +12,10 @@
 #include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/Catalogue.h"
 
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -31,7 +36,11 @@ constexpr int kSourceTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap
 QFont sourceTitleFont() { return Typography::font(13, QFont::Medium); }
 QFont sourceCaptionFont() { return Typography::font(11, QFont::Normal); }
 
-QString sourceGlyphSymbol(GuidedImportSource source)
+QColor pickerSeparatorColor(const QWidget *w) { return SystemColors::color(SystemColor::separator, Environment::appearance(w)); }
+
+} // namespace
+
+QString GuidedImportSourceGlyph::symbol(GuidedImportSource source)
 {
     switch (source) {
     case GuidedImportSource::notes: return QStringLiteral("note.text");
@@ -46,9 +55,26 @@ QString sourceGlyphSymbol(GuidedImportSource source)
     return {};
 }
 
-QColor pickerSeparatorColor(const QWidget *w) { return SystemColors::color(SystemColor::separator, Environment::appearance(w)); }
+GuidedImportSourceGlyph::GuidedImportSourceGlyph(GuidedImportSource source, QWidget *parent) : QWidget(parent), m_source(source)
+{
+    setFixedSize(48, 48);
+    setAccessibleName(QString());
+}
 
-} // namespace
+void GuidedImportSourceGlyph::setSource(GuidedImportSource source)
+{
+    if (std::exchange(m_source, source) != source)
+        update();
+}
+
+void GuidedImportSourceGlyph::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QColor secondary = SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(this));
+    const QPixmap glyph = Icons::pixmap(symbol(m_source), 28, secondary, false, devicePixelRatioF());
+    const QSizeF size = glyph.deviceIndependentSize();
+    p.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), glyph);
+}
 
 GuidedImportSourceButton::GuidedImportSourceButton(GuidedImportSource source, QString caption, QWidget *parent)
     : QPushButton(Strings::App::importSourceTitle(source), parent), m_caption(std::move(caption)), m_source(source)
@@ -134,7 +160,7 @@ void GuidedImportSourceButton::paintEvent(QPaintEvent *)
     const QColor secondary = SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), state.appearance);
     const QRect content = rect().adjusted(kPadX, kPadY, -kPadX, -kPadY);
     const int glyphTop = content.top() + (content.height() - kGlyph) / 2;
-    const QPixmap glyph = Icons::pixmap(sourceGlyphSymbol(m_source), 28, secondary, false, devicePixelRatioF());
+    const QPixmap glyph = Icons::pixmap(GuidedImportSourceGlyph::symbol(m_source), 28, secondary, false, devicePixelRatioF());
     p.drawPixmap(QPoint(content.left() + (kGlyph - 28) / 2, glyphTop + (kGlyph - 28) / 2), glyph);
 
     const int column = textWidth(width());
@@ -303,6 +329,74 @@ void GuidedImportSourcePicker::paintEvent(QPaintEvent *)
     p.setPen(QPen(separator, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+    if (m_dropTargeted) {
+        // An inner stroke: the 2-point pen runs 1 point inside the edge.
+        p.setPen(QPen(AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(this)), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+}
+
+namespace {
+QStringList droppedPaths(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    return paths;
+}
+} // namespace
+
+void GuidedImportSourcePicker::setFileDrop(std::function<bool()> takes, std::function<void(const QStringList &)> drop)
+{
+    m_takesDrop = std::move(takes);
+    m_drop = std::move(drop);
+    setAcceptDrops(m_takesDrop && m_drop);
+}
+
+void GuidedImportSourcePicker::setDropTargeted(bool targeted)
+{
+    if (std::exchange(m_dropTargeted, targeted) != targeted)
+        update();
+}
+
+void GuidedImportSourcePicker::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Only file locations, and only while a drop would be taken (no draft, nothing under way, signed in).
+    if (!m_takesDrop || !m_takesDrop() || droppedPaths(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setDropTargeted(true);
+}
+
+void GuidedImportSourcePicker::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (m_dropTargeted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GuidedImportSourcePicker::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropTargeted(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void GuidedImportSourcePicker::dropEvent(QDropEvent *event)
+{
+    setDropTargeted(false);
+    const QStringList paths = droppedPaths(event->mimeData());
+    if (paths.isEmpty() || !m_takesDrop || !m_takesDrop() || !m_drop) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_drop(paths);
 }
 
 } // namespace ostrel

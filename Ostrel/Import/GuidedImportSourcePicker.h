@@ -39,6 +39,23 @@ private:
     bool m_hovered = false;
 };
 
+// The 48-point picture of a source: its symbol at 28 points in the secondary foreground.
+class GuidedImportSourceGlyph : public QWidget {
+    Q_OBJECT
+public:
+    explicit GuidedImportSourceGlyph(GuidedImportSource source, QWidget *parent = nullptr);
+    static QString symbol(GuidedImportSource source);
+    GuidedImportSource source() const { return m_source; }
+    void setSource(GuidedImportSource source);
+    QSize sizeHint() const override { return {48, 48}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    GuidedImportSource m_source;
+};
+
 class GuidedImportSourcePicker : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +65,11 @@ public:
     static QString methodCaption(GuidedImportSource source, const QHash<QString, bool> &connectionAvailability);
     void setConnectionAvailability(const QHash<QString, bool> &availability);
     void setOnboarding(bool onboarding);
+    // Files and folders let go over the grid: `takes` says whether one would be taken now, `drop`
+    // gets the local paths in drop order. Without them the grid takes no drops.
+    void setFileDrop(std::function<bool()> takes, std::function<void(const QStringList &paths)> drop);
+    // A drag of files is over the grid and would be taken: the accent outline shows.
+    bool dropTargeted() const { return m_dropTargeted; }
     bool compact() const { return m_compact; }
     int columns() const { return m_compact ? 1 : 2; }
     const std::vector<GuidedImportSourceButton *> &buttons() const { return m_buttons; }
@@ -59,14 +81,22 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    void setDropTargeted(bool targeted);
     // Each row's top and height at `width`, for the columns that width gives.
     std::vector<std::pair<int, int>> rows(int width) const;
     void arrange();
     std::vector<GuidedImportSourceButton *> m_buttons;
     QHash<QString, bool> m_availability;
     bool m_compact = false;
+    bool m_dropTargeted = false;
+    std::function<bool()> m_takesDrop;
+    std::function<void(const QStringList &)> m_drop;
 };
 
 } // namespace ostrel

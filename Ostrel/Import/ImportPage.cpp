@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/Typography.h"
@@ -22,10 +23,7 @@
 #include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
-#include <QtCore/QMimeData>
 #include <QtCore/QUrl>
-#include <QtGui/QDragEnterEvent>
-#include <QtGui/QDropEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
@@ -37,6 +35,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeWidget>
@@ -93,16 +92,20 @@ private:
     std::function<QString(const ReviewItem &)> m_label;
 };
 
-QStringList localPaths(const QMimeData *data)
-{
-    QStringList paths;
-    if (!data || !data->hasUrls())
-        return paths;
-    for (const QUrl &url : data->urls())
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    return paths;
-}
+// One line in the secondary foreground of the appearance shown when it is drawn.
+class MutedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(SystemAppearance::secondaryLabel().resolve(Environment::appearance(this)));
+        p.drawText(contentsRect(), int(Qt::AlignLeft | Qt::AlignVCenter), text());
+    }
+};
 
 QLabel *wrapped(QWidget *parent, const QString &name, int size = 13)
 {
@@ -117,13 +120,28 @@ QLabel *wrapped(QWidget *parent, const QString &name, int size = 13)
 // One name per source for the picker, the access heading, receipts and the history.
 QString sourceName(GuidedImportSource source) { return Strings::App::importSourceTitle(source); }
 
-QStringList defaultChooser(QWidget *parent, bool folders)
+QStringList defaultChooser(QWidget *parent, const ImportPage::ChooserRequest &request)
 {
-    if (folders) {
-        const QString folder = QFileDialog::getExistingDirectory(parent, TextLookup::localizedText("Choose a folder to import"));
-        return folder.isEmpty() ? QStringList{} : QStringList{folder};
+    QFileDialog dialog(parent, request.folders ? TextLookup::localizedText("Choose a folder to import")
+                                               : TextLookup::localizedText("Choose files to import"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (request.folders) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        if (!request.extensions.isEmpty()) {
+            QStringList patterns;
+            for (const QString &extension : request.extensions)
+                patterns << QStringLiteral("*.") + extension;
+            dialog.setNameFilter(TextLookup::localizedText("Supported files (%1)").arg(patterns.join(QLatin1Char(' '))));
+        }
     }
-    return QFileDialog::getOpenFileNames(parent, TextLookup::localizedText("Choose files to import"));
+    if (!request.prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 } // namespace
@@ -140,10 +158,10 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     : SettingsForm(parent), m_model(&model), m_chooser(chooser ? std::move(chooser) : Chooser(defaultChooser))
 {
     setObjectName(QStringLiteral("import.page"));
-    setAcceptDrops(true);
 
     makeMessageRow();
     makeSourceSection();
+    makeStageHeader();
     makeAccessSection();
     makeScopeSection();
     makeReadingStatus();
@@ -178,16 +196,78 @@ void ImportPage::makeSourceSection()
         {GuidedImportSource::notes, GuidedImportSource::reminders, GuidedImportSource::notion, GuidedImportSource::bear,
          GuidedImportSource::obsidian, GuidedImportSource::evernote, GuidedImportSource::todoist, GuidedImportSource::files},
         [this](GuidedImportSource each) { chooseSource(each); }, source);
+    // Files let go over the sources are the Files source with those files chosen.
+    m_sourcePicker->setFileDrop([this] { return takesDrop(); }, [this](const QStringList &paths) { dropFiles(paths); });
     source->add(sourceGroup);
     source->add(m_sourcePicker);
     add(source);
 }
 
+void ImportPage::makeStageHeader()
+{
+    // Over the access, scope and review steps: Back, then the source's picture beside the step's
+    // title and the source's name.
+    m_stageHeader = new QWidget(this);
+    m_stageHeader->setObjectName(QStringLiteral("import.stage"));
+    m_stageHeader->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto *column = new QVBoxLayout(m_stageHeader);
+    column->setContentsMargins(Spacing::flush);
+    column->setSpacing(Spacing::medium);
+    auto *back = new DetailActionButton(QStringLiteral("chevron.left"), TextLookup::localizedText("Back"), m_stageHeader);
+    back->setObjectName(QStringLiteral("import.stage.back"));
+    back->setTitle(TextLookup::localizedText("Back"));
+    back->setTone(ActionTone::neutral);
+    back->setStyle(HeaderActionStyle::subtleSolid);
+    back->setIconPointSize(13.5);
+    back->setTitleInset(13);
+    m_stageBack = back;
+    column->addWidget(back, 0, Qt::AlignLeft);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(Spacing::medium);
+    m_stageGlyph = new GuidedImportSourceGlyph(GuidedImportSource::files, m_stageHeader);
+    m_stageGlyph->setObjectName(QStringLiteral("import.stage.glyph"));
+    row->addWidget(m_stageGlyph, 0, Qt::AlignVCenter);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(Spacing::xxSmall);
+    m_stageTitle = new QLabel(m_stageHeader);
+    m_stageTitle->setObjectName(QStringLiteral("import.stage.title"));
+    m_stageTitle->setWordWrap(true);
+    m_stageTitle->setFont(Typography::font(16, QFont::Medium));
+    m_stageTitle->setFocusPolicy(Qt::TabFocus);
+    titles->addWidget(m_stageTitle);
+    m_stageSubtitle = new MutedLabel(m_stageHeader);
+    m_stageSubtitle->setObjectName(QStringLiteral("import.stage.subtitle"));
+    m_stageSubtitle->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    titles->addWidget(m_stageSubtitle);
+    row->addLayout(titles, 1);
+    column->addLayout(row);
+    add(m_stageHeader);
+    connect(back, &QAbstractButton::clicked, this, &ImportPage::stepBack);
+}
+
+void ImportPage::stepBack()
+{
+    if (!m_model || !m_model->canChangeSource())
+        return;
+    if (m_model->step() == GuidedImportStep::review && m_model->canShowScope())
+        m_model->showScope();
+    else
+        leave();
+}
+
+QString ImportPage::stageTitle(const ImportViewModel &model)
+{
+    switch (model.step()) {
+    case GuidedImportStep::scope: return TextLookup::localizedText("Choose what to import");
+    case GuidedImportStep::review: return TextLookup::localizedText("Review");
+    default: return model.source() ? accessTitle(model, *model.source()) : QString();
+    }
+}
+
 void ImportPage::makeAccessSection()
 {
-    // How the chosen source is reached, and its one way in.
-    // Headed by the chosen source's name.
-    auto *access = new SettingsSection(QString(), this);
+    // How the chosen source is reached, and its one way in, under the stage header.
+    auto *access = new SettingsSection(std::nullopt, this);
     m_accessSection = access;
     access->setObjectName(QStringLiteral("import.access"));
     auto *accessGroup = new SettingsGroup(access);
@@ -253,8 +333,10 @@ void ImportPage::makeAccessSection()
     m_accessContinue->setObjectName(QStringLiteral("import.access.continue"));
     m_accessRetry = new SettingsButton(Strings::App::tryAgain(), false, 0, true, accessActions);
     m_accessRetry->setObjectName(QStringLiteral("import.access.retry"));
+    // The setup has no stage header: its way back to the sources is here.
     auto *accessBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, true, accessActions);
     accessBack->setObjectName(QStringLiteral("import.access.back"));
+    m_changeSourceButtons.push_back(accessBack);
     for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_useExport, m_accessContinue, m_accessRetry,
                            static_cast<QPushButton *>(accessBack)})
         accessActions->add(b);
@@ -285,7 +367,7 @@ void ImportPage::makeAccessSection()
 void ImportPage::makeScopeSection()
 {
     // The notebooks, lists or pages of the chosen source.
-    auto *scope = new SettingsSection(TextLookup::localizedText("Choose what to import"), this);
+    auto *scope = new SettingsSection(std::nullopt, this);
     m_scopeSection = scope;
     auto *scopeGroup = new SettingsGroup(scope);
     QWidget *scopeContent = scopeGroup->addContent();
@@ -324,6 +406,7 @@ void ImportPage::makeScopeSection()
     m_scopeReview->setObjectName(QStringLiteral("import.scope.review"));
     auto *scopeBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, true, scopeActions);
     scopeBack->setObjectName(QStringLiteral("import.scope.back"));
+    m_changeSourceButtons.push_back(scopeBack);
     scopeActions->add(m_scopeReview);
     scopeActions->add(scopeBack);
     scopeContent->layout()->addWidget(scopeActions);
@@ -391,7 +474,7 @@ void ImportPage::makeMessageRow()
 void ImportPage::makeReviewSection()
 {
     // Review and run.
-    auto *review = new SettingsSection(TextLookup::localizedText("Review"), this);
+    auto *review = new SettingsSection(std::nullopt, this);
     m_reviewSection = review;
     auto *reviewGroup = new SettingsGroup(review);
     QWidget *reviewContent = reviewGroup->addContent();
@@ -604,6 +687,8 @@ void ImportPage::makeReviewActions(QWidget *reviewContent)
     reviewContent->layout()->addWidget(m_notice);
     m_status = wrapped(reviewContent, QStringLiteral("import.status"));
     reviewContent->layout()->addWidget(m_status);
+    m_statusDetail = wrapped(reviewContent, QStringLiteral("import.status.detail"), 11);
+    reviewContent->layout()->addWidget(m_statusDetail);
     auto *reviewActions = new SettingsActions(reviewContent);
     m_start = new SettingsButton(QString(), false, 0, true, reviewActions);
     m_start->setObjectName(QStringLiteral("import.start"));
@@ -640,17 +725,19 @@ QPushButton *ImportPage::makeCompletionSection()
     destinationList->setContentsMargins(Spacing::flush);
     destinationList->setSpacing(Spacing::none);
     completionContent->layout()->addWidget(m_destinations);
-    auto *details = new SettingsButton(TextLookup::localizedText("View details"), false, 0, true, completionContent);
+    auto *completionActions = new SettingsActions(completionContent);
+    auto *details = new SettingsButton(TextLookup::localizedText("View details"), false, 0, true, completionActions);
     details->setObjectName(QStringLiteral("import.completion.details"));
-    completionContent->layout()->addWidget(details);
+    completionActions->add(details);
     connect(details, &QPushButton::clicked, this, [this] {
         // The page answers the request by opening the import's day in its history.
         if (m_model && m_model->completion())
             m_model->setRequestedHistoryBatchID(m_model->completion()->id);
     });
-    auto *another = new SettingsButton(TextLookup::localizedText("Import More"), false, 0, true, completionContent);
+    auto *another = new SettingsButton(TextLookup::localizedText("Done"), false, 0, true, completionActions);
     another->setObjectName(QStringLiteral("import.another"));
-    completionContent->layout()->addWidget(another);
+    completionActions->add(another);
+    completionContent->layout()->addWidget(completionActions);
     completion->add(completionGroup);
     add(completion);
     return another;
@@ -668,6 +755,7 @@ void ImportPage::makeHistorySection()
     m_history->setObjectName(QStringLiteral("import.history"));
     m_history->setHeaderHidden(true);
     m_history->setColumnCount(2);
+    m_history->setIconSize(QSize(28, 28));
     m_history->setExpandsOnDoubleClick(false);
     // Rows on the settings card itself: no frame or white field of its own, room around each row.
     m_history->setFrameShape(QFrame::NoFrame);
@@ -722,9 +810,10 @@ void ImportPage::connectRunActions(QPushButton *another)
         if (m_model)
             m_model->startImport();
     });
+    // Parts already sent stay in the library: stopping the rest is asked first.
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (m_model)
-            m_model->requestCancellation();
+        if (m_model && m_model->running())
+            m_cancelDialog->setPresented(true);
     });
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (m_model)
@@ -757,6 +846,13 @@ void ImportPage::makeDiscardDialog()
     m_discardDialog->setMessageText(TextLookup::localizedText("Original files won\u2019t be deleted."));
     m_discardDialog->addAction(TextLookup::localizedText("Discard"), ButtonRole::destructive, [this] { discard(); });
     connect(m_discardDialog, &AppDialogPresentation::dismissed, this, [this] { m_confirmDiscard = false; });
+    m_cancelDialog = new AppDialogPresentation(Strings::App::cancelThisImport(), false, true, this);
+    m_cancelDialog->setObjectName(QStringLiteral("import.cancel-confirmation"));
+    m_cancelDialog->setMessageText(Strings::App::stopsTheRemainingItemsCheck());
+    m_cancelDialog->addAction(Strings::App::cancelImport(), ButtonRole::destructive, [this] {
+        if (m_model)
+            m_model->requestCancellation();
+    });
 }
 
 void ImportPage::observeModel(ImportViewModel &model)
@@ -959,8 +1055,25 @@ void ImportPage::choose(bool folders, bool vault)
 {
     if (!m_model || m_model->busy())
         return;
-    const QStringList paths = m_chooser(window(), folders);
+    const std::optional<GuidedImportSource> source = m_model->source();
+    if (source == GuidedImportSource::notes || source == GuidedImportSource::reminders)
+        return;
+    const std::optional<QString> scope = m_model->scope();
+    if (!scope)
+        return;
+    ChooserRequest request;
+    request.folders = folders;
+    if (vault) {
+        request.prompt = TextLookup::localizedText("Choose vault\u2026");
+    } else if (!folders) {
+        request.prompt = TextLookup::localizedText("Choose file\u2026");
+        request.extensions = GuidedImportSources::fileExtensions(source.value_or(GuidedImportSource::files)).value_or(QStringList{});
+    }
+    const QStringList paths = m_chooser(window(), request);
     if (paths.isEmpty())
+        return;
+    // The choice belongs to the source and account it was made for.
+    if (!m_model || m_model->source() != source || m_model->scope() != scope || m_model->busy())
         return;
     if (vault && m_model->source() != GuidedImportSource::obsidian)
         m_model->selectSource(GuidedImportSource::obsidian);
@@ -984,21 +1097,6 @@ void ImportPage::dropFiles(const QStringList &paths)
     if (m_model->source() != GuidedImportSource::files)
         return;
     m_model->readFiles(paths, false);
-}
-
-void ImportPage::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (takesDrop() && !localPaths(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-}
-
-void ImportPage::dropEvent(QDropEvent *event)
-{
-    const QStringList paths = localPaths(event->mimeData());
-    if (paths.isEmpty() || !takesDrop())
-        return;
-    event->acceptProposedAction();
-    dropFiles(paths);
 }
 
 QString ImportPage::listedKey() const
@@ -1417,8 +1515,6 @@ void ImportPage::refreshAccess()
         label->setVisible(text.has_value());
         label->setText(text.value_or(QString()));
     };
-    if (QLabel *heading = static_cast<SettingsSection *>(m_accessSection)->heading())
-        heading->setText(sourceName(source));
     put(m_accessTitle, title);
     put(m_accessExplanation, explanation);
     put(m_accessNote, note);
@@ -1552,6 +1648,10 @@ void ImportPage::refresh()
         m_seenStep = step;
         if (isVisible())
             QTimer::singleShot(0, this, [this] {
+                if (m_stageHeader->isVisible()) {
+                    m_stageTitle->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
                 for (QWidget *section : {m_sourceSection, m_accessSection, m_scopeSection, m_reviewSection, m_completionSection})
                     if (section->isVisible()) {
                         section->setFocus(Qt::OtherFocusReason);
@@ -1559,6 +1659,18 @@ void ImportPage::refresh()
                     }
             });
     }
+    // The setup draws its own heading row; the settings page heads each step of a chosen source.
+    const bool header = !m_onboarding && m.source() && step != GuidedImportStep::source && !spec.showsCompletion;
+    m_stageHeader->setVisible(header);
+    if (header) {
+        m_stageGlyph->setSource(*m.source());
+        m_stageTitle->setText(stageTitle(m));
+        m_stageSubtitle->setVisible(step != GuidedImportStep::access);
+        m_stageSubtitle->setText(sourceName(*m.source()));
+        m_stageBack->setActionEnabled(m.canChangeSource());
+    }
+    for (QPushButton *button : m_changeSourceButtons)
+        button->setVisible(m_onboarding);
     m_accessSection->setVisible(spec.showsAccess);
     if (spec.showsAccess) {
         refreshAccess();
@@ -1651,6 +1763,7 @@ void ImportPage::refreshRun()
     ImportViewModel &m = *m_model;
     const bool running = m.running();
     m_status->setVisible(running);
+    m_statusDetail->setVisible(false);
     m_cancel->setVisible(running);
     m_retry->setVisible(false);
     if (!running)
@@ -1664,6 +1777,9 @@ void ImportPage::refreshRun()
                           .arg(ImportViewModel::statusText(status))
                           .arg(m.processedCount())
                           .arg(total));
+    const std::optional<QString> detail = m.statusDetail(status);
+    m_statusDetail->setVisible(detail.has_value());
+    m_statusDetail->setText(detail.value_or(QString()));
     m_cancel->setEnabled(m.canCancelImport());
     m_retry->setVisible(status == GuidedImportStatus::needsAttention || status == GuidedImportStatus::stopping);
 }
@@ -1797,6 +1913,9 @@ void ImportPage::rebuildHistory()
     m_historyTargets.clear();
     for (const ImportReceiptReport::HistoryDay &day : days) {
         auto *row = new QTreeWidgetItem(m_history);
+        row->setIcon(0, QIcon(Icons::pixmap(GuidedImportSourceGlyph::symbol(day.source), 28,
+                                            SystemAppearance::secondaryLabel().resolve(Environment::appearance(this)), false,
+                                            devicePixelRatioF())));
         row->setText(0, ImportReceiptReport::dayTitle(day));
         row->setText(1, ImportReceiptReport::daySummary(day.receipts)
                             + (day.date ? QStringLiteral(" \u00b7 ") + Strings::CatalogueDates::abbreviatedDate(*day.date) : QString()));
@@ -1827,7 +1946,8 @@ void ImportPage::rebuildHistory()
                 groupRow->setData(0, targetRole, qulonglong(m_historyTargets.size()));
                 m_historyTargets.push_back({ImportReceiptReport::Destination::of(group), std::nullopt, *receipt});
                 for (const ImportReceipt::Entry &entry : group.entries) {
-                    auto *entryRow = new QTreeWidgetItem(groupRow, QStringList{entry.currentTitle.value_or(entry.title.value_or(entry.key)), entry.state});
+                    auto *entryRow = new QTreeWidgetItem(
+                        groupRow, QStringList{ImportReceiptReport::entryTitle(entry), ImportReceiptReport::entryStatus(entry).value_or(QString())});
                     entryRow->setData(0, targetRole, qulonglong(m_historyTargets.size()));
                     m_historyTargets.push_back({std::nullopt, entry, *receipt});
                 }
@@ -1876,7 +1996,7 @@ void ImportPage::historyActivated(QTreeWidgetItem *item)
         const HistoryTarget chosen = m_historyTargets[target.toULongLong()];
         if (chosen.destination) {
             m_opener->open(*chosen.destination, chosen.receipt);
-        } else if (chosen.entry) {
+        } else if (chosen.entry && ImportReceiptReport::entryOpenable(*chosen.entry)) {
             if (const std::optional<QString> scope = m_model->scope())
                 ImportNavigation::postItem(*scope, *chosen.entry);
         }

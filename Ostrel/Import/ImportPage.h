@@ -35,9 +35,16 @@ class ImportDestinationOpener;
 class ImportPage : public SettingsForm {
     Q_OBJECT
 public:
+    // What the file dialog is asked for: one folder, or files of the source's kinds (empty: any
+    // file), with the accept button's text.
+    struct ChooserRequest {
+        bool folders = false;
+        QString prompt;
+        QStringList extensions;
+    };
     // Picks paths for the model; the program's default shows the file dialog (the desktop's
-    // portal where there is one). `folders` asks for one folder; tests hand in their own.
-    using Chooser = std::function<QStringList(QWidget *parent, bool folders)>;
+    // portal where there is one); tests hand in their own.
+    using Chooser = std::function<QStringList(QWidget *parent, const ChooserRequest &request)>;
     // Where to save the CSV template; empty when the user cancelled.
     using SaveChooser = std::function<QString(QWidget *parent, const QString &suggestedName)>;
 
@@ -74,6 +81,11 @@ public:
     static QString onboardingTitle(const ImportViewModel &model);
     static std::optional<QString> onboardingSubtitle(const ImportViewModel &model);
     static bool isChoosingSource(const ImportViewModel &model);
+    // The settings layout's stage title: the step's, or how the chosen source is reached.
+    static QString stageTitle(const ImportViewModel &model);
+    // Back in the stage header: from the review to its scope where it has one, otherwise out of
+    // the import (asking first where choices would be lost).
+    void stepBack();
 
     // A source from the picker: asks first when a draft of another source would be dropped.
     void chooseSource(GuidedImportSource source);
@@ -85,8 +97,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     // The review list's keys: Up and Down through the entries, Return opens a preview.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -95,6 +105,7 @@ private:
     // The page's regions, built top to bottom in this order.
     void makeMessageRow();
     void makeSourceSection();
+    void makeStageHeader();
     void makeAccessSection();
     void makeScopeSection();
     void makeReadingStatus();
@@ -103,7 +114,7 @@ private:
     void makeReviewOrganization(QWidget *reviewContent);
     void makeReviewList(QWidget *reviewContent);
     void makeReviewActions(QWidget *reviewContent);
-    // Returns the "Import More" button, wired with the run's other actions.
+    // Returns the "Done" button, wired with the run's other actions.
     QPushButton *makeCompletionSection();
     void makeHistorySection();
     void makeDestinationOpener(ImportViewModel &model);
@@ -164,6 +175,13 @@ private:
     std::map<QString, QStringList> m_loadedDays; // day -> sorted ids its report was loaded for
 
     QWidget *m_accessSection;
+    AppDialogPresentation *m_cancelDialog = nullptr;
+    QWidget *m_stageHeader = nullptr;
+    DetailActionButton *m_stageBack = nullptr;
+    class GuidedImportSourceGlyph *m_stageGlyph = nullptr;
+    QLabel *m_stageTitle = nullptr;
+    QLabel *m_stageSubtitle = nullptr;
+    std::vector<QPushButton *> m_changeSourceButtons;
     QLabel *m_accessTitle;
     QLabel *m_accessExplanation;
     QLabel *m_accessNote;
@@ -235,6 +253,7 @@ private:
     QLineEdit *m_search;
     QListWidget *m_list;
     QLabel *m_status;
+    QLabel *m_statusDetail = nullptr;
     QPushButton *m_start;
     QPushButton *m_replace;
     QPushButton *m_startOver;

@@ -200,6 +200,10 @@ void ImportViewModel::chooseSource(GuidedImportSource source)
             removeSnapshot(*scope);
     }
     ++m_generation;
+    // A connection made for the last source is not wanted by this one.
+    if (m_env.connected)
+        m_env.connected->reset();
+    m_connectionRecoveryRequired = false;
     m_source = source;
     m_draft.reset();
     m_plan.reset();
@@ -1231,6 +1235,9 @@ void ImportViewModel::startImport()
         fail(errorText(error));
         return;
     }
+    // What was read is on its way: the service's connection to the provider is not needed any more.
+    if (m_env.connected)
+        m_env.connected->reset();
     m_message.reset();
     emit changed();
 }
@@ -1316,6 +1323,20 @@ QString ImportViewModel::statusText(GuidedImportStatus status)
     case GuidedImportStatus::stopping: return TextLookup::localizedText("Stopping import");
     }
     return {};
+}
+
+std::optional<QString> ImportViewModel::statusDetail(GuidedImportStatus status) const
+{
+    if (m_env.failureRead)
+        for (const auto &m : pendingEntries())
+            if (std::optional<QString> failure = m_env.failureRead(m))
+                return failure;
+    switch (status) {
+    case GuidedImportStatus::queued: return Strings::App::yourImportIsSavedAnd();
+    case GuidedImportStatus::waitingForConnection: return Strings::App::yourImportIsSavedIt();
+    case GuidedImportStatus::stopping: return Strings::App::anythingAlreadyCopiedStaysIn();
+    default: return std::nullopt;
+    }
 }
 
 std::optional<ImportReceipt> ImportViewModel::receipt(const QString &scope, const QString &batchID) const

@@ -261,6 +261,9 @@ public:
     void restoreSnapshot();
 
     static QString statusText(GuidedImportStatus status);
+    // The line under the status: why a part failed (the first failed part's text), else what the
+    // stage means for the import, if it says anything.
+    std::optional<QString> statusDetail(GuidedImportStatus status) const;
 
     // --- history ---
     // The account's past imports: the read cache's until the service's list arrives, then the

@@ -56,6 +56,21 @@ QString displayName(GuidedImportSource source)
     return {};
 }
 
+std::optional<QStringList> fileExtensions(GuidedImportSource source)
+{
+    switch (source) {
+    case GuidedImportSource::notion: return QStringList{"zip", "md", "markdown", "csv", "html"};
+    case GuidedImportSource::bear: return QStringList{"textbundle", "textpack", "zip", "md", "markdown"};
+    case GuidedImportSource::obsidian: return QStringList{"zip", "md", "markdown", "txt"};
+    case GuidedImportSource::evernote: return QStringList{"enex"};
+    case GuidedImportSource::todoist: return QStringList{"csv"};
+    case GuidedImportSource::notes:
+    case GuidedImportSource::reminders:
+    case GuidedImportSource::files: break;
+    }
+    return std::nullopt;
+}
+
 } // namespace GuidedImportSources
 
 namespace GuidedImportSteps {

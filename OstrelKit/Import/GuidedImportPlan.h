@@ -21,6 +21,8 @@ QString rawValue(GuidedImportSource source);
 std::optional<GuidedImportSource> fromRawValue(const QString &raw);
 // The name shown for the source.
 QString displayName(GuidedImportSource source);
+// The lower-case extensions the source's file chooser offers; none where any file may be chosen.
+std::optional<QStringList> fileExtensions(GuidedImportSource source);
 } // namespace GuidedImportSources
 
 namespace GuidedImportSteps {

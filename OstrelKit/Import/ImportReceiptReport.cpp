@@ -343,4 +343,31 @@ std::vector<Destination> destinations(const ImportReceipt &receipt)
     return out;
 }
 
+QString entryTitle(const ImportReceipt::Entry &entry)
+{
+    if (entry.currentTitle)
+        return *entry.currentTitle;
+    if (entry.title)
+        return *entry.title;
+    return QStringLiteral("Untitled");
+}
+
+std::optional<QString> entryStatus(const ImportReceipt::Entry &entry)
+{
+    if (entry.state == QLatin1String("undone"))
+        return Texts::importUndone();
+    if (!entry.currentAvailable)
+        return Texts::itemDetailsUnavailable();
+    if (!*entry.currentAvailable)
+        return Texts::noLongerAvailable();
+    if (entry.state == QLatin1String("duplicate"))
+        return Texts::alreadyInOstrel();
+    return std::nullopt;
+}
+
+bool entryOpenable(const ImportReceipt::Entry &entry)
+{
+    return entry.currentAvailable == true && entry.state != QLatin1String("undone");
+}
+
 } // namespace ostrel::ImportReceiptReport

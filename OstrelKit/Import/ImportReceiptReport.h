@@ -65,5 +65,12 @@ struct Destination {
 };
 std::vector<Destination> destinations(const ImportReceipt &receipt);
 
+// One item of a report: its title now (else at import, else "Untitled"), what became of it
+// ("Import undone", "Already in Ostrel", ...; none when it is simply there), and whether it can
+// be opened (still there and not undone).
+QString entryTitle(const ImportReceipt::Entry &entry);
+std::optional<QString> entryStatus(const ImportReceipt::Entry &entry);
+bool entryOpenable(const ImportReceipt::Entry &entry);
+
 } // namespace ImportReceiptReport
 } // namespace ostrel

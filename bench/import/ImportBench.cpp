@@ -187,7 +187,7 @@ static void BM_ImportReviewListKeystroke(benchmark::State &state)
     env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("bench")); };
     env.readFiles = [list](const QStringList &, const QString &, bool, const CancellationToken &) { return ImportDraft::make(QStringLiteral("bench"), list); };
     ImportViewModel model(env);
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.resize(900, 800);
     page.show();
     model.readFiles({QStringLiteral("/bench")}, false);

@@ -4,6 +4,9 @@
 #include "Ostrel/Archive/ArchiveModel.h"
 #include "Ostrel/Archive/ArchivePage.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Notes/NoteFilters.h"
 #include "OstrelKit/Base/Coro.h"
 
 #include <QtCore/QPointer>
@@ -309,6 +312,36 @@ TEST(ArchivePage, ARefreshWithTheSameRowsKeepsThem)
     for (int i = 0; i < 3; ++i)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(row);
+}
+
+// A row's date is relative to the shared minute clock and follows it without a reload.
+TEST(ArchivePage, RowDatesAgeWithTheMinuteClock)
+{
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    MinuteClock::shared().setNow(start);
+    FakeArchive fake;
+    fake.archived = {note("a1", double(start.toSecsSinceEpoch() - 30))};
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(900, 600);
+    page.show();
+    runTask(page.model().load());
+    const auto rowText = [&] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QPushButton *row : page.findChildren<QPushButton *>(QStringLiteral("ostrel.archive.row")))
+            if (row->text().startsWith(QStringLiteral("a1")))
+                return row->text();
+        return QString();
+    };
+    const Date created = Date::fromUnixSeconds(double(start.toSecsSinceEpoch() - 30));
+    const QString fresh = NoteRowDate::relativeText(created, Date::fromQDateTime(start), GregorianCalendar::current());
+    ASSERT_TRUE(rowText().endsWith(fresh)) << rowText().toStdString();
+    const QDateTime later = start.addDays(3);
+    MinuteClock::shared().setNow(later);
+    const QString aged = NoteRowDate::relativeText(created, Date::fromQDateTime(later), GregorianCalendar::current());
+    ASSERT_NE(aged, fresh);
+    EXPECT_TRUE(rowText().endsWith(aged)) << rowText().toStdString();
+    MinuteClock::shared().setNow(QDateTime::currentDateTimeUtc());
 }
 
 } // namespace

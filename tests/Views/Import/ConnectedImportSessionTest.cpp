@@ -329,6 +329,8 @@ TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsks
     env.pendingRead = [] { return std::vector<SyncOp::ImportMutation>{}; };
     env.connected = &session;
     env.cache = &cache;
+    std::vector<SyncOp::ImportMutation> queued;
+    env.enqueueImports = [&queued](const std::vector<SyncOp::ImportMutation> &mutations) { queued = mutations; };
     ImportViewModel model(env);
     auto waitIdle = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 5000)); };
 
@@ -344,6 +346,15 @@ TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsks
     ASSERT_TRUE(model.draft());
     EXPECT_EQ(model.draft()->candidates.size(), 1u);
     EXPECT_EQ(model.source(), GuidedImportSource::notion);
+
+    // Once the chosen pages are queued the provider's connection is dropped on the service.
+    EXPECT_TRUE(source->disconnected.isEmpty());
+    model.startImport();
+    ASSERT_EQ(queued.size(), 1u);
+    settle();
+    EXPECT_EQ(source->disconnected, QStringList{QStringLiteral("conn-1")});
+    EXPECT_FALSE(session.id());
+    EXPECT_FALSE(model.message());
 
     // The service no longer knows the connection: the text says so and the next read waits for a reconnection.
     model.startOver();
@@ -367,6 +378,19 @@ TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsks
     waitIdle();
     QCoreApplication::processEvents();
     EXPECT_FALSE(model.message());
+
+    // Another source drops the connection made for the last one.
+    callbackStatus = QStringLiteral("connected");
+    model.startOver();
+    model.connectSource(GuidedImportSource::notion);
+    waitIdle();
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    source->disconnected.clear();
+    model.selectSource(GuidedImportSource::todoist);
+    settle();
+    EXPECT_EQ(source->disconnected, QStringList{QStringLiteral("conn-1")});
+    EXPECT_FALSE(session.loaded());
+    EXPECT_EQ(model.step(), GuidedImportStep::access);
 }
 
 // The system browser, played by a program that opens the stand-in's consent page and hands its

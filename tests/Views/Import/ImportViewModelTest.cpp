@@ -12,6 +12,7 @@
 #include "OstrelKit/Import/ImportCommand.h"
 #include "OstrelKit/Import/ImportCSV.h"
 #include "tests/support/TempFolder.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Import/ConnectedImportSession.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
@@ -23,6 +24,9 @@
 #include <QtWidgets/QToolButton>
 
 #include <QtCore/QDir>
+#include <QtCore/QMimeData>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
@@ -253,7 +257,7 @@ TEST_F(ImportViewModelTest, TheReviewOffersToChooseAgainWhatTheSourceChoseFrom)
     useCandidates({candidate("a.md", "note")});
     ImportViewModel model(std::move(env));
     auto chosen = std::make_shared<int>(0);
-    ImportPage page(model, [chosen](QWidget *, bool) {
+    ImportPage page(model, [chosen](QWidget *, const ImportPage::ChooserRequest &) {
         ++*chosen;
         return QStringList{};
     });
@@ -326,7 +330,7 @@ TEST_F(ImportViewModelTest, DesktopListsHoldingEarlierTasksAreMarked)
         return QSet<QString>{QStringLiteral("l2")};
     };
     ImportViewModel model(std::move(env));
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.setLoadsData(false);
     page.show();
 
@@ -755,7 +759,7 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
         if (model.requestedHistoryBatchID())
             requested << *model.requestedHistoryBatchID();
     });
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
@@ -893,7 +897,7 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
         return ImportFileReader::read(paths, draftID, staging, vault);
     };
     ImportViewModel model(environment());
-    ImportPage page(model, [chosen](QWidget *, bool) { return chosen; });
+    ImportPage page(model, [chosen](QWidget *, const ImportPage::ChooserRequest &) { return chosen; });
     page.resize(640, 800);
     page.show();
     auto *files = page.findChild<QPushButton *>(QStringLiteral("ostrel.import.source.files"));
@@ -929,12 +933,47 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     auto *status = page.findChild<QLabel *>(QStringLiteral("import.status"));
     ASSERT_TRUE(status && status->isVisible());
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("Queued")));
+    auto *detail = page.findChild<QLabel *>(QStringLiteral("import.status.detail"));
+    ASSERT_TRUE(detail && detail->isVisible());
+    EXPECT_EQ(detail->text(), QStringLiteral("Your import is saved and waiting to start."));
     EXPECT_FALSE(start->isVisible());
+    // A part the service refused says why, beside Try Again.
+    fakes->failures[fakes->queue.front().batchID] = QStringLiteral("The import couldn\u2019t be sent.");
+    emit model.changed();
+    QApplication::processEvents();
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Needs attention")));
+    EXPECT_EQ(detail->text(), QStringLiteral("The import couldn\u2019t be sent."));
+    EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("import.retry"))->isVisible());
+    fakes->failures.clear();
+    emit model.changed();
     auto *cancel = page.findChild<QPushButton *>(QStringLiteral("import.cancel"));
     ASSERT_TRUE(cancel && cancel->isVisible());
+    // Stopping what is being sent is asked first; keeping it on changes nothing.
     QTest::mouseClick(cancel, Qt::LeftButton);
+    auto *confirm = page.findChild<AppDialogPresentation *>(QStringLiteral("import.cancel-confirmation"));
+    ASSERT_TRUE(confirm && confirm->isVisible());
+    EXPECT_EQ(fakes->cancels.size(), 0u);
+    QStringList texts;
+    for (auto *label : confirm->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cancel this import?"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Stops the remaining items. Check import history for anything already copied.")));
+    ASSERT_TRUE(confirm->cancelButton());
+    QTest::mouseClick(confirm->cancelButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(confirm->isVisible());
+    EXPECT_EQ(fakes->cancels.size(), 0u);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QAbstractButton *stop = nullptr;
+    for (auto *b : confirm->findChildren<QAbstractButton *>())
+        if (b->text() == QStringLiteral("Cancel import"))
+            stop = b;
+    ASSERT_TRUE(stop);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QApplication::processEvents();
     EXPECT_EQ(fakes->cancels.size(), 1u);
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("Stopping import")));
+    EXPECT_EQ(detail->text(), QStringLiteral("Anything already copied stays in your library."));
 }
 
 // The review's groups and list choice act on the model, and a bad list name holds the import.
@@ -947,7 +986,7 @@ TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
     };
     useCandidates({task("h1", "Home"), task("w1", "Work")});
     ImportViewModel model(environment());
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{QStringLiteral("/x/list.csv")}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("/x/list.csv")}; });
     page.resize(640, 900);
     page.show();
     model.readFiles({QStringLiteral("/x/list.csv")}, false);
@@ -1016,7 +1055,9 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
                   QStringLiteral("account-9r2"));
     ImportViewModel::Environment env = environment();
     auto reads = std::make_shared<QStringList>();
-    const ImportReceipt full = receiptOf("r1", "notes.zip", "2024-12-15T09:00:00Z", {"Plan", "Budget"});
+    ImportReceipt full = receiptOf("r1", "notes.zip", "2024-12-15T09:00:00Z", {"Plan", "Budget"});
+    full.items[1].state = QStringLiteral("undone");
+    full.items[1].currentAvailable = true;
     env.readImport = [reads, full](QString id) -> QCoro::Task<ImportReceipt> {
         *reads << id;
         if (reads->size() == 1)
@@ -1025,7 +1066,7 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
         co_return answer;
     };
     ImportViewModel model(std::move(env));
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.show();
     auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
     ASSERT_TRUE(tree);
@@ -1048,6 +1089,11 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     EXPECT_EQ(group->text(0), QStringLiteral("Work"));
     EXPECT_EQ(group->text(1), QStringLiteral("2 notes"));
     ASSERT_EQ(group->childCount(), 2);
+    // Each item says what became of it, never the service's own word for its state.
+    EXPECT_EQ(group->child(0)->text(0), QStringLiteral("Budget"));
+    EXPECT_EQ(group->child(0)->text(1), QStringLiteral("Import undone"));
+    EXPECT_EQ(group->child(1)->text(0), QStringLiteral("Plan"));
+    EXPECT_EQ(group->child(1)->text(1), QStringLiteral("Item details unavailable"));
     EXPECT_GE(tree->height(), 4 * tree->sizeHintForRow(0)) << "the day, its group and two entries";
     EXPECT_EQ(*reads, (QStringList{QStringLiteral("r1"), QStringLiteral("r1")}));
 
@@ -1070,6 +1116,8 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     EXPECT_EQ(destination.kind, WindowState::ImportDestination::Kind::category);
     EXPECT_EQ(destination.name, QStringLiteral("c-work"));
     emit tree->itemClicked(tree->topLevelItem(0)->child(0)->child(0), 0);
+    EXPECT_EQ(posted.size(), 1u) << "an undone import opens nothing though its item is there";
+    emit tree->itemClicked(tree->topLevelItem(0)->child(0)->child(1), 0);
     EXPECT_EQ(posted.size(), 1u);
 
     emit tree->itemClicked(tree->topLevelItem(0), 0);
@@ -1116,8 +1164,10 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
     env.connected = &connected;
     ImportViewModel model(std::move(env));
     QStringList chosen;
-    ImportPage page(model, [&chosen](QWidget *, bool folders) {
-        chosen << (folders ? QStringLiteral("folder") : QStringLiteral("files"));
+    std::vector<ImportPage::ChooserRequest> asked;
+    ImportPage page(model, [&chosen, &asked](QWidget *, const ImportPage::ChooserRequest &request) {
+        chosen << (request.folders ? QStringLiteral("folder") : QStringLiteral("files"));
+        asked.push_back(request);
         return QStringList{};
     });
     page.resize(720, 900);
@@ -1141,17 +1191,19 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
         QString explanation;
         std::optional<QString> trademark;
         std::vector<const char *> buttons;
+        QStringList extensions;
     };
     const Case cases[] = {
         {GuidedImportSource::files, QStringLiteral("Choose a file or folder. Review the contents and destinations before importing."),
-         std::nullopt, {"import.choose-files", "import.choose-folder", "import.access.formats"}},
+         std::nullopt, {"import.choose-files", "import.choose-folder", "import.access.formats"}, {}},
         {GuidedImportSource::evernote, QStringLiteral("In the Evernote desktop app, select your notes or notebook. Export as ENEX, then choose that file here."),
          QStringLiteral("EVERNOTE and the Evernote Elephant logo are trademarks of Bending Spoons US Inc. and used under a license."),
-         {"import.choose-files"}},
+         {"import.choose-files"}, {QStringLiteral("enex")}},
         {GuidedImportSource::notion, QStringLiteral("In Notion, open Settings and choose Export all workspace content. Choose Markdown & CSV and include subpages, then choose the ZIP here. Database CSV files need review."),
-         QStringLiteral("Notion and the Notion logo are trademarks of Notion Labs, Inc. Ostrel is independent of Notion."), {"import.choose-files"}},
+         QStringLiteral("Notion and the Notion logo are trademarks of Notion Labs, Inc. Ostrel is independent of Notion."), {"import.choose-files"},
+         {QStringLiteral("zip"), QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("csv"), QStringLiteral("html")}},
         {GuidedImportSource::obsidian, QStringLiteral("Choose your Obsidian vault folder. Ostrel reads its notes and linked files directly. You\u2019ll choose which folders to bring over next."),
-         std::nullopt, {"import.choose-vault"}},
+         std::nullopt, {"import.choose-vault"}, {}},
     };
     const std::vector<const char *> all{"import.choose-files", "import.choose-folder", "import.choose-vault", "import.connect",
                                         "import.access.use-export", "import.access.continue", "import.access.retry",
@@ -1166,7 +1218,15 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
         }
         for (const char *button : all)
             EXPECT_EQ(shown(button), std::find(c.buttons.begin(), c.buttons.end(), std::string_view(button)) != c.buttons.end()) << button;
+        // The first button opens the panel for the source's own kinds of file, or its vault folder.
+        asked.clear();
+        QTest::mouseClick(page.findChild<QPushButton *>(QString::fromLatin1(c.buttons.front())), Qt::LeftButton);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].folders, c.source == GuidedImportSource::obsidian);
+        EXPECT_EQ(asked[0].prompt, c.source == GuidedImportSource::obsidian ? QStringLiteral("Choose vault\u2026") : QStringLiteral("Choose file\u2026"));
+        EXPECT_EQ(asked[0].extensions, c.extensions);
     }
+    chosen.clear();
 
     // Files: the formats group opens and stays open while the page lives.
     pick(GuidedImportSource::files);
@@ -1209,12 +1269,63 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
     EXPECT_FALSE(model.accessDenied());
 }
 
+// Each step of a chosen source is headed by Back, the source's picture, the step's title and,
+// past the access step, the source's name; the first-run setup draws its own heading instead.
+TEST_F(ImportViewModelTest, TheStageHeaderNamesTheStepAndGoesBack)
+{
+    useCandidates({candidate("a", "note")});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("/x/a.md")}; });
+    page.resize(720, 900);
+    page.show();
+    auto *header = page.findChild<QWidget *>(QStringLiteral("import.stage"));
+    auto *title = page.findChild<QLabel *>(QStringLiteral("import.stage.title"));
+    auto *subtitle = page.findChild<QLabel *>(QStringLiteral("import.stage.subtitle"));
+    auto *glyph = page.findChild<GuidedImportSourceGlyph *>(QStringLiteral("import.stage.glyph"));
+    auto *back = page.findChild<DetailActionButton *>(QStringLiteral("import.stage.back"));
+    ASSERT_TRUE(header && title && subtitle && glyph && back);
+    EXPECT_FALSE(header->isVisible()) << "not over the sources";
+
+    page.chooseSource(GuidedImportSource::evernote);
+    ASSERT_TRUE(header->isVisible());
+    EXPECT_EQ(title->text(), QStringLiteral("Import from Evernote"));
+    EXPECT_FALSE(subtitle->isVisible());
+    EXPECT_EQ(glyph->source(), GuidedImportSource::evernote);
+    EXPECT_EQ(back->title(), QStringLiteral("Back"));
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("import.access.back"))->isVisible()) << "one way back";
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+    EXPECT_FALSE(header->isVisible());
+
+    page.chooseSource(GuidedImportSource::files);
+    EXPECT_EQ(title->text(), QStringLiteral("Choose files to import"));
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.choose-files")), Qt::LeftButton);
+    waitIdle(model);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(title->text(), QStringLiteral("Review"));
+    ASSERT_TRUE(subtitle->isVisible());
+    EXPECT_EQ(subtitle->text(), QStringLiteral("Files and folders"));
+    EXPECT_EQ(glyph->source(), GuidedImportSource::files);
+    // A review of files has no scope before it: Back leaves the import, asking first.
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(page.confirmingDiscard());
+    page.cancelDiscard();
+    EXPECT_TRUE(model.draft());
+
+    page.setInOnboarding(true);
+    EXPECT_FALSE(header->isVisible()) << "the setup heads the step itself";
+    page.setInOnboarding(false);
+    EXPECT_TRUE(header->isVisible());
+}
+
 // Leaving or switching away from a draft asks first; cancelling keeps everything.
 TEST_F(ImportViewModelTest, DiscardingADraftIsConfirmed)
 {
     useCandidates({candidate("a", "note")});
     ImportViewModel model(environment());
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{QStringLiteral("/x/a.md")}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("/x/a.md")}; });
     page.show();
     page.chooseSource(GuidedImportSource::files);
     QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.choose-files")), Qt::LeftButton);
@@ -1486,7 +1597,7 @@ TEST_F(ImportViewModelTest, Gallery)
         ConnectedImportSession connected(browser, nullptr);
         env.connected = &connected;
         ImportViewModel model(std::move(env));
-        ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+        ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
         page.resize(720, 900);
         page.show();
         model.loadSourceAvailability();
@@ -1556,7 +1667,7 @@ TEST_F(ImportViewModelTest, ProgressOfARunningImportRedrawsOnlyItsStatus)
         list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
     useCandidates(list);
     ImportViewModel model(environment());
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.show();
     int changed = 0, progressed = 0;
     QObject::connect(&model, &ImportViewModel::changed, &model, [&] { ++changed; });
@@ -1639,7 +1750,7 @@ TEST_F(ImportViewModelTest, EarlierImportsAreMarkedAndLeftOutOfTheSelection)
         return ImportDraft::make(QStringLiteral("Gnote"), list);
     };
     ImportViewModel model(std::move(env));
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     bool backToAccount = false;
     page.setOnboardingActions({[&] { backToAccount = true; }, [] {}});
     page.show(); // loads the record too
@@ -1762,7 +1873,7 @@ TEST_F(ImportViewModelTest, ReviewRowsRememberTheirHeightsOnlyWhileTheyStayTheSa
     a.warnings = b.warnings = {QStringLiteral("Embedded files stay as links.")};
     useCandidates({longTitle, a, b});
     ImportViewModel model(environment());
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.resize(900, 900);
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
@@ -1808,7 +1919,7 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     b.warnings << QStringLiteral("Only here.");
     useCandidates({child, candidate("p", "task"), a, b});
     ImportViewModel model(environment());
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
@@ -1866,7 +1977,7 @@ TEST_F(ImportViewModelTest, TheReviewListMovesByKeyAndOpensPreviews)
         all.push_back(candidate(QStringLiteral("n%1.md").arg(i, 2, 10, QLatin1Char('0')), "note"));
     useCandidates(all);
     ImportViewModel model(environment());
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
@@ -1941,7 +2052,7 @@ TEST_F(ImportViewModelTest, APreviewShowsChecklistItemsAsBoxes)
     c.item.body = QStringLiteral("- [x] book the train\n- [ ] pack the bag\n- hotel");
     useCandidates({c});
     ImportViewModel model(environment());
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
@@ -1966,7 +2077,7 @@ TEST_F(ImportViewModelTest, AReviewRowTogglesAndHandsTheKeyboardToItsPreviewButt
                                      candidate("big.md", "note", std::nullopt, true)};
     useCandidates(all);
     ImportViewModel model(environment());
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.resize(720, 900);
     page.show();
     page.activateWindow();
@@ -2100,7 +2211,7 @@ TEST_F(ImportViewModelTest, ReviewRowsAndPreviewsGallery)
             co_return std::vector<ImportReceipt::Entry>{e};
         };
         ImportViewModel model(std::move(env));
-        ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+        ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
         page.resize(720, 900);
         page.show();
         model.selectSource(GuidedImportSource::files);
@@ -2242,7 +2353,7 @@ namespace {
 TEST_F(ImportViewModelTest, TheSetupTitlesThePickerByWhereNotesComeFrom)
 {
     ImportViewModel model(environment());
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     const auto shows = [&](const QString &text) {
         for (const QLabel *label : page.findChildren<QLabel *>())
             if (label->text() == text)
@@ -2284,7 +2395,7 @@ TEST_F(ImportViewModelTest, TheSourcePickerAndDropsFollowTheAccountTheWorkAndThe
     ConnectedImportSession connected(browser, nullptr);
     env.connected = &connected;
     ImportViewModel model(std::move(env));
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.resize(720, 900);
     page.show();
     const auto button = [&](const char *raw) {
@@ -2320,6 +2431,41 @@ TEST_F(ImportViewModelTest, TheSourcePickerAndDropsFollowTheAccountTheWorkAndThe
     EXPECT_TRUE(page.takesDrop());
     EXPECT_TRUE(button("files")->isEnabled());
 
+    // Dragged files are taken by the source grid alone, which draws its outline while they are over it.
+    auto *picker = page.findChild<GuidedImportSourcePicker *>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_FALSE(page.acceptDrops());
+    EXPECT_TRUE(picker->acceptDrops());
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/x/c.md")), QUrl(QStringLiteral("https://example.com/e.md")),
+                   QUrl::fromLocalFile(QStringLiteral("/x/d"))});
+    QMimeData words;
+    words.setText(QStringLiteral("words"));
+    const QPoint inside = picker->rect().center();
+    const auto enter = [&](QMimeData &data) {
+        QDragEnterEvent event(inside, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(picker, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(enter(words)) << "no file location, not taken at all";
+    EXPECT_FALSE(picker->dropTargeted());
+    EXPECT_TRUE(enter(files));
+    EXPECT_TRUE(picker->dropTargeted());
+    QDragLeaveEvent left;
+    QCoreApplication::sendEvent(picker, &left);
+    EXPECT_FALSE(picker->dropTargeted());
+    ASSERT_TRUE(enter(files));
+    QDropEvent dropped(QPointF(inside), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(picker, &dropped);
+    EXPECT_TRUE(dropped.isAccepted());
+    EXPECT_FALSE(picker->dropTargeted());
+    waitIdle(model);
+    EXPECT_EQ(fakes->readPaths, (QStringList{QStringLiteral("/x/c.md"), QStringLiteral("/x/d")})) << "file locations, in drop order";
+    ASSERT_TRUE(model.draft());
+    EXPECT_FALSE(enter(files)) << "not over a draft";
+    EXPECT_FALSE(picker->dropTargeted());
+    model.startOver();
+
     // Signed out: shown, but off; no drop taken; the last account's connection goes too.
     fakes->scope.reset();
     model.resetForAccountChange();
@@ -2327,6 +2473,7 @@ TEST_F(ImportViewModelTest, TheSourcePickerAndDropsFollowTheAccountTheWorkAndThe
     EXPECT_FALSE(button("notes")->isEnabled());
     EXPECT_EQ(button("notion")->caption(), QStringLiteral("Export file"));
     EXPECT_FALSE(page.takesDrop());
+    EXPECT_FALSE(enter(files));
 }
 
 // The import's message heads the page, as plain text with its own dismiss button; the first-run
@@ -2334,7 +2481,7 @@ TEST_F(ImportViewModelTest, TheSourcePickerAndDropsFollowTheAccountTheWorkAndThe
 TEST_F(ImportViewModelTest, TheMessageHeadsThePageAndIsDismissedFromIt)
 {
     ImportViewModel model(environment());
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.resize(720, 900);
     page.show();
     auto *message = page.findChild<QLabel *>(QStringLiteral("import.message"));
@@ -2366,7 +2513,7 @@ TEST_F(ImportViewModelTest, AnAccountChangeReadsTheNewAccountsHistory)
     int reads = 0;
     fakes->duringHistoryRead = [&reads] { ++reads; };
     ImportViewModel model(environment());
-    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.setLoadsData(false);
     page.show();
     QApplication::processEvents();

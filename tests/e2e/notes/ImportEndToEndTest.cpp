@@ -9,6 +9,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Import/GuidedImportSourcePicker.h"
 #include "Ostrel/Import/ImportPage.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
@@ -80,27 +81,28 @@ ImportPage *openImportPage(app::MainWindow *window)
     return page;
 }
 
-// What a desktop's file manager hands over when a folder is let go over the page.
+// What a desktop's file manager hands over when a folder is let go over the page's sources.
 void dropFolder(ImportPage *page, const QString &folder)
 {
+    auto *sources = page->findChild<GuidedImportSourcePicker *>();
+    ASSERT_TRUE(sources && sources->isVisible());
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(folder)});
-    const QPointF at = QRectF(page->rect()).center();
+    const QPointF at = QRectF(sources->rect()).center();
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(page, &enter);
-    ASSERT_TRUE(enter.isAccepted()) << "the page takes the folder";
+    QApplication::sendEvent(sources, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "the sources take the folder";
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(page, &drop);
+    QApplication::sendEvent(sources, &drop);
 }
 
+// A folder dropped on the sources is the Files source with that folder chosen.
 void chooseFilesAndDrop(ImportPage *page, const QString &folder)
 {
     ImportViewModel &model = page->model();
-    auto *files = page->findChild<QPushButton *>(QStringLiteral("ostrel.import.source.files"));
-    ASSERT_TRUE(files && files->isVisible());
-    clickCentre(files);
-    ASSERT_EQ(model.step(), GuidedImportStep::access);
+    ASSERT_EQ(model.step(), GuidedImportStep::source);
     ASSERT_NO_FATAL_FAILURE(dropFolder(page, folder));
+    EXPECT_EQ(model.source(), GuidedImportSource::files);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 120000))
         << model.message().value_or(QString()).toStdString();
 }

@@ -263,7 +263,7 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     env.cache = &cache;
     ImportViewModel model(env);
     auto flow = s.flow(1);
-    std::unique_ptr<QWidget> page(OnboardingStepPages::importStep(*flow, model, [](QWidget *, bool) { return QStringList{QStringLiteral("a.md")}; }));
+    std::unique_ptr<QWidget> page(OnboardingStepPages::importStep(*flow, model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("a.md")}; }));
     page->show();
     auto *next = page->findChild<QPushButton *>(QStringLiteral("onboarding.import.continue"));
     auto *fresh = page->findChild<QPushButton *>(QStringLiteral("onboarding.import.start-fresh"));

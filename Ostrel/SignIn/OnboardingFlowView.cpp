@@ -283,7 +283,7 @@ void OnboardingFlowView::render()
     const int step = m_flow.step();
     const bool matches = m_flow.accountMatches();
     m_navigation->setVisible(matches);
-    m_navigation->setState(step, true, true);
+    m_navigation->setState(step, step != OnboardingFlow::kImport || m_flow.importBackEnabled(), true);
     placeNavigation();
     if (step == m_shownStep && matches == m_shownMatch && m_page)
         return;

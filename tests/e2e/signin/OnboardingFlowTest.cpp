@@ -19,12 +19,14 @@
 #include "OstrelKit/Strings/AppTexts.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QThread>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace ostrel::test {
@@ -339,6 +341,59 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     ASSERT_EQ(QApplication::activeWindow(), &view);
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(flow->step(), 2);
+}
+
+// While the import reads its files it cannot be left through the bar's Back; once it is idle
+// again, Back is offered and steps back inside the import.
+TEST(OnboardingFlowPages, BackAtTheImportIsOffOnlyWhileTheImportIsBusy)
+{
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    std::atomic<bool> release{false};
+    ImportViewModel::Environment env;
+    env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    env.pendingRead = [] { return std::vector<SyncOp::ImportMutation>(); };
+    env.activityRead = [] { return ImportViewModel::Activity(); };
+    env.failureRead = [](const SyncOp::ImportMutation &) { return std::optional<QString>(); };
+    env.enqueueImports = [](const std::vector<SyncOp::ImportMutation> &) {};
+    env.cancelImports = [](const QSet<QString> &, const QString &) {};
+    env.retryImport = [](const QString &) {};
+    env.readFiles = [&release](const QStringList &, const QString &draftID, bool, const CancellationToken &) {
+        while (!release)
+            QThread::msleep(5);
+        ImportDraft draft = ImportDraft::make(QStringLiteral("notes"), {importCandidateWithSourceStatus(
+                                                                           ImportItem::make(QStringLiteral("a.md"), QStringLiteral("note"), QStringLiteral("A"), QString()), {}, false)});
+        draft.id = draftID;
+        return draft;
+    };
+    env.discardStaging = [](const QString &) {};
+    env.cache = &cache;
+    ImportViewModel model(env);
+    auto flow = s.flow(1);
+    OnboardingFlowView::Steps steps;
+    steps.importPage = [&model](OnboardingFlow &f) { return OnboardingStepPages::importStep(f, model); };
+    OnboardingFlowView view(*flow, steps);
+    view.resize(900, 800);
+    view.show();
+    auto *back = view.findChild<QPushButton *>(QStringLiteral("onboarding.back"));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_TRUE(back->isEnabled());
+    model.readFiles({QStringLiteral("a.md")}, true);
+    ASSERT_TRUE(model.busy());
+    EXPECT_FALSE(back->isEnabled()) << "a running import is not left through Back";
+    release = true;
+    for (int i = 0; i < 500 && model.busy(); ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_TRUE(back->isEnabled());
+    // Leaving the import and coming back: the bar follows the page built anew.
+    flow->goTo(2);
+    QTest::qWait(0);
+    EXPECT_TRUE(back->isEnabled());
+    flow->goTo(1);
+    QTest::qWait(0);
+    EXPECT_TRUE(back->isEnabled());
 }
 
 // The hero pane stands beside the page only in a large window; its width and the page's margins

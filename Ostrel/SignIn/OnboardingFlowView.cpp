@@ -381,6 +381,8 @@ void OnboardingFlowView::render()
     }
     m_pages->addWidget(m_page);
     m_pages->setCurrentWidget(m_page);
+    // The welcome lies under the bar: the bar stays on top of the new page, so Back takes clicks.
+    m_navigation->raise();
 }
 
 } // namespace ostrel

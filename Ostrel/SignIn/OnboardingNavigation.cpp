@@ -64,9 +64,9 @@ void OnboardingNavigation::paintEvent(QPaintEvent *)
         return;
     const Appearance appearance = AppearanceMonitor::shared().current();
     const auto caps = capsules(m_step, appearance.dark, SystemColors::color(SystemColor::separator, appearance));
-    double total = 4 * 7;
-    for (const Capsule &c : caps)
-        total += c.width;
+    // The row keeps the place it has while one capsule is wide, so that the dots stay where they
+    // were on the last page, where all five are finished and narrow.
+    const double total = 4 * 7 + 4 * 6 + 22;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     double x = width() - total;

@@ -168,17 +168,46 @@ TEST(OnboardingFlowPages, EachStepShowsItsTitleButtonAndHint)
 TEST(OnboardingFlowPages, TheBarKeepsItsPlaceInTheColumnAndTheWelcomeIsCentred)
 {
     FlowSetup s;
-    for (int step : {0, 2, 4, 5}) {
+    // Where the first dot of the progress row starts, read from the drawn bar.
+    const auto firstDot = [](OnboardingNavigation *bar) {
+        const QImage shot = bar->grab().toImage();
+        const int y = shot.height() / 2;
+        const QColor ground = shot.pixelColor(shot.width() - 120, y);
+        for (int x = shot.width() - 120; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) != ground)
+                return x;
+        return -1;
+    };
+    std::optional<int> dotAtStart;
+    for (int step : {0, 2, 4, 5, 6}) {
         SCOPED_TRACE(step);
-        auto flow = s.flow(step);
+        // 6: the welcome reached by moving on from the plan.
+        auto flow = s.flow(step == 6 ? 4 : step);
         OnboardingFlowView view(*flow, {});
         view.resize(900, 800);
         view.show();
         QTest::qWait(20);
+        if (step == 6) {
+            flow->advance();
+            QTest::qWait(20);
+            step = 5;
+        }
         auto *bar = view.findChild<OnboardingNavigation *>();
         ASSERT_NE(bar, nullptr);
         const QRect place(bar->mapTo(&view, QPoint(0, 0)), bar->size());
         EXPECT_EQ(place, QRect((900 - 520) / 2, 44, 520, 42));
+        const int dot = firstDot(bar);
+        ASSERT_GT(dot, 0);
+        if (!dotAtStart)
+            dotAtStart = dot;
+        EXPECT_EQ(dot, *dotAtStart) << "the dots keep their place";
+        if (step > 0) {
+            // Back takes the clicks made on it, also where the welcome floats under the bar.
+            auto *back = bar->findChild<QPushButton *>(QStringLiteral("onboarding.back"));
+            ASSERT_TRUE(back && back->isVisible());
+            const QPoint middle = back->mapTo(&view, back->rect().center());
+            EXPECT_EQ(view.childAt(middle), back);
+        }
         if (step == 5) {
             QWidget *badge = view.findChild<QWidget *>(QStringLiteral("onboarding.welcomeBadge"));
             auto *start = view.findChild<QPushButton *>(QStringLiteral("onboarding.getStarted"));

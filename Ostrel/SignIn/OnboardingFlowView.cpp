@@ -355,6 +355,7 @@ void OnboardingFlowView::render()
             auto *start = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, column);
             start->setObjectName(QStringLiteral("onboarding.getStarted"));
             start->setText(text("Get started"));
+            start->setIcon(Icons::symbolIcon(QStringLiteral("arrow.right")));
             connect(start, &QPushButton::clicked, &m_flow, &OnboardingFlow::finish);
             stack->addWidget(start);
             stack->addStretch(1);
@@ -369,6 +370,7 @@ void OnboardingFlowView::render()
             auto *forward = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, column);
             forward->setObjectName(QStringLiteral("onboarding.continue"));
             forward->setText(step == OnboardingFlow::kPlan ? text("Start with Free beta") : text("Continue"));
+            forward->setIcon(Icons::symbolIcon(QStringLiteral("arrow.right")));
             connect(forward, &QPushButton::clicked, &m_flow, &OnboardingFlow::advance);
             actions->addWidget(forward);
             if (!hint(step).isEmpty()) {

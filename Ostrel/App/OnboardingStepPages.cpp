@@ -106,7 +106,9 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     // calendar" after an import, else going on without one while a source is chosen.
     next->setProperty("onboardingDefault", true);
     fresh->setProperty("onboardingDefault", true);
-    const auto refresh = [fresh, another, next, divider, title, subtitle, &model] {
+    const auto refresh = [fresh, another, next, divider, title, subtitle, &model, guard] {
+        if (guard)
+            guard->setImportBackEnabled(model.canChangeSource());
         const bool choosing = ImportPage::isChoosingSource(model);
         const bool ready = model.isReadyToContinue();
         title->setText(ImportPage::onboardingTitle(model));

@@ -191,7 +191,9 @@ void GuidedImportSourceButton::paintEvent(QPaintEvent *)
 GuidedImportSourcePicker::GuidedImportSourcePicker(std::vector<GuidedImportSource> sources, Choose choose, QWidget *parent)
     : QWidget(parent)
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its height follows its width (one column or two): a fixed height would hold it to the
+    // two-column height in a narrow page.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     for (const GuidedImportSource source : sources) {
@@ -280,7 +282,10 @@ QSize GuidedImportSourcePicker::minimumSizeHint() const
     int cell = 0;
     for (const GuidedImportSourceButton *button : m_buttons)
         cell = std::max(cell, button->minimumSizeHint().width());
-    return {cell, heightForWidth(cell)};
+    // At least one column wide, and as low as the grid gets (two columns of one-line captions):
+    // the height at the width it is given comes from heightForWidth. The one-column height here
+    // would hold a wide page taller than its two columns and scroll it for nothing.
+    return {cell, sizeHint().height()};
 }
 
 void GuidedImportSourcePicker::resizeEvent(QResizeEvent *)

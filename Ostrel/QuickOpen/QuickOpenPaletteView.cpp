@@ -1,5 +1,7 @@
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 
+#include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
+
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -386,37 +388,21 @@ bool QuickOpenPaletteView::eventFilter(QObject *watched, QEvent *event)
 
 void QuickOpenPaletteView::showTypes()
 {
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("ostrel.global-search.types"));
-    menu->addSection(TextLookup::localizedText("Search in"));
-    for (QuickOpenScope scope : QuickOpenScopes::concrete) {
-        QAction *action = menu->addAction(QuickOpenScopes::title(scope));
-        action->setObjectName(QStringLiteral("ostrel.global-search.type.") + QuickOpenScopes::rawValue(scope));
-        action->setCheckable(true);
-        action->setChecked(m_palette.typeFilter().selected.count(scope) > 0);
-        connect(action, &QAction::toggled, this, [this, scope](bool on) {
-            QuickOpenTypeFilter filter = m_palette.typeFilter();
-            if (on)
-                filter.selected.insert(scope);
-            else
-                filter.selected.erase(scope);
-            m_palette.setTypeFilter(filter);
-        });
+    if (m_typeMenu) {
+        m_typeMenu->close();
+        return;
     }
-    menu->addSeparator();
-    const bool any = !m_palette.typeFilter().selected.empty();
-    QAction *reset = menu->addAction(TextLookup::localizedText(any ? "Clear all" : "Select all"));
-    reset->setObjectName(QStringLiteral("ostrel.global-search.types.reset"));
-    connect(reset, &QAction::triggered, this, [this, any] {
-        m_palette.setTypeFilter(any ? QuickOpenTypeFilter{} : QuickOpenTypeFilter::allTypes());
-    });
-    connect(menu, &QMenu::aboutToHide, this, [this] {
+    auto *picker = new QuickOpenTypePicker([this] { return m_palette.typeFilter(); },
+                                           [this](const QuickOpenTypeFilter &filter) { m_palette.setTypeFilter(filter); }, this);
+    connect(picker, &QObject::destroyed, this, [this] {
         if (m_palette.isPresented())
             m_field->setFocus();
     });
-    m_typeMenu = menu;
-    menu->popup(m_types->mapToGlobal(QPoint(0, m_types->height())));
+    m_typeMenu = picker;
+    picker->adjustSize();
+    picker->move(m_types->mapToGlobal(QPoint(0, m_types->height())));
+    picker->show();
+    picker->setFocus(Qt::PopupFocusReason);
 }
 
 void QuickOpenPaletteView::render()

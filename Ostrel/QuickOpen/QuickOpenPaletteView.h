@@ -99,7 +99,7 @@ private:
     QWidget *m_footer = nullptr;
     QPushButton *m_clearRecents = nullptr;
     QLabel *m_count = nullptr;
-    QPointer<QMenu> m_typeMenu;
+    QPointer<QWidget> m_typeMenu;
     QString m_renderedQuery;
 };
 

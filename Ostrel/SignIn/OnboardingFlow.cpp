@@ -58,6 +58,14 @@ void OnboardingFlow::close()
         m_onFinish();
 }
 
+void OnboardingFlow::setImportBackEnabled(bool enabled)
+{
+    if (enabled == m_importBackEnabled)
+        return;
+    m_importBackEnabled = enabled;
+    Q_EMIT changed();
+}
+
 void OnboardingFlow::authenticationChanged() { Q_EMIT changed(); }
 
 } // namespace ostrel

@@ -27,6 +27,10 @@ public:
     bool replay() const { return m_replay; }
     int importBackRequest() const { return m_importBackRequest; }
     bool accountMatches() const;
+    // Back at the import step: only while the import lets its source change (idle, nothing
+    // pending), so a running import cannot be left through Back. Kept current by the import page.
+    bool importBackEnabled() const { return m_importBackEnabled; }
+    void setImportBackEnabled(bool enabled);
 
     void advance();
     void goBack();
@@ -51,6 +55,7 @@ private:
     bool m_replay;
     std::function<void()> m_onFinish;
     int m_importBackRequest = 0;
+    bool m_importBackEnabled = true;
 };
 
 } // namespace ostrel

@@ -283,7 +283,7 @@ void OnboardingFlowView::render()
     const int step = m_flow.step();
     const bool matches = m_flow.accountMatches();
     m_navigation->setVisible(matches);
-    m_navigation->setState(step, true, true);
+    m_navigation->setState(step, step != OnboardingFlow::kImport || m_flow.importBackEnabled(), true);
     placeNavigation();
     if (step == m_shownStep && matches == m_shownMatch && m_page)
         return;
@@ -355,6 +355,7 @@ void OnboardingFlowView::render()
             auto *start = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, column);
             start->setObjectName(QStringLiteral("onboarding.getStarted"));
             start->setText(text("Get started"));
+            start->setIcon(Icons::symbolIcon(QStringLiteral("arrow.right")));
             connect(start, &QPushButton::clicked, &m_flow, &OnboardingFlow::finish);
             stack->addWidget(start);
             stack->addStretch(1);
@@ -369,6 +370,7 @@ void OnboardingFlowView::render()
             auto *forward = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, column);
             forward->setObjectName(QStringLiteral("onboarding.continue"));
             forward->setText(step == OnboardingFlow::kPlan ? text("Start with Free beta") : text("Continue"));
+            forward->setIcon(Icons::symbolIcon(QStringLiteral("arrow.right")));
             connect(forward, &QPushButton::clicked, &m_flow, &OnboardingFlow::advance);
             actions->addWidget(forward);
             if (!hint(step).isEmpty()) {
@@ -381,6 +383,8 @@ void OnboardingFlowView::render()
     }
     m_pages->addWidget(m_page);
     m_pages->setCurrentWidget(m_page);
+    // The welcome lies under the bar: the bar stays on top of the new page, so Back takes clicks.
+    m_navigation->raise();
 }
 
 } // namespace ostrel

@@ -1,10 +1,14 @@
 #include "Ostrel/SignIn/OnboardingNavigation.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
@@ -14,13 +18,77 @@
 
 namespace ostrel {
 
+namespace {
+
+// "Back": the chevron at 20 points and the word, 3 apart, padded 6 and 10, in the inline action
+// look (a fill only under the pointer or while pressed), drawn anew for each appearance.
+class OnboardingBackButton : public QPushButton {
+public:
+    explicit OnboardingBackButton(QWidget *parent) : QPushButton(parent)
+    {
+        setFont(Typography::font(13));
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFlat(true);
+    }
+    QSize sizeHint() const override
+    {
+        const int words = fontMetrics().horizontalAdvance(text());
+        return {6 + 20 + 3 + words + 6, std::max(42, 10 + std::max(20, fontMetrics().height()) + 10)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ButtonState state;
+        state.enabled = isEnabled();
+        state.pressed = isDown();
+        state.hovered = underMouse();
+        state.appearance = AppearanceMonitor::shared().current();
+        const ButtonSpec spec = ButtonStyles::inlineAction(InlineActionStyle{8, true}, state);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), spec.cornerRadius, spec.cornerRadius);
+        p.fillPath(shape, spec.fill);
+        if (spec.border)
+            p.strokePath(shape, QPen(*spec.border, spec.borderWidth));
+        p.setOpacity(spec.labelOpacity);
+        const QColor ink = SystemColors::color(SystemColor::label, state.appearance);
+        const int top = (height() - 20) / 2;
+        p.drawPixmap(QRect(6, top, 20, 20), Icons::pixmap(QStringLiteral("chevron.left"), 20, ink, false, devicePixelRatioF()));
+        p.setPen(ink);
+        p.setFont(font());
+        p.drawText(QRect(6 + 20 + 3, 0, width() - 35, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (hasFocus() && m_keyboardFocus) {
+            p.setOpacity(1);
+            p.setPen(QPen(SystemColors::color(SystemColor::controlAccent, state.appearance), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), spec.cornerRadius, spec.cornerRadius);
+        }
+    }
+    // The ring marks focus reached by the keyboard, not the focus a new page hands its first control.
+    void focusInEvent(QFocusEvent *event) override
+    {
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        QPushButton::focusInEvent(event);
+    }
+
+private:
+    bool m_keyboardFocus = false;
+};
+
+} // namespace
+
 OnboardingNavigation::OnboardingNavigation(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(42);
     auto *row = new QHBoxLayout(this);
     // The owner places the bar in the page's column: Back at its leading edge, the dots at its end.
     row->setContentsMargins(0, 0, 0, 0);
-    m_back = makeAuthenticationLink(QStringLiteral("‹ ") + Strings::TextLookup::localizedText("Back"), this);
+    m_back = new OnboardingBackButton(this);
+    m_back->setText(Strings::TextLookup::localizedText("Back"));
     m_back->setObjectName(QStringLiteral("onboarding.back"));
     m_back->setAccessibleName(Strings::TextLookup::localizedText("Back"));
     row->addWidget(m_back);
@@ -64,9 +132,9 @@ void OnboardingNavigation::paintEvent(QPaintEvent *)
         return;
     const Appearance appearance = AppearanceMonitor::shared().current();
     const auto caps = capsules(m_step, appearance.dark, SystemColors::color(SystemColor::separator, appearance));
-    double total = 4 * 7;
-    for (const Capsule &c : caps)
-        total += c.width;
+    // The row keeps the place it has while one capsule is wide, so that the dots stay where they
+    // were on the last page, where all five are finished and narrow.
+    const double total = 4 * 7 + 4 * 6 + 22;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     double x = width() - total;

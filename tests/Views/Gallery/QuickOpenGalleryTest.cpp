@@ -3,6 +3,7 @@
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
+#include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -154,6 +155,15 @@ QImage backlinks(UserDefaults &defaults, bool offline)
     return section.grab().toImage();
 }
 
+QImage typePicker(QuickOpenTypeFilter filter)
+{
+    QuickOpenTypePicker picker([&filter] { return filter; }, [&filter](const QuickOpenTypeFilter &f) { filter = f; });
+    picker.adjustSize();
+    picker.show();
+    QTest::qWait(60);
+    return picker.grab().toImage();
+}
+
 } // namespace quickopen_gallery
 
 TEST(Gallery, RendersQuickOpenArchiveAndBacklinksInEveryAppearance)
@@ -176,6 +186,8 @@ TEST(Gallery, RendersQuickOpenArchiveAndBacklinksInEveryAppearance)
                         .save(dir.filePath(QStringLiteral("quickopen-unavailable-%1.png").arg(name))));
         ASSERT_TRUE(quickopen_gallery::palette(defaults, QString(), true, QuickOpenTypeFilter{})
                         .save(dir.filePath(QStringLiteral("quickopen-no-type-%1.png").arg(name))));
+        ASSERT_TRUE(quickopen_gallery::typePicker(QuickOpenTypeFilter{{QuickOpenScope::note, QuickOpenScope::task}})
+                        .save(dir.filePath(QStringLiteral("quickopen-types-%1.png").arg(name))));
         ASSERT_TRUE(quickopen_gallery::archive(0, false).save(dir.filePath(QStringLiteral("archive-empty-%1.png").arg(name))));
         ASSERT_TRUE(quickopen_gallery::archive(0, false, true).save(dir.filePath(QStringLiteral("archive-failed-%1.png").arg(name))));
         ASSERT_TRUE(quickopen_gallery::archive(3, true).save(dir.filePath(QStringLiteral("archive-locked-%1.png").arg(name))));

@@ -1,6 +1,9 @@
 #include "Ostrel/Import/GuidedImportSourcePicker.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace ostrel {
@@ -36,6 +39,34 @@ TEST(GuidedImportSourcePicker, TwoColumnsFromFourHundredFortyAndOneBelow)
     }
     EXPECT_GT(picker.height(), wideHeight);
     EXPECT_EQ(buttons.back()->geometry().bottom() + 1, picker.height());
+}
+
+// In a page that scrolls, the grid takes the height of the columns its width gives: two columns
+// need no scroll bar where they fit, and one column in a narrow page still gets all its rows.
+TEST(GuidedImportSourcePicker, AScrollingPageGivesTheGridTheHeightOfItsColumns)
+{
+    for (int width : {700, 400}) {
+        SCOPED_TRACE(width);
+        QScrollArea scroll;
+        scroll.setWidgetResizable(true);
+        scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *picker = new GuidedImportSourcePicker(allSources, {}, page);
+        column->addWidget(picker);
+        column->addStretch(1);
+        scroll.setWidget(page);
+        const int fits = picker->heightForWidth(width) + 40;
+        scroll.resize(width + 2 * scroll.frameWidth(), fits + 2 * scroll.frameWidth());
+        scroll.show();
+        QTest::qWait(20);
+        ASSERT_EQ(picker->width(), width);
+        EXPECT_EQ(picker->compact(), width < 440);
+        EXPECT_EQ(picker->height(), picker->heightForWidth(width));
+        EXPECT_EQ(scroll.verticalScrollBar()->maximum(), 0) << "the page is " << page->height() << " high in " << fits;
+    }
 }
 
 TEST(GuidedImportSourcePicker, AnOddLastSourceSpansTheRow)

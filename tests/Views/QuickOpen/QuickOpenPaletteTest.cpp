@@ -1,16 +1,20 @@
 // The palette's data side against a fake service: cache first, refresh, search with its delay
 // and staleness checks, recents fetched from the service, choosing and the account check.
 
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
+#include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -554,6 +558,48 @@ TEST_F(QuickOpenPaletteData, OpensOnlyWhenThePersonFocusesItAndEscapeClosesIt)
     other->setFocus();
     QTest::mouseClick(view->field(), Qt::LeftButton);
     EXPECT_TRUE(palette.isPresented());
+}
+
+// The types are chosen in one sitting: each box goes to the filter at once and the picker stays
+// open; the reset button clears or selects all; Done and Escape only close it.
+TEST_F(QuickOpenPaletteData, TheTypePickerStaysOpenWhileTypesAreChosen)
+{
+    QuickOpenPalette palette(service.ports(), defaults);
+    QuickOpenPaletteView view(palette, 240, 520, 600);
+    view.show();
+    QTest::mouseClick(view.field(), Qt::LeftButton);
+    ASSERT_TRUE(palette.isPresented());
+    auto *types = view.findChild<QToolButton *>(QStringLiteral("ostrel.global-search.scope"));
+    ASSERT_TRUE(types);
+    palette.setTypeFilter(QuickOpenTypeFilter{});
+    types->click();
+    QPointer<QuickOpenTypePicker> picker = view.findChild<QuickOpenTypePicker *>();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    EXPECT_EQ(picker->resetButton()->title(), QStringLiteral("Select all"));
+    QTest::mouseClick(picker->row(QuickOpenScope::note), Qt::LeftButton);
+    ASSERT_TRUE(picker) << "a check keeps the picker open";
+    EXPECT_TRUE(picker->isVisible());
+    QTest::mouseClick(picker->row(QuickOpenScope::meeting), Qt::LeftButton);
+    EXPECT_EQ(palette.typeFilter().selected, (std::set<QuickOpenScope>{QuickOpenScope::note, QuickOpenScope::meeting}));
+    EXPECT_EQ(picker->resetButton()->title(), QStringLiteral("Clear all"));
+    QTest::mouseClick(picker->row(QuickOpenScope::note), Qt::LeftButton);
+    EXPECT_EQ(palette.typeFilter().selected, std::set<QuickOpenScope>{QuickOpenScope::meeting});
+    QTest::mouseClick(picker->resetButton(), Qt::LeftButton);
+    EXPECT_TRUE(palette.typeFilter().selected.empty());
+    EXPECT_FALSE(picker->row(QuickOpenScope::meeting)->isChecked());
+    QTest::mouseClick(picker->resetButton(), Qt::LeftButton);
+    EXPECT_EQ(palette.typeFilter(), QuickOpenTypeFilter::allTypes());
+    QTest::mouseClick(picker->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!picker, 2000);
+    EXPECT_EQ(palette.typeFilter(), QuickOpenTypeFilter::allTypes()) << "closing changes nothing";
+
+    types->click();
+    picker = view.findChild<QuickOpenTypePicker *>();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->row(QuickOpenScope::task)->isChecked());
+    QTest::keyClick(picker, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!picker, 2000);
 }
 
 TEST(QuickOpenSettingRow, TrailingSideByDestination)

@@ -19,12 +19,14 @@
 #include "OstrelKit/Strings/AppTexts.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QThread>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace ostrel::test {
@@ -166,17 +168,46 @@ TEST(OnboardingFlowPages, EachStepShowsItsTitleButtonAndHint)
 TEST(OnboardingFlowPages, TheBarKeepsItsPlaceInTheColumnAndTheWelcomeIsCentred)
 {
     FlowSetup s;
-    for (int step : {0, 2, 4, 5}) {
+    // Where the first dot of the progress row starts, read from the drawn bar.
+    const auto firstDot = [](OnboardingNavigation *bar) {
+        const QImage shot = bar->grab().toImage();
+        const int y = shot.height() / 2;
+        const QColor ground = shot.pixelColor(shot.width() - 120, y);
+        for (int x = shot.width() - 120; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) != ground)
+                return x;
+        return -1;
+    };
+    std::optional<int> dotAtStart;
+    for (int step : {0, 2, 4, 5, 6}) {
         SCOPED_TRACE(step);
-        auto flow = s.flow(step);
+        // 6: the welcome reached by moving on from the plan.
+        auto flow = s.flow(step == 6 ? 4 : step);
         OnboardingFlowView view(*flow, {});
         view.resize(900, 800);
         view.show();
         QTest::qWait(20);
+        if (step == 6) {
+            flow->advance();
+            QTest::qWait(20);
+            step = 5;
+        }
         auto *bar = view.findChild<OnboardingNavigation *>();
         ASSERT_NE(bar, nullptr);
         const QRect place(bar->mapTo(&view, QPoint(0, 0)), bar->size());
         EXPECT_EQ(place, QRect((900 - 520) / 2, 44, 520, 42));
+        const int dot = firstDot(bar);
+        ASSERT_GT(dot, 0);
+        if (!dotAtStart)
+            dotAtStart = dot;
+        EXPECT_EQ(dot, *dotAtStart) << "the dots keep their place";
+        if (step > 0) {
+            // Back takes the clicks made on it, also where the welcome floats under the bar.
+            auto *back = bar->findChild<QPushButton *>(QStringLiteral("onboarding.back"));
+            ASSERT_TRUE(back && back->isVisible());
+            const QPoint middle = back->mapTo(&view, back->rect().center());
+            EXPECT_EQ(view.childAt(middle), back);
+        }
         if (step == 5) {
             QWidget *badge = view.findChild<QWidget *>(QStringLiteral("onboarding.welcomeBadge"));
             auto *start = view.findChild<QPushButton *>(QStringLiteral("onboarding.getStarted"));
@@ -339,6 +370,59 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     ASSERT_EQ(QApplication::activeWindow(), &view);
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(flow->step(), 2);
+}
+
+// While the import reads its files it cannot be left through the bar's Back; once it is idle
+// again, Back is offered and steps back inside the import.
+TEST(OnboardingFlowPages, BackAtTheImportIsOffOnlyWhileTheImportIsBusy)
+{
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    std::atomic<bool> release{false};
+    ImportViewModel::Environment env;
+    env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    env.pendingRead = [] { return std::vector<SyncOp::ImportMutation>(); };
+    env.activityRead = [] { return ImportViewModel::Activity(); };
+    env.failureRead = [](const SyncOp::ImportMutation &) { return std::optional<QString>(); };
+    env.enqueueImports = [](const std::vector<SyncOp::ImportMutation> &) {};
+    env.cancelImports = [](const QSet<QString> &, const QString &) {};
+    env.retryImport = [](const QString &) {};
+    env.readFiles = [&release](const QStringList &, const QString &draftID, bool, const CancellationToken &) {
+        while (!release)
+            QThread::msleep(5);
+        ImportDraft draft = ImportDraft::make(QStringLiteral("notes"), {importCandidateWithSourceStatus(
+                                                                           ImportItem::make(QStringLiteral("a.md"), QStringLiteral("note"), QStringLiteral("A"), QString()), {}, false)});
+        draft.id = draftID;
+        return draft;
+    };
+    env.discardStaging = [](const QString &) {};
+    env.cache = &cache;
+    ImportViewModel model(env);
+    auto flow = s.flow(1);
+    OnboardingFlowView::Steps steps;
+    steps.importPage = [&model](OnboardingFlow &f) { return OnboardingStepPages::importStep(f, model); };
+    OnboardingFlowView view(*flow, steps);
+    view.resize(900, 800);
+    view.show();
+    auto *back = view.findChild<QPushButton *>(QStringLiteral("onboarding.back"));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_TRUE(back->isEnabled());
+    model.readFiles({QStringLiteral("a.md")}, true);
+    ASSERT_TRUE(model.busy());
+    EXPECT_FALSE(back->isEnabled()) << "a running import is not left through Back";
+    release = true;
+    for (int i = 0; i < 500 && model.busy(); ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_TRUE(back->isEnabled());
+    // Leaving the import and coming back: the bar follows the page built anew.
+    flow->goTo(2);
+    QTest::qWait(0);
+    EXPECT_TRUE(back->isEnabled());
+    flow->goTo(1);
+    QTest::qWait(0);
+    EXPECT_TRUE(back->isEnabled());
 }
 
 // The hero pane stands beside the page only in a large window; its width and the page's margins

@@ -186,8 +186,6 @@ void OstrelApp::installServices()
     neighbours.workPlanning = SyncEngine::workPlanningNeighbour();
     server::ServerNeighbours::install(std::move(neighbours));
     ProductTelemetry::configure();
-    // Periodic re-reads from the service run only while the program is in front and in use.
-    ForegroundReadActivity::shared().start();
     LiveAvatarService::installSharedModel(this);
     installUploads();
     installTaskReminderRefresh();

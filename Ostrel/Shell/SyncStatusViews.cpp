@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -256,9 +257,9 @@ void SyncStatusPopoverContent::setInputs(const Inputs &in, Date now)
 
     m_retryButton = nullptr;
     if (state == State::waiting || state == State::unreachable || state == State::failed) {
-        auto *retry = new QPushButton(TextLookup::localizedText("Try again"), this);
+        auto *retry = new QuietActionButton(TextLookup::localizedText("Try again"), std::nullopt, ActionTone::neutral, this);
         retry->setObjectName(QStringLiteral("ostrel.sync.retry"));
-        retry->setEnabled(!in.checking);
+        retry->setActionEnabled(!in.checking);
         connect(retry, &QPushButton::clicked, this, [this] {
             if (m_retry)
                 m_retry();

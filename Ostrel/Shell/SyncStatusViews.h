@@ -66,7 +66,7 @@ public:
     void setInputs(const Inputs &inputs, Date now);
     // The texts shown, top to bottom (for tests and accessibility checks).
     QStringList texts() const;
-    QPushButton *retryButton() const { return m_retryButton; }
+    QAbstractButton *retryButton() const { return m_retryButton; }
     QAbstractButton *connectionsButton() const { return m_connectionsButton; }
 
     static constexpr int kWidth = 288;
@@ -74,7 +74,7 @@ public:
 private:
     std::function<void()> m_retry;
     std::function<void()> m_connections;
-    QPointer<QPushButton> m_retryButton;
+    QPointer<QAbstractButton> m_retryButton;
     QPointer<QAbstractButton> m_connectionsButton;
 };
 

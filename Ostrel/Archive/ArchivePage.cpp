@@ -20,6 +20,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -80,6 +81,57 @@ public:
     }
 };
 
+class RetentionNotice : public QWidget {
+public:
+    RetentionNotice(const QString &text, QWidget *parent) : QWidget(parent)
+    {
+        setMinimumHeight(52);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 10, 10, 10);
+        row->setSpacing(8);
+        m_icon = new QLabel(this);
+        m_icon->setAlignment(Qt::AlignTop);
+        m_icon->setContentsMargins(0, 1, 0, 0);
+        row->addWidget(m_icon, 0, Qt::AlignTop);
+        m_text = new QLabel(text, this);
+        m_text->setWordWrap(true);
+        m_text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+        row->addWidget(m_text, 1);
+        recolor();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            recolor();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(0.04f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+
+private:
+    void recolor()
+    {
+        QColor ink = palette().color(QPalette::WindowText);
+        ink.setAlphaF(0.72f);
+        m_icon->setPixmap(Icons::pixmap(QStringLiteral("clock"), 12, ink, false, devicePixelRatioF()));
+        QPalette muted = m_text->palette();
+        muted.setColor(QPalette::WindowText, ink);
+        m_text->setPalette(muted);
+    }
+    QLabel *m_icon;
+    QLabel *m_text;
+};
+
 } // namespace
 
 ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) : QWidget(parent), m_model(std::move(model))
@@ -108,11 +160,9 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) :
         tabs->addWidget(button);
     }
     side->addWidget(m_tabs);
-    m_notice = new QLabel(TextLookup::localizedText("Deleted content is permanently removed after 30 days."), m_sidebar);
+    // The deleted shelf's notice: a clock beside the text, boxed in a faint fill of the label colour.
+    m_notice = new RetentionNotice(TextLookup::localizedText("Deleted content is permanently removed after 30 days."), m_sidebar);
     m_notice->setObjectName(QStringLiteral("ostrel.archive.retention"));
-    m_notice->setWordWrap(true);
-    m_notice->setMinimumHeight(52);
-    m_notice->setContentsMargins(10, 10, 10, 10);
     side->addWidget(m_notice);
     auto *scroll = new QScrollArea(m_sidebar);
     scroll->setWidgetResizable(true);

@@ -42,7 +42,7 @@ private:
     QWidget *m_sidebar = nullptr;
     QWidget *m_detail = nullptr;
     QWidget *m_tabs = nullptr;
-    QLabel *m_notice = nullptr;
+    QWidget *m_notice = nullptr;
     QVBoxLayout *m_list = nullptr;
     QVBoxLayout *m_document = nullptr;
     QStringList m_listSignature;

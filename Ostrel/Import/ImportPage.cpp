@@ -1781,7 +1781,8 @@ void ImportPage::refreshRun()
     m_statusDetail->setVisible(detail.has_value());
     m_statusDetail->setText(detail.value_or(QString()));
     m_cancel->setEnabled(m.canCancelImport());
-    m_retry->setVisible(status == GuidedImportStatus::needsAttention || status == GuidedImportStatus::stopping);
+    // Try Again answers a part that failed (while stopping, it sends the cancellation again).
+    m_retry->setVisible(m.failedPartText().has_value());
 }
 
 void ImportPage::setInOnboarding(bool onboarding)

@@ -1325,12 +1325,19 @@ QString ImportViewModel::statusText(GuidedImportStatus status)
     return {};
 }
 
-std::optional<QString> ImportViewModel::statusDetail(GuidedImportStatus status) const
+std::optional<QString> ImportViewModel::failedPartText() const
 {
     if (m_env.failureRead)
         for (const auto &m : pendingEntries())
             if (std::optional<QString> failure = m_env.failureRead(m))
                 return failure;
+    return std::nullopt;
+}
+
+std::optional<QString> ImportViewModel::statusDetail(GuidedImportStatus status) const
+{
+    if (std::optional<QString> failure = failedPartText())
+        return failure;
     switch (status) {
     case GuidedImportStatus::queued: return Strings::App::yourImportIsSavedAnd();
     case GuidedImportStatus::waitingForConnection: return Strings::App::yourImportIsSavedIt();

@@ -264,6 +264,8 @@ public:
     // The line under the status: why a part failed (the first failed part's text), else what the
     // stage means for the import, if it says anything.
     std::optional<QString> statusDetail(GuidedImportStatus status) const;
+    // The text the hub recorded for the first queued part of this import that failed.
+    std::optional<QString> failedPartText() const;
 
     // --- history ---
     // The account's past imports: the read cache's until the service's list arrives, then the

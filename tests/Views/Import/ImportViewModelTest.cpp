@@ -974,6 +974,7 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     EXPECT_EQ(fakes->cancels.size(), 1u);
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("Stopping import")));
     EXPECT_EQ(detail->text(), QStringLiteral("Anything already copied stays in your library."));
+    EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("import.retry"))->isVisible()) << "nothing failed to try again";
 }
 
 // The review's groups and list choice act on the model, and a bad list name holds the import.

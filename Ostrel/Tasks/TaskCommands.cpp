@@ -85,37 +85,13 @@ void TasksPageModel::dismissToast()
     Q_EMIT changed();
 }
 
-std::optional<QString> TasksPageModel::toastPrimaryLabel() const
-{
-    if (!m_toast)
-        return std::nullopt;
-    if (m_toast->action)
-        return m_toast->actionLabel;
-    if (m_toast->taskID || m_toast->target)
-        return Strings::Tasks::openTask();
-    return std::nullopt;
-}
-
 void TasksPageModel::triggerToastAction()
 {
-    if (!m_toast)
+    if (!m_toast || !m_toast->action)
         return;
-    const TaskToast toast = *m_toast;
+    const std::function<void()> action = m_toast->action;
     dismissToast();
-    if (toast.action) {
-        toast.action();
-        return;
-    }
-    // "Open task": on the Calendar page the drawer opens on the task's detail; on the tasks page
-    // the toast's list is shown with the task selected.
-    if (m_calendarPage && toast.taskID) {
-        m_calendarPage->openTaskInDrawer(*toast.taskID);
-        return;
-    }
-    if (toast.target)
-        select(*toast.target);
-    if (toast.taskID)
-        setSelectedTaskID(*toast.taskID);
+    action();
 }
 
 void TasksPageModel::showUndoToast(const QString &text, std::function<QCoro::Task<>()> undo)

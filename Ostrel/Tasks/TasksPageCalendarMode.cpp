@@ -416,7 +416,7 @@ void TasksPage::renderCalendarOnly()
     m_retryCreate->setEnabled(!m_board->model().creatingTask());
     const std::optional<TasksPageModel::TaskToast> &toast = m_model->toast();
     renderToastRow(toast ? std::optional(toast->text) : std::nullopt, toast ? toast->symbol : QString(),
-                   m_model->toastPrimaryLabel());
+                   toast ? toast->actionLabel : std::nullopt);
     m_calendarDrawer->render();
     m_rendering = false;
 }

@@ -370,9 +370,6 @@ public:
 
     // --- notices ---
     const std::optional<TaskToast> &toast() const { return m_toast; }
-    // The notice's button: its action's label, else "Open task" for one that names a task or a
-    // list, else none.
-    std::optional<QString> toastPrimaryLabel() const;
     void showToast(TaskToast toast);
     // The notice for a created task: the list it went to and its due date.
     TaskToast addedTaskToast(const TaskOut &task) const;

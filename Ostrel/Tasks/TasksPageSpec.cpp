@@ -190,7 +190,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     spec.errorLine = model.loadError();
     if (const auto &toast = model.toast()) {
         spec.toastText = toast->text;
-        spec.toastAction = model.toastPrimaryLabel();
+        spec.toastAction = toast->actionLabel;
         spec.toastSymbol = toast->symbol;
     }
     spec.showCompleted = model.showCompleted();

@@ -505,42 +505,6 @@ TEST(TasksPageLists, ARowMovesToEveryListButItsOwnAndFromMeetings)
     EXPECT_EQ(names(fromMeeting), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Work"), QStringLiteral("Home")}));
 }
 
-// A notice that names a task or a list offers "Open task", which shows the list with the task
-// selected; one with an action offers the action; a plain one offers nothing.
-TEST(TasksPageToasts, ANoticeNamingATaskOpensItInItsList)
-{
-    PageBed bed;
-    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
-    runTask(bed.model.readLists(true));
-    bed.model.select(Selection::today());
-    TasksPageModel::TaskToast plain;
-    plain.text = QStringLiteral("Done");
-    bed.model.showToast(plain);
-    EXPECT_FALSE(bed.model.toastPrimaryLabel());
-
-    int ran = 0;
-    TasksPageModel::TaskToast undo;
-    undo.text = QStringLiteral("Task moved");
-    undo.actionLabel = QStringLiteral("Undo");
-    undo.action = [&ran] { ++ran; };
-    bed.model.showToast(undo);
-    EXPECT_EQ(bed.model.toastPrimaryLabel(), QStringLiteral("Undo"));
-    bed.model.triggerToastAction();
-    EXPECT_EQ(ran, 1);
-    EXPECT_FALSE(bed.model.toast());
-
-    TasksPageModel::TaskToast added;
-    added.text = QStringLiteral("Added to Work");
-    added.taskID = QStringLiteral("t9");
-    added.target = Selection::list(2);
-    bed.model.showToast(added);
-    EXPECT_EQ(bed.model.toastPrimaryLabel(), QStringLiteral("Open task"));
-    bed.model.triggerToastAction();
-    EXPECT_EQ(bed.model.selection(), Selection::list(2));
-    EXPECT_EQ(bed.model.selectedTaskID(), QStringLiteral("t9"));
-    EXPECT_FALSE(bed.model.toast());
-}
-
 TEST(TasksPageTags, RenameChecksOtherTagsOnly)
 {
     PageBed bed;

@@ -2291,20 +2291,6 @@ TEST(TasksPageCalendarOnly, ANoticeShowsItsSymbolBesideItsText)
     settlePage();
     EXPECT_FALSE(icon->isVisible());
     EXPECT_FALSE(text->isVisible());
-
-    // A notice about a task offers "Open task", which opens the drawer on its detail.
-    TasksPageModel::TaskToast moved;
-    moved.text = QStringLiteral("Moved to Inbox");
-    moved.taskID = QStringLiteral("a");
-    page.model().showToast(moved);
-    settlePage();
-    ASSERT_TRUE(undo->isVisible());
-    EXPECT_EQ(undo->text(), QStringLiteral("Open task"));
-    undo->click();
-    settlePage();
-    EXPECT_EQ(page.calendarState()->selectedTaskID(), QStringLiteral("a"));
-    EXPECT_TRUE(page.calendarState()->detailPresented());
-    EXPECT_FALSE(page.model().toast());
 }
 
 TEST(TasksPageCalendarOnly, ThePlacementBarOverTheBoardIsTheTasksSections)

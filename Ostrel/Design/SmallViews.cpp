@@ -415,9 +415,19 @@ bool SheetDismissBoundary::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::MouseButtonPress || !m_sheet->isVisible())
         return false;
     auto *target = qobject_cast<QWidget *>(watched);
-    QWidget *parentWindow = m_sheet->window()->parentWidget() ? m_sheet->window()->parentWidget()->window() : nullptr;
-    if (!target || !parentWindow || target->window() != parentWindow)
+    // A sheet that is a window of its own lies over its parent's window; one laid over a page
+    // lies over the rest of its own window.
+    QWidget *behind = m_sheet->isWindow() ? (m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr) : m_sheet->window();
+    if (!target || !behind || target->window() != behind || target == m_sheet || m_sheet->isAncestorOf(target))
         return false;
+    // A press a child leaves unaccepted reaches its parents too, which this filter sees again:
+    // the place of the press decides, and each press counts once.
+    const auto *press = static_cast<QMouseEvent *>(event);
+    if (m_sheet->rect().contains(m_sheet->mapFromGlobal(press->globalPosition().toPoint())))
+        return false;
+    if (m_lastPress && *m_lastPress == press->timestamp())
+        return true;
+    m_lastPress = press->timestamp();
     if (m_onOutside)
         m_onOutside();
     return true;

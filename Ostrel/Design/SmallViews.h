@@ -152,8 +152,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 };
 
-// In a sheet: a press in the window the sheet belongs to (outside the sheet) calls onOutside and
-// is swallowed.
+// In a sheet: a press in the window behind the sheet (its parent's window for a sheet that is a
+// window, else the rest of its own window) calls onOutside and is swallowed.
 class SheetDismissBoundary : public QObject {
     Q_OBJECT
 public:
@@ -165,6 +165,7 @@ protected:
 private:
     QWidget *m_sheet;
     std::function<void()> m_onOutside;
+    std::optional<quint64> m_lastPress;
 };
 
 // A full-width, left-aligned row of a popover menu: hover background, the action then onTrigger.

@@ -3,6 +3,7 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -286,6 +287,8 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     setFrameShape(QFrame::StyledPanel);
+    // A press anywhere else in the window cancels the placement.
+    new SheetDismissBoundary(this, [model] { Q_EMIT model->cancelRequested(); });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -196,6 +196,28 @@ TEST(PlacementBar, FieldsShowTheirValueBesideTheirSymbol)
     }
 }
 
+// A press in the window behind the bar cancels the placement once; a press in the bar does not.
+TEST(PlacementBar, APressBehindTheBarCancelsThePlacement)
+{
+    Bar bar;
+    auto model = bar.make();
+    QWidget window;
+    window.resize(900, 600);
+    auto *behind = new QPushButton(QStringLiteral("Behind"), &window);
+    behind->setGeometry(500, 20, 100, 30);
+    int behindClicks = 0;
+    QObject::connect(behind, &QPushButton::clicked, [&] { ++behindClicks; });
+    auto *widget = new CalendarPlacementBar(model.get(), &window);
+    widget->move(20, 20);
+    window.show();
+    QSignalSpy cancels(model.get(), &CalendarPlacementBarModel::cancelRequested);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(200, 10));
+    EXPECT_EQ(cancels.count(), 0) << "a press inside the bar cancelled it";
+    QTest::mouseClick(behind, Qt::LeftButton);
+    EXPECT_EQ(cancels.count(), 1);
+    EXPECT_EQ(behindClicks, 0) << "the press behind the bar reached the page";
+}
+
 // The start-time popover: its title over the list of times, each row at least 30 points high and
 // named by its time alone; the current start is the chosen row.
 TEST(PlacementBar, TheStartTimePopoverIsTitledAndNamesItsTimes)

@@ -730,6 +730,22 @@ TEST_F(Capture, AccountChangeDuringARecordingResetsAndNeverLeavesRecordingBlocke
     EXPECT_FALSE(state->isCaptureBusy());
 }
 
+TEST_F(Capture, AnAccountResetOutlivingTheStateStillPurges)
+{
+    Gate stop;
+    configure = [&stop](FakeSession &s) { s.stopGate = &stop; };
+    startRecording();
+    auto session = sessions[0];
+    auto reset = state->resetForAccountChange();
+    settle();
+    ASSERT_EQ(session->calls.count(QStringLiteral("stopRecorder")), 1);
+    state.reset();
+    stop.open();
+    settle();
+    EXPECT_TRUE(reset.isReady());
+    EXPECT_EQ(events.count(QStringLiteral("purge")), 1);
+}
+
 TEST_F(Capture, QuitDuringARecording)
 {
     // Eight seconds in: discarded as too short, and the quit waits for the discard.

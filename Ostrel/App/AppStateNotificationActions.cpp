@@ -63,12 +63,15 @@ void AppState::markTaskDoneFromNotification(const QString &taskID)
 {
     QPointer<AppState> self(this);
     [](QPointer<AppState> self, QString taskID) -> QCoro::Task<> {
+        std::optional<QString> spawned;
         try {
             if (self && self->m_n.completeTask)
-                co_await self->m_n.completeTask(taskID);
+                spawned = co_await self->m_n.completeTask(taskID);
         } catch (const std::exception &) {
             // The reminders are refreshed either way.
         }
+        if (self && spawned && self->m_n.moveReminder)
+            self->m_n.moveReminder(taskID, *spawned);
         if (self && self->m_n.refreshTaskReminders)
             self->m_n.refreshTaskReminders();
     }(self, taskID);

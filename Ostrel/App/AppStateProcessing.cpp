@@ -341,6 +341,8 @@ QCoro::Task<> AppState::reloadUpcomingMeetings()
 QCoro::Task<> AppState::resetForAccountChange()
 {
     QPointer<AppState> self(this);
+    // Held here: the previous account's data is purged even when the state is released mid-way.
+    const auto purge = m_n.purgeLocalAccountData;
     if (m_n.clearCompletions)
         m_n.clearCompletions();
     if (m_n.resetStoreOwners)
@@ -403,9 +405,9 @@ QCoro::Task<> AppState::resetForAccountChange()
             m_n.stopCallDetection();
     }
     std::exception_ptr failure;
-    if (m_n.purgeLocalAccountData) {
+    if (purge) {
         try {
-            co_await m_n.purgeLocalAccountData();
+            co_await purge();
         } catch (...) {
             failure = std::current_exception();
         }

@@ -319,8 +319,10 @@ struct CaptureNeighbours {
     std::function<void()> keepRecordingAfterMicPrompt;
     std::function<void()> confirmMicOnlyStop;
     // Notification actions on tasks: complete one, move its due date, find the list it is in.
-    // The two changes answer the updated task's list (none when no task came back).
-    std::function<QCoro::Task<>(QString taskID)> completeTask;
+    // The two changes answer the updated task's list (none when no task came back); completing
+    // answers the next occurrence a recurring task spawned, which takes over its reminder.
+    std::function<QCoro::Task<std::optional<QString>>(QString taskID)> completeTask;
+    std::function<void(const QString &from, const QString &to)> moveReminder;
     std::function<QCoro::Task<std::optional<std::int64_t>>(QString taskID, Date due)> rescheduleTask;
     std::function<QCoro::Task<std::optional<std::int64_t>>(QString taskID)> taskListOf;
     std::function<void()> refreshTaskReminders;

@@ -114,6 +114,7 @@
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskReminder.h"
 #include "Platform/Imaging/ImagePreparation.h"
 #include "Platform/Keychain/SecretServiceStore.h"
 #include "Platform/WebAuth/SystemBrowserSession.h"
@@ -295,9 +296,11 @@ CaptureNeighbours OstrelApp::captureNeighbours(AuthClient &auth)
     n.dismissRecordNudge = [] { RecordNudge::shared().dismiss(); };
     n.bringWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
     // Task changes go through the offline write queue, like every other task edit.
-    n.completeTask = [](QString taskID) -> QCoro::Task<> {
-        co_await OpHub::shared().patchTask(taskID, TaskPatch::done(true));
+    n.completeTask = [](QString taskID) -> QCoro::Task<std::optional<QString>> {
+        const std::optional<TaskOut> task = co_await OpHub::shared().patchTask(taskID, TaskPatch::done(true));
+        co_return task ? task->spawnedTaskID : std::nullopt;
     };
+    n.moveReminder = [](const QString &from, const QString &to) { ReminderStore::shared().moveReminder(from, to); };
     n.rescheduleTask = [](QString taskID, Date due) -> QCoro::Task<std::optional<std::int64_t>> {
         const std::optional<TaskOut> task = co_await OpHub::shared().patchTask(taskID, TaskPatch::due(due));
         co_return task ? std::optional<std::int64_t>(task->listID) : std::nullopt;

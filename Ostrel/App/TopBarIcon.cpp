@@ -1,5 +1,7 @@
 #include "Ostrel/App/TopBarIcon.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -23,6 +25,7 @@ TopBarIcon::TopBarIcon(const TopBarButtonSpec &spec, QWidget *parent) : QToolBut
     setAutoRaise(true);
     setFixedSize(36, 32);
     apply(spec);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] { QWidget::update(); });
 }
 
 void TopBarIcon::apply(const TopBarButtonSpec &spec)
@@ -48,7 +51,9 @@ void TopBarIcon::apply(const TopBarButtonSpec &spec)
 TopBarIconLook TopBarIcon::look() const
 {
     const bool inherited = !parentWidget() || parentWidget()->isEnabled();
-    return topBarIconLook(m_hovered, m_spec.enabled, inherited, m_spec.growsOnHover, false, false);
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    return topBarIconLook(m_hovered, m_spec.enabled, inherited, m_spec.growsOnHover, appearance.reduceMotion,
+                          appearance.increasedContrast);
 }
 
 void TopBarIcon::enterEvent(QEnterEvent *event)

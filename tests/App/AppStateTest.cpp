@@ -79,12 +79,14 @@ protected:
         n.confirmMicOnlyStop = [this] { events << QStringLiteral("micStop"); };
         n.bringWindowForward = [this] { events << QStringLiteral("forward"); };
         n.refreshTaskReminders = [this] { events << QStringLiteral("reminders"); };
-        n.completeTask = [this](QString id) -> QCoro::Task<> {
+        n.completeTask = [this](QString id) -> QCoro::Task<std::optional<QString>> {
             events << QStringLiteral("done:") + id;
             if (taskCallsFail)
                 throw std::runtime_error("offline");
-            co_return;
+            // "R…" tasks repeat: completing one spawns its next occurrence.
+            co_return id.startsWith(QLatin1Char('R')) ? std::optional<QString>(id + QStringLiteral("-next")) : std::nullopt;
         };
+        n.moveReminder = [this](const QString &from, const QString &to) { events << QStringLiteral("move:%1:%2").arg(from, to); };
         n.rescheduleTask = [this](QString id, Date due) -> QCoro::Task<std::optional<std::int64_t>> {
             events << QStringLiteral("due:%1:%2").arg(id).arg(due.secondsSince(clock));
             if (taskCallsFail)
@@ -730,6 +732,22 @@ TEST_F(Capture, AccountChangeDuringARecordingResetsAndNeverLeavesRecordingBlocke
     EXPECT_FALSE(state->isCaptureBusy());
 }
 
+TEST_F(Capture, AnAccountResetOutlivingTheStateStillPurges)
+{
+    Gate stop;
+    configure = [&stop](FakeSession &s) { s.stopGate = &stop; };
+    startRecording();
+    auto session = sessions[0];
+    auto reset = state->resetForAccountChange();
+    settle();
+    ASSERT_EQ(session->calls.count(QStringLiteral("stopRecorder")), 1);
+    state.reset();
+    stop.open();
+    settle();
+    EXPECT_TRUE(reset.isReady());
+    EXPECT_EQ(events.count(QStringLiteral("purge")), 1);
+}
+
 TEST_F(Capture, QuitDuringARecording)
 {
     // Eight seconds in: discarded as too short, and the quit waits for the discard.
@@ -1115,6 +1133,16 @@ TEST_F(Capture, NotificationActionsReachTheWindowAndTheTasks)
     state->markTaskDoneFromNotification(QStringLiteral("T4"));
     settle();
     EXPECT_EQ(events, (QStringList{QStringLiteral("done:T4"), QStringLiteral("reminders")}));
+    // A repeating task's reminder moves to the occurrence its completion spawned.
+    taskCallsFail = false;
+    events.clear();
+    state->markTaskDoneFromNotification(QStringLiteral("R1"));
+    settle();
+    EXPECT_EQ(events, (QStringList{QStringLiteral("done:R1"), QStringLiteral("move:R1:R1-next"), QStringLiteral("reminders")}));
+    events.clear();
+    state->markTaskDoneFromNotification(QStringLiteral("T6"));
+    settle();
+    EXPECT_EQ(events, (QStringList{QStringLiteral("done:T6"), QStringLiteral("reminders")}));
 
     state->openCompletedMeeting(QStringLiteral("M9"));
     EXPECT_EQ(requests.revealMeetingID(), QStringLiteral("M9"));

@@ -8,6 +8,7 @@
 #include "Ostrel/Meetings/MeetingChooser.h"
 #include "Ostrel/App/PaneSplitter.h"
 #include "Ostrel/App/RecordNudge.h"
+#include "Ostrel/App/TopBarIcon.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/ViewFocusRequest.h"
 #include "Ostrel/App/WindowEscapeDismissal.h"
@@ -966,6 +967,32 @@ TEST(NotificationCard, OneRowWhenItFitsInertAsAPreviewAndTheBarClamped)
     auto *repeats = repeating.findChild<QLabel *>(QStringLiteral("notification.repeats"));
     ASSERT_TRUE(repeats);
     EXPECT_EQ(repeats->text(), QStringLiteral("Repeats until done"));
+}
+
+TEST(TopBarIcon, TheHoverLookFollowsTheProgramsContrastAndMotion)
+{
+    auto &monitor = AppearanceMonitor::shared();
+    TopBarIcon icon(TopBarButtonSpec{QStringLiteral("b"), QStringLiteral("header.back"), QStringLiteral("Back")});
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QCoreApplication::sendEvent(&icon, &enter);
+    ASSERT_TRUE(icon.hovered());
+
+    monitor.setOverride(Appearance::light());
+    auto look = icon.look();
+    EXPECT_DOUBLE_EQ(look.plateOpacity, 0.08);
+    EXPECT_DOUBLE_EQ(look.shadowOpacity, 0.18);
+    EXPECT_DOUBLE_EQ(look.scale, 1.03);
+
+    monitor.setOverride(Appearance::named(false, true));
+    look = icon.look();
+    EXPECT_DOUBLE_EQ(look.plateOpacity, 0.12);
+    EXPECT_DOUBLE_EQ(look.shadowOpacity, 0);
+
+    Appearance still = Appearance::light();
+    still.reduceMotion = true;
+    monitor.setOverride(still);
+    EXPECT_DOUBLE_EQ(icon.look().scale, 1.0);
+    monitor.setOverride(std::nullopt);
 }
 
 } // namespace

@@ -78,12 +78,14 @@ function(ostrel_widget_test_pch target)
   if(NOT TARGET ostrel_widget_test_pch)
     set_property(GLOBAL PROPERTY OSTREL_WIDGET_TEST_PCH_OPTIONS "${options}")
     add_library(ostrel_widget_test_pch OBJECT "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+    ostrel_moc_when_needed(ostrel_widget_test_pch)
     target_link_libraries(ostrel_widget_test_pch PRIVATE OstrelViews ostrel_test_support ostrel_warnings)
     target_compile_options(ostrel_widget_test_pch PRIVATE ${unset_folders}
       $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     ostrel_test_pch(ostrel_widget_test_pch)
     # Their shared main, compiled once for all of them rather than as a unit of each program.
     add_library(ostrel_widget_test_main OBJECT "${PROJECT_SOURCE_DIR}/tests/Views/WidgetTestMain.cpp")
+    ostrel_moc_when_needed(ostrel_widget_test_main)
     target_link_libraries(ostrel_widget_test_main PRIVATE OstrelViews ostrel_test_support ostrel_warnings)
     target_compile_options(ostrel_widget_test_main PRIVATE ${unset_folders})
     ostrel_window_test_headers(ostrel_widget_test_main)
@@ -96,15 +98,19 @@ function(ostrel_widget_test_pch target)
   target_precompile_headers(${target} REUSE_FROM ostrel_widget_test_pch)
 endfunction()
 
-# ostrel_shared_test_pch(<donor> <target>...): one precompiled set of the tests' shared headers
+# ostrel_shared_test_pch(<donor> [LIBRARY <lib>] <target>...): one precompiled set of the tests' shared headers
 # (GoogleTest, Qt Test, the Qt printers, QCoro, both JSON libraries and the kit's reader) made once
 # in <donor>, an object library of no sources of its own, and used by every <target>. The kit's
 # test programs are a batch or two each, too few to gain from a set of their own, so each parsed
 # these headers again (some 5 CPU seconds a unit). The targets must compile with the donor's flags
 # and definitions (the same folder and libraries), or GCC refuses the set and -Werror fails them.
+# LIBRARY names a library the targets link besides the test helpers (their include folders and
+# definitions must be the donor's too).
 function(ostrel_shared_test_pch donor)
+  cmake_parse_arguments(arg "" "LIBRARY" "" ${ARGN})
   add_library(${donor} OBJECT "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
-  target_link_libraries(${donor} PRIVATE ostrel_test_support ostrel_warnings)
+  ostrel_moc_when_needed(${donor})
+  target_link_libraries(${donor} PRIVATE ostrel_test_support ostrel_warnings ${arg_LIBRARY})
   set_target_properties(${donor} PROPERTIES OSTREL_TEST_PCH ON)
   target_compile_options(${donor} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_precompile_headers(${donor} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h"
@@ -114,7 +120,7 @@ function(ostrel_shared_test_pch donor)
     <QCoro/QCoroTask> <simdjson.h> "${PROJECT_SOURCE_DIR}/OstrelKit/Base/Json.h"
     "${PROJECT_SOURCE_DIR}/OstrelKit/Base/JsonReader.h"
     <algorithm> <functional> <map> <memory> <optional> <string> <variant> <vector>)
-  foreach(target IN LISTS ARGN)
+  foreach(target IN LISTS arg_UNPARSED_ARGUMENTS)
     set_target_properties(${target} PROPERTIES OSTREL_TEST_PCH ON)
     target_precompile_headers(${target} REUSE_FROM ${donor})
   endforeach()
@@ -159,6 +165,24 @@ function(ostrel_unity target)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
+# ostrel_moc_when_needed(<target>): automatic moc only for a program whose own files declare Qt
+# meta-objects. Without any, moc still made an empty unit per program, and compiling it loaded the
+# program's precompiled headers (about 2 CPU seconds each, for some fifty test programs).
+function(ostrel_moc_when_needed target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+    if(EXISTS "${source}" AND NOT IS_DIRECTORY "${source}")
+      file(STRINGS "${source}" found REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA" LIMIT_COUNT 1)
+      if(found)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # ostrel_gtest(<target> [LABEL <label>] [SHARDS <n>] [TIMEOUT <s>] [COST <c>] [ENVIRONMENT <var=value>...]):
 # the program's GoogleTest cases as CTest entries, each running one shard of the cases in one
 # process (GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX). Loading a sanitized program and the kit costs
@@ -167,6 +191,7 @@ endfunction()
 # cores; a shard's output names every case it ran, and a failing case fails its shard.
 function(ostrel_gtest target)
   cmake_parse_arguments(arg "" "LABEL;SHARDS;TIMEOUT;COST" "ENVIRONMENT" ${ARGN})
+  ostrel_moc_when_needed(${target})
   if(NOT arg_LABEL)
     set(arg_LABEL "unit")
   endif()
@@ -190,7 +215,8 @@ function(ostrel_gtest target)
       list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/leaks.supp:print_suppressions=0")
     endif()
     # Slow programs first, so a short one never waits alone at the end (a fresh build folder has
-    # no measured times for CTest to order by); a slow program outside the e2e label says COST.
+    # no measured times for CTest to order by); a program that takes over half a minute says COST,
+    # about its seconds a shard on two cores, and entries of equal cost start in the order defined.
     set(cost 1)
     if(arg_COST)
       set(cost ${arg_COST})

@@ -721,3 +721,5 @@ QCoro::Task<TransferReply> AuthClient::send(TransferRequest request, Cancellatio
 }
 
 } // namespace ostrel
+
+#include "moc_AuthClient.cpp"

@@ -147,3 +147,5 @@ QCoro::Task<void> AvatarSettingsModel::perform(Action action, Preparation prepar
 }
 
 } // namespace ostrel
+
+#include "moc_AvatarSettingsModel.cpp"

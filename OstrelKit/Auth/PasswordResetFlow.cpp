@@ -197,3 +197,5 @@ QCoro::Task<void> PasswordResetFlow::submit(AuthClient &auth)
 }
 
 } // namespace ostrel
+
+#include "moc_PasswordResetFlow.cpp"

@@ -180,3 +180,5 @@ QCoro::Task<void> ProfileAvatarModel::load(QString identity, std::optional<QStri
 }
 
 } // namespace ostrel
+
+#include "moc_ProfileAvatarModel.cpp"

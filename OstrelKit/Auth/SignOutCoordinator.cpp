@@ -152,3 +152,5 @@ QCoro::Task<void> SignOutCoordinator::finish()
 }
 
 } // namespace ostrel
+
+#include "moc_SignOutCoordinator.cpp"

@@ -220,3 +220,5 @@ QCoro::Task<TransferReply> HttpTransfer::sendOnce(const TransferRequest &request
 }
 
 } // namespace ostrel
+
+#include "moc_HttpTransfer.cpp"

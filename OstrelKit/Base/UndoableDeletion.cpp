@@ -124,3 +124,5 @@ void UndoableDeletion::clear()
 }
 
 } // namespace ostrel::app
+
+#include "moc_UndoableDeletion.cpp"

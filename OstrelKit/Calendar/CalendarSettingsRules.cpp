@@ -169,3 +169,5 @@ QString calendarSourceStatusText(const CalendarSourceOut &source, bool syncing, 
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarSettingsRules.cpp"

@@ -129,3 +129,5 @@ std::optional<CalendarSyncStatus> CalendarSyncStatus::from(Condition condition, 
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarSourceChoice.cpp"

@@ -191,3 +191,5 @@ void CalendarEventCache::store(std::vector<TaskCalendarEvent> events, const Date
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_CalendarSources.cpp"

@@ -563,3 +563,5 @@ QCoro::Task<> ServiceCalendarEventStore::pollWrites(std::uint64_t generation, QS
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_ServiceCalendarEventStore.cpp"

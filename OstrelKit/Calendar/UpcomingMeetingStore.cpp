@@ -722,3 +722,5 @@ QCoro::Task<> UpcomingMeetingStore::refreshSelection(QString id)
 }
 
 } // namespace ostrel
+
+#include "moc_UpcomingMeetingStore.cpp"

@@ -428,3 +428,5 @@ QCoro::Task<> ImportActivityStore::refresh()
 }
 
 } // namespace ostrel
+
+#include "moc_ImportActivityStore.cpp"

@@ -520,3 +520,5 @@ QCoro::Task<> UploadHub::upload(QPointer<UploadHub> hub, UploadEntry entry)
 }
 
 } // namespace ostrel
+
+#include "moc_UploadHub.cpp"

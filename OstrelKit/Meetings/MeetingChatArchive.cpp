@@ -349,3 +349,5 @@ void MeetingChatArchive::save()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingChatArchive.cpp"

@@ -500,3 +500,5 @@ QString MeetingChatStore::failureText(const std::exception_ptr &error)
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingChatStore.cpp"

@@ -411,3 +411,5 @@ QCoro::Task<void> MeetingHistoryStore::loadMore()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingHistoryStore.cpp"

@@ -93,3 +93,5 @@ QCoro::Task<void> MeetingPreparationDraft::reloadIfEmpty()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingPreparationDraft.cpp"

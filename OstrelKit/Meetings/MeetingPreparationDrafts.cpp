@@ -101,3 +101,5 @@ void MeetingPreparationDrafts::invalidateAll()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingPreparationDrafts.cpp"

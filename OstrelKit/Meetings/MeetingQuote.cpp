@@ -161,3 +161,5 @@ void MeetingQuote::retry()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingQuote.cpp"

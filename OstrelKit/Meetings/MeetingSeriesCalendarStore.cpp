@@ -446,3 +446,5 @@ QCoro::Task<void> MeetingSeriesCalendarStore::load(bool more, CancellationToken 
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingSeriesCalendarStore.cpp"

@@ -194,3 +194,5 @@ QCoro::Task<void> MeetingSeriesStore::refresh()
 }
 
 } // namespace ostrel
+
+#include "moc_MeetingSeriesStore.cpp"

@@ -128,3 +128,5 @@ QCoro::Task<void> SeriesSourceOpening::run(std::uint64_t generation, std::option
 }
 
 } // namespace ostrel
+
+#include "moc_SeriesSourceOpening.cpp"

@@ -164,3 +164,5 @@ void NoteCategoryStore::categorize(const QString &noteID, const NoteCategoryOut 
 }
 
 } // namespace ostrel
+
+#include "moc_NoteCategoryStore.cpp"

@@ -256,3 +256,5 @@ QString text(Date date, Date now, const GregorianCalendar &calendar, const std::
 } // namespace NoteRowDate
 
 } // namespace ostrel
+
+#include "moc_NoteFilters.cpp"

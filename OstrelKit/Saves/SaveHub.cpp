@@ -434,3 +434,5 @@ void SaveHub::finishResolving(Kind kind, const QString &id, std::int64_t generat
 }
 
 } // namespace ostrel
+
+#include "moc_SaveHub.cpp"

@@ -306,3 +306,5 @@ QCoro::Task<> AnalyticsClient::reloadFeatureFlags()
 }
 
 } // namespace ostrel
+
+#include "moc_AnalyticsClient.cpp"

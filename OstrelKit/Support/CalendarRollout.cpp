@@ -286,3 +286,5 @@ void CalendarRollout::reset()
 }
 
 } // namespace ostrel
+
+#include "moc_CalendarRollout.cpp"

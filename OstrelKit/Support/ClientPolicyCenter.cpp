@@ -395,3 +395,5 @@ bool ClientPolicyCenter::allows(IncidentFeature feature) const
 }
 
 } // namespace ostrel
+
+#include "moc_ClientPolicyCenter.cpp"

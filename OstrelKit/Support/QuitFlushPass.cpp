@@ -68,3 +68,5 @@ void QuitFlushPass::end()
 }
 
 } // namespace ostrel
+
+#include "moc_QuitFlushPass.cpp"

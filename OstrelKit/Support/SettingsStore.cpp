@@ -113,3 +113,5 @@ void SettingsStore::setLastLocation(std::optional<LastLocation> location)
 }
 
 } // namespace ostrel
+
+#include "moc_SettingsStore.cpp"

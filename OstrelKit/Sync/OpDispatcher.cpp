@@ -478,3 +478,5 @@ void OpDispatcher::forgetWorkSessions(const QString &taskID)
 }
 
 } // namespace ostrel
+
+#include "moc_OpDispatcher.cpp"

@@ -556,3 +556,5 @@ void OpHub::onNetworkReachable()
 }
 
 } // namespace ostrel
+
+#include "moc_OpHub.cpp"

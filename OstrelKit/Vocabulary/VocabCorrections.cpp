@@ -518,3 +518,5 @@ bool VocabCorrectionStore::persist()
 }
 
 } // namespace ostrel
+
+#include "moc_VocabCorrections.cpp"

@@ -271,3 +271,5 @@ void VocabStore::reset()
 }
 
 } // namespace ostrel
+
+#include "moc_VocabStore.cpp"

@@ -400,3 +400,5 @@ void DesktopCalendarService::refreshCurrentEvents()
 }
 
 } // namespace ostrel::calendar
+
+#include "moc_DesktopCalendarService.cpp"

@@ -158,3 +158,5 @@ QCoro::Task<std::vector<DesktopCalendarEvent>> DesktopCalendarStore::events(QStr
 }
 
 } // namespace ostrel::platform
+
+#include "moc_DesktopCalendarStore.cpp"

@@ -127,3 +127,5 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray &eventType, void *message,
 }
 
 } // namespace ostrel
+
+#include "moc_GlobalHotKey.cpp"

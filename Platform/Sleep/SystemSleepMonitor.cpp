@@ -27,3 +27,5 @@ void SystemSleepMonitor::prepareForSleep(bool sleeping)
 }
 
 } // namespace ostrel::app
+
+#include "moc_SystemSleepMonitor.cpp"

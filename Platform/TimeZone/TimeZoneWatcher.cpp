@@ -82,3 +82,5 @@ void TimeZoneWatcher::check()
 }
 
 } // namespace ostrel
+
+#include "moc_TimeZoneWatcher.cpp"

@@ -187,3 +187,5 @@ QUrl OAuthSession::withSelectAccountPrompt(const QUrl &url)
 }
 
 } // namespace ostrel
+
+#include "moc_OAuthSession.cpp"

@@ -55,3 +55,5 @@ void RemoteImageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 }
 
 } // namespace ostrel
+
+#include "moc_EditorSchemeHandlers.cpp"

@@ -1,6 +1,8 @@
 #include "Ostrel/App/AppState.h"
 
+#include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Calendar/MeetingLink.h"
+#include "Platform/TimeZone/TimeZoneWatcher.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/Log.h"
 
@@ -101,7 +103,12 @@ AppState::AppState(CaptureBackend backend, CaptureNeighbours neighbours, std::sh
     connect(&m_requests, &WindowRequests::changed, this, &AppState::stateChanged);
 }
 
-AppState::~AppState() { *m_alive = false; }
+AppState::~AppState()
+{
+    *m_alive = false;
+    if (m_reminderLoop)
+        m_reminderLoop->cancel();
+}
 
 void AppState::setPhase(const AppPhase &value) { assign(m_phase, value, &AppState::processingChanged); }
 void AppState::setIsStarting(bool value) { assign(m_isStarting, value, &AppState::isStartingChanged); }
@@ -211,6 +218,44 @@ void AppState::bootstrap()
         return;
     m_bootstrapped = true;
     notify(&AppState::bootstrappedChanged);
+
+    QPointer<AppState> self(this);
+    m_reminderLoop = AppTask::start([self](std::shared_ptr<AppTask> task) -> QCoro::Task<> {
+        while (self && !task->isCancelled()) {
+            if (self->m_n.refreshTaskReminders)
+                self->m_n.refreshTaskReminders();
+            if (!self->m_n.sleep)
+                co_return;
+            QCoro::Task<> pause = self->m_n.sleep(kReminderRefreshInterval);
+            co_await pause;
+        }
+    });
+    if (m_n.isSignedIn && m_n.isSignedIn())
+        sendTimeZone();
+    const auto resend = [self](const Notification &) {
+        if (self && self->m_n.isSignedIn && self->m_n.isSignedIn())
+            self->sendTimeZone();
+    };
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    m_startObservers.emplace_back(center, AuthClient::kAuthChanged, resend);
+    m_startObservers.emplace_back(center, QString::fromLatin1(TimeZoneWatcher::kChangedNotification), resend);
+}
+
+void AppState::sendTimeZone()
+{
+    if (!m_n.saveTimeZone || !m_n.currentTimeZone)
+        return;
+    const QString zone = m_n.currentTimeZone();
+    if (zone.isEmpty())
+        return;
+    // The outcome is not used: a failed save is sent again at the next sign-in or zone change.
+    [](QCoro::Task<> save) -> QCoro::Task<> {
+        try {
+            co_await std::move(save);
+        } catch (const std::exception &e) {
+            qCInfo(Log::app()) << "The time zone was not saved:" << e.what();
+        }
+    }(m_n.saveTimeZone(zone));
 }
 
 void AppState::clearCaptureNotifications(bool includeMeetingEnded, bool includeStillRecording)

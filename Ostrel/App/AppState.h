@@ -3,6 +3,7 @@
 #include "Ostrel/App/AppTask.h"
 #include "Ostrel/App/CapturePorts.h"
 #include "Ostrel/App/WindowRequests.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
@@ -100,8 +101,11 @@ public:
     double recordedDuration(Date started, Date now) const;
 
     // ---- start-up ---------------------------------------------------------------------------
-    // Installs the state's hooks in the rest of the program once.
+    // Installs the state's hooks in the rest of the program once, and starts its background
+    // work: the task reminders refreshed every `kReminderRefreshInterval` seconds, the time zone
+    // sent to the service now and after each sign-in change or time-zone change while signed in.
     void bootstrap();
+    static constexpr double kReminderRefreshInterval = 900;
 
     // ---- capture life cycle -----------------------------------------------------------------
     // `event`: the calendar event being recorded, when the caller has one.
@@ -244,6 +248,7 @@ private:
     Date now() const;
     bool allowed() const;
     void setCaptureResetting(bool value);
+    void sendTimeZone();
 
     CaptureBackend m_backend;
     CaptureNeighbours m_n;
@@ -275,6 +280,8 @@ private:
     std::optional<Uuid> m_captureDiscardRequest;
     std::shared_ptr<AppTask> m_captureDiscardTask;
     bool m_bootstrapped = false;
+    std::shared_ptr<AppTask> m_reminderLoop;
+    std::vector<ScopedObserver> m_startObservers;
     std::optional<Job> m_activeJob;
     std::optional<CaptureClock> m_captureClock;
     std::optional<Date> m_activeMeetingScheduledEnd;

@@ -325,7 +325,12 @@ struct CaptureNeighbours {
     std::function<void(const QString &from, const QString &to)> moveReminder;
     std::function<QCoro::Task<std::optional<std::int64_t>>(QString taskID, Date due)> rescheduleTask;
     std::function<QCoro::Task<std::optional<std::int64_t>>(QString taskID)> taskListOf;
+    // Refreshes the task reminders with force.
     std::function<void()> refreshTaskReminders;
+    // The system's time zone identifier ("Europe/Oslo"), and its save as the account's task time
+    // zone on the service.
+    std::function<QString()> currentTimeZone;
+    std::function<QCoro::Task<>(QString identifier)> saveTimeZone;
     // Activates the program and brings the main window forward.
     std::function<void()> bringWindowForward;
     std::function<void(const QString &identifier)> removeNotifications;

@@ -23,6 +23,7 @@
 #include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/Meetings/MeetingChooser.h"
 #include "Platform/Sleep/SystemSleepMonitor.h"
+#include "Platform/TimeZone/TimeZoneWatcher.h"
 #include "Platform/Imaging/HeifImagePlugin.h"
 #include "Ostrel/Meetings/MeetingsPageWiring.h"
 #include "Ostrel/Meetings/MeetingsSectionWiring.h"
@@ -123,6 +124,7 @@
 #include <algorithm>
 #include <QtCore/QDateTime>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QTimeZone>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtGui/QClipboard>
@@ -338,6 +340,12 @@ CaptureNeighbours OstrelApp::captureNeighbours(AuthClient &auth)
     };
     n.now = [] { return Date::now(); };
     n.sleep = timerSleep;
+    n.refreshTaskReminders = [] {
+        if (TaskReminderRefresh *refresh = TaskReminderRefresh::shared())
+            refresh->refresh(true);
+    };
+    n.currentTimeZone = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
+    n.saveTimeZone = [](QString identifier) -> QCoro::Task<> { co_await ServerClient().saveTimeZone(std::move(identifier)); };
     n.removeMeetingFromReadCache = [](const QString &meetingID) {
         capture::MeetingDiscard::purgeCachedMeeting(meetingID, ReadCache::shared());
     };
@@ -566,6 +574,8 @@ void OstrelApp::startAfterFirstWindow()
                 app->m_window->refresh();
         }(QPointer<OstrelApp>(this));
         OpHub::shared().watchNetworkReachability();
+        // The service learns a new time zone of the system from here on.
+        TimeZoneWatcher::shared();
         m_callDetector->start();
         ClientPolicyCenter::shared().start();
         // Meetings of the service's calendars nudge in their first minute, beside the desktop's.

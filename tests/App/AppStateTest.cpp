@@ -7,7 +7,9 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/Capture/MeetingSessionControl.h"
+#include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QCoro/QCoroTimer>
@@ -126,6 +128,8 @@ protected:
             co_await t;
         };
         n.meetings = meetingSources;
+        if (adjust)
+            adjust(n);
         requests.setBringWindowForward(n.bringWindowForward);
         state = std::make_unique<AppState>(backend, n, meetings, saves, requests);
     }
@@ -151,6 +155,7 @@ protected:
     std::shared_ptr<FakeSaves> saves;
     std::vector<std::shared_ptr<FakeSession>> sessions;
     std::function<void(FakeSession &)> configure;
+    std::function<void(CaptureNeighbours &)> adjust;
     WindowRequests requests;
     std::unique_ptr<AppState> state;
     QStringList events;
@@ -225,6 +230,83 @@ TEST_F(Capture, StartPauseResumeStopAndProcessToTheFinishedNote)
     EXPECT_FALSE(state->isCaptureBusy());
     EXPECT_FALSE(state->session());
     EXPECT_FALSE(state->finishingCapture());
+}
+
+// Start-up refreshes the task reminders every 15 minutes and tells the service the system's time
+// zone at start and after each sign-in change or zone change, only while signed in.
+TEST_F(Capture, StartUpKeepsTheRemindersAndTheServicesTimeZoneUpToDate)
+{
+    std::vector<double> sleeps;
+    std::vector<std::shared_ptr<QTimer>> pending;
+    QString zone = QStringLiteral("Europe/Oslo");
+    QStringList saved;
+    bool saveFails = false;
+    adjust = [&](CaptureNeighbours &n) {
+        n.sleep = [&](double seconds) -> QCoro::Task<> {
+            sleeps.push_back(seconds);
+            auto wake = std::make_shared<QTimer>();
+            wake->setSingleShot(true);
+            wake->start(3600 * 1000);
+            pending.push_back(wake);
+            co_await *wake;
+        };
+        n.currentTimeZone = [&] { return zone; };
+        n.saveTimeZone = [&](QString identifier) -> QCoro::Task<> {
+            saved << identifier;
+            if (saveFails)
+                throw std::runtime_error("offline");
+            co_return;
+        };
+    };
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const QString authChanged = AuthClient::kAuthChanged;
+    const QString zoneChanged = QStringLiteral("ostrel.timeZoneChanged");
+
+    signedIn = false;
+    make();
+    state->bootstrap();
+    state->bootstrap();
+    settle();
+    EXPECT_EQ(events.count(QStringLiteral("reminders")), 1);
+    EXPECT_EQ(sleeps, std::vector<double>{900});
+    center.post(authChanged);
+    center.post(zoneChanged);
+    settle();
+    EXPECT_TRUE(saved.isEmpty()) << "signed out, nothing is sent";
+
+    pending.back()->start(0);
+    settle();
+    EXPECT_EQ(events.count(QStringLiteral("reminders")), 2) << "one forced refresh per wake";
+    EXPECT_EQ(sleeps.size(), 2u);
+
+    signedIn = true;
+    center.post(authChanged);
+    zone = QStringLiteral("America/Denver");
+    saveFails = true;
+    center.post(zoneChanged);
+    settle();
+    EXPECT_EQ(saved, (QStringList{"Europe/Oslo", "America/Denver"}));
+    center.post(authChanged);
+    settle();
+    EXPECT_EQ(saved.size(), 3) << "a failed save is sent again at the next change, once";
+
+    state.reset();
+    center.post(authChanged);
+    pending.back()->start(0);
+    settle();
+    EXPECT_EQ(saved.size(), 3);
+    EXPECT_EQ(events.count(QStringLiteral("reminders")), 2) << "the loop ends with the state";
+    EXPECT_EQ(sleeps.size(), 2u);
+
+    // Signed in at start-up: the zone goes at once.
+    make();
+    state->bootstrap();
+    settle();
+    EXPECT_EQ(saved.size(), 4);
+    EXPECT_EQ(saved.last(), QStringLiteral("America/Denver"));
+    state.reset();
+    pending.back()->start(0);
+    settle();
 }
 
 // The toolbar's meeting status follows the capture, and the buttons of its popover drive it.

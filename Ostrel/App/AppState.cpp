@@ -444,9 +444,9 @@ QCoro::Task<> AppState::launchCaptureSession(Uuid requestID, std::optional<QStri
     if (failure) {
         if (m_n.reportStartFailure)
             m_n.reportStartFailure(failure);
-        // A failure reported by the capture while starting reads as what it is, not as a
-        // cleanup detail; a thrown error says what failed.
-        QString message = S::Capture::couldntStartAudioCaptureTry();
+        // A failure the capture reported while starting reads as the capture that could not go
+        // on; a thrown error says what failed.
+        QString message = S::App::thisMeetingCouldntContinueCheck();
         if (!barrier->failed) {
             try {
                 std::rethrow_exception(failure);

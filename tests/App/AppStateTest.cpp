@@ -633,7 +633,7 @@ TEST_F(Capture, FailedStartsSayWhatFailedAndLeaveNoFolderBehind)
     settle();
     gate->open();
     settle();
-    EXPECT_EQ(state->phase(), AppPhase::error(PipelineStage::transcribe, S::Capture::couldntStartAudioCaptureTry()));
+    EXPECT_EQ(state->phase(), AppPhase::error(PipelineStage::transcribe, S::App::thisMeetingCouldntContinueCheck()));
     EXPECT_TRUE(sessions.back()->calls.contains(QStringLiteral("stopRecorder")));
     EXPECT_TRUE(jobs->stored.isEmpty());
 

@@ -6,7 +6,6 @@
 
 #include <QtCore/QSet>
 
-#include <algorithm>
 
 namespace ostrel::app {
 
@@ -65,12 +64,6 @@ std::vector<UpcomingEvent> currentMeetings(const std::vector<UpcomingEvent> &eve
         seen.insert(event.id());
         current.push_back(event);
     }
-    // The service's and the desktop's meetings in one list, by start time.
-    std::sort(current.begin(), current.end(), [](const UpcomingEvent &a, const UpcomingEvent &b) {
-        if (a.startsAt != b.startsAt)
-            return a.startsAt < b.startsAt;
-        return a.id() < b.id();
-    });
     return current;
 }
 

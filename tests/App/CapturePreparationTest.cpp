@@ -127,10 +127,10 @@ TEST(CapturePreparation, ADesktopOccurrenceIsRememberedWithItsSeries)
     EXPECT_FALSE(remote.localSeriesKey);
 }
 
-// A capture started without a chosen meeting offers the meetings happening now: the service's
-// and the desktop's in one list by start time (ties by id), each once, none all-day, none over,
-// none starting more than ten minutes ahead.
-TEST(CapturePreparation, TheMeetingsHappeningNowComeInStartOrder)
+// A capture started without a chosen meeting offers the meetings happening now in the order its
+// sources gave them (the service's store, its calendar, then the desktop's), each once (its first
+// occurrence), none all-day, none over, none starting more than ten minutes ahead.
+TEST(CapturePreparation, TheMeetingsHappeningNowKeepTheirSourcesOrder)
 {
     const Date now = Date::fromUnixSeconds(1'800'000'000);
     const auto service = [&](const char *occurrence, double startsIn, double endsIn) {
@@ -157,7 +157,7 @@ TEST(CapturePreparation, TheMeetingsHappeningNowComeInStartOrder)
     QStringList ids;
     for (const UpcomingEvent &e : CaptureMeetings::currentMeetings(events, now))
         ids << e.id();
-    EXPECT_EQ(ids, (QStringList{desktop.id(), tieA.id(), tieB.id(), later.id()}));
+    EXPECT_EQ(ids, (QStringList{later.id(), tieB.id(), tieA.id(), desktop.id()}));
 }
 
 } // namespace ostrel::app

@@ -13,6 +13,8 @@
 #include "Ostrel/Design/MediaPreviewOverlay.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
+#include "Ostrel/Design/MediaPreviewModel.h"
+#include "Ostrel/Shell/SharedSignOut.h"
 #include "Ostrel/App/WindowContent.h"
 
 #include <QtCore/QTimer>
@@ -67,6 +69,8 @@ MainWindow::MainWindow(AppState &state, WindowRequests &requests, AppDelegate &d
     buildMenus();
     buildToolbar();
     m_scrim = new WindowToolbarScrim(this);
+    if (SignOutCoordinator *signOut = SharedSignOut::shared())
+        connect(signOut, &SignOutCoordinator::phaseChanged, this, [this] { refresh(); });
     connect(&m_state, &AppState::stateChanged, this, [this] { refresh(); });
     connect(&SoftwareUpdater::shared().readiness(), &UpdateReadiness::changed, this, [this] { refresh(); });
     refresh();
@@ -282,6 +286,7 @@ void MainWindow::refresh()
     }
     m_helpAction->setVisible(besideSections && spec.help.has_value());
     refreshMeetingStatus();
+    refreshScrim();
     m_invite->setVisible(signedIn);
     m_settings->setVisible(signedIn);
     m_exportMenu->setEnabled(static_cast<bool>(m_commands.exportAllNotes));
@@ -290,6 +295,16 @@ void MainWindow::refresh()
         m_checkForUpdates->setEnabled(!m_state.isCaptureBusy() && !SoftwareUpdater::shared().readiness().isInstalling());
     m_status->setText(m_commands.statusText ? m_commands.statusText() : QString());
     m_status->setVisible(!m_status->text().isEmpty());
+}
+
+// The toolbar strip goes dark with the full-window overlays: an attachment's preview (which its
+// close button there ends) or any step of a sign-out.
+void MainWindow::refreshScrim()
+{
+    if (MediaPreviewModel::shared().isPresented())
+        m_scrim->setPresented(true, QColor::fromRgbF(0, 0, 0, 0.62), [] { MediaPreviewModel::shared().dismiss(); });
+    else
+        m_scrim->setPresented(SharedSignOut::running(), QColor::fromRgbF(0, 0, 0, 0.32));
 }
 
 void MainWindow::refreshMeetingStatus()

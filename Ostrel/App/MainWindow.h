@@ -93,6 +93,7 @@ private:
     void buildMenus();
     void buildToolbar();
     void refreshMeetingStatus();
+    void refreshScrim();
     bool sectionKeyOverMenu(QMenu *menu, const QKeyEvent &key);
     WindowToolbarInput toolbarInput() const;
 

@@ -22,6 +22,7 @@ public:
     // The strip in the window's coordinates: full width, from the top to the content's top.
     QRect strip() const;
     bool covering() const { return isVisible(); }
+    QColor color() const { return m_color; }
     QToolButton *closeButton() const { return m_close; }
     void refreshCover();
 

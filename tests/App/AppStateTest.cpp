@@ -6,6 +6,8 @@
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/App/WindowToolbarScrim.h"
+#include "Ostrel/Design/MediaPreviewModel.h"
 #include "Ostrel/Capture/MeetingSessionControl.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
@@ -307,6 +309,35 @@ TEST_F(Capture, StartUpKeepsTheRemindersAndTheServicesTimeZoneUpToDate)
     state.reset();
     pending.back()->start(0);
     settle();
+}
+
+// The toolbar strip darkens with an attachment's preview over the window, and its close button
+// there ends the preview.
+TEST_F(Capture, TheToolbarStripDarkensWhileAnAttachmentPreviewShows)
+{
+    UpdateReadiness readiness;
+    AppDelegate delegate(readiness, [] { return false; });
+    MainWindow::Commands commands;
+    commands.signedIn = [] { return true; };
+    MainWindow window(*state, requests, delegate, std::move(commands));
+    window.resize(1000, 700);
+    window.show();
+    settle();
+    auto *scrim = window.findChild<WindowToolbarScrim *>(QStringLiteral("ostrel.window.modal-scrim"));
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_FALSE(scrim->covering());
+
+    MediaPreviewModel &preview = MediaPreviewModel::shared();
+    preview.open(QStringLiteral("nowhere:photo.png"), QStringLiteral("photo.png"));
+    settle();
+    ASSERT_TRUE(preview.isPresented());
+    EXPECT_TRUE(scrim->covering());
+    EXPECT_EQ(scrim->color().alpha(), 158);
+    ASSERT_TRUE(scrim->closeButton()->isVisible());
+    QTest::mouseClick(scrim->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(preview.isPresented());
+    EXPECT_FALSE(scrim->covering());
 }
 
 // The toolbar's meeting status follows the capture, and the buttons of its popover drive it.

@@ -11,6 +11,7 @@
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/SectionFocusRestoring.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/SectionHost.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
@@ -18,6 +19,7 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -26,6 +28,8 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QStackedWidget>
+
+#include <algorithm>
 
 namespace ostrel {
 
@@ -316,10 +320,63 @@ void WindowContent::render()
     if (!shown)
         shown = pageFor(s.displayedAppSection());
     if (shown && m_stack->currentWidget() != shown) {
-        // Keyboard focus stays in the rail when it was there.
+        QWidget *left = m_stack->currentWidget();
+        const QWidget *focused = QApplication::focusWidget();
+        const bool focusWasInLeftPage = left && focused && left->isAncestorOf(focused);
+        rememberPageFocus(left);
         m_stack->setCurrentWidget(shown);
+        // Keyboard focus stays in the rail when it was there.
+        restorePageFocus(shown, focusWasInLeftPage);
     }
     keepSplitPositions();
+}
+
+namespace {
+// The nearest widget from `w` up to `page` that keeps a focus of its own inside.
+SectionFocusRestoring *focusRestoring(QWidget *w, const QWidget *page)
+{
+    for (; w && w != page; w = w->parentWidget())
+        if (auto *restoring = dynamic_cast<SectionFocusRestoring *>(w))
+            return restoring;
+    return nullptr;
+}
+} // namespace
+
+void WindowContent::rememberPageFocus(QWidget *page)
+{
+    if (!page)
+        return;
+    std::erase_if(m_pageFocus, [page](const auto &entry) { return !entry.first || entry.first == page; });
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !page->isAncestorOf(focused))
+        return;
+    m_pageFocus.emplace_back(page, focused);
+    if (SectionFocusRestoring *restoring = focusRestoring(focused, page))
+        restoring->suspendSectionFocus();
+}
+
+void WindowContent::restorePageFocus(QWidget *page, bool focusWasInLeftPage)
+{
+    const auto it = std::find_if(m_pageFocus.begin(), m_pageFocus.end(), [page](const auto &entry) { return entry.first == page; });
+    if (it == m_pageFocus.end() || !it->second)
+        return;
+    const QPointer<QWidget> target = it->second;
+    const QPointer<QWidget> shown(page);
+    // The page is laid out and shown first; focus the person put elsewhere (the rail, the
+    // toolbar) is not taken away.
+    QTimer::singleShot(0, this, [this, shown, target, focusWasInLeftPage] {
+        if (!shown || !target || m_stack->currentWidget() != shown || target->window() != window() || !target->isVisible())
+            return;
+        QWidget *focused = QApplication::focusWidget();
+        const bool unplaced = !focused || focused == window();
+        if (!unplaced && !(focusWasInLeftPage && shown->isAncestorOf(focused)))
+            return;
+        target->setFocus(Qt::OtherFocusReason);
+        if (!target->hasFocus())
+            return;
+        if (SectionFocusRestoring *restoring = focusRestoring(target, shown))
+            restoring->resumeSectionFocus();
+    });
 }
 
 void WindowContent::resizeEvent(QResizeEvent *event)

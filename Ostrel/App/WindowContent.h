@@ -104,6 +104,9 @@ private:
     QWidget *signedOutPage(AppSection section);
     // The shown section's page keeps its divider positions under the section's own name.
     void keepSplitPositions();
+    // The keyboard's place in a page that is left, and its return when the page shows again.
+    void rememberPageFocus(QWidget *page);
+    void restorePageFocus(QWidget *page, bool focusWasInLeftPage);
     // Below the width the shown section needs, its sidebar collapses first (and comes back once
     // there is room, unless the person changed it meanwhile); what still does not fit scrolls.
     void fitSidebarToWidth();
@@ -126,6 +129,7 @@ private:
     bool m_helpShown = false;
     QWidget *m_signedOutNotes = nullptr;
     std::map<AppSection, QWidget *> m_pages;
+    std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> m_pageFocus;
     std::set<AppSection> m_fallbackPages;
     std::set<AppSection> m_splitsKept;
     std::vector<ScopedObserver> m_observers;

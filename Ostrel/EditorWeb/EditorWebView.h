@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ostrel/Design/SectionFocusRestoring.h"
 #include "Ostrel/Editor/EditorPageView.h"
 
 #include <QtCore/QJsonValue>
@@ -19,7 +20,7 @@ class EditorFloatingMenu;
 // The web view the editor page runs in: its own profile, the page from our resources, page
 // messages through a web channel posing as the page's "vesk" message handler, calls into the
 // page through script evaluation.
-class EditorWebView : public QWebEngineView {
+class EditorWebView : public QWebEngineView, public SectionFocusRestoring {
     Q_OBJECT
 public:
     explicit EditorWebView(QWidget *parent = nullptr);
@@ -50,8 +51,8 @@ public:
     QSize sizeHint() const override;
 
     // The section holding the editor's focus is left, or entered again.
-    void suspendSectionFocus();
-    void resumeSectionFocus();
+    void suspendSectionFocus() override;
+    void resumeSectionFocus() override;
     // Whether a remembered scroll position may be applied now.
     bool sessionScrollLayoutReady() const;
 

@@ -6,6 +6,7 @@
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Help/URLSchemes.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/SectionFocusRestoring.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
 #include "Ostrel/Shell/ScopeSummary.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -689,6 +690,75 @@ TEST(ShellWindow, SignedOutTheNotesSectionIsOneStateThatSaysToSignIn)
     EXPECT_EQ(notesPagesMade, 1);
     EXPECT_EQ(shell.currentWidget(), shell.sectionWidget(S::notes));
     EXPECT_NE(shell.currentWidget()->objectName(), QStringLiteral("ostrel.notes.signedOut"));
+}
+
+namespace {
+class RestoringField : public QLineEdit, public SectionFocusRestoring {
+public:
+    void suspendSectionFocus() override { ++suspended; }
+    void resumeSectionFocus() override { ++resumed; }
+    int suspended = 0;
+    int resumed = 0;
+};
+} // namespace
+
+// The keyboard comes back to where it was in a section when the section shows again, and a field
+// that keeps a focus of its own is told; focus put in the rail stays there.
+TEST(ShellWindow, ASectionShownAgainGetsTheKeyboardBackWhereItWas)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    WindowContent::Options options = signedInShellOptions(defaults, center);
+    RestoringField *editor = nullptr;
+    QLineEdit *taskField = nullptr;
+    options.makePage = [&](AppSection section) -> QWidget * {
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->addWidget(new QLineEdit);
+        if (section == S::notes)
+            column->addWidget(editor = new RestoringField);
+        else if (section == S::tasks)
+            column->addWidget(taskField = new QLineEdit);
+        return page;
+    };
+    QMainWindow window;
+    auto *shell = new WindowContent(options);
+    window.setCentralWidget(shell);
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    shell->state().switchSection(S::notes);
+    QTest::qWait(20);
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    shell->state().switchSection(S::tasks);
+    QTest::qWait(20);
+    EXPECT_EQ(editor->suspended, 1);
+    ASSERT_NE(taskField, nullptr);
+    taskField->setFocus();
+
+    shell->state().switchSection(S::notes);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->resumed == 1; }, 1000));
+    EXPECT_TRUE(editor->hasFocus());
+    shell->state().switchSection(S::tasks);
+    QTest::qWait(20);
+    EXPECT_TRUE(taskField->hasFocus());
+
+    // Focus moved to the rail before the return is not taken back.
+    shell->state().switchSection(S::notes);
+    shell->rail().archiveButton()->setFocus();
+    QTest::qWait(20);
+    EXPECT_TRUE(shell->rail().archiveButton()->hasFocus());
+    EXPECT_EQ(editor->resumed, 1);
+    shell->state().switchSection(S::tasks);
+    QTest::qWait(20);
+    shell->rail().archiveButton()->setFocus();
+    shell->state().switchSection(S::notes);
+    QTest::qWait(20);
+    EXPECT_TRUE(shell->rail().archiveButton()->hasFocus()) << "focus in the rail stays there";
+    EXPECT_EQ(editor->resumed, 1);
 }
 
 TEST(ShellWindow, CtrlFOpensQuickOpenAndRevealedTasksOpenInTheirList)

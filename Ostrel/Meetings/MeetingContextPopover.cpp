@@ -19,6 +19,11 @@ namespace ostrel {
 
 namespace {
 
+// The popover's own measures: 18 around, 14 between heading and body, 7 inside a quote.
+constexpr int kPadding = 18;
+constexpr int kStackSpacing = 14;
+constexpr int kQuoteSpacing = 7;
+
 QString popoverText(const char *key)
 {
     return Strings::TextLookup::localizedText(key);
@@ -35,8 +40,8 @@ MeetingContextPopover::MeetingContextPopover(MeetingContextRequest request, QStr
     setFixedWidth(kWidth);
     setAutoFillBackground(true);
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(Spacing::xLarge, Spacing::xLarge, Spacing::xLarge, Spacing::xLarge);
-    v->setSpacing(Spacing::large);
+    v->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    v->setSpacing(kStackSpacing);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
 
     auto *heading = new QLabel(popoverText("More context"), this);
@@ -54,7 +59,7 @@ MeetingContextPopover::MeetingContextPopover(MeetingContextRequest request, QStr
     m_citations = new QWidget(this);
     auto *cv = new QVBoxLayout(m_citations);
     cv->setContentsMargins(Spacing::flush);
-    cv->setSpacing(Spacing::large);
+    cv->setSpacing(kStackSpacing);
     v->addWidget(m_citations);
 
     m_failure = new QuietStateView(Strings::TextLookup::record("Couldn't find more context", "Try checking this passage again."),
@@ -152,7 +157,7 @@ void MeetingContextPopover::render()
         block->setObjectName(QStringLiteral("meetings.context.citation"));
         auto *bv = new QVBoxLayout(block);
         bv->setContentsMargins(Spacing::medium, Spacing::none, Spacing::none, Spacing::none);
-        bv->setSpacing(Spacing::small);
+        bv->setSpacing(kQuoteSpacing);
         auto *text = new QLabel(citation.text, block);
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);

@@ -11,6 +11,8 @@
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Meetings/MeetingOccurrenceScrollBoundary.h"
+#include "Ostrel/Meetings/MeetingDayHeader.h"
+#include "Ostrel/Meetings/MeetingListText.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -46,36 +48,15 @@ QString listText(const char *key)
     return Strings::TextLookup::localizedText(key);
 }
 
-QString timeLine(Date start, bool allDay, std::optional<double> duration, const GregorianCalendar &calendar)
-{
-    QString line = UpcomingMeetingRows::listTime(start, allDay, calendar);
-    if (const auto text = UpcomingMeetingRows::listDuration(duration))
-        line += QStringLiteral(" · ") + *text;
-    return line;
-}
-
-// The shared row text: a title of up to three lines over the time line.
-QWidget *rowText(const QString &title, const QString &detail, QWidget *parent)
+// The shared row text: a title of up to three lines beside its time, over the duration.
+QWidget *rowText(const QString &title, Date start, bool allDay, std::optional<double> duration, const GregorianCalendar &calendar,
+                 QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(Spacing::small, Spacing::xSmall, Spacing::small, Spacing::xSmall);
-    v->setSpacing(Spacing::hairline);
-    auto *titleLabel = new QLabel(title, box);
-    titleLabel->setObjectName(QStringLiteral("row.title"));
-    titleLabel->setWordWrap(true);
-    titleLabel->setMaximumHeight(titleLabel->fontMetrics().lineSpacing() * 3 + 2);
-    titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *detailLabel = new QLabel(detail, box);
-    detailLabel->setObjectName(QStringLiteral("row.detail"));
-    detailLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette palette = detailLabel->palette();
-    QColor secondary = palette.color(QPalette::WindowText);
-    secondary.setAlphaF(0.65);
-    palette.setColor(QPalette::WindowText, secondary);
-    detailLabel->setPalette(palette);
-    v->addWidget(titleLabel);
-    v->addWidget(detailLabel);
+    v->addWidget(new MeetingListText(title, UpcomingMeetingRows::listTime(start, allDay, calendar), UpcomingMeetingRows::listDuration(duration),
+                                     3, box));
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     return box;
 }
@@ -179,7 +160,7 @@ MeetingOccurrenceButton::MeetingOccurrenceButton(const UpcomingEvent &event, con
     outer->addWidget(m_pill);
     auto *inner = new QVBoxLayout(m_pill);
     inner->setContentsMargins(Spacing::flush);
-    inner->addWidget(recurringlist::rowText(titleText(event), recurringlist::timeLine(event.startsAt, event.isAllDay, durationSeconds(event), calendar), m_pill));
+    inner->addWidget(recurringlist::rowText(titleText(event), event.startsAt, event.isAllDay, durationSeconds(event), calendar, m_pill));
     m_pill->setFocusPolicy(Qt::NoFocus);
 }
 
@@ -510,12 +491,13 @@ void MeetingRecurringTimelineList::rebuild()
 
 QWidget *MeetingRecurringTimelineList::dayHeader(const MeetingRecurringTimeline::Row &row, bool inset, QWidget *parent) const
 {
-    auto *label = new QLabel(UpcomingMeetingRows::dayHeader(row.start(), m_now, m_calendar), parent);
+    auto *label = new MeetingDayHeader(row.start(), m_now, m_calendar, parent);
     label->setObjectName(QStringLiteral("day:") + row.id());
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    label->setContentsMargins(inset ? Spacing::large : Spacing::small, Spacing::small, Spacing::small, Spacing::xxSmall);
+    // The upcoming and running sections inset their headers 8 more on each side.
+    if (inset) {
+        const QMargins own = label->contentsMargins();
+        label->setContentsMargins(own.left() + 8, own.top(), own.right() + 8, own.bottom());
+    }
     return label;
 }
 
@@ -558,7 +540,7 @@ QWidget *MeetingRecurringTimelineList::occurrenceRow(const MeetingRecurringTimel
         auto *card = new RowPillWidget(RowPillWidget::Kind::listCard, parent);
         auto *v = new QVBoxLayout(card);
         v->setContentsMargins(Spacing::flush);
-        v->addWidget(recurringlist::rowText(MeetingOccurrenceButton::titleText(event), recurringlist::timeLine(event.startsAt, event.isAllDay, std::nullopt, m_calendar), card));
+        v->addWidget(recurringlist::rowText(MeetingOccurrenceButton::titleText(event), event.startsAt, event.isAllDay, std::nullopt, m_calendar, card));
         card->setSelected(isRowSelected(row));
         card->setDivider(divider);
         card->setOnTap(tap);
@@ -583,7 +565,7 @@ QWidget *MeetingRecurringTimelineList::statusRow(bool loading, bool failed, cons
     box->setObjectName(QStringLiteral("meetings.recurring.status"));
     auto *v = new QVBoxLayout(box);
     const int side = compact ? 18 : 26;
-    v->setContentsMargins(side, Spacing::xSmall, side, Spacing::medium);
+    v->setContentsMargins(side, 6, side, 10);
     v->setSpacing(Spacing::medium);
     if (loading) {
         v->addWidget(new MeetingTimelineLoadingRow(box));

@@ -14,6 +14,8 @@
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/DuePickerPopover.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/TaskCapturePriorityPicker.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Calendar/MeetingListSection.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -44,6 +46,84 @@ QString tasksCardText(const char *key)
 }
 
 constexpr int kTaskIndentPerLevel = 22;
+// The card's own measures: its rows' text starts 18 in from the stack's edge.
+constexpr int kRowInset = 18;
+constexpr int kHeaderSpacing = 7;
+constexpr int kOpenTasksLead = 9;
+constexpr int kChevronSide = 9;
+constexpr int kToggleSpacing = 6;
+constexpr int kToggleCountLead = 4;
+
+// Captions on the card: the label colour at 0.75, 0.85 in dark, 0.9 in high contrast.
+QColor captionTextColor(const Appearance &appearance)
+{
+    QColor c = SystemColors::color(SystemColor::label, appearance);
+    c.setAlphaF(appearance.highContrast ? 0.9f : appearance.dark ? 0.85f : 0.75f);
+    return c;
+}
+
+void paintCaption(QWidget *widget, const Appearance &appearance)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, captionTextColor(appearance));
+    widget->setPalette(palette);
+}
+
+// The folding button of the finished items: a chevron, "Completed" and the count, padded 18 to
+// the sides, 12 above and 6 below; the whole row takes clicks.
+class CompletedToggle : public QToolButton {
+public:
+    explicit CompletedToggle(QWidget *parent) : QToolButton(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    void setContent(bool expanded, qint64 count)
+    {
+        m_expanded = expanded;
+        m_count = QLocale().toString(qlonglong(count));
+        setText(Strings::TextLookup::localizedText("Completed") + QLatin1Char(' ') + m_count);
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(textFont());
+        const int width = kRowInset + kChevronSide + kToggleSpacing + metrics.horizontalAdvance(label()) + kToggleSpacing +
+                          kToggleCountLead + metrics.horizontalAdvance(m_count) + kRowInset;
+        return QSize(width, 12 + std::max(metrics.height(), kChevronSide) + 6);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const Appearance appearance = Environment::appearance(this);
+        const QColor ink = captionTextColor(appearance);
+        const QFontMetrics metrics(textFont());
+        const QRect line(kRowInset, 12, width() - 2 * kRowInset, std::max(metrics.height(), kChevronSide));
+        const QPixmap chevron = Icons::pixmap(m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), kChevronSide,
+                                              ink, false, devicePixelRatioF());
+        int x = line.left();
+        painter.drawPixmap(QPoint(x, line.center().y() - kChevronSide / 2 + 1), chevron);
+        x += kChevronSide + kToggleSpacing;
+        painter.setPen(ink);
+        painter.setFont(textFont());
+        const int labelWidth = metrics.horizontalAdvance(label());
+        painter.drawText(QRect(x, line.top(), labelWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter, label());
+        x += labelWidth + kToggleSpacing + kToggleCountLead;
+        painter.drawText(QRect(x, line.top(), line.right() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter, m_count);
+    }
+
+private:
+    static QString label() { return Strings::TextLookup::localizedText("Completed"); }
+    static QFont textFont() { return Typography::font(Typography::pointSize(ContrastTextStyle::metadata), QFont::Normal); }
+    bool m_expanded = false;
+    QString m_count;
+};
 
 void clearCardLayout(QLayout *layout)
 {
@@ -111,7 +191,7 @@ MeetingTasksCard::MeetingTasksCard(Actions actions, QWidget *parent) : QFrame(pa
     setObjectName(QStringLiteral("meetings.detail.tasksCard"));
     m_drag = new RowDragCoordinator(this);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(Spacing::small, Spacing::xLarge, Spacing::small, Spacing::large);
+    outer->setContentsMargins(8, 20, 8, 15);
     m_space = new QWidget(this);
     outer->addWidget(m_space);
     auto *stack = new QVBoxLayout(m_space);
@@ -119,12 +199,16 @@ MeetingTasksCard::MeetingTasksCard(Actions actions, QWidget *parent) : QFrame(pa
     stack->setSpacing(Spacing::hairline);
 
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(Spacing::xLarge, Spacing::none, Spacing::xLarge, Spacing::xxSmall);
-    header->setSpacing(Spacing::small);
+    header->setContentsMargins(kRowInset, Spacing::none, kRowInset, Spacing::xxSmall);
+    header->setSpacing(kHeaderSpacing);
     auto *title = new QLabel(tasksCardText("Action items"), m_space);
     title->setFont(Typography::font(16, QFont::DemiBold));
     header->addWidget(title);
     header->addStretch(1);
+    // Every item done: a green check beside "Completed" in place of the count.
+    m_doneMark = new QLabel(m_space);
+    m_doneMark->setObjectName(QStringLiteral("meetings.detail.tasksDone"));
+    header->addWidget(m_doneMark);
     m_count = new QLabel(m_space);
     m_count->setObjectName(QStringLiteral("meetings.detail.taskCount"));
     header->addWidget(m_count);
@@ -137,14 +221,14 @@ MeetingTasksCard::MeetingTasksCard(Actions actions, QWidget *parent) : QFrame(pa
             if (m_actions.onShowTasks)
                 m_actions.onShowTasks();
         });
-        header->addSpacing(Spacing::small);
+        header->addSpacing(kOpenTasksLead);
         header->addWidget(m_openTasks);
     }
     stack->addLayout(header);
 
     m_none = new QLabel(tasksCardText("None"), m_space);
     m_none->setObjectName(QStringLiteral("meetings.detail.noTasks"));
-    m_none->setContentsMargins(Spacing::xLarge, Spacing::xxSmall, Spacing::xLarge, Spacing::xxSmall);
+    m_none->setContentsMargins(kRowInset, Spacing::xxSmall, kRowInset, Spacing::xxSmall);
     stack->addWidget(m_none);
 
     m_open = new QWidget(m_space);
@@ -154,16 +238,13 @@ MeetingTasksCard::MeetingTasksCard(Actions actions, QWidget *parent) : QFrame(pa
     openLayout->setSpacing(Spacing::none);
     stack->addWidget(m_open);
 
-    m_completedToggle = new QToolButton(m_space);
+    m_completedToggle = new CompletedToggle(m_space);
     m_completedToggle->setObjectName(QStringLiteral("meetings.detail.completedToggle"));
-    m_completedToggle->setAutoRaise(true);
-    m_completedToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_completedToggle->setContentsMargins(Spacing::xLarge, Spacing::medium, Spacing::xLarge, Spacing::xSmall);
     connect(m_completedToggle, &QToolButton::clicked, this, [this] {
         m_showCompleted = !m_showCompleted;
         render();
     });
-    stack->addWidget(m_completedToggle, 0, Qt::AlignLeft);
+    stack->addWidget(m_completedToggle);
 
     m_completed = new QWidget(m_space);
     m_completed->setObjectName(QStringLiteral("meetings.detail.completedTasks"));
@@ -171,6 +252,11 @@ MeetingTasksCard::MeetingTasksCard(Actions actions, QWidget *parent) : QFrame(pa
     completedLayout->setContentsMargins(Spacing::flush);
     completedLayout->setSpacing(Spacing::none);
     stack->addWidget(m_completed);
+
+    m_entrySlot = new QVBoxLayout;
+    m_entrySlot->setContentsMargins(Spacing::flush);
+    m_entrySlot->setSpacing(Spacing::none);
+    stack->addLayout(m_entrySlot);
 
     m_ghost = new RowDropGhostSlot(0, 0, 2, m_space);
     m_ghost->hide();
@@ -194,6 +280,40 @@ void MeetingTasksCard::paintEvent(QPaintEvent *)
     painter.setPen(QPen(Surfaces::cardBorder().resolve(appearance), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+void MeetingTasksCard::setEntry(QWidget *entry, QWidget *error)
+{
+    // The entry row closes the card's stack, 12 below the rows and 8 in; its error line under it.
+    auto *row = new QWidget(m_space);
+    row->setObjectName(QStringLiteral("meetings.detail.entryRow"));
+    auto *layout = new QVBoxLayout(row);
+    layout->setContentsMargins(8, 12, 8, 0);
+    layout->addWidget(entry);
+    m_entrySlot->addWidget(row);
+    error->setParent(m_space);
+    error->setContentsMargins(kRowInset, Spacing::none, kRowInset, Spacing::none);
+    m_entrySlot->addWidget(error);
+}
+
+void MeetingTasksCard::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    // The done mark's green follows the appearance.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        paintDoneMark();
+}
+
+void MeetingTasksCard::paintDoneMark()
+{
+    if (!m_doneMark)
+        return;
+    const Appearance appearance = Environment::appearance(this);
+    for (QWidget *caption : {static_cast<QWidget *>(m_count), static_cast<QWidget *>(m_none)})
+        paintCaption(caption, appearance);
+    const QColor green = SystemColors::color(SystemColor::green, appearance);
+    const int side = QFontMetrics(m_count->font()).height();
+    m_doneMark->setPixmap(Icons::pixmap(QStringLiteral("checkmark.circle.fill"), side, green, false, devicePixelRatioF()));
 }
 
 void MeetingTasksCard::setTasks(std::vector<TaskOut> tasks, std::optional<QString> notes)
@@ -299,14 +419,15 @@ void MeetingTasksCard::render()
     const auto doneCount = std::count_if(m_tasks.begin(), m_tasks.end(), [](const TaskOut &t) { return t.done; });
     const auto openCount = qint64(m_tasks.size()) - doneCount;
     m_count->setVisible(!m_tasks.empty());
+    m_doneMark->setVisible(!m_tasks.empty() && openCount == 0);
+    paintDoneMark();
     m_count->setText(openCount > 0 ? Strings::TextLookup::format("%lld open", {qint64(openCount)}) : tasksCardText("Completed"));
     if (m_openTasks)
         m_openTasks->setVisible(!m_tasks.empty());
     m_none->setVisible(m_tasks.empty());
     m_open->setVisible(!openRoots.empty());
     m_completedToggle->setVisible(!completedRoots.empty());
-    m_completedToggle->setArrowType(m_showCompleted ? Qt::DownArrow : Qt::RightArrow);
-    m_completedToggle->setText(tasksCardText("Completed") + QLatin1Char(' ') + QLocale().toString(qlonglong(doneCount)));
+    static_cast<CompletedToggle *>(m_completedToggle)->setContent(m_showCompleted, qint64(doneCount));
     m_completedToggle->setAccessibleDescription(tasksCardText(m_showCompleted ? "Expanded" : "Collapsed"));
     m_completed->setVisible(m_showCompleted && !completedRoots.empty());
 }
@@ -322,7 +443,7 @@ void MeetingTasksCard::renderSection(QVBoxLayout *into, const std::vector<Visibl
             const QString text = group.topic.value_or(tasksCardText("Other action items"));
             auto *heading = new QLabel(text, section);
             heading->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::body), QFont::DemiBold));
-            heading->setContentsMargins(Spacing::xLarge, i == 0 ? Spacing::none : Spacing::large, Spacing::xLarge, Spacing::xSmall);
+            heading->setContentsMargins(kRowInset, i == 0 ? Spacing::none : Spacing::large, kRowInset, Spacing::xSmall);
             heading->setProperty("topicHeading", text);
             heading->setAccessibleName(text);
             into->addWidget(heading);
@@ -541,21 +662,24 @@ void MeetingTasksCard::openPriorityPicker(const QString &taskID, QWidget *anchor
     const std::optional<TaskOut> t = taskCopy(taskID);
     if (!t)
         return;
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("meetings.detail.task.priorityPicker"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The task pages' four flag tiles; a choice sends its patch and closes the popover.
     const TaskPriority current = taskPriority(t->priority).value_or(TaskPriority::none);
-    for (TaskPriority level : {TaskPriority::none, TaskPriority::low, TaskPriority::medium, TaskPriority::high}) {
-        QAction *action = menu->addAction(ostrel::title(level), this, [this, taskID, level] {
+    auto *picker = new TaskCapturePriorityPicker(current, {}, this);
+    picker->setObjectName(QStringLiteral("meetings.detail.task.priorityPicker"));
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<TaskCapturePriorityPicker> alive(picker);
+    for (std::size_t i = 0; i < picker->tiles().size(); ++i) {
+        const auto level = TaskPriority(std::int64_t(i));
+        connect(picker->tiles()[i], &QAbstractButton::clicked, this, [this, taskID, level, alive] {
+            if (alive)
+                alive->close();
             QTimer::singleShot(0, this, [this, taskID, level] {
                 if (const std::optional<TaskOut> t = taskCopy(taskID); t && m_actions.onPatch)
                     m_actions.onPatch(*t, priorityPatch(level));
             });
         });
-        action->setCheckable(true);
-        action->setChecked(level == current);
     }
-    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    picker->popup(anchor);
 }
 
 void MeetingTasksCard::beginDrag(const QString &taskID, const Group &group, const RowDragAnchor &anchor)

@@ -69,6 +69,8 @@ public:
     ~MeetingTasksCard() override;
 
     void setTasks(std::vector<TaskOut> tasks, std::optional<QString> notes);
+    // The host's entry row and its error line, placed last in the card.
+    void setEntry(QWidget *entry, QWidget *error);
     // Another meeting: folded, no strip open, no drag.
     void resetState();
 
@@ -86,9 +88,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void render();
+    void paintDoneMark();
     void renderSection(QVBoxLayout *into, const std::vector<VisibleRow> &rows, const std::vector<QString> &roots);
     QWidget *makeRow(const VisibleRow &row, const Group &group, QWidget *parent);
     QWidget *makeStrip(const TaskOut &task, QWidget *parent);
@@ -110,11 +114,13 @@ private:
     RowDragCoordinator *m_drag = nullptr;
     QWidget *m_space = nullptr;   // the rows' drag space
     QLabel *m_count = nullptr;
+    QLabel *m_doneMark = nullptr;
     DetailActionButton *m_openTasks = nullptr;
     QLabel *m_none = nullptr;
     QWidget *m_open = nullptr;
     QToolButton *m_completedToggle = nullptr;
     QWidget *m_completed = nullptr;
+    QVBoxLayout *m_entrySlot = nullptr;
     RowDropGhostSlot *m_ghost = nullptr;
     QHash<QString, QPointer<QWidget>> m_rows;
     QHash<QString, QPointer<QWidget>> m_strips;

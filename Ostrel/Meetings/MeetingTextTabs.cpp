@@ -147,7 +147,8 @@ void MeetingTextTabs::paintEvent(QPaintEvent *)
 }
 
 MeetingDocumentTabs::MeetingDocumentTabs(PaneBinding selection, QWidget *parent)
-    : MeetingTextTabs({Strings::TextLookup::localizedText("Notes"), Strings::TextLookup::localizedText("Transcript")},
+    // The two titles are fixed words, not catalogue texts; only the control's label is.
+    : MeetingTextTabs({QStringLiteral("Notes"), QStringLiteral("Transcript")},
                       Binding{[get = selection.get] { return get ? (get() == MeetingDetailPane::notes ? 0 : 1) : -1; },
                               [set = selection.set](int index) {
                                   if (set)

@@ -841,17 +841,12 @@ void MeetingsPage::makeNotesPane()
         m_newPriority = level;
         renderEntry();
     });
-    auto *entryRow = new QWidget(notes);
-    auto *entryLayout = new QVBoxLayout(entryRow);
-    entryLayout->setContentsMargins(Spacing::small, Spacing::medium, Spacing::small, Spacing::none);
-    entryLayout->addWidget(m_entry);
-    nv->addWidget(entryRow);
     renderEntry();
     m_addError = new QLabel(pageText("Couldn't add the task. Try again."), notes);
     m_addError->setObjectName(QStringLiteral("meetings.detail.addError"));
-    m_addError->setContentsMargins(Spacing::xLarge, Spacing::none, Spacing::xLarge, Spacing::none);
     m_addError->hide();
-    nv->addWidget(m_addError);
+    // Both belong to the card: the entry row closes its stack.
+    m_tasksCard->setEntry(m_entry, m_addError);
     // What links to the meeting, last under its summary and action items.
     m_backlinks = BacklinksSection::make(NotificationCenter::defaultCenter(), notes);
     m_backlinks->setObjectName(QStringLiteral("meetings.detail.backlinks"));

@@ -28,6 +28,7 @@
 #include "OstrelKit/Models/SeriesSource.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Saves/PreparationStore.h"
+#include "OstrelKit/Meetings/MeetingActionItemList.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Support/ClientPolicyCenter.h"
@@ -60,21 +61,14 @@ QCoro::Task<std::optional<QString>> writeNotes(QString id, bool personal, QStrin
     co_return co_await client.updateNotes(id, body, base);
 }
 
-// The list new action items go to: the Inbox, else the first list; the cached lists first.
+// The list new action items go to: the one the service keeps for meetings' items.
 QCoro::Task<std::int64_t> actionItemList()
 {
-    std::vector<TaskListOut> lists = ReadCache::shared().readList<TaskListOut>(ReadCache::Kind::taskLists, QStringLiteral("all"))
-                                         .value_or(std::vector<TaskListOut>{});
-    if (lists.empty())
-        lists = co_await ServerClient().listTaskLists();
-    // The list the service keeps for meetings' items; where it has none, the inbox.
-    for (const char *key : {"from_meetings", "inbox"})
-        for (const TaskListOut &list : lists)
-            if (list.systemKey == QLatin1String(key))
-                co_return list.id;
-    if (lists.empty())
-        throw std::runtime_error("no task list");
-    co_return lists.front().id;
+    co_return co_await MeetingActionItemList::resolve(
+        [] {
+            return ReadCache::shared().readList<TaskListOut>(ReadCache::Kind::taskLists, QStringLiteral("all")).value_or(std::vector<TaskListOut>{});
+        },
+        []() -> QCoro::Task<std::vector<TaskListOut>> { co_return co_await ServerClient().listTaskLists(); });
 }
 
 } // namespace
@@ -181,7 +175,7 @@ MeetingDetailModel::Services meetingDetailServices()
                     listID = co_await actionItemList();
                 const auto content = ReadCache::shared().read<MeetingContent>(ReadCache::Kind::meetingContent, meeting);
                 OpHub::shared().createMeetingTask(name, listID, meeting, content ? content->title : QString(), dueAt, level, after,
-                                                  Uuid::random().uuidString());
+                                                  Uuid::random().lowercaseString());
             } catch (...) {
                 error = std::current_exception();
             }

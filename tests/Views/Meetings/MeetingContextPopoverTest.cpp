@@ -5,6 +5,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,12 @@ TEST(MeetingContextPopover, AsksOnceWhenShownAndShowsAtMostThreeQuotes)
     const auto chips = b.popover->citationsBox()->findChildren<QPushButton *>(QStringLiteral("meetings.context.chip"));
     ASSERT_EQ(chips.size(), 3);
     EXPECT_EQ(chips[0]->text(), QStringLiteral("Ben · 1:05"));
+    // Padded 18 around, 14 between its parts; each quote indented 12 with 7 inside.
+    EXPECT_EQ(b.popover->layout()->contentsMargins(), QMargins(18, 18, 18, 18));
+    EXPECT_EQ(b.popover->layout()->spacing(), 14);
+    const QWidget *block = chips[0]->parentWidget();
+    EXPECT_EQ(block->layout()->contentsMargins(), QMargins(12, 0, 0, 0));
+    EXPECT_EQ(block->layout()->spacing(), 7);
     // The first quote matches its turn and jumps there; the others do not read in the transcript.
     ASSERT_TRUE(chips[0]->isEnabled());
     EXPECT_FALSE(chips[1]->isEnabled());

@@ -12,6 +12,7 @@
 #include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
+#include "Ostrel/Design/TaskCapturePriorityPicker.h"
 #include "Ostrel/Design/RowDragHandle.h"
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Design/DuePickerPopover.h"
@@ -1689,7 +1690,7 @@ TEST(MeetingsPage, CompletedActionItemsFoldOpenOnDemandAndCloseForTheNextMeeting
     EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Expanded"));
     EXPECT_FALSE(completed->isHidden());
     EXPECT_EQ(card->shownRows(true), (QStringList{"P", "C", "D"})) << "the open child stays under its finished parent";
-    EXPECT_EQ(toggle->arrowType(), Qt::DownArrow);
+    EXPECT_TRUE(card->showsCompleted());
     // Only roots are dragged: the finished roots can be, the open child under one cannot.
     EXPECT_TRUE(card->handle(QStringLiteral("P"))->handleVisible());
     EXPECT_FALSE(card->handle(QStringLiteral("C"))->handleVisible());
@@ -1711,7 +1712,7 @@ TEST(MeetingsPage, CompletedActionItemsFoldOpenOnDemandAndCloseForTheNextMeeting
     toggle->click();
     toggle->click();
     EXPECT_TRUE(completed->isHidden());
-    EXPECT_EQ(toggle->arrowType(), Qt::RightArrow);
+    EXPECT_FALSE(card->showsCompleted());
 }
 
 TEST(MeetingsPage, WithoutFinishedActionItemsThereIsNoCompletedToggle)
@@ -2632,23 +2633,19 @@ TEST(MeetingTasksCard, ThePickersSendTheirOneKeyPatches)
     ASSERT_TRUE(priority && priority->isVisible());
     EXPECT_EQ(priority->title(), QStringLiteral("None"));
     priority->click();
-    auto *menu = b.card->findChild<QMenu *>(QStringLiteral("meetings.detail.task.priorityPicker"));
-    ASSERT_TRUE(menu);
-    QStringList checked;
-    QAction *high = nullptr;
-    for (QAction *action : menu->actions()) {
-        if (action->isChecked())
-            checked << action->text();
-        if (action->text() == QLatin1String("High"))
-            high = action;
-    }
-    EXPECT_EQ(checked, QStringList{"None"});
-    ASSERT_TRUE(high);
-    high->trigger();
+    // The task pages' flag tiles, none to high, with the task's own checked.
+    QPointer<TaskCapturePriorityPicker> flags = b.card->findChild<TaskCapturePriorityPicker *>(QStringLiteral("meetings.detail.task.priorityPicker"));
+    ASSERT_TRUE(flags);
+    ASSERT_EQ(flags->tiles().size(), 4u);
+    std::vector<bool> checked;
+    for (QAbstractButton *tile : flags->tiles())
+        checked.push_back(tile->isChecked());
+    EXPECT_EQ(checked, (std::vector<bool>{true, false, false, false}));
+    flags->tiles()[3]->click();
     QCoreApplication::processEvents();
     ASSERT_EQ(b.patches.size(), 1u);
     EXPECT_EQ(b.patches[0], std::make_pair(QStringLiteral("a"), std::string(R"({"priority":3})")));
-    menu->close();
+    EXPECT_TRUE(!flags || !flags->isVisible()) << "a choice closes the popover";
 
     // The due button opens the task pages' due picker.
     auto *due = b.card->row(QStringLiteral("a"))->findChild<StyledButton *>(QStringLiteral("meetings.detail.task.due"));
@@ -2663,6 +2660,33 @@ TEST(MeetingTasksCard, ThePickersSendTheirOneKeyPatches)
     EXPECT_EQ(MeetingTasksCard::duePatch(Date::fromUnixSeconds(1740837600.75)).dump(), R"({"due_at":"2025-03-01T14:00:00Z"})");
     EXPECT_EQ(MeetingTasksCard::duePatch(std::nullopt).dump(), R"({"due_at":null})");
     EXPECT_EQ(MeetingTasksCard::titlePatch(QStringLiteral("  as typed ")).dump(), R"({"title":"  as typed "})");
+}
+
+TEST(MeetingTasksCard, EveryItemDoneShowsAGreenCheckAndTheEntryRowClosesTheCard)
+{
+    TaskOut done = cardTask("d", "Send notes");
+    done.done = true;
+    CardBed b({done});
+    auto *mark = b.card->findChild<QLabel *>(QStringLiteral("meetings.detail.tasksDone"));
+    auto *count = b.card->findChild<QLabel *>(QStringLiteral("meetings.detail.taskCount"));
+    ASSERT_TRUE(mark && count);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_FALSE(mark->pixmap().isNull());
+    EXPECT_EQ(count->text(), QStringLiteral("Completed"));
+    b.card->setTasks({done, cardTask("a", "Draft agenda")}, std::nullopt);
+    EXPECT_FALSE(mark->isVisible()) << "an open item shows the count instead";
+    EXPECT_EQ(count->text(), QStringLiteral("1 open"));
+
+    // The card pads its stack 8 to the sides, 20 above and 15 below; the host's entry row and
+    // its error line are the stack's last rows.
+    EXPECT_EQ(b.card->layout()->contentsMargins(), QMargins(8, 20, 8, 15));
+    auto *entry = new QLineEdit;
+    auto *error = new QLabel(QStringLiteral("Couldn't add the task. Try again."));
+    b.card->setEntry(entry, error);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(b.card->isAncestorOf(entry));
+    EXPECT_TRUE(b.card->isAncestorOf(error));
+    EXPECT_GT(entry->mapTo(b.card.get(), QPoint()).y(), b.card->row(QStringLiteral("a"))->mapTo(b.card.get(), QPoint()).y());
 }
 
 TEST(MeetingTasksCard, OpenInTasksFromTheRowsMenuAndTheHeader)

@@ -1,6 +1,6 @@
 #include "Ostrel/Shell/ElapsedTime.h"
 #include "OstrelKit/Navigation/ListSorts.h"
-#include "OstrelKit/Meetings/MeetingsListOrder.h"
+#include "OstrelKit/Meetings/MeetingsPlainList.h"
 #include "Ostrel/Shell/SharedSignOut.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "OstrelKit/Strings/AppTexts.h"
@@ -205,25 +205,27 @@ TEST(MeetingsListOrder, DaysTitlesAndSearchResults)
     // Loaded order: a late one on day 1, an early one on day 1, one on day 2, one on day 0.
     const std::vector<MeetingOut> loaded{meeting("d1-late", "beta", day + 5000), meeting("d1-early", "Alpha", day + 100),
                                          meeting("d2", "alpha", 2 * day + 10), meeting("d0", "Gamma", 50)};
-    const auto ids = [](const std::vector<MeetingOut> &list) {
+    // The order the list shows, as the list builds it.
+    const auto listed = [&](const char *sort, const char *search) {
+        MeetingsPlainList::Input in;
+        in.meetings = loaded;
+        in.sortRaw = QString::fromLatin1(sort);
+        in.searchText = QString::fromLatin1(search);
+        in.hasLoadedMeetings = true;
+        in.now = Date(10 * day);
         QStringList out;
-        for (const MeetingOut &m : list)
-            out << m.id;
+        for (std::size_t i : MeetingsPlainList::build(in, utc).listedMeetings)
+            out << loaded[i].id;
         return out;
     };
-    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("newest"), {}, utc)),
-              QStringList({"d2", "d1-early", "d1-late", "d0"}));
-    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("oldest"), {}, utc)),
-              QStringList({"d0", "d1-early", "d1-late", "d2"}));
-    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("whatever"), {}, utc)),
-              ids(MeetingsListOrder::listed(loaded, QStringLiteral("newest"), {}, utc)));
+    EXPECT_EQ(listed("newest", ""), QStringList({"d2", "d1-early", "d1-late", "d0"}));
+    EXPECT_EQ(listed("oldest", ""), QStringList({"d0", "d1-early", "d1-late", "d2"}));
+    EXPECT_EQ(listed("whatever", ""), listed("newest", ""));
     // Titles: case-insensitive, and equal titles keep their loaded order.
-    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("title"), {}, utc)),
-              QStringList({"d1-early", "d2", "d1-late", "d0"}));
+    EXPECT_EQ(listed("title", ""), QStringList({"d1-early", "d2", "d1-late", "d0"}));
     // A search keeps the results' order unless the setting is the title.
-    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("oldest"), QStringLiteral("a"), utc)), ids(loaded));
-    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("title"), QStringLiteral("a"), utc)),
-              QStringList({"d1-early", "d2", "d1-late", "d0"}));
+    EXPECT_EQ(listed("oldest", "a"), QStringList({"d1-late", "d1-early", "d2", "d0"}));
+    EXPECT_EQ(listed("title", "a"), QStringList({"d1-early", "d2", "d1-late", "d0"}));
 }
 
 } // namespace ostrel::test

@@ -28,6 +28,7 @@ struct FakeService {
     QStringList moreCursor;                             // list, done before, done before id
     Date now = at(2026, 3, 10, 12);
     std::optional<QString> account = QStringLiteral("acct");
+    std::int64_t generation = 1;                        // the outbox's generation
     // Task commands: what reached the outbox, in order.
     QStringList sent;                                   // "patch id {json}", "delete id", "reorder list a,b"
     std::map<QString, TaskOut> answers;                 // patch answers by task id
@@ -50,6 +51,7 @@ struct FakeService {
     {
         TasksPageModel::Workspace w;
         w.owner = [this] { return account; };
+        w.outboxGeneration = [this] { return generation; };
         w.cachedRows = [this](const QString &key) -> std::optional<std::vector<TaskOut>> {
             const auto it = cached.find(key);
             return it == cached.end() ? std::nullopt : std::optional(it->second);

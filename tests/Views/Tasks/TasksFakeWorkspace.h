@@ -26,6 +26,7 @@ struct FakeService {
     int reminderRefreshes = 0;
     std::vector<TaskOut> morePage;                      // the next page of completed tasks
     QStringList moreCursor;                             // list, done before, done before id
+    std::exception_ptr moreFailure;                     // the next page of completed tasks fails with it
     Date now = at(2026, 3, 10, 12);
     std::optional<QString> account = QStringLiteral("acct");
     std::int64_t generation = 1;                        // the outbox's generation
@@ -70,6 +71,8 @@ struct FakeService {
         };
         w.fetchMoreDone = [this](QString listID, QString at, QString id) -> QCoro::Task<std::vector<TaskOut>> {
             moreCursor = {listID, at, id};
+            if (moreFailure)
+                std::rethrow_exception(moreFailure);
             co_return std::vector<TaskOut>(morePage);
         };
         w.createTask = [this](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> {

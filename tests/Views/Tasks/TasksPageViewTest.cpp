@@ -1136,6 +1136,33 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
     EXPECT_EQ(marked(), QStringList({"Gamma"})) << "and the open task is still marked";
 }
 
+TEST(TasksPageWidget, TheDetailSaysChooseATaskUntilOneIsOpen)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("p", QStringLiteral("Plan"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    settlePage();
+
+    auto *empty = page.findChild<QuietStateView *>(QStringLiteral("tasks.detail.empty"));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isVisibleTo(&page));
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("Choose a task"));
+    EXPECT_EQ(empty->bodyLabel()->text(), QStringLiteral("Select one from the list to see its details."));
+    EXPECT_EQ(empty->symbol(), QStringLiteral("checklist"));
+    EXPECT_EQ(empty->placement(), QuietStateView::Placement::detail);
+
+    page.model().setSelectedTaskID(QStringLiteral("p"));
+    settlePage();
+    EXPECT_FALSE(empty->isVisibleTo(&page)) << "an open task takes its place";
+}
+
 TEST(TasksPageWidget, RowKeysNoticeAndUndo)
 {
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Layouts.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
 #include "Ostrel/Writing/AIActionsButton.h"
@@ -105,9 +106,9 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
     setObjectName(QStringLiteral("tasks.detail"));
     setMinimumWidth(260);
     auto *v = new QVBoxLayout(this);
-    m_placeholder = new QLabel(Strings::Tasks::selectATask(), this);
+    m_placeholder = new QuietStateView(Strings::App::chooseATask(), QStringLiteral("checklist"), QuietStateView::Placement::detail,
+                                       false, this);
     m_placeholder->setObjectName(QStringLiteral("tasks.detail.empty"));
-    m_placeholder->setAlignment(Qt::AlignCenter);
     v->addWidget(m_placeholder, 1);
 
     m_body = new QWidget(this);

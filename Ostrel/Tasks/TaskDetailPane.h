@@ -26,6 +26,7 @@ class CalendarTaskReservations;
 
 class AIActionsButton;
 class ImageDropProxy;
+class QuietStateView;
 class TaskNotesEditor;
 struct MarkdownDetailField;
 
@@ -103,7 +104,7 @@ private:
     TasksPageModel *m_model = nullptr;
     std::optional<QString> m_taskID;
     bool m_rendering = false;
-    QLabel *m_placeholder = nullptr;
+    QuietStateView *m_placeholder = nullptr;
     QWidget *m_body = nullptr;
     QLineEdit *m_title = nullptr;
     // The title as the field last showed it; the field commits only a change from it.

@@ -24,6 +24,11 @@ constexpr double kIndentPerLevel = 22;
 constexpr double kCheckboxSide = 16;
 constexpr double kSpacing = 10;
 constexpr double kFlagSide = 11;
+// A section header's chevron, a meeting group's symbol and its "Open meeting" button.
+constexpr double kHeaderChevronSide = 9;
+constexpr double kHeaderMeetingIconSide = 11;
+constexpr double kOpenMeetingIconSide = 12;
+constexpr double kOpenMeetingSide = 30;
 
 RowPill::Spec restingSpec()
 {
@@ -84,6 +89,13 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     return {width, int(std::ceil(height + spec.contentPadding.top() + spec.contentPadding.bottom()))};
 }
 
+QRectF TaskRowDelegate::openMeetingRect(const QRectF &row)
+{
+    // 30 by 30, centred on the header's text line and ending at its trailing inset.
+    const QRectF text = row.adjusted(18, 12, -18, -4);
+    return {text.right() - kOpenMeetingSide, text.center().y() - kOpenMeetingSide / 2, kOpenMeetingSide, kOpenMeetingSide};
+}
+
 void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const Appearance a = Environment::appearance(option.widget);
@@ -99,7 +111,34 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         const QFont font = Typography::font(11, QFont::DemiBold);
         p.setFont(font);
         p.setPen(muted);
-        const QRectF text = row.adjusted(18, 12, -18, -4);
+        QRectF text = row.adjusted(18, 12, -18, -4);
+        const double dpr = p.device()->devicePixelRatioF();
+        const auto symbol = [&](const QString &name, double side, double x, double angle) {
+            const QRectF box(x, text.center().y() - side / 2, side, side);
+            p.save();
+            p.translate(box.center());
+            p.rotate(angle);
+            p.drawPixmap(QRectF(-side / 2, -side / 2, side, side), Icons::pixmap(name, int(side), muted, false, dpr), QRectF());
+            p.restore();
+        };
+        // A foldable section's chevron points down while its rows show.
+        const bool foldable = index.data(headerExpandedRole).isValid();
+        if (foldable) {
+            symbol(QStringLiteral("chevron.right"), kHeaderChevronSide, text.left(), index.data(headerExpandedRole).toBool() ? 90 : 0);
+            text.setLeft(text.left() + kHeaderChevronSide + 8);
+        }
+        const int meeting = index.data(headerMeetingRole).toInt();
+        if (meeting > 0) {
+            symbol(QStringLiteral("waveform"), kHeaderMeetingIconSide, text.left(), 0);
+            text.setLeft(text.left() + kHeaderMeetingIconSide + 8);
+        }
+        if (meeting == 2) {
+            const QRectF open = openMeetingRect(row);
+            p.drawPixmap(QRectF(open.center().x() - kOpenMeetingIconSide / 2, open.center().y() - kOpenMeetingIconSide / 2,
+                                kOpenMeetingIconSide, kOpenMeetingIconSide),
+                         Icons::pixmap(QStringLiteral("arrow.up.right"), int(kOpenMeetingIconSide), muted, false, dpr), QRectF());
+            text.setRight(std::min(text.right(), open.left() - 6));
+        }
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
         p.restore();

@@ -21,6 +21,8 @@ public:
         repeatEntryRole,   // int: the entry drawn after a repeat symbol, -1 for none
         separatorRole,
         dueEntryRole,      // int: the entry red while overdue, -1 for none
+        headerExpandedRole,   // bool: a section header whose rows show; its chevron points down
+        headerMeetingRole,    // int: a meeting group's header: 1 without a meeting, 2 with one to open
     };
 
     // The view's property naming the row under the pointer (-1 or unset for none): the row above
@@ -37,6 +39,8 @@ public:
     // Where the row's check box and title sit within the row's rectangle.
     static QRectF checkboxRect(const QRectF &row, int depth);
     static QRectF titleRect(const QRectF &row, int depth, bool hasPriority);
+    // The "Open meeting" button at the trailing end of a meeting group's header.
+    static QRectF openMeetingRect(const QRectF &row);
 };
 
 } // namespace ostrel

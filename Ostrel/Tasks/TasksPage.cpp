@@ -63,6 +63,7 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QVBoxLayout>
 
@@ -688,6 +689,11 @@ void TasksPage::buildDetailColumn(QSplitter *split)
     m_detailColumn = new QStackedWidget(split);
     m_detail = new TaskDetailPane(m_model.get(), m_detailColumn);
     connectOriginLinks(m_detail);
+    // A meeting group's "Open meeting" opens it in the window.
+    connect(this, &TasksPage::meetingRequested, this, [this](const QString &id) {
+        if (WindowState *state = windowState())
+            state->openMeetingFromTasks(id);
+    });
     m_selectionSummary = new TaskSelectionSummary(m_detailColumn);
     m_detailColumn->addWidget(m_detail);
     m_detailColumn->addWidget(m_selectionSummary);
@@ -933,18 +939,27 @@ bool TasksPage::showMeetingHeaderMenu(QListWidgetItem *item, const QPoint &globa
     const QString meetingID = item->data(meetingRole).toString();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("tasks.section.meeting.menu"));
-    menu.addAction(Icons::symbolIcon(QStringLiteral("waveform")), Strings::Tasks::openMeeting(), this, [this, meetingID] {
-        if (WindowState *state = windowState())
-            state->openMeetingFromTasks(meetingID);
-    });
+    menu.addAction(Icons::symbolIcon(QStringLiteral("waveform")), Strings::Tasks::openMeeting(), this,
+                   [this, meetingID] { Q_EMIT meetingRequested(meetingID); });
     menu.exec(globalAt);
     return true;
+}
+
+std::optional<QString> TasksPage::openMeetingButtonAt(const QPoint &at) const
+{
+    QListWidgetItem *item = m_rows ? m_rows->itemAt(at) : nullptr;
+    if (!item || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::header) || !item->data(meetingRole).isValid())
+        return std::nullopt;
+    if (!TaskRowDelegate::openMeetingRect(QRectF(m_rows->visualItemRect(item))).contains(at))
+        return std::nullopt;
+    return item->data(meetingRole).toString();
 }
 
 void TasksPage::connectOriginLinks(TaskDetailPane *detail)
 {
     // The window state is looked up when a link is clicked: the Calendar page never caches it.
     const auto window = [this] { return windowState(); };
+
     connect(detail, &TaskDetailPane::openMeetingRequested, this, [window](const QString &id) {
         if (WindowState *state = window())
             state->openMeetingFromTasks(id);
@@ -1466,6 +1481,8 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
         item->setText(row.title);
         item->setToolTip(row.help);
         item->setData(meetingRole, row.meetingID ? QVariant(*row.meetingID) : QVariant());
+        item->setData(TaskRowDelegate::headerExpandedRole, row.expanded ? QVariant(*row.expanded) : QVariant());
+        item->setData(TaskRowDelegate::headerMeetingRole, row.meetingGroup ? (row.meetingID ? 2 : 1) : 0);
         item->setFlags(Qt::ItemIsEnabled);
         return;
     }
@@ -1913,6 +1930,37 @@ bool TasksPage::sidebarDragEvent(QEvent *event)
 
 bool TasksPage::eventFilter(QObject *watched, QEvent *event)
 {
+    // A meeting group's "Open meeting" button opens the meeting and leaves the group as it is.
+    if (m_rows && watched == m_rows->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const std::optional<QString> meeting =
+                mouse->button() == Qt::LeftButton ? openMeetingButtonAt(mouse->position().toPoint()) : std::nullopt;
+            if (meeting) {
+                m_openMeetingPressed = true;
+                Q_EMIT meetingRequested(*meeting);
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (std::exchange(m_openMeetingPressed, false))
+                return true;
+            break;
+        case QEvent::ToolTip: {
+            const auto *help = static_cast<QHelpEvent *>(event);
+            if (openMeetingButtonAt(help->pos())) {
+                QToolTip::showText(help->globalPos(), Strings::Tasks::openMeeting(), m_rows->viewport());
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
     if (m_rows && watched == m_rows->viewport() && (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave)) {
         const int row = event->type() == QEvent::MouseMove
                             ? m_rows->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).row()

@@ -131,7 +131,13 @@ private:
 public:
     // A meeting group's header menu: "Open meeting"; false for any other row.
     bool showMeetingHeaderMenu(QListWidgetItem *item, const QPoint &globalAt);
+Q_SIGNALS:
+    // A meeting group's "Open meeting" (its header's button or menu) was chosen.
+    void meetingRequested(const QString &meetingID);
 private:
+    // The meeting whose header's "Open meeting" button is under a point of the list's viewport.
+    std::optional<QString> openMeetingButtonAt(const QPoint &at) const;
+    bool m_openMeetingPressed = false;
     void scheduleRevealScroll();
     void renderRows();
     static void fillRowItem(QListWidgetItem *item, const TaskColumnRow &row);

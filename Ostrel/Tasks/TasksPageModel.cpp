@@ -43,9 +43,17 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
 {
     m_refreshTimer.setInterval(kRefreshSeconds * 1000);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TasksPageModel::tick);
+    // A deletion belongs to one account and one outbox generation: a reset outbox drops it.
     auto owner = m_workspace.owner;
+    auto generation = m_workspace.outboxGeneration;
     m_deletion = std::make_unique<app::UndoableDeletion>(
-        [owner] { return owner ? owner() : std::nullopt; }, m_workspace.sleep);
+        [owner, generation]() -> std::optional<QString> {
+            const std::optional<QString> scope = owner ? owner() : std::nullopt;
+            if (!scope)
+                return std::nullopt;
+            return *scope + QLatin1Char(':') + QString::number(generation ? generation() : 0);
+        },
+        m_workspace.sleep);
     connect(m_deletion.get(), &app::UndoableDeletion::changed, this, &TasksPageModel::changed);
     connect(this, &TasksPageModel::changed, this, [this] { ++m_changesSinceTake; });
     connect(&m_quickAdd, &TaskQuickAddModel::changed, this, &TasksPageModel::changed);

@@ -353,12 +353,11 @@ QCoro::Task<> TasksPageModel::loadMoreDone()
         m_canLoadMoreDone = DoneLogbook::hasMore(page);
         setTasks(ordered(DoneLogbook::appendingPage(page, m_tasks)));
         Q_EMIT changed();
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
+        // Nothing is said: "Load more" stays for another try.
         if (!self)
             co_return;
         m_loadingMoreDone = false;
-        if (!isCancellation(error))
-            setLoadError(FriendlyError::message(error));
         Q_EMIT changed();
     }
 }

@@ -257,6 +257,8 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             TaskColumnRow head = header(group.title, QStringLiteral("meeting.") + group.id);
             head.help = folded ? Strings::Tasks::showThisMeetingsTasks() : Strings::Tasks::hideThisMeetingsTasks();
             head.meetingID = group.meetingID;
+            head.meetingGroup = true;
+            head.expanded = !folded;
             spec.rows.push_back(std::move(head));
             if (!folded)
                 addRows(group.rows);
@@ -266,8 +268,10 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         addRows(model.mainRows());
         const std::vector<VisibleRow> overdue = model.overdueRows();
         if (!overdue.empty()) {
-            spec.rows.push_back(header(Strings::Tasks::overdue() + QStringLiteral(" \u00B7 ") + QString::number(overdue.size()),
-                                       QStringLiteral("overdue")));
+            TaskColumnRow head = header(Strings::Tasks::overdue() + QStringLiteral(" \u00B7 ") + QString::number(overdue.size()),
+                                        QStringLiteral("overdue"));
+            head.expanded = model.showOverdue();
+            spec.rows.push_back(std::move(head));
             if (model.showOverdue())
                 addRows(overdue);
         }
@@ -277,7 +281,9 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     // The completed header shows whenever there are completed rows; it unfolds them.
     const std::vector<VisibleRow> done = model.doneRows();
     if (!done.empty()) {
-        spec.rows.push_back(header(Strings::Tasks::completed(), QStringLiteral("completed")));
+        TaskColumnRow head = header(Strings::Tasks::completed(), QStringLiteral("completed"));
+        head.expanded = model.showCompleted();
+        spec.rows.push_back(std::move(head));
         if (model.showCompleted()) {
             addRows(done);
             // A filter hides part of the pages already read: more pages would not be what it shows.

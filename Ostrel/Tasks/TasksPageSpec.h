@@ -53,6 +53,8 @@ struct TaskColumnRow {
     QString objectName;
     QString help;  // a section header's tool tip: what a click on it does
     std::optional<QString> meetingID;  // a meeting group's header: the meeting it opens
+    std::optional<bool> expanded;      // a foldable section's header: whether its rows show
+    bool meetingGroup = false;         // the header of a group of tasks from one meeting
     friend bool operator==(const TaskColumnRow &, const TaskColumnRow &) = default;
 };
 

@@ -189,11 +189,12 @@ public:
         before = std::max(before, m_events.size());
     }
 
+    // Only events settled as occurrences of the series are its members.
     void removeSeries(std::int64_t sourceID, const QUuid &series)
     {
         for (std::size_t i = 0; i < m_events.size(); ++i) {
             const TaskCalendarEvent &e = m_events[i];
-            if (e.sourceID == sourceID && e.meetingIdentity && e.meetingIdentity->seriesID == series)
+            if (e.sourceID == sourceID && e.meetingIdentity && e.meetingIdentity->resolvedSeriesID() == series)
                 m_removed[i] = true;
         }
     }

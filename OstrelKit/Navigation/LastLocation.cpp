@@ -1,7 +1,5 @@
 #include "OstrelKit/Navigation/LastLocation.h"
 
-#include <QtCore/QRegularExpression>
-
 #include <algorithm>
 #include "OstrelKit/Base/Json.h"
 
@@ -99,40 +97,5 @@ std::optional<LastLocation> LastLocation::fromJson(const QByteArray &json)
         return std::nullopt;
     }
 }
-
-namespace LocationResolve {
-
-std::optional<QString> selection(const std::optional<QString> &remembered, const std::vector<QString> &available)
-{
-    if (remembered && std::find(available.begin(), available.end(), *remembered) != available.end())
-        return remembered;
-    if (!available.empty())
-        return available.front();
-    return std::nullopt;
-}
-
-QString tasksList(const std::optional<QString> &remembered, const QSet<std::int64_t> &listIDs)
-{
-    const QString fallback = QStringLiteral("today");
-    if (!remembered)
-        return fallback;
-    const QString &value = *remembered;
-    if (value.startsWith(QLatin1String("list:"))) {
-        static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-        const QString rest = value.mid(5);
-        bool ok = false;
-        const std::int64_t id = rest.toLongLong(&ok);
-        if (!rest.isEmpty() && decimal.match(rest).hasMatch() && ok && listIDs.contains(id))
-            return value;
-        return fallback;
-    }
-    if (value == QLatin1String("today") || value == QLatin1String("calendar"))
-        return value;
-    if (value.startsWith(QLatin1String("tag:")))
-        return value;
-    return fallback;
-}
-
-} // namespace LocationResolve
 
 } // namespace ostrel

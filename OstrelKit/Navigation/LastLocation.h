@@ -1,7 +1,7 @@
 #pragma once
 
 // Where the main window was left: section, selections, collapsed sidebars and frame, with its
-// fixed JSON form; and the fallbacks that turn a remembered selection into one that exists.
+// fixed JSON form.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QSet>
@@ -34,10 +34,5 @@ struct LastLocation {
 
     friend bool operator==(const LastLocation &, const LastLocation &) = default;
 };
-
-namespace LocationResolve {
-std::optional<QString> selection(const std::optional<QString> &remembered, const std::vector<QString> &available);
-QString tasksList(const std::optional<QString> &remembered, const QSet<std::int64_t> &listIDs);
-} // namespace LocationResolve
 
 } // namespace ostrel

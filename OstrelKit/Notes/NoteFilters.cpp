@@ -1,7 +1,5 @@
 #include "OstrelKit/Notes/NoteFilters.h"
 
-#include "OstrelKit/Base/UserDefaults.h"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -102,67 +100,6 @@ bool matchesUntagged(const std::vector<QString> &tags, bool locked, Date updated
 
 } // namespace NoteTagFilter
 
-PinnedTagsStore::PinnedTagsStore(UserDefaults &defaults, QObject *parent)
-    : QObject(parent), m_defaults(defaults)
-{
-    reload();
-}
-
-PinnedTagsStore &PinnedTagsStore::shared()
-{
-    static PinnedTagsStore *store = new PinnedTagsStore(UserDefaults::standard());
-    return *store;
-}
-
-void PinnedTagsStore::reload()
-{
-    std::vector<QString> tags;
-    if (const auto array = m_defaults.array(QString::fromLatin1(defaultsKey))) {
-        for (const DefaultsValue &value : *array) {
-            const QString *text = value.get<QString>();
-            if (!text) {
-                tags.clear();  // not a string array: reads as empty
-                break;
-            }
-            tags.push_back(*text);
-        }
-    }
-    setTags(std::move(tags));
-}
-
-bool PinnedTagsStore::isPinned(const QString &tag) const
-{
-    return std::find(m_tags.begin(), m_tags.end(), tag) != m_tags.end();
-}
-
-void PinnedTagsStore::setTags(std::vector<QString> tags)
-{
-    if (tags == m_tags)
-        return;
-    m_tags = std::move(tags);
-    Q_EMIT tagsChanged();
-}
-
-void PinnedTagsStore::pin(const QString &tag)
-{
-    if (isPinned(tag))
-        return;
-    std::vector<QString> tags = m_tags;
-    tags.push_back(tag);
-    setTags(std::move(tags));
-    DefaultsArray stored(m_tags.begin(), m_tags.end());
-    m_defaults.set(QString::fromLatin1(defaultsKey), stored);
-}
-
-void PinnedTagsStore::unpin(const QString &tag)
-{
-    std::vector<QString> tags = m_tags;
-    tags.erase(std::remove(tags.begin(), tags.end(), tag), tags.end());
-    setTags(std::move(tags));
-    DefaultsArray stored(m_tags.begin(), m_tags.end());
-    m_defaults.set(QString::fromLatin1(defaultsKey), stored);
-}
-
 namespace NoteRowDate {
 
 namespace {
@@ -256,5 +193,3 @@ QString text(Date date, Date now, const GregorianCalendar &calendar, const std::
 } // namespace NoteRowDate
 
 } // namespace ostrel
-
-#include "moc_NoteFilters.cpp"

@@ -1,12 +1,11 @@
 #pragma once
 
 // The notes list's filters and row dates: how recently a note was updated, the tag filter
-// (any or all of the chosen tags, or untagged notes) with per-tag counts, the user's pinned
-// tags, and the date text of a note row.
+// (any or all of the chosen tags, or untagged notes) with per-tag counts, and the date text of
+// a note row.
 
 #include "OstrelKit/Base/GregorianCalendar.h"
 
-#include <QtCore/QObject>
 #include <QtCore/QString>
 
 #include <map>
@@ -14,8 +13,6 @@
 #include <vector>
 
 namespace ostrel {
-
-class UserDefaults;
 
 enum class NoteDateWindow { any, today, week, month };
 
@@ -38,31 +35,6 @@ bool matches(const std::vector<QString> &tags, bool locked, Date updatedAt, cons
 bool matchesUntagged(const std::vector<QString> &tags, bool locked, Date updatedAt, NoteDateWindow window, Date now,
                      const GregorianCalendar &calendar = GregorianCalendar::current());
 } // namespace NoteTagFilter
-
-// The user's pinned tags under "notePinnedTags", in the order they were pinned.
-class PinnedTagsStore : public QObject {
-    Q_OBJECT
-public:
-    explicit PinnedTagsStore(UserDefaults &defaults, QObject *parent = nullptr);
-    static PinnedTagsStore &shared();
-
-    static constexpr auto defaultsKey = "notePinnedTags";
-
-    const std::vector<QString> &tags() const { return m_tags; }
-    bool isPinned(const QString &tag) const;
-    void pin(const QString &tag);
-    void unpin(const QString &tag);
-    // Reads the stored list again: after a sign-out purge removed it, no tags are left.
-    void reload();
-
-Q_SIGNALS:
-    void tagsChanged();
-
-private:
-    void setTags(std::vector<QString> tags);
-    UserDefaults &m_defaults;
-    std::vector<QString> m_tags;
-};
 
 namespace NoteRowDate {
 enum class Style { named, numeric };

@@ -1,8 +1,7 @@
 #pragma once
 
-// The date rules of task rows: how pressing a due date is, its short text, the due-date filter
-// of a list, which open tasks belong on Today, and the counts of a task picker. A due date
-// without a time of day is held as 23:59 of its day.
+// The date rules of task rows: how pressing a due date is, its short text and the due-date
+// filter of a list. A due date without a time of day is held as 23:59 of its day.
 
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Models/TaskOut.h"
@@ -10,7 +9,6 @@
 #include <QtCore/QString>
 
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -31,16 +29,5 @@ std::optional<TaskDueWindow> fromRaw(const QString &raw);
 QString title(TaskDueWindow window);
 bool contains(TaskDueWindow window, std::optional<Date> dueAt, bool done, Date now, const GregorianCalendar &calendar);
 } // namespace TaskDueWindows
-
-namespace TodayMembership {
-bool contains(std::optional<Date> dueAt, std::optional<Date> deferUntil, bool done, Date now, const GregorianCalendar &calendar);
-bool isOverdue(std::optional<Date> dueAt, std::optional<Date> deferUntil, bool done, Date now, const GregorianCalendar &calendar);
-} // namespace TodayMembership
-
-namespace TaskPickerSummary {
-int todayCount(const std::vector<TaskOut> &tasks, Date now, const GregorianCalendar &calendar);
-int overdueCount(const std::vector<TaskOut> &tasks, Date now, const GregorianCalendar &calendar);
-std::vector<std::pair<QString, int>> tagCounts(const std::vector<TaskOut> &tasks);
-} // namespace TaskPickerSummary
 
 } // namespace ostrel

@@ -284,7 +284,7 @@ TEST(NavHistory, BackForwardAndLimit)
     EXPECT_EQ(empty.current(), 5);
 }
 
-TEST(LastLocation, JsonAndFallbacks)
+TEST(LastLocation, Json)
 {
     const auto plain = LastLocation::fromJson("{}");
     ASSERT_TRUE(plain);
@@ -298,20 +298,6 @@ TEST(LastLocation, JsonAndFallbacks)
     full.collapsedSidebars = {QStringLiteral("notes")};
     full.windowFrame = std::vector<double>{10, 20, 800.5, 600};
     EXPECT_EQ(LastLocation::fromJson(full.toJson()), full);
-
-    using namespace LocationResolve;
-    const std::vector<QString> available{QStringLiteral("a"), QStringLiteral("b")};
-    EXPECT_EQ(selection(QStringLiteral("b"), available), QStringLiteral("b"));
-    EXPECT_EQ(selection(QStringLiteral("z"), available), QStringLiteral("a"));
-    EXPECT_FALSE(selection(QStringLiteral("a"), {}));
-    const QSet<std::int64_t> lists{7, -2};
-    const std::pair<std::optional<QString>, const char *> rows[] = {
-        {QStringLiteral("list:7"), "list:7"}, {QStringLiteral("list:-2"), "list:-2"}, {QStringLiteral("list:8"), "today"},
-        {QStringLiteral("list:"), "today"},   {QStringLiteral("list:ab"), "today"},   {QStringLiteral("list: 7"), "today"},
-        {QStringLiteral("tag:x y"), "tag:x y"}, {QStringLiteral("calendar"), "calendar"}, {QStringLiteral("inbox"), "today"},
-        {std::nullopt, "today"}};
-    for (const auto &[remembered, expected] : rows)
-        EXPECT_EQ(tasksList(remembered, lists), QString::fromLatin1(expected));
 }
 
 TEST(ArchiveItem, RowsAndOrder)

@@ -7,7 +7,6 @@
 #include "OstrelKit/Notes/PromotionLedger.h"
 #include "tests/support/TempFolder.h"
 
-#include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 #include "OstrelKit/Base/Json.h"
 
@@ -93,7 +92,7 @@ TEST(PromotionLedger, OneDamagedEntryKeepsTheOthers)
     EXPECT_TRUE(PromotionLedger::items(QStringLiteral("A"), defaults).empty());
 }
 
-TEST(NoteFilters, WindowsTagsAndPins)
+TEST(NoteFilters, WindowsAndTags)
 {
     const GregorianCalendar cal(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));
     const Date now = *cal.date(2026, 6, 10, 15);
@@ -120,24 +119,6 @@ TEST(NoteFilters, WindowsTagsAndPins)
     const auto counts = NoteTagFilter::counts({{abc, false}, {{QStringLiteral("a"), QStringLiteral("a")}, false}, {a, true}});
     EXPECT_EQ(counts.at(QStringLiteral("a")), 3);
     EXPECT_EQ(counts.at(QStringLiteral("c")), 1);
-
-    TempFolder dir;
-    UserDefaults defaults(dir.file(QStringLiteral("defaults.json")));
-    PinnedTagsStore store(defaults);
-    QSignalSpy changed(&store, &PinnedTagsStore::tagsChanged);
-    store.pin(QStringLiteral("work"));
-    store.pin(QStringLiteral("work"));
-    store.pin(QStringLiteral("home"));
-    EXPECT_EQ(store.tags(), (std::vector<QString>{QStringLiteral("work"), QStringLiteral("home")}));
-    EXPECT_EQ(changed.count(), 2);
-    store.unpin(QStringLiteral("absent"));
-    EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(defaults.array(QStringLiteral("notePinnedTags"))->size(), 2u);
-    EXPECT_EQ(PinnedTagsStore(defaults).tags(), store.tags());
-    // A sign-out purge removes the key; the live store forgets the previous account's pins.
-    defaults.remove(QStringLiteral("notePinnedTags"));
-    store.reload();
-    EXPECT_TRUE(store.tags().empty());
 }
 
 TEST(NoteFilters, RowDates)

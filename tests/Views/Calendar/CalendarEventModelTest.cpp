@@ -318,6 +318,38 @@ TEST(PendingEventProjection, LaysOpenWritesAndQueuedOpsOverTheEvents)
     EXPECT_TRUE(projectPendingEventWrites({moved, again, cancelled}, {}, {existing}, week, c).empty());
 }
 
+TEST(PendingEventProjection, ACarriedOutSeriesCancellationTakesOffOnlyTheSeriesSettledOccurrences)
+{
+    using R = CalendarMeetingIdentity::Resolution;
+    const GregorianCalendar &c = modelBerlin();
+    const DateInterval week{*c.date(2026, 3, 2), *c.date(2026, 3, 9)};
+    const QUuid series = QUuid::fromString(QStringLiteral("11111111-2222-3333-4444-555555555555"));
+    const auto event = [&](const char *id, int day, std::optional<QUuid> occurrence, R resolution) {
+        TaskCalendarEvent e;
+        e.id = QString::fromLatin1(id);
+        e.sourceID = 7;
+        e.startDate = *c.date(2026, 3, day, 9);
+        e.endDate = *c.date(2026, 3, day, 10);
+        e.meetingIdentity = CalendarMeetingIdentity{occurrence, series, resolution};
+        return e;
+    };
+    const std::vector<TaskCalendarEvent> events = {
+        event("member", 3, QUuid::createUuid(), R::resolved),
+        event("no-occurrence", 4, std::nullopt, R::resolved),
+        event("provisional", 5, QUuid::createUuid(), R::provisional),
+    };
+    CalendarEventWrite cancelled;
+    cancelled.operationID = QStringLiteral("w1");
+    cancelled.objectID = QStringLiteral("obj-1");
+    cancelled.state = QStringLiteral("synced");
+    cancelled.request = R"({"source_id":7,"event_id":99,"action":"cancel","scope":"series","series_id":")"
+        + series.toString(QUuid::WithoutBraces).toUtf8() + R"("})";
+    QStringList kept;
+    for (const TaskCalendarEvent &e : projectPendingEventWrites({cancelled}, {}, events, week, c))
+        kept << e.id;
+    EXPECT_EQ(kept, QStringList({"no-occurrence", "provisional"}));
+}
+
 TEST(PendingEventProjection, AllDayDraftDates)
 {
     const GregorianCalendar &c = modelBerlin();

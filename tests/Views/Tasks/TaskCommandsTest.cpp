@@ -202,6 +202,23 @@ TEST(TaskDeletion, HidesTheSubtreeAndSendsOneDeleteAfterTheWindow)
     EXPECT_FALSE(bed.model.toast().has_value()) << "the finished deletion's toast goes";
 }
 
+TEST(TaskDeletion, APendingDeletionIsDroppedWhenTheAccountOrTheOutboxChanges)
+{
+    for (const bool resetOutbox : {false, true}) {
+        SCOPED_TRACE(resetOutbox ? "outbox reset" : "account changed");
+        CommandBed bed({task("p"), task("o")});
+        bed.model.deleteTasks({task("p")});
+        EXPECT_EQ(bed.open(), QStringList({"o"}));
+        if (resetOutbox)
+            bed.service.generation = 2;
+        else
+            bed.service.account = QStringLiteral("other");
+        EXPECT_EQ(bed.open(), QStringList({"p", "o"})) << "the deletion no longer hides the task";
+        bed.service.endDeletionWindow();
+        EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('\n').toStdString();
+    }
+}
+
 TEST(TaskTreeMoves, IndentOutdentAndTheirSends)
 {
     TaskOut a = task("a");

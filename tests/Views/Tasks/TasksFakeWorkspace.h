@@ -26,8 +26,10 @@ struct FakeService {
     int reminderRefreshes = 0;
     std::vector<TaskOut> morePage;                      // the next page of completed tasks
     QStringList moreCursor;                             // list, done before, done before id
+    std::exception_ptr moreFailure;                     // the next page of completed tasks fails with it
     Date now = at(2026, 3, 10, 12);
     std::optional<QString> account = QStringLiteral("acct");
+    std::int64_t generation = 1;                        // the outbox's generation
     // Task commands: what reached the outbox, in order.
     QStringList sent;                                   // "patch id {json}", "delete id", "reorder list a,b"
     std::map<QString, TaskOut> answers;                 // patch answers by task id
@@ -50,6 +52,7 @@ struct FakeService {
     {
         TasksPageModel::Workspace w;
         w.owner = [this] { return account; };
+        w.outboxGeneration = [this] { return generation; };
         w.cachedRows = [this](const QString &key) -> std::optional<std::vector<TaskOut>> {
             const auto it = cached.find(key);
             return it == cached.end() ? std::nullopt : std::optional(it->second);
@@ -68,6 +71,8 @@ struct FakeService {
         };
         w.fetchMoreDone = [this](QString listID, QString at, QString id) -> QCoro::Task<std::vector<TaskOut>> {
             moreCursor = {listID, at, id};
+            if (moreFailure)
+                std::rethrow_exception(moreFailure);
             co_return std::vector<TaskOut>(morePage);
         };
         w.createTask = [this](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -332,6 +333,14 @@ TEST(TasksPageReads, KeepsOnlyOlderCompletedTasksThanAFullPage)
     bed.service.rows[QStringLiteral("1")].push_back(older);
     bed.service.rows[QStringLiteral("1")].push_back(twin);
     runTask(bed.model.readRows(true));
+    // A page that does not come says nothing and leaves "Load more" to be pressed again.
+    bed.service.moreFailure = std::make_exception_ptr(std::runtime_error("offline"));
+    runTask(bed.model.loadMoreDone());
+    EXPECT_FALSE(bed.model.loadError()) << bed.model.loadError().value_or(QString()).toStdString();
+    EXPECT_FALSE(bed.model.loadingMoreDone());
+    EXPECT_TRUE(bed.model.canLoadMoreDone());
+    bed.service.moreFailure = nullptr;
+
     bed.service.morePage = {earliest, older};
     runTask(bed.model.loadMoreDone());
     EXPECT_EQ(bed.service.moreCursor, QStringList({"1", older.doneAtRaw, "aolder"}))

@@ -24,6 +24,7 @@
 #include "Ostrel/Tasks/TaskNotesEditor.h"
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Tasks/TasksPage.h"
@@ -810,14 +811,17 @@ TEST(TasksPageSpec, CompletedHeaderFoldsItsRowsAndLoadMoreWaitsForNoFilter)
         const auto rows = bed.spec().rows;
         return std::count_if(rows.begin(), rows.end(), [](const TaskColumnRow &r) { return r.kind == TaskColumnRow::Kind::task; });
     };
+    const auto expanded = [&] { return bed.spec().rows.front().expanded; };
     bed.model.setShowCompleted(false);
     EXPECT_EQ(shown(), QStringList{QStringLiteral("tasks.section.completed")});
     EXPECT_EQ(taskRows(), 0);
     EXPECT_EQ(bed.spec().empty, std::nullopt) << "only completed tasks are no empty list";
+    EXPECT_EQ(expanded(), std::optional<bool>(false)) << "the chevron points to the side";
 
     bed.model.setShowCompleted(true);
     EXPECT_EQ(shown(), QStringList({QStringLiteral("tasks.section.completed"), QStringLiteral("tasks.load-more")}));
     EXPECT_EQ(taskRows(), TasksPageModel::kCompletedPage);
+    EXPECT_EQ(expanded(), std::optional<bool>(true));
 
     bed.model.setDueWindow(TaskDueWindow::today);
     EXPECT_EQ(shown(), QStringList{QStringLiteral("tasks.section.completed")}) << "the rows read so far, no more pages";
@@ -1134,6 +1138,33 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
     settlePage();
     EXPECT_EQ(shown(), QStringList({"Gamma", "Beta", "Alpha"})) << "Undo gives back the order shown before";
     EXPECT_EQ(marked(), QStringList({"Gamma"})) << "and the open task is still marked";
+}
+
+TEST(TasksPageWidget, TheDetailSaysChooseATaskUntilOneIsOpen)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("p", QStringLiteral("Plan"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    settlePage();
+
+    auto *empty = page.findChild<QuietStateView *>(QStringLiteral("tasks.detail.empty"));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isVisibleTo(&page));
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("Choose a task"));
+    EXPECT_EQ(empty->bodyLabel()->text(), QStringLiteral("Select one from the list to see its details."));
+    EXPECT_EQ(empty->symbol(), QStringLiteral("checklist"));
+    EXPECT_EQ(empty->placement(), QuietStateView::Placement::detail);
+
+    page.model().setSelectedTaskID(QStringLiteral("p"));
+    settlePage();
+    EXPECT_FALSE(empty->isVisibleTo(&page)) << "an open task takes its place";
 }
 
 TEST(TasksPageWidget, RowKeysNoticeAndUndo)
@@ -3612,7 +3643,8 @@ TEST(TasksPageCalendarOnly, EventDetailsTakeNotesAndPlanFollowUps)
         << "a tie the service has not settled plans nothing";
 }
 
-// A meeting group's header offers "Open meeting" in its menu; a task row keeps its own menu.
+// A meeting group's header offers "Open meeting" in its menu and as a button at its trailing
+// end; a task row keeps its own menu, and a group without a meeting has no button.
 TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
 {
     QTemporaryDir dir;
@@ -3640,7 +3672,42 @@ TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
             menu->close();
         }
     });
+    QSignalSpy opened(&page, &TasksPage::meetingRequested);
     EXPECT_TRUE(page.showMeetingHeaderMenu(rows->item(0), rows->mapToGlobal(QPoint(10, 10))));
     EXPECT_EQ(texts, QStringList{Strings::Tasks::openMeeting()});
     EXPECT_FALSE(page.showMeetingHeaderMenu(rows->item(1), rows->mapToGlobal(QPoint(10, 10)))) << "a task row";
+
+    // The header's button opens the meeting and leaves the group open, twice over.
+    opened.clear();
+    EXPECT_EQ(rows->item(0)->data(TaskRowDelegate::headerMeetingRole).toInt(), 2);
+    EXPECT_EQ(rows->item(0)->data(TaskRowDelegate::headerExpandedRole), QVariant(true));
+    const QPoint button = TaskRowDelegate::openMeetingRect(QRectF(rows->visualItemRect(rows->item(0)))).center().toPoint();
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, button);
+        settlePage();
+    }
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0][0].toString(), QStringLiteral("meet"));
+    EXPECT_EQ(rows->count(), 2) << "the group stays open";
+
+    // Elsewhere on the header a click folds the group; its chevron follows.
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).topLeft() + QPoint(40, 20));
+    settlePage();
+    EXPECT_EQ(rows->count(), 1);
+    EXPECT_EQ(rows->item(0)->data(TaskRowDelegate::headerExpandedRole), QVariant(false));
+    EXPECT_EQ(opened.size(), 2);
+
+    // Tasks with no meeting gather under "Other tasks", whose header has no button.
+    TaskOut loose = task("m2", QStringLiteral("Loose end"));
+    loose.listID = 2;
+    service.rows[QStringLiteral("2")] = {loose};
+    runTask(page.model().reloadAll(true));
+    settlePage();
+    ASSERT_GE(rows->count(), 1);
+    EXPECT_EQ(rows->item(0)->text(), Strings::Tasks::otherTasks());
+    EXPECT_EQ(rows->item(0)->data(TaskRowDelegate::headerMeetingRole).toInt(), 1);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                      TaskRowDelegate::openMeetingRect(QRectF(rows->visualItemRect(rows->item(0)))).center().toPoint());
+    settlePage();
+    EXPECT_EQ(opened.size(), 2);
 }

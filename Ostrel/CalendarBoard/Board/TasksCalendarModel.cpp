@@ -552,7 +552,7 @@ void TasksCalendarModel::shiftPeriod(int steps)
                           .value_or(start));
         break;
     case CalendarViewMode::week:
-        setAnchorDate(shiftedWeek(start, steps, cal));
+        setAnchorDate(CalendarMath::addingWeeks(start, steps, cal));
         break;
     case CalendarViewMode::day:
         setAnchorDate(cal.addingDays(start, steps).value_or(start));
@@ -662,7 +662,7 @@ void TasksCalendarModel::gridClicked(double x, double y, double dayWidth)
     }
     const int minute = emptyGridMinute(y, hourHeight());
     if (planning()) {
-        const Date date = dateAtMinute(period.days[std::size_t(index)], minute, cal);
+        const Date date = CalendarMath::dateOnDay(period.days[std::size_t(index)], minute, cal);
         if (m_callbacks.onPlaceTask && m_callbacks.onPlaceTask(date)) {
             m_creationDraft.reset();
             emitChanged();
@@ -694,7 +694,7 @@ Date TasksCalendarModel::creationDate(const CreationDraft &draft)
     const std::size_t index = std::min<std::size_t>(std::size_t(std::max(draft.day, 0)), period.days.empty() ? 0 : period.days.size() - 1);
     if (period.days.empty())
         return m_anchorDate;
-    return dateAtMinute(period.days[index], draft.minute, calendar());
+    return CalendarMath::dateOnDay(period.days[index], draft.minute, calendar());
 }
 
 static QString trimmedSpacesAndTabs(const QString &text)
@@ -761,7 +761,7 @@ void TasksCalendarModel::taskBlockDragEnded(const TaskOut &task, double x, doubl
     emitChanged();
     if (period.days.empty())
         return;
-    const Date date = dateAtMinute(period.days[std::size_t(slot.day)], slot.minute, calendar());
+    const Date date = CalendarMath::dateOnDay(period.days[std::size_t(slot.day)], slot.minute, calendar());
     if (task.dueAt && *task.dueAt == date)
         return;
     if (m_callbacks.onReschedule)
@@ -848,7 +848,7 @@ bool TasksCalendarModel::dropTaskOnGrid(const CalendarTaskTransfer &transfer, do
     if (planning())
         minutes = defaultSessionMinutes(*task, planning()->sessionsForTask(task->id), m_env.now());
     const GridSlot slot = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), planning() != nullptr, minutes});
-    const Date date = dateAtMinute(period.days[std::size_t(slot.day)], slot.minute, calendar());
+    const Date date = CalendarMath::dateOnDay(period.days[std::size_t(slot.day)], slot.minute, calendar());
     return m_callbacks.onDropTask && m_callbacks.onDropTask(transfer, date);
 }
 

@@ -1242,10 +1242,15 @@ void TasksCalendarModel::calendarsChanged()
 {
     m_selectedEventID.reset();
     m_searchSnapshot.reset();
+    m_searchSelection.reset();
     freshLocalCache();
     reloadLocalEvents(true);
-    if (!m_standalone && m_store)
+    if (!m_standalone && m_store) {
+        // Otherwise the next scope switch would bring back a removed calendar's events from disk.
+        if (const std::optional<CalendarEventScope> scope = m_store->scope())
+            m_store->forgetStoredRanges(*scope);
         m_store->reset();
+    }
     requestRefresh();
     emitChanged();
 }

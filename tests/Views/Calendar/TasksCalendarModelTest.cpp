@@ -259,6 +259,24 @@ TEST_F(Fixture, ServiceReadsWaitForATokenAndOnlyTheCurrentRefreshReportsItsFailu
     EXPECT_EQ(tokened.loadErrorMessage(), std::nullopt);
 }
 
+// Inside the tasks page a change of the connected calendars drops the stored reads of the
+// account as well as the store's state; the Calendar page keeps both.
+TEST_F(Fixture, ChangedCalendarsForgetTheAccountsStoredReadsOutsideTheCalendarPage)
+{
+    store.currentScope = CalendarEventScope{QStringLiteral("http://127.0.0.1:8443"), QStringLiteral("acct"), QStringLiteral("gregorian:UTC")};
+    const int resets = store.resets;
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.calendarsChanged"));
+    ASSERT_EQ(store.forgotten.size(), 1u);
+    EXPECT_EQ(store.forgotten.front(), *store.currentScope);
+    EXPECT_GT(store.resets, resets);
+
+    model.setStandalone(true);
+    const int standaloneResets = store.resets;
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.calendarsChanged"));
+    EXPECT_EQ(store.forgotten.size(), 1u);
+    EXPECT_EQ(store.resets, standaloneResets);
+}
+
 TEST_F(Fixture, DesktopWindowsAreReadAgainOnlyWhenStale)
 {
     model.requestRefresh();

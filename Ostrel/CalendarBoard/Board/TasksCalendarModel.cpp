@@ -222,6 +222,7 @@ void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *
             emitChanged();
         });
         connect(service, &CalendarService::authorizationChanged, this, [this] {
+            pruneSearchSelection();
             freshLocalCache();
             reloadLocalEvents(false);
             emitChanged();
@@ -293,6 +294,17 @@ bool TasksCalendarModel::searchEventVisible(const TaskCalendarEvent &event) cons
     if (event.macCalendarID)
         return m_service && m_service->watchedCalendarIDs().contains(*event.macCalendarID);
     return !event.id.startsWith(QLatin1String("mac:"));
+}
+
+void TasksCalendarModel::pruneSearchSelection()
+{
+    // Access to the desktop's calendars went: a searched event of theirs can no longer be shown.
+    if (m_searchSnapshot && !searchEventVisible(m_searchSnapshot->event)) {
+        m_searchSnapshot.reset();
+        m_selectedEventID.reset();
+    }
+    if (m_searchSelection && !searchEventVisible(m_searchSelection->event))
+        m_searchSelection.reset();
 }
 
 void TasksCalendarModel::revealSearchSelection()

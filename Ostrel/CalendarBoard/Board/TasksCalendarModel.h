@@ -300,6 +300,7 @@ private:
     void activityChanged();
     void planningChanged();
     void refreshDayHighlight();
+    void pruneSearchSelection();
     void revealSearchSelection();
     void finishSearchReveal(std::uint64_t run);
     bool searchSelectionIsOurs() const;

@@ -277,6 +277,29 @@ TEST_F(Fixture, ChangedCalendarsForgetTheAccountsStoredReadsOutsideTheCalendarPa
     EXPECT_EQ(store.resets, standaloneResets);
 }
 
+// When access to the desktop's calendars changes, a searched event that can no longer be read
+// leaves with its selection; one from the service stays.
+TEST_F(Fixture, ASearchedDesktopEventLeavesWhenItsCalendarCanNoLongerBeRead)
+{
+    const TaskCalendarEvent desktopHit = desktopEvent(QStringLiteral("mac:e1:1.0"), at(cal, 2026, 6, 10, 9), at(cal, 2026, 6, 10, 10));
+    model.selectEvent(desktopHit, at(cal, 2026, 6, 10));
+    model.setSearchSnapshot(CalendarSearchSelection{QUuid::createUuid(), desktopHit, QStringLiteral("scope")});
+    ASSERT_TRUE(model.hasSearchSnapshot());
+    ASSERT_TRUE(model.selectedEventID());
+    Q_EMIT desktop.authorizationChanged();
+    EXPECT_TRUE(model.hasSearchSnapshot()) << "its calendar is still watched";
+
+    desktop.watched.clear();
+    Q_EMIT desktop.authorizationChanged();
+    EXPECT_FALSE(model.hasSearchSnapshot());
+    EXPECT_FALSE(model.selectedEventID());
+
+    const TaskCalendarEvent serviceHit = serverEvent(QStringLiteral("server:7:1"), at(cal, 2026, 6, 11, 9), at(cal, 2026, 6, 11, 10));
+    model.setSearchSnapshot(CalendarSearchSelection{QUuid::createUuid(), serviceHit, QStringLiteral("scope")});
+    Q_EMIT desktop.authorizationChanged();
+    EXPECT_TRUE(model.hasSearchSnapshot());
+}
+
 TEST_F(Fixture, DesktopWindowsAreReadAgainOnlyWhenStale)
 {
     model.requestRefresh();

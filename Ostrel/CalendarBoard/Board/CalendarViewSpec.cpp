@@ -42,7 +42,7 @@ QString eventHelpText(const TaskCalendarEvent &event, const GregorianCalendar &c
 
 QString untitled(const QString &title)
 {
-    return title.isEmpty() ? QStringLiteral("Untitled") : title;
+    return title.isEmpty() ? Strings::Tasks::untitled() : title;
 }
 
 const TaskOut *findTask(const std::vector<TaskOut> &tasks, const QString &id)

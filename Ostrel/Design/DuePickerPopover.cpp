@@ -9,6 +9,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QPainter>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -43,6 +44,28 @@ QToolButton *tile(const QString &icon, const QColor &tint, const QString &title,
     button->setFixedHeight(40);
     return button;
 }
+
+// A day of the month grid; today, when not selected, carries a small accent dot at its foot.
+class DayCell : public QToolButton {
+public:
+    DayCell(std::optional<QColor> dot, QWidget *parent) : QToolButton(parent), m_dot(std::move(dot)) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QToolButton::paintEvent(event);
+        if (!m_dot)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(*m_dot);
+        painter.drawEllipse(QRectF(width() / 2.0 - 1.5, height() - 3.0, 3.0, 3.0));
+    }
+
+private:
+    std::optional<QColor> m_dot;
+};
 
 QToolButton *textButton(const QString &text, const QString &objectName, QWidget *parent)
 {
@@ -158,8 +181,10 @@ void DuePickerPopover::rebuild()
         const auto dateRow = [&](const QString &label, Date date, bool isStart) {
             auto *row = new QFrame(m_content);
             const bool edited = draft.editingStart == isStart;
-            row->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 7px; }")
-                                   .arg(edited ? accent.name() : QStringLiteral("transparent")));
+            QColor fill = SystemColors::color(SystemColor::label, appearance);
+            fill.setAlphaF(0.055);
+            row->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 7px; background: %2; }")
+                                   .arg(edited ? accent.name() : QStringLiteral("transparent"), fill.name(QColor::HexArgb)));
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 5, 0);
             h->setSpacing(0);
@@ -216,6 +241,9 @@ void DuePickerPopover::rebuild()
     for (int c = 0; c < int(symbols.size()); ++c) {
         auto *symbol = new QLabel(symbols[std::size_t(c)], m_content);
         symbol->setAlignment(Qt::AlignCenter);
+        QFont symbolFont = symbol->font();
+        symbolFont.setWeight(QFont::DemiBold);
+        symbol->setFont(symbolFont);
         grid->addWidget(symbol, 0, c);
     }
     const auto cells = m_model.gridCells(m_now);
@@ -223,7 +251,7 @@ void DuePickerPopover::rebuild()
     const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const auto &cell = cells[i];
-        auto *day = new QToolButton(m_content);
+        auto *day = new DayCell(cell.today && !cell.selected ? std::optional<QColor>(accent) : std::nullopt, m_content);
         day->setAutoRaise(true);
         day->setFixedSize(28, 26);
         day->setText(QString::number(calendar.components(cell.day)->day));
@@ -233,8 +261,6 @@ void DuePickerPopover::rebuild()
             QColor fill = accent;
             fill.setAlphaF(0.14);
             style += QStringLiteral(" font-weight: 600; background: %1; border: 1px solid %2;").arg(fill.name(QColor::HexArgb), accent.name());
-        } else if (cell.today) {
-            style += QStringLiteral(" text-decoration: underline;");
         }
         day->setStyleSheet(style + QStringLiteral(" }"));
         const Date date = cell.day;

@@ -1,6 +1,7 @@
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -318,17 +319,34 @@ QWidget *AccountsSettingsForm::accountGroup(const ConnectionOut &c)
         }
         content->addWidget(rows);
     } else if (c.canReadCalendars() && f.providerCalendar && !c.needsReconsent()) {
-        QLabel *empty = formCaption(body, prefix + QStringLiteral(".empty"));
-        if (c.isDiscovering() || m_model->refreshingConnections().contains(c.id))
-            empty->setText(c.isDiscovering() ? Strings::App::checkingCalendars() : Strings::Settings::syncing());
-        else if (c.discoveryFailed())
-            empty->setText(Strings::App::couldntLoadCalendarsYourCalendar());
-        else if (c.discoveryState && c.discoveryState->rawValue() == QLatin1String("ok") && c.calendarSources == 0)
-            empty->setText(Strings::App::noCalendarsFoundForThis());
-        if (!empty->text().isEmpty())
-            content->addWidget(empty);
-        else
-            delete empty;
+        const bool refreshing = m_model->refreshingConnections().contains(c.id);
+        if (c.isDiscovering() || refreshing) {
+            // The progress row: an account being synced says so, one being looked through says that.
+            auto *progress = new QWidget(body);
+            progress->setObjectName(prefix + QStringLiteral(".progress"));
+            auto *progressLayout = new QHBoxLayout(progress);
+            progressLayout->setContentsMargins(0, 0, 0, 0);
+            progressLayout->setSpacing(8);
+            auto *spinner = new DelayedProgressView(std::chrono::milliseconds(0), true, progress);
+            spinner->setFixedSize(12, 12);
+            progressLayout->addWidget(spinner);
+            QLabel *text = formCaption(progress, prefix + QStringLiteral(".progressText"));
+            text->setWordWrap(false);
+            text->setText(refreshing ? Strings::Settings::syncing() : Strings::App::checkingCalendars());
+            progressLayout->addWidget(text);
+            progressLayout->addStretch(1);
+            content->addWidget(progress);
+        } else {
+            QLabel *empty = formCaption(body, prefix + QStringLiteral(".empty"));
+            if (c.discoveryFailed())
+                empty->setText(Strings::App::couldntLoadCalendarsYourCalendar());
+            else if (c.discoveryState && c.discoveryState->rawValue() == QLatin1String("ok") && c.calendarSources == 0)
+                empty->setText(Strings::App::noCalendarsFoundForThis());
+            if (!empty->text().isEmpty())
+                content->addWidget(empty);
+            else
+                delete empty;
+        }
     }
 
     auto *actionRow = new QHBoxLayout;

@@ -1,7 +1,5 @@
 #include "OstrelKit/Calendar/MeetingListSection.h"
 
-#include "OstrelKit/Strings/Strings.h"
-
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -14,34 +12,6 @@
 #include <unicode/timezone.h>
 
 namespace ostrel {
-
-namespace MeetingListSection {
-
-QString dayKey(Date date, const GregorianCalendar &calendar)
-{
-    const auto c = calendar.components(date);
-    if (!c)
-        return QStringLiteral("0-0-0");
-    return QStringLiteral("%1-%2-%3").arg(c->year).arg(c->month).arg(c->day);
-}
-
-QString header(Date date, Date now, const GregorianCalendar &calendar, const std::optional<QString> &locale)
-{
-    if (calendar.isSameDay(date, now))
-        return QStringLiteral("Today");
-    if (const auto yesterday = calendar.addingDays(now, -1); yesterday && calendar.isSameDay(date, *yesterday))
-        return QStringLiteral("Yesterday");
-    const GregorianCalendar formatting(calendar.timeZoneID(), calendar.firstWeekday(), locale.value_or(calendar.locale()));
-    const auto week = calendar.weekInterval(now);
-    if (date < now && week && date >= week->first && date < week->second)
-        return formatting.format(date, QStringLiteral("EEEE"));
-    const auto a = calendar.components(date), b = calendar.components(now);
-    if (a && b && a->year == b->year)
-        return formatting.format(date, QStringLiteral("MMMd"));
-    return formatting.format(date, QStringLiteral("yMMMd"));
-}
-
-} // namespace MeetingListSection
 
 namespace MeetingDuration {
 
@@ -60,21 +30,6 @@ QString text(double seconds)
 }
 
 } // namespace MeetingDuration
-
-namespace MeetingRowStatus {
-
-std::optional<QString> text(const std::optional<QString> &status)
-{
-    if (!status)
-        return std::nullopt;
-    if (*status == QLatin1String("failed"))
-        return Strings::Meeting::didntFinish();
-    if (*status == QLatin1String("uploading") || *status == QLatin1String("queued") || *status == QLatin1String("processing"))
-        return Strings::Meeting::workingOnIt();
-    return std::nullopt;
-}
-
-} // namespace MeetingRowStatus
 
 namespace MeetingTaskTopics {
 

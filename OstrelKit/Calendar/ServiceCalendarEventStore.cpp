@@ -133,6 +133,11 @@ void ServiceCalendarEventStore::reset()
     Q_EMIT windowSettled();
 }
 
+void ServiceCalendarEventStore::forgetStoredRanges(const CalendarEventScope &scope)
+{
+    CalendarRangeReader::clear(diskScope(scope), m_disk);
+}
+
 void ServiceCalendarEventStore::setScope(const CalendarEventScope &scope)
 {
     if (m_scope == scope)
@@ -523,7 +528,7 @@ QCoro::Task<> ServiceCalendarEventStore::pollWrites(std::uint64_t generation, QS
         QSet<QString> seen;
         for (const CalendarEventWrite &write : served) {
             const auto local = std::find_if(stored.begin(), stored.end(), [&](const auto &s) { return s.operationID == write.operationID; });
-            merged.push_back(CalendarEventWrite::merged(local != stored.end() ? std::optional(*local) : std::nullopt, write));
+            merged.push_back(CalendarEventWrite::latest(write, local != stored.end() ? std::optional(*local) : std::nullopt));
             seen.insert(write.operationID);
         }
         for (const CalendarEventWrite &write : stored) {

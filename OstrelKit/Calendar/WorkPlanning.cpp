@@ -31,11 +31,6 @@ bool isDue(std::optional<Date> dueAt, std::optional<Date> deferUntil, bool done,
     return reference && *reference < day.end;
 }
 
-bool isPlanned(const QString &state, Date date, Date reference)
-{
-    return state == QLatin1String("planned") && !(date < reference);
-}
-
 std::vector<TaskOut> tasks(const std::vector<TaskOut> &tasks, const std::vector<WorkSessionOut> &sessions, const DateInterval &day)
 {
     QSet<QString> planned;

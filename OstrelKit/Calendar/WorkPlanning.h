@@ -18,6 +18,5 @@ std::optional<DateInterval> dayInterval(Date date, const GregorianCalendar &cale
 std::vector<TaskOut> tasks(const std::vector<TaskOut> &tasks, const std::vector<WorkSessionOut> &sessions, const DateInterval &day);
 bool isDue(std::optional<Date> dueAt, std::optional<Date> deferUntil, bool done, bool planned, const DateInterval &day);
 bool overlaps(Date start, Date end, const DateInterval &day);
-bool isPlanned(const QString &state, Date date, Date reference);
 
 } // namespace ostrel::WorkPlanning

@@ -176,21 +176,6 @@ CalendarEventWrite CalendarEventWrite::latest(const CalendarEventWrite &a, const
     return stateRank(b->state) > stateRank(a.state) ? *b : a;
 }
 
-CalendarEventWrite CalendarEventWrite::merged(const std::optional<CalendarEventWrite> &cached,
-                                              const CalendarEventWrite &newer)
-{
-    if (!cached || cached->operationID != newer.operationID)
-        return newer;
-    if (cached->version != newer.version)
-        return cached->version > newer.version ? *cached : newer;
-    static const QStringList known{QStringLiteral("pending"), QStringLiteral("failed"), QStringLiteral("paused"),
-                                   QStringLiteral("cancel_pending"), QStringLiteral("conflict"), QStringLiteral("synced"),
-                                   QStringLiteral("deleted"), QStringLiteral("abandoned")};
-    if (!known.contains(cached->state))
-        return newer;
-    return stateRank(cached->state) > stateRank(newer.state) ? *cached : newer;
-}
-
 bool CalendarEventWrite::isOutstanding() const
 {
     return state == QLatin1String("pending") || state == QLatin1String("failed") || state == QLatin1String("paused")

@@ -38,11 +38,9 @@ struct CalendarEventWrite {
     static QByteArray encodeList(const std::vector<CalendarEventWrite> &writes);
     static std::vector<CalendarEventWrite> decodeList(const QByteArray &bytes);
 
-    // Of two accounts of one write, the one to keep (ties keep `a`).
+    // Of two accounts of one write, the one to keep (ties keep `a`): callers pass the service's
+    // newer account first, so a cached one wins only by a higher version or a further state.
     static CalendarEventWrite latest(const CalendarEventWrite &a, const std::optional<CalendarEventWrite> &b);
-    // The cached account against a newer one from the service: the newer one wins ties, and a
-    // cached state the table does not know always gives way.
-    static CalendarEventWrite merged(const std::optional<CalendarEventWrite> &cached, const CalendarEventWrite &newer);
     static int stateRank(const QString &state);
 
     bool isOutstanding() const;

@@ -25,7 +25,7 @@ QCoro::Task<> OpDispatcher::deliverCalendarEvent(SyncOp::EventMutation mutation,
     std::optional<CalendarEventWrite> cached;
     if (const auto bytes = m_host.cacheData(CacheKind::calendarEventWrite, key))
         cached = CalendarEventWrite::read(*bytes);
-    write = CalendarEventWrite::merged(cached, write);
+    write = CalendarEventWrite::latest(write, cached);
     m_host.cacheReplace(write.jsonData(), CacheKind::calendarEventWrite, key);
 
     const QString listID = QStringLiteral("list:") + mutation.scope;
@@ -42,7 +42,7 @@ QCoro::Task<> OpDispatcher::deliverCalendarEvent(SyncOp::EventMutation mutation,
             kept.push_back(std::move(entry));
         }
     }
-    kept.push_back(CalendarEventWrite::merged(previous, write));
+    kept.push_back(CalendarEventWrite::latest(write, previous));
     m_host.cacheReplace(CalendarEventWrite::encodeList(kept), CacheKind::calendarEventWrite, listID);
     m_host.advanceCalendarEventRevision();
 }

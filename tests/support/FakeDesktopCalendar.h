@@ -1,11 +1,15 @@
 #pragma once
 
 // The desktop calendar store's side, in memory, counting what it is asked: calendars, their
-// occurrences and task lists, and whether the store answers at all.
+// occurrences and task lists, and whether the store answers at all. The store asks from its own
+// thread: a test that changes the contents after the store started goes through `edit`, and reads
+// what was asked through `readsSoFar`.
 
 #include "Platform/DesktopCalendar/DesktopCalendarBackend.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace ostrel::test {
 
@@ -15,7 +19,20 @@ public:
         std::vector<platform::DesktopCalendar> calendars;
         std::vector<platform::DesktopCalendarEvent> events;
         std::vector<QStringList> reads;
-        bool opens = true;
+        std::atomic<bool> opens = true;
+        std::mutex mutex;
+
+        template <typename Change>
+        void edit(Change &&change)
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            change(*this);
+        }
+        std::vector<QStringList> readsSoFar()
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            return reads;
+        }
     };
     explicit FakeDesktopCalendar(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
     bool open(QString *error) override
@@ -26,10 +43,12 @@ public:
     }
     std::vector<platform::DesktopCalendar> collections(platform::DesktopCollectionKind kind) override
     {
+        const std::lock_guard<std::mutex> guard(m_shared->mutex);
         return kind == platform::DesktopCollectionKind::events ? m_shared->calendars : std::vector<platform::DesktopCalendar>();
     }
     std::vector<platform::DesktopCalendarEvent> events(const QStringList &ids, Date start, Date end) override
     {
+        const std::lock_guard<std::mutex> guard(m_shared->mutex);
         m_shared->reads.push_back(ids);
         std::vector<platform::DesktopCalendarEvent> out;
         for (const auto &e : m_shared->events)

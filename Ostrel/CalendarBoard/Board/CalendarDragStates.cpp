@@ -1,5 +1,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarDragStates.h"
 
+#include "OstrelKit/Calendar/CalendarMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,12 +11,6 @@ namespace {
 
 constexpr double kQuarter = 15;
 constexpr double kQuarterSeconds = kQuarter * 60;
-
-int minuteOfDay(Date date, const GregorianCalendar &calendar)
-{
-    const auto c = calendar.components(date);
-    return c ? c->hour * 60 + c->minute : 0;
-}
 
 // Seconds the calendar's wall clock runs ahead of UTC at an instant.
 std::optional<double> utcOffset(Date date, const GregorianCalendar &calendar)
@@ -70,13 +66,13 @@ std::optional<DateInterval> CalendarTimeGesture::resolvedInterval(const Calendar
         const double delta = double(calendar.daysBetween(anchor.day, position.day)) * 1440 + position.minute - anchor.minute;
         if (std::abs(delta) <= 0.001)
             return DateInterval{s, e};
-        const Date start = snappedDate(calendar.startOfDay(s), minuteOfDay(s, calendar) + delta, s, calendar);
+        const Date start = snappedDate(calendar.startOfDay(s), CalendarMath::minuteOfDay(s, calendar) + delta, s, calendar);
         return DateInterval{start, start.addingSeconds(e.secondsSince(s))};
     }
     // An edge stays on the day the drag began and follows the pointer's minute.
     const auto limitMinutes = [this](Date limit) {
         const auto c = calendar.components(limit);
-        return double(minuteOfDay(limit, calendar)) + (c ? c->second / 60.0 : 0.0);
+        return double(CalendarMath::minuteOfDay(limit, calendar)) + (c ? c->second / 60.0 : 0.0);
     };
     if (kind == CalendarDragKind::startEdge) {
         const Date candidate = snappedDate(anchor.day, position.minute, s, calendar);

@@ -475,7 +475,8 @@ bool CalendarPageState::openFollowUp(const calendar::CalendarFollowUpContext &co
     const std::optional<QString> current = scope();
     if (!current || context.scope != *current)
         return false;
-    if (QUuid::fromString(context.seriesID).isNull())
+    // The same rule as the stored context's: one opened here must come back after a restart.
+    if (!calendar::CalendarFollowUpContext::isSeriesID(context.seriesID))
         return false;
     m_followUp = context;
     m_taskScope = {calendar::CalendarTaskScope::Series{context.seriesID}};

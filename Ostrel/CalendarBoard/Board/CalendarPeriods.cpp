@@ -131,10 +131,6 @@ QString periodRangeTitle(const std::vector<Date> &days, const GregorianCalendar 
         + calendar.format(last, QStringLiteral("y"));
 }
 
-Date shiftedWeek(Date periodStart, int weeks, const GregorianCalendar &calendar)
-{
-    return calendar.addingWeeks(periodStart, weeks).value_or(periodStart);
-}
 
 QString shortestDecimal(double value)
 {

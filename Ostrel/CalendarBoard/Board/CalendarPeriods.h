@@ -48,9 +48,6 @@ DateInterval yearInterval(Date date, const GregorianCalendar &calendar);
 QStringList weekdaySymbols(const GregorianCalendar &calendar);
 // "Dec 14 – 20, 2026", "Dec 28 – Jan 3, 2027"; empty for no days.
 QString periodRangeTitle(const std::vector<Date> &days, const GregorianCalendar &calendar);
-// The period start moved by whole weeks (the start itself when that cannot be formed).
-Date shiftedWeek(Date periodStart, int weeks, const GregorianCalendar &calendar);
-
 // Seconds since 2001 as the shortest text that reads back to the same double, with ".0" for
 // whole numbers: the form the session scroll keys use.
 QString shortestDecimal(double value);

@@ -42,7 +42,7 @@ QString eventHelpText(const TaskCalendarEvent &event, const GregorianCalendar &c
 
 QString untitled(const QString &title)
 {
-    return title.isEmpty() ? QStringLiteral("Untitled") : title;
+    return title.isEmpty() ? Strings::Tasks::untitled() : title;
 }
 
 const TaskOut *findTask(const std::vector<TaskOut> &tasks, const QString &id)
@@ -283,7 +283,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
     if (model.draggingTaskID() && model.dragTarget() && std::size_t(model.dragTarget()->day) < period.days.size()) {
         const GridSlot target = *model.dragTarget();
         spec.dropMarker = QRectF(target.day * dw + grid::gutter + 2, target.minute / 60.0 * hh, std::max(0.0, dw - 4), 0.5 * hh);
-        spec.dropMarkerLabel = formatDate(cal, dateAtMinute(period.days[std::size_t(target.day)], target.minute, cal), QStringLiteral("EEEjmm"));
+        spec.dropMarkerLabel = formatDate(cal, CalendarMath::dateOnDay(period.days[std::size_t(target.day)], target.minute, cal), QStringLiteral("EEEjmm"));
     }
 
     // A carried session or task block, or an event being drawn, hides the ghost; the page on its own

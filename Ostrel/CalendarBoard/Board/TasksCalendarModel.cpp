@@ -8,6 +8,7 @@
 #include "OstrelKit/Calendar/WorkPlanning.h"
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Support/SettingsStore.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QUrl>
@@ -39,6 +40,7 @@ TasksCalendarModel::Environment TasksCalendarModel::Environment::live()
     env.sourceChoices = [](const std::optional<QString> &scope) { return CalendarSourceChoice::shared().choices(scope); };
     env.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
     env.eventEditingEnabled = [] { return CalendarEventEditingPolicy::isEnabled(); };
+    env.accessToken = [] { return AuthClient::shared().validAccessToken(); };
     return env;
 }
 
@@ -220,6 +222,7 @@ void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *
             emitChanged();
         });
         connect(service, &CalendarService::authorizationChanged, this, [this] {
+            pruneSearchSelection();
             freshLocalCache();
             reloadLocalEvents(false);
             emitChanged();
@@ -291,6 +294,17 @@ bool TasksCalendarModel::searchEventVisible(const TaskCalendarEvent &event) cons
     if (event.macCalendarID)
         return m_service && m_service->watchedCalendarIDs().contains(*event.macCalendarID);
     return !event.id.startsWith(QLatin1String("mac:"));
+}
+
+void TasksCalendarModel::pruneSearchSelection()
+{
+    // Access to the desktop's calendars went: a searched event of theirs can no longer be shown.
+    if (m_searchSnapshot && !searchEventVisible(m_searchSnapshot->event)) {
+        m_searchSnapshot.reset();
+        m_selectedEventID.reset();
+    }
+    if (m_searchSelection && !searchEventVisible(m_searchSelection->event))
+        m_searchSelection.reset();
 }
 
 void TasksCalendarModel::revealSearchSelection()
@@ -552,7 +566,7 @@ void TasksCalendarModel::shiftPeriod(int steps)
                           .value_or(start));
         break;
     case CalendarViewMode::week:
-        setAnchorDate(shiftedWeek(start, steps, cal));
+        setAnchorDate(CalendarMath::addingWeeks(start, steps, cal));
         break;
     case CalendarViewMode::day:
         setAnchorDate(cal.addingDays(start, steps).value_or(start));
@@ -662,7 +676,7 @@ void TasksCalendarModel::gridClicked(double x, double y, double dayWidth)
     }
     const int minute = emptyGridMinute(y, hourHeight());
     if (planning()) {
-        const Date date = dateAtMinute(period.days[std::size_t(index)], minute, cal);
+        const Date date = CalendarMath::dateOnDay(period.days[std::size_t(index)], minute, cal);
         if (m_callbacks.onPlaceTask && m_callbacks.onPlaceTask(date)) {
             m_creationDraft.reset();
             emitChanged();
@@ -694,7 +708,7 @@ Date TasksCalendarModel::creationDate(const CreationDraft &draft)
     const std::size_t index = std::min<std::size_t>(std::size_t(std::max(draft.day, 0)), period.days.empty() ? 0 : period.days.size() - 1);
     if (period.days.empty())
         return m_anchorDate;
-    return dateAtMinute(period.days[index], draft.minute, calendar());
+    return CalendarMath::dateOnDay(period.days[index], draft.minute, calendar());
 }
 
 static QString trimmedSpacesAndTabs(const QString &text)
@@ -761,7 +775,7 @@ void TasksCalendarModel::taskBlockDragEnded(const TaskOut &task, double x, doubl
     emitChanged();
     if (period.days.empty())
         return;
-    const Date date = dateAtMinute(period.days[std::size_t(slot.day)], slot.minute, calendar());
+    const Date date = CalendarMath::dateOnDay(period.days[std::size_t(slot.day)], slot.minute, calendar());
     if (task.dueAt && *task.dueAt == date)
         return;
     if (m_callbacks.onReschedule)
@@ -848,7 +862,7 @@ bool TasksCalendarModel::dropTaskOnGrid(const CalendarTaskTransfer &transfer, do
     if (planning())
         minutes = defaultSessionMinutes(*task, planning()->sessionsForTask(task->id), m_env.now());
     const GridSlot slot = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), planning() != nullptr, minutes});
-    const Date date = dateAtMinute(period.days[std::size_t(slot.day)], slot.minute, calendar());
+    const Date date = CalendarMath::dateOnDay(period.days[std::size_t(slot.day)], slot.minute, calendar());
     return m_callbacks.onDropTask && m_callbacks.onDropTask(transfer, date);
 }
 
@@ -1130,6 +1144,7 @@ void TasksCalendarModel::reloadLocalEvents(bool force)
 
 void TasksCalendarModel::refreshCalendar()
 {
+    ++m_refreshRun;
     if (!isActive())
         return;
     const bool force = m_forceRefresh;
@@ -1153,11 +1168,49 @@ void TasksCalendarModel::refreshCalendar()
     if (m_planning) {
         m_planning->setRange(range);
         m_planning->reload();
+    }
+    if (m_env.accessToken)
+        loadAfterToken(m_refreshRun, range, m_refreshID, scope, force);
+    else
+        loadPeriod(range, scope, force);
+    emitChanged();
+}
+
+QCoro::Task<> TasksCalendarModel::loadAfterToken(std::uint64_t run, DateInterval range, QUuid id,
+                                                 std::optional<CalendarEventScope> scope, bool force)
+{
+    QPointer<TasksCalendarModel> self(this);
+    bool tokenHad = true;
+    try {
+        QCoro::Task<QString> token = m_env.accessToken();
+        co_await token;
+    } catch (...) {
+        tokenHad = false;
+    }
+    if (!self || run != self->m_refreshRun)
+        co_return;
+    if (!tokenHad) {
+        // Only the refresh still current may say so: a later period or refresh shows its own state.
+        if (self->currentPeriod().range == range && self->m_refreshID == id) {
+            self->m_sessionLoadError = Strings::App::couldntRefreshConnectedCalendars();
+            self->emitChanged();
+        }
+        co_return;
+    }
+    if (!(self->m_env.signedIn && self->m_env.signedIn()) || !(self->m_env.accountID && self->m_env.accountID()))
+        co_return;
+    self->loadPeriod(range, scope, force);
+    self->emitChanged();
+}
+
+void TasksCalendarModel::loadPeriod(const DateInterval &range, const std::optional<CalendarEventScope> &scope, bool force)
+{
+    if (m_planning) {
+        m_planning->setRange(range);
         m_planning->loadSessions(force);
     }
     if (m_store && scope)
         m_store->load(range, *scope, force);
-    emitChanged();
 }
 
 void TasksCalendarModel::resetDragState()
@@ -1201,10 +1254,15 @@ void TasksCalendarModel::calendarsChanged()
 {
     m_selectedEventID.reset();
     m_searchSnapshot.reset();
+    m_searchSelection.reset();
     freshLocalCache();
     reloadLocalEvents(true);
-    if (!m_standalone && m_store)
+    if (!m_standalone && m_store) {
+        // Otherwise the next scope switch would bring back a removed calendar's events from disk.
+        if (const std::optional<CalendarEventScope> scope = m_store->scope())
+            m_store->forgetStoredRanges(*scope);
         m_store->reset();
+    }
     requestRefresh();
     emitChanged();
 }

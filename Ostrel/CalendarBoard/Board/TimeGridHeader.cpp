@@ -3,6 +3,8 @@
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/Design/Typography.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -141,9 +143,9 @@ void TimeGridHeader::paintEvent(QPaintEvent *)
     }
     p.setFont(headerFont(ContrastTextStyle::badge, QFont::Normal));
     p.setPen(s.secondaryLabel);
-    p.drawText(QRectF(0, laneTop() + 3, 48, 14), Qt::AlignRight | Qt::AlignTop, QStringLiteral("All-day"));
+    p.drawText(QRectF(0, laneTop() + 3, 48, 14), Qt::AlignRight | Qt::AlignTop, Strings::App::allDay2());
     if (s.showsDueRow)
-        p.drawText(QRectF(0, laneTop() + laneHeight() + 3, 48, 14), Qt::AlignRight | Qt::AlignTop, QStringLiteral("Due"));
+        p.drawText(QRectF(0, laneTop() + laneHeight() + 3, 48, 14), Qt::AlignRight | Qt::AlignTop, Strings::App::due());
     const auto drawChips = [&](const std::vector<std::vector<LaneChipSpec>> &columns, bool due) {
         for (std::size_t day = 0; day < columns.size(); ++day)
             for (std::size_t c = 0; c < columns[day].size(); ++c) {

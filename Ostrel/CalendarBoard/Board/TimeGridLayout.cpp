@@ -27,12 +27,6 @@ int emptyGridMinute(double y, double hourHeight)
     return int(std::clamp(minute, 0.0, double(grid::latestSnappedStart)));
 }
 
-Date dateAtMinute(Date day, int minute, const GregorianCalendar &calendar)
-{
-    const int m = std::clamp(minute, 0, 1439);
-    return calendar.dateOnDay(day, m / 60, m % 60, 0).value_or(calendar.startOfDay(day));
-}
-
 std::vector<TimedSegment> timedSegments(const std::vector<TaskCalendarEvent> &events, Date day, const GregorianCalendar &calendar)
 {
     std::vector<TimedSegment> segments;

@@ -49,9 +49,6 @@ struct CreationDraft {
 double gridDayWidth(double canvasWidth, std::size_t days);
 // The empty-grid quarter hour under a y: floor to 15 minutes, 0 … 1425.
 int emptyGridMinute(double y, double hourHeight);
-// The date at a minute of a day (next existing time when skipped; the day's start otherwise).
-Date dateAtMinute(Date day, int minute, const GregorianCalendar &calendar);
-
 struct TimedSegment {
     TaskCalendarEvent event;
     int start = 0;

@@ -63,12 +63,6 @@ void CalendarDayReview::setInputs(std::vector<TaskOut> tasks, std::vector<WorkSe
     rebuild();
 }
 
-void CalendarDayReview::setSessionCopyFilter(CalendarDayReviewModel::SessionCopyFilter filter)
-{
-    m_inputs.withoutSessionCopies = std::move(filter);
-    rebuild();
-}
-
 void CalendarDayReview::setClock(std::function<Date()> now, std::function<GregorianCalendar()> calendar)
 {
     m_now = std::move(now);

@@ -32,7 +32,6 @@ public:
     CalendarDayReview(CalendarDayReviewModel &model, Callbacks callbacks, QWidget *parent = nullptr);
 
     void setInputs(std::vector<TaskOut> tasks, std::vector<WorkSessionOut> sessions, bool canSchedule);
-    void setSessionCopyFilter(CalendarDayReviewModel::SessionCopyFilter filter);
     // A widget kept above the review's content across rebuilds (the drawer's compact agenda).
     void setLeadWidget(QWidget *widget);
     void setClock(std::function<Date()> now, std::function<GregorianCalendar()> calendar);

@@ -18,10 +18,8 @@ bool overlapsDay(Date start, Date end, const DateInterval &day)
 std::vector<DayReviewItem> calendarItems(const DayReviewInputs &in, const DateInterval &day)
 {
     const CalendarDayReviewModel &model = *in.model;
-    const std::vector<TaskCalendarEvent> events =
-        in.withoutSessionCopies ? in.withoutSessionCopies(model.events(), in.sessions) : model.events();
     std::vector<DayReviewItem> items;
-    for (const TaskCalendarEvent &event : events)
+    for (const TaskCalendarEvent &event : model.events())
         if (overlapsDay(event.startDate, event.endDate, day))
             items.push_back({event.id, event.title, event.startDate, event.endDate, event.isAllDay, {}});
     for (const WorkSessionOut &session : in.sessions) {
@@ -65,7 +63,7 @@ DayReviewContent dayReviewContent(const DayReviewInputs &in)
         return content;
     const DateInterval day = *content.day;
     content.dateLine = in.calendar.format(*model.date(), QStringLiteral("EEEEMMMMd"));
-    if (const auto summary = model.daySummary(in.sessions, in.calendar, in.withoutSessionCopies)) {
+    if (const auto summary = model.daySummary(in.sessions, in.calendar)) {
         if (summary->unknownCount > 0)
             content.unknownNotice = Strings::App::unknownAvailabilityText(summary->unknownCount);
         for (const CalendarDayPlan::Conflict &conflict : summary->conflicts)

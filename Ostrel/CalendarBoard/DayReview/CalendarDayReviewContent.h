@@ -53,7 +53,6 @@ struct DayReviewInputs {
     bool canSchedule = false;
     GregorianCalendar calendar;
     Date now;
-    CalendarDayReviewModel::SessionCopyFilter withoutSessionCopies;
 };
 
 DayReviewContent dayReviewContent(const DayReviewInputs &in);

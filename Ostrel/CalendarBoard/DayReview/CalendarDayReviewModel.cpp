@@ -26,17 +26,15 @@ void CalendarDayReviewModel::setCoverage(std::optional<QString> coverage) { assi
 void CalendarDayReviewModel::setError(std::optional<QString> error) { assign(m_error, std::move(error)); }
 
 std::optional<CalendarDayPlan::Summary> CalendarDayReviewModel::daySummary(const std::vector<WorkSessionOut> &sessions,
-                                                                           const GregorianCalendar &calendar,
-                                                                           const SessionCopyFilter &withoutSessionCopies) const
+                                                                           const GregorianCalendar &calendar) const
 {
     if (!m_date)
         return std::nullopt;
     const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_date, calendar);
     if (!day)
         return std::nullopt;
-    const std::vector<TaskCalendarEvent> events = withoutSessionCopies ? withoutSessionCopies(m_events, sessions) : m_events;
     std::vector<CalendarDayPlan::Block> blocks;
-    for (const TaskCalendarEvent &event : events)
+    for (const TaskCalendarEvent &event : m_events)
         blocks.push_back({event.id, event.startDate, event.endDate, event.availability});
     for (const WorkSessionOut &session : sessions)
         if (session.state == WorkSessionState::planned)

@@ -20,9 +20,6 @@ namespace ostrel::calendar {
 class CalendarDayReviewModel : public QObject {
     Q_OBJECT
 public:
-    // Drops the calendar copies the service made of planned sessions, so no session counts twice.
-    using SessionCopyFilter = std::function<std::vector<TaskCalendarEvent>(std::vector<TaskCalendarEvent>, const std::vector<WorkSessionOut> &)>;
-
     using QObject::QObject;
 
     const std::optional<Date> &date() const { return m_date; }
@@ -37,8 +34,9 @@ public:
     void setCoverage(std::optional<QString> coverage);
     void setError(std::optional<QString> error);
 
-    std::optional<CalendarDayPlan::Summary> daySummary(const std::vector<WorkSessionOut> &sessions, const GregorianCalendar &calendar,
-                                                       const SessionCopyFilter &withoutSessionCopies = {}) const;
+    // The events come without the calendar copies of planned sessions (the board's readers drop
+    // them), so no session counts twice.
+    std::optional<CalendarDayPlan::Summary> daySummary(const std::vector<WorkSessionOut> &sessions, const GregorianCalendar &calendar) const;
     QString itemTitle(const QString &itemID, const std::vector<TaskOut> &tasks, const std::vector<WorkSessionOut> &sessions) const;
 
 Q_SIGNALS:

@@ -6,16 +6,11 @@
 
 namespace ostrel::calendar {
 
-namespace {
-
-bool isSeriesUuid(const QString &text)
+bool CalendarFollowUpContext::isSeriesID(const QString &text)
 {
-    // Only the canonical hyphenated form names a series.
     const QUuid uuid = QUuid::fromString(text);
     return !uuid.isNull() && text.size() == 36;
 }
-
-} // namespace
 
 QByteArray CalendarFollowUpContext::encodeSnapshot(const std::optional<CalendarFollowUpContext> &context)
 {
@@ -72,7 +67,7 @@ std::optional<CalendarFollowUpContext> CalendarFollowUpContext::load(const std::
     if (!bytes)
         return std::nullopt;
     std::optional<CalendarFollowUpContext> context = decodeSnapshot(*bytes);
-    if (!context || context->scope != *scope || !isSeriesUuid(context->seriesID))
+    if (!context || context->scope != *scope || !isSeriesID(context->seriesID))
         return std::nullopt;
     return context;
 }

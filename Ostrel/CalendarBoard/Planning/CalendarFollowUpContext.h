@@ -31,6 +31,8 @@ struct CalendarFollowUpContext {
     static std::optional<CalendarFollowUpContext> decodeSnapshot(const QByteArray &bytes);
 
     static QString cacheID(const QString &scope) { return QStringLiteral("followups-") + scope; }
+    // Only the canonical hyphenated text of a UUID names a series (no braces, no other forms).
+    static bool isSeriesID(const QString &text);
     // The account's stored context, when it belongs to that account and names a series.
     static std::optional<CalendarFollowUpContext> load(const std::optional<QString> &scope, ReadCache &cache);
     // Stores the context (none clears it); a context of another account is never stored.

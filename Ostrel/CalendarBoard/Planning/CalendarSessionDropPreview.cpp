@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionDropPreview.h"
 
 #include "OstrelKit/Calendar/CalendarFormat.h"
+#include "OstrelKit/Calendar/CalendarMath.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
 #include "OstrelKit/Calendar/WorkPlanning.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -15,12 +16,6 @@
 namespace ostrel::calendar {
 
 namespace {
-
-int minuteOfDay(Date date, const GregorianCalendar &calendar)
-{
-    const auto parts = calendar.components(date);
-    return parts ? parts->hour * 60 + parts->minute : 0;
-}
 
 int utcOffset(const GregorianCalendar &calendar, Date date)
 {
@@ -37,8 +32,8 @@ std::optional<std::pair<int, int>> dayMinuteSpan(Date start, Date end, Date day,
     const std::optional<DateInterval> interval = WorkPlanning::dayInterval(day, calendar);
     if (!interval || !(end > start) || !(start < interval->end) || !(end > interval->start))
         return std::nullopt;
-    const int a = start <= interval->start ? 0 : minuteOfDay(start, calendar);
-    int b = end >= interval->end ? 1440 : minuteOfDay(end, calendar);
+    const int a = start <= interval->start ? 0 : CalendarMath::minuteOfDay(start, calendar);
+    int b = end >= interval->end ? 1440 : CalendarMath::minuteOfDay(end, calendar);
     if (b <= a) {
         // The clocks went back inside the interval: its own length counts.
         const double length = std::min(end, interval->end).secondsSince(std::max(start, interval->start)) / 60.0;

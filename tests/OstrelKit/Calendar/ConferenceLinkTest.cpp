@@ -164,31 +164,13 @@ TEST(ComposeLink, HandoffsAndChecks)
     EXPECT_FALSE(isAllowed(QUrl(QStringLiteral("https://evil.example/mail"))));
 }
 
-TEST(MeetingListSection, BucketsDurationsStatusTopics)
+TEST(MeetingListSection, DurationsAndTopics)
 {
     const GregorianCalendar cal(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));
-    const Date now = *cal.date(2026, 6, 11, 20);  // Thursday
-    const std::vector<Date> dates{*cal.date(2026, 6, 11, 18), *cal.date(2026, 6, 11, 9), *cal.date(2026, 6, 10, 20),
-                                  *cal.date(2026, 6, 8, 10), *cal.date(2026, 6, 11, 7)};
-    const auto buckets = MeetingListSection::buckets<Date>(dates, now, cal, std::nullopt, [](const Date &d) { return d; });
-    ASSERT_EQ(buckets.size(), 4u);
-    EXPECT_EQ(buckets[0].header, QStringLiteral("Today"));
-    EXPECT_EQ(buckets[0].items.size(), 2u);
-    EXPECT_EQ(buckets[1].header, QStringLiteral("Yesterday"));
-    EXPECT_EQ(buckets[2].header, QStringLiteral("Monday"));
-    EXPECT_EQ(buckets[2].id, QStringLiteral("2026-6-8"));
-    EXPECT_EQ(buckets[3].id, buckets[0].id);
-    EXPECT_EQ(MeetingListSection::header(*cal.date(2026, 6, 12, 9), now, cal), QStringLiteral("Jun 12"));
-    EXPECT_EQ(MeetingListSection::header(*cal.date(2025, 6, 12, 9), now, cal), QStringLiteral("Jun 12, 2025"));
-
     const std::pair<double, const char *> durations[] = {{0, "<1m"},  {59.4, "<1m"},   {59.5, "1m"},    {3599, "59m"}, {3600, "1h"},
                                                          {3659, "1h"}, {3660, "1h 1m"}, {7505, "2h 5m"}, {-120, "<1m"}};
     for (const auto &[seconds, label] : durations)
         EXPECT_EQ(MeetingDuration::text(seconds), QString::fromLatin1(label)) << seconds;
-    EXPECT_EQ(MeetingRowStatus::text(QStringLiteral("failed")), QStringLiteral("Didn't finish"));
-    EXPECT_EQ(MeetingRowStatus::text(QStringLiteral("queued")), QStringLiteral("Working on it"));
-    EXPECT_FALSE(MeetingRowStatus::text(QStringLiteral("Failed")));
-    EXPECT_FALSE(MeetingRowStatus::text(std::nullopt));
 
     const auto task = [](const char *id, const char *parent, const char *topic) {
         TaskOut t;

@@ -234,13 +234,29 @@ TEST(CalendarEventWriteRecord, ReadingRulesAndMerge)
     }
     CalendarEventWrite a = *CalendarEventWrite::read(good);
     CalendarEventWrite b = a;
-    b.state = "conflict";
-    EXPECT_EQ(CalendarEventWrite::merged(b, a).state, "conflict");
-    a.version = 3;
-    EXPECT_EQ(CalendarEventWrite::merged(b, a).state, "pending");
-    b.state = "weird";
-    a.version = 2;
-    EXPECT_EQ(CalendarEventWrite::merged(b, a).state, "pending");
+    // Which of two accounts of one write is kept: the first argument is the newer answer.
+    struct Choice {
+        const char *first;
+        int firstVersion;
+        const char *second;
+        int secondVersion;
+        const char *kept;
+    };
+    for (const Choice &c : {Choice{"pending", 2, "conflict", 2, "conflict"}, Choice{"pending", 3, "conflict", 2, "pending"},
+                            Choice{"synced", 2, "pending", 3, "pending"}, Choice{"pending", 2, "weird", 2, "pending"},
+                            Choice{"weird", 2, "pending", 2, "weird"}, Choice{"conflict", 2, "cancel_pending", 2, "conflict"},
+                            Choice{"failed", 2, "paused", 2, "failed"}, Choice{"deleted", 2, "abandoned", 2, "deleted"}}) {
+        a.state = c.first;
+        a.version = c.firstVersion;
+        b.state = c.second;
+        b.version = c.secondVersion;
+        EXPECT_EQ(CalendarEventWrite::latest(a, b).state, c.kept) << c.first << " against " << c.second;
+    }
+    EXPECT_EQ(CalendarEventWrite::latest(a, std::nullopt).state, a.state);
+    CalendarEventWrite other = b;
+    other.operationID = "0b5c2c1e-1a61-4c8e-9d1f-7f7f3f6a2b10";
+    other.version = 9;
+    EXPECT_EQ(CalendarEventWrite::latest(a, other).operationID, a.operationID);
     EXPECT_EQ(CalendarEventWrite::decodeList(CalendarEventWrite::encodeList({a, b})).size(), 2u);
 }
 

@@ -19,19 +19,14 @@ TEST(CalendarDayReviewModelTest, SummaryCountsEachBlockOnceAndNamesIt)
     };
     EXPECT_FALSE(model.daySummary(sessions, cal)) << "no day";
 
-    TaskCalendarEvent copy = event(QStringLiteral("copy-of-s1"), at(cal, 2025, 3, 7, 9), at(cal, 2025, 3, 7, 10));
     TaskCalendarEvent unknown = event(QStringLiteral("server:1:2"), at(cal, 2025, 3, 7, 14), at(cal, 2025, 3, 7, 15));
     unknown.availability = CalendarDayPlan::Availability::unknown;
     model.setDate(at(cal, 2025, 3, 7, 16));
-    model.setEvents({copy, unknown});
-    const auto withoutCopies = [](std::vector<TaskCalendarEvent> events, const std::vector<WorkSessionOut> &) {
-        std::erase_if(events, [](const TaskCalendarEvent &e) { return e.id.startsWith(QLatin1String("copy-of-")); });
-        return events;
-    };
-    const auto summary = model.daySummary(sessions, cal, withoutCopies);
+    model.setEvents({unknown});
+    const auto summary = model.daySummary(sessions, cal);
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->unknownCount, 1);
-    // s1 and s2 overlap; the copy of s1 is gone and the cancelled s3 never counted.
+    // s1 and s2 overlap; the cancelled s3 never counted.
     ASSERT_EQ(summary->conflicts.size(), 1u);
     EXPECT_EQ(summary->conflicts[0], (CalendarDayPlan::Conflict{QStringLiteral("session:s1"), QStringLiteral("session:s2")}));
 
@@ -43,7 +38,7 @@ TEST(CalendarDayReviewModelTest, SummaryCountsEachBlockOnceAndNamesIt)
 
     // Equal values are stored silently.
     QSignalSpy spy(&model, &CalendarDayReviewModel::changed);
-    model.setEvents({copy, unknown});
+    model.setEvents({unknown});
     model.setCoverage(QStringLiteral("Calendar data may be incomplete. Refresh to check for changes."));
     model.setCoverage(QStringLiteral("Calendar data may be incomplete. Refresh to check for changes."));
     EXPECT_EQ(spy.count(), 1);

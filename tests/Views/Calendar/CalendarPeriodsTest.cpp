@@ -82,7 +82,6 @@ TEST(CalendarPeriods, TitlesAndWeekdays)
     EXPECT_EQ(periodRangeTitle({}, cal), QString());
     EXPECT_EQ(weekdaySymbols(cal).join(QString()), QStringLiteral("MTWTFSS"));
     EXPECT_EQ(weekdaySymbols(GregorianCalendar(QStringLiteral("UTC"), 1, QStringLiteral("en_US"))).join(QString()), QStringLiteral("SMTWTFS"));
-    EXPECT_EQ(shiftedWeek(at(cal, 2026, 12, 14), -1, cal), at(cal, 2026, 12, 7));
 }
 
 TEST(CalendarPeriods, DayIndexClampsAndScrollKeysKeepAFraction)

@@ -168,13 +168,14 @@ TEST(DesktopCalendarService, WatchedCalendarsDecideWhatIsRead)
     desk.settings.setWatchedCalendarIDs({QStringLiteral("home")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return ids() == std::vector<QString>{QStringLiteral("h")}; }, 5000));
 
-    const std::size_t reads = desk.shared->reads.size();
+    const std::size_t reads = desk.shared->readsSoFar().size();
     desk.settings.setWatchedCalendarIDs({QStringLiteral("gone")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return ids().empty(); }, 5000));
     QTest::qWait(50);
     // Only the read the "home" choice started may still land here; nothing reads every calendar.
-    for (std::size_t i = reads; i < desk.shared->reads.size(); ++i)
-        EXPECT_EQ(desk.shared->reads[i], QStringList{QStringLiteral("home")});
+    const std::vector<QStringList> asked = desk.shared->readsSoFar();
+    for (std::size_t i = reads; i < asked.size(); ++i)
+        EXPECT_EQ(asked[i], QStringList{QStringLiteral("home")});
     EXPECT_TRUE(desk.service->watchedCalendarIDs().isEmpty());
 
     desk.settings.setWatchedCalendarIDs({});
@@ -205,8 +206,10 @@ TEST(DesktopCalendarService, AWindowReadFindsWhatReachesIntoItAndFollowsTheStore
     EXPECT_EQ(read(), first) << "read again, the same";
 
     // Changed in the store: the next read of the same window has the new title and the new event.
-    desk.shared->events[2].title = QStringLiteral("w renamed");
-    desk.shared->events.push_back(occurrence(QStringLiteral("late"), day.addingSeconds(20 * 3600), 30));
+    desk.shared->edit([&](FakeBackend::Shared &shared) {
+        shared.events[2].title = QStringLiteral("w renamed");
+        shared.events.push_back(occurrence(QStringLiteral("late"), day.addingSeconds(20 * 3600), 30));
+    });
     Q_EMIT desk.store->entriesChanged();
     ASSERT_TRUE(QTest::qWaitFor([&] { return read().size() == 4; }, 5000)) << read().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(read(), (QStringList{QStringLiteral("trip=trip/Work"), QStringLiteral("w=w renamed/Work"), QStringLiteral("h=h/Home"),
@@ -232,14 +235,14 @@ TEST(DesktopCalendarService, AMovingClockDoesNotReadTheStoreAgainAndAgain)
     desk.service->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.service->upcomingSnapshot().empty(); }, 5000));
     QTest::qWait(500);
-    const std::size_t settled = desk.shared->reads.size();
+    const std::size_t settled = desk.shared->readsSoFar().size();
     QTest::qWait(500);
-    EXPECT_EQ(desk.shared->reads.size(), settled) << "the store is read while nothing changes";
+    EXPECT_EQ(desk.shared->readsSoFar().size(), settled) << "the store is read while nothing changes";
     EXPECT_LE(settled, 3u);
     const auto readsAfter = [&](std::size_t expected) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return desk.shared->reads.size() >= expected; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return desk.shared->readsSoFar().size() >= expected; }, 5000));
         QTest::qWait(300);
-        return desk.shared->reads.size();
+        return desk.shared->readsSoFar().size();
     };
 
     // The refresh a minute on reads nothing; a window a year and a half ahead is read once.

@@ -4,6 +4,7 @@
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 
+#include <QCoro/QCoroTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -211,6 +212,92 @@ TEST_F(Fixture, LoadStatusPrecedenceAndStatusLine)
     EXPECT_FALSE(model.isLoading());
     EXPECT_EQ(model.loadErrorMessage(), std::nullopt);
     EXPECT_TRUE(statusSignature(model.loadStatusInputs()).isEmpty());
+}
+
+// The service reads of a refresh wait for a valid token; a token the current refresh cannot have
+// says so, one that a later period or refresh outlived says nothing.
+TEST_F(Fixture, ServiceReadsWaitForATokenAndOnlyTheCurrentRefreshReportsItsFailure)
+{
+    int asked = 0;
+    int failFirst = 0;
+    TasksCalendarModel::Environment env = world.environment();
+    env.accessToken = [&]() -> QCoro::Task<QString> {
+        const int call = ++asked;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (call <= failFirst)
+            throw std::runtime_error("signed out at the service");
+        co_return QStringLiteral("token");
+    };
+    TasksCalendarModel tokened(env);
+    tokened.setAnchorDate(at(cal, 2026, 6, 10, 12));
+    tokened.setSources(&store, &desktop, nullptr);
+    const auto settle = [] { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(40))); };
+    settle();
+
+    const int loads = store.loads;
+    tokened.requestRefresh();
+    EXPECT_EQ(store.loads, loads) << "nothing is read before the token";
+    settle();
+    EXPECT_GT(store.loads, loads);
+    EXPECT_EQ(tokened.loadErrorMessage(), std::nullopt);
+
+    failFirst = asked + 1;
+    const int beforeFailure = store.loads;
+    tokened.requestRefresh();
+    settle();
+    EXPECT_EQ(store.loads, beforeFailure);
+    EXPECT_EQ(tokened.loadErrorMessage(), QStringLiteral("Couldn\u2019t refresh connected calendars."));
+    tokened.requestRefresh();
+    EXPECT_EQ(tokened.loadErrorMessage(), std::nullopt) << "the next refresh clears it";
+    settle();
+
+    // The failing refresh is overtaken by a move to the next week, whose token arrives.
+    failFirst = asked + 1;
+    tokened.requestRefresh();
+    tokened.setAnchorDate(at(cal, 2026, 6, 17, 12));
+    settle();
+    EXPECT_EQ(tokened.loadErrorMessage(), std::nullopt);
+}
+
+// Inside the tasks page a change of the connected calendars drops the stored reads of the
+// account as well as the store's state; the Calendar page keeps both.
+TEST_F(Fixture, ChangedCalendarsForgetTheAccountsStoredReadsOutsideTheCalendarPage)
+{
+    store.currentScope = CalendarEventScope{QStringLiteral("http://127.0.0.1:8443"), QStringLiteral("acct"), QStringLiteral("gregorian:UTC")};
+    const int resets = store.resets;
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.calendarsChanged"));
+    ASSERT_EQ(store.forgotten.size(), 1u);
+    EXPECT_EQ(store.forgotten.front(), *store.currentScope);
+    EXPECT_GT(store.resets, resets);
+
+    model.setStandalone(true);
+    const int standaloneResets = store.resets;
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.calendarsChanged"));
+    EXPECT_EQ(store.forgotten.size(), 1u);
+    EXPECT_EQ(store.resets, standaloneResets);
+}
+
+// When access to the desktop's calendars changes, a searched event that can no longer be read
+// leaves with its selection; one from the service stays.
+TEST_F(Fixture, ASearchedDesktopEventLeavesWhenItsCalendarCanNoLongerBeRead)
+{
+    const TaskCalendarEvent desktopHit = desktopEvent(QStringLiteral("mac:e1:1.0"), at(cal, 2026, 6, 10, 9), at(cal, 2026, 6, 10, 10));
+    model.selectEvent(desktopHit, at(cal, 2026, 6, 10));
+    model.setSearchSnapshot(CalendarSearchSelection{QUuid::createUuid(), desktopHit, QStringLiteral("scope")});
+    ASSERT_TRUE(model.hasSearchSnapshot());
+    ASSERT_TRUE(model.selectedEventID());
+    Q_EMIT desktop.authorizationChanged();
+    EXPECT_TRUE(model.hasSearchSnapshot()) << "its calendar is still watched";
+
+    desktop.watched.clear();
+    Q_EMIT desktop.authorizationChanged();
+    EXPECT_FALSE(model.hasSearchSnapshot());
+    EXPECT_FALSE(model.selectedEventID());
+
+    const TaskCalendarEvent serviceHit = serverEvent(QStringLiteral("server:7:1"), at(cal, 2026, 6, 11, 9), at(cal, 2026, 6, 11, 10));
+    model.setSearchSnapshot(CalendarSearchSelection{QUuid::createUuid(), serviceHit, QStringLiteral("scope")});
+    Q_EMIT desktop.authorizationChanged();
+    EXPECT_TRUE(model.hasSearchSnapshot());
 }
 
 TEST_F(Fixture, DesktopWindowsAreReadAgainOnlyWhenStale)

@@ -2,6 +2,7 @@
 // the consent page (capabilities, account chooser, callback outcomes), waiting for calendars to
 // sync, disconnecting, and subscribing to a calendar link.
 
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 #include "Ostrel/Settings/AccountsSettingsModel.h"
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
@@ -723,6 +724,38 @@ TEST(AccountsSettingsForm, EventAccessSheetFollowsTheSelection)
     model.resetForAccountChange();
     EXPECT_FALSE(model.eventAccessSelection());
     settle([&] { return !model.loading(); });
+}
+
+// An account whose calendars are being looked for shows the progress row, and "Syncing…" once the
+// user syncs it, with a spinner either way; no empty-state line beside it.
+TEST(AccountsSettingsForm, AnAccountBeingLookedThroughOrSyncedShowsItsProgressRow)
+{
+    Service service;
+    ConnectionOut c = reading(3, "me@example.com");
+    c.discoveryState = CalendarDiscoveryState::running;
+    service.connections = {c};
+    AccountsSettingsModel::Services services = service.services();
+    services.refreshConnection = [](std::int64_t) -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(300)); };
+    AccountsSettingsModel model(services, true);
+    QCoro::waitFor(model.reload(false));
+    AccountsSettingsForm form(&model);
+    form.resize(600, 700);
+    form.show();
+    QTest::qWait(20);
+    const auto progressText = [&] {
+        auto *label = form.findChild<QLabel *>(QStringLiteral("accounts.account.3.progressText"));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(progressText(), QStringLiteral("Checking calendars\u2026"));
+    auto *row = form.findChild<QWidget *>(QStringLiteral("accounts.account.3.progress"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->findChild<DelayedProgressView *>());
+    EXPECT_FALSE(form.findChild<QLabel *>(QStringLiteral("accounts.account.3.empty")));
+
+    model.syncAccount(c);
+    QTest::qWait(20);
+    EXPECT_EQ(progressText(), QStringLiteral("Syncing\u2026")) << "a sync under way wins over the look-through";
+    settle([&] { return model.refreshingConnections().isEmpty(); });
 }
 
 // The settings window keeps a card's expansion per server and account; onboarding forgets it.

@@ -322,8 +322,10 @@ TEST(CalendarPageState, FollowUpContextOpensFollowsAndSurvivesARestart)
     other.scope = QStringLiteral("http://127.0.0.1|user-9");
     EXPECT_FALSE(f.state->openFollowUp(other));
     calendar::CalendarFollowUpContext notUUID = context;
-    notUUID.seriesID = QStringLiteral("series-1");
-    EXPECT_FALSE(f.state->openFollowUp(notUUID));
+    for (const QString &id : {QStringLiteral("series-1"), QStringLiteral("{") + series + QStringLiteral("}")}) {
+        notUUID.seriesID = id;
+        EXPECT_FALSE(f.state->openFollowUp(notUUID)) << id.toStdString();
+    }
     EXPECT_FALSE(f.state->followUpContext());
 
     ASSERT_TRUE(f.state->openFollowUp(context));

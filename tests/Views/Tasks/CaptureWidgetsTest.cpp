@@ -1,5 +1,7 @@
 #include "Ostrel/Tasks/CaptureView.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/DuePickerPopover.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuickAddField.h"
 
 #include <QtTest/QTest>
@@ -76,6 +78,36 @@ TEST(DuePickerPopoverWidget, ScheduleOpenersGetEverySection)
     EXPECT_NE(picker.findChild<QWidget *>(QStringLiteral("ostrel.task.date.due")), nullptr);
     EXPECT_NE(picker.findChild<QWidget *>(QStringLiteral("ostrel.task.date.reminder")), nullptr);
     EXPECT_NE(picker.findChild<QWidget *>(QStringLiteral("ostrel.task.date.reminderRepeat")), nullptr);
+}
+
+TEST(DuePickerPopoverWidget, TodayCarriesAnAccentDotUntilItIsTheSelectedDay)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 10);
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onSet = [](Date) {};
+    DuePickerPopover picker(*widgetCalendar().date(2026, 5, 20, 15), std::nullopt, std::nullopt, callbacks, nullptr, now, widgetCalendar());
+    picker.show();
+    const QColor accent = AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(&picker));
+    const auto near = [&](const QColor &c) {
+        return std::abs(c.red() - accent.red()) < 40 && std::abs(c.green() - accent.green()) < 40 && std::abs(c.blue() - accent.blue()) < 40;
+    };
+    // A dot: the accent at the foot's middle and not a few points beside it.
+    const auto hasDot = [&](const QString &name) {
+        QAbstractButton *day = nullptr;
+        for (auto *button : picker.findChildren<QAbstractButton *>())
+            if (button->accessibleName() == name)
+                day = button;
+        EXPECT_NE(day, nullptr) << name.toStdString();
+        if (!day)
+            return false;
+        const QImage image = day->grab().toImage();
+        const int row = image.height() - 2;
+        const int middle = image.width() / 2;
+        return near(image.pixelColor(middle, row)) && !near(image.pixelColor(middle + 6, row));
+    };
+    EXPECT_TRUE(hasDot(QStringLiteral("Thursday, May 14, 2026")));
+    EXPECT_FALSE(hasDot(QStringLiteral("Wednesday, May 13, 2026")));
+    EXPECT_FALSE(hasDot(QStringLiteral("Wednesday, May 20, 2026")));
 }
 
 TEST(CaptureViewWidget, TypingShowsChipsAndTabSwitchesToNote)

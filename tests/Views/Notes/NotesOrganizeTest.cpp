@@ -934,6 +934,8 @@ TEST(NotesOrganizeWidgets, TheSidebarKeepsItsScrollThroughRedrawsAndRemembersIt)
         sidebar.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
         sidebar.render();
+        EXPECT_EQ(sidebar.list()->item(0)->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("1 note"));
+        EXPECT_EQ(sidebar.list()->item(1)->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("0 notes"));
         QScrollBar *bar = sidebar.list()->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 0);
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);

@@ -249,6 +249,8 @@ public:
     static std::vector<NoteSelectionCommand> arrangeSelectionCommands(const std::vector<NoteSelectionCommand> &commands);
     bool selectionBusy() const { return m_selectionBusy; }
     bool selectionActionError() const { return m_selectionActionError; }
+    // The alert of a failed selection action was closed.
+    void closeSelectionActionError();
     void setNotesPinned(const std::vector<NoteOut> &notes, bool pinned);
     void duplicateNotes(const std::vector<NoteOut> &notes);
     void archiveNotes(const std::vector<NoteOut> &notes);

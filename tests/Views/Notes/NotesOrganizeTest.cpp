@@ -8,6 +8,7 @@
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
@@ -699,6 +700,31 @@ TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
     ASSERT_EQ(bed.fake->categorized.size(), 2u);
     EXPECT_EQ(bed.fake->categorized[0].first, QStringLiteral("a"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+}
+
+// The selection's summary stands where notices show: the list says a failed action out loud.
+TEST(NotesListColumnWidgets, AFailedSelectionActionIsShownUntilItsAlertIsClosed)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 20));
+    bed.service.add(NotesFakeService::note("l", "L", 10, false, {}, true));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 600);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    model.setListSelection({"a", "l"});
+    model.duplicateNotes({bed.service.notes.at("l"), bed.service.notes.at("a")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.selectionErrorAlert() && list.selectionErrorAlert()->isVisible(); }));
+    AppDialogPresentation *alert = list.selectionErrorAlert();
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn\u2019t finish the selection action. Try again."));
+    const auto buttons = alert->findChildren<DialogActionButton *>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->text(), QStringLiteral("Close"));
+    QTest::mouseClick(buttons.front(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.selectionErrorAlert(); }));
+    EXPECT_FALSE(model.selectionActionError());
+    EXPECT_EQ(model.listSelection().size(), 2) << "closing the alert keeps the selection";
 }
 
 TEST(NotesRows, TheRowActionFollowsThePlaceAndClosesTheNoteItActsOn)

@@ -43,6 +43,12 @@ NoteCategorySuggester::NoteCategorySuggester(NotesPageModel &model, NoteEditingT
 {
     m_changesGeneration = m_env.outboxGeneration ? m_env.outboxGeneration() : 0;
     connect(&m_model, &NotesPageModel::selectionChanged, this, &NoteCategorySuggester::cancel);
+    // A new outbox generation ends the running suggestion and forgets the applied ones.
+    connect(&m_model, &NotesPageModel::outboxGenerationReset, this, [this] {
+        cancel();
+        m_changes.clear();
+        m_changesGeneration = m_env.outboxGeneration ? m_env.outboxGeneration() : 0;
+    });
 }
 
 bool NoteCategorySuggester::offered() const

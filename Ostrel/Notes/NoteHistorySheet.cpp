@@ -2,6 +2,7 @@
 #include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SystemColors.h"
 
 #include "Ostrel/Design/SelectableMarkdownText.h"
@@ -16,7 +17,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
@@ -51,11 +51,14 @@ NoteHistorySheet::Backend NoteHistorySheet::Backend::live()
         co_await client.restoreRevision(noteID, id);
     };
     b.confirm = [](QWidget *parent) {
-        QMessageBox box(QMessageBox::Question, Strings::Notes::restoreThisVersionQuestion(),
-                        Strings::Notes::thisReplacesWhatsInThe(), QMessageBox::Cancel, parent);
-        QPushButton *go = box.addButton(Strings::Notes::restoreThisVersion(), QMessageBox::AcceptRole);
+        // The app's own dialog over the sheet, not a box of the desktop's.
+        AppDialogPresentation box(Strings::Notes::restoreThisVersionQuestion(), false, true, parent);
+        box.setObjectName(QStringLiteral("ostrel.history.confirmRestore"));
+        box.setMessageText(Strings::Notes::thisReplacesWhatsInThe());
+        bool confirmed = false;
+        box.addAction(Strings::Notes::restoreThisVersion(), ButtonRole::none, [&confirmed] { confirmed = true; });
         box.exec();
-        return box.clickedButton() == go;
+        return confirmed;
     };
     return b;
 }

@@ -6,6 +6,7 @@
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Shell/ScopeSummary.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "OstrelKit/Navigation/ListSorts.h"
@@ -246,6 +247,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_options->setObjectName(QStringLiteral("ostrel.notes.options"));
     m_options->setText(QStringLiteral("\u2026"));
     m_options->setAccessibleName(Strings::Notes::listOptions());
+    m_options->setToolTip(Strings::App::viewOptions());
     header->addWidget(m_title, 1);
     header->addWidget(m_count);
     m_filter = new QToolButton(this);
@@ -259,8 +261,8 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
         m_filter->setChecked(m_model.filterInForce());
         showFilterPicker();
     });
-    header->addWidget(m_filter);
     header->addWidget(m_options);
+    header->addWidget(m_filter);
     header->addWidget(m_newNote);
     layout->addLayout(header);
 
@@ -363,6 +365,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     connect(&m_model, &NotesPageModel::detailChanged, this, [this] {
         if (m_model.multipleSelected() || m_list->selectedItems().size() > 1)
             renderSelection();
+        presentSelectionError();
     });
     render();
 }
@@ -580,6 +583,20 @@ void NotesListColumn::showFilterPicker()
     popup->adjustSize();
     popup->move(m_filter->mapToGlobal(QPoint(m_filter->width() - popup->width(), m_filter->height())));
     popup->show();
+}
+
+void NotesListColumn::presentSelectionError()
+{
+    if (!m_model.selectionActionError() || m_selectionError)
+        return;
+    m_selectionError = new AppDialogPresentation(Strings::App::couldntFinishTheSelectionAction(), true, false, this);
+    m_selectionError->setObjectName(QStringLiteral("ostrel.notes.selectionError"));
+    m_selectionError->addAction(Strings::Common::close(), ButtonRole::cancel, [] {});
+    connect(m_selectionError, &AppDialogPresentation::dismissed, this, [this] {
+        m_selectionError->deleteLater();
+        m_model.closeSelectionActionError();
+    });
+    m_selectionError->setPresented(true);
 }
 
 void NotesListColumn::selectionEdited()

@@ -23,6 +23,7 @@ class QToolButton;
 
 namespace ostrel {
 
+class AppDialogPresentation;
 class NotesPageModel;
 class QuietStateView;
 class SessionScrollMarker;
@@ -64,6 +65,9 @@ public:
     // The filter popover: the categories as tags, the date window and the match switch.
     void showFilterPicker();
     NoteTagPicker *filterPicker() const { return m_picker; }
+    // The alert of a failed action on several notes; none while none is shown.
+    AppDialogPresentation *selectionErrorAlert() const { return m_selectionError; }
+    QToolButton *optionsButton() const { return m_options; }
     // Rows as shown: note ids in list order.
     QStringList rowIDs() const;
     // The row of a note; none when it is not listed.
@@ -78,6 +82,7 @@ private:
     void renderFilter();
     NoteTagPicker::Input filterPickerInput() const;
     void selectionEdited();
+    void presentSelectionError();
 
     NotesPageModel &m_model;
     QLabel *m_title = nullptr;
@@ -87,6 +92,7 @@ private:
     QToolButton *m_options = nullptr;
     QToolButton *m_filter = nullptr;
     QPointer<NoteTagPicker> m_picker;
+    QPointer<AppDialogPresentation> m_selectionError;
     QWidget *m_tokens = nullptr;
     QLineEdit *m_search = nullptr;
     QStackedWidget *m_stack = nullptr;

@@ -12,6 +12,7 @@
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Import/ImportActivityStore.h"
 #include "OstrelKit/Media/MediaAttachments.h"
+#include "OstrelKit/Media/UploadHub.h"
 #include "OstrelKit/Saves/NoteText.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -89,6 +90,7 @@ void NotesPageModel::setSelection(const std::optional<QString> &id)
     if (id == m_selection)
         return;
     m_selection = id;
+    m_editingOrder.reset();
     if (m_creatingNoteID != id)
         m_creatingNoteID.reset();
     m_conflict.reset();
@@ -100,6 +102,30 @@ void NotesPageModel::setSelection(const std::optional<QString> &id)
     if (id && m_backend.noteViewed)
         m_backend.noteViewed();
     loadSelectedNote();
+}
+
+void NotesPageModel::editorFocusChanged(const QString &noteID, bool focused)
+{
+    if (m_selection != noteID)
+        return;
+    if (!focused) {
+        if (!m_editingOrder)
+            return;
+        m_editingOrder.reset();
+        Q_EMIT listChanged();
+        return;
+    }
+    if (m_editingOrder)
+        return;
+    std::vector<NoteOut> visible;
+    for (const auto &n : m_notes)
+        if (!m_hidden.contains(n.id))
+            visible.push_back(n);
+    std::map<QString, int> order;
+    int position = 0;
+    for (const auto &n : NoteListRules::sorted(std::move(visible), place().sort))
+        order.emplace(n.id, position++);
+    m_editingOrder = std::move(order);
 }
 
 void NotesPageModel::takeLocalBody()
@@ -441,7 +467,8 @@ QCoro::Task<> NotesPageModel::openTodaysNote(Date now)
         if (!self)
             co_return;
         if (!FriendlyError::isConnectivityFailure(e)) {
-            reportNoteError(Strings::Notes::couldntOpenTodaysNote(), std::current_exception());
+            if (!FriendlyError::isCancellation(e))
+                reportNoteError(Strings::Notes::couldntOpenTodaysNote(), std::current_exception());
             co_return;
         }
         list = cachedList(QStringLiteral("all")).value_or(std::vector<NoteOut>{});
@@ -485,7 +512,7 @@ QCoro::Task<> NotesPageModel::openTodaysNote(Date now)
         m_autofocusNoteID = note.id;
         setSelection(note.id);
     } catch (...) {
-        if (self)
+        if (self && !FriendlyError::isCancellation(std::current_exception()))
             self->reportNoteError(Strings::Notes::couldntOpenTodaysNote(), std::current_exception());
     }
 }
@@ -526,6 +553,9 @@ QCoro::Task<> NotesPageModel::setLocked(QString id)
         // From now on an unsent body waits in the keychain, not in the outbox file.
         saves->setSensitive(true, SaveHub::Kind::note, id);
     }
+    // Pictures and files of the note that have not gone up yet stay on this machine.
+    if (m_backend.dropUploads)
+        m_backend.dropUploads(id);
     OpFields fields = OpFields::object();
     fields["locked"] = true;
     try {
@@ -608,6 +638,13 @@ void NotesPageModel::dismissTrashReceipt()
 {
     m_trashReceiptDismissed = true;
     Q_EMIT listChanged();
+}
+
+void NotesPageModel::outboxGenerationChanged()
+{
+    // The holder's changed signal gives the hidden notes back and takes the receipt away.
+    m_deletion->clear();
+    Q_EMIT outboxGenerationReset();
 }
 
 QCoro::Task<> NotesPageModel::archive(QString id, bool archived)
@@ -787,6 +824,10 @@ NotesBackend NotesBackend::live()
     b.restoreNote = [](QString id) -> QCoro::Task<> { co_await OpHub::shared().restoreNote(id); };
     b.deleteNote = [](QString id, bool permanent) -> QCoro::Task<> { co_await OpHub::shared().deleteNote(id, permanent); };
     b.noteViewed = [] { ProductTelemetry::track(ProductEvent::noteViewed); };
+    b.dropUploads = [](const QString &id) {
+        if (UploadHub *hub = UploadHub::shared())
+            hub->dropLocked(server::SaveKind::note, id);
+    };
     b.deletionScope = []() -> std::optional<QString> {
         const auto scope = OpHub::currentAccountScope();
         if (!scope)
@@ -794,6 +835,9 @@ NotesBackend NotesBackend::live()
         return *scope + QLatin1Char(':') + QString::number(OpHub::shared().generation());
     };
     b.outboxGeneration = [] { return OpHub::shared().generation(); };
+    b.observeOutboxGeneration = [](QObject *receiver, std::function<void()> changed) {
+        QObject::connect(&OpHub::shared(), &OpHub::generationChanged, receiver, std::move(changed));
+    };
     b.accountScope = [] { return OpHub::currentAccountScope(); };
     b.countsAsToday = [](const QString &id, Date updatedAt, Date now) {
         return ImportActivityStore::shared().changedToday(id, updatedAt, now);

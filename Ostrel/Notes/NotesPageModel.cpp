@@ -46,6 +46,8 @@ NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
     connect(m_deletion, &app::UndoableDeletion::changed, this, [this] { setHiddenIDs(m_deletion->pendingIDs()); });
     if (m_backend.observeCategoryRemaps)
         m_backend.observeCategoryRemaps(this, [this] { applyCategoryRemaps(); });
+    if (m_backend.observeOutboxGeneration)
+        m_backend.observeOutboxGeneration(this, [this] { outboxGenerationChanged(); });
     if (m_backend.observeImportActivity)
         m_backend.observeImportActivity(this, [this] {
             keepSelectionListed();
@@ -66,6 +68,7 @@ NoteListRules::Place NotesPageModel::place() const
     p.filter = m_filter;
     p.pinnedFirst = pinnedFirst();
     p.sort = NoteListRules::sortFromRaw(sortRaw());
+    p.editingOrder = m_editingOrder;
     p.category = activeCategory();
     p.countsAsToday = todayRule();
     return p;
@@ -368,18 +371,24 @@ void NotesPageModel::dropFromIndex(const QSet<QString> &ids)
 
 QCoro::Task<> NotesPageModel::loadMore()
 {
-    if (!m_canLoadMore || m_loadingMore)
+    // The archive, the trash and a search have no further pages.
+    const bool pagesEnd = m_scope.kind == NoteScope::Kind::archived || m_scope.kind == NoteScope::Kind::deleted;
+    if (pagesEnd || !m_searchText.isEmpty() || m_loadingMore)
         co_return;
-    std::optional<ServerClient::NoteCursor> cursor;
-    for (auto it = m_notes.rbegin(); it != m_notes.rend(); ++it)
-        if (!it->pinned) {
-            cursor = ServerClient::NoteCursor{it->updatedAtRaw, it->id};
-            break;
-        }
-    if (!cursor)
+    // The cursor is the oldest unpinned note held, whatever order the rows came in.
+    const NoteOut *oldest = nullptr;
+    for (const auto &n : m_notes)
+        if (!n.pinned && (!oldest || n.updatedAtRaw < oldest->updatedAtRaw
+                          || (n.updatedAtRaw == oldest->updatedAtRaw && n.id < oldest->id)))
+            oldest = &n;
+    if (!oldest)
         co_return;
+    const ServerClient::NoteCursor cursor{oldest->updatedAtRaw, oldest->id};
     QPointer<NotesPageModel> self(this);
     const Uuid placeGeneration = m_placeGeneration;
+    const Uuid readID = m_listReadID;
+    const NoteScope scope = m_scope;
+    const QString search = m_searchText;
     m_loadingMore = true;
     Q_EMIT listChanged();
     NotesListQuery query;
@@ -389,24 +398,31 @@ QCoro::Task<> NotesPageModel::loadMore()
     query.uncategorized = m_scope.kind == NoteScope::Kind::untagged;
     try {
         std::vector<NoteOut> page = co_await m_backend.listNotes(std::move(query));
-        if (!self || m_placeGeneration != placeGeneration)
+        if (!self)
             co_return;
-        QSet<QString> ids;
-        for (const auto &n : m_notes)
-            ids.insert(n.id);
-        std::vector<NoteOut> merged = m_notes;
-        for (auto &n : page)
-            if (!ids.contains(n.id))
-                merged.push_back(std::move(n));
-        m_canLoadMore = NoteListRules::pageMayContinue(page);
-        m_loadedBeyondFirstPage = true;
-        m_notes = std::move(merged);
+        // A full read, another place or a search begun meanwhile makes the page stale.
+        if (m_listReadID == readID && m_placeGeneration == placeGeneration && m_scope == scope && m_searchText == search) {
+            QSet<QString> ids;
+            for (const auto &n : m_notes)
+                ids.insert(n.id);
+            // Every row of the answer counts, repeated and pinned ones too.
+            m_canLoadMore = page.size() >= std::size_t(NoteListRules::kPageSize);
+            std::vector<NoteOut> merged = m_notes;
+            for (auto &n : page)
+                if (!ids.contains(n.id))
+                    merged.push_back(std::move(n));
+            m_loadedBeyondFirstPage = true;
+            m_notes = std::move(merged);
+        }
     } catch (const std::exception &e) {
-        if (!self || m_placeGeneration != placeGeneration)
+        if (!self)
             co_return;
         if (!FriendlyError::isCancellation(e))
             qCWarning(Log::app()).noquote() << "Notes page load failed:" << FriendlyError::message(e);
     }
+    // Presenting another place has already reset the flag for that place.
+    if (m_placeGeneration != placeGeneration || !(m_scope == scope))
+        co_return;
     m_loadingMore = false;
     Q_EMIT listChanged();
 }

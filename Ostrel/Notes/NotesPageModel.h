@@ -54,6 +54,8 @@ struct NotesBackend {
     std::function<void(const QString &noteID)> renewUnlock;
     std::function<void(const QString &noteID)> lockNow;
     std::function<void()> noteViewed;
+    // Forgets a note's media still waiting to upload (the note is being locked).
+    std::function<void(const QString &noteID)> dropUploads;
     // The account scope key and outbox generation a deletion belongs to; none while signed out.
     std::function<std::optional<QString>()> deletionScope;
     // Whether a note counts as one of today: imported today and not changed since does not. None:
@@ -67,6 +69,8 @@ struct NotesBackend {
     std::function<QCoro::Task<>(double seconds)> sleep;
     // The outbox generation: a selection action stops quietly when it changes (sign-out).
     std::function<std::int64_t()> outboxGeneration;
+    // Calls `changed` (in `receiver`'s thread) whenever the outbox generation changes.
+    std::function<void(QObject *receiver, std::function<void()> changed)> observeOutboxGeneration;
     // The id the service gave a category made here (identity when none), and a call of
     // `changed` (in `receiver`'s thread) whenever such an id is recorded.
     std::function<QString(const QString &)> currentCategoryID;
@@ -249,6 +253,8 @@ public:
     static std::vector<NoteSelectionCommand> arrangeSelectionCommands(const std::vector<NoteSelectionCommand> &commands);
     bool selectionBusy() const { return m_selectionBusy; }
     bool selectionActionError() const { return m_selectionActionError; }
+    // The alert of a failed selection action was closed.
+    void closeSelectionActionError();
     void setNotesPinned(const std::vector<NoteOut> &notes, bool pinned);
     void duplicateNotes(const std::vector<NoteOut> &notes);
     void archiveNotes(const std::vector<NoteOut> &notes);
@@ -279,6 +285,10 @@ public:
     bool isNoteLocked(const QString &id) const;
     // The open note can be read: not locked, or unlocked on this machine.
     bool isReadable(const QString &id) const;
+    // The open note's editor took or lost the keyboard: while it has it the list keeps the order
+    // it had, so a saved change does not move the row being written in.
+    void editorFocusChanged(const QString &noteID, bool focused);
+    const std::optional<std::map<QString, int>> &editingOrder() const { return m_editingOrder; }
     const std::optional<QString> &autofocusNoteID() const { return m_autofocusNoteID; }
     qint64 editorFocusRequest() const { return m_editorFocusRequest; }
     const QSet<QString> &editedNoteIDs() const { return m_editedNoteIDs; }
@@ -326,6 +336,9 @@ public:
     int pendingTrashCount() const;
     bool trashReceiptShown() const { return pendingTrashCount() > 0 && !m_trashReceiptDismissed; }
     void dismissTrashReceipt();
+    // Another outbox generation (a sign-out, a reset): deletions waiting in their window are
+    // forgotten, never sent, and their notes show again.
+    void outboxGenerationChanged();
 
     // Sync events.
     void documentConflicted(const QVariantMap &info);
@@ -344,6 +357,8 @@ Q_SIGNALS:
     // The open note's record, body (by the page, not by typing), notices or states changed.
     void detailChanged();
     void bodyReplaced();
+    // After `outboxGenerationChanged`: what belongs to the old generation goes too.
+    void outboxGenerationReset();
 
 private:
     struct ListRead;
@@ -395,6 +410,7 @@ private:
     QString m_searchText;
     int m_searchGeneration = 0;
     NoteFilter m_filter;
+    std::optional<std::map<QString, int>> m_editingOrder;
 
     std::optional<QString> m_selection;
     std::optional<QString> m_revealedNote;

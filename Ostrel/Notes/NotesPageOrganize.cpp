@@ -538,6 +538,14 @@ QCoro::Task<> NotesPageModel::runSelectionAction(std::vector<NoteOut> notes, std
     Q_EMIT detailChanged();
 }
 
+void NotesPageModel::closeSelectionActionError()
+{
+    if (!m_selectionActionError)
+        return;
+    m_selectionActionError = false;
+    Q_EMIT detailChanged();
+}
+
 bool NotesPageModel::beginSelectionAction()
 {
     if (m_selectionBusy)

@@ -221,6 +221,8 @@ void NotesSidebar::render()
     const auto counted = [](QListWidgetItem *item, int count) {
         item->setData(kCountRole, count);
         item->setData(SidebarRowDelegate::countRole, QString::number(count));
+        // Screen readers hear the count with its word.
+        item->setData(Qt::AccessibleDescriptionRole, QString::number(count) + (count == 1 ? QStringLiteral(" note") : QStringLiteral(" notes")));
     };
     counted(add(Strings::Categories::allNotes(), NoteScope::Kind::active, SmartScope::all, {}, QStringLiteral("note.text"), Tint::allNotesBlue),
             counts.all);

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Editor/EditorPageView.h"
@@ -23,6 +24,7 @@
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -146,8 +148,6 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
 
-    m_wordCount = new QLabel(detailPane);
-    m_wordCount->setObjectName(QStringLiteral("ostrel.notes.wordCount"));
     m_actions = new QToolButton(detailPane);
     m_actions->setObjectName(QStringLiteral("ostrel.notes.actions"));
     m_actions->setText(QStringLiteral("\u22EF"));
@@ -165,8 +165,7 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     detailLayout->addWidget(m_conflictBanner);
 
     m_detail = new QStackedWidget(detailPane);
-    m_noSelection = new QuietStateView({Strings::App::noNoteSelected(), Strings::App::chooseANoteOrStart()},
-                                       QStringLiteral("note.text"), QuietStateView::Placement::detail, false, m_detail);
+    m_noSelection = new QuietStateView(Strings::App::chooseANote(), QStringLiteral("note.text"), QuietStateView::Placement::detail, false, m_detail);
     auto *newNote = new QPushButton(Strings::Notes::newNote());
     newNote->setObjectName(QStringLiteral("ostrel.notes.emptyNew"));
     m_noSelection->addAction(newNote);
@@ -175,8 +174,13 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     auto *unlock = new QPushButton(Strings::App::unlock());
     unlock->setObjectName(QStringLiteral("ostrel.notes.unlock"));
     m_locked->addAction(unlock);
-    m_failed = new QuietStateView({Strings::App::couldntOpenThisNote().title, {}}, QStringLiteral("exclamationmark.triangle"),
+    // The state names the likely cause and the way out, not the error itself.
+    m_failed = new QuietStateView(Strings::App::couldntOpenThisNote(), QStringLiteral("wifi.exclamationmark"),
                                   QuietStateView::Placement::detail, false, m_detail);
+    auto *retryNote = new QPushButton(Strings::Common::tryAgain());
+    retryNote->setObjectName(QStringLiteral("ostrel.notes.retryNote"));
+    m_failed->addAction(retryNote);
+    connect(retryNote, &QPushButton::clicked, this, [this] { m_model->loadSelectedNote(); });
     // A note whose text is not here yet: never an empty editor, which reads as an empty note.
     m_opening = new QuietStateView(Strings::App::openingTheNote(), QStringLiteral("doc.text"), QuietStateView::Placement::detail, true, m_detail);
     m_editorPane = new QWidget(m_detail);
@@ -191,6 +195,12 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     // Its rows' width never widens the detail, which would narrow the list beside it.
     backlinks->setSizePolicy(QSizePolicy::Ignored, backlinks->sizePolicy().verticalPolicy());
     editorLayout->addWidget(backlinks);
+    // The word count lies over the column's bottom trailing corner and takes no clicks.
+    m_wordCount = new QLabel(m_editorPane);
+    m_wordCount->setObjectName(QStringLiteral("ostrel.notes.wordCount"));
+    m_wordCount->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_wordCount->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::Normal)));
+    m_editorPane->installEventFilter(this);
     m_selectionSummary = new NotesSelectionSummary(*m_model, m_detail);
     m_detail->addWidget(m_selectionSummary);
     m_detail->addWidget(m_noSelection);
@@ -233,6 +243,10 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         backlinks->model().setTarget(BacklinksModel::Target::note, m_model->selection().value_or(QString()));
     });
     connect(m_model.get(), &NotesPageModel::selectionChanged, this, [this] {
+        // The card of the note left (a writing result, say) belongs to that note.
+        if (m_shownNote && m_shownNote != m_model->selection() && m_options.feedback)
+            m_options.feedback->dismissByKey(QStringLiteral("note:") + *m_shownNote);
+        m_shownNote = m_model->selection();
         renderDetail();
         if (m_options.selectionChanged)
             m_options.selectionChanged(m_model->selection());
@@ -420,7 +434,6 @@ void NotesPage::renderDetail()
         m_locked->setContent({title.isEmpty() ? locked.title : title, locked.body});
         shown = m_locked;
     } else if (!m_model->body() && m_model->noteLoadError()) {
-        m_failed->setContent({Strings::App::couldntOpenThisNote().title, *m_model->noteLoadError()});
         shown = m_failed;
     } else if (!m_model->body()) {
         shown = m_opening;
@@ -438,6 +451,22 @@ void NotesPage::renderWordCount()
 {
     const auto words = m_detail->currentWidget() == m_editorPane ? m_model->wordCount() : std::nullopt;
     m_wordCount->setText(words && *words >= 1 ? Strings::Notes::wordCountText(*words) : QString());
+    placeWordCount();
+}
+
+void NotesPage::placeWordCount()
+{
+    m_wordCount->adjustSize();
+    m_wordCount->move(m_editorPane->width() - 14 - m_wordCount->width(), m_editorPane->height() - 10 - m_wordCount->height());
+    m_wordCount->setVisible(!m_wordCount->text().isEmpty());
+    m_wordCount->raise();
+}
+
+bool NotesPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editorPane && event->type() == QEvent::Resize)
+        placeWordCount();
+    return QWidget::eventFilter(watched, event);
 }
 
 void NotesPage::pushEditor()
@@ -456,6 +485,10 @@ void NotesPage::pushEditor()
     inputs.contentVersion = m_model->bodyRevision();
     inputs.autofocus = showing && m_model->autofocusNoteID() == *selection;
     inputs.focusRequest = m_model->editorFocusRequest();
+    inputs.onFocusChanged = [self = QPointer<NotesPage>(this)](QString id, bool focused) {
+        if (self)
+            self->m_model->editorFocusChanged(id, focused);
+    };
     inputs.isSecure = showing && m_model->isNoteLocked(*selection);
     inputs.saveKind = server::SaveKind::note;
     QPointer<NotesPage> self(this);

@@ -58,6 +58,7 @@ public:
     VeskEditor *editor() const { return m_editor; }
     QWidget *detailStateWidget() const;
     QToolButton *actionsButton() const { return m_actions; }
+    QLabel *wordCountLabel() const { return m_wordCount; }
     QWidget *conflictBanner() const { return m_conflictBanner; }
     // Shown in place of the detail while several notes are selected.
     NotesSelectionSummary *selectionSummary() const { return m_selectionSummary; }
@@ -73,10 +74,12 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void renderDetail();
     void renderWordCount();
+    void placeWordCount();
     void pushEditor();
     void showActions();
     void exportNote(bool asPlainText);
@@ -112,6 +115,7 @@ private:
     QWidget *m_conflictBanner = nullptr;
     std::vector<ScopedObserver> m_observers;
     bool m_loadedOnce = false;
+    std::optional<QString> m_shownNote;
     std::function<void()> m_refreshCategories;
     QPointer<WindowState> m_history;
     NoteChecklistTasks *m_checklistTasks = nullptr;

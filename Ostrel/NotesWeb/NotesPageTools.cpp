@@ -60,7 +60,6 @@ void NotesPage::buildEditingTools(QWidget *detailPane)
     };
     m_suggester = new NoteCategorySuggester(*m_model, *m_tools, std::move(suggestions), this);
     m_toolbar = new NoteToolbar(AIActionsModel::Services::live(), detailPane);
-    m_toolbar->addLeading(m_wordCount);
     m_toolbar->addTrailing(m_actions);
     if (m_options.feedback) {
         m_suggester->setFeedback(m_options.feedback);

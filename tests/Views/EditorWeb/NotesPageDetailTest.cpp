@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -50,6 +52,48 @@ TEST(NotesPageDetail, ANoteWhoseTextIsOnItsWayShowsOpeningNotAnEmptyEditor)
     VeskEditorCoordinator *coordinator = page.editor()->coordinator();
     EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == "a"; }, 30000));
     EXPECT_EQ(coordinator->lastMarkdown(), QStringLiteral("# Alpha\n\nbody of a"));
+}
+
+// With nothing selected the detail invites a choice; a note that cannot be read names the likely
+// cause rather than the error and offers "Try again", which opens it once the service answers.
+TEST(NotesPageDetail, NothingChosenAndANoteThatCouldNotOpenSayWhatToDo)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("a", "Alpha", 10));
+    NotesPage::Options options;
+    options.backend = service.backend();
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    auto *state = qobject_cast<QuietStateView *>(page.detailStateWidget());
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->titleLabel()->text(), QStringLiteral("Choose a note"));
+    EXPECT_EQ(state->bodyLabel()->text(), QStringLiteral("Open one from the list, or start a new one."));
+
+    service.offline = true;
+    page.model().setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().noteLoadError().has_value(); }, 5000));
+    state = qobject_cast<QuietStateView *>(page.detailStateWidget());
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->titleLabel()->text(), QStringLiteral("Couldn't open this note"));
+    EXPECT_EQ(state->bodyLabel()->text(), QStringLiteral("Check your connection and try again."));
+    EXPECT_EQ(state->symbol(), QStringLiteral("wifi.exclamationmark"));
+    auto *retry = state->findChild<QPushButton *>(QStringLiteral("ostrel.notes.retryNote"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), QStringLiteral("Try again"));
+    service.offline = false;
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.editor()->isVisibleTo(&page); }, 10000));
+    EXPECT_FALSE(page.model().noteLoadError());
+
+    // The word count sits in the note column's bottom trailing corner, over the editor.
+    QLabel *words = page.wordCountLabel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return words->isVisible(); }, 5000));
+    EXPECT_EQ(words->text(), QStringLiteral("4 words"));
+    const QWidget *column = words->parentWidget();
+    EXPECT_EQ(words->geometry().right() + 1, column->width() - 14);
+    EXPECT_EQ(words->geometry().bottom() + 1, column->height() - 10);
+    EXPECT_TRUE(words->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 // A note made elsewhere (quick capture) joins the list at once, offline too, and only once; the

@@ -60,7 +60,7 @@ QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std:
                                        QStringLiteral("Unlock it to read and edit its contents.")},
                                       QStringLiteral("lock"), QuietStateView::Placement::detail, false, details);
     locked->addAction(new QPushButton(QStringLiteral("Unlock")));
-    auto *empty = new QuietStateView({QStringLiteral("No note selected"), QStringLiteral("Choose a note or start a new one.")},
+    auto *empty = new QuietStateView({QStringLiteral("Choose a note"), QStringLiteral("Open one from the list, or start a new one.")},
                                      QStringLiteral("note.text"), QuietStateView::Placement::detail, false, details);
     empty->addAction(new QPushButton(QStringLiteral("New note")));
     auto *summary = new NotesSelectionSummary(model, details);

@@ -26,6 +26,8 @@ struct NotesFakeService {
     int delayMs = 0;   // list answers arrive after this long
     int created = 0;
     double clock = 1000000;
+    // Reshapes each list answer before it is returned (another order, repeated rows).
+    std::function<void(std::vector<NoteOut> &page, const NotesListQuery &q)> shape;
     // Told of every archive, restore and patch, after it was applied.
     std::function<void(const QString &id)> onChange;
 
@@ -83,6 +85,8 @@ struct NotesFakeService {
             page.push_back(n);
             unpinned += n.pinned ? 0 : 1;
         }
+        if (shape)
+            shape(page, q);
         return page;
     }
 

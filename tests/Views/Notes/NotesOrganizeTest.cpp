@@ -8,6 +8,7 @@
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
@@ -701,6 +702,31 @@ TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
 }
 
+// The selection's summary stands where notices show: the list says a failed action out loud.
+TEST(NotesListColumnWidgets, AFailedSelectionActionIsShownUntilItsAlertIsClosed)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 20));
+    bed.service.add(NotesFakeService::note("l", "L", 10, false, {}, true));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 600);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    model.setListSelection({"a", "l"});
+    model.duplicateNotes({bed.service.notes.at("l"), bed.service.notes.at("a")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.selectionErrorAlert() && list.selectionErrorAlert()->isVisible(); }));
+    AppDialogPresentation *alert = list.selectionErrorAlert();
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn\u2019t finish the selection action. Try again."));
+    const auto buttons = alert->findChildren<DialogActionButton *>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->text(), QStringLiteral("Close"));
+    QTest::mouseClick(buttons.front(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.selectionErrorAlert(); }));
+    EXPECT_FALSE(model.selectionActionError());
+    EXPECT_EQ(model.listSelection().size(), 2) << "closing the alert keeps the selection";
+}
+
 TEST(NotesRows, TheRowActionFollowsThePlaceAndClosesTheNoteItActsOn)
 {
     PageBed bed;
@@ -934,6 +960,8 @@ TEST(NotesOrganizeWidgets, TheSidebarKeepsItsScrollThroughRedrawsAndRemembersIt)
         sidebar.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
         sidebar.render();
+        EXPECT_EQ(sidebar.list()->item(0)->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("1 note"));
+        EXPECT_EQ(sidebar.list()->item(1)->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("0 notes"));
         QScrollBar *bar = sidebar.list()->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 0);
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);

@@ -101,6 +101,9 @@ struct PageBed {
     // The import store's rule for notes of today (none: updated today), and its change signal.
     std::function<bool(const QString &, Date, Date)> countsAsToday;
     std::function<void()> importActivityChanged;
+    std::vector<QString> droppedUploads;
+    // The page's reaction to another outbox generation.
+    std::function<void()> outboxGenerationChanged;
 
     PageBed()
     {
@@ -136,6 +139,7 @@ struct PageBed {
         b.isUnlocked = [this](const QString &id) { return unlocked.count(id) > 0; };
         b.renewUnlock = [this](const QString &id) { renewed.push_back(id); };
         b.lockNow = [this](const QString &id) { relocked.push_back(id); };
+        b.dropUploads = [this](const QString &id) { droppedUploads.push_back(id); };
         b.deletionScope = [this]() -> std::optional<QString> { return accountScope; };
         b.accountScope = [this]() -> std::optional<QString> { return accountScope; };
         b.sleep = [](double) -> QCoro::Task<> {
@@ -146,6 +150,7 @@ struct PageBed {
         };
         b.categoryStore = categoryStore;
         b.outboxGeneration = [this] { return generation; };
+        b.observeOutboxGeneration = [this](QObject *, std::function<void()> changed) { outboxGenerationChanged = std::move(changed); };
         b.copyText = [this](const QString &text) { copied.push_back(text); };
         b.saveMarkdownFile = [this](const QString &text, const QString &name) { savedFiles.emplace_back(text, name); };
         b.currentCategoryID = [this](const QString &id) {

@@ -183,6 +183,90 @@ TEST(NotesPage, FiveThousandNotesPageInByTheCursorAndListByPlaceSortAndFilter)
     }
 }
 
+TEST(NotesPage, LoadMoreReadsBelowTheOldestUnpinnedRowAndDropsAStalePage)
+{
+    PageBed bed;
+    for (int i = 0; i < 250; ++i)
+        bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Note %1").arg(i), 1000 + i));
+    // The first page comes oldest first: its last row is not the oldest one.
+    bed.service.shape = [](std::vector<NoteOut> &page, const NotesListQuery &q) {
+        if (!q.before)
+            std::reverse(page.begin(), page.end());
+    };
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    ASSERT_EQ(model.notes().size(), 100u);
+    ASSERT_TRUE(model.canLoadMore());
+
+    // No further pages of a search.
+    model.setSearchText(QStringLiteral("Note"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
+    const std::size_t queries = bed.service.listQueries.size();
+    runTask(model.loadMore());
+    EXPECT_EQ(bed.service.listQueries.size(), queries);
+    EXPECT_FALSE(model.loadingMore());
+    model.setSearchText(QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
+
+    runTask(model.loadMore());
+    ASSERT_TRUE(bed.service.listQueries.back().before);
+    EXPECT_EQ(bed.service.listQueries.back().before->id, QStringLiteral("n150"));
+    EXPECT_EQ(model.notes().size(), 200u);
+
+    // A full read that began while a page was on its way makes that page stale.
+    bed.service.delayMs = 150;
+    QCoro::Task<> page = model.loadMore();
+    EXPECT_TRUE(model.loadingMore());
+    bed.service.delayMs = 0;
+    runTask(model.loadNotes());
+    runTask(std::move(page));
+    EXPECT_EQ(model.notes().size(), 200u);
+    EXPECT_FALSE(model.loadingMore());
+
+    // Every row of a later page counts towards the hundred, repeated and pinned ones too.
+    bed.service.shape = [&](std::vector<NoteOut> &page, const NotesListQuery &q) {
+        if (!q.before)
+            return;
+        for (int i = 200; i < 250; ++i) {
+            NoteOut again = bed.service.notes.at(QStringLiteral("n%1").arg(i));
+            again.pinned = true;
+            page.push_back(again);
+        }
+    };
+    runTask(model.loadMore());
+    EXPECT_EQ(model.notes().size(), 250u);
+    EXPECT_TRUE(model.canLoadMore());
+    bed.service.shape = nullptr;
+    runTask(model.loadMore());
+    EXPECT_FALSE(model.canLoadMore());
+}
+
+// While the open note's editor has the keyboard the rows keep their places: a save that makes
+// the note the newest does not move it under the pointer. Losing the keyboard lets it go up.
+TEST(NotesPage, TheListKeepsItsOrderWhileTheOpenNoteIsBeingWritten)
+{
+    PageBed bed;
+    for (const auto &[id, at] : std::vector<std::pair<QString, double>>{{"a", 30}, {"b", 20}, {"c", 10}})
+        bed.service.add(NotesFakeService::note(id, id.toUpper(), at));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("c"));
+    model.editorFocusChanged(QStringLiteral("b"), true);   // not the open note: nothing
+    EXPECT_FALSE(model.editingOrder());
+    model.editorFocusChanged(QStringLiteral("c"), true);
+    bed.service.notes["c"].updatedAt = Date::fromUnixSeconds(40);
+    runTask(model.loadNotes());
+    EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"a", "b", "c"}));
+    model.editorFocusChanged(QStringLiteral("c"), true);   // a second report keeps the first order
+    model.editorFocusChanged(QStringLiteral("c"), false);
+    EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"c", "a", "b"}));
+
+    // Another note chosen while writing ends the freeze too.
+    model.editorFocusChanged(QStringLiteral("c"), true);
+    model.setSelection(QStringLiteral("a"));
+    EXPECT_FALSE(model.editingOrder());
+}
+
 TEST(NotesPage, CommittedTextIsSavedThroughTheDocumentSavesAndShownOnReopen)
 {
     PageBed bed;
@@ -356,6 +440,18 @@ TEST(NotesPage, TrashWaitsForItsUndoWindowAndHidesTheNotesMeanwhile)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.pendingTrashCount() == 0; }, 3000));
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"a", "c"}));
 
+    // Another outbox generation (the account reset, say) forgets a deletion in its window: the
+    // note shows again, the receipt goes and nothing is sent when the window ends.
+    model.moveToTrash({QStringLiteral("a")});
+    ASSERT_TRUE(model.trashReceiptShown());
+    ++bed.generation;
+    ASSERT_TRUE(bed.outboxGenerationChanged);
+    bed.outboxGenerationChanged();
+    EXPECT_FALSE(model.trashReceiptShown());
+    EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"a", "c"}));
+    QTest::qWait(300);
+    EXPECT_FALSE(bed.service.notes["a"].deleted);
+
     // Signed out: nothing is scheduled, nothing hidden.
     bed.accountScope.reset();
     model.moveToTrash({QStringLiteral("c")});
@@ -378,6 +474,7 @@ TEST(NotesPage, LockingDropsTheCachedRecordAndKeepsUnsentWordsSecret)
     EXPECT_TRUE(bed.service.notes["a"].locked);
     EXPECT_FALSE(bed.cache.data(ReadCache::Kind::note, QStringLiteral("a")));
     EXPECT_TRUE(bed.saves->isSensitive(SaveHub::Kind::note, QStringLiteral("a")));
+    EXPECT_EQ(bed.droppedUploads, std::vector<QString>{"a"}) << "its media waiting to upload stays here";
     EXPECT_TRUE(model.currentNote()->locked);
     bed.saves->persistOutbox();
     int files = 0;

@@ -9,6 +9,7 @@
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Shell/SidebarControls.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Models/MeetingContent.h"
@@ -20,6 +21,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QEvent>
+#include <iterator>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
@@ -149,17 +151,21 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) :
     auto *title = new QLabel(TextLookup::localizedText("Archive"), m_sidebar);
     title->setFont(Typography::font(17, QFont::DemiBold));
     side->addWidget(title);
-    m_tabs = new QWidget(m_sidebar);
-    auto *tabs = new QHBoxLayout(m_tabs);
-    tabs->setContentsMargins(0, 0, 0, 12);
-    for (auto tab : {ArchiveModel::ShelfTab::archived, ArchiveModel::ShelfTab::deleted}) {
-        auto *button = new QPushButton(ArchiveModel::title(tab), m_tabs);
-        button->setObjectName(QStringLiteral("ostrel.archive.tab.") + ArchiveModel::rawValue(tab));
-        button->setCheckable(true);
-        connect(button, &QPushButton::clicked, this, [this, tab] { m_model->setShelfTab(tab); });
-        tabs->addWidget(button);
-    }
+    // The shelves as the sidebar's tab bar, one segment each.
+    constexpr ArchiveModel::ShelfTab kShelves[] = {ArchiveModel::ShelfTab::archived, ArchiveModel::ShelfTab::deleted};
+    QStringList shelfTitles;
+    for (auto tab : kShelves)
+        shelfTitles << ArchiveModel::title(tab);
+    m_tabs = new SidebarTabBar(shelfTitles, 0, m_sidebar);
+    for (int i = 0; i < int(std::size(kShelves)); ++i)
+        if (auto *segment = m_tabs->control()->findChild<QAbstractButton *>(QStringLiteral("segment.%1").arg(i)))
+            segment->setObjectName(QStringLiteral("ostrel.archive.tab.") + ArchiveModel::rawValue(kShelves[i]));
+    connect(m_tabs, &SidebarTabBar::selectionChanged, this, [this, kShelves](int index) {
+        if (index >= 0 && index < int(std::size(kShelves)))
+            m_model->setShelfTab(kShelves[index]);
+    });
     side->addWidget(m_tabs);
+    side->addSpacing(12);
     // The deleted shelf's notice: a clock beside the text, boxed in a faint fill of the label colour.
     m_notice = new RetentionNotice(TextLookup::localizedText("Deleted content is permanently removed after 30 days."), m_sidebar);
     m_notice->setObjectName(QStringLiteral("ostrel.archive.retention"));
@@ -216,8 +222,7 @@ void ArchivePage::showEvent(QShowEvent *event)
 
 void ArchivePage::render()
 {
-    for (auto *button : m_tabs->findChildren<QPushButton *>())
-        button->setChecked(button->objectName().endsWith(ArchiveModel::rawValue(m_model->shelfTab())));
+    m_tabs->control()->setSelected(m_model->shelfTab() == ArchiveModel::ShelfTab::archived ? 0 : 1);
     m_notice->setVisible(m_model->shelfTab() == ArchiveModel::ShelfTab::deleted && !m_model->deletedItems().empty());
     renderList();
     renderDetail();

@@ -15,6 +15,8 @@ class QVBoxLayout;
 
 namespace ostrel {
 
+class SidebarTabBar;
+
 class ArchivePage : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +43,7 @@ private:
     std::unique_ptr<ArchiveModel> m_model;
     QWidget *m_sidebar = nullptr;
     QWidget *m_detail = nullptr;
-    QWidget *m_tabs = nullptr;
+    SidebarTabBar *m_tabs = nullptr;
     QWidget *m_notice = nullptr;
     QVBoxLayout *m_list = nullptr;
     QVBoxLayout *m_document = nullptr;

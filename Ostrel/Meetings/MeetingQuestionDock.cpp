@@ -6,6 +6,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/ScrollObservation.h"
 #include "Ostrel/Meetings/MeetingChatClickBoundary.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
@@ -431,14 +432,18 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
             copyAnswer(url.path());
     });
     pv->addWidget(m_conversation, 1);
-    connect(m_conversation->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        const bool nearEnd = m_conversation->verticalScrollBar()->maximum() - value <= 48;
-        if (nearEnd)
-            m_showLatest->hide();
-        // Only the reader's own scrolling leaves or rejoins the end.
-        if (!m_scrollingItself)
-            m_followingLatest = nearEnd;
-    });
+    // A resize or new text moves the view too; only the reader's scrolling decides whether it
+    // follows the newest answer.
+    m_scrollObservation = new AppScrollObservation(
+        m_conversation,
+        [this](const ScrollViewport &, const ScrollViewport &now, bool) {
+            const bool nearEnd = now.contentHeight - now.visibleBottom <= 48;
+            if (m_userScrolling)
+                m_followingLatest = nearEnd;
+            if (nearEnd && m_showLatest)
+                m_showLatest->hide();
+        },
+        [this](bool scrolling) { m_userScrolling = scrolling; });
     m_showLatest = new QPushButton(dockText("Show latest answer"), m_panel);
     m_showLatest->setObjectName(QStringLiteral("meetings.dock.showLatest"));
     m_showLatest->hide();
@@ -900,6 +905,8 @@ void MeetingQuestionDock::render()
     m_launcher->setVisible(!c.isPresented);
     m_resume->setVisible(!c.messages.empty() || c.error.has_value());
     m_boundary->setActive(c.isPresented);
+    m_scrollObservation->setIdentity(*k);
+    m_scrollObservation->setActive(c.isPresented);
     const QString prompt = m_target->scope().prompt(m_target->canReturnToAnswer, !c.messages.empty());
     m_launcher->setText(prompt);
     m_launcher->setAccessibleName(prompt);
@@ -961,7 +968,6 @@ void MeetingQuestionDock::render()
         m_html = html;
         QScrollBar *bar = m_conversation->verticalScrollBar();
         const int kept = bar->value();
-        m_scrollingItself = true;
         m_conversation->setHtml(html);
         if (m_followingLatest) {
             scrollToLatest();
@@ -971,7 +977,6 @@ void MeetingQuestionDock::render()
             if (grew && c.isPresented)
                 m_showLatest->show();
         }
-        m_scrollingItself = false;
     }
     m_deleted->setVisible(m_store.canUndoDelete(*k));
     m_error->setText(c.error.value_or(QString()));
@@ -1004,12 +1009,16 @@ void MeetingQuestionDock::render()
 
 namespace ostrel {
 
+MeetingQuestionDock::~MeetingQuestionDock()
+{
+    // Its last report (a scroll that ends with the dock) must find the dock whole.
+    delete m_scrollObservation;
+}
+
 void MeetingQuestionDock::scrollToLatest()
 {
-    const bool was = std::exchange(m_scrollingItself, true);
     m_conversation->moveCursor(QTextCursor::End);
     m_conversation->verticalScrollBar()->setValue(m_conversation->verticalScrollBar()->maximum());
-    m_scrollingItself = was;
 }
 
 } // namespace ostrel

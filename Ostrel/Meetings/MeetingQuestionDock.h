@@ -31,6 +31,7 @@ namespace ostrel {
 
 class DetailActionButton;
 class DetailCommandMenu;
+class AppScrollObservation;
 class MeetingChatClickBoundary;
 class MeetingTextTabs;
 struct Command;
@@ -74,6 +75,7 @@ public:
     };
 
     MeetingQuestionDock(MeetingChatStore &store, Actions actions, QWidget *parent = nullptr);
+    ~MeetingQuestionDock() override;
 
     void setTarget(std::optional<Target> target);
     // The conversation key of the target: the series scope key, else the meeting's id.
@@ -177,9 +179,11 @@ private:
     DetailActionButton *m_close = nullptr;
     QTextBrowser *m_conversation = nullptr;
     QPushButton *m_showLatest = nullptr;
-    // The view stays at the newest answer while the reader is within 48 points of the end.
+    // The view stays at the newest answer while the reader is within 48 points of the end; only
+    // the reader's own scrolling leaves or rejoins it.
     bool m_followingLatest = true;
-    bool m_scrollingItself = false;
+    bool m_userScrolling = false;
+    AppScrollObservation *m_scrollObservation = nullptr;
     void scrollToLatest();
     QLabel *m_error = nullptr;
     QWidget *m_deleted = nullptr;

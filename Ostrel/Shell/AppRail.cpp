@@ -7,6 +7,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/RailChrome.h"
@@ -28,7 +29,7 @@ namespace ostrel {
 namespace {
 constexpr int kItemSpacing = 8;
 constexpr int kBrandHeight = 58;
-// The pointer must travel this far before a press becomes a drag.
+// The pointer must travel more than this, across plus down, before a press becomes a drag.
 constexpr double kDragThreshold = 5;
 
 Appearance railAppearance()
@@ -143,7 +144,7 @@ void RailSectionButton::mouseMoveEvent(QMouseEvent *event)
     if (!m_pressAt)
         return;
     const QPointF moved = event->globalPosition() - *m_pressAt;
-    if (!m_didDrag && std::hypot(moved.x(), moved.y()) > kDragThreshold)
+    if (!m_didDrag && std::abs(moved.x()) + std::abs(moved.y()) > kDragThreshold)
         m_didDrag = true;
     if (m_didDrag)
         m_rail.dragChanged(m_section, moved.y());
@@ -371,6 +372,11 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, QWidget *parent)
             layoutItems();
         }
     });
+
+    // Behind every item: a press on an empty part of the rail drags the window.
+    m_dragRegion = new WindowDragRegion(this);
+    m_dragRegion->setObjectName(QStringLiteral("ostrel.rail.dragRegion"));
+    m_dragRegion->lower();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(5, 0, 5, 12);
@@ -671,6 +677,22 @@ void AppRail::setFocusFromKeyboard(bool on)
     layoutItems();
 }
 
+void AppRail::mousePressEvent(QMouseEvent *event)
+{
+    // Presses the brand tile and the gaps between items let through drag the window as well.
+    if (event->button() == Qt::LeftButton && m_dragRegion->onDrag && window()) {
+        m_dragRegion->onDrag(window());
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void AppRail::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_dragRegion->setGeometry(rect());
+}
+
 void AppRail::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -703,8 +725,9 @@ bool AppRail::eventFilter(QObject *watched, QEvent *event)
             break;
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
             setFocusFromKeyboard(true);
+        // Caps Lock is no shortcut: it only changes the flags, which restarts a pending reveal.
         if (key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift || key->key() == Qt::Key_Alt ||
-            key->key() == Qt::Key_Meta)
+            key->key() == Qt::Key_Meta || key->key() == Qt::Key_CapsLock)
             applyHintAction(RailHints::modifiersChanged(m_hints, key->modifiers(), m_showHints));
         else
             applyHintAction(RailHints::keyPressed(m_hints, key->modifiers(), key->key()));

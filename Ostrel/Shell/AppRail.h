@@ -25,6 +25,7 @@ namespace ostrel {
 
 class UserDefaults;
 class AppRail;
+class WindowDragRegion;
 
 // One section button of the rail. Reports clicks and drags to the rail, which keeps the order.
 class RailSectionButton : public QAbstractButton {
@@ -131,6 +132,7 @@ public:
     RailUtilityButton *inviteButton() const { return m_invite; }
     RailUtilityButton *accountButton() const { return m_account; }
     QMenu *accountMenu() const { return m_accountMenu; }
+    WindowDragRegion *dragRegion() const { return m_dragRegion; }
     // Adds a widget above the invite item (the sync status and update items).
     void addStatusItem(QWidget *item);
 
@@ -163,6 +165,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void rebuildButtons();
@@ -187,6 +191,7 @@ private:
     QTimer m_hintReveal;
     int m_loadGeneration = 0;
 
+    WindowDragRegion *m_dragRegion = nullptr;
     QWidget *m_items = nullptr;
     std::map<AppSection, QPointer<RailSectionButton>> m_buttons;
     QVBoxLayout *m_statusLayout = nullptr;

@@ -283,8 +283,8 @@ TEST(ArchivePage, AnEmptyTabShowsItsStateAndAFailedOneOffersTryAgain)
     auto *again = state->findChild<QPushButton *>();
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->isVisible());
-    EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("ostrel.archive.tab.deleted"))->isChecked());
-    EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("ostrel.archive.tab.archived"))->isChecked());
+    EXPECT_TRUE(page.findChild<QAbstractButton *>(QStringLiteral("ostrel.archive.tab.deleted"))->isChecked());
+    EXPECT_FALSE(page.findChild<QAbstractButton *>(QStringLiteral("ostrel.archive.tab.archived"))->isChecked());
 
     fake.deletedFails = false;
     again->click();

@@ -557,8 +557,22 @@ TEST(MeetingQuestionDock, AnAnswerBelowTheReadersPlaceOffersShowLatestInsteadOfS
     ASSERT_GT(bar->maximum(), 48);
     EXPECT_EQ(bar->value(), bar->maximum()) << "following the newest answer";
 
-    // The reader scrolls up; the next answer leaves them there and offers the way down.
+    // The reader drags the scroll bar; a move the program makes is not the reader's.
+    const auto readerScrollsTo = [bar](int value) {
+        // The event loop runs between a person's moves.
+        QCoreApplication::processEvents();
+        bar->setSliderDown(true);
+        bar->setValue(value);
+        bar->setSliderDown(false);
+    };
     bar->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(b.dock->followingLatest()) << "only the reader's own scrolling leaves the end";
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+
+    // The reader scrolls up; the next answer leaves them there and offers the way down.
+    readerScrollsTo(0);
     EXPECT_FALSE(b.dock->followingLatest());
     b.store->ask(key, QStringLiteral("Second?"), false, MeetingAskMode::question);
     b.meetingReplies.back()(MeetingChatResult(longAnswer, {}, true), nullptr);
@@ -571,11 +585,11 @@ TEST(MeetingQuestionDock, AnAnswerBelowTheReadersPlaceOffersShowLatestInsteadOfS
     EXPECT_TRUE(b.dock->followingLatest());
 
     // Scrolling back near the end by hand puts the offer away too.
-    bar->setValue(0);
+    readerScrollsTo(0);
     b.store->ask(key, QStringLiteral("Third?"), false, MeetingAskMode::question);
     b.meetingReplies.back()(MeetingChatResult(longAnswer, {}, true), nullptr);
     ASSERT_FALSE(b.dock->showLatestButton()->isHidden());
-    bar->setValue(bar->maximum() - 10);
+    readerScrollsTo(bar->maximum() - 10);
     EXPECT_TRUE(b.dock->showLatestButton()->isHidden());
     EXPECT_TRUE(b.dock->followingLatest());
 }

@@ -7,6 +7,7 @@
 #include "OstrelKit/Help/URLSchemes.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SectionFocusRestoring.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
 #include "Ostrel/Shell/ScopeSummary.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -213,6 +214,52 @@ TEST(AppRailWidget, DraggingAnItemReordersAndPersistsTheOrder)
     EXPECT_EQ(f.rail->button(S::tasks)->y(), 0);
 }
 
+TEST(AppRailWidget, APressBecomesADragOnlyPastFivePointsAcrossPlusDown)
+{
+    struct Case {
+        int dx;
+        int dy;
+        bool drags;
+    };
+    // 4 across and 2 down is 6 in all: a drag although it is under 5 points as the crow flies.
+    for (const Case c : {Case{3, 2, false}, Case{0, 5, false}, Case{4, 2, true}, Case{-3, -3, true}}) {
+        RailFixture f;
+        RailSectionButton *notes = f.rail->button(S::notes);
+        const QPoint start = centreOf(notes);
+        const QPoint end(start.x() + c.dx, start.y() + c.dy);
+        QTest::mousePress(notes, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(end), notes->mapToGlobal(QPointF(end)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(notes, &move);
+        QTest::mouseRelease(notes, Qt::LeftButton, {}, end);
+        const QString where = QStringLiteral("%1,%2").arg(c.dx).arg(c.dy);
+        EXPECT_EQ(f.selected.empty(), c.drags) << where.toStdString();
+        EXPECT_EQ(f.saved.size(), c.drags ? 1u : 0u) << where.toStdString() << ": a drag's end persists the order";
+    }
+}
+
+TEST(AppRailWidget, EmptyPartsOfTheRailDragTheWindowAndItsItemsDoNot)
+{
+    RailFixture f;
+    int drags = 0;
+    f.rail->dragRegion()->onDrag = [&](QWidget *window) {
+        EXPECT_EQ(window, f.rail->window());
+        ++drags;
+    };
+    EXPECT_EQ(f.rail->dragRegion()->geometry(), f.rail->rect()) << "the region lies behind the whole rail";
+    // The gap above the status items and the brand tile, each pressed on what lies there.
+    for (const QPoint at : {QPoint(AppRail::kWidth / 2, 450), QPoint(AppRail::kWidth / 2, 20)}) {
+        QWidget *under = f.rail->childAt(at);
+        ASSERT_TRUE(under);
+        QTest::mousePress(under, Qt::LeftButton, {}, under->mapFrom(f.rail.get(), at));
+        QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFrom(f.rail.get(), at));
+    }
+    EXPECT_EQ(drags, 2);
+    QTest::mouseClick(f.rail->button(S::notes), Qt::LeftButton, {}, centreOf(f.rail->button(S::notes)));
+    EXPECT_EQ(drags, 2) << "a click on an item selects it and drags nothing";
+    EXPECT_EQ(f.selected, (std::vector<AppSection>{S::notes}));
+}
+
 TEST(AppRailWidget, TheAccountsOrderReplacesTheCachedOneUnlessItHasNone)
 {
     for (const bool serviceHasOrder : {true, false}) {
@@ -268,6 +315,17 @@ TEST(AppRailWidget, CtrlHeldAloneShowsTheDigitsAfterAQuarterSecond)
     EXPECT_TRUE(f.rail->showShortcutHints()) << "released and pressed again";
     key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
     EXPECT_FALSE(f.rail->showShortcutHints());
+
+    // Caps Lock is no shortcut: pressed while the reveal waits, it starts the quarter second again.
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+    QTest::qWait(150);
+    key(QEvent::KeyPress, Qt::Key_CapsLock, Qt::ControlModifier);
+    key(QEvent::KeyRelease, Qt::Key_CapsLock, Qt::ControlModifier);
+    QTest::qWait(150);
+    EXPECT_FALSE(f.rail->showShortcutHints()) << "the wait began again at Caps Lock";
+    QTest::qWait(250);
+    EXPECT_TRUE(f.rail->showShortcutHints()) << "Ctrl with Caps Lock counts as Ctrl alone";
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
 }
 
 TEST(QuietStateViewWidget, ALoadShowsNothingForAQuarterSecond)

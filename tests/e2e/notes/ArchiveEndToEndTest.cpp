@@ -52,7 +52,7 @@ TEST(ArchiveLife, Run)
     ArchivePage *page = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<ArchivePage *>()) != nullptr && page->isVisible(); }, 20000));
     const auto showTab = [&](const char *tab) {
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("ostrel.archive.tab.") + QLatin1String(tab)), Qt::LeftButton);
+        QTest::mouseClick(page->findChild<QAbstractButton *>(QStringLiteral("ostrel.archive.tab.") + QLatin1String(tab)), Qt::LeftButton);
     };
 
     if (step == QLatin1String("online")) {

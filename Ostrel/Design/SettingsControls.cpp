@@ -243,6 +243,14 @@ SettingsButton::SettingsButton(const QString &title, bool destructive, double mi
     setCursor(Qt::ArrowCursor);
 }
 
+void SettingsButton::setPrimary(bool primary)
+{
+    if (m_primary == primary)
+        return;
+    m_primary = primary;
+    update();
+}
+
 void SettingsButton::setLeadingSymbol(const QString &symbol)
 {
     if (m_symbol == symbol)
@@ -295,7 +303,12 @@ void SettingsButton::paintEvent(QPaintEvent *)
     state.hovered = m_hovered;
     state.destructiveRole = m_destructive;
     state.appearance = Environment::appearance(this);
-    const ButtonSpec spec = ButtonStyles::subtleSolid(SubtleSolidButtonStyle{}, state);
+    // Only the prominent look follows the window's activity (its white label goes dark there).
+    state.windowInactive = m_primary && !isActiveWindow();
+    ButtonSpec spec = m_primary ? ButtonStyles::appPrimary(AppPrimaryButtonStyle{false}, state)
+                                : ButtonStyles::subtleSolid(SubtleSolidButtonStyle{}, state);
+    if (m_primary)
+        spec.cornerRadius = 8;
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(spec.border ? QPen(*spec.border, spec.borderWidth) : Qt::NoPen);
     p.setBrush(spec.fill);
@@ -305,8 +318,9 @@ void SettingsButton::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.drawRoundedRect(r, spec.cornerRadius, spec.cornerRadius);
     }
-    QColor ink = m_destructive ? SystemAppearance::readableColor(state.appearance, DynamicColor::system(SystemColor::red))
-                               : SystemColors::color(SystemColor::label, state.appearance);
+    QColor ink = m_primary && spec.foreground ? *spec.foreground
+                 : m_destructive ? SystemAppearance::readableColor(state.appearance, DynamicColor::system(SystemColor::red))
+                                 : SystemColors::color(SystemColor::label, state.appearance);
     ink.setAlphaF(ink.alphaF() * spec.labelOpacity);
     p.setPen(ink);
     p.setFont(font());

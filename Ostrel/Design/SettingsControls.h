@@ -121,6 +121,9 @@ public:
     SettingsButton(const QString &title, bool destructive = false, double minimumWidth = 0, bool focusable = false,
                    QWidget *parent = nullptr);
     bool destructive() const { return m_destructive; }
+    // The prominent look of a step's action: the accent fill under a white label, no hover change.
+    void setPrimary(bool primary);
+    bool primary() const { return m_primary; }
     // A symbol drawn 11 points high before the title, 6 points apart; empty draws none.
     void setLeadingSymbol(const QString &symbol);
     QString leadingSymbol() const { return m_symbol; }
@@ -135,6 +138,7 @@ protected:
 private:
     bool m_destructive;
     double m_minimumWidth;
+    bool m_primary = false;
     bool m_hovered = false;
     QString m_symbol;
 };

@@ -50,6 +50,15 @@ using Strings::TextLookup;
 
 namespace {
 
+// A select-all control shows its box (ticked, partly or not at all) and reads out the same state.
+void showSelectionState(QPushButton *control, bool all, bool some)
+{
+    static_cast<SettingsButton *>(control)->setLeadingSymbol(all ? QStringLiteral("checkmark.square.fill")
+                                                             : some ? QStringLiteral("minus.square")
+                                                                    : QStringLiteral("square"));
+    control->setAccessibleDescription(TextLookup::localizedText(all ? "Selected" : some ? "Partially selected" : "Not selected"));
+}
+
 // History rows with room above and below their text, like the settings rows around them.
 class PaddedRowDelegate : public QStyledItemDelegate {
 public:
@@ -334,6 +343,9 @@ void ImportPage::makeAccessSection()
     m_accessRetry = new SettingsButton(Strings::App::tryAgain(), false, 0, true, accessActions);
     m_accessRetry->setObjectName(QStringLiteral("import.access.retry"));
     // The setup has no stage header: its way back to the sources is here.
+    // Each step's way on is drawn prominent; going back and the export alternative stay plain.
+    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_accessContinue, m_accessRetry})
+        static_cast<SettingsButton *>(b)->setPrimary(true);
     auto *accessBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, true, accessActions);
     accessBack->setObjectName(QStringLiteral("import.access.back"));
     m_changeSourceButtons.push_back(accessBack);
@@ -404,6 +416,7 @@ void ImportPage::makeScopeSection()
     auto *scopeActions = new SettingsActions(scopeContent);
     m_scopeReview = new SettingsButton(TextLookup::localizedText("Review"), false, 0, true, scopeActions);
     m_scopeReview->setObjectName(QStringLiteral("import.scope.review"));
+    static_cast<SettingsButton *>(m_scopeReview)->setPrimary(true);
     auto *scopeBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, true, scopeActions);
     scopeBack->setObjectName(QStringLiteral("import.scope.back"));
     m_changeSourceButtons.push_back(scopeBack);
@@ -692,6 +705,7 @@ void ImportPage::makeReviewActions(QWidget *reviewContent)
     auto *reviewActions = new SettingsActions(reviewContent);
     m_start = new SettingsButton(QString(), false, 0, true, reviewActions);
     m_start->setObjectName(QStringLiteral("import.start"));
+    static_cast<SettingsButton *>(m_start)->setPrimary(true);
     m_cancel = new SettingsButton(TextLookup::localizedText("Cancel Import"), true, 0, true, reviewActions);
     m_cancel->setObjectName(QStringLiteral("import.cancel"));
     m_retry = new SettingsButton(TextLookup::localizedText("Try Again"), false, 0, true, reviewActions);
@@ -736,6 +750,7 @@ QPushButton *ImportPage::makeCompletionSection()
     });
     auto *another = new SettingsButton(TextLookup::localizedText("Done"), false, 0, true, completionActions);
     another->setObjectName(QStringLiteral("import.another"));
+    another->setPrimary(true);
     completionActions->add(another);
     completionContent->layout()->addWidget(completionActions);
     completion->add(completionGroup);
@@ -823,10 +838,12 @@ void ImportPage::connectRunActions(QPushButton *another)
         if (m_model)
             m_model->resetAfterCompletion();
     });
-    connect(m_search, &QLineEdit::textChanged, this, [this] {
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         // Another query closes any preview first.
-        if (m_model)
+        if (m_model) {
             m_model->setPreviewID(std::nullopt);
+            m_model->setReviewQuery(text);
+        }
         rebuildList();
     });
     connect(m_list, &QListWidget::itemChanged, this, &ImportPage::itemToggled);
@@ -1381,6 +1398,8 @@ void ImportPage::refreshReviewBar()
     m_reviewAll->setText(TextLookup::localizedText(filtered ? (all ? "Deselect results" : "Select results")
                                                             : (all ? "Deselect all" : "Select all")));
     m_reviewAll->setEnabled(!m_shownSelectable.isEmpty() && m_model && !m_model->busy() && m_model->pendingEntries().empty());
+    showSelectionState(m_reviewAll, all, draft && std::any_of(m_shownSelectable.cbegin(), m_shownSelectable.cend(),
+                                                              [&](const QString &id) { return draft->selected.contains(id); }));
     m_reviewCount->setText(filtered ? Strings::App::selectedShownCountText(selected, m_shownRows)
                                     : Strings::App::selectedOfTotalText(selected, m_selectableCount));
     m_reviewEmpty->setVisible(m_shownRows == 0);
@@ -1470,6 +1489,9 @@ void ImportPage::refreshScope()
     m_scopeAll->setText(TextLookup::localizedText(filtered ? (all ? "Deselect results" : "Select results")
                                                            : (all ? "Deselect all" : "Select all")));
     m_scopeAll->setEnabled(selectable > 0);
+    showSelectionState(m_scopeAll, all, std::any_of(rows.cbegin(), rows.cend(), [&](const Row &row) {
+        return !row.disabled && chosen.contains(row.id);
+    }));
     m_scopeCount->setText(Strings::App::selectedOfTotalText(chosen.size(), qint64(choices.size())));
     m_scopeSearch->parentWidget()->setEnabled(!m.busy() && !m.connectionRecoveryRequired());
     m_includeCompleted->setVisible(m.source() == GuidedImportSource::reminders);
@@ -1572,6 +1594,7 @@ void ImportPage::refreshGroups()
     m_groupsAll->setEnabled(!locked && !choices.empty());
     const bool all = !choices.empty() && chosen == int(choices.size());
     m_groupsAll->setText(TextLookup::localizedText(all ? "Deselect all" : "Select all"));
+    showSelectionState(m_groupsAll, all, chosen > 0);
     bool tasks = false;
     if (const auto &draft = m.draft())
         tasks = std::any_of(draft->candidates.cbegin(), draft->candidates.cend(),
@@ -1612,6 +1635,9 @@ void ImportPage::refresh()
     const GuidedImportStep step = m.step();
     const auto &draft = m.draft();
     const ImportPageSpec spec = ImportPageSpec::make(m, m_onboarding);
+    // The model clears the search for a new import; the field follows it.
+    if (m_search->text() != m.reviewQuery())
+        m_search->setText(m.reviewQuery());
 
     m_sourceSection->setVisible(spec.showsSource);
     m_sourcePicker->setEnabled(spec.sourcesEnabled);

@@ -33,6 +33,7 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QThreadPool>
 
+#include <algorithm>
 #include <map>
 
 namespace ostrel {
@@ -529,7 +530,7 @@ void ImportViewModel::resetForAccountChange()
     ++m_generation;
     if (m_env.connected)
         m_env.connected->reset();
-    m_connectionRecoveryRequired = false;
+    resetReviewState();
     m_busy = false;
     m_source.reset();
     m_step = GuidedImportStep::source;
@@ -827,7 +828,7 @@ void ImportViewModel::startOver()
     m_plan.reset();
     m_completion.reset();
     m_message.reset();
-    m_selectionNotice.reset();
+    resetReviewState();
     emit changed();
 }
 
@@ -1470,16 +1471,32 @@ bool ImportViewModel::hasImportedContent() const
     return false;
 }
 
+void ImportViewModel::resetReviewState()
+{
+    m_connectionRecoveryRequired = false;
+    m_reviewQuery.clear();
+    m_previewID.reset();
+    m_selectionNotice.reset();
+}
+
 void ImportViewModel::resetAfterCompletion()
 {
     if (m_draft)
         return;
+    resetReviewState();
+    // The finished import's connection and listed sources are not the next import's.
+    ++m_generation;
+    if (m_env.connected)
+        m_env.connected->reset();
+    m_notebooks.clear();
+    m_chosenNotebooks.clear();
+    m_accessProblem.reset();
     m_source.reset();
     m_plan.reset();
     m_completion.reset();
     m_step = GuidedImportStep::source;
     m_message.reset();
-    m_selectionNotice.reset();
+    m_selectedHistoryID.reset();
     emit changed();
 }
 
@@ -1571,6 +1588,26 @@ std::vector<ImportReceipt> ImportViewModel::historyReceipts() const
                         out.push_back(std::move(*receipt));
     // Creation times are written in one form, so text order is time order.
     std::stable_sort(out.begin(), out.end(), [](const ImportReceipt &a, const ImportReceipt &b) { return a.createdAt > b.createdAt; });
+    // An import that brought nothing over (every entry failed, skipped or was left out) is not
+    // history, unless it is the one selected: that one is listed first.
+    std::optional<ImportReceipt> selected;
+    if (m_selectedHistoryID) {
+        for (const ImportReceipt &receipt : out)
+            if (receipt.id == *m_selectedHistoryID) {
+                selected = receipt;
+                break;
+            }
+        if (!selected && m_completion && m_completion->id == *m_selectedHistoryID)
+            selected = m_completion;
+    }
+    std::erase_if(out, [](const ImportReceipt &receipt) {
+        std::int64_t shown = 0;
+        for (const char *state : {"imported", "protected", "undone", "duplicate"})
+            shown += receipt.count(QString::fromLatin1(state));
+        return shown <= 0;
+    });
+    if (selected && std::none_of(out.begin(), out.end(), [&](const ImportReceipt &r) { return r.id == selected->id; }))
+        out.insert(out.begin(), std::move(*selected));
     return out;
 }
 

@@ -232,6 +232,18 @@ public:
         m_previewID = std::move(id);
         emit changed();
     }
+    // The review's search text as typed; a new import starts without the last one's.
+    const QString &reviewQuery() const { return m_reviewQuery; }
+    void setReviewQuery(const QString &query)
+    {
+        if (m_reviewQuery == query)
+            return;
+        m_reviewQuery = query;
+        emit changed();
+    }
+    // Clears what the review step showed for the last draft: its search, preview, notice and a
+    // connection waiting to be made again.
+    void resetReviewState();
 
     // --- run ---
     bool canStartImport() const;
@@ -332,6 +344,7 @@ private:
     std::optional<QString> m_message;
     std::optional<QString> m_selectionNotice;
     std::optional<QString> m_previewID;
+    QString m_reviewQuery;
     std::optional<QString> m_observedScope;
     std::vector<DesktopNotebook> m_notebooks;
     QSet<QString> m_chosenNotebooks;

@@ -12,7 +12,9 @@
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Notes/NoteCategoryNameSheet.h"
 #include "Ostrel/Notes/NotesPageModel.h"
+#include "OstrelKit/Notes/NoteCategoryName.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
+#include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -24,6 +26,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -94,7 +97,13 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     m_list->setTextElideMode(Qt::ElideRight);
     // Rows with their symbols and counts in the row pill, never wider than the list (a wider one
     // would push the categories' header and its sort button past the visible edge).
-    m_list->setItemDelegate(new SidebarRowDelegate(m_list));
+    auto *rows = new SidebarRowDelegate(m_list);
+    m_list->setItemDelegate(rows);
+    // Escape ends a rename without a change: a refusal shown for it goes too.
+    connect(rows, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+        if (hint == QAbstractItemDelegate::RevertModelCache)
+            m_error->hide();
+    });
     m_list->setMouseTracking(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
@@ -276,19 +285,47 @@ void NotesSidebar::renamed(QListWidgetItem *item)
     if (m_rendering)
         return;
     const auto category = categoryOf(item);
-    if (!category || item->text() == category->name)
+    if (!category)
         return;
-    const QString name = item->text();
-    try {
-        m_model.renameCategory(*category, name);
-        m_error->hide();
-    } catch (const NoteCategoryStore::CategoryError &e) {
-        m_error->setText(e.errorDescription());
-        m_error->show();
+    const QString draft = item->text();
+    const auto showName = [this, item](const QString &name) {
         m_rendering = true;
-        item->setText(category->name);
+        item->setText(name);
         m_rendering = false;
+    };
+    // Blanks around the name or leading "#" are no new name.
+    if (NoteCategoryName::normalized(draft) == category->name) {
+        showName(category->name);
+        m_error->hide();
+        return;
     }
+    std::optional<QString> refusal;
+    try {
+        m_model.renameCategory(*category, draft);
+    } catch (const NoteCategoryStore::CategoryError &e) {
+        refusal = e.errorDescription();
+    } catch (...) {
+        refusal = FriendlyError::message(std::current_exception());
+    }
+    if (!refusal) {
+        m_error->hide();
+        return;
+    }
+    // A refused name stays in the row's field with the reason under it, to be corrected.
+    m_error->setText(*refusal);
+    m_error->show();
+    showName(category->name);
+    const QString categoryID = category->id;
+    QMetaObject::invokeMethod(this, [this, categoryID, draft] {
+        QListWidgetItem *row = categoryItem(categoryID);
+        if (!row)
+            return;
+        m_list->editItem(row);
+        if (auto *field = m_list->viewport()->findChild<QLineEdit *>()) {
+            field->setText(draft);
+            field->setFocus(Qt::OtherFocusReason);
+        }
+    }, Qt::QueuedConnection);
 }
 
 void NotesSidebar::createCategory()

@@ -2,6 +2,8 @@
 
 #include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
 
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -145,6 +147,13 @@ void QuickOpenRowButton::paintEvent(QPaintEvent *)
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 6, 6);
         painter.fillPath(path, withAlpha(label, fill));
+    }
+    // Increased contrast outlines the hovered and the active row, inside its edge.
+    const Appearance appearance = Environment::appearance(this);
+    if (const auto stroke = ColorTokens::contrastBoostStroke(m_hovered, m_line.active, appearance.increasedContrast)) {
+        painter.setPen(QPen(stroke->resolve(appearance), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
     const QColor iconColor = m_line.active ? label : withAlpha(label, 0.85);
     const QPixmap icon = Icons::pixmap(m_line.symbol, 14, iconColor, false, devicePixelRatioF());

@@ -497,13 +497,14 @@ TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
 // settled, or for another account, is dropped.
 TEST_F(ImportViewModelTest, TheServiceListReplacesTheCachedHistory)
 {
-    cacheReceipt(QStringLiteral("r1"), R"({"id":"r1","label":"a.zip","state":"completed","created_at":"2024-12-15T09:00:00Z","items":[]})");
-    cacheReceipt(QStringLiteral("r0"), R"({"id":"r0","label":"z.zip","state":"completed","created_at":"2024-12-16T09:00:00Z","items":[]})");
+    cacheReceipt(QStringLiteral("r1"), R"({"id":"r1","label":"a.zip","state":"completed","created_at":"2024-12-15T09:00:00Z","items":[],"counts":{"imported":1}})");
+    cacheReceipt(QStringLiteral("r0"), R"({"id":"r0","label":"z.zip","state":"completed","created_at":"2024-12-16T09:00:00Z","items":[],"counts":{"imported":1}})");
     ImportReceipt fromService;
     fromService.id = QStringLiteral("r2");
     fromService.label = QStringLiteral("other device.zip");
     fromService.state = QStringLiteral("completed");
     fromService.createdAt = QStringLiteral("2024-12-17T09:00:00Z");
+    fromService.counts = std::map<QString, std::int64_t>{{QStringLiteral("imported"), 1}};
     fakes->serviceBatches = std::vector<ImportReceipt>{fromService};
     ImportViewModel model(environment());
     auto ids = [&] {
@@ -1050,9 +1051,12 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
         }
         return r;
     };
-    const ImportReceipt summary = receiptOf("r1", "notes.zip", "2024-12-15T09:00:00Z", {});
+    // The service's summary: counts, no entries.
+    ImportReceipt summary = receiptOf("r1", "notes.zip", "2024-12-15T09:00:00Z", {});
+    summary.counts = std::map<QString, std::int64_t>{{QStringLiteral("imported"), 1}, {QStringLiteral("note_imported"), 1},
+                                                     {QStringLiteral("undone"), 1}, {QStringLiteral("note_undone"), 1}};
     cache.replace(summary.encode(), ReadCache::Kind::importReceipt, scope + QStringLiteral("r1"));
-    cache.replace(receiptOf("r2", "Other account", "2024-12-15T09:00:00Z", {}).encode(), ReadCache::Kind::importReceipt,
+    cache.replace(receiptOf("r2", "Other account", "2024-12-15T09:00:00Z", {"Elsewhere"}).encode(), ReadCache::Kind::importReceipt,
                   QStringLiteral("account-9r2"));
     ImportViewModel::Environment env = environment();
     auto reads = std::make_shared<QStringList>();
@@ -1074,7 +1078,7 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     ASSERT_EQ(tree->topLevelItemCount(), 1) << "only this account's imports";
     QTreeWidgetItem *day = tree->topLevelItem(0);
     EXPECT_EQ(day->text(0), QStringLiteral("notes.zip"));
-    EXPECT_TRUE(day->text(1).startsWith(QStringLiteral("0 items imported"))) << "a summary without entries or counts";
+    EXPECT_TRUE(day->text(1).startsWith(QStringLiteral("2 notes imported"))) << "a summary with counts and no entries";
     // The box is as tall as its rows, and the names stand clear of the summaries.
     const int oneDay = tree->height();
     EXPECT_LT(oneDay, 3 * tree->sizeHintForRow(0));
@@ -1509,9 +1513,10 @@ TEST_F(ImportViewModelTest, OpenDaysReloadWhenTheirImportsChangeOrTheProgramRetu
         r.id = id;
         r.state = QStringLiteral("completed");
         r.createdAt = QStringLiteral("2024-12-15T09:00:00Z");
+        r.counts = std::map<QString, std::int64_t>{{QStringLiteral("imported"), 1}};
         co_return r;
     };
-    cacheReceipt(QStringLiteral("r1"), R"({"id":"r1","label":"a.zip","state":"completed","created_at":"2024-12-15T09:00:00Z","items":[]})");
+    cacheReceipt(QStringLiteral("r1"), R"({"id":"r1","label":"a.zip","state":"completed","created_at":"2024-12-15T09:00:00Z","items":[],"counts":{"imported":1}})");
     ImportViewModel model(std::move(env));
     ImportPage page(model);
     page.show();
@@ -1521,7 +1526,7 @@ TEST_F(ImportViewModelTest, OpenDaysReloadWhenTheirImportsChangeOrTheProgramRetu
     QApplication::processEvents();
     EXPECT_EQ(reads->size(), 1) << "opening loads once";
 
-    cacheReceipt(QStringLiteral("r2"), R"({"id":"r2","label":"b.zip","state":"completed","created_at":"2024-12-15T10:00:00Z","items":[]})");
+    cacheReceipt(QStringLiteral("r2"), R"({"id":"r2","label":"b.zip","state":"completed","created_at":"2024-12-15T10:00:00Z","items":[],"counts":{"imported":1}})");
     emit model.changed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return reads->size() >= 3; }, 2000)) << reads->join(',').toStdString();
     QApplication::processEvents();
@@ -2272,7 +2277,7 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     model.setSelectedHistoryID(QStringLiteral("b1"));
     EXPECT_TRUE(ImportPageSpec::make(model, false).showsHistory) << "an import pointed at is looked for there";
     model.setSelectedHistoryID(std::nullopt);
-    cacheReceipt(QStringLiteral("b1"), R"({"id":"b1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[]})");
+    cacheReceipt(QStringLiteral("b1"), R"({"id":"b1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1}})");
     sources.showsHistory = true;
     EXPECT_EQ(ImportPageSpec::make(model, false), sources);
     ImportPageSpec setup = sources;
@@ -2522,6 +2527,102 @@ TEST_F(ImportViewModelTest, AnAccountChangeReadsTheNewAccountsHistory)
     fakes->scope = QStringLiteral("other-account");
     NotificationCenter::defaultCenter().post(AuthClient::kAuthChanged);
     EXPECT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 2000));
+}
+
+
+// "Done" after an import starts the next one clean: the review's search, its open preview and the
+// history import selected for the finished one do not carry over.
+TEST_F(ImportViewModelTest, TheNextImportStartsWithoutTheLastReviewsSearchPreviewOrSelection)
+{
+    useCandidates({candidate("a.md", "note"), candidate("b.md", "note")});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.resize(900, 900);
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"));
+    ASSERT_TRUE(search);
+    search->setText(QStringLiteral("a.md"));
+    model.setPreviewID(model.draft()->candidates[0].item.id);
+    const QString draftID = model.draft()->id;
+    model.startImport();
+    cacheReceipt(draftID, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[
+        {"id":"n1","key":"a.md","kind":"note","state":"imported"},{"id":"n2","key":"b.md","kind":"note","state":"imported"}]})");
+    fakes->queue.clear();
+    model.finishImportIfComplete();
+    ASSERT_EQ(model.step(), GuidedImportStep::completed);
+    model.setSelectedHistoryID(draftID);
+
+    model.resetAfterCompletion();
+    QApplication::processEvents();
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+    EXPECT_EQ(model.reviewQuery(), QString());
+    EXPECT_EQ(search->text(), QString()) << "the next review would list only what matched the last search";
+    EXPECT_FALSE(model.previewID());
+    EXPECT_FALSE(model.selectedHistoryID());
+
+    model.readFiles({QStringLiteral("/y")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->count(), 2);
+}
+
+// The history lists what an import brought over (imported, kept, undone or already there); one
+// that brought nothing shows only while it is the selected one, at the top.
+TEST_F(ImportViewModelTest, TheHistoryListsImportsThatBroughtSomethingAndTheSelectedOneFirst)
+{
+    cacheReceipt(QStringLiteral("r1"), R"({"id":"r1","label":"a.zip","state":"completed","created_at":"2024-12-11T09:00:00Z","items":[
+        {"id":"x","key":"a.md","kind":"note","state":"failed"}]})");
+    cacheReceipt(QStringLiteral("r2"), R"({"id":"r2","label":"b.zip","state":"completed","created_at":"2024-12-12T09:00:00Z","items":[
+        {"id":"y","key":"b.md","kind":"note","state":"undone"}]})");
+    cacheReceipt(QStringLiteral("r3"), R"({"id":"r3","label":"c.zip","state":"completed","created_at":"2024-12-13T09:00:00Z","items":[],"counts":{"duplicate":2}})");
+    cacheReceipt(QStringLiteral("r4"), R"({"id":"r4","label":"d.zip","state":"cancelled","created_at":"2024-12-14T09:00:00Z","items":[]})");
+    cacheReceipt(QStringLiteral("r5"), R"({"id":"r5","label":"e.zip","state":"completed","created_at":"2024-12-10T09:00:00Z","items":[
+        {"id":"z","key":"e.md","kind":"task","state":"protected"}]})");
+    ImportViewModel model(environment());
+    const auto ids = [&] {
+        QStringList out;
+        for (const ImportReceipt &r : model.historyReceipts())
+            out << r.id;
+        return out;
+    };
+    EXPECT_EQ(ids(), (QStringList{"r3", "r2", "r5"}));
+    model.setSelectedHistoryID(QStringLiteral("r1"));
+    EXPECT_EQ(ids(), (QStringList{"r1", "r3", "r2", "r5"}));
+    model.setSelectedHistoryID(QStringLiteral("r2"));
+    EXPECT_EQ(ids(), (QStringList{"r3", "r2", "r5"})) << "a listed selection keeps its place";
+}
+
+// The review's select-all control shows and reads out whether all, some or none of the listed
+// entries are selected.
+TEST_F(ImportViewModelTest, TheSelectAllControlShowsAllSomeOrNoneSelected)
+{
+    useCandidates({candidate("a.md", "note"), candidate("b.md", "note")});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.resize(900, 900);
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *all = page.findChild<SettingsButton *>(QStringLiteral("import.review.all"));
+    ASSERT_TRUE(all);
+    const QString a = model.draft()->candidates[0].item.id, b = model.draft()->candidates[1].item.id;
+    const auto shows = [&](const char *symbol, const char *reading) {
+        QApplication::processEvents();
+        EXPECT_EQ(all->leadingSymbol(), QString::fromLatin1(symbol));
+        EXPECT_EQ(all->accessibleDescription(), QString::fromLatin1(reading));
+    };
+    model.setSelected({a, b}, true);
+    shows("checkmark.square.fill", "Selected");
+    model.setSelected({a}, false);
+    shows("minus.square", "Partially selected");
+    model.setSelected({b}, false);
+    shows("square", "Not selected");
 }
 
 } // namespace

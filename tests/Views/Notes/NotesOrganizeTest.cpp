@@ -1096,6 +1096,28 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar->categoryError()->isVisible(); }));
     EXPECT_EQ(bed.category("c2").name, QStringLiteral("Household"));
+    // The refused name stays in the row's field to be corrected; Escape gives up and takes the
+    // reason away with it.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        editor = places->viewport()->findChild<QLineEdit *>();
+        return editor && editor->isVisible() && editor->text() == QStringLiteral("work");
+    }));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sidebar->categoryError()->isVisible(); }));
+    EXPECT_EQ(sidebar->categoryItem(QStringLiteral("c2"))->text(), QStringLiteral("Household"));
+    // Blanks and a leading "#" around the same name are no rename.
+    QTest::qWait(50);
+    sidebar->startRenaming(QStringLiteral("c2"));
+    editor = places->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("  #Household "));
+    const int queued = bed.fake->changesQueued;
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(bed.fake->changesQueued, queued) << "the same name sent again";
+    EXPECT_FALSE(sidebar->categoryError()->isVisible());
+    EXPECT_EQ(sidebar->categoryItem(QStringLiteral("c2"))->text(), QStringLiteral("Household"));
 
     // Deleting asks first; the answer decides.
     int asked = 0;

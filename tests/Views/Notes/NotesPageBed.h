@@ -54,8 +54,10 @@ public:
         c.key = name.toLower();
         co_return c;
     }
+    int changesQueued = 0;
     void queueChange(const QString &id, const QByteArray &fields) override
     {
+        ++changesQueued;
         auto list = nlohmann::json::parse(cached.toStdString());
         const auto f = nlohmann::json::parse(fields.toStdString());
         for (auto &entry : list)

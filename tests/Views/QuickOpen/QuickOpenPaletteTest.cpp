@@ -1,6 +1,7 @@
 // The palette's data side against a fake service: cache first, refresh, search with its delay
 // and staleness checks, recents fetched from the service, choosing and the account check.
 
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
@@ -10,6 +11,8 @@
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtGui/QEnterEvent>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
@@ -632,6 +635,41 @@ TEST(QuickOpenSettingRow, TrailingSideByDestination)
         EXPECT_FALSE(t.hasSwitch);
         EXPECT_EQ(t.value, c.value) << int(c.destination);
     }
+}
+
+// Increased contrast draws an outline inside the edge of the active row (label 0.55) and of a
+// hovered one (0.28); standard contrast and a resting row have none.
+TEST(QuickOpenRow, IncreasedContrastOutlinesTheActiveAndHoveredRows)
+{
+    const auto edgeAlpha = [](bool increased, bool active, bool hovered) {
+        Appearance appearance = Appearance::light();
+        appearance.increasedContrast = increased;
+        AppearanceMonitor::shared().setOverride(appearance);
+        QuickOpenPanelSpec::Line line;
+        line.text = QStringLiteral("Plan");
+        line.detail = QStringLiteral("Note");
+        line.symbol = QStringLiteral("app.notes");
+        line.active = active;
+        QuickOpenRowButton row(line);
+        row.resize(300, 44);
+        if (hovered) {
+            QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+            QCoreApplication::sendEvent(&row, &enter);
+        }
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        AppearanceMonitor::shared().setOverride(std::nullopt);
+        // Halfway down the left edge: the outline's pixel, under any fill.
+        return qAlpha(image.pixel(0, 22));
+    };
+    const int plainActive = edgeAlpha(false, true, false);
+    const int boostedActive = edgeAlpha(true, true, false);
+    const int boostedHovered = edgeAlpha(true, false, true);
+    EXPECT_GT(boostedActive, plainActive + 40) << "the active row's outline";
+    EXPECT_GT(boostedHovered, edgeAlpha(false, false, true) + 20) << "the hovered row's outline";
+    EXPECT_GT(boostedActive, boostedHovered);
+    EXPECT_EQ(edgeAlpha(true, false, false), 0) << "a resting row has no outline";
 }
 
 TEST_F(QuickOpenPaletteData, ASettingsRowSwitchFlipsTheSettingWithoutChoosingTheRow)

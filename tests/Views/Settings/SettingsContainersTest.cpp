@@ -2,10 +2,13 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SystemColors.h"
 
+#include <QtGui/QEnterEvent>
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
@@ -51,6 +54,42 @@ TEST(SettingsContainers, ThePaneTintFollowsTheAppearance)
     EXPECT_EQ(page.palette().color(QPalette::Highlight).rgb() & 0xFFFFFF, pair.light);
     AppearanceMonitor::shared().setOverride(dark);
     EXPECT_EQ(page.palette().color(QPalette::Highlight).rgb() & 0xFFFFFF, pair.dark);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// A step's action is the prominent button: the readable accent fill, in light and dark, and it
+// does not darken under the pointer; the plain settings button keeps its soft fill.
+TEST(SettingsContainers, APrimarySettingsButtonTakesTheAccentFillWithoutHoverChange)
+{
+    for (const bool darkMode : {false, true}) {
+        Appearance appearance;
+        appearance.dark = darkMode;
+        AppearanceMonitor::shared().setOverride(appearance);
+        const auto fillAt = [](SettingsButton &button, bool hovered) {
+            button.resize(120, 30);
+            if (hovered) {
+                QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+                QCoreApplication::sendEvent(&button, &enter);
+            }
+            QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            button.render(&image);
+            return QColor(image.pixel(6, 15));
+        };
+        SettingsButton plain(QStringLiteral("Review"));
+        SettingsButton primary(QStringLiteral("Review"));
+        primary.setPrimary(true);
+        ButtonState state;
+        state.appearance = appearance;
+        state.windowInactive = true;
+        const QColor tint = ButtonStyles::appPrimaryTintColor(false, state);
+        const QColor drawn = fillAt(primary, false);
+        EXPECT_NEAR(drawn.red(), tint.red(), 2) << darkMode;
+        EXPECT_NEAR(drawn.green(), tint.green(), 2) << darkMode;
+        EXPECT_NEAR(drawn.blue(), tint.blue(), 2) << darkMode;
+        EXPECT_EQ(fillAt(primary, true), drawn) << "no hover change";
+        EXPECT_NE(fillAt(plain, false), drawn);
+    }
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 

@@ -341,29 +341,36 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex()
     }
 }
 
-std::vector<NoteOut> NotesPageModel::tagIndexNotes() const
+std::vector<const NoteOut *> NotesPageModel::tagIndexNotes() const
 {
-    std::map<QString, NoteOut> index;
-    for (const auto &n : m_allNotesIndex)
-        index[n.id] = n;
-    if (m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted)
+    // Pointers, not copies: the counts read this on every list change, over every note.
+    std::vector<const NoteOut *> out;
+    QSet<QString> loaded;
+    if (m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted) {
+        out.reserve(m_notes.size() + m_allNotesIndex.size());
         for (const auto &n : m_notes)
-            index[n.id] = n;
-    std::vector<NoteOut> out;
-    out.reserve(index.size());
-    for (auto &[id, n] : index)
-        out.push_back(std::move(n));
+            if (!loaded.contains(n.id)) {
+                loaded.insert(n.id);
+                out.push_back(&n);
+            }
+    } else {
+        out.reserve(m_allNotesIndex.size());
+    }
+    // The index holds each note once (its pages are merged by id).
+    for (const auto &n : m_allNotesIndex)
+        if (!loaded.contains(n.id))
+            out.push_back(&n);
     return out;
 }
 
 void NotesPageModel::dropFromIndex(const QSet<QString> &ids)
 {
-    const auto before = m_allNotesIndex.size();
-    m_allNotesIndex.erase(std::remove_if(m_allNotesIndex.begin(), m_allNotesIndex.end(),
-                                         [&](const NoteOut &n) { return ids.contains(n.id); }),
-                          m_allNotesIndex.end());
-    if (m_allNotesIndex.size() != before)
-        Q_EMIT listChanged();
+    const auto dropped = [&](const NoteOut &n) { return ids.contains(n.id); };
+    if (std::none_of(m_allNotesIndex.begin(), m_allNotesIndex.end(), dropped))
+        return;
+    auto &index = m_allNotesIndex.edit();
+    index.erase(std::remove_if(index.begin(), index.end(), dropped), index.end());
+    Q_EMIT listChanged();
 }
 
 QCoro::Task<> NotesPageModel::loadMore()
@@ -371,7 +378,7 @@ QCoro::Task<> NotesPageModel::loadMore()
     if (!m_canLoadMore || m_loadingMore)
         co_return;
     std::optional<ServerClient::NoteCursor> cursor;
-    for (auto it = m_notes.rbegin(); it != m_notes.rend(); ++it)
+    for (auto it = m_notes.get().rbegin(); it != m_notes.get().rend(); ++it)
         if (!it->pinned) {
             cursor = ServerClient::NoteCursor{it->updatedAtRaw, it->id};
             break;
@@ -394,7 +401,7 @@ QCoro::Task<> NotesPageModel::loadMore()
         QSet<QString> ids;
         for (const auto &n : m_notes)
             ids.insert(n.id);
-        std::vector<NoteOut> merged = m_notes;
+        std::vector<NoteOut> merged = m_notes.get();
         for (auto &n : page)
             if (!ids.contains(n.id))
                 merged.push_back(std::move(n));
@@ -515,17 +522,18 @@ void NotesPageModel::keepSelectionListed()
 
 NoteOut *NotesPageModel::findNote(const QString &id)
 {
-    for (auto &n : m_notes)
-        if (n.id == id)
-            return &n;
-    return nullptr;
+    const auto found = std::find_if(m_notes.begin(), m_notes.end(), [&](const NoteOut &n) { return n.id == id; });
+    if (found == m_notes.end())
+        return nullptr;
+    // The caller may change the row.
+    return &m_notes.edit()[std::size_t(found - m_notes.begin())];
 }
 
 void NotesPageModel::insertAtTop(const NoteOut &note)
 {
-    m_notes.erase(std::remove_if(m_notes.begin(), m_notes.end(), [&](const NoteOut &n) { return n.id == note.id; }),
-                  m_notes.end());
-    m_notes.insert(m_notes.begin(), note);
+    auto &notes = m_notes.edit();
+    notes.erase(std::remove_if(notes.begin(), notes.end(), [&](const NoteOut &n) { return n.id == note.id; }), notes.end());
+    notes.insert(notes.begin(), note);
     Q_EMIT listChanged();
 }
 

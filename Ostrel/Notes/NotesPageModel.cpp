@@ -211,7 +211,13 @@ void NotesPageModel::setNotes(std::vector<NoteOut> notes)
 
 QCoro::Task<> NotesPageModel::loadNotes()
 {
+    co_await readListPage();
+}
+
+QCoro::Task<std::optional<std::vector<NoteOut>>> NotesPageModel::readListPage()
+{
     QPointer<NotesPageModel> self(this);
+    std::optional<std::vector<NoteOut>> allNotesPage;
     const NoteScope scope = m_scope;
     const QString search = m_searchText;
     const Uuid placeGeneration = m_placeGeneration;
@@ -236,6 +242,8 @@ QCoro::Task<> NotesPageModel::loadNotes()
     if (const auto category = place().category)
         query.categoryID = category->id;
     query.uncategorized = scope.kind == NoteScope::Kind::untagged;
+    const bool readsAllNotes = !query.query && !query.archived && !query.deleted && !query.categoryID && !query.uncategorized;
+    const std::optional<QString> account = accountScope();
 
     std::optional<std::vector<NoteOut>> page;
     std::exception_ptr error;
@@ -245,7 +253,9 @@ QCoro::Task<> NotesPageModel::loadNotes()
         error = std::current_exception();
     }
     if (!self)
-        co_return;
+        co_return allNotesPage;
+    if (page && readsAllNotes && accountScope() == account)
+        allNotesPage = *page;
     const bool stale = m_listReadID != readID || m_placeGeneration != placeGeneration || !(m_scope == scope)
         || m_searchText != search || (error && FriendlyError::isCancellation(error));
     if (!stale) {
@@ -283,17 +293,19 @@ QCoro::Task<> NotesPageModel::loadNotes()
         m_listLoading = false;
         Q_EMIT listChanged();
     }
+    co_return allNotesPage;
 }
 
 QCoro::Task<> NotesPageModel::reloadNotes()
 {
     QPointer<NotesPageModel> self(this);
-    co_await loadNotes();
+    // While all notes show, the list's page is the index's first page: read once.
+    std::optional<std::vector<NoteOut>> first = co_await readListPage();
     if (self)
-        co_await self->refreshAllNotesIndex();
+        co_await self->refreshAllNotesIndex(std::move(first));
 }
 
-QCoro::Task<> NotesPageModel::refreshAllNotesIndex()
+QCoro::Task<> NotesPageModel::refreshAllNotesIndex(std::optional<std::vector<NoteOut>> firstPage)
 {
     QPointer<NotesPageModel> self(this);
     const std::optional<QString> account = accountScope();
@@ -316,7 +328,11 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex()
         co_return;
     std::optional<std::vector<NoteOut>> all;
     try {
-        std::vector<NoteOut> first = co_await list(NotesListQuery{});
+        std::vector<NoteOut> first;
+        if (firstPage)
+            first = std::move(*firstPage);
+        else
+            first = co_await list(NotesListQuery{});
         const auto unpinned = [](const NoteOut &n) { return !n.pinned; };
         const auto key = [](const NoteOut &n) { return n.updatedAtRaw; };
         const auto id = [](const NoteOut &n) { return n.id; };

@@ -163,7 +163,8 @@ public:
     QCoro::Task<> reloadNotes();
     // Reads every active note of the account, page after page; a later refresh, or one whose
     // account changed meanwhile, wins. A failure keeps the index (filled from the cache when empty).
-    QCoro::Task<> refreshAllNotesIndex();
+    // `firstPage`: the first page of all notes, when just read.
+    QCoro::Task<> refreshAllNotesIndex(std::optional<std::vector<NoteOut>> firstPage = std::nullopt);
     const std::vector<NoteOut> &allNotesIndex() const { return m_allNotesIndex; }
     // The index with the loaded rows laid over it (in the archive and Recently Deleted the index
     // alone), in no particular order: what the sidebar and the tag pickers count. The pointers
@@ -359,6 +360,8 @@ private:
     void dropFromIndex(const QSet<QString> &ids);
     void presentPlace();
     std::optional<std::vector<NoteOut>> cachedList(const QString &key) const;
+    // loadNotes; answers the page read when it was the first page of all notes, of the account of now.
+    QCoro::Task<std::optional<std::vector<NoteOut>>> readListPage();
     std::optional<NoteOut> cachedNote(const QString &id) const;
     std::optional<QString> pendingBody(const QString &id) const;
     void keepSelectionListed();

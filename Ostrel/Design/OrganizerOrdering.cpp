@@ -358,19 +358,21 @@ std::unordered_map<QString, const Record *> mergedByID(const std::vector<Record>
 
 } // namespace
 
-const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const std::vector<TaskOut> &indexed,
-                                                                          const std::vector<TaskOut> &visible,
+const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const Revised<std::vector<TaskOut>> &indexed,
+                                                                          const Revised<std::vector<TaskOut>> &visible,
                                                                           const std::vector<TaskListOut> &lists,
                                                                           const std::optional<QString> &scope)
 {
-    if (m_tasksComputed && scope == m_tasksScope && indexed == m_indexedTasks && visible == m_visibleTasks && lists == m_lists)
+    if (m_tasksComputed && scope == m_tasksScope && indexed.revision() == m_indexedTasks
+        && visible.revision() == m_visibleTasks && lists == m_lists)
         return m_taskItems;
+    ++m_computations;
     m_tasksComputed = true;
     m_tasksScope = scope;
-    m_indexedTasks = indexed;
-    m_visibleTasks = visible;
+    m_indexedTasks = indexed.revision();
+    m_visibleTasks = visible.revision();
     m_lists = lists;
-    const auto merged = mergedByID(indexed, visible);
+    const auto merged = mergedByID(indexed.get(), visible.get());
     using Dates = std::pair<Date, Date>;
     const auto later = [](Dates &d, const TaskOut &t) {
         d.first = std::max(d.first, t.createdAt);
@@ -399,19 +401,21 @@ const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const
     return m_taskItems;
 }
 
-const std::vector<OrganizerItem> &OrganizerActivityCache::categoryItems(const std::vector<NoteOut> &index,
-                                                                        const std::vector<NoteOut> &visible,
+const std::vector<OrganizerItem> &OrganizerActivityCache::categoryItems(const Revised<std::vector<NoteOut>> &index,
+                                                                        const Revised<std::vector<NoteOut>> &visible,
                                                                         const std::vector<NoteCategoryOut> &categories,
                                                                         const std::optional<QString> &scope)
 {
-    if (m_computed && scope == m_scope && index == m_index && visible == m_visible && categories == m_categories)
+    if (m_computed && scope == m_scope && index.revision() == m_index && visible.revision() == m_visible
+        && categories == m_categories)
         return m_items;
+    ++m_computations;
     m_computed = true;
     m_scope = scope;
-    m_index = index;
-    m_visible = visible;
+    m_index = index.revision();
+    m_visible = visible.revision();
     m_categories = categories;
-    const auto merged = mergedByID(index, visible);
+    const auto merged = mergedByID(index.get(), visible.get());
     std::unordered_map<QString, std::pair<Date, Date>> dates;
     for (const auto &[id, note] : merged) {
         if (note->deleted || note->archived || note->locked)

@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Base/Revised.h"
 #include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Models/NoteOut.h"
 #include "OstrelKit/Models/TaskListOut.h"
@@ -110,7 +111,8 @@ private:
     std::map<QString, Projection> m_projections;
 };
 
-// The dates the date sorts need, derived from the content; recomputed only when an input changed.
+// The dates the date sorts need, derived from the content; recomputed only when an input changed:
+// the records by their revisions, the lists and categories (a few dozen) by value.
 class OrganizerActivityCache {
 public:
     struct TaskItems {
@@ -119,26 +121,30 @@ public:
     };
     // A list dated by its newest task, open or done, a tag by its newest open task; the loaded
     // tasks replace their copies in the index.
-    const TaskItems &taskItems(const std::vector<TaskOut> &indexed, const std::vector<TaskOut> &visible,
+    const TaskItems &taskItems(const Revised<std::vector<TaskOut>> &indexed, const Revised<std::vector<TaskOut>> &visible,
                                const std::vector<TaskListOut> &lists, const std::optional<QString> &scope);
     // One item per category, dated by its newest note that is not locked, archived or deleted;
     // the loaded notes replace their copies in the index.
-    const std::vector<OrganizerItem> &categoryItems(const std::vector<NoteOut> &index, const std::vector<NoteOut> &visible,
+    const std::vector<OrganizerItem> &categoryItems(const Revised<std::vector<NoteOut>> &index,
+                                                    const Revised<std::vector<NoteOut>> &visible,
                                                     const std::vector<NoteCategoryOut> &categories,
                                                     const std::optional<QString> &scope);
+    // How many times the items were worked out again.
+    int computations() const { return m_computations; }
 
 private:
+    int m_computations = 0;
     bool m_tasksComputed = false;
     std::optional<QString> m_tasksScope;
-    std::vector<TaskOut> m_indexedTasks;
-    std::vector<TaskOut> m_visibleTasks;
+    std::uint64_t m_indexedTasks = 0;
+    std::uint64_t m_visibleTasks = 0;
     std::vector<TaskListOut> m_lists;
     TaskItems m_taskItems;
 
     bool m_computed = false;
     std::optional<QString> m_scope;
-    std::vector<NoteOut> m_index;
-    std::vector<NoteOut> m_visible;
+    std::uint64_t m_index = 0;
+    std::uint64_t m_visible = 0;
     std::vector<NoteCategoryOut> m_categories;
     std::vector<OrganizerItem> m_items;
 };

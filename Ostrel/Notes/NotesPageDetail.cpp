@@ -414,10 +414,9 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         if (!self)
             co_return;
         fileIntoActiveCategory(note);
-        m_allNotesIndex.erase(std::remove_if(m_allNotesIndex.begin(), m_allNotesIndex.end(),
-                                             [&](const NoteOut &n) { return n.id == note.id; }),
-                              m_allNotesIndex.end());
-        m_allNotesIndex.insert(m_allNotesIndex.begin(), note);
+        auto &index = m_allNotesIndex.edit();
+        index.erase(std::remove_if(index.begin(), index.end(), [&](const NoteOut &n) { return n.id == note.id; }), index.end());
+        index.insert(index.begin(), note);
         insertAtTop(note);
         m_creatingNoteID = note.id;
         m_autofocusNoteID = note.id;

@@ -214,7 +214,13 @@ void NotesPageModel::setNotes(std::vector<NoteOut> notes)
 
 QCoro::Task<> NotesPageModel::loadNotes()
 {
+    co_await readListPage();
+}
+
+QCoro::Task<std::optional<std::vector<NoteOut>>> NotesPageModel::readListPage()
+{
     QPointer<NotesPageModel> self(this);
+    std::optional<std::vector<NoteOut>> allNotesPage;
     const NoteScope scope = m_scope;
     const QString search = m_searchText;
     const Uuid placeGeneration = m_placeGeneration;
@@ -239,6 +245,8 @@ QCoro::Task<> NotesPageModel::loadNotes()
     if (const auto category = place().category)
         query.categoryID = category->id;
     query.uncategorized = scope.kind == NoteScope::Kind::untagged;
+    const bool readsAllNotes = !query.query && !query.archived && !query.deleted && !query.categoryID && !query.uncategorized;
+    const std::optional<QString> account = accountScope();
 
     std::optional<std::vector<NoteOut>> page;
     std::exception_ptr error;
@@ -248,7 +256,9 @@ QCoro::Task<> NotesPageModel::loadNotes()
         error = std::current_exception();
     }
     if (!self)
-        co_return;
+        co_return allNotesPage;
+    if (page && readsAllNotes && accountScope() == account)
+        allNotesPage = *page;
     const bool stale = m_listReadID != readID || m_placeGeneration != placeGeneration || !(m_scope == scope)
         || m_searchText != search || (error && FriendlyError::isCancellation(error));
     if (!stale) {
@@ -286,17 +296,19 @@ QCoro::Task<> NotesPageModel::loadNotes()
         m_listLoading = false;
         Q_EMIT listChanged();
     }
+    co_return allNotesPage;
 }
 
 QCoro::Task<> NotesPageModel::reloadNotes()
 {
     QPointer<NotesPageModel> self(this);
-    co_await loadNotes();
+    // While all notes show, the list's page is the index's first page: read once.
+    std::optional<std::vector<NoteOut>> first = co_await readListPage();
     if (self)
-        co_await self->refreshAllNotesIndex();
+        co_await self->refreshAllNotesIndex(std::move(first));
 }
 
-QCoro::Task<> NotesPageModel::refreshAllNotesIndex()
+QCoro::Task<> NotesPageModel::refreshAllNotesIndex(std::optional<std::vector<NoteOut>> firstPage)
 {
     QPointer<NotesPageModel> self(this);
     const std::optional<QString> account = accountScope();
@@ -319,7 +331,11 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex()
         co_return;
     std::optional<std::vector<NoteOut>> all;
     try {
-        std::vector<NoteOut> first = co_await list(NotesListQuery{});
+        std::vector<NoteOut> first;
+        if (firstPage)
+            first = std::move(*firstPage);
+        else
+            first = co_await list(NotesListQuery{});
         const auto unpinned = [](const NoteOut &n) { return !n.pinned; };
         const auto key = [](const NoteOut &n) { return n.updatedAtRaw; };
         const auto id = [](const NoteOut &n) { return n.id; };
@@ -344,29 +360,36 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex()
     }
 }
 
-std::vector<NoteOut> NotesPageModel::tagIndexNotes() const
+std::vector<const NoteOut *> NotesPageModel::tagIndexNotes() const
 {
-    std::map<QString, NoteOut> index;
-    for (const auto &n : m_allNotesIndex)
-        index[n.id] = n;
-    if (m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted)
+    // Pointers, not copies: the counts read this on every list change, over every note.
+    std::vector<const NoteOut *> out;
+    QSet<QString> loaded;
+    if (m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted) {
+        out.reserve(m_notes.size() + m_allNotesIndex.size());
         for (const auto &n : m_notes)
-            index[n.id] = n;
-    std::vector<NoteOut> out;
-    out.reserve(index.size());
-    for (auto &[id, n] : index)
-        out.push_back(std::move(n));
+            if (!loaded.contains(n.id)) {
+                loaded.insert(n.id);
+                out.push_back(&n);
+            }
+    } else {
+        out.reserve(m_allNotesIndex.size());
+    }
+    // The index holds each note once (its pages are merged by id).
+    for (const auto &n : m_allNotesIndex)
+        if (!loaded.contains(n.id))
+            out.push_back(&n);
     return out;
 }
 
 void NotesPageModel::dropFromIndex(const QSet<QString> &ids)
 {
-    const auto before = m_allNotesIndex.size();
-    m_allNotesIndex.erase(std::remove_if(m_allNotesIndex.begin(), m_allNotesIndex.end(),
-                                         [&](const NoteOut &n) { return ids.contains(n.id); }),
-                          m_allNotesIndex.end());
-    if (m_allNotesIndex.size() != before)
-        Q_EMIT listChanged();
+    const auto dropped = [&](const NoteOut &n) { return ids.contains(n.id); };
+    if (std::none_of(m_allNotesIndex.begin(), m_allNotesIndex.end(), dropped))
+        return;
+    auto &index = m_allNotesIndex.edit();
+    index.erase(std::remove_if(index.begin(), index.end(), dropped), index.end());
+    Q_EMIT listChanged();
 }
 
 QCoro::Task<> NotesPageModel::loadMore()
@@ -407,7 +430,7 @@ QCoro::Task<> NotesPageModel::loadMore()
                 ids.insert(n.id);
             // Every row of the answer counts, repeated and pinned ones too.
             m_canLoadMore = page.size() >= std::size_t(NoteListRules::kPageSize);
-            std::vector<NoteOut> merged = m_notes;
+            std::vector<NoteOut> merged = m_notes.get();
             for (auto &n : page)
                 if (!ids.contains(n.id))
                     merged.push_back(std::move(n));
@@ -531,17 +554,18 @@ void NotesPageModel::keepSelectionListed()
 
 NoteOut *NotesPageModel::findNote(const QString &id)
 {
-    for (auto &n : m_notes)
-        if (n.id == id)
-            return &n;
-    return nullptr;
+    const auto found = std::find_if(m_notes.begin(), m_notes.end(), [&](const NoteOut &n) { return n.id == id; });
+    if (found == m_notes.end())
+        return nullptr;
+    // The caller may change the row.
+    return &m_notes.edit()[std::size_t(found - m_notes.begin())];
 }
 
 void NotesPageModel::insertAtTop(const NoteOut &note)
 {
-    m_notes.erase(std::remove_if(m_notes.begin(), m_notes.end(), [&](const NoteOut &n) { return n.id == note.id; }),
-                  m_notes.end());
-    m_notes.insert(m_notes.begin(), note);
+    auto &notes = m_notes.edit();
+    notes.erase(std::remove_if(notes.begin(), notes.end(), [&](const NoteOut &n) { return n.id == note.id; }), notes.end());
+    notes.insert(notes.begin(), note);
     Q_EMIT listChanged();
 }
 

@@ -6,6 +6,7 @@
 // QtCore only, main thread only. Reads remember a token and drop their answer when it changed.
 
 #include "Ostrel/Notes/NoteListRules.h"
+#include "OstrelKit/Base/Revised.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerClient.h"
@@ -166,11 +167,13 @@ public:
     QCoro::Task<> reloadNotes();
     // Reads every active note of the account, page after page; a later refresh, or one whose
     // account changed meanwhile, wins. A failure keeps the index (filled from the cache when empty).
-    QCoro::Task<> refreshAllNotesIndex();
+    // `firstPage`: the first page of all notes, when just read.
+    QCoro::Task<> refreshAllNotesIndex(std::optional<std::vector<NoteOut>> firstPage = std::nullopt);
     const std::vector<NoteOut> &allNotesIndex() const { return m_allNotesIndex; }
     // The index with the loaded rows laid over it (in the archive and Recently Deleted the index
-    // alone), in no particular order: what the sidebar and the tag pickers count.
-    std::vector<NoteOut> tagIndexNotes() const;
+    // alone), in no particular order: what the sidebar and the tag pickers count. The pointers
+    // hold until the rows or the index change.
+    std::vector<const NoteOut *> tagIndexNotes() const;
     // Hidden ids of pending deletions (the undo window).
     void setHiddenIDs(QSet<QString> ids);
     // Whether a loaded note is left once the pending deletions are hidden.
@@ -211,7 +214,10 @@ public:
     };
     SidebarCounts sidebarCounts(Date now = Date::now()) const;
     // The index of all active notes; the loaded rows are fresher.
-    std::vector<NoteOut> indexedNotes() const { return m_allNotesIndex; }
+    const std::vector<NoteOut> &indexedNotes() const { return m_allNotesIndex; }
+    // The loaded rows and the index with their revisions, for what is derived from them.
+    const Revised<std::vector<NoteOut>> &revisedNotes() const { return m_notes; }
+    const Revised<std::vector<NoteOut>> &revisedIndex() const { return m_allNotesIndex; }
 
     // --- categories ---
     std::vector<NoteCategoryOut> categories() const;
@@ -369,6 +375,8 @@ private:
     void dropFromIndex(const QSet<QString> &ids);
     void presentPlace();
     std::optional<std::vector<NoteOut>> cachedList(const QString &key) const;
+    // loadNotes; answers the page read when it was the first page of all notes, of the account of now.
+    QCoro::Task<std::optional<std::vector<NoteOut>>> readListPage();
     std::optional<NoteOut> cachedNote(const QString &id) const;
     std::optional<QString> pendingBody(const QString &id) const;
     void keepSelectionListed();
@@ -398,9 +406,9 @@ private:
     std::optional<NoteScope> m_presented;
     Uuid m_placeGeneration = Uuid::random();
     Uuid m_listReadID = Uuid::random();
-    std::vector<NoteOut> m_notes;
+    Revised<std::vector<NoteOut>> m_notes;
     QSet<QString> m_hidden;
-    std::vector<NoteOut> m_allNotesIndex;
+    Revised<std::vector<NoteOut>> m_allNotesIndex;
     Uuid m_tagIndexGeneration = Uuid::random();
     bool m_listLoading = true;
     std::optional<QString> m_loadError;

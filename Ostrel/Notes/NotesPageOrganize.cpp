@@ -103,9 +103,9 @@ std::vector<NoteFilterToken> NotesPageModel::filterTokens() const
 std::map<QString, int> NotesPageModel::tagCounts() const
 {
     std::vector<NoteTagFilter::NoteTags> tags;
-    for (const auto &n : tagIndexNotes())
-        if (!m_hidden.contains(n.id))
-            tags.push_back({n.tags, n.locked});
+    for (const NoteOut *n : tagIndexNotes())
+        if (!m_hidden.contains(n->id))
+            tags.push_back({n->tags, n->locked});
     return NoteTagFilter::counts(tags);
 }
 
@@ -116,7 +116,8 @@ NotesPageModel::SidebarCounts NotesPageModel::sidebarCounts(Date now) const
     today.now = now;
     today.countsAsToday = todayRule();
     SidebarCounts counts;
-    for (const auto &n : tagIndexNotes()) {
+    for (const NoteOut *note : tagIndexNotes()) {
+        const NoteOut &n = *note;
         if (m_hidden.contains(n.id) || n.archived || n.deleted)
             continue;
         ++counts.all;
@@ -330,7 +331,7 @@ void NotesPageModel::applyCategoryRemaps()
     }
     for (QString &tag : m_filter.tags)
         list = follow(tag) || list;
-    for (NoteOut &note : m_notes)
+    for (NoteOut &note : m_notes.edit())
         list = followAll(note.categoryIds) || list;
     if (m_undoDeletedCategory)
         follow(m_undoDeletedCategory->id);

@@ -411,7 +411,8 @@ std::vector<OrganizerItem> NotesSidebar::categoryItems()
     for (auto &c : m_categories ? m_categories() : std::vector<NoteCategoryOut>{})
         if (!c.deleted)
             live.push_back(std::move(c));
-    return m_activity.categoryItems(m_model.indexedNotes(), activeList ? m_model.notes() : std::vector<NoteOut>{}, live,
+    static const Revised<std::vector<NoteOut>> none;
+    return m_activity.categoryItems(m_model.revisedIndex(), activeList ? m_model.revisedNotes() : none, live,
                                     m_scope ? m_scope() : std::nullopt);
 }
 

@@ -135,7 +135,7 @@ QCoro::Task<> TasksPageModel::reloadAfterChange(bool lists)
 
 std::optional<TaskOut> TasksPageModel::loadedTask(const QString &taskID) const
 {
-    for (const std::vector<TaskOut> *tasks : {&m_tasks.get(), static_cast<const std::vector<TaskOut> *>(&m_allTasks)}) {
+    for (const std::vector<TaskOut> *tasks : {&m_tasks.get(), &m_allTasks.get()}) {
         const auto it = std::find_if(tasks->begin(), tasks->end(), [&](const TaskOut &t) { return t.id == taskID; });
         if (it != tasks->end())
             return *it;
@@ -216,7 +216,7 @@ std::shared_ptr<TasksPageModel::SpawnedOccurrence> TasksPageModel::setCompletion
 {
     const Date at = now();
     std::vector<TaskOut> snapshot;
-    for (const std::vector<TaskOut> *tasks : {&m_tasks.get(), static_cast<const std::vector<TaskOut> *>(&m_allTasks)}) {
+    for (const std::vector<TaskOut> *tasks : {&m_tasks.get(), &m_allTasks.get()}) {
         for (const TaskOut &t : *tasks) {
             if (ids.contains(t.id)
                 && std::none_of(snapshot.begin(), snapshot.end(), [&](const TaskOut &s) { return s.id == t.id; }))
@@ -230,7 +230,7 @@ std::shared_ptr<TasksPageModel::SpawnedOccurrence> TasksPageModel::setCompletion
             revisions.emplace_back(id, *revision);
     }
     m_tasks = ordered(m_scheduleDisplay.applied(m_tasks, std::nullopt));
-    m_allTasks = m_scheduleDisplay.applied(std::move(m_allTasks), std::nullopt);
+    m_allTasks = m_scheduleDisplay.applied(std::move(m_allTasks.edit()), std::nullopt);
 
     auto occurrence = std::make_shared<SpawnedOccurrence>();
     occurrence->scope = currentScope();
@@ -890,7 +890,7 @@ void TasksPageModel::patchTaskFields(const QString &taskID, nlohmann::ordered_js
         m_allTasks = m_scheduleDisplay.applied(m_allTasks, std::nullopt);
     }
     // The fields the overlay does not carry show at once too.
-    for (std::vector<TaskOut> *tasks : {&m_tasks.edit(), &m_allTasks}) {
+    for (std::vector<TaskOut> *tasks : {&m_tasks.edit(), &m_allTasks.edit()}) {
         for (TaskOut &task : *tasks) {
             if (task.id != taskID)
                 continue;
@@ -987,7 +987,7 @@ bool TasksPageModel::saveTaskNotes(const QString &taskID, const QString &notes)
         return true;
     if (!m_workspace.saveNotes(taskID, notes))
         return false;
-    for (std::vector<TaskOut> *tasks : {&m_tasks.edit(), &m_allTasks}) {
+    for (std::vector<TaskOut> *tasks : {&m_tasks.edit(), &m_allTasks.edit()}) {
         for (TaskOut &t : *tasks) {
             if (t.id == taskID)
                 t.detailMD = notes;

@@ -404,7 +404,7 @@ QCoro::Task<bool> TasksPageModel::changeTag(QString from, std::optional<QString>
         setChangingTag(false);
         throw CancelledError();
     }
-    for (TaskOut &task : m_allTasks)
+    for (TaskOut &task : m_allTasks.edit())
         task.tags = TaskTagName::renaming(from, normal, task.tags);
     for (TaskOut &task : m_tasks.edit())
         task.tags = TaskTagName::renaming(from, normal, task.tags);

@@ -329,10 +329,14 @@ std::vector<TaskOut> TasksPageModel::listTasks()
 const std::vector<TaskOut> &TasksPageModel::listTasks(std::vector<TaskOut> &storage)
 {
     if (m_deletion->hasPending() || !m_deletion->pendingIDs().isEmpty()) {
+        // The rows less the pending deletions: a revision of their own while both stay.
+        QSet<QString> hidden = m_deletion->pendingIDs();
+        if (!m_hiddenRowsKey || m_hiddenRowsKey->tasks != m_tasks.revision() || m_hiddenRowsKey->hidden != hidden)
+            m_hiddenRowsKey = HiddenRowsKey{m_tasks.revision(), std::move(hidden), newRevision()};
         storage = visibleTasks();
-        return m_sortCache->sorted(storage, taskSort());
+        return m_sortCache->sorted(storage, m_hiddenRowsKey->revision, taskSort());
     }
-    return m_sortCache->sorted(m_tasks, taskSort());
+    return m_sortCache->sorted(m_tasks, m_tasks.revision(), taskSort());
 }
 
 QSet<QString> TasksPageModel::searchMatchIDs()
@@ -602,7 +606,7 @@ std::vector<std::pair<QString, int>> TasksPageModel::tagCounts() const
                 counts[tag] += task.done ? 0 : 1;
         }
     };
-    count(m_allTasks.empty() ? m_tasks.get() : m_allTasks);
+    count(m_allTasks.empty() ? m_tasks.get() : m_allTasks.get());
     std::vector<std::pair<QString, int>> result;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         result.emplace_back(it.key(), it.value());

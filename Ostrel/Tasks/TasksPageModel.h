@@ -19,6 +19,7 @@
 #include "Ostrel/Tasks/TaskWorkspaceReadDemand.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/Revised.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Calendar/WorkSessionDraft.h"
 #include "OstrelKit/Meetings/MeetingSeriesStore.h"
@@ -59,34 +60,9 @@ class UndoableDeletion;
 // a sort of the same name that meets this one in the program's combined meta-object unit.
 enum class TaskListSort;
 
-// The rows of the selection with a counter that moves with every change, so that what is derived
-// from them is kept until they change rather than compared task by task. Read through the const
-// view; every change goes through assignment or edit().
-class RevisedTasks {
-public:
-    const std::vector<TaskOut> &get() const { return m_value; }
-    operator const std::vector<TaskOut> &() const { return m_value; }
-    std::vector<TaskOut>::const_iterator begin() const { return m_value.begin(); }
-    std::vector<TaskOut>::const_iterator end() const { return m_value.end(); }
-    std::size_t size() const { return m_value.size(); }
-    bool empty() const { return m_value.empty(); }
-    RevisedTasks &operator=(std::vector<TaskOut> value)
-    {
-        m_value = std::move(value);
-        ++m_revision;
-        return *this;
-    }
-    std::vector<TaskOut> &edit()
-    {
-        ++m_revision;
-        return m_value;
-    }
-    std::uint64_t revision() const { return m_revision; }
-
-private:
-    std::vector<TaskOut> m_value;
-    std::uint64_t m_revision = 0;
-};
+// The rows of the selection and the all-tasks index: what is derived from them is kept until
+// their revision moves.
+using RevisedTasks = Revised<std::vector<TaskOut>>;
 
 class TasksPageModel : public QObject {
     Q_OBJECT
@@ -544,7 +520,7 @@ private:
     std::optional<RowsKey> m_rowsKey[2];
     std::vector<VisibleRow> m_rowsCache[2];
     const std::vector<VisibleRow> &unsearchedRows(bool done);
-    std::vector<TaskOut> m_allTasks;
+    RevisedTasks m_allTasks;
     mutable OrganizerActivityCache m_organizerActivity;
     std::optional<QString> m_loadedListID;
     QSet<QString> m_loadedFetchIDs;
@@ -582,6 +558,12 @@ private:
     TaskTodaySectionsCache m_todaySections;
     TaskTreeCache m_displayTreeCache;
     std::unique_ptr<TaskListSortCache> m_sortCache;
+    struct HiddenRowsKey {
+        std::uint64_t tasks = 0;
+        QSet<QString> hidden;
+        std::uint64_t revision = 0;
+    };
+    std::optional<HiddenRowsKey> m_hiddenRowsKey;
     QTimer m_refreshTimer;
     std::optional<TaskToast> m_toast;
     std::unique_ptr<app::UndoableDeletion> m_deletion;

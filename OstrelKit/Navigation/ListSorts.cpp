@@ -106,14 +106,15 @@ std::vector<TaskOut> ListSorts::sortTasks(const std::vector<TaskOut> &tasks, Tas
     return out;
 }
 
-const std::vector<TaskOut> &TaskListSortCache::sorted(const std::vector<TaskOut> &tasks, TaskListSort sort)
+const std::vector<TaskOut> &TaskListSortCache::sorted(const std::vector<TaskOut> &tasks, std::uint64_t revision,
+                                                     TaskListSort sort)
 {
     // The manual order is the rows' own: nothing to sort, compare or keep a copy of.
     if (sort == TaskListSort::manual)
         return tasks;
-    if (m_filled && sort == m_sort && tasks == m_source)
+    if (m_filled && sort == m_sort && revision == m_revision)
         return m_value;
-    m_source = tasks;
+    m_revision = revision;
     m_sort = sort;
     m_value = ListSorts::sortTasks(tasks, sort);
     m_filled = true;

@@ -9,6 +9,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -33,12 +34,13 @@ std::vector<TaskOut> sortTasks(const std::vector<TaskOut> &tasks, TaskListSort s
 
 class TaskListSortCache {
 public:
-    // With the manual sort the answer is `tasks` itself.
-    const std::vector<TaskOut> &sorted(const std::vector<TaskOut> &tasks, TaskListSort sort);
+    // With the manual sort the answer is `tasks` itself. `revision` names the tasks' contents
+    // (OstrelKit/Base/Revised.h): the same revision, the same tasks.
+    const std::vector<TaskOut> &sorted(const std::vector<TaskOut> &tasks, std::uint64_t revision, TaskListSort sort);
     int sortsRun() const { return m_sortsRun; }
 
 private:
-    std::vector<TaskOut> m_source;
+    std::uint64_t m_revision = 0;
     TaskListSort m_sort = TaskListSort::manual;
     std::vector<TaskOut> m_value;
     bool m_filled = false;

@@ -186,14 +186,31 @@ TEST(OrganizerOrdering, CategoryDatesComeFromTheirCountedNotes)
     c2.id = "c2", c2.name = "Two";
     c3.id = "c3", c3.name = "Three";
     OrganizerActivityCache cache;
-    const auto items = cache.categoryItems({note("a", 100, {"c1"}), note("b", 300, {"c2"}), locked, archived},
-                                           {note("b", 50, {"c2"})}, {c1, c2, c3}, QStringLiteral("acct"));
+    Revised<std::vector<NoteOut>> index, loaded;
+    index = std::vector<NoteOut>{note("a", 100, {"c1"}), note("b", 300, {"c2"}), locked, archived};
+    loaded = std::vector<NoteOut>{note("b", 50, {"c2"})};
+    const QString scope = QStringLiteral("acct");
+    auto items = cache.categoryItems(index, loaded, {c1, c2, c3}, scope);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].updated, Date::fromUnixSeconds(100));   // the locked note does not count
     EXPECT_EQ(items[1].updated, Date::fromUnixSeconds(50));    // the loaded copy wins over the index
     EXPECT_EQ(items[1].created, Date::fromUnixSeconds(40));
     EXPECT_EQ(items[2].updated, Date::distantPast());
     EXPECT_EQ(items[2].name, QStringLiteral("Three"));
+
+    // Worked out again only when the notes, the categories or the account changed.
+    cache.categoryItems(index, loaded, {c1, c2, c3}, scope);
+    EXPECT_EQ(cache.computations(), 1);
+    index.edit()[0].updatedAt = Date::fromUnixSeconds(700);
+    EXPECT_EQ(cache.categoryItems(index, loaded, {c1, c2, c3}, scope)[0].updated, Date::fromUnixSeconds(700));
+    loaded.edit()[0].categoryIds = {QStringLiteral("c3")};
+    items = cache.categoryItems(index, loaded, {c1, c2, c3}, scope);
+    EXPECT_EQ(items[1].updated, Date::distantPast());   // b left c2 in its loaded copy
+    EXPECT_EQ(items[2].updated, Date::fromUnixSeconds(50));
+    c3.name = QStringLiteral("Later");
+    EXPECT_EQ(cache.categoryItems(index, loaded, {c1, c2, c3}, scope)[2].name, QStringLiteral("Later"));
+    cache.categoryItems(index, loaded, {c1, c2, c3}, QStringLiteral("other"));
+    EXPECT_EQ(cache.computations(), 5);
 }
 
 struct SidebarOrderBed : CategoryBed {

@@ -590,6 +590,62 @@ TEST(NotesAllNotesIndex, ReadsEveryPageAndKeepsOnlyACurrentRefreshsResult)
     EXPECT_EQ(model.allNotesIndex().size(), 149u);
 }
 
+// While all notes show, a reload reads the first page once: the list's page starts the index. In
+// another place, or while searching, the index reads its own first page.
+TEST(NotesAllNotesIndex, AllNotesReadTheirFirstPageOnceForTheListAndTheIndex)
+{
+    PageBed bed;
+    for (int i = 0; i < 150; ++i)
+        bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("N"),
+                                               1000000 + i, false, i < 3 ? std::vector<QString>{QStringLiteral("work")}
+                                                                         : std::vector<QString>{}));
+    NotesPageModel &model = bed.make();
+    const auto firstPages = [&] {
+        return std::count_if(bed.service.listQueries.begin(), bed.service.listQueries.end(), [](const NotesListQuery &q) {
+            return !q.before && !q.query && !q.archived && !q.deleted && !q.categoryID && !q.uncategorized;
+        });
+    };
+    const auto laterPages = [&] {
+        return std::count_if(bed.service.listQueries.begin(), bed.service.listQueries.end(),
+                             [](const NotesListQuery &q) { return q.before.has_value(); });
+    };
+    // What each place reads in a reload: its page, then the index's pages (two of them).
+    struct Case {
+        const char *what;
+        std::function<void()> show;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"all notes", [&] { model.showPlace({NoteScope::Kind::active, {}}); }, 2},
+        {"a smart list of all notes", [&] { model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned); }, 2},
+        {"notes without a category", [&] { model.showPlace({NoteScope::Kind::untagged, {}}); }, 3},
+        {"the archive", [&] { model.showPlace({NoteScope::Kind::archived, {}}); }, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.show();
+        QTest::qWait(50);
+        bed.service.listQueries.clear();
+        runTask(model.reloadNotes());
+        EXPECT_EQ(bed.service.listQueries.size(), c.requests);
+        EXPECT_EQ(firstPages(), 1);
+        EXPECT_EQ(laterPages(), 1);
+        EXPECT_EQ(model.allNotesIndex().size(), 150u);
+        EXPECT_EQ(model.sidebarCounts().all, 150);
+        EXPECT_EQ(model.tagCounts()[QStringLiteral("work")], 3);
+    }
+
+    // A search's page is not the first page of all notes.
+    model.showPlace({NoteScope::Kind::active, {}});
+    QTest::qWait(50);
+    bed.service.listQueries.clear();
+    model.setSearchText(QStringLiteral("N"));
+    QTest::qWait(50);
+    runTask(model.reloadNotes());
+    EXPECT_EQ(firstPages(), 1);
+    EXPECT_EQ(laterPages(), 1);
+}
+
 // The index counts the loaded copy of a note in the places of active notes, its own copy in the
 // archive and Recently Deleted.
 TEST(NotesAllNotesIndex, TheLoadedCopyCountsExceptInTheArchiveAndTheTrash)

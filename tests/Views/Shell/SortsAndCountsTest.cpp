@@ -1,4 +1,5 @@
 #include "Ostrel/Shell/ElapsedTime.h"
+#include "OstrelKit/Base/Revised.h"
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Meetings/MeetingsPlainList.h"
 #include "Ostrel/Shell/SharedSignOut.h"
@@ -55,22 +56,29 @@ TEST(ListSorts, TasksSortByPriorityOrCreationWithStableTies)
     EXPECT_EQ(ListSorts::title(TaskListSort::priority), QStringLiteral("Priority \u00B7 highest first"));
 }
 
-TEST(ListSorts, TheCacheSortsAgainOnlyWhenSomethingChanged)
+TEST(ListSorts, TheCacheSortsAgainOnlyWhenTheRevisionOrTheSortChanged)
 {
     TaskListSortCache cache;
-    std::vector<TaskOut> tasks{task("a", 1, 1), task("b", 2, 2)};
-    EXPECT_EQ(ids(cache.sorted(tasks, TaskListSort::priority)), QStringList({"b", "a"}));
-    cache.sorted(tasks, TaskListSort::priority);
+    Revised<std::vector<TaskOut>> tasks;
+    tasks = std::vector<TaskOut>{task("a", 1, 1), task("b", 2, 2)};
+    EXPECT_EQ(ids(cache.sorted(tasks, tasks.revision(), TaskListSort::priority)), QStringList({"b", "a"}));
+    cache.sorted(tasks, tasks.revision(), TaskListSort::priority);
     EXPECT_EQ(cache.sortsRun(), 1);
-    tasks[0].title = QStringLiteral("changed");
-    cache.sorted(tasks, TaskListSort::priority);
+    // An edit moves the revision: the new priority is sorted in.
+    tasks.edit()[0].priority = 3;
+    EXPECT_EQ(ids(cache.sorted(tasks, tasks.revision(), TaskListSort::priority)), QStringList({"a", "b"}));
     EXPECT_EQ(cache.sortsRun(), 2);
-    cache.sorted(tasks, TaskListSort::createdOldest);
+    cache.sorted(tasks, tasks.revision(), TaskListSort::createdOldest);
     EXPECT_EQ(cache.sortsRun(), 3);
     // The manual order is the rows' own, and leaves the kept sort as it was.
-    EXPECT_EQ(ids(cache.sorted(tasks, TaskListSort::manual)), QStringList({"a", "b"}));
-    cache.sorted(tasks, TaskListSort::createdOldest);
+    EXPECT_EQ(ids(cache.sorted(tasks, tasks.revision(), TaskListSort::manual)), QStringList({"a", "b"}));
+    cache.sorted(tasks, tasks.revision(), TaskListSort::createdOldest);
     EXPECT_EQ(cache.sortsRun(), 3);
+    // Another value of the same contents has a revision of its own.
+    Revised<std::vector<TaskOut>> other;
+    other = tasks.get();
+    cache.sorted(other, other.revision(), TaskListSort::createdOldest);
+    EXPECT_EQ(cache.sortsRun(), 4);
 }
 
 TEST(ElapsedTime, MinutesUnderAnHourThenHours)

@@ -218,6 +218,40 @@ TEST(TasksPageSpec, DateSortsFollowTheNewestTaskAfterAnEdit)
     EXPECT_EQ(sidebar(), QStringList({"Work", "Home", "ops", "home", "old"})) << "the loaded copy of w is the newest";
 }
 
+// The dates are worked out again when the tasks' revisions, the lists or the account change, and
+// only then: an edit in place of the index or of the loaded rows moves its revision.
+TEST(OrganizerActivityCache, TaskDatesFollowTheRevisionsOfTheTasks)
+{
+    const auto dated = [](const char *id, std::int64_t listID, double updated, std::vector<QString> tags) {
+        TaskOut t = task(QString::fromLatin1(id));
+        t.listID = listID;
+        t.createdAt = t.updatedAt = Date::fromUnixSeconds(updated);
+        t.tags = std::move(tags);
+        return t;
+    };
+    OrganizerActivityCache cache;
+    RevisedTasks index, loaded;
+    index = std::vector<TaskOut>{dated("w", 3, 100, {"ops"}), dated("h", 4, 200, {"home"})};
+    const std::vector<TaskListOut> lists{list(3, QStringLiteral("Work")), list(4, QStringLiteral("Home"))};
+    const std::optional<QString> scope = QStringLiteral("acct:1");
+    EXPECT_EQ(cache.taskItems(index, loaded, lists, scope).lists[0].updated, Date::fromUnixSeconds(100));
+    cache.taskItems(index, loaded, lists, scope);
+    EXPECT_EQ(cache.computations(), 1);
+
+    index.edit()[0].updatedAt = Date::fromUnixSeconds(500);
+    EXPECT_EQ(cache.taskItems(index, loaded, lists, scope).lists[0].updated, Date::fromUnixSeconds(500));
+    loaded = std::vector<TaskOut>{dated("w", 3, 900, {"ops", "new"})};   // the loaded copy wins
+    const auto &items = cache.taskItems(index, loaded, lists, scope);
+    EXPECT_EQ(items.lists[0].updated, Date::fromUnixSeconds(900));
+    ASSERT_EQ(items.tags.size(), 3u);
+    EXPECT_EQ(items.tags[1].id, QStringLiteral("new"));
+    cache.taskItems(index, loaded, {lists[0]}, scope);
+    cache.taskItems(index, loaded, {lists[0]}, std::nullopt);
+    EXPECT_EQ(cache.computations(), 5);
+    cache.taskItems(index, loaded, {lists[0]}, std::nullopt);
+    EXPECT_EQ(cache.computations(), 5);
+}
+
 // The date sorts of the sidebar read a list's dates from its newest task and a tag's from its
 // newest open task; what nothing dates comes last.
 TEST(TasksPageSpec, SidebarDateSortsFollowTheNewestTasks)

@@ -197,6 +197,30 @@ void TaskQuickAddModel::clearAfterSubmit()
     resetQuickAddOverrides();
 }
 
+TaskQuickAddModel::Sent TaskQuickAddModel::takeForSubmit()
+{
+    Sent sent{m_newTaskTitle, m_quickAddDisabled, m_quickAddDisabledText, m_quickAddDueOverride, m_quickAddDueAnchor,
+              m_quickAddPriorityOverride, m_quickAddPriorityAnchor, m_quickAddImpliedTagDisabled};
+    clearAfterSubmit();
+    Q_EMIT changed();
+    return sent;
+}
+
+void TaskQuickAddModel::restoreUnlessTyped(Sent sent)
+{
+    if (!m_newTaskTitle.isEmpty())
+        return;
+    m_newTaskTitle = std::move(sent.title);
+    m_quickAddDisabled = std::move(sent.disabled);
+    m_quickAddDisabledText = std::move(sent.disabledText);
+    m_quickAddDueOverride = sent.dueOverride;
+    m_quickAddDueAnchor = std::move(sent.dueAnchor);
+    m_quickAddPriorityOverride = sent.priorityOverride;
+    m_quickAddPriorityAnchor = std::move(sent.priorityAnchor);
+    m_quickAddImpliedTagDisabled = sent.impliedTagDisabled;
+    Q_EMIT changed();
+}
+
 } // namespace ostrel
 
 #include "moc_TaskQuickAddModel.cpp"

@@ -73,6 +73,21 @@ public:
     void resetQuickAddOverrides();
     // After a task was made from the row: the text and every choice go, without a notice.
     void clearAfterSubmit();
+    // What the field held when a task was sent from it: the field clears at once, so that what
+    // is typed while the task is made starts a new one; it comes back if the send fails and
+    // nothing was typed meanwhile.
+    struct Sent {
+        QString title;
+        std::set<QuickAddParser::Category> disabled;
+        std::map<QuickAddParser::Category, QString> disabledText;
+        std::optional<Date> dueOverride;
+        std::optional<QString> dueAnchor;
+        std::optional<std::int64_t> priorityOverride;
+        std::optional<QString> priorityAnchor;
+        bool impliedTagDisabled = false;
+    };
+    Sent takeForSubmit();
+    void restoreUnlessTyped(Sent sent);
 
     void setCaptureBlock(std::optional<CaptureBlock> block);
     const std::optional<CaptureBlock> &captureBlock() const { return m_captureBlock; }

@@ -68,12 +68,16 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
         blockCreated = m_quickAdd.captureBlock()->created;
         m_quickAdd.clearCaptureBlock();
         NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.taskCreated"), nullptr, {{QStringLiteral("id"), created.id}});
+        m_quickAdd.clearAfterSubmit();
     } else {
+        TaskQuickAddModel::Sent sent = m_quickAdd.takeForSubmit();
         try {
             created = co_await m_workspace.createTask(task);
         } catch (const std::exception &error) {
-            if (self)
+            if (self) {
+                m_quickAdd.restoreUnlessTyped(std::move(sent));
                 setLoadError(m_calendarPage ? Strings::App::couldntSaveThisChangeKeep() : FriendlyError::message(error));
+            }
             co_return;
         }
     }
@@ -81,7 +85,6 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
         co_return;
     if (blockCreated)
         blockCreated();
-    m_quickAdd.clearAfterSubmit();
     // The new row shows at once, where the list's order puts it.
     if (std::none_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == created.id; })) {
         std::vector<TaskOut> tasks = m_tasks;

@@ -13,6 +13,7 @@
 #include "TaskFixtures.h"
 #include "TasksFakeWorkspace.h"
 
+#include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -402,6 +403,50 @@ TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
     runTask(bed.model.submitQuickAdd());
     EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Kept")) << "a failure keeps the text";
     EXPECT_TRUE(bed.model.loadError());
+}
+
+// A slow create must not fold the next title typed into the one being sent.
+TEST(TasksPageQuickAdd, TheFieldClearsAsATaskIsSentAndKeepsWhatIsTypedMeanwhile)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    bool held = true;
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.createTask = [made = workspace.createTask, &held](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> {
+        while (held)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return co_await made(t);
+    };
+    TasksPageModel model(std::move(workspace), &defaults, berlin());
+    runTask(model.readLists(true));
+
+    model.setNewTaskTitle(QStringLiteral("Write the plan !high"));
+    QCoro::Task<> first = model.submitQuickAdd();
+    EXPECT_TRUE(model.newTaskTitle().isEmpty()) << "cleared as it is sent";
+    model.setNewTaskTitle(QStringLiteral("Call the venue"));
+    held = false;
+    runTask(std::move(first));
+    ASSERT_EQ(service.created.size(), 1u);
+    EXPECT_EQ(service.created[0].title, QStringLiteral("Write the plan"));
+    EXPECT_EQ(model.newTaskTitle(), QStringLiteral("Call the venue")) << "what was typed meanwhile stays";
+
+    // A failed send puts its text back, unless something new was typed.
+    service.failure = std::make_exception_ptr(std::runtime_error("outbox unwritable"));
+    held = true;
+    QCoro::Task<> failing = model.submitQuickAdd();
+    EXPECT_TRUE(model.newTaskTitle().isEmpty());
+    held = false;
+    runTask(std::move(failing));
+    EXPECT_EQ(model.newTaskTitle(), QStringLiteral("Call the venue"));
+    held = true;
+    QCoro::Task<> failingAgain = model.submitQuickAdd();
+    model.setNewTaskTitle(QStringLiteral("Book rooms"));
+    held = false;
+    runTask(std::move(failingAgain));
+    EXPECT_EQ(model.newTaskTitle(), QStringLiteral("Book rooms"));
+    EXPECT_EQ(service.created.size(), 1u);
 }
 
 // A quick-added task that lands where the view does not show it is confirmed in the notice:

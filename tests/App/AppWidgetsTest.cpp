@@ -193,6 +193,8 @@ TEST(WindowToolbarScrim, CoversTheStripAboveTheContentWhileAnOverlayShows)
     EXPECT_EQ(scrim.geometry(), scrim.strip());
     EXPECT_TRUE(scrim.closeButton()->isVisible());
     EXPECT_EQ(scrim.closeButton()->x(), 900 - 46);
+    EXPECT_FALSE(scrim.closeButton()->icon().isNull()) << "the close button carries the xmark";
+    EXPECT_TRUE(scrim.closeButton()->text().isEmpty());
     QTest::mouseClick(&scrim, Qt::LeftButton, {}, QPoint(10, 5));
     EXPECT_EQ(dismissed, 1);
     scrim.setPresented(true);

@@ -231,7 +231,7 @@ TEST(RecordNudge, IsOpaqueAndSquareWhereNothingCompositesAndTranslucentWhereSome
         EXPECT_EQ(nudge.panel()->testAttribute(Qt::WA_TranslucentBackground), composited);
         EXPECT_EQ(card()->graphicsEffect() != nullptr, composited);
         const QMargins margins = nudge.panel()->layout()->contentsMargins();
-        EXPECT_EQ(margins.isNull(), !composited);
+        EXPECT_EQ(margins, composited ? QMargins(24, 24, 24, 24) : QMargins()) << "the shadow's room on every side";
         // Square where nothing blends: the card's own corner pixels are painted.
         const QImage picture = card()->grab().toImage();
         EXPECT_EQ(qAlpha(picture.pixel(0, 0)) == 255, !composited);

@@ -7,6 +7,7 @@
 #include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 
 #include <cmath>
 #include "OstrelKit/Strings/TextLookup.h"
@@ -103,12 +104,7 @@ AppState::AppState(CaptureBackend backend, CaptureNeighbours neighbours, std::sh
     connect(&m_requests, &WindowRequests::changed, this, &AppState::stateChanged);
 }
 
-AppState::~AppState()
-{
-    *m_alive = false;
-    if (m_reminderLoop)
-        m_reminderLoop->cancel();
-}
+AppState::~AppState() { *m_alive = false; }
 
 void AppState::setPhase(const AppPhase &value) { assign(m_phase, value, &AppState::processingChanged); }
 void AppState::setIsStarting(bool value) { assign(m_isStarting, value, &AppState::isStartingChanged); }
@@ -219,17 +215,18 @@ void AppState::bootstrap()
     m_bootstrapped = true;
     notify(&AppState::bootstrappedChanged);
 
-    QPointer<AppState> self(this);
-    m_reminderLoop = AppTask::start([self](std::shared_ptr<AppTask> task) -> QCoro::Task<> {
-        while (self && !task->isCancelled()) {
-            if (self->m_n.refreshTaskReminders)
-                self->m_n.refreshTaskReminders();
-            if (!self->m_n.sleep)
-                co_return;
-            QCoro::Task<> pause = self->m_n.sleep(kReminderRefreshInterval);
-            co_await pause;
-        }
+    // A timer of the state's own, not a sleeping task: nothing is left waiting when the state goes.
+    auto *reminders = new QTimer(this);
+    reminders->setObjectName(QStringLiteral("ostrel.reminderRefresh"));
+    reminders->setInterval(std::chrono::milliseconds(qint64(kReminderRefreshInterval * 1000)));
+    connect(reminders, &QTimer::timeout, this, [this] {
+        if (m_n.refreshTaskReminders)
+            m_n.refreshTaskReminders();
     });
+    reminders->start();
+    if (m_n.refreshTaskReminders)
+        m_n.refreshTaskReminders();
+    QPointer<AppState> self(this);
     if (m_n.isSignedIn && m_n.isSignedIn())
         sendTimeZone();
     const auto resend = [self](const Notification &) {

@@ -280,7 +280,6 @@ private:
     std::optional<Uuid> m_captureDiscardRequest;
     std::shared_ptr<AppTask> m_captureDiscardTask;
     bool m_bootstrapped = false;
-    std::shared_ptr<AppTask> m_reminderLoop;
     std::vector<ScopedObserver> m_startObservers;
     std::optional<Job> m_activeJob;
     std::optional<CaptureClock> m_captureClock;

@@ -111,9 +111,9 @@ void RecordNudge::show(const NotificationCardContent &notice, std::function<void
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen && !QGuiApplication::screens().isEmpty())
         screen = QGuiApplication::screens().constFirst();
-    // Room for the card's shadow, which falls a little downwards; none where nothing blends it.
+    // Room for the card's shadow inside the transparent panel; none where nothing blends it.
     if (m_panel->prepareForm(screen))
-        m_panel->layout()->setContentsMargins(8, 5, 8, 11);
+        m_panel->layout()->setContentsMargins(24, 24, 24, 24);
     else
         m_panel->layout()->setContentsMargins(0, 0, 0, 0);
     if (countdown)

@@ -1,5 +1,7 @@
 #include "Ostrel/App/WindowToolbarScrim.h"
 
+#include "Ostrel/Design/Icons.h"
+
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -15,7 +17,13 @@ WindowToolbarScrim::WindowToolbarScrim(QWidget *window) : QWidget(window), m_win
     setObjectName(QStringLiteral("ostrel.window.modal-scrim"));
     setAttribute(Qt::WA_NoSystemBackground);
     m_close = new QToolButton(this);
-    m_close->setText(QStringLiteral("✕"));
+    // The "xmark" in white, brighter under the pointer.
+    QIcon xmark;
+    const qreal ratio = window->devicePixelRatioF();
+    xmark.addPixmap(Icons::pixmap(QStringLiteral("xmark"), 13, QColor::fromRgbF(1, 1, 1, 0.85), false, ratio), QIcon::Normal);
+    xmark.addPixmap(Icons::pixmap(QStringLiteral("xmark"), 13, QColor::fromRgbF(1, 1, 1, 1), false, ratio), QIcon::Active);
+    m_close->setIcon(xmark);
+    m_close->setIconSize(QSize(13, 13));
     m_close->setToolTip(Strings::TextLookup::localizedText("Close"));
     m_close->setAccessibleName(Strings::TextLookup::localizedText("Close"));
     m_close->setAutoRaise(true);

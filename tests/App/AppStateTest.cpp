@@ -234,24 +234,14 @@ TEST_F(Capture, StartPauseResumeStopAndProcessToTheFinishedNote)
     EXPECT_FALSE(state->finishingCapture());
 }
 
-// Start-up refreshes the task reminders every 15 minutes and tells the service the system's time
-// zone at start and after each sign-in change or zone change, only while signed in.
+// Start-up refreshes the task reminders at once and every 15 minutes, and tells the service the
+// system's time zone at start and after each sign-in change or zone change, only while signed in.
 TEST_F(Capture, StartUpKeepsTheRemindersAndTheServicesTimeZoneUpToDate)
 {
-    std::vector<double> sleeps;
-    std::vector<std::shared_ptr<QTimer>> pending;
     QString zone = QStringLiteral("Europe/Oslo");
     QStringList saved;
     bool saveFails = false;
     adjust = [&](CaptureNeighbours &n) {
-        n.sleep = [&](double seconds) -> QCoro::Task<> {
-            sleeps.push_back(seconds);
-            auto wake = std::make_shared<QTimer>();
-            wake->setSingleShot(true);
-            wake->start(3600 * 1000);
-            pending.push_back(wake);
-            co_await *wake;
-        };
         n.currentTimeZone = [&] { return zone; };
         n.saveTimeZone = [&](QString identifier) -> QCoro::Task<> {
             saved << identifier;
@@ -263,23 +253,27 @@ TEST_F(Capture, StartUpKeepsTheRemindersAndTheServicesTimeZoneUpToDate)
     NotificationCenter &center = NotificationCenter::defaultCenter();
     const QString authChanged = AuthClient::kAuthChanged;
     const QString zoneChanged = QStringLiteral("ostrel.timeZoneChanged");
+    const auto reminderTimers = [&] { return state->findChildren<QTimer *>(QStringLiteral("ostrel.reminderRefresh")); };
 
     signedIn = false;
     make();
+    EXPECT_TRUE(reminderTimers().isEmpty());
     state->bootstrap();
     state->bootstrap();
     settle();
     EXPECT_EQ(events.count(QStringLiteral("reminders")), 1);
-    EXPECT_EQ(sleeps, std::vector<double>{900});
+    ASSERT_EQ(reminderTimers().size(), 1) << "a second start-up starts no second loop";
+    QTimer *timer = reminderTimers().front();
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 900 * 1000);
+    EXPECT_FALSE(timer->isSingleShot());
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_EQ(events.count(QStringLiteral("reminders")), 2) << "one forced refresh per round";
+
     center.post(authChanged);
     center.post(zoneChanged);
     settle();
     EXPECT_TRUE(saved.isEmpty()) << "signed out, nothing is sent";
-
-    pending.back()->start(0);
-    settle();
-    EXPECT_EQ(events.count(QStringLiteral("reminders")), 2) << "one forced refresh per wake";
-    EXPECT_EQ(sleeps.size(), 2u);
 
     signedIn = true;
     center.post(authChanged);
@@ -294,11 +288,8 @@ TEST_F(Capture, StartUpKeepsTheRemindersAndTheServicesTimeZoneUpToDate)
 
     state.reset();
     center.post(authChanged);
-    pending.back()->start(0);
     settle();
-    EXPECT_EQ(saved.size(), 3);
-    EXPECT_EQ(events.count(QStringLiteral("reminders")), 2) << "the loop ends with the state";
-    EXPECT_EQ(sleeps.size(), 2u);
+    EXPECT_EQ(saved.size(), 3) << "nothing is sent once the state is gone";
 
     // Signed in at start-up: the zone goes at once.
     make();
@@ -306,9 +297,6 @@ TEST_F(Capture, StartUpKeepsTheRemindersAndTheServicesTimeZoneUpToDate)
     settle();
     EXPECT_EQ(saved.size(), 4);
     EXPECT_EQ(saved.last(), QStringLiteral("America/Denver"));
-    state.reset();
-    pending.back()->start(0);
-    settle();
 }
 
 // The toolbar strip darkens with an attachment's preview over the window, and its close button

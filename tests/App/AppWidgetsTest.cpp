@@ -193,6 +193,8 @@ TEST(WindowToolbarScrim, CoversTheStripAboveTheContentWhileAnOverlayShows)
     EXPECT_EQ(scrim.geometry(), scrim.strip());
     EXPECT_TRUE(scrim.closeButton()->isVisible());
     EXPECT_EQ(scrim.closeButton()->x(), 900 - 46);
+    EXPECT_FALSE(scrim.closeButton()->icon().isNull()) << "the close button carries the xmark";
+    EXPECT_TRUE(scrim.closeButton()->text().isEmpty());
     QTest::mouseClick(&scrim, Qt::LeftButton, {}, QPoint(10, 5));
     EXPECT_EQ(dismissed, 1);
     scrim.setPresented(true);
@@ -229,7 +231,7 @@ TEST(RecordNudge, IsOpaqueAndSquareWhereNothingCompositesAndTranslucentWhereSome
         EXPECT_EQ(nudge.panel()->testAttribute(Qt::WA_TranslucentBackground), composited);
         EXPECT_EQ(card()->graphicsEffect() != nullptr, composited);
         const QMargins margins = nudge.panel()->layout()->contentsMargins();
-        EXPECT_EQ(margins.isNull(), !composited);
+        EXPECT_EQ(margins, composited ? QMargins(24, 24, 24, 24) : QMargins()) << "the shadow's room on every side";
         // Square where nothing blends: the card's own corner pixels are painted.
         const QImage picture = card()->grab().toImage();
         EXPECT_EQ(qAlpha(picture.pixel(0, 0)) == 255, !composited);

@@ -107,13 +107,6 @@ void FlowLayout::setGeometry(const QRect &rect)
         m_items[i]->setGeometry(p.frames[i].translated(rect.topLeft()).toRect());
 }
 
-namespace DetailColumn {
-double stableWidth(double available, double horizontalPadding, double maxWidth)
-{
-    return std::max(0.0, std::min(available - 2 * horizontalPadding, maxWidth));
-}
-} // namespace DetailColumn
-
 MetaChipSpec metaChip(bool glass, bool quiet)
 {
     MetaChipSpec s;

@@ -49,12 +49,6 @@ private:
     bool m_constrains;
 };
 
-// The reading column of a detail page: at most maxWidth wide, centred, padded.
-namespace DetailColumn {
-// The column width when it is computed from the available width: never negative.
-double stableWidth(double available, double horizontalPadding, double maxWidth);
-} // namespace DetailColumn
-
 // The rounded background of small metadata chips.
 struct MetaChipSpec {
     bool fill = false;          // false: no fill

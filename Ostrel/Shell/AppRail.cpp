@@ -6,6 +6,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -18,6 +19,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QScreen>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
@@ -413,8 +415,15 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, QWidget *parent)
     m_accountMenu->setObjectName(QStringLiteral("ostrel.account.menu"));
     account->setMenu(m_accountMenu);
     connect(m_account, &QAbstractButton::clicked, this, [this] {
-        // Beside the rail, level with the button; the menu closes on Escape and on focus loss.
-        m_accountMenu->popup(m_account->mapToGlobal(QPoint(m_account->width() + 8, 0)));
+        // Beside the button, overlapping its edge by 2 and growing upward from 10 above its
+        // bottom, kept 8 inside the window and the screen; it closes on Escape and focus loss.
+        const auto yUp = [](const QRectF &r) { return QRectF(r.left(), -r.bottom(), r.width(), r.height()); };
+        const QRectF anchor(m_account->mapToGlobal(QPointF(0, 0)), QSizeF(m_account->size()));
+        QRectF allowed(window()->mapToGlobal(QPointF(0, 0)), QSizeF(window()->size()));
+        if (const QScreen *screen = window()->screen())
+            allowed &= QRectF(screen->availableGeometry());
+        const QPointF at = CommandMenus::nativeCommandMenuOrigin(yUp(anchor), QSizeF(m_accountMenu->sizeHint()), yUp(allowed));
+        m_accountMenu->popup(QPoint(int(std::lround(at.x())), int(std::lround(-at.y()))));
     });
     column->addWidget(m_account, 0, Qt::AlignHCenter);
     setAccount(QString(), QString(), false);

@@ -203,8 +203,6 @@ TEST(Layouts, FlowWrapsLikeWords)
     EXPECT_EQ(Flow::layout(3, three, std::nullopt, 8, 4, false).size, QSizeF(166, 30));
     EXPECT_EQ(Flow::layout(0, three, 100, 8, 4, false).size, QSizeF(0, 0));
     EXPECT_EQ(Flow::layout(0, three, -5, 8, 4, false).size, QSizeF(-5, 0));
-    EXPECT_DOUBLE_EQ(DetailColumn::stableWidth(600, 28, 660), 544);
-    EXPECT_DOUBLE_EQ(DetailColumn::stableWidth(40, 28, 660), 0);
     EXPECT_TRUE(metaChip(true, true).quietFill);
     EXPECT_FALSE(metaChip(true, false).fill);
     EXPECT_TRUE(metaChip(false, false).outline);

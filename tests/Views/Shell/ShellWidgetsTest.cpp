@@ -145,6 +145,29 @@ TEST(AppRailWidget, TheAccountHeaderShowsTheNameElseTheAddress)
 
 // A popup is no child of the application for assistive technologies: the open menu is found
 // under its button, with its items, and is gone from there once it closes.
+TEST(AppRailWidget, TheAccountMenuOpensBesideTheButtonGrowingUpward)
+{
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    QWidget window;
+    window.resize(600, 560);
+    AppRail rail(defaults, {}, &window);
+    rail.setGeometry(0, 0, AppRail::kWidth, 560);
+    rail.setAccount(QStringLiteral("Robin"), QStringLiteral("robin@example.com"), true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QAbstractButton *button = rail.accountButton();
+    QTest::mouseClick(button, Qt::LeftButton, {}, centreOf(button));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rail.accountMenu()->isVisible(); }));
+    const QRect menu = rail.accountMenu()->geometry();
+    const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+    // Over the button's trailing edge by 2, its bottom 10 above the button's: the menu at the
+    // foot of the rail opens upward, inside the window.
+    EXPECT_EQ(menu.left(), anchor.left() + anchor.width() - 2);
+    EXPECT_EQ(menu.top() + menu.height(), anchor.top() + anchor.height() - 10);
+    rail.accountMenu()->close();
+}
+
 TEST(AppRailWidget, TheOpenAccountMenuIsTheButtonsAccessibleChild)
 {
     RailFixture f;

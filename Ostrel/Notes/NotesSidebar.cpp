@@ -321,7 +321,8 @@ void NotesSidebar::renamed(QListWidgetItem *item)
         if (!row)
             return;
         m_list->editItem(row);
-        if (auto *field = m_list->viewport()->findChild<QLineEdit *>()) {
+        // The row's own open field: the one the refused edit closed may not be gone yet.
+        if (auto *field = qobject_cast<QLineEdit *>(m_list->indexWidget(m_list->model()->index(m_list->row(row), 0)))) {
             field->setText(draft);
             field->setFocus(Qt::OtherFocusReason);
         }

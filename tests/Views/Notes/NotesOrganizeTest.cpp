@@ -1099,8 +1099,8 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     // The refused name stays in the row's field to be corrected; Escape gives up and takes the
     // reason away with it.
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        editor = places->viewport()->findChild<QLineEdit *>();
-        return editor && editor->isVisible() && editor->text() == QStringLiteral("work");
+        editor = qobject_cast<QLineEdit *>(places->indexWidget(places->model()->index(places->row(sidebar->categoryItem(QStringLiteral("c2"))), 0)));
+        return editor && editor->text() == QStringLiteral("work");
     }));
     QTest::keyClick(editor, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sidebar->categoryError()->isVisible(); }));

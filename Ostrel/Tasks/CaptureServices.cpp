@@ -32,7 +32,8 @@ CaptureModel::Services CaptureModel::Services::live()
     };
     s.postNotice = [](const QString &title, const QString &body) { OpHub::postNotice(title, body); };
     s.taskCreated = [](const TaskOut &task) {
-        NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.taskCreated"), nullptr, {{QStringLiteral("id"), task.id}});
+        NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.taskCreated"), nullptr,
+                                                 {{QStringLiteral("id"), task.id}, {QStringLiteral("task"), QVariant::fromValue(task)}});
     };
     s.now = [] { return Date::now(); };
     return s;

@@ -67,7 +67,8 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
         }
         blockCreated = m_quickAdd.captureBlock()->created;
         m_quickAdd.clearCaptureBlock();
-        NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.taskCreated"), nullptr, {{QStringLiteral("id"), created.id}});
+        NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.taskCreated"), nullptr,
+                                                 {{QStringLiteral("id"), created.id}, {QStringLiteral("task"), QVariant::fromValue(created)}});
         m_quickAdd.clearAfterSubmit();
     } else {
         TaskQuickAddModel::Sent sent = m_quickAdd.takeForSubmit();

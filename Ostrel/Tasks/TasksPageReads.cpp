@@ -422,12 +422,19 @@ void TasksPageModel::observe(bool on)
             select(ListSelection::list(real));
         reload(true, false, false);
     });
-    // A task made elsewhere in the program (the capture panel, a copied document): the lists and
-    // rows are read again, unless the page already shows it.
+    // A task made elsewhere in the program (the capture panel, a copied document): one into the
+    // list on screen shows at its top at once; any other makes the lists and rows be read again.
     m_observers.emplace_back(center, QStringLiteral("ostrel.taskCreated"), [this, reload](const Notification &n) {
-        const QString id = n.userInfo.value(QStringLiteral("id")).toString();
-        if (id.isEmpty() || std::any_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == id; }))
+        const QVariant value = n.userInfo.value(QStringLiteral("task"));
+        if (value.metaType() != QMetaType::fromType<TaskOut>())
             return;
+        const TaskOut created = value.value<TaskOut>();
+        const bool listed = std::any_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == created.id; });
+        if (m_selection && m_selection->kind == ListSelection::Kind::list && created.listID == m_selection->listID && !listed) {
+            m_tasks.edit().insert(m_tasks.get().begin(), created);
+            Q_EMIT changed();
+            return;
+        }
         reload(true, true, false);
     });
 }

@@ -398,10 +398,13 @@ TEST(CalendarSearchSnapshotReader, DecodesSavedReadsOnceAndNewestReadWins)
     std::optional<CalendarRangeReader::Scope> signedIn = scope;
     CalendarSearchSnapshotReader reader(cache, [&] { return signedIn; });
 
+    // The decodes run on the thread pool: a loaded machine may take a while. A wait that gave up
+    // would leave a decode to resume into the reader after the test.
+    constexpr int kDecodeMs = 30000;
     std::optional<std::optional<CalendarSearchSnapshotReader::Snapshot>> a, b;
     takeSnapshot(&reader, &a);
     takeSnapshot(&reader, &b);
-    ASSERT_TRUE(settleForms([&] { return a && b; }));
+    ASSERT_TRUE(settleForms([&] { return a && b; }, kDecodeMs));
     EXPECT_EQ(reader.decodes(), 1);   // both callers shared one decode
     ASSERT_TRUE(*a && *b);
     EXPECT_EQ((*a)->events(utc).size(), 2u);
@@ -410,12 +413,12 @@ TEST(CalendarSearchSnapshotReader, DecodesSavedReadsOnceAndNewestReadWins)
     CalendarRangeReader::store({scope, windows[0], Date(200), {searchPage({{2, "Standup moved"}})}}, cache);
     std::optional<std::optional<CalendarSearchSnapshotReader::Snapshot>> later;
     takeSnapshot(&reader, &later);
-    ASSERT_TRUE(settleForms([&] { return later.has_value(); }));
+    ASSERT_TRUE(settleForms([&] { return later.has_value(); }, kDecodeMs));
     EXPECT_EQ(reader.decodes(), 2);
     ASSERT_TRUE(*later);
     std::optional<std::optional<CalendarSearchSnapshotReader::Snapshot>> again;
     takeSnapshot(&reader, &again);   // the kept snapshot, handed out whole again
-    ASSERT_TRUE(settleForms([&] { return again.has_value(); }));
+    ASSERT_TRUE(settleForms([&] { return again.has_value(); }, kDecodeMs));
     EXPECT_EQ(reader.decodes(), 2);
     ASSERT_TRUE(*again);
     EXPECT_EQ((*again)->windows.size(), (*later)->windows.size());

@@ -642,12 +642,47 @@ TEST(TasksPageReactions, NotificationsReadAgainAndARemapMovesTheSelection)
         QCoreApplication::processEvents();
     EXPECT_EQ(bed.model.tasks().size(), 3u);
 
+    // A task made elsewhere into the list on screen shows at its top without a read; one into
+    // another list reads again; an announcement without the task does nothing.
+    const auto ids = [&] {
+        QStringList out;
+        for (const TaskOut &t : bed.model.tasks())
+            out << t.id;
+        return out;
+    };
+    const auto created = [&](const char *id, std::int64_t listID) {
+        TaskOut t = task(id, QStringLiteral("Made elsewhere"));
+        t.listID = listID;
+        center.post(QStringLiteral("ostrel.taskCreated"), nullptr, {{QStringLiteral("id"), t.id}, {QStringLiteral("task"), QVariant::fromValue(t)}});
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    };
+    bed.service.rows[QStringLiteral("1")].push_back(task("unread", QStringLiteral("Not read yet")));
+    created("here", 1);
+    EXPECT_EQ(ids().front(), QStringLiteral("here"));
+    EXPECT_FALSE(ids().contains(QStringLiteral("unread"))) << "nothing was read";
+    created("there", 7);
+    EXPECT_TRUE(ids().contains(QStringLiteral("unread"))) << "another list's task reads the rows again";
+    EXPECT_FALSE(ids().contains(QStringLiteral("there")));
+    bed.service.rows[QStringLiteral("1")].push_back(task("here", QStringLiteral("Made elsewhere")));
+    runTask(bed.model.readRows(true));
+    bed.service.rows[QStringLiteral("1")].push_back(task("unread2", QStringLiteral("Not read yet")));
+    created("here", 1);
+    EXPECT_EQ(ids().count(QStringLiteral("here")), 1) << "a task already shown is not added again";
+    EXPECT_TRUE(ids().contains(QStringLiteral("unread2"))) << "it reads the rows again";
+    const qsizetype before = ids().size();
+    bed.service.rows[QStringLiteral("1")].push_back(task("later", QStringLiteral("Later")));
+    center.post(QStringLiteral("ostrel.taskCreated"), nullptr, {{QStringLiteral("id"), QStringLiteral("later")}});
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ids().size(), before) << "no task, no read";
+
     bed.model.setShown(false);
     bed.service.rows[QStringLiteral("1")].push_back(task("d", QStringLiteral("Delta")));
     center.post(QStringLiteral("ostrel.opsDrained"));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
-    EXPECT_EQ(bed.model.tasks().size(), 3u) << "a hidden page hears nothing";
+    EXPECT_EQ(bed.model.tasks().size(), std::size_t(before)) << "a hidden page hears nothing";
 }
 
 // A picked date or priority holds while its words stay as they were; a turned-off part too.

@@ -1054,77 +1054,122 @@ void MeetingsPage::renderList()
     input.now = m_services.now ? m_services.now() : Date::now();
     const MeetingsPlainList::Result result = MeetingsPlainList::build(input, m_calendar);
 
-    // The rows are made again on every change; the reader's place in them stays.
-    const int scrolled = m_list->verticalScrollBar()->value();
-    m_list->clear();
-    QListWidgetItem *selected = nullptr;
+    // What each row shows, worked out once: a read that changed nothing keeps the rows as they
+    // are (the timed reads come every 30 seconds while the list is on screen).
+    struct Shown {
+        const MeetingsPlainList::Row *row = nullptr;
+        QString title;     // a recovery row's
+        QString started;
+        std::vector<MeetingsListRow> meetingRows;
+    };
+    std::vector<Shown> shownRows;
+    QStringList drawing;
     const QSet<QString> unread = m_services.unreadNotes ? m_services.unreadNotes() : QSet<QString>();
     bool spinning = false;
     for (const MeetingsPlainList::Row &row : result.rows) {
-        if (row.kind == MeetingsPlainList::Row::Kind::recoveryHeader) {
-            auto *header = new QListWidgetItem(pageText("Unfinished meetings"), m_list);
-            header->setFlags(Qt::NoItemFlags);
-            header->setData(ListCardDelegate::headingRole, header->text());
-            continue;
-        }
-        if (row.kind == MeetingsPlainList::Row::Kind::recovery) {
+        Shown shown;
+        shown.row = &row;
+        QString key = QString::number(int(row.kind)) + QLatin1Char('\x1f') + row.id;
+        switch (row.kind) {
+        case MeetingsPlainList::Row::Kind::recoveryHeader:
+            break;
+        case MeetingsPlainList::Row::Kind::recovery: {
             const MeetingsPlainList::RecoveryJob &job = input.recoveryJobs[row.index];
-            const QString title = job.title && !job.title->trimmed().isEmpty() ? *job.title : pageText("Untitled meeting");
-            const QString started = m_calendar.format(job.startedAt, QStringLiteral("MMMdhmma"));
-            auto *item = new QListWidgetItem(title + QLatin1Char('\n') + started, m_list);
-            item->setData(ListCardDelegate::titleRole, title);
-            item->setData(ListCardDelegate::footerRole, started);
-            item->setIcon(Icons::symbolIcon(job.notesOnly ? QStringLiteral("note.text") : QStringLiteral("waveform")));
-            item->setData(kRowIDRole, row.id);
-            if (m_section.mode() == MeetingsSection::DetailMode::recording && m_section.recoveryJobID() == job.id)
-                selected = item;
-            continue;
+            shown.title = job.title && !job.title->trimmed().isEmpty() ? *job.title : pageText("Untitled meeting");
+            shown.started = m_calendar.format(job.startedAt, QStringLiteral("MMMdhmma"));
+            const bool chosen = m_section.mode() == MeetingsSection::DetailMode::recording && m_section.recoveryJobID() == job.id;
+            key += QLatin1Char('\x1f') + shown.title + QLatin1Char('\x1f') + shown.started + QLatin1Char('\x1f')
+                   + QString::number(int(job.notesOnly)) + QString::number(int(chosen));
+            break;
         }
-        if (row.kind == MeetingsPlainList::Row::Kind::loadMore) {
-            auto *item = new QListWidgetItem(m_list);
-            item->setFlags(Qt::NoItemFlags);
-            auto *more = new LoadMoreRow(pageText("Load more"), m_list);
-            more->setObjectName(QStringLiteral("meetings.list.loadMore"));
-            more->setLoading(m_section.loadingMore());
-            connect(more, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_section.loadMoreHistory(); }); });
-            item->setSizeHint(more->sizeHint());
-            m_list->setItemWidget(item, more);
-            continue;
+        case MeetingsPlainList::Row::Kind::loadMore:
+            key += QLatin1Char('\x1f') + QString::number(int(m_section.loadingMore()));
+            break;
+        default:
+            shown.meetingRows = MeetingsPageSpec::meetingRows(row, result, input.meetings, currentMeeting(), input.now, m_calendar, unread);
+            for (const MeetingsListRow &one : shown.meetingRows) {
+                key += QLatin1Char('\x1f') + QString::number(int(one.kind)) + one.text + QLatin1Char('\x1e') + one.title
+                       + QLatin1Char('\x1e') + one.preview + QLatin1Char('\x1e') + one.footer + QLatin1Char('\x1e') + one.id
+                       + QLatin1Char('\x1e') + one.progress.value_or(QStringLiteral("-")) + QString::number(int(one.progress.has_value()))
+                       + QString::number(int(one.selected)) + QString::number(int(one.failed)) + QString::number(int(one.unread))
+                       + QString::number(int(one.attachments));
+                spinning = spinning || one.progress.has_value();
+            }
+            break;
         }
-        for (const MeetingsListRow &one :
-             MeetingsPageSpec::meetingRows(row, result, input.meetings, currentMeeting(), input.now, m_calendar, unread)) {
-            auto *item = new QListWidgetItem(one.text, m_list);
-            if (one.kind == MeetingsListRow::Kind::dayHeader) {
-                item->setFlags(Qt::NoItemFlags);
-                item->setData(ListCardDelegate::headingRole, one.text);
+        drawing << key;
+        shownRows.push_back(std::move(shown));
+    }
+
+    if (drawing != m_drawnList) {
+        m_drawnList = drawing;
+        // The rows are made again; the reader's place in them stays.
+        const int scrolled = m_list->verticalScrollBar()->value();
+        m_list->clear();
+        QListWidgetItem *selected = nullptr;
+        for (const Shown &shown : shownRows) {
+            const MeetingsPlainList::Row &row = *shown.row;
+            if (row.kind == MeetingsPlainList::Row::Kind::recoveryHeader) {
+                auto *header = new QListWidgetItem(pageText("Unfinished meetings"), m_list);
+                header->setFlags(Qt::NoItemFlags);
+                header->setData(ListCardDelegate::headingRole, header->text());
                 continue;
             }
-            item->setData(ListCardDelegate::titleRole, one.title);
-            item->setData(ListCardDelegate::previewRole, one.preview);
-            item->setData(ListCardDelegate::footerRole, one.footer);
-            item->setData(ListCardDelegate::progressRole, one.progress.has_value());
-            item->setData(ListCardDelegate::warningRole, one.failed);
-            item->setData(ListCardDelegate::unreadRole, one.unread);
-            item->setData(ListCardDelegate::attachmentRole, one.attachments);
-            QStringList marks;
-            if (one.progress)
-                marks << *one.progress;
-            else if (one.failed)
-                marks << pageText("Meeting needs a retry");
-            if (one.unread)
-                marks << pageText("New notes");
-            if (!marks.isEmpty()) {
-                item->setToolTip(marks.join(QLatin1Char('\n')));
-                item->setData(Qt::AccessibleDescriptionRole, marks.join(QStringLiteral(", ")));
+            if (row.kind == MeetingsPlainList::Row::Kind::recovery) {
+                const MeetingsPlainList::RecoveryJob &job = input.recoveryJobs[row.index];
+                auto *item = new QListWidgetItem(shown.title + QLatin1Char('\n') + shown.started, m_list);
+                item->setData(ListCardDelegate::titleRole, shown.title);
+                item->setData(ListCardDelegate::footerRole, shown.started);
+                item->setIcon(Icons::symbolIcon(job.notesOnly ? QStringLiteral("note.text") : QStringLiteral("waveform")));
+                item->setData(kRowIDRole, row.id);
+                if (m_section.mode() == MeetingsSection::DetailMode::recording && m_section.recoveryJobID() == job.id)
+                    selected = item;
+                continue;
             }
-            spinning = spinning || one.progress.has_value();
-            item->setData(kRowIDRole, one.id);
-            if (one.selected)
-                selected = item;
+            if (row.kind == MeetingsPlainList::Row::Kind::loadMore) {
+                auto *item = new QListWidgetItem(m_list);
+                item->setFlags(Qt::NoItemFlags);
+                auto *more = new LoadMoreRow(pageText("Load more"), m_list);
+                more->setObjectName(QStringLiteral("meetings.list.loadMore"));
+                more->setLoading(m_section.loadingMore());
+                connect(more, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_section.loadMoreHistory(); }); });
+                item->setSizeHint(more->sizeHint());
+                m_list->setItemWidget(item, more);
+                continue;
+            }
+            for (const MeetingsListRow &one : shown.meetingRows) {
+                auto *item = new QListWidgetItem(one.text, m_list);
+                if (one.kind == MeetingsListRow::Kind::dayHeader) {
+                    item->setFlags(Qt::NoItemFlags);
+                    item->setData(ListCardDelegate::headingRole, one.text);
+                    continue;
+                }
+                item->setData(ListCardDelegate::titleRole, one.title);
+                item->setData(ListCardDelegate::previewRole, one.preview);
+                item->setData(ListCardDelegate::footerRole, one.footer);
+                item->setData(ListCardDelegate::progressRole, one.progress.has_value());
+                item->setData(ListCardDelegate::warningRole, one.failed);
+                item->setData(ListCardDelegate::unreadRole, one.unread);
+                item->setData(ListCardDelegate::attachmentRole, one.attachments);
+                QStringList marks;
+                if (one.progress)
+                    marks << *one.progress;
+                else if (one.failed)
+                    marks << pageText("Meeting needs a retry");
+                if (one.unread)
+                    marks << pageText("New notes");
+                if (!marks.isEmpty()) {
+                    item->setToolTip(marks.join(QLatin1Char('\n')));
+                    item->setData(Qt::AccessibleDescriptionRole, marks.join(QStringLiteral(", ")));
+                }
+                item->setData(kRowIDRole, one.id);
+                if (one.selected)
+                    selected = item;
+            }
         }
+        m_list->setCurrentItem(selected);
+        m_list->verticalScrollBar()->setValue(scrolled);
     }
-    m_list->setCurrentItem(selected);
-    m_list->verticalScrollBar()->setValue(scrolled);
     // Rows of meetings being worked on turn their spinners.
     if (spinning != m_rowSpinner.isActive())
         spinning ? m_rowSpinner.start() : m_rowSpinner.stop();
@@ -1439,6 +1484,7 @@ bool MeetingsPage::renderUpcomingRows()
     m_list->show();
     const int scrolled = m_list->verticalScrollBar()->value();
     m_list->clear();
+    m_drawnList.clear();
     QListWidgetItem *selected = nullptr;
     for (const UpcomingMeetingRows::Row &row : rows) {
         auto *item = new QListWidgetItem(row.detail.isEmpty() ? row.title : row.title + QLatin1Char('\n') + row.detail, m_list);

@@ -446,6 +446,8 @@ private:
     // The turn chosen before the rows were made again, or the one a jump highlights.
     void chooseTurn(QListWidgetItem *item, std::optional<qlonglong> chosen);
     std::optional<QStringList> m_drawnTranscript;
+    // What the meetings list rows showed when they were last made.
+    QStringList m_drawnList;
     std::optional<QString> m_sourceReturnChecked;
     void applyChatSourceReturn(const QString &meetingID);
     QTimer m_notesDelay;

@@ -215,6 +215,30 @@ TEST(MeetingsPage, ListsMeetingsUnderDayHeadersAndOpensTheClickedOne)
     EXPECT_TRUE(b.transcripts.front().second.contains(QStringLiteral("**Cy** [0:05]: Hi")));
 }
 
+// The timed reads hand the list the same meetings every 30 seconds: the rows stay as they are
+// (a press, the keyboard's place and a reader's cursor are not lost), and change when a meeting does.
+TEST(MeetingsPage, ARereadThatChangesNothingKeepsTheRows)
+{
+    PageBed b;
+    const std::vector<MeetingOut> meetings{meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 3 * 86400)};
+    b.section->setMeetings(meetings);
+    QListWidgetItem *first = b.row(QStringLiteral("Meeting M1"));
+    ASSERT_TRUE(first);
+    // A mark only the row made first carries (a made-again row could reuse its address).
+    first->setData(Qt::UserRole + 99, QStringLiteral("first"));
+    b.section->setMeetings(meetings);
+    ASSERT_TRUE(b.row(QStringLiteral("Meeting M1")));
+    EXPECT_EQ(b.row(QStringLiteral("Meeting M1"))->data(Qt::UserRole + 99).toString(), QStringLiteral("first"))
+        << "the same read made the rows again";
+
+    std::vector<MeetingOut> renamed = meetings;
+    renamed[0].title = QStringLiteral("Planning");
+    b.section->setMeetings(renamed);
+    EXPECT_EQ(b.row(QStringLiteral("Meeting M1")), nullptr);
+    ASSERT_TRUE(b.row(QStringLiteral("Planning")));
+    EXPECT_EQ(b.rowTexts().size(), 4);
+}
+
 // "Draft a follow-up email" is offered only while the service's switch is on, and opens the
 // follow-up sheet for the meeting shown, with its attendees as the fallback recipients; the
 // backlinks under the notes are those of the meeting shown.

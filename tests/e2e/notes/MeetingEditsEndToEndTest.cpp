@@ -12,6 +12,7 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Design/RowDragHandle.h"
+#include "Ostrel/Design/TaskCapturePriorityPicker.h"
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
@@ -329,9 +330,15 @@ TEST(MeetingEditsLife, Run)
             ASSERT_TRUE(QTest::qWaitFor([&] { return (row = card->row(keptID)) != nullptr && card->editingID() == keptID; }, 10000));
             auto *priority = row->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.task.priority"));
             ASSERT_TRUE(priority && priority->isVisible());
-            MenuAnswer menu(QStringLiteral("High"));
             ASSERT_NO_FATAL_FAILURE(clickOnScreen(centreOf(priority)));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "no High in the priority menu";
+            // The task pages' flag tiles, none to high.
+            TaskCapturePriorityPicker *flags = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                flags = card->findChild<TaskCapturePriorityPicker *>(QStringLiteral("meetings.detail.task.priorityPicker"));
+                return flags && flags->isVisible();
+            }, 15000)) << "no flag tiles for the priority";
+            ASSERT_EQ(flags->tiles().size(), 4u);
+            ASSERT_NO_FATAL_FAILURE(clickOnScreen(centreOf(flags->tiles()[3])));
         }
         const auto priorityOf = [&](const QString &id) {
             for (const TaskOut &t : page->detail().meetingTasks())

@@ -1257,12 +1257,10 @@ void TasksCalendarModel::calendarsChanged()
     m_searchSelection.reset();
     freshLocalCache();
     reloadLocalEvents(true);
-    if (!m_standalone && m_store) {
-        // Otherwise the next scope switch would bring back a removed calendar's events from disk.
-        if (const std::optional<CalendarEventScope> scope = m_store->scope())
-            m_store->forgetStoredRanges(*scope);
+    // The reads stored on disk stay: the desktop calendars announce a change at every start, and
+    // those reads are what the calendar shows offline.
+    if (!m_standalone && m_store)
         m_store->reset();
-    }
     requestRefresh();
     emitChanged();
 }

@@ -259,21 +259,22 @@ TEST_F(Fixture, ServiceReadsWaitForATokenAndOnlyTheCurrentRefreshReportsItsFailu
     EXPECT_EQ(tokened.loadErrorMessage(), std::nullopt);
 }
 
-// Inside the tasks page a change of the connected calendars drops the stored reads of the
-// account as well as the store's state; the Calendar page keeps both.
-TEST_F(Fixture, ChangedCalendarsForgetTheAccountsStoredReadsOutsideTheCalendarPage)
+// When the connected calendars change, the search selection waiting to be revealed goes with
+// the shown one; inside the tasks page the store starts again, the Calendar page keeps it.
+TEST_F(Fixture, ChangedCalendarsDropTheSearchSelectionAndResetTheStoreOutsideTheCalendarPage)
 {
-    store.currentScope = CalendarEventScope{QStringLiteral("http://127.0.0.1:8443"), QStringLiteral("acct"), QStringLiteral("gregorian:UTC")};
+    const TaskCalendarEvent hit = serverEvent(QStringLiteral("server:7:1"), at(cal, 2026, 6, 11, 9), at(cal, 2026, 6, 11, 10));
+    model.setHostActive(false);
+    model.setSearchSelection(CalendarSearchSelection{QUuid::createUuid(), hit, QStringLiteral("scope")});
     const int resets = store.resets;
     NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.calendarsChanged"));
-    ASSERT_EQ(store.forgotten.size(), 1u);
-    EXPECT_EQ(store.forgotten.front(), *store.currentScope);
     EXPECT_GT(store.resets, resets);
+    model.setHostActive(true);
+    EXPECT_FALSE(model.hasSearchSnapshot()) << "a selection made before the change was revealed after it";
 
     model.setStandalone(true);
     const int standaloneResets = store.resets;
     NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.calendarsChanged"));
-    EXPECT_EQ(store.forgotten.size(), 1u);
     EXPECT_EQ(store.resets, standaloneResets);
 }
 

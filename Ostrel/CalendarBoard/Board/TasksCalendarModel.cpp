@@ -8,7 +8,6 @@
 #include "OstrelKit/Calendar/WorkPlanning.h"
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Support/SettingsStore.h"
-#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QUrl>
@@ -40,7 +39,6 @@ TasksCalendarModel::Environment TasksCalendarModel::Environment::live()
     env.sourceChoices = [](const std::optional<QString> &scope) { return CalendarSourceChoice::shared().choices(scope); };
     env.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
     env.eventEditingEnabled = [] { return CalendarEventEditingPolicy::isEnabled(); };
-    env.accessToken = [] { return AuthClient::shared().validAccessToken(); };
     return env;
 }
 
@@ -1144,7 +1142,6 @@ void TasksCalendarModel::reloadLocalEvents(bool force)
 
 void TasksCalendarModel::refreshCalendar()
 {
-    ++m_refreshRun;
     if (!isActive())
         return;
     const bool force = m_forceRefresh;
@@ -1168,49 +1165,11 @@ void TasksCalendarModel::refreshCalendar()
     if (m_planning) {
         m_planning->setRange(range);
         m_planning->reload();
-    }
-    if (m_env.accessToken)
-        loadAfterToken(m_refreshRun, range, m_refreshID, scope, force);
-    else
-        loadPeriod(range, scope, force);
-    emitChanged();
-}
-
-QCoro::Task<> TasksCalendarModel::loadAfterToken(std::uint64_t run, DateInterval range, QUuid id,
-                                                 std::optional<CalendarEventScope> scope, bool force)
-{
-    QPointer<TasksCalendarModel> self(this);
-    bool tokenHad = true;
-    try {
-        QCoro::Task<QString> token = m_env.accessToken();
-        co_await token;
-    } catch (...) {
-        tokenHad = false;
-    }
-    if (!self || run != self->m_refreshRun)
-        co_return;
-    if (!tokenHad) {
-        // Only the refresh still current may say so: a later period or refresh shows its own state.
-        if (self->currentPeriod().range == range && self->m_refreshID == id) {
-            self->m_sessionLoadError = Strings::App::couldntRefreshConnectedCalendars();
-            self->emitChanged();
-        }
-        co_return;
-    }
-    if (!(self->m_env.signedIn && self->m_env.signedIn()) || !(self->m_env.accountID && self->m_env.accountID()))
-        co_return;
-    self->loadPeriod(range, scope, force);
-    self->emitChanged();
-}
-
-void TasksCalendarModel::loadPeriod(const DateInterval &range, const std::optional<CalendarEventScope> &scope, bool force)
-{
-    if (m_planning) {
-        m_planning->setRange(range);
         m_planning->loadSessions(force);
     }
     if (m_store && scope)
         m_store->load(range, *scope, force);
+    emitChanged();
 }
 
 void TasksCalendarModel::resetDragState()
@@ -1257,12 +1216,10 @@ void TasksCalendarModel::calendarsChanged()
     m_searchSelection.reset();
     freshLocalCache();
     reloadLocalEvents(true);
-    if (!m_standalone && m_store) {
-        // Otherwise the next scope switch would bring back a removed calendar's events from disk.
-        if (const std::optional<CalendarEventScope> scope = m_store->scope())
-            m_store->forgetStoredRanges(*scope);
+    // The reads stored on disk stay: the desktop calendars announce a change at every start, and
+    // those reads are what the calendar shows offline.
+    if (!m_standalone && m_store)
         m_store->reset();
-    }
     requestRefresh();
     emitChanged();
 }

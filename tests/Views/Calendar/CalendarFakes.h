@@ -61,7 +61,6 @@ public:
     int resets = 0;
     int loads = 0;
     int writeRefreshes = 0;
-    std::vector<CalendarEventScope> forgotten;
 
     std::optional<CalendarEventScope> scope() const override { return currentScope; }
     QUuid projectionRevision() const override { return revision; }
@@ -92,7 +91,6 @@ public:
     }
     void setScope(const CalendarEventScope &scope) override { currentScope = scope; }
     void reset() override { ++resets; }
-    void forgetStoredRanges(const CalendarEventScope &scope) override { forgotten.push_back(scope); }
     void refreshEventWrites(bool, bool) override { ++writeRefreshes; }
     void load(const DateInterval &, const CalendarEventScope &, bool) override { ++loads; }
 };

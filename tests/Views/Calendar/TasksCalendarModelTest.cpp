@@ -4,7 +4,6 @@
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 
-#include <QCoro/QCoroTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -214,66 +213,22 @@ TEST_F(Fixture, LoadStatusPrecedenceAndStatusLine)
     EXPECT_TRUE(statusSignature(model.loadStatusInputs()).isEmpty());
 }
 
-// The service reads of a refresh wait for a valid token; a token the current refresh cannot have
-// says so, one that a later period or refresh outlived says nothing.
-TEST_F(Fixture, ServiceReadsWaitForATokenAndOnlyTheCurrentRefreshReportsItsFailure)
+// When the connected calendars change, the search selection waiting to be revealed goes with
+// the shown one; inside the tasks page the store starts again, the Calendar page keeps it.
+TEST_F(Fixture, ChangedCalendarsDropTheSearchSelectionAndResetTheStoreOutsideTheCalendarPage)
 {
-    int asked = 0;
-    int failFirst = 0;
-    TasksCalendarModel::Environment env = world.environment();
-    env.accessToken = [&]() -> QCoro::Task<QString> {
-        const int call = ++asked;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        if (call <= failFirst)
-            throw std::runtime_error("signed out at the service");
-        co_return QStringLiteral("token");
-    };
-    TasksCalendarModel tokened(env);
-    tokened.setAnchorDate(at(cal, 2026, 6, 10, 12));
-    tokened.setSources(&store, &desktop, nullptr);
-    const auto settle = [] { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(40))); };
-    settle();
-
-    const int loads = store.loads;
-    tokened.requestRefresh();
-    EXPECT_EQ(store.loads, loads) << "nothing is read before the token";
-    settle();
-    EXPECT_GT(store.loads, loads);
-    EXPECT_EQ(tokened.loadErrorMessage(), std::nullopt);
-
-    failFirst = asked + 1;
-    const int beforeFailure = store.loads;
-    tokened.requestRefresh();
-    settle();
-    EXPECT_EQ(store.loads, beforeFailure);
-    EXPECT_EQ(tokened.loadErrorMessage(), QStringLiteral("Couldn\u2019t refresh connected calendars."));
-    tokened.requestRefresh();
-    EXPECT_EQ(tokened.loadErrorMessage(), std::nullopt) << "the next refresh clears it";
-    settle();
-
-    // The failing refresh is overtaken by a move to the next week, whose token arrives.
-    failFirst = asked + 1;
-    tokened.requestRefresh();
-    tokened.setAnchorDate(at(cal, 2026, 6, 17, 12));
-    settle();
-    EXPECT_EQ(tokened.loadErrorMessage(), std::nullopt);
-}
-
-// Inside the tasks page a change of the connected calendars drops the stored reads of the
-// account as well as the store's state; the Calendar page keeps both.
-TEST_F(Fixture, ChangedCalendarsForgetTheAccountsStoredReadsOutsideTheCalendarPage)
-{
-    store.currentScope = CalendarEventScope{QStringLiteral("http://127.0.0.1:8443"), QStringLiteral("acct"), QStringLiteral("gregorian:UTC")};
+    const TaskCalendarEvent hit = serverEvent(QStringLiteral("server:7:1"), at(cal, 2026, 6, 11, 9), at(cal, 2026, 6, 11, 10));
+    model.setHostActive(false);
+    model.setSearchSelection(CalendarSearchSelection{QUuid::createUuid(), hit, QStringLiteral("scope")});
     const int resets = store.resets;
     NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.calendarsChanged"));
-    ASSERT_EQ(store.forgotten.size(), 1u);
-    EXPECT_EQ(store.forgotten.front(), *store.currentScope);
     EXPECT_GT(store.resets, resets);
+    model.setHostActive(true);
+    EXPECT_FALSE(model.hasSearchSnapshot()) << "a selection made before the change was revealed after it";
 
     model.setStandalone(true);
     const int standaloneResets = store.resets;
     NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.calendarsChanged"));
-    EXPECT_EQ(store.forgotten.size(), 1u);
     EXPECT_EQ(store.resets, standaloneResets);
 }
 

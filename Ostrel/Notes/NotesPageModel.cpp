@@ -34,6 +34,15 @@ bool notesListsEqual(const std::vector<NoteOut> &a, const std::vector<NoteOut> &
            });
 }
 
+// The index is counted and dated, never read for words: at a large account the bodies of every
+// note would be most of the program's memory.
+std::vector<NoteOut> withoutBodies(std::vector<NoteOut> notes)
+{
+    for (NoteOut &n : notes)
+        n.bodyMD.reset();
+    return notes;
+}
+
 } // namespace
 
 NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
@@ -318,7 +327,7 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex(std::optional<std::vector<Not
         if (!m_allNotesIndex.empty())
             return;
         if (auto cached = cachedList(QStringLiteral("all")); cached && !cached->empty()) {
-            m_allNotesIndex = std::move(*cached);
+            m_allNotesIndex = withoutBodies(std::move(*cached));
             Q_EMIT listChanged();
         }
     };
@@ -331,11 +340,13 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex(std::optional<std::vector<Not
         co_return;
     std::optional<std::vector<NoteOut>> all;
     try {
+        // Each page leaves its bodies at once: the walk never holds more than one page's.
         std::vector<NoteOut> first;
         if (firstPage)
             first = std::move(*firstPage);
         else
             first = co_await list(NotesListQuery{});
+        first = withoutBodies(std::move(first));
         const auto unpinned = [](const NoteOut &n) { return !n.pinned; };
         const auto key = [](const NoteOut &n) { return n.updatedAtRaw; };
         const auto id = [](const NoteOut &n) { return n.id; };
@@ -344,7 +355,8 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex(std::optional<std::vector<Not
                 throw CancelledError();
             NotesListQuery query;
             query.before = ServerClient::NoteCursor{std::move(before), std::move(beforeID)};
-            co_return co_await list(std::move(query));
+            std::vector<NoteOut> page = co_await list(std::move(query));
+            co_return withoutBodies(std::move(page));
         };
         all = co_await ListPages::loadAll(std::move(first), unpinned, key, id, ListPages::pageSize, fetch);
     } catch (...) {

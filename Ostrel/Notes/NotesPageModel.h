@@ -165,8 +165,9 @@ public:
     QCoro::Task<> loadMore();
     // The list, then the index of all notes.
     QCoro::Task<> reloadNotes();
-    // Reads every active note of the account, page after page; a later refresh, or one whose
-    // account changed meanwhile, wins. A failure keeps the index (filled from the cache when empty).
+    // Reads every active note of the account, page after page, and keeps them without their bodies;
+    // a later refresh, or one whose account changed meanwhile, wins. A failure keeps the index
+    // (filled from the cache when empty).
     // `firstPage`: the first page of all notes, when just read.
     QCoro::Task<> refreshAllNotesIndex(std::optional<std::vector<NoteOut>> firstPage = std::nullopt);
     const std::vector<NoteOut> &allNotesIndex() const { return m_allNotesIndex; }

@@ -633,6 +633,9 @@ TEST(NotesAllNotesIndex, AllNotesReadTheirFirstPageOnceForTheListAndTheIndex)
         EXPECT_EQ(model.allNotesIndex().size(), 150u);
         EXPECT_EQ(model.sidebarCounts().all, 150);
         EXPECT_EQ(model.tagCounts()[QStringLiteral("work")], 3);
+        // The index keeps no bodies.
+        EXPECT_TRUE(std::none_of(model.allNotesIndex().begin(), model.allNotesIndex().end(),
+                                 [](const NoteOut &n) { return n.bodyMD.has_value(); }));
     }
 
     // A search's page is not the first page of all notes.

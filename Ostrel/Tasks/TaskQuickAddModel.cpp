@@ -16,9 +16,9 @@ TaskQuickAddModel::TaskQuickAddModel(Context context, QObject *parent)
 
 void TaskQuickAddModel::setNewTaskTitle(const QString &text)
 {
-    if (m_newTaskTitle == text)
+    if (m_draft.title == text)
         return;
-    m_newTaskTitle = text;
+    m_draft.title = text;
     releaseQuickAddOverrides();
     Q_EMIT changed();
 }
@@ -27,7 +27,7 @@ void TaskQuickAddModel::releaseQuickAddOverrides()
 {
     // A turned-off part or a picked value holds while the words it was chosen for stay exactly
     // as they were; editing, removing or replacing them lets it go.
-    const QuickAddParser::Result parse = QuickAddParser::parse(m_newTaskTitle, quickAddLists(), now(), m_context.timeZoneID);
+    const QuickAddParser::Result parse = QuickAddParser::parse(m_draft.title, quickAddLists(), now(), m_context.timeZoneID);
     const auto firstText = [&](QuickAddParser::Category category) -> std::optional<QString> {
         QStringList texts;
         for (const QuickAddParser::Token &token : parse.tokens) {
@@ -43,39 +43,39 @@ void TaskQuickAddModel::releaseQuickAddOverrides()
             return parse.unmatchedListName;
         return std::nullopt;
     };
-    for (auto it = m_quickAddDisabled.begin(); it != m_quickAddDisabled.end();) {
+    for (auto it = m_draft.disabled.begin(); it != m_draft.disabled.end();) {
         if (firstText(*it) != quickAddDisabledText(*it)) {
-            m_quickAddDisabledText.erase(*it);
-            it = m_quickAddDisabled.erase(it);
+            m_draft.disabledText.erase(*it);
+            it = m_draft.disabled.erase(it);
         } else {
             ++it;
         }
     }
-    if (m_quickAddPriorityOverride && firstText(QuickAddParser::Category::priority) != m_quickAddPriorityAnchor) {
-        m_quickAddPriorityOverride.reset();
-        m_quickAddPriorityAnchor.reset();
+    if (m_draft.priorityOverride && firstText(QuickAddParser::Category::priority) != m_draft.priorityAnchor) {
+        m_draft.priorityOverride.reset();
+        m_draft.priorityAnchor.reset();
     }
-    if (m_quickAddDueOverride && firstText(QuickAddParser::Category::due) != m_quickAddDueAnchor) {
-        m_quickAddDueOverride.reset();
-        m_quickAddDueAnchor.reset();
+    if (m_draft.dueOverride && firstText(QuickAddParser::Category::due) != m_draft.dueAnchor) {
+        m_draft.dueOverride.reset();
+        m_draft.dueAnchor.reset();
     }
 }
 
 QuickAddParser::Result TaskQuickAddModel::quickAddParse() const
 {
-    return QuickAddParser::parse(m_newTaskTitle, quickAddLists(), now(), m_context.timeZoneID, m_quickAddDisabled);
+    return QuickAddParser::parse(m_draft.title, quickAddLists(), now(), m_context.timeZoneID, m_draft.disabled);
 }
 
 void TaskQuickAddModel::setQuickAddImpliedTagDisabled(bool disabled)
 {
-    m_quickAddImpliedTagDisabled = disabled;
+    m_draft.impliedTagDisabled = disabled;
     Q_EMIT changed();
 }
 
 void TaskQuickAddModel::disableQuickAddCategory(QuickAddParser::Category category)
 {
     const QuickAddParser::Result parse = quickAddParse();
-    m_quickAddDisabled.insert(category);
+    m_draft.disabled.insert(category);
     QStringList texts;
     for (const QuickAddParser::Token &token : parse.tokens) {
         if (token.category != category)
@@ -88,16 +88,16 @@ void TaskQuickAddModel::disableQuickAddCategory(QuickAddParser::Category categor
     if (!text && category == QuickAddParser::Category::list)
         text = parse.unmatchedListName;
     if (text)
-        m_quickAddDisabledText[category] = *text;
+        m_draft.disabledText[category] = *text;
     else
-        m_quickAddDisabledText.erase(category);
+        m_draft.disabledText.erase(category);
     Q_EMIT changed();
 }
 
 std::optional<QString> TaskQuickAddModel::quickAddDisabledText(QuickAddParser::Category category) const
 {
-    const auto it = m_quickAddDisabledText.find(category);
-    return it == m_quickAddDisabledText.end() ? std::nullopt : std::optional<QString>(it->second);
+    const auto it = m_draft.disabledText.find(category);
+    return it == m_draft.disabledText.end() ? std::nullopt : std::optional<QString>(it->second);
 }
 
 void TaskQuickAddModel::setQuickAddDue(std::optional<Date> due)
@@ -106,13 +106,13 @@ void TaskQuickAddModel::setQuickAddDue(std::optional<Date> due)
         rejectParsedQuickAddDate();
         return;
     }
-    m_quickAddDueOverride = due;
+    m_draft.dueOverride = due;
     // The date words the pick stands for, read with nothing turned off.
-    const QuickAddParser::Result parse = QuickAddParser::parse(m_newTaskTitle, quickAddLists(), now(), m_context.timeZoneID);
-    m_quickAddDueAnchor.reset();
+    const QuickAddParser::Result parse = QuickAddParser::parse(m_draft.title, quickAddLists(), now(), m_context.timeZoneID);
+    m_draft.dueAnchor.reset();
     for (const QuickAddParser::Token &token : parse.tokens) {
         if (token.category == QuickAddParser::Category::due) {
-            m_quickAddDueAnchor = token.text;
+            m_draft.dueAnchor = token.text;
             break;
         }
     }
@@ -122,11 +122,11 @@ void TaskQuickAddModel::setQuickAddDue(std::optional<Date> due)
 void TaskQuickAddModel::setQuickAddPriority(std::int64_t priority)
 {
     const QuickAddParser::Result parse = quickAddParse();
-    m_quickAddPriorityOverride = std::clamp<std::int64_t>(priority, 0, 3);
-    m_quickAddPriorityAnchor.reset();
+    m_draft.priorityOverride = std::clamp<std::int64_t>(priority, 0, 3);
+    m_draft.priorityAnchor.reset();
     for (const QuickAddParser::Token &token : parse.tokens) {
         if (token.category == QuickAddParser::Category::priority) {
-            m_quickAddPriorityAnchor = token.text;
+            m_draft.priorityAnchor = token.text;
             break;
         }
     }
@@ -136,30 +136,30 @@ void TaskQuickAddModel::setQuickAddPriority(std::int64_t priority)
 void TaskQuickAddModel::rejectParsedQuickAddDate()
 {
     disableQuickAddCategory(QuickAddParser::Category::due);
-    m_quickAddDueOverride.reset();
-    m_quickAddDueAnchor.reset();
+    m_draft.dueOverride.reset();
+    m_draft.dueAnchor.reset();
     Q_EMIT changed();
 }
 
 std::optional<Date> TaskQuickAddModel::quickAddDue() const
 {
-    return m_quickAddDueOverride ? m_quickAddDueOverride : quickAddParse().dueAt;
+    return m_draft.dueOverride ? m_draft.dueOverride : quickAddParse().dueAt;
 }
 
 std::int64_t TaskQuickAddModel::quickAddPriority() const
 {
-    return m_quickAddPriorityOverride ? *m_quickAddPriorityOverride : quickAddParse().priority.value_or(0);
+    return m_draft.priorityOverride ? *m_draft.priorityOverride : quickAddParse().priority.value_or(0);
 }
 
 void TaskQuickAddModel::resetQuickAddOverrides()
 {
-    m_quickAddDisabled.clear();
-    m_quickAddDisabledText.clear();
-    m_quickAddDueOverride.reset();
-    m_quickAddDueAnchor.reset();
-    m_quickAddPriorityOverride.reset();
-    m_quickAddPriorityAnchor.reset();
-    m_quickAddImpliedTagDisabled = false;
+    m_draft.disabled.clear();
+    m_draft.disabledText.clear();
+    m_draft.dueOverride.reset();
+    m_draft.dueAnchor.reset();
+    m_draft.priorityOverride.reset();
+    m_draft.priorityAnchor.reset();
+    m_draft.impliedTagDisabled = false;
 }
 
 void TaskQuickAddModel::setCaptureBlock(std::optional<CaptureBlock> block)
@@ -193,31 +193,23 @@ void TaskQuickAddModel::setCaptureAccepted(bool accepted)
 
 void TaskQuickAddModel::clearAfterSubmit()
 {
-    m_newTaskTitle.clear();
+    m_draft.title.clear();
     resetQuickAddOverrides();
 }
 
-TaskQuickAddModel::Sent TaskQuickAddModel::takeForSubmit()
+TaskQuickAddModel::Draft TaskQuickAddModel::takeForSubmit()
 {
-    Sent sent{m_newTaskTitle, m_quickAddDisabled, m_quickAddDisabledText, m_quickAddDueOverride, m_quickAddDueAnchor,
-              m_quickAddPriorityOverride, m_quickAddPriorityAnchor, m_quickAddImpliedTagDisabled};
+    Draft sent = m_draft;
     clearAfterSubmit();
     Q_EMIT changed();
     return sent;
 }
 
-void TaskQuickAddModel::restoreUnlessTyped(Sent sent)
+void TaskQuickAddModel::restoreUnlessTyped(Draft sent)
 {
-    if (!m_newTaskTitle.isEmpty())
+    if (!m_draft.title.isEmpty())
         return;
-    m_newTaskTitle = std::move(sent.title);
-    m_quickAddDisabled = std::move(sent.disabled);
-    m_quickAddDisabledText = std::move(sent.disabledText);
-    m_quickAddDueOverride = sent.dueOverride;
-    m_quickAddDueAnchor = std::move(sent.dueAnchor);
-    m_quickAddPriorityOverride = sent.priorityOverride;
-    m_quickAddPriorityAnchor = std::move(sent.priorityAnchor);
-    m_quickAddImpliedTagDisabled = sent.impliedTagDisabled;
+    m_draft = std::move(sent);
     Q_EMIT changed();
 }
 

@@ -47,17 +47,17 @@ public:
 
     explicit TaskQuickAddModel(Context context, QObject *parent = nullptr);
 
-    const QString &newTaskTitle() const { return m_newTaskTitle; }
+    const QString &newTaskTitle() const { return m_draft.title; }
     void setNewTaskTitle(const QString &text);
     QuickAddParser::Result quickAddParse() const;
-    bool impliedTagDisabled() const { return m_quickAddImpliedTagDisabled; }
+    bool impliedTagDisabled() const { return m_draft.impliedTagDisabled; }
     void setQuickAddImpliedTagDisabled(bool disabled);
     // Another selection implies its own tag: the last one's refusal goes, quietly, as the page
     // announces the whole change.
-    void enableImpliedTag() { m_quickAddImpliedTagDisabled = false; }
+    void enableImpliedTag() { m_draft.impliedTagDisabled = false; }
     // Turns a parsed part off (the parser leaves its words as plain text), remembering its text.
     void disableQuickAddCategory(QuickAddParser::Category category);
-    const std::set<QuickAddParser::Category> &quickAddDisabled() const { return m_quickAddDisabled; }
+    const std::set<QuickAddParser::Category> &quickAddDisabled() const { return m_draft.disabled; }
     std::optional<QString> quickAddDisabledText(QuickAddParser::Category category) const;
     // The due picker and the priority picker of the capture row: they win over the parsed values.
     // No date rejects the parsed date.
@@ -65,18 +65,18 @@ public:
     void setQuickAddPriority(std::int64_t priority);
     void rejectParsedQuickAddDate();
     // The picked values alone; none where the parse decides.
-    const std::optional<Date> &dueOverride() const { return m_quickAddDueOverride; }
-    const std::optional<std::int64_t> &priorityOverride() const { return m_quickAddPriorityOverride; }
+    const std::optional<Date> &dueOverride() const { return m_draft.dueOverride; }
+    const std::optional<std::int64_t> &priorityOverride() const { return m_draft.priorityOverride; }
     // What a submit would use: the picked value, else the parsed one.
     std::optional<Date> quickAddDue() const;
     std::int64_t quickAddPriority() const;
     void resetQuickAddOverrides();
     // After a task was made from the row: the text and every choice go, without a notice.
     void clearAfterSubmit();
-    // What the field held when a task was sent from it: the field clears at once, so that what
-    // is typed while the task is made starts a new one; it comes back if the send fails and
-    // nothing was typed meanwhile.
-    struct Sent {
+    // What the field holds. When a task is sent from it the field clears at once, so that what
+    // is typed while the task is made starts a new one; what was sent comes back if the send
+    // fails and nothing was typed meanwhile.
+    struct Draft {
         QString title;
         std::set<QuickAddParser::Category> disabled;
         std::map<QuickAddParser::Category, QString> disabledText;
@@ -86,8 +86,8 @@ public:
         std::optional<QString> priorityAnchor;
         bool impliedTagDisabled = false;
     };
-    Sent takeForSubmit();
-    void restoreUnlessTyped(Sent sent);
+    Draft takeForSubmit();
+    void restoreUnlessTyped(Draft sent);
 
     void setCaptureBlock(std::optional<CaptureBlock> block);
     const std::optional<CaptureBlock> &captureBlock() const { return m_captureBlock; }
@@ -108,15 +108,8 @@ private:
     }
 
     Context m_context;
-    QString m_newTaskTitle;
+    Draft m_draft;
     std::optional<CaptureBlock> m_captureBlock;
-    std::set<QuickAddParser::Category> m_quickAddDisabled;
-    std::map<QuickAddParser::Category, QString> m_quickAddDisabledText;
-    std::optional<Date> m_quickAddDueOverride;
-    std::optional<QString> m_quickAddDueAnchor;
-    std::optional<std::int64_t> m_quickAddPriorityOverride;
-    std::optional<QString> m_quickAddPriorityAnchor;
-    bool m_quickAddImpliedTagDisabled = false;
 };
 
 } // namespace ostrel

@@ -71,7 +71,7 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
                                                  {{QStringLiteral("id"), created.id}, {QStringLiteral("task"), QVariant::fromValue(created)}});
         m_quickAdd.clearAfterSubmit();
     } else {
-        TaskQuickAddModel::Sent sent = m_quickAdd.takeForSubmit();
+        TaskQuickAddModel::Draft sent = m_quickAdd.takeForSubmit();
         try {
             created = co_await m_workspace.createTask(task);
         } catch (const std::exception &error) {

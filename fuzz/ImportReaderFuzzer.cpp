@@ -66,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
     } catch (const ImportCSV::Failure &) {
+        // a refused file is a reader's answer; only a crash or a sanitizer report is a finding
     } catch (const ArchiveReadError &) {
+        // as above
     }
     return 0;
 }

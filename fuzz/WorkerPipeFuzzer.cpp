@@ -51,9 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 if (!(AudioWorkerCommand::fromJson(command.toJsonLine()) == command))
                     __builtin_trap();
             } catch (const std::exception &) {
+                // a line that is not a command is refused; only a crash or a changed round trip is a finding
             }
         }
     } catch (const std::exception &) {
+        // as above, for the reader's own refusals
     }
     return 0;
 }

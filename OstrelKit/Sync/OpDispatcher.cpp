@@ -6,6 +6,7 @@
 #include "OstrelKit/Server/ServerLog.h"
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Sync/OutboxChange.h"
 #include "OstrelKit/Sync/WorkSessionRecords.h"
 
 #include <QCoro/QCoroTimer>
@@ -13,6 +14,7 @@
 #include <QtCore/QPointer>
 
 #include <algorithm>
+#include <iterator>
 
 namespace ostrel {
 
@@ -95,16 +97,12 @@ bool OpDispatcher::discardBlockedHead()
         return false;
     if (DispatchRules::logText(m_host.queue().front()) != m_blocked->operation)
         return false;
-    const auto before = m_host.queue();
-    auto after = before;
-    after.erase(after.begin());
-    m_host.setQueue(std::move(after));
-    if (!m_host.persist()) {
-        m_host.setQueue(before);
+    const SyncOp discarded = m_host.queue().front();
+    std::vector<SyncOp> after(m_host.queue().begin() + 1, m_host.queue().end());
+    if (!replaceOutboxDurably(m_host, std::move(after), m_host.deferred()))
         return false;
-    }
     qCWarning(ostrelAppLog, "OpHub discarded a refused change: %s", qUtf8Printable(m_blocked->operation));
-    followUps(before.front());
+    followUps(discarded);
     clearBlocked();
     m_host.startDrain();
     return true;
@@ -439,25 +437,13 @@ void OpDispatcher::forgetWorkSessions(const QString &taskID)
                 collected.push_back(*op.sessionMutation());
         }
     }
-    const auto queueBefore = m_host.queue();
-    const auto deferredBefore = m_host.deferred();
-    auto keepOnly = [&](std::vector<SyncOp> ops) {
+    auto keepOnly = [&](const std::vector<SyncOp> &ops) {
         std::vector<SyncOp> kept;
-        for (SyncOp &op : ops) {
-            if (!matches(op))
-                kept.push_back(std::move(op));
-        }
+        std::copy_if(ops.begin(), ops.end(), std::back_inserter(kept), [&](const SyncOp &op) { return !matches(op); });
         return kept;
     };
-    std::vector<SyncOp> newQueue = keepOnly(queueBefore);
-    std::vector<SyncOp> newDeferred = keepOnly(deferredBefore);
-    m_host.setQueue(std::move(newQueue));
-    m_host.setDeferred(std::move(newDeferred));
-    if (!m_host.persist()) {
-        m_host.setQueue(queueBefore);
-        m_host.setDeferred(deferredBefore);
+    if (!replaceOutboxDurably(m_host, keepOnly(m_host.queue()), keepOnly(m_host.deferred())))
         return;
-    }
     for (const auto &mutation : collected)
         m_host.cacheRemove(CacheKind::workSessionFailure, WorkSessionRecords::failureID(*scope, mutation.operationID));
     const QString prefix = *scope + QLatin1Char('-');

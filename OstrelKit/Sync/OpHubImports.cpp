@@ -2,6 +2,7 @@
 // the parts still waiting, the one being sent, a refused part's failure, retry and cancel.
 
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Sync/OutboxChange.h"
 
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -102,15 +103,11 @@ void OpHub::enqueueImports(const std::vector<SyncOp::ImportMutation> &mutations)
     } catch (const std::exception &) {
         refuseImport(ImportRefusal::Kind::persistence);
     }
-    const std::vector<SyncOp> before = m_queue;
-    std::vector<SyncOp> after = before;
+    std::vector<SyncOp> after = m_queue;
     for (const auto &m : mutations)
         after.push_back(SyncOp::ContentImport{m});
-    setQueue(std::move(after));
-    if (!persist()) {
-        setQueue(before);
+    if (!replaceOutboxDurably(*this, std::move(after), m_deferred))
         refuseImport(ImportRefusal::Kind::persistence);
-    }
     bumpImportRevision();
     startDrain();
 }
@@ -140,8 +137,6 @@ void OpHub::cancelImports(const QSet<QString> &batchIDs, const QString &label)
         const QString operationID = Uuid::random().uuidString().toLower();
         cancels.push_back(SyncOp::ContentImport{{*scope, batch, {}, operationID, cancelCommand(operationID, label), std::nullopt}});
     }
-    const auto beforeQueue = m_queue;
-    const auto beforeDeferred = m_deferred;
     auto cancelled = [&](const SyncOp &op) {
         const auto *c = op.as<SyncOp::ContentImport>();
         return c && c->mutation.scope == *scope && batches.count(c->mutation.batchID) > 0;
@@ -151,13 +146,8 @@ void OpHub::cancelImports(const QSet<QString> &batchIDs, const QString &label)
     std::vector<SyncOp> deferred = m_deferred;
     std::erase_if(deferred, cancelled);
     queue.insert(queue.end(), cancels.begin(), cancels.end());
-    setQueue(std::move(queue));
-    setDeferred(std::move(deferred));
-    if (!persist()) {
-        setQueue(beforeQueue);
-        setDeferred(beforeDeferred);
+    if (!replaceOutboxDurably(*this, std::move(queue), std::move(deferred)))
         refuseImport(ImportRefusal::Kind::persistence);
-    }
     for (const auto &m : selected)
         forgetImportFailure(readCache(), m);
     bumpImportRevision();

@@ -5,6 +5,7 @@
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Sync/DispatchRules.h"
+#include "OstrelKit/Sync/OutboxChange.h"
 #include "OstrelKit/Sync/OpFold.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -118,20 +119,17 @@ void OpHub::queueOpStrictly(const SyncOp &op)
 
 void OpHub::enqueueDurably(const SyncOp &op, Placement placement)
 {
-    std::vector<SyncOp> queue = m_queue;
-    std::vector<SyncOp> deferred = m_deferred;
-    if (placement == Placement::append) {
-        m_queue.push_back(op);
-        emit queueChanged();
-        afterListStore();
-    } else {
-        enqueue(op);
-    }
-    if (persist())
-        return;
-    setQueue(std::move(queue));
-    setDeferred(std::move(deferred));
-    throw FileWriteError(outboxPath(), QStringLiteral("the outbox could not be written"));
+    const bool written = changeOutboxDurably(*this, [&] {
+        if (placement == Placement::append) {
+            m_queue.push_back(op);
+            emit queueChanged();
+            afterListStore();
+        } else {
+            enqueue(op);
+        }
+    });
+    if (!written)
+        throw FileWriteError(outboxPath(), QStringLiteral("the outbox could not be written"));
 }
 
 } // namespace ostrel

@@ -17,6 +17,7 @@
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Sync/OpFold.h"
+#include "OstrelKit/Sync/OutboxChange.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Sync/OpHubSupport.h"
 
@@ -508,17 +509,11 @@ void OpHub::forgetWorkSessions(const QString &taskID)
                 dropped.push_back(*op.sessionMutation());
         }
     }
-    const std::vector<SyncOp> queueBefore = m_queue, deferredBefore = m_deferred;
     std::vector<SyncOp> queue, deferred;
     std::copy_if(m_queue.begin(), m_queue.end(), std::back_inserter(queue), [&](const SyncOp &op) { return !doomed(op); });
     std::copy_if(m_deferred.begin(), m_deferred.end(), std::back_inserter(deferred), [&](const SyncOp &op) { return !doomed(op); });
-    setQueue(std::move(queue));
-    setDeferred(std::move(deferred));
-    if (!persist()) {
-        setQueue(queueBefore);
-        setDeferred(deferredBefore);
+    if (!replaceOutboxDurably(*this, std::move(queue), std::move(deferred)))
         return;
-    }
     ReadCache *cache = readCache();
     if (!cache)
         return;

@@ -4,6 +4,7 @@
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Sync/OutboxChange.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
@@ -302,11 +303,33 @@ TEST_F(DrainFixture, RefusedHeadBacksOffVisiblyAndCanBeDiscarded)
     EXPECT_EQ(dispatcher.blocked()->attempts, 2);
     EXPECT_EQ(dispatcher.blocked()->retryAtMs, now + 60000);
 
+    // A discard that cannot be written keeps the refused change where it was.
+    host.failPersist = true;
+    EXPECT_FALSE(dispatcher.discardBlockedHead());
+    EXPECT_EQ(host.q, (std::vector<SyncOp>{taskPatch("a"), taskPatch("b")}));
+    EXPECT_TRUE(dispatcher.blocked());
+    host.failPersist = false;
+
     EXPECT_TRUE(dispatcher.discardBlockedHead());
     QTRY_VERIFY(!host.draining());
     EXPECT_FALSE(dispatcher.blocked());
     EXPECT_TRUE(host.q.empty());
     EXPECT_TRUE(host.scripted->calls.last().startsWith("patchTask:b"));
+}
+
+TEST_F(DrainFixture, AnOutboxChangeThatCannotBeWrittenLeavesBothListsAsTheyWere)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the write fails" : "written");
+        host.q = {taskPatch("a"), taskPatch("b")};
+        host.d = {taskCreate("c")};
+        host.failPersist = fails;
+        const int persists = host.persists;
+        EXPECT_EQ(replaceOutboxDurably(host, {taskPatch("b")}, {}), !fails);
+        EXPECT_EQ(host.persists, persists + 1);
+        EXPECT_EQ(host.q, fails ? (std::vector<SyncOp>{taskPatch("a"), taskPatch("b")}) : std::vector<SyncOp>{taskPatch("b")});
+        EXPECT_EQ(host.d, fails ? std::vector<SyncOp>{taskCreate("c")} : std::vector<SyncOp>{});
+    }
 }
 
 TEST_F(DrainFixture, ConnectivityFailuresDoNotBackOff)

@@ -377,12 +377,21 @@ TEST(AccountsSettingsModel, OfflineAFailedProviderLookupStillEndsTheReadAndShows
         AccountsSettingsForm form(&model);
         form.resize(600, 700);
         form.show();
-        settle([&] { return !model.loading(); });
+        // The offline retry reads again every (fake) 15 seconds: wait for a moment between two reads.
+        settle([&] { return !model.loading() && !model.readGate().active(); });
         EXPECT_FALSE(model.loading()) << "the form stayed blank";
         EXPECT_TRUE(model.offline());
-        EXPECT_FALSE(model.readGate().active());
-        service.providersError = nullptr;
-        service.connectionsError = nullptr;
+        EXPECT_FALSE(model.readGate().active()) << "the read was never finished";
+        // The service comes back between two retries, not halfway through one: a read whose
+        // provider lookup failed before the service answered again keeps the old providers.
+        bool backOnline = false;
+        service.onSleep = [&] {
+            if (backOnline) {
+                service.providersError = nullptr;
+                service.connectionsError = nullptr;
+            }
+        };
+        backOnline = true;
         settle([&] { return !model.offline(); });
         EXPECT_FALSE(model.offline()) << "no retry after the failed lookup";
         EXPECT_EQ(model.connections().size(), 1u);

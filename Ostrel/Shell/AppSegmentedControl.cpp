@@ -27,9 +27,10 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics = fontMetrics();
-        return {metrics.horizontalAdvance(text()) + 24, std::max(metrics.height() + 8, 22)};
+        return {metrics.horizontalAdvance(text()) + 20, std::max(metrics.height() + 8, 22)};
     }
-    QSize minimumSizeHint() const override { return {24, sizeHint().height()}; }
+    // A title is never cut: the column around the control makes room for it.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -158,8 +159,11 @@ QSize AppSegmentedControl::sizeHint() const
 
 QSize AppSegmentedControl::minimumSizeHint() const
 {
+    int width = 0;
+    for (QAbstractButton *b : m_group->buttons())
+        width += b->minimumSizeHint().width();
     const int n = int(m_group->buttons().size());
-    return {24 * n + kInset * (n + 1), sizeHint().height()};
+    return {width + kInset * (n + 1), sizeHint().height()};
 }
 
 void AppSegmentedControl::paintEvent(QPaintEvent *)

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Design/MnemonicText.h"
 #include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Meetings/MeetingTasksCard.h"
@@ -887,7 +888,7 @@ void MeetingsPage::makeTranscriptPane()
         const auto id = item->data(kTurnRole).toLongLong();
         QMenu menu(this);
         for (const auto &choice : m_transcript->speakerChoices(id)) {
-            QAction *action = menu.addAction(choice.name, this, [this, id, name = choice.name] { m_transcript->reassign(id, name); });
+            QAction *action = menu.addAction(MnemonicText::literal(choice.name), this, [this, id, name = choice.name] { m_transcript->reassign(id, name); });
             action->setEnabled(choice.enabled);
         }
         menu.addSeparator();

@@ -1,18 +1,115 @@
 #include "Ostrel/Shell/AppSegmentedControl.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
+
+#include <QtGui/QPainter>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QToolButton>
 
+#include <algorithm>
+
 namespace ostrel {
+
+namespace {
+
+constexpr int kInset = 2;        // the track around the segments
+constexpr double kRadius = 6;
+
+// One segment: painted from the control's look rather than the widget style, whose checked tool
+// button hardly differs from an unchecked one in dark.
+class Segment : public QToolButton {
+public:
+    explicit Segment(QWidget *parent) : QToolButton(parent) { setAttribute(Qt::WA_Hover); }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        return {metrics.horizontalAdvance(text()) + 20, std::max(metrics.height() + 8, 22)};
+    }
+    // A title is never cut: the column around the control makes room for it.
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const AppSegmentedControl::Look look = AppSegmentedControl::look(Environment::appearance(this));
+        const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (isChecked()) {
+            p.setPen(look.chosenEdge.alpha() ? QPen(look.chosenEdge, 1) : QPen(Qt::NoPen));
+            p.setBrush(look.chosenFill);
+            p.drawRoundedRect(face, kRadius - kInset, kRadius - kInset);
+        } else if (underMouse() && isEnabled()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(look.hover);
+            p.drawRoundedRect(face, kRadius - kInset, kRadius - kInset);
+        }
+        if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+            QColor ring = SystemColors::color(SystemColor::controlAccent, Environment::appearance(this));
+            p.setPen(QPen(ring, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(face.adjusted(1, 1, -1, -1), kRadius - kInset, kRadius - kInset);
+        }
+        QFont font = this->font();
+        if (isChecked())
+            font.setWeight(QFont::Medium);
+        p.setFont(font);
+        p.setPen(isChecked() ? look.chosenTitle : look.title);
+        if (!isEnabled())
+            p.setOpacity(0.45);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width() - 12, Qt::TextShowMnemonic);
+        p.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextShowMnemonic, shown);
+    }
+};
+
+} // namespace
+
+AppSegmentedControl::Look AppSegmentedControl::look(const Appearance &a)
+{
+    const QColor label = SystemColors::color(SystemColor::label, a);
+    Look look;
+    look.title = label;
+    look.chosenTitle = label;
+    look.trackEdge = Qt::transparent;
+    if (a.highContrast) {
+        look.track = SystemColors::color(SystemColor::textBackground, a);
+        look.trackEdge = label;
+        look.chosenFill = label;
+        look.chosenFill.setAlpha(255);
+        look.chosenEdge = Qt::transparent;
+        look.chosenTitle = SystemColors::color(SystemColor::textBackground, a);
+        look.hover = a.dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30);
+    } else if (a.dark) {
+        look.track = QColor(255, 255, 255, 20);
+        look.chosenFill = QColor(0x63, 0x63, 0x66);
+        look.chosenEdge = QColor(255, 255, 255, 28);
+        look.hover = QColor(255, 255, 255, 14);
+    } else {
+        look.track = QColor(0, 0, 0, 18);
+        look.chosenFill = QColor(Qt::white);
+        look.chosenEdge = QColor(0, 0, 0, 36);
+        look.hover = QColor(0, 0, 0, 12);
+    }
+    return look;
+}
 
 AppSegmentedControl::AppSegmentedControl(QStringList titles, int selected, QString label, QWidget *parent)
     : QWidget(parent)
 {
     setAccessibleName(label);
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(0);
+    m_row->setContentsMargins(kInset, kInset, kInset, kInset);
+    m_row->setSpacing(kInset);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        update();
+        for (QAbstractButton *b : m_group->buttons())
+            b->update();
+    });
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { Q_EMIT selectionChanged(id); });
@@ -28,7 +125,7 @@ void AppSegmentedControl::setTitles(const QStringList &titles)
         delete b;
     }
     for (int i = 0; i < titles.size(); ++i) {
-        auto *segment = new QToolButton(this);
+        auto *segment = new Segment(this);
         segment->setText(titles[i]);
         segment->setCheckable(true);
         segment->setAutoRaise(false);
@@ -46,6 +143,37 @@ void AppSegmentedControl::setSelected(int index)
 {
     if (QAbstractButton *b = m_group->button(index))
         b->setChecked(true);
+}
+
+QSize AppSegmentedControl::sizeHint() const
+{
+    int width = 0, height = 0;
+    for (QAbstractButton *b : m_group->buttons()) {
+        width = std::max(width, b->sizeHint().width());
+        height = std::max(height, b->sizeHint().height());
+    }
+    // Segments share the width equally: the widest title sets each one's width.
+    const int n = int(m_group->buttons().size());
+    return {width * n + kInset * (n + 1), height + 2 * kInset};
+}
+
+QSize AppSegmentedControl::minimumSizeHint() const
+{
+    int width = 0;
+    for (QAbstractButton *b : m_group->buttons())
+        width += b->minimumSizeHint().width();
+    const int n = int(m_group->buttons().size());
+    return {width + kInset * (n + 1), sizeHint().height()};
+}
+
+void AppSegmentedControl::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Look look = AppSegmentedControl::look(Environment::appearance(this));
+    p.setPen(look.trackEdge.alpha() ? QPen(look.trackEdge, 1) : QPen(Qt::NoPen));
+    p.setBrush(look.track);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 
 int AppSegmentedControl::selected() const

@@ -29,6 +29,7 @@
 #include "OstrelKit/Tasks/TaskTree.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/App/PaneSplitter.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
@@ -175,7 +176,8 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(Spacing::flush);
-    auto *split = new QSplitter(Qt::Horizontal, this);
+    // The window's divider rules: a thin line in a 12-point grab band, still only where it resizes.
+    auto *split = new app::PaneSplitter(this);
     split->setObjectName(QStringLiteral("meetings-organizer-v1"));
     split->setChildrenCollapsible(false);
     split->addWidget(makeSidebar());

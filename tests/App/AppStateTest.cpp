@@ -12,6 +12,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Meetings/MeetingHistoryStore.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QCoro/QCoroTimer>
@@ -578,6 +579,9 @@ TEST_F(Capture, ChoosingTheMeetingOfANewCapture)
 
 TEST_F(Capture, ShortCapturesAreDiscardedEverywhere)
 {
+    MeetingHistoryStore history(MeetingHistoryStore::Environment{});
+    history.show(QStringLiteral("user-1"), QStringLiteral("S1"), std::nullopt);
+    state->setMeetingHistory(&history);
     // 40 seconds recorded, 30 of them paused: 10 active seconds.
     startRecording();
     const QString jobID = state->activeJob()->id;
@@ -598,6 +602,10 @@ TEST_F(Capture, ShortCapturesAreDiscardedEverywhere)
     EXPECT_TRUE(events.contains(QStringLiteral("notice:") + S::App::shortMeetingDiscarded()));
     EXPECT_TRUE(saves->calls.contains(QStringLiteral("forget:notes:M1")));
     EXPECT_TRUE(sessions[0]->calls.contains(QStringLiteral("cancelLive")));
+    // The past meetings shown no longer hold the series the meeting belonged to.
+    EXPECT_EQ(history.owner(), std::nullopt);
+    EXPECT_EQ(history.seriesID(), std::nullopt);
+    state->setMeetingHistory(nullptr);
 }
 
 TEST_F(Capture, RequestedDiscardOfAnotherAccountsAudioIsRefused)

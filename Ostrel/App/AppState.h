@@ -132,17 +132,6 @@ public:
     void showCallNudge(const std::optional<QString> &appName);
     void showMeetingEndingNudge(int seconds);
 
-    // ---- notification actions ---------------------------------------------------------------
-    void openCompletedMeeting(const QString &meetingID);
-    static void openMeetingRoute(const QString &meetingID);
-    void openTasksFromNotification();
-    void revealTaskFromNotification(const QString &taskID);
-    void markTaskDoneFromNotification(const QString &taskID);
-    void postponeTaskFromNotification(const QString &taskID, std::optional<Date> date);
-    void openCaptureProblem();
-    // The next due date of a postponed task: a day after `base`, and whole days more until it is
-    // after `now`.
-    static Date postponedDue(Date base, Date now);
     // A capture job folder was removed (its id).
     void captureJobRemoved(const QString &jobID);
 

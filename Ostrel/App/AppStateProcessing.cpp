@@ -345,8 +345,6 @@ QCoro::Task<> AppState::resetForAccountChange()
     const auto purge = m_n.purgeLocalAccountData;
     if (m_n.clearCompletions)
         m_n.clearCompletions();
-    if (m_n.resetStoreOwners)
-        m_n.resetStoreOwners();
     if (m_upcomingMeetings)
         m_upcomingMeetings->setOwner(std::nullopt);
     if (m_meetingHistory)

@@ -2,6 +2,8 @@
 
 #include "Ostrel/App/AppState.h"
 
+#include "OstrelKit/Meetings/MeetingHistoryStore.h"
+
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/Log.h"
 
@@ -465,8 +467,9 @@ QCoro::Task<> AppState::discardTaskBody(Uuid discard, std::shared_ptr<AppTask> t
             assignAlways(m_lastJob, std::optional<Job>(), &AppState::jobsChanged);
             setActiveMeetingTitle(std::nullopt);
             setCaptureWarning(std::nullopt);
-            if (m_n.resetStoreOwners)
-                m_n.resetStoreOwners();
+            // The discarded meeting leaves the past meetings shown.
+            if (m_meetingHistory)
+                m_meetingHistory->show(std::nullopt, std::nullopt, std::nullopt);
             Q_EMIT meetingDiscarded(job.serverMeetingID);
             if (job.discardReason == MeetingDiscardReason::tooShort && m_n.postNotice)
                 m_n.postNotice(S::App::shortMeetingDiscarded(), S::App::theMeetingWasShorterThan());

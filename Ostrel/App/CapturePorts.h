@@ -341,7 +341,6 @@ struct CaptureNeighbours {
     std::function<void()> stopCallDetection;
     std::function<void()> clearCompletions;
     std::function<void(const QString &meetingID)> removeMeetingFromReadCache;
-    std::function<void()> resetStoreOwners;
     std::function<QCoro::Task<>()> purgeLocalAccountData;
     std::function<void()> showMainWindow;
     // Opens a recognised video-meeting link in the program the desktop gives it to.

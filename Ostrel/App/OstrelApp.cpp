@@ -19,6 +19,7 @@
 #include "Ostrel/SignIn/OnboardingPermissions.h"
 #include "Ostrel/App/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/NotificationActions.h"
 #include "Ostrel/Archive/ArchiveSectionPage.h"
 #include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/Meetings/MeetingChooser.h"
@@ -389,6 +390,8 @@ void OstrelApp::makeState(CaptureNeighbours n)
     // Opening the settings at a row brings the window forward, as the state's own actions do.
     m_requests = std::make_unique<WindowRequests>();
     m_requests->setBringWindowForward(n.bringWindowForward);
+    // The answers to notifications ask the same window and reach the same tasks.
+    m_notificationActions = std::make_unique<NotificationActions>(NotificationActions::Ports::of(n), *m_requests);
     // Processing, reprocessing, discards and linked notes reach the service through its client.
     m_state = std::make_unique<AppState>(std::move(backend), std::move(n), std::make_shared<ServerMeetingService>(),
                                          std::make_shared<SaveHubDocuments>(SaveHub::shared()), *m_requests);
@@ -442,7 +445,7 @@ void OstrelApp::makeMeetingStores()
 void OstrelApp::installCaptureHooks()
 {
     capture::connectCallDetector(*m_callDetector, *m_state);
-    installNotificationHooks(NotificationManager::shared(), *m_state, *m_callDetector, *m_completions);
+    installNotificationHooks(NotificationManager::shared(), *m_state, *m_notificationActions, *m_callDetector, *m_completions);
     NotificationManager::shared().onNoticeRefused = [app = QPointer<OstrelApp>(this)](const QString &title, const QString &body) {
         if (!app || !app->m_window) {
             qCWarning(Log::app()) << "A notice could not be shown: the desktop refused it and no window is open";
@@ -457,11 +460,9 @@ void OstrelApp::installCaptureHooks()
         entry.content.symbol = QStringLiteral("exclamationmark.circle");
         store.add(std::move(entry), std::nullopt, std::chrono::seconds(10));
     };
-    m_completions->openMeeting = [app = QPointer<OstrelApp>(this)](const QString &meetingID) {
-        if (!app)
-            return;
-        app->m_requests->setRevealMeetingID(meetingID);
-        WindowPolicy::showMainWindow();
+    m_completions->openMeeting = [actions = QPointer<NotificationActions>(m_notificationActions.get())](const QString &meetingID) {
+        if (actions)
+            actions->openCompletedMeeting(meetingID);
     };
     QPointer<OstrelApp> app(this);
     NotificationCenter::defaultCenter().addObserver(capture::captureJobRemovedNotification, [app](const Notification &note) {

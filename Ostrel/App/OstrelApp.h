@@ -45,6 +45,7 @@ struct CaptureNeighbours;
 class AppDelegate;
 class AppState;
 class WindowRequests;
+class NotificationActions;
 class MainWindow;
 class UrlRouter;
 
@@ -114,6 +115,7 @@ private:
     // Made before the state, which asks through it, and gone after it.
     std::unique_ptr<WindowRequests> m_requests;
     std::unique_ptr<AppState> m_state;
+    std::unique_ptr<NotificationActions> m_notificationActions;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<UrlRouter> m_router;
     std::unique_ptr<UploadHub> m_uploads;

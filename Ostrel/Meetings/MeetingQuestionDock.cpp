@@ -24,7 +24,9 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -171,6 +173,48 @@ private:
     bool m_pressed = false;
     bool m_dragging = false;
 };
+
+// The composer's bar: the question field and its button on the text background, in a rounded
+// rectangle with a hairline edge. A press on the bar itself, beside the field, puts the keyboard
+// in the field.
+class ComposerBar : public QWidget {
+public:
+    ComposerBar(QPlainTextEdit *&field, QWidget *parent) : QWidget(parent), m_field(field)
+    {
+        setObjectName(QStringLiteral("meetings.dock.composer"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Appearance appearance = Environment::appearance(this);
+        const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+        p.setPen(QPen(SystemColors::color(SystemColor::separator, appearance), 0.5));
+        p.setBrush(SystemColors::color(SystemColor::textBackground, appearance));
+        p.drawRoundedRect(box, 10, 10);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && m_field && m_field->isEnabled()) {
+            m_field->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        QWidget::mousePressEvent(event);
+    }
+
+private:
+    QPlainTextEdit *&m_field;
+};
+
+// The question field grows from one line to three, then scrolls.
+void fitQuestionField(QPlainTextEdit &field)
+{
+    const int lines = std::clamp(int(std::ceil(field.document()->size().height())), 1, 3);
+    const int margins = int(std::ceil(2 * field.document()->documentMargin())) + 2 * field.frameWidth();
+    field.setFixedHeight(lines * QFontMetrics(field.font()).lineSpacing() + margins);
+}
 
 } // namespace
 
@@ -521,25 +565,41 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     sv->addWidget(new QLabel(dockText("Suggested questions"), m_suggestions));
     pv->addWidget(m_suggestions);
 
-    auto *composerRow = new QHBoxLayout;
-    m_composer = new QPlainTextEdit(m_panel);
+    auto *bar = new ComposerBar(m_composer, m_panel);
+    auto *composerRow = new QHBoxLayout(bar);
+    composerRow->setContentsMargins(10, 10, 10, 10);
+    composerRow->setSpacing(10);
+    m_composer = new QPlainTextEdit(bar);
     m_composer->setObjectName(QStringLiteral("meeting.chat.question"));
     m_composer->setPlaceholderText(dockText("Ask a question"));
-    m_composer->setMaximumHeight(80);
+    m_composer->setFont(Typography::font(14));
+    m_composer->setFrameShape(QFrame::NoFrame);
+    {
+        // The bar draws the field's background.
+        QPalette clear = m_composer->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        m_composer->setPalette(clear);
+    }
+    m_composer->document()->setDocumentMargin(2);
     m_composer->installEventFilter(this);
+    fitQuestionField(*m_composer);
     connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {
+        fitQuestionField(*m_composer);
         if (m_rendering)
             return;
         if (const auto k = key())
             m_store.setDraft(m_composer->toPlainText(), *k);
     });
-    composerRow->addWidget(m_composer, 1);
-    m_send = new QPushButton(Icons::symbolIcon(QStringLiteral("arrow.up")), QString(), m_panel);
+    // Wrapping at a new width changes how many lines the question takes.
+    connect(m_composer->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_composer,
+            [this] { fitQuestionField(*m_composer); });
+    composerRow->addWidget(m_composer, 1, Qt::AlignVCenter);
+    m_send = new QPushButton(Icons::symbolIcon(QStringLiteral("arrow.up")), QString(), bar);
     m_send->setObjectName(QStringLiteral("meetings.dock.send"));
     m_send->setToolTip(dockText("Ask question (⏎)"));
     m_send->setAccessibleName(m_send->toolTip());
     connect(m_send, &QPushButton::clicked, this, &MeetingQuestionDock::send);
-    m_stop = new QPushButton(Icons::symbolIcon(QStringLiteral("stop")), QString(), m_panel);
+    m_stop = new QPushButton(Icons::symbolIcon(QStringLiteral("stop")), QString(), bar);
     m_stop->setObjectName(QStringLiteral("meetings.dock.stop"));
     m_stop->setToolTip(dockText("Cancel answer"));
     m_stop->setAccessibleName(m_stop->toolTip());
@@ -547,11 +607,23 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
         if (const auto k = key())
             m_store.stop(*k);
     });
-    composerRow->addWidget(m_send);
-    composerRow->addWidget(m_stop);
-    pv->addLayout(composerRow);
+    for (QPushButton *button : {m_send, m_stop}) {
+        button->setFixedSize(30, 30);
+        button->setIconSize(QSize(14, 14));
+        composerRow->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    pv->addWidget(bar);
     m_tooLong = new QLabel(dockText("Keep your question under 2,000 characters."), m_panel);
     m_tooLong->setObjectName(QStringLiteral("meetings.dock.tooLong"));
+    m_tooLong->setFont(Typography::font(14));
+    {
+        QPalette muted = m_tooLong->palette();
+        muted.setColor(QPalette::WindowText, SystemColors::color(SystemColor::secondaryLabel, Environment::appearance(this)));
+        m_tooLong->setPalette(muted);
+    }
+    // 8 points under the bar, only while it shows.
+    const int gap = pv->spacing() >= 0 ? pv->spacing() : style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
+    m_tooLong->setContentsMargins(0, std::max(0, 8 - gap), 0, 0);
     pv->addWidget(m_tooLong);
     v->addWidget(m_panel);
 

@@ -30,7 +30,11 @@
 #include "OstrelKit/Tasks/TaskTree.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/App/PaneSplitter.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorMath.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Typography.h"
@@ -43,6 +47,9 @@
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
 
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
+#include "Ostrel/Meetings/TranscriptTurnDelegate.h"
+#include "Ostrel/Transcript/LiveMeetingTranscriptSpec.h"
+#include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
 #include "Ostrel/Capture/PipelineChecklist.h"
 #include "OstrelKit/Vocabulary/VocabCorrections.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
@@ -170,7 +177,8 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(Spacing::flush);
-    auto *split = new QSplitter(Qt::Horizontal, this);
+    // The window's divider rules: a thin line in a 12-point grab band, still only where it resizes.
+    auto *split = new app::PaneSplitter(this);
     split->setObjectName(QStringLiteral("meetings-organizer-v1"));
     split->setChildrenCollapsible(false);
     split->addWidget(makeSidebar());
@@ -862,6 +870,11 @@ void MeetingsPage::makeTranscriptPane()
     auto *transcript = new QWidget(m_panes);
     auto *tv = new QVBoxLayout(transcript);
     tv->setContentsMargins(Spacing::flush);
+    // A recorded meeting's transcript is complete: the status block says so above its turns.
+    m_transcriptStatus = new transcript::MeetingTranscriptStatusView(transcript);
+    m_transcriptStatus->setSpec(transcript::transcriptStatusSpec(transcript::MeetingTranscriptPresentation::complete, true));
+    tv->addWidget(m_transcriptStatus);
+    tv->addSpacing(24);
     m_transcriptFilter = new QLineEdit(transcript);
     m_transcriptFilter->setObjectName(QStringLiteral("meetings.transcript.search"));
     m_transcriptFilter->setPlaceholderText(pageText("Find in transcript"));
@@ -874,6 +887,12 @@ void MeetingsPage::makeTranscriptPane()
     m_turns = new QListWidget(transcript);
     m_turns->setObjectName(QStringLiteral("meetings.transcript"));
     m_turns->setWordWrap(true);
+    // Turns are drawn as the live transcript draws them, 22 points apart, and rewrap with the width.
+    m_turns->setItemDelegate(new TranscriptTurnDelegate(m_turns));
+    m_turns->setSpacing(11);
+    m_turns->setResizeMode(QListView::Adjust);
+    m_turns->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_turns->setFrameShape(QFrame::NoFrame);
     m_turns->setContextMenuPolicy(Qt::CustomContextMenu);
     // A double click edits the turn's text in place.
     connect(m_turns, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
@@ -2764,6 +2783,21 @@ void MeetingsPage::returnToAnswer()
     renderDock();
 }
 
+namespace {
+// The turn's editor: the turn's 18-point text on the control colour in a rounded field, outlined
+// in the accent colour at half strength.
+void styleTurnEditor(QPlainTextEdit &editor)
+{
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    const auto pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
+    const QColor accent = ColorMath::colorFromRGB24(appearance.dark ? pair.dark : pair.light, 0.5);
+    editor.setFont(TranscriptTurnDelegate::textFont());
+    editor.setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1.5px solid %3; border-radius: 14px; padding: 8px; }")
+                             .arg(SystemColors::color(SystemColor::control, appearance).name(QColor::HexArgb),
+                                  SystemColors::color(SystemColor::label, appearance).name(QColor::HexArgb), accent.name(QColor::HexArgb)));
+}
+} // namespace
+
 void MeetingsPage::renderTranscript()
 {
     // The chosen turn stays chosen when the rows are made again; a jump's turn takes its place.
@@ -2795,6 +2829,7 @@ void MeetingsPage::renderTranscript()
     const auto layout = m_transcript->layout();
     // The search and the turns only for a transcript of turns; the empty state stands alone.
     m_transcriptFilter->setVisible(layout == TranscriptMessagesModel::Layout::turns);
+    m_transcriptStatus->setVisible(layout != TranscriptMessagesModel::Layout::empty);
     m_turns->setVisible(layout != TranscriptMessagesModel::Layout::empty);
     if (layout == TranscriptMessagesModel::Layout::empty) {
         m_transcriptEmpty->setText(pageText("No transcript for this meeting") + QLatin1Char('\n') + pageText("You can keep writing your own notes."));
@@ -2813,6 +2848,9 @@ void MeetingsPage::renderTranscript()
         const QString header = turn.speaker.trimmed() + QStringLiteral("  ") + turn.timestamp;
         auto *item = new QListWidgetItem(header + QLatin1Char('\n') + m_transcript->readableText(index), m_turns);
         item->setData(kTurnRole, QVariant::fromValue<qlonglong>(turn.id));
+        item->setData(TranscriptTurnDelegate::speakerRole, turn.speaker.trimmed());
+        item->setData(TranscriptTurnDelegate::timestampRole, turn.timestamp);
+        item->setData(TranscriptTurnDelegate::textRole, m_transcript->readableText(index));
         if (m_transcript->editingID() == turn.id) {
             // The turn's raw text in an editor with Cancel and Save under it.
             auto *editor = new QWidget(m_turns);
@@ -2829,6 +2867,7 @@ void MeetingsPage::renderTranscript()
             text->setTextCursor(at);
             text->setAccessibleName(pageText("Edit this turn's text"));
             text->setFixedHeight(220);
+            styleTurnEditor(*text);
             ev->addWidget(text);
             auto *buttons = new QHBoxLayout;
             buttons->setSpacing(Spacing::medium);
@@ -2851,6 +2890,8 @@ void MeetingsPage::renderTranscript()
             connect(cancel, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_transcript->cancelEditing(); }); });
             connect(save, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_transcript->saveEdit(); }); });
             item->setText(QString());
+            // Drawn by its editor, not as a turn.
+            item->setData(TranscriptTurnDelegate::speakerRole, QVariant());
             item->setSizeHint(editor->sizeHint());
             m_turns->setItemWidget(item, editor);
             QTimer::singleShot(0, text, [text] { text->setFocus(Qt::OtherFocusReason); });

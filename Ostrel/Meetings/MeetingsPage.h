@@ -54,6 +54,9 @@ class AppDialogPresentation;
 namespace capture {
 class PipelineChecklist;
 }
+namespace transcript {
+class MeetingTranscriptStatusView;
+}
 class MeetingTasksCard;
 class TaskInlineCapture;
 class RowActionButton;
@@ -431,6 +434,7 @@ private:
     QLabel *m_addError = nullptr;
     bool m_adding = false;
     void submitNewTask();
+    transcript::MeetingTranscriptStatusView *m_transcriptStatus = nullptr;
     QLineEdit *m_transcriptFilter = nullptr;
     QListWidget *m_turns = nullptr;
     // The pencil of the turn under the pointer (else the chosen one): starts that turn's edit.

@@ -2,6 +2,7 @@
 
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/App/NotificationActions.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/MeetingCompletionCenter.h"
 #include "Ostrel/Notifications/NotificationManager.h"
@@ -28,8 +29,8 @@ void installNotificationPorts(app::CaptureNeighbours &n, NotificationManager &ma
     };
 }
 
-void installNotificationHooks(NotificationManager &manager, app::AppState &state, capture::CallDetector &detector,
-                              capture::MeetingCompletionCenter &completions)
+void installNotificationHooks(NotificationManager &manager, app::AppState &state, app::NotificationActions &actions,
+                              capture::CallDetector &detector, capture::MeetingCompletionCenter &completions)
 {
     manager.registerCategories();
     QPointer<NotificationManager> m(&manager);
@@ -39,6 +40,7 @@ void installNotificationHooks(NotificationManager &manager, app::AppState &state
     });
 
     QPointer<app::AppState> s(&state);
+    QPointer<app::NotificationActions> a(&actions);
     QPointer<capture::MeetingCompletionCenter> c(&completions);
     manager.onRecordNudge = [s](const QString &headline, const QString &context, const std::optional<QString> &timing,
                                 const std::optional<QString> &eventID, const std::optional<QUrl> &url) {
@@ -57,26 +59,26 @@ void installNotificationHooks(NotificationManager &manager, app::AppState &state
         if (c)
             c->deliver(meetingID, title);
     };
-    manager.onOpenMeeting = [](const QString &meetingID) { app::AppState::openMeetingRoute(meetingID); };
-    manager.onMarkTaskDone = [s](const QString &taskID) {
-        if (s)
-            s->markTaskDoneFromNotification(taskID);
+    manager.onOpenMeeting = [](const QString &meetingID) { app::NotificationActions::openMeetingRoute(meetingID); };
+    manager.onMarkTaskDone = [a](const QString &taskID) {
+        if (a)
+            a->markTaskDone(taskID);
     };
-    manager.onOpenTasks = [s] {
-        if (s)
-            s->openTasksFromNotification();
+    manager.onOpenTasks = [a] {
+        if (a)
+            a->openTasks();
     };
-    manager.onRevealTask = [s](const QString &taskID) {
-        if (s)
-            s->revealTaskFromNotification(taskID);
+    manager.onRevealTask = [a](const QString &taskID) {
+        if (a)
+            a->revealTask(taskID);
     };
-    manager.onPostponeTask = [s](const QString &taskID, std::optional<Date> due) {
-        if (s)
-            s->postponeTaskFromNotification(taskID, due);
+    manager.onPostponeTask = [a](const QString &taskID, std::optional<Date> due) {
+        if (a)
+            a->postponeTask(taskID, due);
     };
-    manager.onCaptureProblem = [s] {
-        if (s)
-            s->openCaptureProblem();
+    manager.onCaptureProblem = [a] {
+        if (a)
+            a->openCaptureProblem();
     };
     manager.onKeepRecording = [s] {
         if (s)

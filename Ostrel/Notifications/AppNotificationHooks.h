@@ -4,6 +4,7 @@ namespace ostrel {
 class NotificationManager;
 namespace app {
 class AppState;
+class NotificationActions;
 struct CaptureNeighbours;
 } // namespace app
 namespace capture {
@@ -16,9 +17,9 @@ class MeetingCompletionCenter;
 void installNotificationPorts(app::CaptureNeighbours &n, NotificationManager &manager);
 
 // Start-up: registers the manager, points the kit's notice handler at it and installs its hooks
-// onto the app state (each holds the state weakly), and lets the call detector's microphone-only
-// prompt post the still-recording notification.
-void installNotificationHooks(NotificationManager &manager, app::AppState &state, capture::CallDetector &detector,
-                              capture::MeetingCompletionCenter &completions);
+// onto the app state and the notification actions (each held weakly), and lets the call
+// detector's microphone-only prompt post the still-recording notification.
+void installNotificationHooks(NotificationManager &manager, app::AppState &state, app::NotificationActions &actions,
+                              capture::CallDetector &detector, capture::MeetingCompletionCenter &completions);
 
 } // namespace ostrel

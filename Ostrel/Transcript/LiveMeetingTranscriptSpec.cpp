@@ -63,20 +63,26 @@ QString speakerCountText(int count)
     return count == 1 ? paneText("1 speaker") : paneText("%1 speakers").arg(count);
 }
 
-LiveMeetingTranscriptSpec liveMeetingTranscriptSpec(const LiveTranscriptState &state, const std::optional<Uuid> &selectedSource,
-                                                    bool hasNotesAction, bool hasResumeAction)
+LiveMeetingTranscriptSpec transcriptStatusSpec(MeetingTranscriptPresentation presentation, bool hasConfirmedSpeech)
 {
     LiveMeetingTranscriptSpec spec;
-    const MeetingTranscriptPresentation presentation = state.presentation();
-    const bool hasWords = !state.words().empty();
     spec.statusIdentifier = QStringLiteral("ostrel.meeting.transcript.status.") + presentationRawValue(presentation);
     spec.statusTitle = presentationTitle(presentation);
-    spec.statusDetail = presentationDetail(presentation, hasWords);
+    spec.statusDetail = presentationDetail(presentation, hasConfirmedSpeech);
     spec.statusShowsProgress = showsProgress(presentation);
     if (!spec.statusShowsProgress) {
         spec.statusIcon = presentationIcon(presentation);
         spec.statusIconRed = presentation == MeetingTranscriptPresentation::waiting || presentation == MeetingTranscriptPresentation::live;
     }
+    return spec;
+}
+
+LiveMeetingTranscriptSpec liveMeetingTranscriptSpec(const LiveTranscriptState &state, const std::optional<Uuid> &selectedSource,
+                                                    bool hasNotesAction, bool hasResumeAction)
+{
+    const MeetingTranscriptPresentation presentation = state.presentation();
+    const bool hasWords = !state.words().empty();
+    LiveMeetingTranscriptSpec spec = transcriptStatusSpec(presentation, hasWords);
     if (presentation == MeetingTranscriptPresentation::paused && hasResumeAction)
         spec.statusAction = TranscriptActionSpec{paneText("Resume"), QStringLiteral("ostrel.meeting.transcript.resume"),
                                                  TranscriptActionSpec::Intent::resume};

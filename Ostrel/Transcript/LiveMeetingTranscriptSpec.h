@@ -57,6 +57,10 @@ struct LiveMeetingTranscriptSpec {
 QString transcriptTimestamp(std::int64_t sample);
 QString speakerCountText(int count);
 
+// The status block alone, without actions: a recorded meeting's transcript shows it above its
+// turns.
+LiveMeetingTranscriptSpec transcriptStatusSpec(MeetingTranscriptPresentation presentation, bool hasConfirmedSpeech);
+
 LiveMeetingTranscriptSpec liveMeetingTranscriptSpec(const LiveTranscriptState &state, const std::optional<Uuid> &selectedSource,
                                                     bool hasNotesAction, bool hasResumeAction);
 

@@ -5,6 +5,7 @@
 
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/NotificationActions.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/WindowToolbarScrim.h"
 #include "Ostrel/Design/MediaPreviewModel.h"
@@ -12,6 +13,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Meetings/MeetingHistoryStore.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QCoro/QCoroTimer>
@@ -134,6 +136,7 @@ protected:
             adjust(n);
         requests.setBringWindowForward(n.bringWindowForward);
         state = std::make_unique<AppState>(backend, n, meetings, saves, requests);
+        actions = std::make_unique<NotificationActions>(NotificationActions::Ports::of(n), requests);
     }
 
     void startRecording()
@@ -160,6 +163,7 @@ protected:
     std::function<void(CaptureNeighbours &)> adjust;
     WindowRequests requests;
     std::unique_ptr<AppState> state;
+    std::unique_ptr<NotificationActions> actions;
     QStringList events;
     std::vector<bool> consentJoining;
     MeetingSources meetingSources;
@@ -578,6 +582,9 @@ TEST_F(Capture, ChoosingTheMeetingOfANewCapture)
 
 TEST_F(Capture, ShortCapturesAreDiscardedEverywhere)
 {
+    MeetingHistoryStore history(MeetingHistoryStore::Environment{});
+    history.show(QStringLiteral("user-1"), QStringLiteral("S1"), std::nullopt);
+    state->setMeetingHistory(&history);
     // 40 seconds recorded, 30 of them paused: 10 active seconds.
     startRecording();
     const QString jobID = state->activeJob()->id;
@@ -598,6 +605,10 @@ TEST_F(Capture, ShortCapturesAreDiscardedEverywhere)
     EXPECT_TRUE(events.contains(QStringLiteral("notice:") + S::App::shortMeetingDiscarded()));
     EXPECT_TRUE(saves->calls.contains(QStringLiteral("forget:notes:M1")));
     EXPECT_TRUE(sessions[0]->calls.contains(QStringLiteral("cancelLive")));
+    // The past meetings shown no longer hold the series the meeting belonged to.
+    EXPECT_EQ(history.owner(), std::nullopt);
+    EXPECT_EQ(history.seriesID(), std::nullopt);
+    state->setMeetingHistory(nullptr);
 }
 
 TEST_F(Capture, RequestedDiscardOfAnotherAccountsAudioIsRefused)
@@ -1198,54 +1209,54 @@ TEST(AppStateNotices, PostponedDueDates)
         {-86400, 86400},                       // exactly a day ago lands on now: one more day
     };
     for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(AppState::postponedDue(now.addingSeconds(c.baseOffset), now).secondsSince(now), c.expected) << c.baseOffset;
+        EXPECT_DOUBLE_EQ(NotificationActions::postponedDue(now.addingSeconds(c.baseOffset), now).secondsSince(now), c.expected) << c.baseOffset;
 }
 
 TEST_F(Capture, NotificationActionsReachTheWindowAndTheTasks)
 {
-    state->openTasksFromNotification();
+    actions->openTasks();
     EXPECT_TRUE(requests.showTasks());
-    state->openCaptureProblem();
+    actions->openCaptureProblem();
     EXPECT_TRUE(requests.showSettings());
     EXPECT_EQ(requests.settingsCategory(), SettingsCategory::meetings);
     EXPECT_EQ(events.count(QStringLiteral("forward")), 3);
 
-    state->revealTaskFromNotification(QStringLiteral("T1"));
+    actions->revealTask(QStringLiteral("T1"));
     settle();
-    EXPECT_EQ(requests.revealTask(), (AppState::TaskReveal{QStringLiteral("T1"), 3}));
-    state->revealTaskFromNotification(QStringLiteral("gone"));   // deleted meanwhile: no list
+    EXPECT_EQ(requests.revealTask(), (NotificationActions::TaskReveal{QStringLiteral("T1"), 3}));
+    actions->revealTask(QStringLiteral("gone"));   // deleted meanwhile: no list
     settle();
-    EXPECT_EQ(requests.revealTask(), (AppState::TaskReveal{QStringLiteral("gone"), std::nullopt}));
+    EXPECT_EQ(requests.revealTask(), (NotificationActions::TaskReveal{QStringLiteral("gone"), std::nullopt}));
 
     events.clear();
-    state->postponeTaskFromNotification(QStringLiteral("T2"), std::nullopt);
+    actions->postponeTask(QStringLiteral("T2"), std::nullopt);
     settle();
     EXPECT_TRUE(events.contains(QStringLiteral("due:T2:86400")));
-    EXPECT_EQ(requests.revealTask(), (AppState::TaskReveal{QStringLiteral("T2"), 7}));
+    EXPECT_EQ(requests.revealTask(), (NotificationActions::TaskReveal{QStringLiteral("T2"), 7}));
     // Failures still refresh the reminders and reveal the task without its list.
     taskCallsFail = true;
     events.clear();
-    state->postponeTaskFromNotification(QStringLiteral("T3"), clock.addingSeconds(-3 * 86400 + 60));
+    actions->postponeTask(QStringLiteral("T3"), clock.addingSeconds(-3 * 86400 + 60));
     settle();
     EXPECT_TRUE(events.contains(QStringLiteral("due:T3:60")));
     EXPECT_TRUE(events.contains(QStringLiteral("reminders")));
-    EXPECT_EQ(requests.revealTask(), (AppState::TaskReveal{QStringLiteral("T3"), std::nullopt}));
+    EXPECT_EQ(requests.revealTask(), (NotificationActions::TaskReveal{QStringLiteral("T3"), std::nullopt}));
     events.clear();
-    state->markTaskDoneFromNotification(QStringLiteral("T4"));
+    actions->markTaskDone(QStringLiteral("T4"));
     settle();
     EXPECT_EQ(events, (QStringList{QStringLiteral("done:T4"), QStringLiteral("reminders")}));
     // A repeating task's reminder moves to the occurrence its completion spawned.
     taskCallsFail = false;
     events.clear();
-    state->markTaskDoneFromNotification(QStringLiteral("R1"));
+    actions->markTaskDone(QStringLiteral("R1"));
     settle();
     EXPECT_EQ(events, (QStringList{QStringLiteral("done:R1"), QStringLiteral("move:R1:R1-next"), QStringLiteral("reminders")}));
     events.clear();
-    state->markTaskDoneFromNotification(QStringLiteral("T6"));
+    actions->markTaskDone(QStringLiteral("T6"));
     settle();
     EXPECT_EQ(events, (QStringList{QStringLiteral("done:T6"), QStringLiteral("reminders")}));
 
-    state->openCompletedMeeting(QStringLiteral("M9"));
+    actions->openCompletedMeeting(QStringLiteral("M9"));
     EXPECT_EQ(requests.revealMeetingID(), QStringLiteral("M9"));
 }
 

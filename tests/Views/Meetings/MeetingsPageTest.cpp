@@ -18,9 +18,13 @@
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
+#include "Ostrel/Meetings/TranscriptTurnDelegate.h"
+#include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
+#include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 #include "OstrelKit/Base/Coro.h"
@@ -419,6 +423,54 @@ TEST(MeetingsPage, ADoubleClickAcrossARedrawOfTheSameTranscriptOpensTheTurnsEdit
     QCoreApplication::processEvents();
     ASSERT_EQ(turns->count(), 2);
     EXPECT_TRUE(turns->item(0)->text().contains(QStringLiteral("Hello there"))) << turns->item(0)->text().toStdString();
+}
+
+// A recorded transcript reads like the live one: "Transcript saved" above its search, each turn's
+// text at 18 points rewrapping as the pane narrows, and the editor in the turn's own type.
+TEST(MeetingsPage, ATranscriptsTurnsAreDrawnUnderItsStatus)
+{
+    PageBed b;
+    b.page->resize(1200, 800);
+    b.page->show();
+    b.section->setMeetings({meeting(QStringLiteral("M2"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M2"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M2");
+    QString longText;
+    for (int i = 0; i < 40; ++i)
+        longText += QStringLiteral("agenda ");
+    content.transcript = QStringLiteral("**Ana** [0:01]: ") + longText.trimmed() + QStringLiteral("\n\n**Ben** [0:05]: Hi");
+    b.fetches.back().second(content, nullptr);
+    b.page->detail().setPane(MeetingDetailModel::Pane::transcript);
+    QCoreApplication::processEvents();
+    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    ASSERT_TRUE(turns && turns->isVisible() && turns->count() == 2);
+    auto *status = b.page->findChild<transcript::MeetingTranscriptStatusView *>(QStringLiteral("ostrel.meeting.transcript.status.complete"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    auto *search = b.page->findChild<QLineEdit *>(QStringLiteral("meetings.transcript.search"));
+    EXPECT_LT(status->geometry().bottom(), search->geometry().top());
+    EXPECT_EQ(status->accessibleName(), transcript::presentationTitle(transcript::MeetingTranscriptPresentation::complete));
+
+    // The long turn wraps onto more lines, and so grows, when the list narrows.
+    QListWidgetItem *ana = turns->item(0);
+    EXPECT_EQ(ana->data(TranscriptTurnDelegate::speakerRole).toString(), QStringLiteral("Ana"));
+    const int wide = turns->visualItemRect(ana).height();
+    const int oneLine = turns->visualItemRect(turns->item(1)).height();
+    EXPECT_GT(wide, oneLine);
+    turns->resize(turns->width() / 2, turns->height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turns->visualItemRect(ana).height() > wide; }, 2000))
+        << wide << " " << turns->visualItemRect(ana).height();
+
+    // The editor writes in the turn's type.
+    b.page->transcript()->beginEditing(1);
+    QCoreApplication::processEvents();
+    auto *editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->font().pointSizeF(), Typography::font(18).pointSizeF());
 }
 
 // Words the person corrects in the transcript are counted by the vocabulary's ledger; a term

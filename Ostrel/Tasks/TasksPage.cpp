@@ -36,6 +36,7 @@
 #include "OstrelKit/Tasks/TaskTagName.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>
 #include <QtCore/QMimeData>
 #include <QtGui/QMouseEvent>
@@ -871,8 +872,11 @@ void TasksPage::connectControls()
         if (!m_rendering)
             m_model->setShowCompleted(on);
     });
+    // The field and the model's title are kept equal at once in both directions, not at the next
+    // render: keys typed before it would otherwise land beside a title already sent, or be lost.
+    connect(&m_model->quickAdd(), &TaskQuickAddModel::changed, this, &TasksPage::showQuickAddTitle);
     connect(m_quickAdd, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!m_rendering)
+        if (!m_showingQuickAddTitle)
             m_model->setNewTaskTitle(text);
     });
     connect(m_capture, &TaskInlineCapture::submitted, this, [this] { m_model->submitQuickAdd(); });
@@ -1110,8 +1114,7 @@ void TasksPage::render()
         content.inputHelp = m_spec.quickAddPlaceholder;
         m_capture->setContent(content);
     }
-    if (m_quickAdd->text() != m_model->newTaskTitle())
-        m_quickAdd->setText(m_model->newTaskTitle());
+    showQuickAddTitle();
     m_captureAccept->setVisible(m_spec.quickAddEnabled && m_model->captureBlock() && !m_model->captureConflicts().empty());
     m_captureAccept->setChecked(m_model->captureAccepted());
     m_completed->setChecked(m_spec.showCompleted);
@@ -1164,6 +1167,14 @@ void TasksPage::render()
         m_sidebar->setMinimumWidth(calendarChosen ? 220 : 188);
     }
     m_rendering = false;
+}
+
+void TasksPage::showQuickAddTitle()
+{
+    if (m_quickAdd->text() == m_model->newTaskTitle())
+        return;
+    const QScopedValueRollback guard(m_showingQuickAddTitle, true);
+    m_quickAdd->setText(m_model->newTaskTitle());
 }
 
 void TasksPage::createCalendarTask(const QString &title, Date due)

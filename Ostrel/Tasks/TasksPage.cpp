@@ -1169,6 +1169,16 @@ void TasksPage::render()
     m_rendering = false;
 }
 
+QStringList TasksPage::sidebarTags() const
+{
+    QStringList tags;
+    for (const TasksSidebarRow &row : m_spec.sidebar) {
+        if (row.kind == TasksSidebarRow::Kind::tag)
+            tags << row.tag;
+    }
+    return tags;
+}
+
 void TasksPage::showQuickAddTitle()
 {
     if (m_quickAdd->text() == m_model->newTaskTitle())
@@ -1200,8 +1210,8 @@ void TasksPage::renderSelectionSummary()
         const QSet<QString> ids = m_model->rowSelection();
         m_selectionSummary->setContent(
             Strings::App::tasksSelectedText(ids.size()),
-            TaskSelectionCommands::summaryActions(
-                TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); })),
+            TaskSelectionCommands::summaryActions(TaskSelectionCommands::commands(
+                *m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); }, sidebarTags())),
             m_model->selectionBusy());
     } else {
         m_detail->render();
@@ -1829,9 +1839,9 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
         QSet<QString> ids;
         for (const TaskOut &task : tasks)
             ids.insert(task.id);
-        TaskSelectionCommands::fill(&menu, TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> picked) {
-            copyChecklist(picked);
-        }));
+        TaskSelectionCommands::fill(&menu, TaskSelectionCommands::commands(
+                                               *m_model, ids, [this](std::vector<TaskOut> picked) { copyChecklist(picked); },
+                                               sidebarTags()));
         menu.exec(globalAt);
         return;
     }

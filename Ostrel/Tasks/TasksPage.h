@@ -144,6 +144,8 @@ private:
     void renderChips();
     // Puts the model's quick-add title into the field when they differ.
     void showQuickAddTitle();
+    // The tags in the order the sidebar shows them.
+    QStringList sidebarTags() const;
     void renderSummary();
     void sidebarActivated(QListWidgetItem *item);
     void sidebarEdited(QListWidgetItem *item);

@@ -1272,6 +1272,8 @@ void TasksPage::renderSidebar()
         item->setData(listRole, qlonglong(row.listID));
         item->setData(tagRole, row.tag);
         item->setData(Qt::AccessibleTextRole, row.title);
+        if (row.kind == TasksSidebarRow::Kind::list || row.kind == TasksSidebarRow::Kind::tag)
+            item->setData(Qt::ToolTipRole, row.title);
         item->setData(Qt::UserRole + 10, row.objectName);
         item->setData(SidebarRowDelegate::titleRole, row.title);
         item->setData(SidebarRowDelegate::headingRole, row.kind == TasksSidebarRow::Kind::header);

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
 #include "Ostrel/Design/TaskDateColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QMouseEvent>
@@ -38,6 +39,7 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     first->addWidget(plus, 0, Qt::AlignTop);
     m_field = new QuickAddField(Strings::Tasks::addTask(), this);
     m_field->setMinimumHeight(28);
+    m_field->setFont(Typography::font(14.5));
     m_field->setFrame(false);
     m_field->setRejectsParsedDates(true);
     m_field->setHandlesTab(true);

@@ -1,6 +1,8 @@
 #include "Ostrel/Tasks/TaskSelectionCommands.h"
 
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/TaskDateColors.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtWidgets/QMenu>
@@ -8,7 +10,7 @@
 namespace ostrel::TaskSelectionCommands {
 
 std::vector<SelectionCommand> commands(TasksPageModel &model, const QSet<QString> &ids,
-                                       std::function<void(std::vector<TaskOut>)> copy)
+                                       std::function<void(std::vector<TaskOut>)> copy, const QStringList &tagNames)
 {
     std::vector<TaskOut> tasks;
     for (const TaskOut &task : model.tasks()) {
@@ -45,7 +47,8 @@ std::vector<SelectionCommand> commands(TasksPageModel &model, const QSet<QString
     const QString levels[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
     for (int level = 0; level < 4; ++level) {
         priority.children.push_back({levels[level], levels[level], level == 0 ? QStringLiteral("flag") : QStringLiteral("flag.fill"),
-                                     true, false, {}, [page, tasks, level] { page->setSelectionPriority(tasks, level); }});
+                                     true, false, {}, [page, tasks, level] { page->setSelectionPriority(tasks, level); },
+                                     taskPriorityColor(taskPriority(level).value_or(TaskPriority::none))});
     }
     out.push_back(std::move(priority));
 
@@ -63,7 +66,7 @@ std::vector<SelectionCommand> commands(TasksPageModel &model, const QSet<QString
     out.push_back(std::move(move));
 
     SelectionCommand tags{Strings::App::addTags(), QStringLiteral("tags"), QStringLiteral("tag"), idle, false, {}, none};
-    for (const auto &[tag, count] : model.tagCounts()) {
+    for (const QString &tag : tagNames) {
         tags.children.push_back({tag, tag, QStringLiteral("tag"), true, false, {},
                                  [page, tasks, tag] { page->addTagToSelection(tasks, tag); }});
     }
@@ -112,7 +115,10 @@ void fill(QMenu *menu, const std::vector<SelectionCommand> &commands)
             fill(sub, command.children);
             continue;
         }
-        QAction *action = menu->addAction(Icons::symbolIcon(command.icon), command.title);
+        const std::optional<QColor> tint = command.iconColor
+            ? std::optional<QColor>(command.iconColor->resolve(Environment::appearance(menu)))
+            : std::nullopt;
+        QAction *action = menu->addAction(Icons::symbolIcon(command.icon, tint), command.title);
         action->setEnabled(command.enabled);
         QObject::connect(action, &QAction::triggered, menu, command.action);
     }

@@ -36,6 +36,7 @@
 #include "OstrelKit/Tasks/TaskTagName.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>
 #include <QtCore/QMimeData>
 #include <QtGui/QMouseEvent>
@@ -871,8 +872,11 @@ void TasksPage::connectControls()
         if (!m_rendering)
             m_model->setShowCompleted(on);
     });
+    // The field and the model's title are kept equal at once in both directions, not at the next
+    // render: keys typed before it would otherwise land beside a title already sent, or be lost.
+    connect(&m_model->quickAdd(), &TaskQuickAddModel::changed, this, &TasksPage::showQuickAddTitle);
     connect(m_quickAdd, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!m_rendering)
+        if (!m_showingQuickAddTitle)
             m_model->setNewTaskTitle(text);
     });
     connect(m_capture, &TaskInlineCapture::submitted, this, [this] { m_model->submitQuickAdd(); });
@@ -1110,8 +1114,7 @@ void TasksPage::render()
         content.inputHelp = m_spec.quickAddPlaceholder;
         m_capture->setContent(content);
     }
-    if (m_quickAdd->text() != m_model->newTaskTitle())
-        m_quickAdd->setText(m_model->newTaskTitle());
+    showQuickAddTitle();
     m_captureAccept->setVisible(m_spec.quickAddEnabled && m_model->captureBlock() && !m_model->captureConflicts().empty());
     m_captureAccept->setChecked(m_model->captureAccepted());
     m_completed->setChecked(m_spec.showCompleted);
@@ -1166,6 +1169,24 @@ void TasksPage::render()
     m_rendering = false;
 }
 
+QStringList TasksPage::sidebarTags() const
+{
+    QStringList tags;
+    for (const TasksSidebarRow &row : m_spec.sidebar) {
+        if (row.kind == TasksSidebarRow::Kind::tag)
+            tags << row.tag;
+    }
+    return tags;
+}
+
+void TasksPage::showQuickAddTitle()
+{
+    if (m_quickAdd->text() == m_model->newTaskTitle())
+        return;
+    const QScopedValueRollback guard(m_showingQuickAddTitle, true);
+    m_quickAdd->setText(m_model->newTaskTitle());
+}
+
 void TasksPage::createCalendarTask(const QString &title, Date due)
 {
     // One creation at a time, queued through the outbox so that it also works offline.
@@ -1189,8 +1210,8 @@ void TasksPage::renderSelectionSummary()
         const QSet<QString> ids = m_model->rowSelection();
         m_selectionSummary->setContent(
             Strings::App::tasksSelectedText(ids.size()),
-            TaskSelectionCommands::summaryActions(
-                TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); })),
+            TaskSelectionCommands::summaryActions(TaskSelectionCommands::commands(
+                *m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); }, sidebarTags())),
             m_model->selectionBusy());
     } else {
         m_detail->render();
@@ -1251,6 +1272,8 @@ void TasksPage::renderSidebar()
         item->setData(listRole, qlonglong(row.listID));
         item->setData(tagRole, row.tag);
         item->setData(Qt::AccessibleTextRole, row.title);
+        if (row.kind == TasksSidebarRow::Kind::list || row.kind == TasksSidebarRow::Kind::tag)
+            item->setData(Qt::ToolTipRole, row.title);
         item->setData(Qt::UserRole + 10, row.objectName);
         item->setData(SidebarRowDelegate::titleRole, row.title);
         item->setData(SidebarRowDelegate::headingRole, row.kind == TasksSidebarRow::Kind::header);
@@ -1818,9 +1841,9 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
         QSet<QString> ids;
         for (const TaskOut &task : tasks)
             ids.insert(task.id);
-        TaskSelectionCommands::fill(&menu, TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> picked) {
-            copyChecklist(picked);
-        }));
+        TaskSelectionCommands::fill(&menu, TaskSelectionCommands::commands(
+                                               *m_model, ids, [this](std::vector<TaskOut> picked) { copyChecklist(picked); },
+                                               sidebarTags()));
         menu.exec(globalAt);
         return;
     }

@@ -142,6 +142,10 @@ private:
     void renderRows();
     static void fillRowItem(QListWidgetItem *item, const TaskColumnRow &row);
     void renderChips();
+    // Puts the model's quick-add title into the field when they differ.
+    void showQuickAddTitle();
+    // The tags in the order the sidebar shows them.
+    QStringList sidebarTags() const;
     void renderSummary();
     void sidebarActivated(QListWidgetItem *item);
     void sidebarEdited(QListWidgetItem *item);
@@ -193,6 +197,7 @@ private:
     TasksPageSpec m_spec;
     bool m_renderScheduled = false;
     bool m_rendering = false;
+    bool m_showingQuickAddTitle = false;
     QPointer<QDialog> m_listEditor;
     TaskSelectionSummary *m_selectionSummary = nullptr;
     QStackedWidget *m_detailColumn = nullptr;

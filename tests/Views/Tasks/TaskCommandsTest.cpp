@@ -650,7 +650,7 @@ TEST(TaskSelectionCommandsTable, CommandsAndSummaryButtons)
     std::vector<TaskOut> copied;
     const auto copy = [&copied](std::vector<TaskOut> tasks) { copied = std::move(tasks); };
 
-    const std::vector<SelectionCommand> both = TaskSelectionCommands::commands(bed.model, {"a", "b", "gone"}, copy);
+    const std::vector<SelectionCommand> both = TaskSelectionCommands::commands(bed.model, {"a", "b", "gone"}, copy, {});
     EXPECT_EQ(ids(both), QStringList({"complete", "schedule", "priority", "move", "tags", "-", "copy", "duplicate", "-", "delete"}));
     EXPECT_EQ(both[0].title, QStringLiteral("Mark as incomplete")) << "every picked task is done";
     EXPECT_EQ(find(both, "copy").title, QStringLiteral("Copy tasks"));
@@ -666,13 +666,24 @@ TEST(TaskSelectionCommandsTable, CommandsAndSummaryButtons)
     both[0].action();
     EXPECT_EQ(bed.service.sent.size(), 2) << "both reopened";
 
-    const std::vector<SelectionCommand> one = TaskSelectionCommands::commands(bed.model, {"c"}, copy);
+    const std::vector<SelectionCommand> one = TaskSelectionCommands::commands(bed.model, {"c"}, copy, {});
     EXPECT_EQ(one[0].title, QStringLiteral("Mark as complete"));
     EXPECT_EQ(find(one, "copy").title, QStringLiteral("Copy"));
+    // Tags come in the order given (the sidebar's), not by name; priorities wear their colours.
+    const std::vector<SelectionCommand> tagged = TaskSelectionCommands::commands(bed.model, {"c"}, copy, {"work", "home"});
+    const SelectionCommand tags = find(tagged, "tags");
+    EXPECT_TRUE(tags.enabled);
+    ASSERT_EQ(tags.children.size(), 2u);
+    EXPECT_EQ(tags.children[0].title, QStringLiteral("work"));
+    EXPECT_EQ(tags.children[1].title, QStringLiteral("home"));
+    const SelectionCommand priorities = find(tagged, "priority");
+    EXPECT_FALSE(priorities.children[0].iconColor) << "None has no colour";
+    for (std::size_t level = 1; level < 4; ++level)
+        EXPECT_TRUE(priorities.children[level].iconColor) << level;
 
     EXPECT_EQ(ids(TaskSelectionCommands::summaryActions(both)), QStringList({"complete", "schedule", "move", "More actions", "-", "delete"}));
     EXPECT_EQ(TaskSelectionCommands::summaryActions(both)[3].children.size(), both.size());
-    EXPECT_TRUE(TaskSelectionCommands::commands(bed.model, {"gone"}, copy).empty());
+    EXPECT_TRUE(TaskSelectionCommands::commands(bed.model, {"gone"}, copy, {}).empty());
     EXPECT_EQ(ids(TaskSelectionCommands::summaryActions({})), QStringList({"More actions", "-"}));
 }
 

@@ -959,6 +959,74 @@ TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
 }
 
 // The keyboard in the sidebar starts from the place shown, and the row it lands on (arrows, typing
+// Titles typed straight after Return, with no turn of the event loop between the keys, each
+// become their own task, whole; a create that is slow or fails loses and doubles nothing.
+TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    bool held = false;
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.createTask = [made = workspace.createTask, &held](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> {
+        while (held)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return co_await made(t);
+    };
+    TasksPage page(std::move(workspace), &defaults);
+    page.resize(900, 600);
+    page.show();
+    settlePage();
+    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    ASSERT_TRUE(quickAdd);
+    const auto titles = [&service] {
+        QStringList out;
+        for (const TasksPageModel::NewTask &t : service.created)
+            out << t.title;
+        return out;
+    };
+
+    QTest::keyClicks(quickAdd, QStringLiteral("Write the plan !high"));
+    QTest::keyClick(quickAdd, Qt::Key_Return);
+    QTest::keyClicks(quickAdd, QStringLiteral("Call the venue"));
+    QTest::keyClick(quickAdd, Qt::Key_Return);
+    QTest::keyClicks(quickAdd, QStringLiteral("Book"));
+    settlePage();
+    EXPECT_EQ(titles(), QStringList({"Write the plan", "Call the venue"}));
+    EXPECT_EQ(service.created.front().priority, std::optional<std::int64_t>(3));
+    EXPECT_EQ(quickAdd->text(), QStringLiteral("Book"));
+    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Book"));
+
+    // Typed while a slow create runs: the new words stay, alone.
+    held = true;
+    QTest::keyClick(quickAdd, Qt::Key_Return);
+    QTest::keyClicks(quickAdd, QStringLiteral("Pay rent"));
+    settlePage();
+    held = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.created.size() == 3; }));
+    settlePage();
+    EXPECT_EQ(titles().back(), QStringLiteral("Book"));
+    EXPECT_EQ(quickAdd->text(), QStringLiteral("Pay rent"));
+
+    // A create that fails gives the sent text back once, and only while nothing new was typed.
+    service.failure = std::make_exception_ptr(std::runtime_error("outbox unwritable"));
+    QTest::keyClick(quickAdd, Qt::Key_Return);
+    settlePage();
+    EXPECT_EQ(quickAdd->text(), QStringLiteral("Pay rent"));
+    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Pay rent"));
+    EXPECT_TRUE(page.model().loadError().has_value());
+    held = true;
+    QTest::keyClick(quickAdd, Qt::Key_Return);
+    QTest::keyClicks(quickAdd, QStringLiteral("Water"));
+    held = false;
+    QTest::qWait(100);
+    settlePage();
+    EXPECT_EQ(quickAdd->text(), QStringLiteral("Water"));
+    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Water"));
+    EXPECT_EQ(service.created.size(), 3u);
+}
+
 // a name's first letters) is the place the list shows.
 TEST(TasksPageWidget, TheSidebarsKeysChooseThePlaceTheyHighlight)
 {

@@ -73,6 +73,18 @@ QString popupShim()
     return script;
 }
 
+// The part of a widget its ancestors do not clip away (a scroll area's viewport, say), in its own
+// coordinates.
+QRect visibleRect(const QWidget *widget)
+{
+    const QWidget *window = widget->window();
+    const QPoint origin = widget->mapTo(window, QPoint(0, 0));
+    QRect visible(origin, widget->size());
+    for (const QWidget *w = widget->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        visible &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    return visible.translated(-origin);
+}
+
 } // namespace
 
 std::optional<EditorFloatingMenu::State> EditorFloatingMenu::State::decode(const QJsonObject &o)
@@ -231,7 +243,7 @@ void EditorFloatingMenu::reposition()
     const State &s = *m_state;
     const QRect anchorInOwner(static_cast<int>(s.anchor.x), static_cast<int>(s.anchor.y), std::max(1, static_cast<int>(s.anchor.width)),
                               std::max(1, static_cast<int>(s.anchor.height)));
-    if (!m_owner->rect().intersects(anchorInOwner) || !m_owner->isVisible()) {
+    if (!visibleRect(m_owner).intersects(anchorInOwner) || !m_owner->isVisible()) {
         hide();
         dismissInPage();
         return;
@@ -376,7 +388,9 @@ bool EditorFloatingMenu::eventFilter(QObject *watched, QEvent *event)
             evaluateInOwner(QStringLiteral("document.querySelector('.ProseMirror')?.editor?.view?.focus()"));
         }
         return true;
-    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_owner && watched == m_owner->window()) {
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_owner && watched->isWidgetType()
+               && (watched == m_owner || static_cast<QWidget *>(watched)->isAncestorOf(m_owner))) {
+        // The window, or a scroll area around an inline editor, moved the text under the menu.
         reposition();
     } else if ((event->type() == QEvent::WindowDeactivate && !m_toolbarHasFocus) || event->type() == QEvent::Close) {
         if (m_owner && watched == m_owner->window()) {

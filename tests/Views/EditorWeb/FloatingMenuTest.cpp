@@ -3,6 +3,8 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -66,6 +68,39 @@ TEST(FloatingMenu, StaleGesturesAreDroppedAndFreshOnesRelayed)
     owner.applyPopupLayout(QStringLiteral("{not json"), {});
     EXPECT_FALSE(menu.isShown());
     EXPECT_TRUE(owner.popupScrollRegions.empty());
+}
+
+// An inline editor inside a scroll area: scrolling moves the text under an open menu, so the menu
+// follows it, and closes once its text has scrolled out of sight.
+TEST(FloatingMenu, FollowsAScrolledInlineEditorAndClosesWhenItsTextLeavesTheView)
+{
+    QScrollArea area;
+    area.resize(600, 300);
+    auto *content = new QWidget;
+    content->setFixedSize(560, 1200);
+    auto *owner = new EditorWebView(content);
+    owner->setGeometry(0, 100, 560, 400);
+    area.setWidget(content);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    const char *json = R"({"id":"link-search","gen":1,"html":"<div class=\"item\">A</div>","css":"","variables":"",
+        "rect":{"x":10,"y":60,"width":200,"height":40},"anchor":{"x":10,"y":30,"width":40,"height":18},"scrollTop":0,"scrollRevision":0})";
+    owner->applyPopupLayout(QString::fromUtf8(json), {});
+    ASSERT_NE(owner->popupPresenter(), nullptr);
+    EditorFloatingMenu &menu = *owner->popupPresenter();
+    // Placed at once, before the menu page has loaded. No event is processed below: the scroll
+    // moves the editor's content widget synchronously.
+    ASSERT_TRUE(menu.isShown());
+    const QPoint before = menu.panel()->geometry().topLeft();
+
+    area.verticalScrollBar()->setValue(50);
+    EXPECT_TRUE(menu.isShown());
+    EXPECT_EQ(menu.panel()->geometry().topLeft(), before - QPoint(0, 50)) << "the menu stayed where the text was";
+
+    // The anchor (30 points into the editor, 100 down the content) is now above the viewport.
+    area.verticalScrollBar()->setValue(200);
+    EXPECT_FALSE(menu.isShown()) << "a menu whose text is out of sight stays open";
+    EXPECT_FALSE(menu.panel()->isVisible());
 }
 
 } // namespace

@@ -273,6 +273,16 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     selectionToolbarUpdate();
   }
 
+  // The page scrolled under an open menu: it follows its text (the host closes one whose text
+  // has left the view).
+  function popupAnchor(id: string): Rect | null {
+    const { from, to } = editor.state.selection;
+    if (id == "link-search") return caretRect(from);
+    if (id == "slash-menu") return slashQuery ? caretRect(slashQuery.from) : null;
+    return caretRect(from, to);
+  }
+  win.addEventListener("scroll", () => popups.reanchor(popupAnchor), { passive: true });
+
   // ---- checklist promotion ------------------------------------------------------------------
   function checklistItemsIn(from: number, to: number): string[] {
     const out: string[] = [];

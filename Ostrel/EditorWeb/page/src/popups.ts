@@ -99,6 +99,18 @@ export class PopupController {
     this.render(menu);
   }
 
+  // The text under the open menus moved (the page scrolled): each is described again at its new
+  // place, as the same menu. The page's own menus lie in the document and move with it.
+  reanchor(anchorOf: (id: string) => Rect | null) {
+    if (!this.native) return;
+    for (const menu of this.menus.values()) {
+      const anchor = anchorOf(menu.id);
+      if (!anchor) continue;
+      menu.anchor = anchor;
+      this.render(menu);
+    }
+  }
+
   close(id: string, report = true) {
     const menu = this.menus.get(id);
     if (!menu) return;

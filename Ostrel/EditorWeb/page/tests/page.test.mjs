@@ -290,3 +290,28 @@ test("a page without a document hands back null, not an empty text", async () =>
   assert.equal(page.swapDocument("B", 1, "note-b"), null);
   assert.equal(page.flushForHost(), "B");
 });
+
+test("an open menu of the native host follows its text when the page scrolls", async () => {
+  const { window, page, take } = await makePage();
+  window.veskNativePopupHost = true;
+  let top = 140;
+  page.editor.view.coordsAtPos = () => ({ left: 20, right: 60, top, bottom: top + 18 });
+  page.setMarkdown("Hello world", 1);
+  page.editor.commands.setTextSelection({ from: 1, to: 6 });
+  const shown = take("popupLayout").map((m) => JSON.parse(m.floating));
+  assert.equal(shown.at(-1).id, "sel-toolbar");
+  assert.equal(shown.at(-1).anchor.y, 140);
+
+  top = 40;
+  window.dispatchEvent(new window.Event("scroll"));
+  const moved = take("popupLayout").map((m) => JSON.parse(m.floating));
+  assert.equal(moved.length, shown.length + 1, "the scroll described the toolbar again");
+  assert.equal(moved.at(-1).anchor.y, 40);
+  assert.equal(moved.at(-1).gen, shown.at(-1).gen, "still the same menu for the host");
+
+  // With nothing open a scroll sends nothing.
+  page.dismissPopupMenus();
+  const count = take("popupLayout").length;
+  window.dispatchEvent(new window.Event("scroll"));
+  assert.equal(take("popupLayout").length, count);
+});

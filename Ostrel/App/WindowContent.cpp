@@ -12,6 +12,7 @@
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SectionFocusRestoring.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/SectionHost.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
@@ -288,6 +289,7 @@ void WindowContent::refreshGate()
     if (!key.isEmpty()) {
         m_signIn = owner ? m_options.makeOnboarding(*owner) : m_options.makeSignInScreen();
         m_gate->addWidget(m_signIn);
+        TitlebarGestures::layOver(m_signIn);
     }
     m_gate->setCurrentWidget(m_signIn ? m_signIn : m_sections);
     Q_EMIT gateChanged();

@@ -1,4 +1,6 @@
 #include "Ostrel/Design/CommandMenu.h"
+
+#include "Ostrel/Design/SidebarGroupLabel.h"
 #include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -265,7 +267,9 @@ WritingToolsMenu::WritingToolsMenu(std::vector<Command> commands, QWidget *paren
 OrganizerSectionHeader::OrganizerSectionHeader(const QString &title, QWidget *parent)
     : QWidget(parent), m_title(title), m_layout(new QHBoxLayout(this))
 {
-    m_layout->setContentsMargins(10 + QFontMetrics(Typography::font(11, QFont::DemiBold)).horizontalAdvance(title) + 8, 12, 4, 4);
+    m_layout->setContentsMargins(10, 12, 4, 4);
+    m_label = new SidebarGroupLabel(title, this);
+    m_layout->addWidget(m_label);
     m_layout->addStretch(1);
     setMinimumHeight(30 + 16);
     setAccessibleName(title);
@@ -295,15 +299,6 @@ void OrganizerSectionHeader::triggerAccessibleAction(const QString &name)
             copy();
             return;
         }
-}
-
-void OrganizerSectionHeader::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const Appearance a = AppearanceMonitor::shared().current();
-    painter.setFont(Typography::font(11, QFont::DemiBold));
-    painter.setPen(compositeOver(SystemAppearance::metadataLabel(a), SystemColors::color(SystemColor::windowBackground, a)));
-    painter.drawText(QRectF(10, 12, width() - 14, height() - 16), Qt::AlignLeft | Qt::AlignVCenter, m_title);
 }
 
 } // namespace ostrel

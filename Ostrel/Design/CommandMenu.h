@@ -16,6 +16,8 @@ class QHBoxLayout;
 
 namespace ostrel {
 
+class SidebarGroupLabel;
+
 // One entry of a command menu; pages build lists of them.
 struct Command {
     QString title;
@@ -128,12 +130,11 @@ public:
     void addAccessibleAction(const QString &name, std::function<void()> run);
     QStringList accessibleActionNames() const;
     void triggerAccessibleAction(const QString &name);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    SidebarGroupLabel *label() const { return m_label; }
 
 private:
     QString m_title;
+    SidebarGroupLabel *m_label = nullptr;
     QHBoxLayout *m_layout;
     std::vector<std::pair<QString, std::function<void()>>> m_actions;
 };

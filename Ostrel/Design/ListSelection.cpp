@@ -25,6 +25,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
+#include <memory>
 #include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
@@ -164,27 +165,35 @@ bool ListSelectionContextMenu::eventFilter(QObject *watched, QEvent *event)
 
 void ListSelectionContextMenu::present(const QPoint &position)
 {
+    QPointer<ListSelectionContextMenu> self(this);
     prepare();
+    if (!self || !m_row)
+        return;
     m_tracking = commands();
     if (m_menu)
         m_menu->deleteLater();
+    // The menu and what it runs outlive the row: choosing a command often rebuilds the list.
+    auto shown = std::make_shared<const std::vector<Command>>(m_tracking);
     int tag = 0;
-    QPointer<ListSelectionContextMenu> self(this);
-    m_menu = CommandMenus::makeMenu(m_tracking, {}, [self](const QStringList &path) {
-        if (self)
-            self->invoke(path);
-    }, tag, m_row);
+    m_menu = CommandMenus::makeMenu(*shown, {}, [shown](const QStringList &path) { run(*shown, path); }, tag,
+                                    m_row->window());
+    m_menu->setAttribute(Qt::WA_DeleteOnClose);
     m_menu->setMinimumWidth(240);
     m_menu->popup(m_row->mapToGlobal(position));
 }
 
 void ListSelectionContextMenu::invoke(const QStringList &path)
 {
-    const Command *command = CommandMenus::commandAtPath(path, m_tracking);
-    if (!command || !command->enabled)
+    run(m_tracking, path);
+}
+
+void ListSelectionContextMenu::run(const std::vector<Command> &commands, const QStringList &path)
+{
+    const Command *command = CommandMenus::commandAtPath(path, commands);
+    if (!command || !command->enabled || !command->action)
         return;
     // After the menu has closed.
-    QTimer::singleShot(0, this, [action = command->action] { action(); });
+    QTimer::singleShot(0, qApp, [action = command->action] { action(); });
 }
 
 ListSelectionSummarySpec listSelectionSummarySpec(const std::vector<Command> &actions,

@@ -78,6 +78,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static void run(const std::vector<Command> &commands, const QStringList &path);
+
     QPointer<QWidget> m_row;
     std::vector<Command> m_tracking;
     QPointer<QMenu> m_menu;

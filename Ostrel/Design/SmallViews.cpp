@@ -371,6 +371,28 @@ void WindowDragRegion::mousePressEvent(QMouseEvent *event)
 
 TitlebarGestures::TitlebarGestures(QWidget *parent) : QWidget(parent) { setFixedHeight(28); }
 
+TitlebarGestures *TitlebarGestures::layOver(QWidget *content)
+{
+    auto *strip = new TitlebarGestures(content);
+    strip->setObjectName(QStringLiteral("titlebarGestures"));
+    strip->setGeometry(0, 0, content->width(), 28);
+    strip->raise();
+    content->installEventFilter(strip);
+    return strip;
+}
+
+bool TitlebarGestures::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent()) {
+        if (event->type() == QEvent::Resize)
+            setGeometry(0, 0, parentWidget()->width(), 28);
+        // Children added later would otherwise lie above the strip.
+        else if (event->type() == QEvent::ChildAdded || event->type() == QEvent::Show)
+            QMetaObject::invokeMethod(this, [this] { raise(); }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
 QRect TitlebarGestures::toggledFrame(const QRect &frame, const QSize &minimumSize, const QRect &visible)
 {
     const int compactWidth = std::max(minimumSize.width(), 1180);
@@ -387,7 +409,12 @@ void TitlebarGestures::toggleWindowFrame(QWidget *window)
     QScreen *screen = window->screen();
     if (!screen)
         return;
-    window->setGeometry(toggledFrame(window->frameGeometry(), window->minimumSize(), screen->availableGeometry()));
+    // The rule sizes the frame; the window is placed by its content, inside the frame's margins.
+    const QRect frame = window->frameGeometry();
+    const QRect content = window->geometry();
+    const QMargins margins(content.left() - frame.left(), content.top() - frame.top(), frame.right() - content.right(),
+                           frame.bottom() - content.bottom());
+    window->setGeometry(toggledFrame(frame, window->minimumSize(), screen->availableGeometry()).marginsRemoved(margins));
 }
 
 void TitlebarGestures::mousePressEvent(QMouseEvent *event)

@@ -142,12 +142,15 @@ class TitlebarGestures : public QWidget {
     Q_OBJECT
 public:
     explicit TitlebarGestures(QWidget *parent = nullptr);
+    // A strip laid over the top edge of `content`, above its children, following its width.
+    static TitlebarGestures *layOver(QWidget *content);
     // The frame a double-click gives a window of `frame` with `minimumSize` on a screen whose
     // available area is `visible`.
     static QRect toggledFrame(const QRect &frame, const QSize &minimumSize, const QRect &visible);
     static void toggleWindowFrame(QWidget *window);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 };

@@ -2,6 +2,7 @@
 #include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -355,21 +356,22 @@ HelpArticleView::HelpArticleView(HelpArticle article, std::optional<QString> anc
     setMaximumWidth(750 + 80);
     if (m_article.id == QLatin1String("shortcuts")) {
         const QString onThisPage = Strings::TextLookup::localizedText("On this page");
-        m_outline = new QToolButton(this);
+        m_outline = new DetailCommandMenu(QStringLiteral("list.bullet"), onThisPage, this);
         m_outline->setObjectName(QStringLiteral("ostrel.help.outline"));
-        m_outline->setText(onThisPage);
-        m_outline->setToolTip(onThisPage);
-        m_outline->setPopupMode(QToolButton::InstantPopup);
-        m_outline->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        auto *menu = new QMenu(m_outline);
+        m_outline->setTitle(onThisPage);
+        m_outline->setTone(ActionTone::neutral);
+        m_outline->setStyle(HeaderActionStyle::subtleSolid);
+        std::vector<Command> commands;
         for (const HelpSection &section : m_article.sections) {
             if (section.level != 2)
                 continue;
-            QAction *action = menu->addAction(MnemonicText::literal(section.heading));
-            action->setData(section.id());
-            connect(action, &QAction::triggered, this, [this, anchor = section.anchor] { chooseOutline(anchor); });
+            Command command;
+            command.title = section.heading;
+            command.id = section.id();
+            command.action = [this, anchor = section.anchor] { chooseOutline(anchor); };
+            commands.push_back(std::move(command));
         }
-        m_outline->setMenu(menu);
+        m_outline->setCommands(std::move(commands));
         column->addWidget(m_outline, 0, Qt::AlignLeft);
         column->addSpacing(12);
     }

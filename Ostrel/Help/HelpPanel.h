@@ -21,6 +21,7 @@ class QToolButton;
 namespace ostrel {
 
 class ContactSupportSheet;
+class DetailCommandMenu;
 class HelpHeadingMarker;
 class QuietActionButton;
 class SessionScrollMarker;
@@ -139,7 +140,7 @@ public:
     const HelpArticle &article() const { return m_article; }
     HelpDocumentTextView *textView() const { return m_text; }
     HelpContactFooter *footer() const { return m_footer; }
-    QToolButton *outlineMenu() const { return m_outline; }
+    DetailCommandMenu *outlineMenu() const { return m_outline; }
     // What choosing an outline entry does: the anchor, and a raised revision so it scrolls again.
     void chooseOutline(const QString &anchor);
 
@@ -153,7 +154,7 @@ private:
     std::int64_t m_outlineRevision = 0;
     HelpDocumentTextView *m_text = nullptr;
     HelpContactFooter *m_footer = nullptr;
-    QToolButton *m_outline = nullptr;
+    DetailCommandMenu *m_outline = nullptr;
 };
 
 } // namespace ostrel

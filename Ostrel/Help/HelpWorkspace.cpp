@@ -1,9 +1,12 @@
 #include "Ostrel/Help/HelpWorkspace.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/SplitViewAutosave.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Help/HelpContent.h"
 #include "Ostrel/Help/HelpPanel.h"
 #include "Ostrel/Design/QuietStateView.h"
@@ -138,8 +141,7 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     m_crumb->setFlat(true);
     m_crumb->setCursor(Qt::PointingHandCursor);
     connect(m_crumb, &QPushButton::clicked, this, &HelpWorkspace::openTopicOverview);
-    auto *chevron = new QLabel(bar);
-    chevron->setPixmap(Icons::symbolIcon(QStringLiteral("chevron.forward")).pixmap(10, 10));
+    auto *chevron = m_chevron = new QLabel(bar);
     chevron->setAccessibleName(QString());
     m_title = new QLabel(bar);
     m_title->setObjectName(QStringLiteral("ostrel.help.title"));
@@ -149,6 +151,8 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     row->addStretch(1);
     m_paneLayout->addWidget(bar);
     m_paneLayout->addStretch(1);
+    styleNavigation();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &HelpWorkspace::styleNavigation);
 
     m_split->addWidget(m_sidebar);
     m_split->addWidget(m_pane);
@@ -347,6 +351,22 @@ void HelpWorkspace::renderTopics()
         m_topics->verticalScrollBar()->setValue(scrolled);
     }
     m_rendering = false;
+}
+
+void HelpWorkspace::styleNavigation()
+{
+    // Caption-sized crumbs in the muted foreground of the current appearance.
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    const QColor muted = SystemAppearance::secondaryLabel().resolve(AppearanceMonitor::shared().current());
+    for (QWidget *w : {static_cast<QWidget *>(m_crumb), static_cast<QWidget *>(m_title)}) {
+        w->setFont(caption);
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, muted);
+        p.setColor(QPalette::ButtonText, muted);
+        w->setPalette(p);
+    }
+    m_title->setWordWrap(false);
+    m_chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron.forward"), 10, muted, false, devicePixelRatioF()));
 }
 
 void HelpWorkspace::renderPane()

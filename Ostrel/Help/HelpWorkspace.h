@@ -70,6 +70,7 @@ private:
     void renderTopics();
     void renderResults();
     void renderPane();
+    void styleNavigation();
 
     QPointer<HelpWorkspaceModel> m_model;
     OnRoute m_onRoute;
@@ -91,6 +92,7 @@ private:
     QVBoxLayout *m_paneLayout = nullptr;
     QPushButton *m_crumb = nullptr;
     QLabel *m_title = nullptr;
+    QLabel *m_chevron = nullptr;
     HelpArticleView *m_article = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SessionScroll.h"
@@ -505,24 +506,15 @@ void MeetingRecurringTimelineList::withMenu(QWidget *row, const UpcomingEvent &e
 {
     if (!m_input.selectionCommands)
         return;
-    row->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(row, &QWidget::customContextMenuRequested, this, [this, row, event](const QPoint &at) {
-        if (m_input.prepareSelectionContext)
-            m_input.prepareSelectionContext(event);
-        if (!m_input.selectionCommands)
-            return;
-        const std::vector<Command> commands = m_input.selectionCommands(event);
-        int tag = 0;
-        QMenu *menu = CommandMenus::makeMenu(
-            commands, {},
-            [commands](const QStringList &path) {
-                if (const Command *command = CommandMenus::commandAtPath(path, commands))
-                    command->action();
-            },
-            tag, this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(row->mapToGlobal(at));
-    });
+    auto *menu = new ListSelectionContextMenu(row);
+    const QPointer<MeetingRecurringTimelineList> self(this);
+    menu->prepare = [self, event] {
+        if (self && self->m_input.prepareSelectionContext)
+            self->m_input.prepareSelectionContext(event);
+    };
+    menu->commands = [self, event] {
+        return self && self->m_input.selectionCommands ? self->m_input.selectionCommands(event) : std::vector<Command>{};
+    };
 }
 
 QWidget *MeetingRecurringTimelineList::occurrenceRow(const MeetingRecurringTimeline::Row &row, bool divider, bool past, QWidget *parent)

@@ -1787,6 +1787,23 @@ void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key
         if (m_section.state().meetingsPlace().upcoming != event.id())
             m_section.selectUpcoming(event.id());
     };
+    // A right-click on an occurrence: the commands of the selection it belongs to, else its own;
+    // an unselected occurrence becomes the open one (after the menu shows: that rebuilds the rows).
+    input.selectionCommands = [this](const UpcomingEvent &event) {
+        const QString rowID = QStringLiteral("event:") + event.id();
+        if (m_listSelection.engaged && m_listSelection.ids.contains(rowID))
+            return rowCommands(m_listSelection.ids);
+        return rowCommands({rowID});
+    };
+    input.prepareSelectionContext = [this](const UpcomingEvent &event) {
+        if (m_listSelection.engaged && m_listSelection.ids.contains(QStringLiteral("event:") + event.id()))
+            return;
+        QTimer::singleShot(0, this, [this, id = event.id()] {
+            clearRowSelection();
+            if (m_section.state().meetingsPlace().upcoming != id)
+                m_section.selectUpcoming(id);
+        });
+    };
     input.savedRow = [this](const MeetingOut &meeting, bool divider, QWidget *parent) {
         return timelineMeetingRow(meeting, divider, parent);
     };

@@ -33,9 +33,7 @@ NotesSettingsForm::NotesSettingsForm(Export exportNotes, QWidget *parent) : Sett
     content->layout()->addWidget(actions);
     auto *locked = new QLabel(TextLookup::localizedText("Locked notes are skipped unless they're currently unlocked."), content);
     locked->setWordWrap(true);
-    QFont f = locked->font();
-    f = Typography::font(12, QFont::Weight(f.weight()));
-    locked->setFont(f);
+    locked->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     content->layout()->addWidget(locked);
     section->add(group);
     add(section);

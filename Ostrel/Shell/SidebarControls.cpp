@@ -109,19 +109,6 @@ void AppSidebarHeader::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), ColorTokens::sidebarSurface().resolve(AppearanceMonitor::shared().current()));
 }
 
-SidebarGroupLabel::SidebarGroupLabel(QString title, QWidget *parent) : QWidget(parent)
-{
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    m_label = new QLabel(title, this);
-    m_label->setFont(Typography::font(11, QFont::DemiBold));
-    m_label->setTextFormat(Qt::PlainText);
-    colourLabel(m_label, SystemColor::secondaryLabel);
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_label,
-            [label = m_label] { colourLabel(label, SystemColor::secondaryLabel); });
-    row->addWidget(m_label);
-}
-
 SidebarTabBar::SidebarTabBar(QStringList titles, int selected, QWidget *parent) : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);

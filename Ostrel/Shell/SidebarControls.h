@@ -52,16 +52,6 @@ private:
     QHBoxLayout *m_row = nullptr;
 };
 
-class SidebarGroupLabel : public QWidget {
-    Q_OBJECT
-public:
-    explicit SidebarGroupLabel(QString title, QWidget *parent = nullptr);
-    QLabel *label() const { return m_label; }
-
-private:
-    QLabel *m_label = nullptr;
-};
-
 // The sidebar's views as segments, stretched across the sidebar with 14 points on each side.
 class SidebarTabBar : public QWidget {
     Q_OBJECT

@@ -250,9 +250,8 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(12);
         auto *icon = new QLabel(view);
-        icon->setPixmap(Icons::pixmap(QStringLiteral("envelope.badge"), 16,
-                                      AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current())));
         icon->setAlignment(Qt::AlignHCenter);
+        m_envelopeIcons.push_back(icon);
         auto *heading = label(title, view, 15, QFont::DemiBold);
         heading->setAlignment(Qt::AlignHCenter);
         explanation = label(QString(), view);
@@ -369,6 +368,10 @@ void SignInFormView::renderState()
     const bool regular = !f.pendingSSO() && !f.pendingEmail();
 
     m_header->setVisible(regular);
+    // In the accent of the current appearance and choice.
+    const QColor accent = AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current());
+    for (QLabel *icon : m_envelopeIcons)
+        icon->setPixmap(Icons::pixmap(QStringLiteral("envelope.badge"), 16, accent));
     m_title->setText(signUp ? text("Create an account") : text("Sign in to Ostrel"));
     m_inviteRequired->setVisible(signUp && f.inviteCodeRequired());
     m_switchPrompt->setText(signUp ? text("Already have an account?") : text("New to Ostrel?"));

@@ -5,6 +5,7 @@
 #include <QtWidgets/QWidget>
 
 #include <optional>
+#include <vector>
 
 class QBoxLayout;
 class QLabel;
@@ -91,6 +92,7 @@ private:
     // Confirmation view.
     QWidget *m_confirmView = nullptr;
     QLabel *m_confirmText = nullptr;
+    std::vector<QLabel *> m_envelopeIcons;
     AuthenticationFeedback *m_confirmFeedback = nullptr;
     AuthenticationButton *m_resend = nullptr;
     QPushButton *m_confirmBack = nullptr;

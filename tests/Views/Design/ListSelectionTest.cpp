@@ -249,6 +249,38 @@ TEST(ListSelectionContextMenu, RightClickShowsTheCommandsAndRunsTheChosenOneAfte
     menu->openMenu()->close();
 }
 
+// Choosing a command often rebuilds the list: the open menu and what it runs outlive the row.
+TEST(ListSelectionContextMenu, TheOpenMenuStillRunsItsCommandAfterTheRowIsGone)
+{
+    QWidget window;
+    auto *row = new QWidget(&window);
+    row->resize(200, 30);
+    auto *contextMenu = new ListSelectionContextMenu(row);
+    int ran = 0;
+    contextMenu->commands = [&] {
+        Command pin = command("Pin", "pin");
+        pin.action = [&] { ++ran; };
+        return std::vector<Command>{pin};
+    };
+    window.show();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), row->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(row, &event);
+    const QPointer<QMenu> menu = contextMenu->openMenu();
+    ASSERT_NE(menu, nullptr);
+    delete row;
+    ASSERT_NE(menu, nullptr) << "the menu closed with its row";
+    QAction *pin = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Pin"))
+            pin = action;
+    ASSERT_NE(pin, nullptr);
+    pin->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 1);
+    if (menu)
+        menu->close();
+}
+
 TEST(ListSelectionSummary, SpecAndPane)
 {
     Command open = command("Open", "open");

@@ -1,12 +1,16 @@
 // What a list puts around a row drag: the handle's gesture, the placeholder's place, the
 // frames the rows report and Escape during a drag.
 
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/RowDragCancellation.h"
 #include "Ostrel/Design/RowDragFrameReporter.h"
 #include "Ostrel/Design/RowDragHandle.h"
 #include "Ostrel/Design/RowDropGhostSlot.h"
+#include "Ostrel/Design/SidebarGroupLabel.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 
 #include "tests/Views/RealDrag.h"
 
@@ -14,6 +18,7 @@
 #include <QtGui/QDragMoveEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
@@ -170,6 +175,24 @@ TEST(OrganizerRowReference, ReadsOnlyAnObjectOfThreeStrings)
 
 // Which dragged rows a row takes: other rows of its own list, never itself, never a row of another
 // list or organizer, never onto a row that is not an organizer row.
+// A section header's title is the group label: small, semibold, in the muted label colour of
+// whichever appearance is current.
+TEST(OrganizerSectionHeader, ItsTitleIsTheGroupLabelAndFollowsTheAppearance)
+{
+    OrganizerSectionHeader header(QStringLiteral("Lists"));
+    ASSERT_NE(header.label(), nullptr);
+    const QLabel *text = header.label()->label();
+    EXPECT_EQ(text->text(), QStringLiteral("Lists"));
+    EXPECT_EQ(text->font(), Typography::font(11, QFont::DemiBold));
+    const Appearance light = Appearance::named(false, false);
+    const Appearance dark = Appearance::named(true, false);
+    AppearanceMonitor::shared().setOverride(light);
+    EXPECT_EQ(text->palette().color(QPalette::WindowText), SystemAppearance::secondaryLabel().resolve(light));
+    AppearanceMonitor::shared().setOverride(dark);
+    EXPECT_EQ(text->palette().color(QPalette::WindowText), SystemAppearance::secondaryLabel().resolve(dark));
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 // Fitted rows: a long name is cut at the list's width, and a section header's trailing button
 // stays in sight instead of being pushed past the edge.
 TEST(OrganizerDragList, FittedRowsKeepAHeadersButtonInSight)

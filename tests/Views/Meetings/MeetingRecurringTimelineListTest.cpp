@@ -9,10 +9,12 @@
 
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
@@ -279,6 +281,42 @@ TEST(MeetingTimelineRows, DividersViewportHeightsAndSelectionIDs)
     EXPECT_EQ(MeetingOccurrenceButton::durationSeconds(listEvent(9, 0)), 1800);
     untitled.isAllDay = true;
     EXPECT_EQ(MeetingOccurrenceButton::durationSeconds(untitled), std::nullopt);
+}
+
+// A right-click on an occurrence row: without the host's commands nothing opens; with them the
+// host prepares for that occurrence first, then its commands show.
+TEST_F(ListFixture, AnOccurrenceRowOpensTheHostsCommandsOnARightClick)
+{
+    input.timeline.upcoming = weeklyUpcoming(2);
+    apply();
+    const QString rowID = list.upcomingRows().front().id();
+    const auto rightClick = [&] {
+        QWidget *row = list.findChild<QWidget *>(rowID);
+        EXPECT_NE(row, nullptr);
+        if (!row)
+            return;
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), row->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(row, &event);
+    };
+    rightClick();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    QStringList prepared;
+    input.prepareSelectionContext = [&](const UpcomingEvent &event) { prepared << event.id(); };
+    input.selectionCommands = [&](const UpcomingEvent &event) {
+        Command copy;
+        copy.title = QStringLiteral("Copy ") + event.title;
+        copy.id = QStringLiteral("copy");
+        return std::vector<Command>{copy};
+    };
+    apply();
+    rightClick();
+    EXPECT_EQ(prepared, QStringList{list.upcomingRows().front().event().id()});
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Copy Weekly"));
+    menu->close();
 }
 
 TEST_F(ListFixture, TheUpcomingWindowWidensFromDeliveredRowsBeforeAskingTheHost)

@@ -6,7 +6,11 @@
 #include "Ostrel/Help/HelpHeadingMarker.h"
 #include "Ostrel/Help/HelpPanel.h"
 #include "Ostrel/Help/HelpWorkspace.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/QuietStateView.h"
@@ -251,6 +255,24 @@ TEST(HelpWorkspace, OverviewSearchResultsAndLinks)
     EXPECT_EQ(help.articleView(), nullptr);
 }
 
+// The navigation bar's crumb and title are captions in the muted foreground, in light and dark.
+TEST(HelpWorkspace, TheNavigationBarIsACaptionInTheMutedForegroundOfTheAppearance)
+{
+    HelpWorkspaceModel m(HelpContent::articles());
+    HelpWorkspace help(&m, {}, [](const QUrl &) {});
+    const double caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF();
+    EXPECT_DOUBLE_EQ(help.crumb()->font().pointSizeF(), caption);
+    EXPECT_DOUBLE_EQ(help.titleLabel()->font().pointSizeF(), caption);
+    for (const bool dark : {false, true}) {
+        const Appearance a = Appearance::named(dark, false);
+        AppearanceMonitor::shared().setOverride(a);
+        const QColor muted = SystemAppearance::secondaryLabel().resolve(a);
+        EXPECT_EQ(help.titleLabel()->palette().color(QPalette::WindowText), muted) << (dark ? "dark" : "light");
+        EXPECT_EQ(help.crumb()->palette().color(QPalette::ButtonText), muted) << (dark ? "dark" : "light");
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 TEST(HelpWorkspace, ArticleTextScrollsOncePerRequestAndFooterStacksWhenNarrow)
 {
     const HelpArticle shortcuts = *HelpContent::article(QStringLiteral("shortcuts"));
@@ -262,6 +284,15 @@ TEST(HelpWorkspace, ArticleTextScrollsOncePerRequestAndFooterStacksWhenNarrow)
     EXPECT_EQ(text->rebuildCount(), 1);
     ASSERT_NE(view.outlineMenu(), nullptr);
     ASSERT_FALSE(shortcuts.sections.empty());
+    // The menu lists the level-2 sections in order, by the section's id, and shows its title.
+    QStringList levelTwo, listed;
+    for (const HelpSection &section : shortcuts.sections)
+        if (section.level == 2)
+            levelTwo << section.id();
+    for (const Command &command : view.outlineMenu()->commands())
+        listed << command.id;
+    EXPECT_EQ(listed, levelTwo);
+    EXPECT_EQ(view.outlineMenu()->title(), QStringLiteral("On this page"));
     const QString anchor = shortcuts.sections.back().anchor;
     view.chooseOutline(anchor);
     QTest::qWait(10);

@@ -25,6 +25,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
@@ -690,6 +691,45 @@ TEST(ShellWindow, ANarrowWindowCollapsesTheSidebarFirstAndKeepsEveryControlReach
     EXPECT_TRUE(shell->state().sectionSidebarCollapsed(S::notes));
 }
 
+// The setup (like the sign-in screen) carries the titlebar strip along its top edge, above its
+// own controls; a double-click there resizes the window.
+TEST(ShellWindow, TheSetupScreenCarriesTheTitlebarStripAlongItsTopEdge)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    WindowContent::Options options = signedInShellOptions(defaults, center);
+    options.onboardingOwner = []() -> std::optional<QString> { return QStringLiteral("u1"); };
+    options.makeOnboarding = [](const QString &) -> QWidget * {
+        auto *page = new QWidget;
+        auto *back = new QPushButton(QStringLiteral("Back"), page);
+        back->setGeometry(0, 0, 120, 40);
+        return page;
+    };
+    QMainWindow window;
+    auto *shell = new WindowContent(options);
+    window.setCentralWidget(shell);
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(20);
+    ASSERT_NE(shell->signInScreen(), nullptr);
+    auto *strip = shell->signInScreen()->findChild<TitlebarGestures *>();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->geometry(), QRect(0, 0, shell->signInScreen()->width(), 28));
+    EXPECT_EQ(shell->signInScreen()->childAt(10, 10), strip) << "the strip lies above the screen's controls";
+    window.resize(1000, 700);
+    QTest::qWait(20);
+    EXPECT_EQ(strip->width(), shell->signInScreen()->width());
+
+    const QRect expected = TitlebarGestures::toggledFrame(window.frameGeometry(), window.minimumSize(),
+                                                          window.screen()->availableGeometry());
+    ASSERT_NE(expected.size(), window.frameGeometry().size());
+    QTest::mouseDClick(strip, Qt::LeftButton, {}, QPoint(200, 14));
+    QTest::qWait(20);
+    EXPECT_EQ(window.frameGeometry().size(), expected.size());
+}
+
 // Signed out, the notes section is one state saying to sign in; its page comes with a sign-in.
 // Finishing the first-run setup with its last button focused: the keyboard stays with the window,
 // so Return does not press the first button of the page that shows next.
@@ -1046,9 +1086,9 @@ TEST(SidebarControls, HeaderPaddingTitleAndBackButtonFollowTheRole)
     EXPECT_EQ(page.titleLabel()->font().weight(), QFont::Bold);
 }
 
-// A long title is cut to the row; the control at the trailing end stays in view. The group label
+// A long title is cut to the row; the control at the trailing end stays in view. The title
 // follows a change of appearance.
-TEST(SidebarControls, ALongTitleIsCutAndTheGroupLabelFollowsTheAppearance)
+TEST(SidebarControls, ALongTitleIsCutAndFollowsTheAppearance)
 {
     const QString title = QStringLiteral("Quarterly planning notes for the whole product organisation");
     AppSidebarHeader header(title, SidebarHeaderRole::app, false, nullptr, QString(), HeaderActionStyle::borderless);
@@ -1069,12 +1109,9 @@ TEST(SidebarControls, ALongTitleIsCutAndTheGroupLabelFollowsTheAppearance)
     EXPECT_EQ(header.titleLabel()->text(), title);
     EXPECT_EQ(SidebarTitle::shownText(QStringLiteral("Notes"), header.titleLabel()->fontMetrics(), 400), QStringLiteral("Notes"));
 
-    SidebarGroupLabel group(QStringLiteral("Pinned"));
     AppearanceMonitor::shared().setOverride(Appearance::named(false, false));
-    const QColor light = group.label()->palette().color(QPalette::WindowText);
     const QColor lightTitle = header.titleLabel()->palette().color(QPalette::WindowText);
     AppearanceMonitor::shared().setOverride(Appearance::named(true, false));
-    EXPECT_NE(group.label()->palette().color(QPalette::WindowText), light);
     EXPECT_NE(header.titleLabel()->palette().color(QPalette::WindowText), lightTitle);
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+class QLabel;
+
+namespace ostrel {
+
+// A group's small semibold title, in the muted label colour of the current appearance.
+class SidebarGroupLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarGroupLabel(const QString &title, QWidget *parent = nullptr);
+    QLabel *label() const { return m_label; }
+
+private:
+    void recolour();
+
+    QLabel *m_label = nullptr;
+};
+
+} // namespace ostrel

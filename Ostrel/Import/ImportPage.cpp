@@ -6,6 +6,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/Typography.h"
@@ -137,6 +138,8 @@ QStringList defaultChooser(QWidget *parent, const ImportPage::ChooserRequest &re
     QFileDialog dialog(parent, request.folders ? TextLookup::localizedText("Choose a folder to import")
                                                : TextLookup::localizedText("Choose files to import"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Not the folder the program was started from (under scripts/run, its source tree).
+    dialog.setDirectory(MarkdownExport::documentsFolder());
     if (request.folders) {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -325,7 +328,7 @@ void ImportPage::makeAccessSection()
         if (!m_model)
             return;
         const QString path = m_saveChooser ? m_saveChooser(window(), QStringLiteral("notes-and-tasks.csv"))
-                                           : QFileDialog::getSaveFileName(window(), QString(), QStringLiteral("notes-and-tasks.csv"),
+                                           : QFileDialog::getSaveFileName(window(), QString(), MarkdownExport::suggestedPath(QStringLiteral("notes-and-tasks.csv")),
                                                                           QStringLiteral("CSV (*.csv)"));
         if (!path.isEmpty())
             m_model->saveTemplate(path);

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Import/GuidedImportSourcePicker.h"
 #include "Ostrel/Import/ImportFileReader.h"
 #include "Ostrel/Import/GuidedImportInformationNotice.h"
@@ -40,6 +41,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -345,6 +347,47 @@ TEST_F(ImportViewModelTest, TheReviewOffersToChooseAgainWhatTheSourceChoseFrom)
         QApplication::processEvents();
         EXPECT_EQ(model.step() == GuidedImportStep::scope, c.backToScope);
         EXPECT_EQ(*chosen - before, c.backToScope ? 0 : 1);
+    }
+}
+
+// The program's own choosers open where a person keeps files, not in the folder the program was
+// started from (under scripts/run, its source tree).
+TEST_F(ImportViewModelTest, TheFileChoosersOpenInTheDocumentsFolder)
+{
+    const QString documents = MarkdownExport::documentsFolder();
+    ASSERT_NE(QDir(documents).absolutePath(), QDir::currentPath()) << "the case needs a working folder elsewhere";
+    useCandidates({candidate("a.md", "note")});
+    ImportViewModel model(environment());
+    ImportPage page(model);
+    page.setLoadsData(false);
+    page.show();
+    auto *replace = page.findChild<QPushButton *>(QStringLiteral("import.replace"));
+    auto *csvTemplate = page.findChild<QPushButton *>(QStringLiteral("import.access.template"));
+    ASSERT_TRUE(replace && csvTemplate);
+    model.readFiles({QStringLiteral("/x/a.md")}, false);
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+
+    for (const auto &[name, button] : {std::pair{"choose files again", replace}, std::pair{"save the CSV template", csvTemplate}}) {
+        SCOPED_TRACE(name);
+        std::optional<QString> opened;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                opened = QDir(dialog->directory()).absolutePath();
+                dialog->reject();
+            }
+        });
+        poll.start();
+        QTimer::singleShot(5000, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        button->click();
+        poll.stop();
+        ASSERT_TRUE(opened.has_value()) << "no file dialog opened";
+        EXPECT_EQ(*opened, QDir(documents).absolutePath());
     }
 }
 

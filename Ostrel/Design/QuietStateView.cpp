@@ -8,9 +8,12 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace ostrel {
 
@@ -84,6 +87,23 @@ QuietStateView::QuietStateView(QuietStateContent content, QString symbol, Placem
     });
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] { refresh(); });
     setLoading(loading);
+}
+
+QSize QuietStateView::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    // Its height is also its greatest (it keeps its own height at the top of a column): the
+    // width-free hint guesses the wrapping, so a narrow column would cut the texts.
+    if (m_placement != Placement::detail && width() > 0 && layout() && layout()->hasHeightForWidth())
+        hint.setHeight(std::max(hint.height(), layout()->totalHeightForWidth(width())));
+    return hint;
+}
+
+void QuietStateView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_placement != Placement::detail && event->oldSize().width() != width())
+        updateGeometry();
 }
 
 void QuietStateView::setContent(const QuietStateContent &content)

@@ -47,6 +47,12 @@ public:
     // The environment key the actions read.
     static constexpr auto kQuietStateAction = "quietStateAction";
 
+    // A compact or inline state asks for the height its wrapped texts need at its width.
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void refresh();
 

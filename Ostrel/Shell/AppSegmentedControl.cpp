@@ -48,7 +48,8 @@ protected:
             p.setBrush(look.hover);
             p.drawRoundedRect(face, kRadius - kInset, kRadius - kInset);
         }
-        if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+        // The ring only for keyboard focus, as the widget styles draw it.
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
             QColor ring = SystemColors::color(SystemColor::controlAccent, Environment::appearance(this));
             p.setPen(QPen(ring, 2));
             p.setBrush(Qt::NoBrush);

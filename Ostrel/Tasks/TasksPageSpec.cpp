@@ -126,9 +126,13 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             row.dropTarget = model.dropListID() == list.id;
             // A list's own symbol where the program has it, else the plain list mark.
             row.icon = Icons::has(list.icon) ? list.icon : QStringLiteral("list.bullet");
-            if (list.color)
+            // The list editor stores "#RRGGBB"; a palette name reads too.
+            if (list.color) {
                 if (const auto colour = TaskListColors::fromRaw(*list.color))
                     row.iconColor = QColor::fromRgb(QRgb(TaskListColors::rgb(*colour)));
+                else if (const auto hue = TaskListColors::rgb(*list.color))
+                    row.iconColor = QColor::fromRgb(QRgb(*hue));
+            }
             spec.sidebar.push_back(row);
         };
         // The system lists above the person's own, which the "Lists" header (with its new-list

@@ -371,6 +371,33 @@ TEST(MeetingsPage, ATurnIsEditedInPlaceAndANewSpeakerNameIsAskedForThisTurnOnly)
     EXPECT_TRUE(b.transcripts.back().second.startsWith(QStringLiteral("**Cy** [0:01]: Hello"))) << b.transcripts.back().second.toStdString();
 }
 
+// Speaker names are data: an ampersand in one is shown, not taken as a keyboard mnemonic.
+TEST(MeetingsPage, TheReassignMenuShowsSpeakerNamesAsWritten)
+{
+    PageBed b;
+    b.section->setMeetings({meeting(QStringLiteral("M2"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M2"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M2");
+    content.transcript = QStringLiteral("**Ana & Bo** [0:01]: Hello\n\n**Ben** [0:05]: Hi");
+    b.fetches.back().second(content, nullptr);
+    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    ASSERT_TRUE(turns && turns->count() == 2);
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                shown << QAction(action->text()).iconText();
+        menu->close();
+    });
+    Q_EMIT turns->customContextMenuRequested(turns->visualItemRect(turns->item(1)).center());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Ana & Bo"), QStringLiteral("Ben"), QStringLiteral("New name…")}));
+}
+
 // The rows are not made again by a change of the detail that leaves the transcript as it was:
 // a double click whose second press comes after such a change still opens the turn's editor.
 TEST(MeetingsPage, ADoubleClickAcrossARedrawOfTheSameTranscriptOpensTheTurnsEditor)

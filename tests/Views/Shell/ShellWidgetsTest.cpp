@@ -16,6 +16,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -400,6 +401,28 @@ TEST(QuietStateViewWidget, CompactKeepsItsOwnHeightWhereADetailOneFillsTheColumn
             EXPECT_GT(title.top(), 200) << "a detail state sits in the middle";
         }
     }
+}
+
+// In a narrow column, as the archive's sidebar, the wrapped title and message show whole.
+TEST(QuietStateViewWidget, ACompactStateInANarrowColumnShowsItsWrappedTextsWhole)
+{
+    QWidget column;
+    column.resize(230, 600);
+    auto *list = new QVBoxLayout(&column);
+    auto *quiet = new QuietStateView({QStringLiteral("No recently deleted notes"),
+                                      QStringLiteral("Deleted notes stay here for 30 days so you can restore them.")},
+                                     QStringLiteral("trash"), QuietStateView::Placement::compact, false);
+    list->addWidget(quiet);
+    list->addStretch(1);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    QCoreApplication::processEvents();
+    for (QLabel *label : {quiet->titleLabel(), quiet->bodyLabel()}) {
+        ASSERT_TRUE(label->hasHeightForWidth());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString() << " is cut";
+        EXPECT_LE(label->mapTo(&column, QPoint(0, label->height())).y(), quiet->geometry().bottom() + 1);
+    }
+    EXPECT_LT(quiet->height(), 300) << "it keeps its own height at the top";
 }
 
 TEST(WindowFrame, SavedFramesComeBackOnlyOnAScreenAndLargeEnough)
@@ -1058,6 +1081,48 @@ TEST(SegmentedControl, OneSegmentPerOptionAndOnlyUserPicksAreReported)
     EXPECT_EQ(control.count(), 3);
     EXPECT_EQ(control.selected(), 0) << "kept while it still names a segment";
     EXPECT_EQ(control.title(2), QStringLiteral("C"));
+}
+
+// The chosen segment must stand apart from the others in every appearance (in dark the chosen
+// shelf of the archive could hardly be told), and every segment's title must read on its fill.
+TEST(SegmentedControl, TheChosenSegmentStandsApartAndTitlesReadInEveryAppearance)
+{
+    AppSegmentedControl control({QStringLiteral("Archived"), QStringLiteral("Recently Deleted")}, 0, QStringLiteral("Sidebar view"));
+    control.resize(260, control.sizeHint().height());
+    control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+    auto *chosen = control.findChild<QAbstractButton *>(QStringLiteral("segment.0"));
+    auto *other = control.findChild<QAbstractButton *>(QStringLiteral("segment.1"));
+    ASSERT_TRUE(chosen && other);
+    const auto rgb = [](QColor c) { return RGB24((c.red() << 16) | (c.green() << 8) | c.blue()); };
+    for (const Appearance &appearance : Appearance::all()) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        // Drawn over the sidebar's window background, as the control sits there.
+        QImage image(control.size() * 2, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(2);
+        image.fill(SystemColors::color(SystemColor::windowBackground, appearance));
+        control.render(&image, {}, {}, QWidget::DrawChildren);
+        // A point of each segment's fill, clear of its title and of the rounded corners.
+        const auto fillAt = [&](QAbstractButton *segment) {
+            const QPoint at = segment->geometry().topLeft() + QPoint(8, segment->height() / 2);
+            return image.pixelColor(at * 2);
+        };
+        const QColor chosenFill = fillAt(chosen), otherFill = fillAt(other);
+        SCOPED_TRACE(appearance.name().toStdString());
+        EXPECT_GE(ColorMath::contrastRatioOf(rgb(chosenFill), rgb(otherFill)), 1.2)
+            << chosenFill.name().toStdString() << " against " << otherFill.name().toStdString();
+        for (QAbstractButton *segment : {chosen, other}) {
+            // The darkest or lightest pixel of the title, whichever is farther from the fill.
+            const QColor fill = fillAt(segment);
+            double best = 1;
+            const QRect title = segment->geometry().adjusted(16, 4, -16, -4);
+            for (int y = title.top() * 2; y < title.bottom() * 2; ++y)
+                for (int x = title.left() * 2; x < title.right() * 2; ++x)
+                    best = std::max(best, ColorMath::contrastRatioOf(rgb(image.pixelColor(x, y)), rgb(fill)));
+            EXPECT_GE(best, 4.5) << segment->text().toStdString();
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 } // namespace ostrel::test

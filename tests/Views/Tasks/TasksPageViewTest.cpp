@@ -1,6 +1,7 @@
 // The page spec (sidebar, chips, empty states, the deletion question) and the widgets' wiring:
 // typing and Return in the quick-add field, clicks in the sidebar, editing a list in place.
 
+#include "OstrelKit/Tasks/TaskListColor.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
@@ -131,6 +132,29 @@ TEST(TasksPageSpec, SidebarListsThenTags)
     EXPECT_TRUE(spec.sidebar[3].editable);
     EXPECT_FALSE(spec.sidebar[1].editable) << "the Inbox is not renamed";
     EXPECT_EQ(spec.title, QStringLiteral("Work"));
+
+    // Each list shows its own symbol and colour: the "#RRGGBB" the list editor saves, or a
+    // palette name; no colour or an unreadable one keeps the neutral tone.
+    struct Case {
+        std::optional<QString> color;
+        std::optional<QColor> shown;
+    };
+    const Case cases[] = {{QStringLiteral("#B0453A"), QColor(0xB0, 0x45, 0x3A)},
+                          {QStringLiteral("red"), QColor::fromRgb(QRgb(TaskListColors::rgb(TaskListColor::red)))},
+                          {std::nullopt, std::nullopt},
+                          {QStringLiteral("#12"), std::nullopt}};
+    for (const Case &c : cases) {
+        ViewBed colored;
+        TaskListOut home = list(4, QStringLiteral("Home & Garden"));
+        home.icon = QStringLiteral("house");
+        home.color = c.color;
+        colored.service.lists = {home};
+        runTask(colored.model.reloadAll(true));
+        const TasksPageSpec shown = colored.spec();
+        ASSERT_EQ(shown.sidebar.size(), 3u);
+        EXPECT_EQ(shown.sidebar[2].icon, QStringLiteral("house"));
+        EXPECT_EQ(shown.sidebar[2].iconColor, c.shown) << c.color.value_or(QStringLiteral("none")).toStdString();
+    }
 
     // Without lists or tags: Today and the "Lists" header, whose button makes the first list.
     ViewBed empty;

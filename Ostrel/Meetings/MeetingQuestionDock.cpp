@@ -211,8 +211,11 @@ private:
 // The question field grows from one line to three, then scrolls.
 void fitQuestionField(QPlainTextEdit &field)
 {
-    const int lines = std::clamp(int(std::ceil(field.document()->size().height())), 1, 3);
-    const int margins = int(std::ceil(2 * field.document()->documentMargin())) + 2 * field.frameWidth();
+    const int taken = int(std::ceil(field.document()->size().height()));
+    const int lines = std::clamp(taken, 1, 3);
+    const int margins = int(std::ceil(2 * field.document()->documentMargin())) + 2 * field.frameWidth() + 2;
+    // A scroll bar only once the question is longer than the field.
+    field.setVerticalScrollBarPolicy(taken > 3 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     field.setFixedHeight(lines * QFontMetrics(field.font()).lineSpacing() + margins);
 }
 

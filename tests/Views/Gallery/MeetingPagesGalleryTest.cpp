@@ -5,6 +5,7 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/MeetingsPageWiring.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
@@ -218,6 +219,22 @@ TEST(Gallery, RendersTheCapturePageInEachMomentAndTheMeetingDetailInEveryAppeara
         page.detail().setPane(MeetingDetailModel::Pane::transcript);
         QTest::qWait(50);
         ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("meetings-detail-transcript-empty-%1.png").arg(appearance.name()))));
+        // A transcript of turns, the second being corrected.
+        content.transcript = QStringLiteral(
+            "**Ann** [0:05]: Let's start with the roadmap. The planning view is the one thing we promised for June, and "
+            "everything else can move.\n\n**Ben** [1:10]: Agreed. Research needs two more people before then.\n\n"
+            "**Ann** [2:02]: Then hiring comes next.");
+        page.detail().reload();
+        if (!replies.empty())
+            replies.back()(content, nullptr);
+        QTest::qWait(50);
+        ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("meetings-detail-transcript-%1.png").arg(appearance.name()))));
+        if (page.transcript()) {
+            page.transcript()->beginEditing(1);
+            QTest::qWait(50);
+            ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("meetings-detail-transcript-editing-%1.png").arg(appearance.name()))));
+            page.transcript()->cancelEditing();
+        }
     }
     monitor.setOverride(std::nullopt);
 }

@@ -19,6 +19,7 @@
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
@@ -270,6 +271,45 @@ TEST(MeetingQuestionDock, TheComposerSendsQuestionsOfAtMostTwoThousandCharacters
     EXPECT_FALSE(send->isVisibleTo(b.dock.get()));
     ASSERT_TRUE(stop->isVisibleTo(b.dock.get()));
     EXPECT_EQ(stop->toolTip(), QStringLiteral("Cancel answer"));
+}
+
+// The question field grows with the question up to three lines, then scrolls; a press on its bar
+// beside it puts the keyboard in it.
+TEST(MeetingQuestionDock, TheQuestionFieldGrowsToThreeLinesAndItsBarTakesTheKeyboard)
+{
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->present(QStringLiteral("M1"));
+    b.dock->resize(520, 620);
+    b.dock->show();
+    QCoreApplication::processEvents();
+    QPlainTextEdit *field = b.dock->composer();
+    const auto heightFor = [&](const QString &text) {
+        field->setPlainText(text);
+        QCoreApplication::processEvents();
+        return field->height();
+    };
+    const int one = heightFor(QStringLiteral("When?"));
+    const int two = heightFor(QStringLiteral("When?\nWho?"));
+    const int three = heightFor(QStringLiteral("When?\nWho?\nWhere?"));
+    const int five = heightFor(QStringLiteral("When?\nWho?\nWhere?\nWhy?\nHow?"));
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, three);
+    EXPECT_EQ(five, three);
+    EXPECT_EQ(field->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(heightFor(QString()), one);
+    EXPECT_EQ(field->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    QWidget *bar = b.dock->findChild<QWidget *>(QStringLiteral("meetings.dock.composer"));
+    ASSERT_NE(bar, nullptr);
+    auto *elsewhere = new QLineEdit(b.dock.get());
+    elsewhere->show();
+    elsewhere->setFocus();
+    ASSERT_EQ(b.dock->window()->focusWidget(), elsewhere);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(3, bar->height() / 2));
+    EXPECT_EQ(b.dock->window()->focusWidget(), field);
 }
 
 TEST(MeetingQuestionDock, TheClosedBarOffersResumingOnlyAConversationThatHasSomething)

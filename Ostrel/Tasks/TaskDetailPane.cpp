@@ -25,6 +25,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
+#include <QtGui/QScreen>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QFrame>
@@ -422,6 +423,28 @@ void TaskDetailPane::refreshNotesField(const TaskOut &task)
     m_notes->setField(notesField(task));
 }
 
+namespace {
+
+// The detail's buttons sit at the window's trailing edge: a popover opens under its button with
+// their right edges lined up, kept inside the screen.
+void popUpUnder(QWidget *popover, QWidget *anchor)
+{
+    popover->adjustSize();
+    popover->move(anchor->mapToGlobal(QPoint(anchor->width() - popover->width(), anchor->height() + 4)));
+    popover->show();
+    // Shown, the popover knows its frame: that is what must fit.
+    if (const QScreen *screen = anchor->screen()) {
+        const QRect room = screen->availableGeometry();
+        const QRect frame = popover->frameGeometry();
+        const int x = std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+        const int y = std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+        if (x != frame.x() || y != frame.y())
+            popover->move(x, y);
+    }
+}
+
+} // namespace
+
 QString TaskDetailPane::priorityName(TaskPriority priority)
 {
     switch (priority) {
@@ -465,7 +488,7 @@ void TaskDetailPane::showDatePicker()
     auto *picker = new DuePickerPopover(task->dueAt, task->deferUntil, m_model->taskReminder(taskID), std::move(callbacks), this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     m_datePicker = picker;
-    picker->popup(m_due);
+    popUpUnder(picker, m_due);
 }
 
 void TaskDetailPane::showPriorityPicker()
@@ -486,7 +509,7 @@ void TaskDetailPane::showPriorityPicker()
     }, this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     m_priorityPicker = picker;
-    picker->popup(m_priority);
+    popUpUnder(picker, m_priority);
 }
 
 void TaskDetailPane::handleEditorAction(const QString &actionID)

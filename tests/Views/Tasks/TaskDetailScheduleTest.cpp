@@ -10,6 +10,7 @@
 #include "TasksFakeWorkspace.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QToolButton>
@@ -63,6 +64,8 @@ TEST(TaskDetailButtons, ThePriorityFlagSendsOnlyAChangedPriorityAndClosesEitherW
     QPointer<TaskCapturePriorityPicker> picker = d.pane()->priorityPicker();
     ASSERT_TRUE(picker);
     EXPECT_TRUE(picker->isVisible());
+    // The flag is at the window's trailing edge: the popover opens leftwards, inside the screen.
+    EXPECT_TRUE(picker->screen()->availableGeometry().contains(picker->frameGeometry())) << "popover off the screen";
     ASSERT_EQ(picker->tiles().size(), 4u);
     EXPECT_TRUE(picker->tiles()[0]->isChecked()) << "the current priority is marked";
     // As the service will hold it, for the reload after the send.
@@ -113,6 +116,7 @@ TEST(TaskDetailButtons, TheDateButtonSendsTheScheduleAndKeepsTheReminderOnThisCo
     const GregorianCalendar calendar = GregorianCalendar::current();
     const Date tomorrow = *calendar.dateOnDay(*calendar.addingDays(Date::now(), 1), 9, 0, 0);
     EXPECT_EQ(picker->model().draft().due, tomorrow);
+    EXPECT_TRUE(picker->screen()->availableGeometry().contains(picker->frameGeometry())) << "popover off the screen";
     EXPECT_FALSE(picker->model().clears());
     ASSERT_TRUE(picker->model().schedules()) << "the detail takes due, start and reminder together";
     auto *lead = picker->findChild<QComboBox *>(QStringLiteral("ostrel.task.date.reminder"));

@@ -980,6 +980,32 @@ QCoro::Task<> TasksPageModel::sendFieldPatch(TaskOut before, nlohmann::ordered_j
     }
 }
 
+void TasksPageModel::applyTaskSchedule(const QString &taskID, Date due, std::optional<Date> start, TaskReminder reminder)
+{
+    const std::optional<TaskOut> task = loadedTask(taskID);
+    if (!task)
+        return;
+    nlohmann::ordered_json fields = TaskPatch::due(due);
+    if (start != task->deferUntil)
+        fields.update(TaskPatch::deferUntil(start));
+    patchTaskFields(taskID, std::move(fields));
+    if (reminder == taskReminder(taskID).value_or(TaskReminder{}))
+        return;
+    if (m_workspace.setReminder)
+        m_workspace.setReminder(taskID, reminder.isDefault() ? std::nullopt : std::optional<TaskReminder>(reminder));
+    if (m_workspace.refreshReminders)
+        m_workspace.refreshReminders(true);
+}
+
+std::optional<TaskReminder> TasksPageModel::taskReminder(const QString &taskID) const
+{
+    std::optional<TaskReminder> stored = m_workspace.reminder ? m_workspace.reminder(taskID) : std::nullopt;
+    // A reminder of no lead, no repeat and not muted is no reminder.
+    if (stored && stored->isDefault())
+        return std::nullopt;
+    return stored;
+}
+
 bool TasksPageModel::saveTaskNotes(const QString &taskID, const QString &notes)
 {
     const std::optional<TaskOut> task = loadedTask(taskID);

@@ -1,7 +1,10 @@
 #include "Ostrel/Tasks/TaskDetailPane.h"
 
 #include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
+#include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/TaskCapturePriorityPicker.h"
 #include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
@@ -22,6 +25,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
+#include <QtGui/QScreen>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QFrame>
@@ -201,42 +205,30 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
     m_summary->setWordWrap(true);
     body->addWidget(m_summary);
 
-    auto *form = new QFormLayout;
-    m_due = new QToolButton(m_body);
-    m_due->setObjectName(QStringLiteral("tasks.detail.due"));
-    m_due->setPopupMode(QToolButton::InstantPopup);
-    auto *dueMenu = new QMenu(m_due);
-    m_due->setMenu(dueMenu);
-    auto setDue = [this](std::optional<Date> due) {
-        if (!m_taskID)
-            return;
-        m_model->patchTaskFields(*m_taskID, TaskPatch::due(due));
+    // The date and priority buttons beside the title, each opening its popover.
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    body->removeWidget(m_title);
+    titleRow->addWidget(m_title, 1);
+    const auto makeScheduleButton = [this](const QString &name) {
+        auto *button = new QToolButton(m_body);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(16, 16));
+        button->setContentsMargins(4, 4, 4, 4);
+        button->setCursor(Qt::PointingHandCursor);
+        return button;
     };
-    dueMenu->addAction(Strings::Tasks::today(), this, [this, setDue] {
-        const GregorianCalendar calendar = GregorianCalendar::current();
-        setDue(calendar.dateOnDay(Date::now(), 23, 59, 0));
-    });
-    dueMenu->addAction(Strings::Tasks::tomorrow(), this, [setDue] {
-        const GregorianCalendar calendar = GregorianCalendar::current();
-        setDue(calendar.dateOnDay(calendar.addingDays(Date::now(), 1).value_or(Date::now()), 23, 59, 0));
-    });
-    dueMenu->addAction(Strings::Tasks::nextWeek(), this, [setDue] {
-        const GregorianCalendar calendar = GregorianCalendar::current();
-        setDue(calendar.dateOnDay(calendar.addingDays(Date::now(), 7).value_or(Date::now()), 23, 59, 0));
-    });
-    dueMenu->addAction(Strings::Tasks::none(), this, [setDue] { setDue(std::nullopt); });
-    form->addRow(Strings::Tasks::dueDate(), m_due);
+    m_due = makeScheduleButton(QStringLiteral("ostrel.task.date.button"));
+    m_due->setAccessibleName(Strings::Tasks::dueDate());
+    connect(m_due, &QToolButton::clicked, this, &TaskDetailPane::showDatePicker);
+    titleRow->addWidget(m_due);
+    m_priority = makeScheduleButton(QStringLiteral("tasks.detail.priority"));
+    connect(m_priority, &QToolButton::clicked, this, &TaskDetailPane::showPriorityPicker);
+    titleRow->addWidget(m_priority);
+    body->insertLayout(body->indexOf(m_summary), titleRow);
 
-    m_priority = new QComboBox(m_body);
-    m_priority->setObjectName(QStringLiteral("tasks.detail.priority"));
-    m_priority->addItems({Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()});
-    form->addRow(Strings::IOS::priority(), m_priority);
-    connect(m_priority, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (m_rendering || !m_taskID || index < 0)
-            return;
-        m_model->patchTaskFields(*m_taskID, TaskPatch::priority(index));
-    });
-
+    auto *form = new QFormLayout;
     m_repeat = new QComboBox(m_body);
     m_repeat->setObjectName(QStringLiteral("tasks.detail.repeat"));
     for (const auto &[title, rule] : repeatPresets())
@@ -431,6 +423,95 @@ void TaskDetailPane::refreshNotesField(const TaskOut &task)
     m_notes->setField(notesField(task));
 }
 
+namespace {
+
+// The detail's buttons sit at the window's trailing edge: a popover opens under its button with
+// their right edges lined up, kept inside the screen.
+void popUpUnder(QWidget *popover, QWidget *anchor)
+{
+    popover->adjustSize();
+    popover->move(anchor->mapToGlobal(QPoint(anchor->width() - popover->width(), anchor->height() + 4)));
+    popover->show();
+    // Shown, the popover knows its frame: that is what must fit.
+    if (const QScreen *screen = anchor->screen()) {
+        const QRect room = screen->availableGeometry();
+        const QRect frame = popover->frameGeometry();
+        const int x = std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+        const int y = std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+        if (x != frame.x() || y != frame.y())
+            popover->move(x, y);
+    }
+}
+
+} // namespace
+
+QString TaskDetailPane::priorityName(TaskPriority priority)
+{
+    switch (priority) {
+    case TaskPriority::low:
+        return Strings::Tasks::low();
+    case TaskPriority::medium:
+        return Strings::Tasks::medium();
+    case TaskPriority::high:
+        return Strings::Tasks::high();
+    case TaskPriority::none:
+        break;
+    }
+    return Strings::Tasks::none();
+}
+
+void TaskDetailPane::showDatePicker()
+{
+    const std::optional<TaskOut> task = m_taskID ? m_model->loadedTask(*m_taskID) : std::nullopt;
+    // One at a time; a closed one waiting for its deletion does not count.
+    if (!task || (m_datePicker && m_datePicker->isVisible()))
+        return;
+    // The choices go to the task the popover was opened for.
+    const QString taskID = task->id;
+    QPointer<TasksPageModel> model(m_model);
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onSet = [model, taskID](Date due) {
+        if (model)
+            model->patchTaskFields(taskID, TaskPatch::due(due));
+    };
+    if (task->dueAt) {
+        callbacks.onClear = [model, taskID] {
+            if (model)
+                model->patchTaskFields(taskID, TaskPatch::due(std::nullopt));
+        };
+    }
+    callbacks.removeLabel = Strings::Tasks::removeDueDate();
+    callbacks.onApplySchedule = [model, taskID](Date due, std::optional<Date> start, TaskReminder reminder) {
+        if (model)
+            model->applyTaskSchedule(taskID, due, start, reminder);
+    };
+    auto *picker = new DuePickerPopover(task->dueAt, task->deferUntil, m_model->taskReminder(taskID), std::move(callbacks), this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    m_datePicker = picker;
+    popUpUnder(picker, m_due);
+}
+
+void TaskDetailPane::showPriorityPicker()
+{
+    const std::optional<TaskOut> task = m_taskID ? m_model->loadedTask(*m_taskID) : std::nullopt;
+    if (!task || (m_priorityPicker && m_priorityPicker->isVisible()))
+        return;
+    const QString taskID = task->id;
+    const TaskPriority current = taskPriority(task->priority).value_or(TaskPriority::none);
+    QPointer<TasksPageModel> model(m_model);
+    QPointer<TaskDetailPane> self(this);
+    auto *picker = new TaskCapturePriorityPicker(current, [model, self, taskID, current](TaskPriority picked) {
+        // The same priority again sends nothing; either way the popover closes.
+        if (model && picked != current)
+            model->patchTaskFields(taskID, TaskPatch::priority(std::int64_t(picked)));
+        if (self && self->m_priorityPicker)
+            self->m_priorityPicker->close();
+    }, this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    m_priorityPicker = picker;
+    popUpUnder(picker, m_priority);
+}
+
 void TaskDetailPane::handleEditorAction(const QString &actionID)
 {
     if (!m_taskID)
@@ -481,7 +562,7 @@ void TaskDetailPane::setTaskTags(const QString &taskID, QStringList tags)
 NoteTagPicker::Input TaskDetailPane::tagPickerInput(const QString &taskID) const
 {
     NoteTagPicker::Input input;
-    input.title = Strings::Tasks::tags();
+    input.title = Strings::App::tagsOnThisTask();
     input.searchPrompt = Strings::App::searchTags();
     for (const auto &[tag, count] : m_model->tagCounts()) {
         input.tags << tag;
@@ -595,7 +676,6 @@ void TaskDetailPane::render()
     }
     const GregorianCalendar calendar = GregorianCalendar::current();
     const Date now = Date::now();
-    m_due->setText(task->dueAt ? TaskDueBadge::text(*task->dueAt, true, now, calendar) : Strings::Tasks::setADueDate());
     const QString summary = scheduleSummary(*task, now, calendar);
     const bool anyDate = task->dueAt || task->deferUntil;
     m_due->setToolTip(anyDate ? Strings::Tasks::changeOrClearTheDue() + QLatin1Char('\n') + summary : Strings::Tasks::setADueDate());
@@ -607,7 +687,18 @@ void TaskDetailPane::render()
         palette.setColor(QPalette::WindowText, dueDateColor(*task->dueAt, task->done, now).resolve(Environment::appearance(this)));
         m_summary->setPalette(palette);
     }
-    m_priority->setCurrentIndex(int(std::clamp<std::int64_t>(task->priority, 0, 3)));
+    {
+        const Appearance appearance = Environment::appearance(this);
+        const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
+        m_due->setIcon(Icons::symbolIcon(QStringLiteral("calendar"), muted));
+        const TaskPriority level = taskPriority(task->priority).value_or(TaskPriority::none);
+        const std::optional<DynamicColor> tint = taskPriorityColor(level);
+        m_priority->setIcon(Icons::symbolIcon(level == TaskPriority::none ? QStringLiteral("flag") : QStringLiteral("flag.fill"),
+                                              tint ? tint->resolve(appearance) : muted));
+        const QString priority = Strings::Tasks::priorityText(priorityName(level));
+        m_priority->setAccessibleName(priority);
+        m_priority->setToolTip(priority);
+    }
     int repeat = 0;
     for (size_t i = 0; i < repeatPresets().size(); ++i) {
         if (repeatPresets()[i].second == task->recurrence)
@@ -645,7 +736,11 @@ void TaskDetailPane::render()
     if (changedTask || inputs.noteBody != shown.noteBody || inputs.feedbackKey != shown.feedbackKey)
         m_ai->model().setInputs(std::move(inputs));
     if (changedTask) {
-        // Another task's notes are loaded afresh; what was pending for the last one is dropped.
+        // Another task's notes are loaded afresh; what was pending for the last one is dropped,
+        // and popovers opened for it close.
+        for (QWidget *popover : {static_cast<QWidget *>(m_datePicker), static_cast<QWidget *>(m_priorityPicker)})
+            if (popover)
+                popover->close();
         ++m_detailsRevision;
         m_editorInsert.reset();
         m_editorCommand.reset();

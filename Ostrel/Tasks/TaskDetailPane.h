@@ -4,10 +4,13 @@
 // and tags, each edited in place through the page model. Typed text is committed to the task
 // it was typed for before another task is shown.
 
+#include "Ostrel/Design/DuePickerPopover.h"
+#include "Ostrel/Design/TaskCapturePriorityPicker.h"
 #include "Ostrel/Editor/EditorState.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
 #include "Ostrel/Tasks/TaskWriting.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -59,6 +62,13 @@ public:
     // The tag picker over the shown task's tags: ticking adds or removes one, the typed name creates one.
     void showTagPicker();
     NoteTagPicker *tagPicker() const { return m_tagPicker; }
+    // The date button's popover (due, start and reminder) and the priority button's, for the
+    // shown task; one of each at a time.
+    void showDatePicker();
+    void showPriorityPicker();
+    DuePickerPopover *datePicker() const { return m_datePicker; }
+    TaskCapturePriorityPicker *priorityPicker() const { return m_priorityPicker; }
+    static QString priorityName(TaskPriority priority);
     NoteTagPicker::Input tagPickerInput(const QString &taskID) const;
     TaskNotesEditor *notesEditor() const { return m_notes; }
     // What the notes editor is handed for the shown task.
@@ -111,7 +121,9 @@ private:
     QString m_shownTitle;
     QToolButton *m_due = nullptr;
     QLabel *m_summary = nullptr;
-    QComboBox *m_priority = nullptr;
+    QToolButton *m_priority = nullptr;
+    QPointer<DuePickerPopover> m_datePicker;
+    QPointer<TaskCapturePriorityPicker> m_priorityPicker;
     QComboBox *m_repeat = nullptr;
     QToolButton *m_actions = nullptr;
     AIActionsButton *m_ai = nullptr;

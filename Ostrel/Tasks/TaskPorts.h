@@ -10,6 +10,7 @@
 #include "OstrelKit/Meetings/MeetingSeriesStore.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
+#include "OstrelKit/Tasks/TaskReminder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -83,6 +84,9 @@ struct TaskWritePort {
     // A copy of the task (title, list, due, priority, tags and notes) as a new top-level task.
     std::function<QCoro::Task<>(TaskOut source)> duplicateTask;
     std::function<void(QString from, QString to)> moveReminder;
+    // The task's reminder kept on this computer; none (or the default) removes it.
+    std::function<std::optional<TaskReminder>(QString taskID)> reminder;
+    std::function<void(QString taskID, std::optional<TaskReminder> reminder)> setReminder;
     // Queues the creation of a row's draft under its own id, after the task it was added below.
     std::function<QCoro::Task<TaskOut>(TaskOut draft, std::optional<QString> insertAfter)> createDraft;
     // Saves a task's notes as its detail document (written to disk first, sent when it can be).

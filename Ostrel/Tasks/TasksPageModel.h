@@ -407,6 +407,10 @@ public:
     // A field edit of the detail pane ("due_at", "defer_until", "priority", "recurrence", "tags",
     // "title"): shown at once, sent, and taken back if the send fails.
     void patchTaskFields(const QString &taskID, nlohmann::ordered_json fields);
+    // The detail's schedule: "due_at", and "defer_until" only when the start changed; a changed
+    // reminder is stored on this computer and the scheduled reminders refreshed.
+    void applyTaskSchedule(const QString &taskID, Date due, std::optional<Date> start, TaskReminder reminder);
+    std::optional<TaskReminder> taskReminder(const QString &taskID) const;
     // The notes typed in the detail pane; false when they could not be kept.
     bool saveTaskNotes(const QString &taskID, const QString &notes);
     // A writing change of the open task's "title" and "detail_md", made only while each expected

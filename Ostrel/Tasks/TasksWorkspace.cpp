@@ -203,6 +203,10 @@ TaskWritePort liveWrites(TaskReminderRefresh *reminders)
     w.reorderTasks = [](QStringList ids, bool today) -> QCoro::Task<> { co_await OpHub::shared().reorderTasks(ids, today); };
     w.duplicateTask = duplicateTask;
     w.moveReminder = [](QString from, QString to) { ReminderStore::shared().moveReminder(from, to); };
+    w.reminder = [](QString taskID) { return ReminderStore::shared().reminder(taskID); };
+    w.setReminder = [](QString taskID, std::optional<TaskReminder> reminder) {
+        ReminderStore::shared().setReminder(reminder, taskID);
+    };
     w.saveNotes = [](QString taskID, QString notes) {
         SaveHub *saves = OpHub::shared().saveHub();
         if (!saves)

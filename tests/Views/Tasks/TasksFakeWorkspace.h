@@ -37,6 +37,8 @@ struct FakeService {
     std::exception_ptr patchFailure;
     std::map<QString, TaskOut> cachedTasks;             // the outbox's copies of tasks
     std::vector<std::pair<QString, QString>> movedReminders;
+    std::map<QString, TaskReminder> reminders;          // the reminders kept on this computer
+    int reminderWrites = 0;
     QStringList duplicated;
     // The deletion window ends when it fires (held by pointer so the fake stays movable).
     std::shared_ptr<QTimer> deletionWindow = std::make_shared<QTimer>();
@@ -147,6 +149,17 @@ struct FakeService {
             co_return;
         };
         w.moveReminder = [this](QString from, QString to) { movedReminders.emplace_back(from, to); };
+        w.reminder = [this](QString id) -> std::optional<TaskReminder> {
+            const auto it = reminders.find(id);
+            return it == reminders.end() ? std::nullopt : std::optional(it->second);
+        };
+        w.setReminder = [this](QString id, std::optional<TaskReminder> reminder) {
+            ++reminderWrites;
+            if (reminder)
+                reminders[id] = *reminder;
+            else
+                reminders.erase(id);
+        };
         w.cachedTask = [this](QString id) -> std::optional<TaskOut> {
             const auto it = cachedTasks.find(id);
             return it == cachedTasks.end() ? std::nullopt : std::optional<TaskOut>(it->second);

@@ -30,6 +30,7 @@
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -1433,9 +1434,12 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     // A priority that fails to send goes back, with the error on the page.
     service.failPatchAt = service.patches;
     service.patchFailure = std::make_exception_ptr(std::runtime_error("disk full"));
-    auto *priority = page.findChild<QComboBox *>(QStringLiteral("tasks.detail.priority"));
+    auto *priority = page.findChild<QToolButton *>(QStringLiteral("tasks.detail.priority"));
     ASSERT_TRUE(priority);
-    priority->setCurrentIndex(3);
+    priority->click();
+    auto *high = page.findChild<QAbstractButton *>(QStringLiteral("tasks.capture.priority.3"));
+    ASSERT_TRUE(high);
+    high->click();
     settlePage();
     EXPECT_TRUE(page.model().loadError().has_value());
 }
@@ -1995,6 +1999,8 @@ TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
     NoteTagPicker *picker = detail->tagPicker();
     ASSERT_TRUE(picker);
     const NoteTagPicker::Input input = detail->tagPickerInput(QStringLiteral("a"));
+    EXPECT_EQ(input.title, QStringLiteral("Tags on this task"));
+    EXPECT_EQ(input.searchPrompt, QStringLiteral("Search tags"));
     EXPECT_EQ(input.tags, QStringList({"home", "work"}));
     EXPECT_EQ(input.selection, QSet<QString>({"work"}));
     EXPECT_FALSE(input.favorites);   // no pins, no counts, no filters

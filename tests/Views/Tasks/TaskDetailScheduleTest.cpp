@@ -1,0 +1,190 @@
+// The task detail's date and priority buttons: what each popover opens with, what a choice sends,
+// and the reminder kept on this computer beside the task's dates.
+
+#include "Ostrel/Design/DuePickerPopover.h"
+#include "Ostrel/Design/TaskCapturePriorityPicker.h"
+#include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/Tasks/TasksPage.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "TasksFakeWorkspace.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QToolButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+namespace {
+
+void settleDetail()
+{
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct ScheduleDetailPage {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    FakeService &service;
+    TasksPage page;
+
+    explicit ScheduleDetailPage(FakeService &s) : service(s), page(s.workspace(), &defaults)
+    {
+        page.resize(1100, 700);
+        page.show();
+        page.model().select(TasksPageModel::ListSelection::list(1));
+        runTask(page.model().reloadAll(true));
+        page.model().setSelectedTaskID(QStringLiteral("a"));
+        settleDetail();
+    }
+    TaskDetailPane *pane() { return page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail")); }
+    QToolButton *button(const char *name) { return page.findChild<QToolButton *>(QString::fromLatin1(name)); }
+};
+
+} // namespace
+
+TEST(TaskDetailButtons, ThePriorityFlagSendsOnlyAChangedPriorityAndClosesEitherWay)
+{
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    ScheduleDetailPage d(service);
+    QToolButton *flag = d.button("tasks.detail.priority");
+    ASSERT_TRUE(flag && d.pane());
+    EXPECT_EQ(flag->toolTip(), QStringLiteral("Priority: None"));
+    EXPECT_EQ(flag->accessibleName(), QStringLiteral("Priority: None"));
+
+    flag->click();
+    QPointer<TaskCapturePriorityPicker> picker = d.pane()->priorityPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->isVisible());
+    // The flag is at the window's trailing edge: the popover opens leftwards, inside the screen.
+    EXPECT_TRUE(picker->screen()->availableGeometry().contains(picker->frameGeometry())) << "popover off the screen";
+    ASSERT_EQ(picker->tiles().size(), 4u);
+    EXPECT_TRUE(picker->tiles()[0]->isChecked()) << "the current priority is marked";
+    // As the service will hold it, for the reload after the send.
+    service.rows[QStringLiteral("1")][0].priority = 3;
+    picker->tiles()[3]->click();
+    settleDetail();
+    EXPECT_EQ(service.sent, QStringList({"patch a {\"priority\":3}"}));
+    EXPECT_TRUE(!picker || !picker->isVisible());
+    EXPECT_EQ(flag->toolTip(), QStringLiteral("Priority: High"));
+
+    // The priority it already has: nothing sent, the popover still closes.
+    flag->click();
+    picker = d.pane()->priorityPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->tiles()[3]->isChecked());
+    picker->tiles()[3]->click();
+    settleDetail();
+    EXPECT_EQ(service.sent.size(), 1);
+    EXPECT_TRUE(!picker || !picker->isVisible());
+
+    // Another task shown closes a popover opened for the last one.
+    service.rows[QStringLiteral("1")].push_back(task("b", QStringLiteral("Beta")));
+    runTask(d.page.model().reloadAll(true));
+    flag->click();
+    picker = d.pane()->priorityPicker();
+    ASSERT_TRUE(picker);
+    d.page.model().setSelectedTaskID(QStringLiteral("b"));
+    settleDetail();
+    EXPECT_TRUE(!picker || !picker->isVisible());
+}
+
+TEST(TaskDetailButtons, TheDateButtonSendsTheScheduleAndKeepsTheReminderOnThisComputer)
+{
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    ScheduleDetailPage d(service);
+    QToolButton *date = d.button("ostrel.task.date.button");
+    ASSERT_TRUE(date && d.pane());
+    EXPECT_EQ(date->accessibleName(), QStringLiteral("Due date"));
+    EXPECT_EQ(date->accessibleDescription(), QStringLiteral("Not set"));
+    EXPECT_EQ(date->toolTip(), QStringLiteral("Set a due date"));
+
+    // No due date: the popover opens on tomorrow at 09:00 and offers nothing to remove.
+    date->click();
+    QPointer<DuePickerPopover> picker = d.pane()->datePicker();
+    ASSERT_TRUE(picker);
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    const Date tomorrow = *calendar.dateOnDay(*calendar.addingDays(Date::now(), 1), 9, 0, 0);
+    EXPECT_EQ(picker->model().draft().due, tomorrow);
+    EXPECT_TRUE(picker->screen()->availableGeometry().contains(picker->frameGeometry())) << "popover off the screen";
+    EXPECT_FALSE(picker->model().clears());
+    ASSERT_TRUE(picker->model().schedules()) << "the detail takes due, start and reminder together";
+    auto *lead = picker->findChild<QComboBox *>(QStringLiteral("ostrel.task.date.reminder"));
+    ASSERT_TRUE(lead);
+    const int thirty = lead->findData(30);
+    ASSERT_GE(thirty, 0);
+    Q_EMIT lead->activated(thirty);
+    settleDetail();
+    auto *apply = picker->findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.apply"));
+    ASSERT_TRUE(apply);
+    apply->click();
+    settleDetail();
+    // The start did not change, so only the due date is sent.
+    ASSERT_EQ(service.sent.size(), 1);
+    EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch a {\"due_at\":\""))) << service.sent[0].toStdString();
+    EXPECT_FALSE(service.sent[0].contains(QStringLiteral("defer_until")));
+    ASSERT_EQ(service.reminders.count(QStringLiteral("a")), 1u);
+    EXPECT_EQ(service.reminders[QStringLiteral("a")].leadMinutes, 30);
+    EXPECT_EQ(service.reminderWrites, 1);
+    EXPECT_TRUE(!picker || !picker->isVisible());
+
+    // Opened again: the stored reminder is shown; applied unchanged, the store is left alone.
+    date->click();
+    picker = d.pane()->datePicker();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->model().clears()) << "a due date can now be removed";
+    EXPECT_EQ(picker->model().draft().reminder.leadMinutes, 30);
+    picker->findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.apply"))->click();
+    settleDetail();
+    EXPECT_EQ(service.sent.size(), 2);
+    EXPECT_EQ(service.reminderWrites, 1);
+    EXPECT_NE(date->accessibleDescription(), QStringLiteral("Not set"));
+
+    // Back to the plain reminder (at due time, once, not muted), it is removed from the store.
+    date->click();
+    picker = d.pane()->datePicker();
+    ASSERT_TRUE(picker);
+    lead = picker->findChild<QComboBox *>(QStringLiteral("ostrel.task.date.reminder"));
+    ASSERT_TRUE(lead);
+    ASSERT_GE(lead->findData(0), 0);
+    Q_EMIT lead->activated(lead->findData(0));
+    settleDetail();
+    picker->findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.apply"))->click();
+    settleDetail();
+    EXPECT_EQ(service.reminders.count(QStringLiteral("a")), 0u);
+    EXPECT_EQ(service.reminderWrites, 2);
+}
+
+TEST(TaskDetailButtons, ApplyingAScheduleSendsTheStartOnlyWhenItChanged)
+{
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TaskOut started = task("a", QStringLiteral("Alpha"));
+    started.dueAt = at(2026, 3, 12, 23, 59);
+    started.deferUntil = at(2026, 3, 11, 9);
+    service.rows[QStringLiteral("1")] = {started};
+    ScheduleDetailPage d(service);
+    TasksPageModel &model = d.page.model();
+    const TaskReminder none;
+
+    model.applyTaskSchedule(QStringLiteral("a"), at(2026, 3, 13, 23, 59), started.deferUntil, none);
+    settleDetail();
+    ASSERT_EQ(service.sent.size(), 1);
+    EXPECT_EQ(service.sent[0], QStringLiteral("patch a {\"due_at\":\"2026-03-13T22:59:00Z\"}"));
+
+    model.applyTaskSchedule(QStringLiteral("a"), at(2026, 3, 13, 23, 59), std::nullopt, none);
+    settleDetail();
+    ASSERT_EQ(service.sent.size(), 2);
+    EXPECT_EQ(service.sent[1], QStringLiteral("patch a {\"due_at\":\"2026-03-13T22:59:00Z\",\"defer_until\":null}"));
+    EXPECT_EQ(service.reminderWrites, 0) << "no reminder before or after";
+}

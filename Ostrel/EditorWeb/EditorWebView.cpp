@@ -336,16 +336,16 @@ bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
             if (!isOverPopupScrollRegion(wheel->position())) {
                 // An inline editor lets the surrounding scroll area scroll. A forwarded event
                 // stops at the widget it is sent to, so each widget around is offered its own
-                // copy until one takes it.
+                // copy until one takes it. When none does (the editor's height is capped), the
+                // page scrolls itself.
                 for (QWidget *outer = parentWidget(); outer; outer = outer->isWindow() ? nullptr : outer->parentWidget()) {
                     QWheelEvent forwarded(outer->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(), wheel->pixelDelta(),
                                           wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
                                           wheel->source());
                     QCoreApplication::sendEvent(outer, &forwarded);
                     if (forwarded.isAccepted())
-                        break;
+                        return true;
                 }
-                return true;
             }
         }
     }

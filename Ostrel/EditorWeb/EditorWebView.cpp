@@ -334,9 +334,18 @@ bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::Wheel && m_pageView->sizesToContent) {
             auto *wheel = static_cast<QWheelEvent *>(event);
             if (!isOverPopupScrollRegion(wheel->position())) {
-                // An inline editor lets the surrounding scroll area scroll.
-                if (QWidget *outer = parentWidget())
-                    return QCoreApplication::sendEvent(outer, event);
+                // An inline editor lets the surrounding scroll area scroll. A forwarded event
+                // stops at the widget it is sent to, so each widget around is offered its own
+                // copy until one takes it. When none does (the editor's height is capped), the
+                // page scrolls itself.
+                for (QWidget *outer = parentWidget(); outer; outer = outer->isWindow() ? nullptr : outer->parentWidget()) {
+                    QWheelEvent forwarded(outer->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(), wheel->pixelDelta(),
+                                          wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                                          wheel->source());
+                    QCoreApplication::sendEvent(outer, &forwarded);
+                    if (forwarded.isAccepted())
+                        return true;
+                }
             }
         }
     }

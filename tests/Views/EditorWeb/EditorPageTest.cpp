@@ -23,6 +23,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <chrono>
@@ -392,6 +394,32 @@ TEST(EditorPage, ClosingRightAfterTypingKeepsEveryCharacter)
     host.editor.reset();   // the view goes away: the final flush still reaches the host
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host.commits.empty() && host.commits.back().second == "Draft and more"; }, 60000))
         << (host.commits.empty() ? "nothing committed" : host.commits.back().second.toStdString());
+}
+
+// An editor sized to its text lies in its page's scroll area (a task's notes, meeting notes): the
+// wheel over it scrolls that page, through the widgets between them.
+TEST(EditorPage, TheWheelOverAnInlineEditorScrollsThePageAroundIt)
+{
+    QScrollArea area;
+    area.resize(600, 300);
+    auto *content = new QWidget;
+    content->setFixedSize(560, 1200);
+    auto *between = new QWidget(content);
+    between->setGeometry(0, 100, 560, 400);
+    auto *view = new EditorWebView(between);
+    view->setGeometry(0, 0, 560, 400);
+    view->pageView()->sizesToContent = true;
+    area.setWidget(content);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    view->loadEditorPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->focusProxy() != nullptr; }, 20000));
+    QWidget *input = view->focusProxy();
+    const QPointF at(50, 50);
+    QWheelEvent wheel(at, QPointF(input->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(input, &wheel);
+    EXPECT_GT(area.verticalScrollBar()->value(), 0) << "the wheel over the editor scrolled nothing";
 }
 
 // Keys pressed in the page: the window's Ctrl+K (Quick Open) leaves a selection alone, and a

@@ -109,6 +109,8 @@ public:
     virtual QSet<std::int64_t> coveredSources(const DateInterval &span, const CalendarEventScope &scope, const GregorianCalendar &calendar) const = 0;
     virtual void setScope(const CalendarEventScope &scope) = 0;
     virtual void reset() = 0;
+    // Deletes what complete reads left on disk for the scope's server and account.
+    virtual void forgetStoredRanges(const CalendarEventScope &scope) = 0;
     virtual void refreshEventWrites(bool active, bool force) = 0;
     virtual void load(const DateInterval &range, const CalendarEventScope &scope, bool force) = 0;
 

@@ -133,6 +133,11 @@ void ServiceCalendarEventStore::reset()
     Q_EMIT windowSettled();
 }
 
+void ServiceCalendarEventStore::forgetStoredRanges(const CalendarEventScope &scope)
+{
+    CalendarRangeReader::clear(diskScope(scope), m_disk);
+}
+
 void ServiceCalendarEventStore::setScope(const CalendarEventScope &scope)
 {
     if (m_scope == scope)

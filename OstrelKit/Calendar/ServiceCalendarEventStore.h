@@ -65,6 +65,7 @@ public:
     QSet<std::int64_t> coveredSources(const DateInterval &span, const CalendarEventScope &scope, const GregorianCalendar &calendar) const override;
     void setScope(const CalendarEventScope &scope) override;
     void reset() override;
+    void forgetStoredRanges(const CalendarEventScope &scope) override;
     void refreshEventWrites(bool active, bool force) override;
     void load(const DateInterval &range, const CalendarEventScope &scope, bool force) override;
 

@@ -88,5 +88,9 @@ std::vector<TaskCalendarEvent> mergeCalendarEvents(const std::vector<TaskCalenda
 // Notification names of the calendar layer, posted with no object.
 inline constexpr const char *calendarsChangedNotification = "ostrel.calendarsChanged";
 inline constexpr const char *calendarEventsChangedNotification = "ostrel.calendarEventsChanged";
+// Set (true) in the user information of a calendars-changed notification that only says the
+// desktop calendar store has opened after the program's start: readers learn the desktop calendars
+// can be read, while no calendar, connection or permission changed.
+inline constexpr const char *calendarsOpenedAtStartKey = "openedAtStart";
 
 } // namespace ostrel::calendar

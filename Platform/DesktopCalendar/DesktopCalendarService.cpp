@@ -67,7 +67,13 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
                     done(granted);
         }
         Q_EMIT authorizationChanged();
-        NotificationCenter::defaultCenter().post(calendarsChangedNotification);
+        const bool atStart = m_openingAtStart;
+        if (m_store && m_store->state() != DesktopCalendarStore::State::opening && m_store->state() != DesktopCalendarStore::State::idle)
+            m_openingAtStart = false;
+        QVariantMap info;
+        if (atStart)
+            info.insert(QString::fromLatin1(calendarsOpenedAtStartKey), true);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(calendarsChangedNotification), nullptr, info);
         reload();
     });
     connect(&store, &DesktopCalendarStore::entriesChanged, this, [this] {
@@ -100,6 +106,7 @@ void DesktopCalendarService::start()
 
 void DesktopCalendarService::requestAccess(std::function<void(bool)> done)
 {
+    m_openingAtStart = false;
     if (!m_store) {
         if (done)
             done(false);

@@ -100,6 +100,9 @@ private:
     // Join links found in event texts, by those texts; at most 128.
     std::vector<std::pair<std::vector<std::optional<QString>>, std::optional<QUrl>>> m_links;
     std::vector<std::function<void(bool)>> m_accessWaiters;
+    // Until the store first settles after the start (or someone asks for access), its state
+    // changes are the start-up opening, not a change of which calendars may be read.
+    bool m_openingAtStart = true;
 };
 
 } // namespace ostrel::calendar

@@ -50,6 +50,7 @@ public:
     QSet<std::int64_t> coveredSources(const DateInterval &, const CalendarEventScope &, const GregorianCalendar &) const override { return {}; }
     void setScope(const CalendarEventScope &scope) override { currentScope = scope; }
     void reset() override {}
+    void forgetStoredRanges(const CalendarEventScope &) override {}
     void refreshEventWrites(bool, bool) override {}
     void load(const DateInterval &, const CalendarEventScope &, bool) override {}
 };

@@ -371,8 +371,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
     spec.cellHeight = monthCellHeight(available.height(), period.days.size());
     const double columnWidth = std::max(10.0, available.width() / 7);
     const auto anchor = cal.components(model.anchorDate());
-    const QColor todayAccent = model.standalone() ? AppPrimaryColor::shared().accentColor().resolve(appearance) : spec.accent;
-    Q_UNUSED(todayAccent);
+    spec.todayTint = withAlpha(model.standalone() ? AppPrimaryColor::shared().accentColor().resolve(appearance) : spec.accent, 0.035);
     for (std::size_t i = 0; i < period.days.size(); ++i) {
         const Date day = period.days[i];
         MonthCellSpec cell;
@@ -413,6 +412,8 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             chip.selected = model.selectedTaskID() == task.id;
             chip.fill = chip.selected ? SystemColors::color(SystemColor::selectedTextBackground, appearance) : withAlpha(spec.accent, 0.09);
             chip.bar = spec.accent;
+            chip.icon = model.planning() ? QStringLiteral("flag") : QStringLiteral("checklist");
+            chip.iconColor = spec.accent;
             chip.taskID = task.id;
             chip.toolTip = task.title;
             chip.accessibleName = untitled(task.title);
@@ -426,6 +427,8 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             chip.title = task ? task->title : Strings::App::workSession();
             chip.fill = withAlpha(spec.accent, 0.12);
             chip.bar = spec.label;
+            chip.icon = QStringLiteral("clock");
+            chip.iconColor = spec.label;
             chip.taskID = session.taskID;
             chip.accessibleName = chip.title;
             cell.chips.push_back(std::move(chip));

@@ -126,6 +126,9 @@ struct MonthChipSpec {
     QString title;
     QColor fill;
     QColor bar;
+    // Task and session chips lead with a 9-point symbol instead of the event's bar.
+    QString icon;
+    QColor iconColor;
     bool selected = false;
     QString toolTip;
     QString accessibleName;
@@ -158,6 +161,8 @@ struct MonthSpec {
     QColor secondaryLabel;
     QColor separator;
     QColor weekendShade;
+    // Today's 3.5 % tint: the contrast-aware accent on the Calendar page, the plain one beside the tasks.
+    QColor todayTint;
     double height = 0;
 };
 

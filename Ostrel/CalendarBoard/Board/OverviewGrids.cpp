@@ -1,11 +1,13 @@
 #include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 
 #include <cmath>
 
@@ -24,6 +26,12 @@ MonthGridWidget::MonthGridWidget(TasksCalendarModel &model, QWidget *parent) : Q
     appearance = [] { return AppearanceMonitor::shared().current(); };
     connect(&m_model, &TasksCalendarModel::changed, this, &MonthGridWidget::rebuild);
     connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, qOverload<>(&QWidget::update));
+    m_numberClick.setSingleShot(true);
+    m_numberClick.setInterval(QApplication::doubleClickInterval());
+    connect(&m_numberClick, &QTimer::timeout, this, [this] {
+        if (const std::optional<Date> day = std::exchange(m_clickedDay, std::nullopt))
+            m_model.openDate(*day, CalendarViewMode::day);
+    });
 }
 
 void MonthGridWidget::setAvailableHeight(double height)
@@ -64,9 +72,14 @@ void MonthGridWidget::paintEvent(QPaintEvent *)
     const MonthSpec &s = m_spec;
     const double columnWidth = width() / 7.0;
     p.setFont(overviewFont(ContrastTextStyle::caption, QFont::Medium));
-    p.setPen(s.secondaryLabel);
-    for (int i = 0; i < s.weekdays.size(); ++i)
-        p.drawText(QRectF(i * columnWidth, 0, columnWidth, 36), Qt::AlignCenter, s.weekdays.at(i));
+    for (int i = 0; i < s.weekdays.size(); ++i) {
+        const QRectF header(i * columnWidth, 0, columnWidth, 36);
+        // Shaded like the weekend column below it.
+        if (std::size_t(i) < s.cells.size() && s.cells[std::size_t(i)].weekend)
+            p.fillRect(header, s.weekendShade);
+        p.setPen(s.secondaryLabel);
+        p.drawText(header, Qt::AlignCenter, s.weekdays.at(i));
+    }
     QColor border = s.separator;
     border.setAlphaF(border.alphaF() * 0.5f);
     // The requested day's flash is read as it fades, without rebuilding the cells.
@@ -77,11 +90,8 @@ void MonthGridWidget::paintEvent(QPaintEvent *)
             p.fillRect(cell.frame, s.weekendShade);
         if (cell.selected && flash.alpha() > 0)
             p.fillRect(cell.frame, flash);
-        if (cell.today) {
-            QColor tint = s.accent;
-            tint.setAlphaF(0.035f);
-            p.fillRect(cell.frame, tint);
-        }
+        if (cell.today)
+            p.fillRect(cell.frame, s.todayTint);
         p.setPen(QPen(border, 0.5));
         p.setBrush(Qt::NoBrush);
         p.drawRect(cell.frame);
@@ -104,7 +114,10 @@ void MonthGridWidget::paintEvent(QPaintEvent *)
             QPainterPath shape;
             shape.addRoundedRect(r, 5, 5);
             p.fillPath(shape, chip.fill);
-            p.fillRect(QRectF(r.left() + 5, r.center().y() - 5, 3, 10), chip.bar);
+            if (chip.icon.isEmpty())
+                p.fillRect(QRectF(r.left() + 5, r.center().y() - 5, 3, 10), chip.bar);
+            else
+                Icons::symbolIcon(chip.icon, chip.iconColor).paint(&p, QRectF(r.left() + 3, r.center().y() - 4.5, 9, 9).toRect());
             p.setPen(s.label);
             p.setFont(overviewFont(ContrastTextStyle::caption, chip.kind == MonthChipSpec::Kind::event ? QFont::Normal : QFont::Medium));
             const QRectF text = r.adjusted(12, 0, -5, 0);
@@ -123,16 +136,27 @@ void MonthGridWidget::paintEvent(QPaintEvent *)
     }
 }
 
+void MonthGridWidget::mousePressEvent(QMouseEvent *event)
+{
+    m_swallowRelease = false;
+    QWidget::mousePressEvent(event);
+}
+
 void MonthGridWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || std::exchange(m_swallowRelease, false))
         return;
     const QPointF point = event->position();
     for (const MonthCellSpec &cell : m_spec.cells) {
         if (!cell.frame.contains(point))
             continue;
         if (numberRect(cell).contains(point)) {
-            m_model.openDate(cell.day, CalendarViewMode::day);
+            if (!m_model.callbacks().onCreateEvent) {
+                m_model.openDate(cell.day, CalendarViewMode::day);
+                return;
+            }
+            m_clickedDay = cell.day;
+            m_numberClick.start();
             return;
         }
         for (std::size_t c = 0; c < cell.chips.size(); ++c)
@@ -152,12 +176,25 @@ void MonthGridWidget::mouseReleaseEvent(QMouseEvent *event)
 
 void MonthGridWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (event->button() != Qt::LeftButton)
+        return;
     const QPointF point = event->position();
-    for (const MonthCellSpec &cell : m_spec.cells)
-        if (cell.frame.contains(point) && (numberRect(cell).contains(point) || m_model.standalone())) {
+    for (const MonthCellSpec &cell : m_spec.cells) {
+        if (!cell.frame.contains(point))
+            continue;
+        const bool onNumber = numberRect(cell).contains(point);
+        bool onItem = false;
+        for (std::size_t c = 0; c <= cell.chips.size(); ++c)
+            onItem = onItem || ((c < cell.chips.size() || cell.hidden > 0) && chipRect(cell, int(c)).contains(point));
+        // The empty area takes a double click only on the Calendar page; the chips keep theirs.
+        if (onNumber || (m_model.standalone() && !onItem)) {
+            m_numberClick.stop();
+            m_clickedDay.reset();
+            m_swallowRelease = true;
             m_model.createEventOrOpenDay(cell.day);
-            return;
         }
+        return;
+    }
 }
 
 YearGridWidget::YearGridWidget(TasksCalendarModel &model, QWidget *parent) : QWidget(parent), m_model(model)

@@ -5,9 +5,11 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace ostrel::calendar {
 
@@ -27,6 +29,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
@@ -34,6 +37,10 @@ private:
     TasksCalendarModel &m_model;
     MonthSpec m_spec;
     double m_available = 700;
+    // A click on a day's number waits for a second one when a double click makes an event there.
+    QTimer m_numberClick;
+    std::optional<Date> m_clickedDay;
+    bool m_swallowRelease = false;
 };
 
 class YearGridWidget : public QWidget {

@@ -8,6 +8,7 @@
 #include "OstrelKit/Calendar/WorkPlanning.h"
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Support/SettingsStore.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QUrl>
@@ -39,6 +40,7 @@ TasksCalendarModel::Environment TasksCalendarModel::Environment::live()
     env.sourceChoices = [](const std::optional<QString> &scope) { return CalendarSourceChoice::shared().choices(scope); };
     env.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
     env.eventEditingEnabled = [] { return CalendarEventEditingPolicy::isEnabled(); };
+    env.accessToken = [] { return AuthClient::shared().validAccessToken(); };
     return env;
 }
 
@@ -47,7 +49,9 @@ TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
     m_observers.emplace_back(center, QStringLiteral("ostrel.calendarEventsChanged"), [this](const Notification &) { calendarEventsChanged(); });
-    m_observers.emplace_back(center, QStringLiteral("ostrel.calendarsChanged"), [this](const Notification &) { calendarsChanged(); });
+    m_observers.emplace_back(center, QStringLiteral("ostrel.calendarsChanged"), [this](const Notification &note) {
+        calendarsChanged(note.userInfo.value(QString::fromLatin1(calendarsOpenedAtStartKey)).toBool());
+    });
     m_observers.emplace_back(center, QStringLiteral("ostrel.authChanged"), [this](const Notification &) { authChanged(); });
     m_observers.emplace_back(center, QStringLiteral("ostrel.timeZoneChanged"), [this](const Notification &) { timeZoneChanged(); });
     m_observers.emplace_back(center, QStringLiteral("ostrel.opsDrained"), [this](const Notification &) {
@@ -1142,10 +1146,13 @@ void TasksCalendarModel::reloadLocalEvents(bool force)
 
 void TasksCalendarModel::refreshCalendar()
 {
+    ++m_refreshRun;
     if (!isActive())
         return;
-    const bool force = m_forceRefresh;
+    // A forced run overtaken while it waited for its token hands the force on to the next run.
+    const bool force = m_forceRefresh || m_forceAwaitingToken;
     m_forceRefresh = false;
+    m_forceAwaitingToken = force && m_env.accessToken;
     reloadLocalEvents(force);
     m_sessionLoadError.reset();
     const bool serverUsable = m_env.signedIn && m_env.signedIn() && !(m_env.demo && m_env.demo())
@@ -1165,11 +1172,50 @@ void TasksCalendarModel::refreshCalendar()
     if (m_planning) {
         m_planning->setRange(range);
         m_planning->reload();
+    }
+    if (m_env.accessToken)
+        loadAfterToken(m_refreshRun, range, m_refreshID, scope, force);
+    else
+        loadPeriod(range, scope, force);
+    emitChanged();
+}
+
+QCoro::Task<> TasksCalendarModel::loadAfterToken(std::uint64_t run, DateInterval range, QUuid id,
+                                                 std::optional<CalendarEventScope> scope, bool force)
+{
+    QPointer<TasksCalendarModel> self(this);
+    bool tokenHad = true;
+    try {
+        QCoro::Task<QString> token = m_env.accessToken();
+        co_await token;
+    } catch (...) {
+        tokenHad = false;
+    }
+    if (!self || run != self->m_refreshRun)
+        co_return;
+    if (!tokenHad) {
+        // Only the refresh still current may say so: a later period or refresh shows its own state.
+        if (self->currentPeriod().range == range && self->m_refreshID == id) {
+            self->m_sessionLoadError = Strings::App::couldntRefreshConnectedCalendars();
+            self->emitChanged();
+        }
+        co_return;
+    }
+    self->m_forceAwaitingToken = false;
+    if (!(self->m_env.signedIn && self->m_env.signedIn()) || !(self->m_env.accountID && self->m_env.accountID()))
+        co_return;
+    self->loadPeriod(range, scope, force);
+    self->emitChanged();
+}
+
+void TasksCalendarModel::loadPeriod(const DateInterval &range, const std::optional<CalendarEventScope> &scope, bool force)
+{
+    if (m_planning) {
+        m_planning->setRange(range);
         m_planning->loadSessions(force);
     }
     if (m_store && scope)
         m_store->load(range, *scope, force);
-    emitChanged();
 }
 
 void TasksCalendarModel::resetDragState()
@@ -1209,17 +1255,21 @@ void TasksCalendarModel::timeZoneChanged()
     emitChanged();
 }
 
-void TasksCalendarModel::calendarsChanged()
+void TasksCalendarModel::calendarsChanged(bool openedAtStart)
 {
     m_selectedEventID.reset();
-    m_searchSnapshot.reset();
     m_searchSelection.reset();
+    m_searchSnapshot.reset();
     freshLocalCache();
     reloadLocalEvents(true);
-    // The reads stored on disk stay: the desktop calendars announce a change at every start, and
-    // those reads are what the calendar shows offline.
-    if (!m_standalone && m_store)
+    if (!m_standalone && m_store) {
+        // Otherwise the next scope switch would bring back a removed calendar's events from disk.
+        // The desktop store opening after the start changes no calendar: what was read stays, and
+        // is what the calendar shows offline.
+        if (const std::optional<CalendarEventScope> scope = m_store->scope(); scope && !openedAtStart)
+            m_store->forgetStoredRanges(*scope);
         m_store->reset();
+    }
     requestRefresh();
     emitChanged();
 }

@@ -23,6 +23,8 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 
+#include <QCoro/QCoroTask>
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -65,6 +67,8 @@ public:
         std::function<bool()> allowsRefresh;
         // Whether the account may change its connected calendars' events from here.
         std::function<bool()> eventEditingEnabled;
+        // A valid access token for the period's service reads; absent: the reads go at once.
+        std::function<QCoro::Task<QString>()> accessToken;
         static Environment live();
     };
 
@@ -270,11 +274,15 @@ public:
     // placement's events) follows it.
     const QUuid &refreshID() const { return m_refreshID; }
     void refreshCalendar();
+    // The period's work sessions and service events, read once a token is had.
+    QCoro::Task<> loadAfterToken(std::uint64_t run, DateInterval range, QUuid id, std::optional<CalendarEventScope> scope, bool force);
+    void loadPeriod(const DateInterval &range, const std::optional<CalendarEventScope> &scope, bool force);
     void reloadLocalEvents(bool force);
     const CalendarEventCache &localCache() const { return m_localCache; }
     void resetDragState();
     void timeZoneChanged();
-    void calendarsChanged();
+    // openedAtStart: only the desktop store opening after the start, which changes no calendar.
+    void calendarsChanged(bool openedAtStart = false);
     void authChanged();
     void calendarEventsChanged();
 
@@ -346,7 +354,9 @@ private:
     std::uint64_t m_eventEditorRevision = 0;
     std::uint64_t m_eventCancellationRevision = 0;
     bool m_forceRefresh = false;
+    bool m_forceAwaitingToken = false;
     QUuid m_refreshID = QUuid::createUuid();
+    std::uint64_t m_refreshRun = 0;   // a newer refresh makes a read still waiting for its token moot
 
     std::optional<GridSlot> m_slot;
     std::optional<GridSlot> m_lastComputed;

@@ -142,6 +142,11 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     setFocusPolicy(Qt::ClickFocus);
     appearance = [] { return AppearanceMonitor::shared().current(); };
     connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, qOverload<>(&QWidget::update));
+    m_minuteTick.setSingleShot(true);
+    connect(&m_minuteTick, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            rebuild();
+    });
 
     auto *card = new QuickCreateCard([this] { return appearance(); }, this);
     m_card = card;
@@ -224,6 +229,13 @@ void TimeGridCanvas::rebuild()
     m_model.setLaneWidth(std::max(0.0, width() - grid::gutter));
     layoutCard();
     update();
+    // The next tick at the start of the next minute, while today is shown.
+    if (m_spec.nowLine) {
+        const double second = std::fmod(now().unixSeconds(), 60.0);
+        m_minuteTick.start(int(std::ceil((60.0 - second) * 1000)) + 20);
+    } else {
+        m_minuteTick.stop();
+    }
 }
 
 void TimeGridCanvas::layoutCard()

@@ -6,6 +6,7 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -76,6 +77,8 @@ private:
     std::optional<GridItemSpec> m_pressedItem;
     CalendarDragKind m_pressedKind = CalendarDragKind::move;
     bool m_itemDragging = false;
+    // Moves the current-time line at each new minute, whatever else redraws the grid.
+    QTimer m_minuteTick;
 };
 
 } // namespace ostrel::calendar

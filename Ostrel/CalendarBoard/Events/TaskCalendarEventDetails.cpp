@@ -10,6 +10,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -80,11 +81,15 @@ TaskCalendarEventDetails::TaskCalendarEventDetails(TaskCalendarEvent event, Task
         QTimer::singleShot(0, this, [this] { rebuild(); });
     });
     QPointer<TaskCalendarEventDetails> self(this);
-    m_observer = NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(calendarEventsChangedNotification),
-                                                                 [self](const Notification &) {
-                                                                     if (self)
-                                                                         self->m_model->eventsChanged();
-                                                                 });
+    m_observer = ScopedObserver(NotificationCenter::defaultCenter(), QString::fromLatin1(calendarEventsChangedNotification),
+                                [self](const Notification &) {
+                                    if (self)
+                                        self->m_model->eventsChanged();
+                                });
+    m_zoneObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.timeZoneChanged"), [self](const Notification &) {
+        if (self)
+            self->m_model->systemTimeZoneChanged();
+    });
     rebuild();
 }
 
@@ -260,7 +265,9 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
         h->addWidget(glyph, 0, Qt::AlignTop);
         auto *v = new QVBoxLayout;
         v->setSpacing(4);
-        auto *heading = detailsCaption(title, line);
+        auto *heading = new QLabel(title, line);
+        heading->setWordWrap(true);
+        heading->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
         QPalette palette = heading->palette();
         palette.setColor(QPalette::WindowText, muted);
         heading->setPalette(palette);
@@ -277,8 +284,8 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
         return label;
     };
 
-    // When, in the system's current zone.
-    const GregorianCalendar calendar(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    // When, in the panel's display zone.
+    const GregorianCalendar calendar(m_model->displayTimeZone());
     auto *when = new QWidget;
     auto *whenLines = new QVBoxLayout(when);
     whenLines->setContentsMargins(0, 0, 0, 0);
@@ -311,7 +318,9 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
             auto *glyph = new QLabel(line);
             glyph->setPixmap(Icons::symbolIcon(responseSymbol(guest.response), color).pixmap(11, 11));
             h->addWidget(glyph);
-            h->addWidget(new QLabel(guest.label(), line), 1);
+            auto *name = new QLabel(guest.label(), line);
+            name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            h->addWidget(name, 1);
             const QString reply = responseText(guest.response);
             line->setToolTip(reply);
             line->setAccessibleName(guest.label() + QStringLiteral(", ") + reply);

@@ -5,6 +5,7 @@
 // take notes, join, edit, cancel and reply. A thin widget over TaskCalendarEventDetailsModel.
 
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetailsModel.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
@@ -63,7 +64,9 @@ private:
     QPointer<QDialog> m_editorSheet;
     QPointer<QDialog> m_cancelSheet;
     QVBoxLayout *m_layout = nullptr;
-    std::uint64_t m_observer = 0;
+    // Removed with the panel.
+    ScopedObserver m_observer;
+    ScopedObserver m_zoneObserver;
 };
 
 } // namespace ostrel::calendar

@@ -7,6 +7,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Sync/OpHubDispatch.h"
 
+#include <QtCore/QTimeZone>
 #include <QtCore/QTimer>
 
 #include <QCoro/QCoroTimer>
@@ -38,6 +39,9 @@ TaskCalendarEventDetailsModel::TaskCalendarEventDetailsModel(TaskCalendarEvent e
             timer.start(wait);
             co_await timer;
         };
+    if (!s.systemTimeZone)
+        s.systemTimeZone = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
+    m_displayTimeZone = s.systemTimeZone();
     if (!s.postEventsChanged)
         s.postEventsChanged = [] { NotificationCenter::defaultCenter().post(QString::fromLatin1(calendarEventsChangedNotification)); };
 }
@@ -77,6 +81,7 @@ TaskCalendarEventDetailsModel::AttendeeInput TaskCalendarEventDetailsModel::atte
 void TaskCalendarEventDetailsModel::appear()
 {
     m_visible = true;
+    m_displayTimeZone = m_services.systemTimeZone();
     refreshSortedAttendees();
     refreshDescription();
     loadEditContext();
@@ -91,6 +96,17 @@ void TaskCalendarEventDetailsModel::disappear()
     ++m_contextGeneration;
     ++m_replyGeneration;
     m_contextLoading = false;
+    Q_EMIT changed();
+}
+
+void TaskCalendarEventDetailsModel::systemTimeZoneChanged()
+{
+    if (!m_visible)
+        return;
+    const QString zone = m_services.systemTimeZone();
+    if (zone == m_displayTimeZone)
+        return;
+    m_displayTimeZone = zone;
     Q_EMIT changed();
 }
 

@@ -35,6 +35,8 @@ public:
         std::function<std::optional<QString>()> accountScope;
         std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;
         std::function<void()> postEventsChanged;
+        // The system's current time zone (a zone database name).
+        std::function<QString()> systemTimeZone;
         // Whether the host follows the replies it queues (the outbox's are followed here).
         bool followsReplies = true;
     };
@@ -68,6 +70,9 @@ public:
     const std::optional<QString> &replyState() const { return m_replyState; }
     bool failed() const { return m_failed; }
     bool visible() const { return m_visible; }
+    // The zone the panel shows times in: the system's, taken on appearing and at every change of it.
+    const QString &displayTimeZone() const { return m_displayTimeZone; }
+    void systemTimeZoneChanged();
 
     void appear();
     void disappear();
@@ -132,6 +137,7 @@ private:
     std::optional<QString> m_replyState;
     bool m_failed = false;
     bool m_visible = false;
+    QString m_displayTimeZone;
     // Raised whenever a keyed load's key changes or the panel goes away: older results drop.
     std::uint64_t m_contextGeneration = 0;
     std::uint64_t m_replyGeneration = 0;

@@ -1,10 +1,13 @@
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "tests/Platform/DesktopCalendar/DesktopCalendarSession.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QDateTime>
+
+#include <algorithm>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -52,7 +55,20 @@ TEST(DesktopCalendarServiceLive, EditsShowAtOnceUnwatchingHidesAndNudgesHappenOn
         EXPECT_TRUE(QTest::qWaitFor([&] { return service->authorized(); }, 20000));
         return std::pair(std::move(store), std::move(service));
     };
+    // What the store's opening at the start announces says that nothing but the opening changed.
+    std::vector<bool> atStart;
+    ScopedObserver announced(NotificationCenter::defaultCenter(), QString::fromLatin1(calendarsChangedNotification),
+                             [&](const Notification &note) {
+                                 atStart.push_back(note.userInfo.value(QString::fromLatin1(calendarsOpenedAtStartKey)).toBool());
+                             });
     auto [store, service] = launch();
+    ASSERT_FALSE(atStart.empty());
+    EXPECT_EQ(std::count(atStart.begin(), atStart.end(), false), 0) << "the start-up opening was announced as a change";
+    atStart.clear();
+    bool granted = false;
+    service->requestAccess([&](bool ok) { granted = ok; });
+    EXPECT_TRUE(granted);
+    EXPECT_EQ(atStart, std::vector<bool>{false}) << "an access request is a change of which calendars may be read";
     const Date from = now.addingSeconds(-3600), to = now.addingSeconds(86400);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service->watchedCalendarIDs().contains(work); }, 10000));
 

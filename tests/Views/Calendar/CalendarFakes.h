@@ -60,7 +60,9 @@ public:
     std::set<double> cachedWindows;
     int resets = 0;
     int loads = 0;
+    int forcedLoads = 0;
     int writeRefreshes = 0;
+    std::vector<CalendarEventScope> forgotten;
 
     std::optional<CalendarEventScope> scope() const override { return currentScope; }
     QUuid projectionRevision() const override { return revision; }
@@ -91,8 +93,13 @@ public:
     }
     void setScope(const CalendarEventScope &scope) override { currentScope = scope; }
     void reset() override { ++resets; }
+    void forgetStoredRanges(const CalendarEventScope &scope) override { forgotten.push_back(scope); }
     void refreshEventWrites(bool, bool) override { ++writeRefreshes; }
-    void load(const DateInterval &, const CalendarEventScope &, bool) override { ++loads; }
+    void load(const DateInterval &, const CalendarEventScope &, bool force) override
+    {
+        ++loads;
+        forcedLoads += force;
+    }
 };
 
 class FakeCalendarService : public CalendarService {

@@ -241,6 +241,39 @@ TEST_F(WidgetFixture, HeaderAndMonthDaysOpenTheDay)
     EXPECT_EQ(model.anchorDate(), at(cal, 2026, 6, 18));
 }
 
+// Where a double click on a day makes an event, it makes one at 09:00 and stays in the month; a
+// single click on the number still opens the day, once the double click can no longer come.
+TEST_F(WidgetFixture, ADoubleClickedMonthDayMakesAnEventWithoutOpeningTheDay)
+{
+    model.setStandalone(true);
+    std::vector<Date> newEvents;
+    TasksCalendarModel::Callbacks callbacks = model.callbacks();
+    callbacks.onCreateEvent = [&](Date date) { newEvents.push_back(date); };
+    model.setCallbacks(callbacks);
+    model.setViewMode(CalendarViewMode::month);
+    QTest::qWait(0);
+    MonthGridWidget &month = *view->monthGrid();
+    month.rebuild();
+    ASSERT_EQ(month.spec().cells.size(), 35u);
+    const QPoint number = month.numberRect(month.spec().cells[17]).center().toPoint();
+    const std::size_t modesBefore = modes.size();
+
+    QTest::mouseClick(&month, Qt::LeftButton, {}, number);
+    QTest::mouseDClick(&month, Qt::LeftButton, {}, number);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(newEvents, std::vector<Date>{at(cal, 2026, 6, 18, 9)});
+    EXPECT_EQ(modes.size(), modesBefore) << "the double click also opened the day";
+    EXPECT_EQ(model.viewMode(), CalendarViewMode::month);
+
+    QTest::mouseClick(&month, Qt::LeftButton, {}, number);
+    EXPECT_EQ(modes.size(), modesBefore) << "a single click opens the day only once no second click can come";
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    ASSERT_EQ(modes.size(), modesBefore + 1);
+    EXPECT_EQ(modes.back(), CalendarViewMode::day);
+    EXPECT_EQ(model.anchorDate(), at(cal, 2026, 6, 18));
+    EXPECT_EQ(newEvents.size(), 1u);
+}
+
 TEST_F(WidgetFixture, PaintedItemsAreAccessibleButtons)
 {
     desktop.desktopEvents = {[] {
@@ -444,6 +477,19 @@ TEST_F(WidgetFixture, ThePeriodTitleIsCutInItsMiddleWhenTheWeekIsNarrow)
     view->resize(54 + 7 * 100 + 30, 700);
     QTest::qWait(0);
     EXPECT_EQ(title->text(), full);
+}
+
+// The current-time line moves at the next minute by itself: nothing else needs to redraw the grid.
+TEST_F(WidgetFixture, TheCurrentTimeLineMovesAtTheNextMinute)
+{
+    now = at(cal, 2026, 6, 10, 8).addingSeconds(59.8);
+    canvas().rebuild();
+    ASSERT_TRUE(canvas().spec().nowLine);
+    const double before = canvas().spec().nowLine->y1();
+    now = now.addingSeconds(60);
+    QTest::qWait(600);
+    ASSERT_TRUE(canvas().spec().nowLine);
+    EXPECT_GT(canvas().spec().nowLine->y1(), before);
 }
 
 } // namespace widgets_test

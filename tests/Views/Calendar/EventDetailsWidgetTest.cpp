@@ -1,9 +1,11 @@
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
 
@@ -36,4 +38,39 @@ TEST(EventDetailsWidget, SixGuestsCollapseToFiveWithAnExpander)
     auto *join = details.findChild<QAbstractButton *>(QStringLiteral("calendar.event.join"));
     ASSERT_NE(join, nullptr);
     EXPECT_EQ(static_cast<StyledButton *>(join)->title(), QStringLiteral("Join with Zoom"));
+}
+
+// The When row shows the event in the system's zone as the panel found it, and again in the new
+// zone when the system's zone changes while the panel is open.
+TEST(EventDetailsWidget, TheWhenRowFollowsTheSystemsTimeZone)
+{
+    TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:2:0.0");
+    event.title = QStringLiteral("Review");
+    event.startDate = Date::fromUnixSeconds(1'800'000'000);
+    event.endDate = event.startDate.addingSeconds(3600);
+    QString zone = QStringLiteral("UTC");
+    TaskCalendarEventDetailsModel::Services services;
+    services.systemTimeZone = [&zone] { return zone; };
+    TaskCalendarEventDetails details(event, services, {}, {});
+    details.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const auto shows = [&](const QString &text) {
+        for (QLabel *label : details.findChildren<QLabel *>())
+            if (label->text() == text)
+                return true;
+        return false;
+    };
+    const QString inUTC = event.timeRangeText(GregorianCalendar(QStringLiteral("UTC")));
+    const QString inTokyo = event.timeRangeText(GregorianCalendar(QStringLiteral("Asia/Tokyo")));
+    ASSERT_NE(inUTC, inTokyo);
+    EXPECT_TRUE(shows(inUTC));
+
+    zone = QStringLiteral("Asia/Tokyo");
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.timeZoneChanged"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shows(inTokyo));
+    EXPECT_FALSE(shows(inUTC));
 }

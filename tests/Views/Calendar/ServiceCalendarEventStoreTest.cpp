@@ -253,6 +253,25 @@ TEST(ServiceCalendarEventStoreTest, SavedReadsShowAtOnceAfterARestart)
     EXPECT_EQ(restarted.events(range, bed.scope).size(), 1u);
 }
 
+// A change of the connected calendars forgets what was read for the account, so switching back to
+// its scope restores nothing a removed calendar left behind.
+TEST(ServiceCalendarEventStoreTest, ForgottenReadsAreNotRestoredWithTheScope)
+{
+    Bed bed;
+    const Date day = at(bed.cal, 2025, 1, 15);
+    const DateInterval range{day, day.addingSeconds(86400)};
+    bed.served = {item(7, day.addingSeconds(9 * 3600), day.addingSeconds(10 * 3600))};
+    bed.store->setScope(bed.scope);
+    QCoro::waitFor(bed.store->loadRange(range, bed.scope, false));
+    ASSERT_EQ(bed.store->events(range, bed.scope).size(), 1u);
+
+    bed.store->forgetStoredRanges(bed.scope);
+    bed.store->reset();
+    bed.store->setScope(bed.scope);
+    EXPECT_TRUE(bed.store->events(range, bed.scope).empty());
+    EXPECT_FALSE(bed.store->isFresh(range));
+}
+
 TEST(ServiceCalendarEventStoreTest, RestoreSkipsUnreadableAndIncompleteSaves)
 {
     Bed bed;

@@ -4,6 +4,7 @@
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 
+#include <QCoro/QCoroTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -215,21 +216,31 @@ TEST_F(Fixture, LoadStatusPrecedenceAndStatusLine)
 
 // When the connected calendars change, the search selection waiting to be revealed goes with
 // the shown one; inside the tasks page the store starts again, the Calendar page keeps it.
-TEST_F(Fixture, ChangedCalendarsDropTheSearchSelectionAndResetTheStoreOutsideTheCalendarPage)
+TEST_F(Fixture, ChangedCalendarsDropTheSearchSelectionAndTheStoredReadsOutsideTheCalendarPage)
 {
+    store.currentScope = CalendarEventScope{QStringLiteral("http://127.0.0.1:8443"), QStringLiteral("acct"), QStringLiteral("gregorian:UTC")};
     const TaskCalendarEvent hit = serverEvent(QStringLiteral("server:7:1"), at(cal, 2026, 6, 11, 9), at(cal, 2026, 6, 11, 10));
     model.setHostActive(false);
     model.setSearchSelection(CalendarSearchSelection{QUuid::createUuid(), hit, QStringLiteral("scope")});
     const int resets = store.resets;
     NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.calendarsChanged"));
     EXPECT_GT(store.resets, resets);
+    ASSERT_EQ(store.forgotten.size(), 1u);
+    EXPECT_EQ(store.forgotten.front(), *store.currentScope);
     model.setHostActive(true);
     EXPECT_FALSE(model.hasSearchSnapshot()) << "a selection made before the change was revealed after it";
+
+    // The desktop store opening after the start changed no calendar: the reads stay on disk.
+    store.forgotten.clear();
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.calendarsChanged"), nullptr,
+                                             QVariantMap{{QString::fromLatin1(calendarsOpenedAtStartKey), true}});
+    EXPECT_TRUE(store.forgotten.empty());
 
     model.setStandalone(true);
     const int standaloneResets = store.resets;
     NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.calendarsChanged"));
     EXPECT_EQ(store.resets, standaloneResets);
+    EXPECT_TRUE(store.forgotten.empty());
 }
 
 // When access to the desktop's calendars changes, a searched event that can no longer be read
@@ -253,6 +264,61 @@ TEST_F(Fixture, ASearchedDesktopEventLeavesWhenItsCalendarCanNoLongerBeRead)
     model.setSearchSnapshot(CalendarSearchSelection{QUuid::createUuid(), serviceHit, QStringLiteral("scope")});
     Q_EMIT desktop.authorizationChanged();
     EXPECT_TRUE(model.hasSearchSnapshot());
+}
+
+// The service reads of a refresh wait for a valid token; a token the current refresh cannot have
+// says so, one that a later period or refresh outlived says nothing.
+TEST_F(Fixture, ServiceReadsWaitForATokenAndOnlyTheCurrentRefreshReportsItsFailure)
+{
+    int asked = 0;
+    int failFirst = 0;
+    TasksCalendarModel::Environment env = world.environment();
+    env.accessToken = [&]() -> QCoro::Task<QString> {
+        const int call = ++asked;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (call <= failFirst)
+            throw std::runtime_error("signed out at the service");
+        co_return QStringLiteral("token");
+    };
+    TasksCalendarModel tokened(env);
+    tokened.setAnchorDate(at(cal, 2026, 6, 10, 12));
+    tokened.setSources(&store, &desktop, nullptr);
+    const auto settle = [] { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(40))); };
+    settle();
+
+    const int loads = store.loads;
+    tokened.requestRefresh();
+    EXPECT_EQ(store.loads, loads) << "nothing is read before the token";
+    settle();
+    EXPECT_GT(store.loads, loads);
+    EXPECT_EQ(tokened.loadErrorMessage(), std::nullopt);
+
+    failFirst = asked + 1;
+    const int beforeFailure = store.loads;
+    tokened.requestRefresh();
+    settle();
+    EXPECT_EQ(store.loads, beforeFailure);
+    EXPECT_EQ(tokened.loadErrorMessage(), QStringLiteral("Couldn\u2019t refresh connected calendars."));
+    tokened.requestRefresh();
+    EXPECT_EQ(tokened.loadErrorMessage(), std::nullopt) << "the next refresh clears it";
+    settle();
+
+    // A forced refresh overtaken while it waits for its token still reads past the freshness window.
+    const int forced = store.forcedLoads;
+    tokened.requestRefresh(true);
+    tokened.requestRefresh();
+    settle();
+    EXPECT_EQ(store.forcedLoads, forced + 1) << "the overtaken refresh's force was lost";
+    tokened.requestRefresh();
+    settle();
+    EXPECT_EQ(store.forcedLoads, forced + 1) << "a served force forces nothing more";
+
+    // The failing refresh is overtaken by a move to the next week, whose token arrives.
+    failFirst = asked + 1;
+    tokened.requestRefresh();
+    tokened.setAnchorDate(at(cal, 2026, 6, 17, 12));
+    settle();
+    EXPECT_EQ(tokened.loadErrorMessage(), std::nullopt);
 }
 
 TEST_F(Fixture, DesktopWindowsAreReadAgainOnlyWhenStale)

@@ -1,5 +1,7 @@
 #include "Ostrel/Import/GuidedImportHistory.h"
 
+#include "OstrelKit/Import/ImportActivityStore.h"
+
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Import/ImportReceiptReport.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -105,8 +107,9 @@ QCoro::Task<> GuidedImportHistory::load(QStringList ids, QString id)
                     self->finishLoading(token);
                 co_return;
             }
+            // An answer without entries keeps the cached ones while its state and counts hold.
             if (m_cache)
-                m_cache->replace(answer.encode(), ReadCache::Kind::importReceipt, *scope + importID);
+                ImportActivityStore::cacheImportReceipt(answer, *scope, *m_cache);
             byID.insert_or_assign(importID, std::move(answer));
             m_unavailable.remove(importID);
         } catch (...) {

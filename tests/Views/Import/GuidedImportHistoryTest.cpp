@@ -95,6 +95,30 @@ TEST_F(GuidedImportHistoryTest, ABatchShowsItsCachedReceiptsThenAsksForEachImpor
     EXPECT_TRUE(cache.read<ImportReceipt>(ReadCache::Kind::importReceipt, QStringLiteral("acct-1b")));
 }
 
+// An answer without entries, of the same state and counts, leaves the cached entries in place for
+// the next opening.
+TEST_F(GuidedImportHistoryTest, AnAnswerWithoutEntriesKeepsTheCachedEntries)
+{
+    ImportReceipt cached = historyReceipt(QStringLiteral("a"), "2024-12-15T09:00:00Z", {{"n1", "imported"}});
+    cached.counts = std::map<QString, std::int64_t>{{QStringLiteral("note_imported"), 1}};
+    cacheReceipt(QStringLiteral("acct-1"), cached);
+    ImportReceipt summary = cached;
+    summary.items.clear();
+    service->answers[QStringLiteral("a")] = summary;
+    runTask(history.load({QStringLiteral("a")}, QStringLiteral("a")));
+    const auto kept = cache.read<ImportReceipt>(ReadCache::Kind::importReceipt, QStringLiteral("acct-1a"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(entryIDs(kept), QStringList{QStringLiteral("n1")});
+
+    // Another state is a new receipt: written as answered.
+    summary.state = QStringLiteral("cancelled");
+    service->answers[QStringLiteral("a")] = summary;
+    runTask(history.load({QStringLiteral("a")}, QStringLiteral("b")));
+    const auto replaced = cache.read<ImportReceipt>(ReadCache::Kind::importReceipt, QStringLiteral("acct-1a"));
+    ASSERT_TRUE(replaced);
+    EXPECT_TRUE(replaced->items.empty());
+}
+
 TEST_F(GuidedImportHistoryTest, ARefusedImportLeavesTheReceiptAndItsCachedCopyIsNoLongerShown)
 {
     cacheReceipt(QStringLiteral("acct-1"), historyReceipt(QStringLiteral("a"), "2024-12-15T09:00:00Z", {{"n1", "imported"}}));

@@ -24,8 +24,6 @@ class QTreeWidgetItem;
 class QToolButton;
 
 namespace ostrel {
-class GuidedImportInformationNotice;
-class GuidedImportPreparationPanel;
 class GuidedImportSourcePicker;
 class RowActionButton;
 
@@ -226,8 +224,7 @@ private:
     QLabel *m_destinationWarning;
     QLabel *m_destinationHint;
     QLabel *m_notice;
-    GuidedImportInformationNotice *m_sharedWarnings;
-    GuidedImportPreparationPanel *m_preparing = nullptr;
+    QLabel *m_sharedWarnings;
     // The review's selection bar and empty state, from the rows last listed.
     void refreshReviewBar();
     // The model's preview id shown as a panel over its row.

@@ -10,6 +10,7 @@
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/App/WindowRequests.h"
 #include "Ostrel/Capture/MeetingSessionControl.h"
+#include "Ostrel/Design/CompositedWindow.h"
 #include "Ostrel/Design/MediaPreviewOverlay.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
@@ -46,6 +47,7 @@ MainWindow::MainWindow(AppState &state, WindowRequests &requests, AppDelegate &d
     const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, kDefaultWidth, kDefaultHeight);
     setMinimumSize(openingSize({kMinimumWidth, kMinimumHeight}, available.size()));
     resize(openingSize({kDefaultWidth, kDefaultHeight}, available.size()));
+    CompositedWindow::prepare(this);
 
     auto *content = new QWidget(this);
     auto *layout = new QVBoxLayout(content);

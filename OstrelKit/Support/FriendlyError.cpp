@@ -89,6 +89,10 @@ QString message(const std::exception &error)
                 return *verbatim;
         }
     }
+    // A request that got no answer carries the network layer's own words ("Connection refused"),
+    // which the fragment table cannot know.
+    if (TransferFailures::isConnectivityFailure(error))
+        return Strings::Errors::cantReachTheServerCheck();
     return translate(localizedDescription(error));
 }
 

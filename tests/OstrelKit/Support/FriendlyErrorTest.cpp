@@ -1,4 +1,5 @@
 #include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Support/KitError.h"
 
@@ -106,4 +107,29 @@ TEST(FriendlyErrorMessage, RejectedAuthMessagePassesVerbatim)
               QStringLiteral("You're signed out. Sign in to continue."));
     EXPECT_EQ(FriendlyError::message(FakeServerError(FakeServerError::Connectivity, kOffline)), kOffline);
     EXPECT_EQ(FriendlyError::message(std::make_exception_ptr(std::runtime_error("Server error 500: boom"))), kInternal);
+}
+
+// A request that got no answer reads as the offline text when the connection could not be made or
+// was lost; other transfer failures keep the generic text.
+TEST(FriendlyErrorMessage, TransferFailuresWithoutAnAnswer)
+{
+    struct Case {
+        TransferError::Kind kind;
+        QNetworkReply::NetworkError network;
+        const char *what;
+        QString expected;
+    };
+    const Case cases[] = {
+        {TransferError::Kind::ConnectionFailed, QNetworkReply::ConnectionRefusedError, "Connection refused", kOffline},
+        {TransferError::Kind::ConnectionFailed, QNetworkReply::HostNotFoundError, "Host 127.0.0.1 not found", kOffline},
+        {TransferError::Kind::ConnectionFailed, QNetworkReply::RemoteHostClosedError, "Remote host closed the connection", kOffline},
+        {TransferError::Kind::TimedOut, QNetworkReply::OperationCanceledError, "Operation canceled", kOffline},
+        {TransferError::Kind::ConnectionFailed, QNetworkReply::SslHandshakeFailedError, "SSL handshake failed", kGeneric},
+        {TransferError::Kind::TooLarge, QNetworkReply::NoError, "body too large", kGeneric},
+    };
+    for (const Case &c : cases) {
+        const TransferError error(c.kind, c.network, QString::fromLatin1(c.what));
+        EXPECT_EQ(FriendlyError::message(error), c.expected) << c.what;
+        EXPECT_EQ(FriendlyError::message(std::make_exception_ptr(error)), c.expected) << c.what;
+    }
 }

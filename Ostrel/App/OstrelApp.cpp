@@ -79,6 +79,7 @@
 #include "Ostrel/Tasks/QuickCapture.h"
 #include "Ostrel/Tasks/ShareIntake.h"
 #include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Tasks/TaskListsKeeper.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "Ostrel/Tasks/TasksWorkspace.h"
 #include "OstrelKit/Support/QuitFlushPass.h"
@@ -193,6 +194,17 @@ void OstrelApp::installServices()
     LiveAvatarService::installSharedModel(this);
     installUploads();
     installTaskReminderRefresh();
+    // The task lists are known from the first sign-in on, though the Tasks page was never shown.
+    auto *lists = new TaskListsKeeper(
+        {[] { return AuthClient::shared().isSignedIn(); },
+         [] { return ReadCache::shared().data(ReadCache::Kind::taskLists, QStringLiteral("all")).has_value(); },
+         []() -> QCoro::Task<> { co_await ServerClient().listTaskLists(); }},
+        this);
+    lists->refresh();
+    NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [lists = QPointer<TaskListsKeeper>(lists)](const Notification &) {
+        if (lists)
+            lists->refresh();
+    });
 }
 
 // Reads the task list for the reminders: after task reads and changes, on wake, on sign-in; the

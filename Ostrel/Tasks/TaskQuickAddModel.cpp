@@ -3,6 +3,7 @@
 #include "Ostrel/Tasks/TaskQuickAddModel.h"
 
 #include <QtCore/QStringList>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 
@@ -23,11 +24,29 @@ void TaskQuickAddModel::setNewTaskTitle(const QString &text)
     Q_EMIT changed();
 }
 
+QuickAddParser::Result TaskQuickAddModel::parsed(const std::set<QuickAddParser::Category> &disabled) const
+{
+    std::vector<QuickAddParser::ListRef> lists = quickAddLists();
+    const auto sameLists = [&](const std::vector<QuickAddParser::ListRef> &kept) {
+        return std::equal(kept.begin(), kept.end(), lists.begin(), lists.end(), [](const auto &a, const auto &b) {
+            return a.id == b.id && a.name == b.name && a.isMeetingsProjection == b.isMeetingsProjection;
+        });
+    };
+    for (const Memo &memo : m_memos)
+        if (memo.title == m_draft.title && memo.disabled == disabled && sameLists(memo.lists))
+            return memo.result;
+    QuickAddParser::Result result = QuickAddParser::parse(m_draft.title, lists, now(), m_context.timeZoneID, disabled);
+    if (m_memos.empty())
+        QTimer::singleShot(0, this, [this] { m_memos.clear(); });
+    m_memos.push_back({m_draft.title, disabled, std::move(lists), result});
+    return result;
+}
+
 void TaskQuickAddModel::releaseQuickAddOverrides()
 {
     // A turned-off part or a picked value holds while the words it was chosen for stay exactly
     // as they were; editing, removing or replacing them lets it go.
-    const QuickAddParser::Result parse = QuickAddParser::parse(m_draft.title, quickAddLists(), now(), m_context.timeZoneID);
+    const QuickAddParser::Result parse = parsed({});
     const auto firstText = [&](QuickAddParser::Category category) -> std::optional<QString> {
         QStringList texts;
         for (const QuickAddParser::Token &token : parse.tokens) {
@@ -63,7 +82,7 @@ void TaskQuickAddModel::releaseQuickAddOverrides()
 
 QuickAddParser::Result TaskQuickAddModel::quickAddParse() const
 {
-    return QuickAddParser::parse(m_draft.title, quickAddLists(), now(), m_context.timeZoneID, m_draft.disabled);
+    return parsed(m_draft.disabled);
 }
 
 void TaskQuickAddModel::setQuickAddImpliedTagDisabled(bool disabled)
@@ -108,7 +127,7 @@ void TaskQuickAddModel::setQuickAddDue(std::optional<Date> due)
     }
     m_draft.dueOverride = due;
     // The date words the pick stands for, read with nothing turned off.
-    const QuickAddParser::Result parse = QuickAddParser::parse(m_draft.title, quickAddLists(), now(), m_context.timeZoneID);
+    const QuickAddParser::Result parse = parsed({});
     m_draft.dueAnchor.reset();
     for (const QuickAddParser::Token &token : parse.tokens) {
         if (token.category == QuickAddParser::Category::due) {

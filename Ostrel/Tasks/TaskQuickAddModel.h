@@ -100,6 +100,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Every reader of one key's render asks for the parse; the parse is made once per text,
+    // lists and turned-off parts, and kept until the event loop's next turn (dates count from
+    // the time of that turn).
+    QuickAddParser::Result parsed(const std::set<QuickAddParser::Category> &disabled) const;
     void releaseQuickAddOverrides();
     Date now() const { return m_context.now ? m_context.now() : Date::now(); }
     std::vector<QuickAddParser::ListRef> quickAddLists() const
@@ -107,8 +111,15 @@ private:
         return m_context.lists ? m_context.lists() : std::vector<QuickAddParser::ListRef>{};
     }
 
+    struct Memo {
+        QString title;
+        std::set<QuickAddParser::Category> disabled;
+        std::vector<QuickAddParser::ListRef> lists;
+        QuickAddParser::Result result;
+    };
     Context m_context;
     Draft m_draft;
+    mutable std::vector<Memo> m_memos;
     std::optional<CaptureBlock> m_captureBlock;
 };
 

@@ -4,6 +4,7 @@
 #include "Ostrel/Tasks/TaskQuickAddModel.h"
 #include "TaskFixtures.h"
 
+#include <QtCore/QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -42,6 +43,39 @@ TEST(TaskQuickAddModel, ParsesOverTheListsAndTimeOfItsContext)
 }
 
 // Picks go into the override fields and win over the parse until the words they stood for change.
+// One key's render reads the parse many times: the text is parsed once, and anew for a new
+// text, other lists, other turned-off parts or a later turn of the event loop.
+TEST(TaskQuickAddModel, ParsesATextOnceForEveryReaderOfOneKey)
+{
+    QuickAddBed bed;
+    int parses = 0;
+    TaskQuickAddModel model{TaskQuickAddModel::Context{[&bed] { return bed.lists; }, [&] { ++parses; return bed.now; },
+                                                       berlin().timeZoneID()}};
+    model.setNewTaskTitle(QStringLiteral("Buy milk #Errands tomorrow !high"));
+    QCoreApplication::processEvents();
+    parses = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(model.quickAddParse().listID, std::optional<std::int64_t>(7));
+        EXPECT_EQ(model.quickAddPriority(), 3);
+        EXPECT_TRUE(model.quickAddDue());
+    }
+    EXPECT_EQ(parses, 1);
+
+    model.setNewTaskTitle(QStringLiteral("Buy milk #Errands tomorrow"));
+    EXPECT_EQ(model.quickAddPriority(), 0);
+    model.disableQuickAddCategory(Category::list);
+    EXPECT_FALSE(model.quickAddParse().listID);
+    EXPECT_EQ(model.quickAddParse().title, QStringLiteral("Buy milk #Errands"));
+
+    // The next turn reads the time again: a date typed before midnight counts from the new day.
+    const int before = parses;
+    bed.now = at(2026, 3, 11, 0, 1);
+    EXPECT_EQ(*model.quickAddDue(), at(2026, 3, 11, 23, 59)) << "kept within the turn";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*model.quickAddDue(), at(2026, 3, 12, 23, 59));
+    EXPECT_GT(parses, before);
+}
+
 TEST(TaskQuickAddModel, PicksHoldWhileTheirWordsStay)
 {
     QuickAddBed bed;

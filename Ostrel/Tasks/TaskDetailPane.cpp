@@ -551,8 +551,8 @@ void TaskDetailPane::commit()
 
 void TaskDetailPane::setTaskTags(const QString &taskID, QStringList tags)
 {
+    // A new tag goes at the end; the others keep the order the person gave them.
     tags.removeDuplicates();
-    std::sort(tags.begin(), tags.end());
     const std::optional<TaskOut> task = m_model->loadedTask(taskID);
     if (!task || QStringList(task->tags.begin(), task->tags.end()) == tags)
         return;

@@ -2014,7 +2014,7 @@ TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
     rowFor(QStringLiteral("home"))->click();
     settlePage();
     ASSERT_FALSE(service.sent.isEmpty());
-    EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"home\",\"work\"]}"));
+    EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"work\",\"home\"]}"));
 
     picker->search()->setText(QStringLiteral("  #Errands@ "));
     settlePage();
@@ -2023,12 +2023,12 @@ TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
     EXPECT_EQ(create->text(), QStringLiteral("Create #errands"));
     create->click();
     settlePage();
-    EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"errands\",\"home\",\"work\"]}"));
+    EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"work\",\"home\",\"errands\"]}"));
 
     ASSERT_TRUE(rowFor(QStringLiteral("work")));
     rowFor(QStringLiteral("work"))->click();
     settlePage();
-    EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"errands\",\"home\"]}"));
+    EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"home\",\"errands\"]}"));
 }
 
 // While a row is dragged the rows between its place and the drop place slide by the height of the

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace ostrel::CompositedWindow {
 
-// Call before the window is first shown.
+// Call before the window is first shown. Needs the application's shared OpenGL context
+// (Qt::AA_ShareOpenGLContexts); without one it does nothing.
 void prepare(QWidget *window);
 
 } // namespace ostrel::CompositedWindow

@@ -73,6 +73,8 @@ TEST(CompositedWindow, TheFirstCompositedChildKeepsTheSystemWindowAndTheKeyboard
 
 int main(int argc, char **argv)
 {
+    // As the program does: the web engine shares the application's OpenGL context.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -58,6 +58,26 @@ QCoro::Task<std::optional<std::vector<TaskOut>>> cachedRowsOffThread(QString key
     co_return co_await offThread(decode);
 }
 
+std::optional<std::vector<TaskListOut>> cachedLists(OpHub &hub)
+{
+    ReadCache *cache = hub.readCache();
+    if (!cache)
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = cache->data(ReadCache::Kind::taskLists, QStringLiteral("all"));
+    if (!bytes)
+        return std::nullopt;
+    // Not folded again: the outbox applied its changes to this file and folds them into every
+    // answer before it is cached, and a second fold counts a waiting task twice.
+    try {
+        const JsonDocument document(*bytes);
+        if (!document.root().isArray())
+            return std::nullopt;
+        return document.root().list<TaskListOut>([](const JsonNode &row) { return TaskListOut::decode(row); });
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 namespace {
 
 // Sends a task's notes against the version the client last saw; answers the new version.
@@ -97,22 +117,7 @@ TaskReadPort liveReads()
     w.owner = [] { return OpHub::currentAccountScope(); };
     w.cachedRows = cachedRows;
     w.cachedRowsOffThread = cachedRowsOffThread;
-    w.cachedLists = []() -> std::optional<std::vector<TaskListOut>> {
-        ReadCache *cache = OpHub::shared().readCache();
-        if (!cache)
-            return std::nullopt;
-        const std::optional<QByteArray> bytes = cache->data(ReadCache::Kind::taskLists, QStringLiteral("all"));
-        if (!bytes)
-            return std::nullopt;
-        try {
-            const JsonDocument document(OpHub::shared().foldPending(*bytes, ReadCache::Kind::taskLists, QStringLiteral("all")));
-            if (!document.root().isArray())
-                return std::nullopt;
-            return document.root().list<TaskListOut>([](const JsonNode &row) { return TaskListOut::decode(row); });
-        } catch (const std::exception &) {
-            return std::nullopt;
-        }
-    };
+    w.cachedLists = [] { return cachedLists(OpHub::shared()); };
     w.fetchRows = [](std::optional<QString> listID) -> QCoro::Task<std::vector<TaskOut>> {
         const ServerClient client;
         co_return co_await client.listTasks(listID, std::nullopt, std::nullopt, std::nullopt, false);

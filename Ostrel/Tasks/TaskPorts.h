@@ -39,8 +39,9 @@ struct TaskReadPort {
     std::function<QCoro::Task<std::vector<TaskOut>>(QString listID, QString doneBefore, QString doneBeforeID)> fetchMoreDone;
     // Tasks whose creation still waits in the outbox.
     std::function<QSet<QString>()> pendingTaskIDs;
-    // Today folded from the outbox alone, for a first start without a cached Today.
-    std::function<std::vector<TaskOut>()> todayFromOutbox;
+    // The rows of a key folded from the outbox alone, for a key the read cache holds nothing of
+    // (Today at a first start, a list never read): the tasks waiting to be created there.
+    std::function<std::vector<TaskOut>(const QString &key)> fromOutbox;
     std::function<void(const std::vector<TaskOut> &)> adoptBaseVersions;
     std::function<std::int64_t()> outboxGeneration;
     // With the generation, what tells the Calendar page that a read made moments ago would answer

@@ -149,11 +149,14 @@ QCoro::Task<> TasksPageModel::readSelectionRows(bool force)
     const std::int64_t epoch = m_readEpoch;
     const TaskScheduleDisplay::ReadMark mark = m_scheduleDisplay.readMark();
 
-    if (target->key == QStringLiteral("today") && m_workspace.cachedRows && !m_workspace.cachedRows(target->key)
-        && m_workspace.todayFromOutbox) {
-        setTasks(m_scheduleDisplay.applied(m_workspace.todayFromOutbox(), std::nullopt));
-    }
     const auto shownFromCache = [&] { return m_loadedListID == target->key && !m_tasks.empty(); };
+    const bool today = target->key == QStringLiteral("today");
+    if (m_workspace.fromOutbox && m_workspace.cachedRows && (today || (!m_calendarPage && !m_dragging && !shownFromCache()))
+        && !m_workspace.cachedRows(target->key)) {
+        // Never read here: what waits in the outbox is all there is to show, offline or not yet answered.
+        std::vector<TaskOut> queued = m_scheduleDisplay.applied(m_workspace.fromOutbox(target->key), std::nullopt);
+        setTasks(today ? std::move(queued) : ordered(std::move(queued)));
+    }
     if (!m_dragging && !shownFromCache() && m_calendarPage && m_workspace.cachedRowsOffThread) {
         std::optional<std::vector<TaskOut>> cached = co_await m_workspace.cachedRowsOffThread(target->key);
         if (!self || !self->readDemand().rows)

@@ -58,6 +58,19 @@ QCoro::Task<std::optional<std::vector<TaskOut>>> cachedRowsOffThread(QString key
     co_return co_await offThread(decode);
 }
 
+std::vector<TaskOut> outboxRows(OpHub &hub, const QString &key)
+{
+    if (key == QStringLiteral("today"))
+        return hub.todayTasks();
+    try {
+        const JsonDocument document(hub.foldPending(QByteArrayLiteral("[]"), ReadCache::Kind::tasks, key));
+        if (document.root().isArray())
+            return document.root().list<TaskOut>([](const JsonNode &row) { return TaskOut::decode(row); });
+    } catch (const std::exception &) {
+    }
+    return {};
+}
+
 std::optional<std::vector<TaskListOut>> cachedLists(OpHub &hub)
 {
     ReadCache *cache = hub.readCache();
@@ -132,7 +145,7 @@ TaskReadPort liveReads()
                                             false);
     };
     w.pendingTaskIDs = [] { return OpHub::shared().pendingTaskCreateIDs(); };
-    w.todayFromOutbox = [] { return OpHub::shared().todayTasks(); };
+    w.fromOutbox = [](const QString &key) { return outboxRows(OpHub::shared(), key); };
     w.adoptBaseVersions = [](const std::vector<TaskOut> &tasks) {
         SaveHub *saves = OpHub::shared().saveHub();
         if (!saves)

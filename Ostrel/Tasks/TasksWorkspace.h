@@ -14,6 +14,8 @@ namespace TasksWorkspace {
 // Rows of a key from the read cache with the outbox folded over them; none when absent or
 // unreadable (an unreadable file is left where it is).
 std::optional<std::vector<TaskOut>> cachedRows(const QString &key);
+// The rows the outbox alone gives a key: its queued creations there, over an empty list.
+std::vector<TaskOut> outboxRows(OpHub &hub, const QString &key);
 // The task lists the read cache holds for the hub; none when absent or unreadable.
 std::optional<std::vector<TaskListOut>> cachedLists(OpHub &hub);
 // The read half over the read cache, the service and the outbox; the write half through the

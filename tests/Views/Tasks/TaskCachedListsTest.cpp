@@ -54,6 +54,17 @@ TEST(TaskCachedLists, ATaskWaitingInTheOutboxCountsOnceInItsList)
     EXPECT_EQ(bed.openCount(2), 4);
 }
 
+TEST(TaskCachedLists, TheOutboxAloneGivesAListItsQueuedTasks)
+{
+    ListsBed bed;
+    const TaskOut queued = bed.hub->createQuickTask(QStringLiteral("Buy milk"), 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+    const std::vector<TaskOut> inbox = TasksWorkspace::outboxRows(*bed.hub, QStringLiteral("1"));
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_EQ(inbox.front().id, queued.id);
+    EXPECT_EQ(inbox.front().title, QStringLiteral("Buy milk"));
+    EXPECT_TRUE(TasksWorkspace::outboxRows(*bed.hub, QStringLiteral("2")).empty());
+}
+
 TEST(TaskCachedLists, NothingCachedGivesNone)
 {
     ListsBed bed;

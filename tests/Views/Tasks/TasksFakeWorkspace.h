@@ -17,6 +17,7 @@ namespace ostrel::test {
 struct FakeService {
     std::map<QString, std::vector<TaskOut>> cached;     // read cache by key
     std::optional<std::vector<TaskListOut>> cachedLists;
+    std::map<QString, std::vector<TaskOut>> outbox;     // what the outbox alone gives a key
     std::map<QString, std::vector<TaskOut>> rows;       // service answers by key
     std::vector<TaskListOut> lists;
     std::optional<std::exception_ptr> failure;          // every service call fails with it
@@ -60,6 +61,7 @@ struct FakeService {
             return it == cached.end() ? std::nullopt : std::optional(it->second);
         };
         w.cachedLists = [this] { return cachedLists; };
+        w.fromOutbox = [this](const QString &key) { return outbox[key]; };
         w.fetchRows = [this](std::optional<QString> listID) -> QCoro::Task<std::vector<TaskOut>> {
             if (failure)
                 std::rethrow_exception(*failure);

@@ -249,6 +249,36 @@ TEST(TasksPageReads, CacheFirstThenServiceAndOfflineFallbacks)
     EXPECT_GE(bed.service.reminderRefreshes, 1);
 }
 
+// A list never read shows the tasks that wait in the outbox to be created there, offline too,
+// with the read's error beside them; a list with cached rows shows those.
+TEST(TasksPageReads, AListNeverReadShowsWhatWaitsInTheOutbox)
+{
+    PageBed bed;
+    bed.service.cachedLists = std::vector<TaskListOut>{list(1, QStringLiteral("Inbox")), list(2, QStringLiteral("Home"))};
+    bed.service.outbox[QStringLiteral("1")] = {task("queued")};
+    bed.service.outbox[QStringLiteral("2")] = {task("queued-home")};
+    bed.service.cached[QStringLiteral("2")] = {task("cached-home")};
+    bed.service.failure = offline();
+
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.reloadAll(false));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"queued"}));
+    EXPECT_TRUE(bed.model.loadError().has_value()) << "the list itself was never read";
+
+    bed.model.select(Selection::list(2));
+    runTask(bed.model.reloadAll(false));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"cached-home"})) << "the cache already holds the outbox's changes";
+    EXPECT_FALSE(bed.model.loadError());
+
+    bed.service.failure.reset();
+    bed.service.lists = *bed.service.cachedLists;
+    bed.service.rows[QStringLiteral("1")] = {task("served")};
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.reloadAll(false));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"served"})) << "the answer replaces the outbox's rows";
+    EXPECT_FALSE(bed.model.loadError());
+}
+
 // A task typed into a calendar slot: the lists are read first when the page has none, the task
 // goes to the Inbox due at the slot with priority 0, and a failure is kept until a success.
 TEST(TasksPageCommands, ATaskCreatedAtACalendarTime)

@@ -2966,6 +2966,9 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
     settlePage();
     EXPECT_TRUE(bed.page->model().pendingDeletionIDs().contains(next));
     EXPECT_FALSE(panel->visibleTaskIDs().contains(next));
+    // The window ends and the one delete goes, so no send is left waiting when the page closes.
+    bed.service.endDeletionWindow();
+    EXPECT_TRUE(bed.service.sent.contains(QStringLiteral("delete ") + next)) << bed.service.sent.join(u'|').toStdString();
 }
 
 // A series whose action items cannot be read: the panel says so with "Try again", which reads

@@ -1,5 +1,8 @@
 #include "Ostrel/Import/ImportPage.h"
 
+#include "Ostrel/Import/GuidedImportInformationNotice.h"
+#include "Ostrel/Import/GuidedImportPreparationPanel.h"
+
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
@@ -466,6 +469,11 @@ void ImportPage::makeReadingStatus()
         if (m_model)
             m_model->cancelWork();
     });
+    m_preparing = new GuidedImportPreparationPanel([this] {
+        if (m_model)
+            m_model->cancelWork();
+    }, this);
+    add(m_preparing);
 }
 
 void ImportPage::makeMessageRow()
@@ -588,7 +596,7 @@ void ImportPage::makeReviewList(QWidget *reviewContent)
     m_reviewSummary = wrapped(reviewContent, QStringLiteral("import.review.summary"));
     reviewContent->layout()->addWidget(m_reviewSummary);
     // Warnings many entries share, said once above the list.
-    m_sharedWarnings = wrapped(reviewContent, QStringLiteral("ostrel.import.information"));
+    m_sharedWarnings = new GuidedImportInformationNotice(reviewContent);
     reviewContent->layout()->addWidget(m_sharedWarnings);
     m_search = new QLineEdit(reviewContent);
     m_search->setObjectName(QStringLiteral("ostrel.import.review.search"));
@@ -1177,7 +1185,7 @@ void ImportPage::rebuildList()
         m_sizedDraft = draft->id;
         m_sharedWarningSet = std::move(sharedWarnings);
         if (!m_sharedWarningSet.isEmpty()) {
-            m_sharedWarnings->setText(QStringLiteral("\u26A0 ") + review.sections.sharedWarnings.join(QStringLiteral("\n\u26A0 ")));
+            m_sharedWarnings->setMessages(review.sections.sharedWarnings);
             m_sharedWarnings->show();
         }
         const bool editable = m_editable = reviewEditable();
@@ -1720,6 +1728,9 @@ void ImportPage::refresh()
     m_completionSection->setVisible(spec.showsCompletion);
     m_busy->setVisible(spec.busy);
     m_stopReading->setVisible(spec.busy);
+    if (spec.preparing)
+        m_preparing->setSource(*m.source());
+    m_preparing->setVisible(spec.preparing);
     m_messageRow->setVisible(spec.message.has_value());
     m_message->setText(spec.message.value_or(QString()));
     m_dismissMessage->setVisible(!m_onboarding);

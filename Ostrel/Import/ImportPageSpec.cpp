@@ -44,12 +44,13 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     spec.showsHistory = !onboarding && (step == GuidedImportStep::source || step == GuidedImportStep::completed) &&
                         (m.selectedHistoryID() || !m.historyReceipts().empty());
     spec.showsAccess = step == GuidedImportStep::access && m.source();
-    spec.showsScope = step == GuidedImportStep::scope;
+    spec.preparing = step == GuidedImportStep::scope && m.preparingReview() && m.source();
+    spec.showsScope = step == GuidedImportStep::scope && !spec.preparing;
     spec.scopeReviewEnabled = !m.busy() && !m.chosenNotebooks().isEmpty();
     spec.showsReview = step == GuidedImportStep::review && draft;
     spec.showsRest = !spec.showsReview;
     spec.showsCompletion = step == GuidedImportStep::completed && m.completion();
-    spec.busy = m.busy();
+    spec.busy = m.busy() && !spec.preparing;
     spec.sourcesEnabled = m.scope().has_value() && !m.busy();
     spec.connectionAvailability = m.connectionAvailability();
     spec.message = m.message();

@@ -22,6 +22,8 @@ struct ImportPageSpec {
     // The filler below the sections; the review's list takes the height instead.
     bool showsRest = true;
     bool busy = false;  // "Reading…" and its Cancel
+    // The chosen folders or lists are read for the review: the preparation panel stands in.
+    bool preparing = false;
     // The source picker: usable only for a signed-in account and while nothing is under way;
     // its captions offer a connection where the service has one.
     bool sourcesEnabled = false;

@@ -3,6 +3,10 @@
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Import/GuidedImportSourcePicker.h"
 #include "Ostrel/Import/ImportFileReader.h"
+#include "Ostrel/Import/GuidedImportInformationNotice.h"
+#include "Ostrel/Import/GuidedImportPreparationPanel.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "OstrelKit/Strings/AppTexts.h"
 #include "Ostrel/Import/ImportPage.h"
 #include "Ostrel/Import/ImportPageSpec.h"
 #include "Ostrel/Import/ImportViewModel.h"
@@ -31,6 +35,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -240,6 +245,53 @@ TEST_F(ImportViewModelTest, DesktopTaskListsAreChosenThenReadAsTasks)
     EXPECT_TRUE(asked->second);
     ASSERT_TRUE(model.draft().has_value());
     EXPECT_EQ(model.draft()->candidates.size(), 1u);
+}
+
+// While the chosen folders are read for the review, the preparation panel stands in for the
+// scope: it names the source, and its Cancel stops the reading and gives the scope back.
+TEST_F(ImportViewModelTest, ThePreparationPanelStandsInWhileTheChosenFoldersAreRead)
+{
+    ImportViewModel::Environment env = environment();
+    env.desktopNotebooks = [] { return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}}; };
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    env.readDesktopNotes = [release](const QSet<QString> &) {
+        while (!release->load())
+            QThread::msleep(5);
+        return ImportDraft::make(QStringLiteral("Gnote"), {candidate(QStringLiteral("gnote:1"), QStringLiteral("note"))});
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.show();
+    model.openDesktopNotes();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    QApplication::processEvents();
+    auto *panel = page.findChild<GuidedImportPreparationPanel *>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    ASSERT_TRUE(review && review->isVisible());
+
+    QTest::mouseClick(review, Qt::LeftButton);
+    ASSERT_TRUE(model.busy());
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(review->isVisible()) << "the panel takes the scope's place";
+    EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("import.busy"))->isVisible()) << "not the plain reading line as well";
+    EXPECT_EQ(panel->heading()->text(), QStringLiteral("Preparing your import"));
+    EXPECT_EQ(panel->sourceName()->text(), Strings::App::importSourceTitle(GuidedImportSource::notes));
+    EXPECT_EQ(panel->height(), 480);
+
+    QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+    release->store(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(model.busy());
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(review->isVisible());
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+    EXPECT_EQ(model.step(), GuidedImportStep::scope) << "a reading stopped by Cancel brings no review";
 }
 
 // The review's way back names what is chosen again: the folders or lists of the desktop's apps
@@ -1985,9 +2037,13 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     EXPECT_EQ(list->item(3)->text(), QStringLiteral("Title b.md"));
     EXPECT_GT(list->visualItemRect(list->item(3)).height(), list->visualItemRect(list->item(2)).height())
         << "b says its own warning under its title; the one it shares with a is in the notice";
-    auto *shared = page.findChild<QLabel *>(QStringLiteral("ostrel.import.information"));
+    auto *shared = page.findChild<GuidedImportInformationNotice *>(QStringLiteral("ostrel.import.information"));
     ASSERT_TRUE(shared && shared->isVisible());
-    EXPECT_EQ(shared->text(), QStringLiteral("\u26A0 Embedded files stay as links."));
+    EXPECT_EQ(shared->messages(), QStringList{QStringLiteral("Embedded files stay as links.")});
+    ASSERT_EQ(shared->messageLabels().size(), 1);
+    EXPECT_EQ(shared->messageLabels().front()->text(), QStringLiteral("Embedded files stay as links."));
+    EXPECT_FALSE(shared->icon()->pixmap().isNull()) << "the information icon leads the notice";
+    EXPECT_EQ(shared->accessibleName(), QStringLiteral("Embedded files stay as links."));
 
     auto *count = page.findChild<QLabel *>(QStringLiteral("import.review.count"));
     auto *all = page.findChild<QPushButton *>(QStringLiteral("import.review.all"));

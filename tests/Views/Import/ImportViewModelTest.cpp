@@ -8,6 +8,12 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "OstrelKit/Strings/AppTexts.h"
 #include "Ostrel/Import/ImportPage.h"
+#include "Ostrel/App/OnboardingStepPages.h"
+#include "Ostrel/SignIn/OnboardingFlow.h"
+#include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/SignIn/OnboardingLayout.h"
+#include "Ostrel/SignIn/OnboardingStore.h"
+#include "OstrelKit/Base/UserDefaults.h"
 #include "Ostrel/Import/ImportPageSpec.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
@@ -2722,6 +2728,79 @@ TEST_F(ImportViewModelTest, TheSelectAllControlShowsAllSomeOrNoneSelected)
     shows("minus.square", "Partially selected");
     model.setSelected({b}, false);
     shows("square", "Not selected");
+}
+
+} // namespace
+} // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// Where a widget's rectangle is shown in its window: cut by every parent it lies in.
+QRect shownRect(const QWidget *w, QRect local)
+{
+    QRect shown(w->mapTo(w->window(), local.topLeft()), local.size());
+    for (const QWidget *p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        const QWidget *parent = p->parentWidget();
+        shown &= QRect(parent->mapTo(parent->window(), QPoint(0, 0)), parent->size());
+    }
+    return shown;
+}
+
+// The first-run setup's import step in the smallest window and a usual one: the review's run
+// buttons never lie over its rows, and the list shows what room it keeps.
+TEST_F(ImportViewModelTest, TheReviewsButtonsNeverLieOverItsRows)
+{
+    // Three tasks of a list file, in two lists: the review shows its lists and their organization too.
+    std::vector<ImportCandidate> tasks;
+    for (const auto &[key, list] : {std::pair{"t1", "Errands"}, std::pair{"t2", "Home"}, std::pair{"t3", "Errands"}}) {
+        tasks.push_back(candidate(QString::fromLatin1(key), QStringLiteral("task")));
+        tasks.back().item.list = QString::fromLatin1(list);
+    }
+    useCandidates(tasks);
+    UserDefaults defaults(temp.file(QStringLiteral("defaults.json")));
+    const std::optional<QString> account = QStringLiteral("https://s|u");
+    OnboardingStore store(defaults, [&] { return account; });
+    for (const QSize size : {QSize(920, 560), QSize(1180, 790)}) {
+        ImportViewModel model(environment());
+        OnboardingFlow setup(store, *account, 1, true, [] {});
+        OnboardingFlowView::Steps steps;
+        steps.importPage = [&model](OnboardingFlow &flow) { return OnboardingStepPages::importStep(flow, model); };
+        // Inside a window of that size, which a desktop does not let grow to what the page asks for.
+        QWidget window;
+        window.resize(size);
+        auto *content = new OnboardingLayout(1, new OnboardingFlowView(setup, steps), &window);
+        content->setGeometry(window.rect());
+        window.show();
+        model.selectSource(GuidedImportSource::files);
+        model.readFiles({QStringLiteral("/x/tasks.csv")}, false);
+        waitIdle(model);
+        auto *page = window.findChild<ImportPage *>();
+        ASSERT_TRUE(page);
+        auto *list = page->findChild<QListWidget *>(QStringLiteral("import.review.list"));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->height() > 0; }, 5000));
+        QTest::qWait(50);
+        ASSERT_EQ(list->count(), 3);
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        EXPECT_GE(list->viewport()->height(), 60) << at << ": at least one entry shows";
+        for (const char *name : {"import.start", "import.replace", "import.start-over"}) {
+            auto *button = page->findChild<QPushButton *>(QString::fromLatin1(name));
+            ASSERT_TRUE(button && button->isVisible()) << name;
+            const QRect shownButton = shownRect(button, button->rect());
+            for (int row = 0; row < list->count(); ++row) {
+                const QRect shownRow = shownRect(list->viewport(), list->visualItemRect(list->item(row)));
+                EXPECT_FALSE(shownButton.intersects(shownRow))
+                    << at << ": " << name << " lies over row " << row << " (button " << shownButton.y() << "+" << shownButton.height()
+                    << ", row " << shownRow.y() << "+" << shownRow.height() << ")";
+            }
+        }
+        if (size.width() >= 1180) {
+            auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
+            auto *startOver = page->findChild<QPushButton *>(QStringLiteral("import.start-over"));
+            EXPECT_EQ(start->y(), startOver->y()) << at << ": the shown buttons stand in one row while they fit; the hidden ones take no room";
+        }
+    }
 }
 
 } // namespace

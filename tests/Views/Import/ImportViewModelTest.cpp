@@ -2430,6 +2430,55 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     EXPECT_TRUE(running.showsReview);
 }
 
+// The review's selection bar and empty state follow the rows shown, the choice and the search.
+TEST_F(ImportViewModelTest, TheReviewBarSaysWhatIsChosenAndWhyNothingShows)
+{
+    const QSet<QString> none;
+    const QSet<QString> ab{QStringLiteral("a"), QStringLiteral("b")};
+    const QSet<QString> a{QStringLiteral("a")};
+    const QList<QString> shownAB{QStringLiteral("a"), QStringLiteral("b")};
+    const struct {
+        const char *name;
+        ImportReviewBarSpec::Input input;
+        bool bar, enabled, all, some, empty, clear;
+        const char *title, *count, *emptyText;
+    } cases[] = {
+        {"nothing read", {none, {}, 0, 0, 0, QString(), true}, false, false, false, false, true, false, "Select all", "0 of 0 selected",
+         "No notes or tasks found"},
+        {"all chosen", {ab, shownAB, 2, 2, 2, QString(), true}, true, true, true, true, false, false, "Deselect all", "2 of 2 selected",
+         "No matching items"},
+        {"some chosen", {a, shownAB, 2, 2, 2, QString(), true}, true, true, false, true, false, false, "Select all", "1 of 2 selected",
+         "No matching items"},
+        {"a search that finds nothing", {a, {}, 0, 2, 2, QStringLiteral("zzz"), true}, true, false, false, false, true, true,
+         "Select results", "1 selected, 0 shown", "No matching items"},
+        {"a search whose results are chosen", {ab, {QStringLiteral("b")}, 1, 2, 2, QStringLiteral("b"), true}, true, true, true, true, false,
+         true, "Deselect results", "2 selected, 1 shown", "No matching items"},
+        {"while work is under way", {a, shownAB, 2, 2, 2, QString(), false}, true, false, false, true, false, false, "Select all",
+         "1 of 2 selected", "No matching items"},
+    };
+    for (const auto &c : cases) {
+        const ImportReviewBarSpec spec = ImportReviewBarSpec::make(c.input);
+        EXPECT_EQ(spec.showsBar, c.bar) << c.name;
+        EXPECT_EQ(spec.selectionEnabled, c.enabled) << c.name;
+        EXPECT_EQ(spec.allSelected, c.all) << c.name;
+        EXPECT_EQ(spec.someSelected, c.some) << c.name;
+        EXPECT_EQ(spec.showsEmpty, c.empty) << c.name;
+        EXPECT_EQ(spec.showsClearSearch, c.clear) << c.name;
+        EXPECT_EQ(spec.selectionTitle, QString::fromUtf8(c.title)) << c.name;
+        EXPECT_EQ(spec.count, QString::fromUtf8(c.count)) << c.name;
+        EXPECT_EQ(spec.emptyText, QString::fromUtf8(c.emptyText)) << c.name;
+    }
+
+    // The list's height counts every planned entry, whatever the search hides.
+    const struct {
+        qint64 planned;
+        bool imported;
+        int height;
+    } heights[] = {{0, false, 180}, {1, false, 180}, {3, false, 216}, {4, false, 288}, {6, true, 480}, {2, true, 288}};
+    for (const auto &h : heights)
+        EXPECT_EQ(ImportReviewBarSpec::listHeight(h.planned, h.imported), h.height) << h.planned << (h.imported ? " with earlier imports" : "");
+}
+
 TEST_F(ImportViewModelTest, TheWayBackFromAReviewIsNamedForWhatIsChosenAgain)
 {
     const struct {

@@ -18,9 +18,10 @@
 namespace ostrel::DesignSystem {
 
 namespace {
-// Fusion outlines check boxes, text fields, framed panels and menus in a darker shade of the
-// window colour, which on a dark window is all but black: on dark palettes check boxes, native
-// fields and menus lost their edges. There the outline is drawn again between the text and base colours.
+// Fusion outlines check boxes, radio buttons, text fields, framed panels and menus in a darker
+// shade of the window colour, which on a dark window is all but black: on dark palettes they lost
+// their edges (radio buttons showed as black discs). There the outline is drawn again between the
+// text and base colours.
 class ControlsStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -30,7 +31,7 @@ public:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         // Menus too: a dark menu over the dark sidebar showed no edge at all.
         const bool menu = element == PE_PanelMenu || element == PE_FrameMenu;
-        const bool outlined = element == PE_IndicatorCheckBox || element == PE_Frame || menu
+        const bool outlined = element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton || element == PE_Frame || menu
             || (element == PE_FrameLineEdit && !(option->state & State_HasFocus));
         if (!outlined || option->palette.color(QPalette::Window).lightness() >= 128)
             return;
@@ -52,6 +53,8 @@ public:
             painter->translate(0.5, 0.5);
             if (element == PE_FrameLineEdit)
                 painter->drawRoundedRect(rect, 2, 2);
+            else if (element == PE_IndicatorRadioButton)
+                painter->drawEllipse(rect);
             else
                 painter->drawRect(rect);
         }

@@ -1,6 +1,7 @@
 #include "OstrelKit/Calendar/TaskPlanningCommands.h"
 
 #include "OstrelKit/Calendar/WorkPlanning.h"
+#include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Sync/OpFold.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -119,25 +120,33 @@ Json TaskPlanningCommands::rebuildTodayList(const Json &rows, const QSet<QString
             listed.insert(QString::fromStdString(task["id"].get<std::string>()));
     }
 
+    // Only planned tasks not listed yet come from the list of all tasks: that list is read with
+    // the fast reader and only the rows taken are converted, since at ten thousand tasks a full
+    // conversion held up every read of the today list for a good part of a second.
     ReadCache *cache = m_hub.readCache();
-    if (!cache)
+    if (!cache || std::all_of(planned.begin(), planned.end(), [&](const QString &id) { return listed.contains(id); }))
         return result;
     const QString all = QStringLiteral("all");
     const QByteArray folded = m_hub.foldPending(cache->data(ReadCache::Kind::tasks, all).value_or(QByteArrayLiteral("[]")),
                                                 ReadCache::Kind::tasks, all);
-    const Json allTasks = Json::parse(folded.constData(), folded.constData() + folded.size(), nullptr, false);
-    if (!allTasks.is_array())
-        return result;
-    const std::vector<SyncOp> pending = m_hub.allPending();
-    for (const Json &task : allTasks) {
-        if (!task.is_object() || !task.contains("id") || !task["id"].is_string())
-            continue;
-        const QString id = QString::fromStdString(task["id"].get<std::string>());
-        if (!planned.contains(id) || task.value("done", Json()) == Json(true) || OpHub::containsTaskDelete(id, pending)
-            || listed.contains(id))
-            continue;
-        listed.insert(id);
-        result.push_back(task);
+    try {
+        const JsonDocument document(folded);
+        const JsonNode allTasks = document.root();
+        if (!allTasks.isArray())
+            return result;
+        const std::vector<SyncOp> pending = m_hub.allPending();
+        allTasks.forEach([&](const JsonNode &task) {
+            if (!task.isObject() || !task["id"].isString())
+                return;
+            const QString id = task["id"].string();
+            const JsonNode done = task["done"];
+            if (!planned.contains(id) || (done.isPresent() && done.element().is_bool() && done.boolean()) || OpHub::containsTaskDelete(id, pending)
+                || listed.contains(id))
+                return;
+            listed.insert(id);
+            result.push_back(Json::parse(task.rawJson()));
+        });
+    } catch (const JsonError &) {
     }
     return result;
 }

@@ -475,7 +475,7 @@ bool readStretch(const QByteArray &json, std::size_t begin, std::size_t end, boo
     struct Release {
         ~Release()
         {
-            constexpr std::size_t kKept = std::size_t(1) << 20;
+            constexpr std::size_t kKept = std::size_t(256) << 10;
             if (copy.capacity() > kKept)
                 std::string().swap(copy);
             if (parser.capacity() > kKept)

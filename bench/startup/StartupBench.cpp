@@ -5,7 +5,8 @@
 // The program starts with a stored session (as after an earlier sign-in) against a local stand-in
 // service with an account made here; no figure is printed unless every start of the program was
 // signed in. A second account, of 10,000 tasks and 5,000 notes, starts warm (its read cache filled
-// by a first run); its start is printed against the empty account's. Run it from a Release
+// by a first run); its start is printed against the empty account's, first on the meetings page
+// and then with both windows left on the tasks page. Run it from a Release
 // build: ostrel-startup-bench [runs]
 
 #include "OstrelKit/Auth/TokenStore.h"
@@ -118,6 +119,34 @@ double median(std::vector<double> v)
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
+double spread(const std::vector<double> &v)
+{
+    if (v.empty())
+        return -1;
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    return *high - *low;
+}
+
+// The window opens where it was left: the next start opens `section` (its first list).
+void leaveWindowAt(const QString &configFolder, const QString &section)
+{
+    QFile file(configFolder + QStringLiteral("/defaults.json"));
+    QJsonObject root;
+    if (file.open(QIODevice::ReadOnly))
+        root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonObject values = root.value(QStringLiteral("values")).toObject();
+    const QJsonObject location{{QStringLiteral("section"), section}, {QStringLiteral("tasksList"), QStringLiteral("today")}};
+    values.insert(QStringLiteral("lastLocation"),
+                  QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
+                              {QStringLiteral("value"), QString::fromUtf8(QJsonDocument(location).toJson(QJsonDocument::Compact))}});
+    root.insert(QStringLiteral("values"), values);
+    if (!root.contains(QStringLiteral("version")))
+        root.insert(QStringLiteral("version"), 1);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -209,6 +238,24 @@ int main(int argc, char **argv)
         rss = std::max(rss, a.rssKiB);
         baselineRss = std::max(baselineRss, b.rssKiB);
     }
+    // The same two starts on the tasks page's today list, where a large account's cached tasks
+    // are read for the first view.
+    std::vector<double> tasksProgram;
+    std::vector<double> tasksLarge;
+    const QString configFolder = home.file(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Ostrel");
+    for (int i = 0; i < runs; ++i) {
+        leaveWindowAt(configFolder, QStringLiteral("tasks"));
+        const Run a = launch(QStringLiteral(OSTREL_APP_BINARY), env, &service);
+        leaveWindowAt(configFolder, QStringLiteral("tasks"));
+        const Run c = launch(QStringLiteral(OSTREL_APP_BINARY), largeEnv, &service);
+        if (a.ms < 0 || c.ms < 0 || !a.signedIn || !c.signedIn) {
+            std::fprintf(stderr, "startup bench: a start on the tasks page failed or was not signed in\n");
+            return 1;
+        }
+        tasksProgram.push_back(a.ms);
+        tasksLarge.push_back(c.ms);
+    }
+
     const double p = median(program);
     const double b = median(baseline);
     std::printf("runs %d\n", runs);
@@ -222,5 +269,12 @@ int main(int argc, char **argv)
     std::printf("large_rss_kib %ld\n", largeRss);
     std::printf("large_startup_ms %.1f\n", l);
     std::printf("large_ratio %.2f\n", p > 0 ? l / p : -1.0);
+    std::printf("startup_spread_ms %.1f\n", spread(program));
+    std::printf("large_spread_ms %.1f\n", spread(largeProgram));
+    const double tp = median(tasksProgram);
+    const double tl = median(tasksLarge);
+    std::printf("tasks_startup_ms %.1f (spread %.1f)\n", tp, spread(tasksProgram));
+    std::printf("tasks_large_startup_ms %.1f (spread %.1f)\n", tl, spread(tasksLarge));
+    std::printf("tasks_large_ratio %.2f\n", tp > 0 ? tl / tp : -1.0);
     return 0;
 }

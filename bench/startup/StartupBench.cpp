@@ -41,6 +41,7 @@ using ostrel::test::TempFolder;
 struct Run {
     double ms = -1;
     long rssKiB = -1;
+    long settledRssKiB = -1;
     bool signedIn = false;
 };
 
@@ -71,8 +72,10 @@ long residentKiB(qint64 pid)
 
 // With a service, the run also says whether the program was signed in: it waits (after the
 // figures are taken) for the program's first request with an access token. `linger` keeps the
-// program running that long after its window showed (a first run that fills the read cache).
-Run launch(const QString &binary, const QProcessEnvironment &env, StandInService *service = nullptr, int linger = 0)
+// program running that long after its window showed (a first run that fills the read cache);
+// `settle` reads the resident memory again that long after the sign-in was seen.
+Run launch(const QString &binary, const QProcessEnvironment &env, StandInService *service = nullptr, int linger = 0,
+           int settle = 0)
 {
     if (service)
         service->request("DELETE", QStringLiteral("/__test__/requests"));
@@ -102,6 +105,10 @@ Run launch(const QString &binary, const QProcessEnvironment &env, StandInService
                 QThread::msleep(50);
                 run.signedIn = sawSignedInRequest(*service);
             }
+        }
+        if (settle > 0 && process.state() == QProcess::Running) {
+            QThread::msleep(settle);
+            run.settledRssKiB = residentKiB(process.processId());
         }
     }
     if (linger > 0)
@@ -242,18 +249,23 @@ int main(int argc, char **argv)
     // are read for the first view.
     std::vector<double> tasksProgram;
     std::vector<double> tasksLarge;
+    std::vector<double> tasksRss;
+    std::vector<double> tasksLargeRss;
     const QString configFolder = home.file(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Ostrel");
     for (int i = 0; i < runs; ++i) {
         leaveWindowAt(configFolder, QStringLiteral("tasks"));
-        const Run a = launch(QStringLiteral(OSTREL_APP_BINARY), env, &service);
+        // Resident memory a few seconds in, once the reads begun at start have settled.
+        const Run a = launch(QStringLiteral(OSTREL_APP_BINARY), env, &service, 0, 3000);
         leaveWindowAt(configFolder, QStringLiteral("tasks"));
-        const Run c = launch(QStringLiteral(OSTREL_APP_BINARY), largeEnv, &service);
+        const Run c = launch(QStringLiteral(OSTREL_APP_BINARY), largeEnv, &service, 0, 3000);
         if (a.ms < 0 || c.ms < 0 || !a.signedIn || !c.signedIn) {
             std::fprintf(stderr, "startup bench: a start on the tasks page failed or was not signed in\n");
             return 1;
         }
         tasksProgram.push_back(a.ms);
         tasksLarge.push_back(c.ms);
+        tasksRss.push_back(double(a.settledRssKiB));
+        tasksLargeRss.push_back(double(c.settledRssKiB));
     }
 
     const double p = median(program);
@@ -276,5 +288,11 @@ int main(int argc, char **argv)
     std::printf("tasks_startup_ms %.1f (spread %.1f)\n", tp, spread(tasksProgram));
     std::printf("tasks_large_startup_ms %.1f (spread %.1f)\n", tl, spread(tasksLarge));
     std::printf("tasks_large_ratio %.2f\n", tp > 0 ? tl / tp : -1.0);
+    // The program's own process (the web engine's are not counted), settled, large over empty.
+    const double rp = median(tasksRss);
+    const double rl = median(tasksLargeRss);
+    std::printf("tasks_settled_rss_kib %.0f\n", rp);
+    std::printf("tasks_large_settled_rss_kib %.0f (spread %.0f)\n", rl, spread(tasksLargeRss));
+    std::printf("tasks_large_rss_ratio %.2f\n", rp > 0 ? rl / rp : -1.0);
     return 0;
 }

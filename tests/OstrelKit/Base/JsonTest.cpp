@@ -248,11 +248,12 @@ TEST(JsonTest, IdleParsersStayWithinTheirBudget)
 
     const QByteArray large = rowsDocument(60000);
     ASSERT_GT(std::size_t(large.size()), std::size_t(2) << 20);
+    const std::size_t beforeLarge = JsonDocument::idleParserCapacity();
     {
         JsonDocument document(large);
         EXPECT_EQ(document.root().list<std::int64_t>([](const JsonNode &n) { return n["id"].integer(); }).size(), 60000u);
     }
-    EXPECT_LT(JsonDocument::idleParserCapacity(), std::size_t(large.size())) << "a large document's parser is not kept";
+    EXPECT_LE(JsonDocument::idleParserCapacity(), beforeLarge) << "a large document's parser is not kept";
 
     // Documents under the per-parser bound, read on many threads that stay alive meanwhile.
     const QByteArray medium = rowsDocument(12000);

@@ -100,7 +100,7 @@ struct SyncStatusPresentation {
     SyncStatusPresentation() = default;
     explicit SyncStatusPresentation(State s) : state(s) {}
     SyncStatusPresentation(SyncPendingSummary::State pending, app::BackendConnectionMonitor::State connection,
-                           const std::optional<CalendarSyncStatus> &calendar);
+                           const std::optional<ostrel::CalendarSyncStatus> &calendar);
 
     QString title() const;
     QString symbol() const;

@@ -57,7 +57,7 @@ public:
         SyncStatusPresentation presentation;
         std::optional<Date> lastConnected;
         bool checking = false;
-        std::optional<CalendarSyncStatus> calendar;
+        std::optional<ostrel::CalendarSyncStatus> calendar;
         bool calendarLoading = false;
         // What the calendars' status is in full, for the section that tells it.
         std::optional<calendar::CalendarSyncStatus> calendarDetail;
@@ -86,7 +86,7 @@ public:
         std::function<SyncPendingSummary()> summary;
         std::function<std::optional<QString>()> scope;
         app::BackendConnectionMonitor *connection = nullptr;
-        std::function<std::optional<CalendarSyncStatus>()> calendar;
+        std::function<std::optional<ostrel::CalendarSyncStatus>()> calendar;
         std::function<std::optional<calendar::CalendarSyncStatus>()> calendarDetail;
         std::function<bool()> calendarLoading;
         SyncRailAttention *attention = nullptr;

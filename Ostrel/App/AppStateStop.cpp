@@ -463,6 +463,9 @@ QCoro::Task<> AppState::discardTaskBody(Uuid discard, std::shared_ptr<AppTask> t
         m_backend.jobs->remove(job.id);
         failed = m_backend.jobs->folderExists(job.id);
         if (!failed) {
+            // A capture that failed in its first seconds is discarded as too short; its
+            // warning says why it ended and goes into the notice, or the person would never see it.
+            const std::optional<QString> reason = m_captureWarning;
             setPhase(AppPhase::idle());
             assignAlways(m_lastJob, std::optional<Job>(), &AppState::jobsChanged);
             setActiveMeetingTitle(std::nullopt);
@@ -472,7 +475,7 @@ QCoro::Task<> AppState::discardTaskBody(Uuid discard, std::shared_ptr<AppTask> t
                 m_meetingHistory->show(std::nullopt, std::nullopt, std::nullopt);
             Q_EMIT meetingDiscarded(job.serverMeetingID);
             if (job.discardReason == MeetingDiscardReason::tooShort && m_n.postNotice)
-                m_n.postNotice(S::App::shortMeetingDiscarded(), S::App::theMeetingWasShorterThan());
+                m_n.postNotice(S::App::shortMeetingDiscarded(), reason.value_or(S::App::theMeetingWasShorterThan()));
         }
     }
     if (failed) {

@@ -94,6 +94,19 @@ void MeetingCaptureStatusBlock::setView(const std::optional<MeetingCaptureStatus
     // Rebuilt only on a change, so a control keeps its hover and focus between clock ticks.
     if (view == m_view && (m_content || !view))
         return;
+    // The running time changes every second: it is written in place, because rebuilding would
+    // replace a button the person is pressing, and the release would then click nothing.
+    if (view && m_view && m_content && view->elapsed && m_view->elapsed) {
+        MeetingCaptureStatusView sameTime = *view;
+        sameTime.elapsed = m_view->elapsed;
+        if (sameTime == *m_view) {
+            if (auto *elapsed = m_content->findChild<QLabel *>(QStringLiteral("meetings.capture.session.elapsed"))) {
+                m_view = view;
+                elapsed->setText(*view->elapsed);
+                return;
+            }
+        }
+    }
     m_view = view;
     rebuild();
 }

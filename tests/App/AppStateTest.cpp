@@ -110,7 +110,10 @@ protected:
             co_return std::optional<std::int64_t>(3);
         };
         n.removeNotifications = [this](const QString &id) { events << QStringLiteral("remove:") + id; };
-        n.postNotice = [this](const QString &title, const QString &) { events << QStringLiteral("notice:") + title; };
+        n.postNotice = [this](const QString &title, const QString &body) {
+            events << QStringLiteral("notice:") + title;
+            noticeBodies << body;
+        };
         n.postCaptureProblem = [this](const QString &body) { events << QStringLiteral("problem:") + body; };
         n.meetingReady = [this](const QString &title, const QString &id) { events << QStringLiteral("ready:%1:%2").arg(title, id); };
         n.stopCallDetection = [this] { events << QStringLiteral("stopCallDetection"); };
@@ -170,6 +173,7 @@ protected:
     std::unique_ptr<AppState> state;
     std::unique_ptr<NotificationActions> actions;
     QStringList events;
+    QStringList noticeBodies;
     std::vector<bool> consentJoining;
     MeetingSources meetingSources;
     Date clock{800000000};
@@ -647,6 +651,29 @@ TEST_F(Capture, ShortCapturesAreDiscardedEverywhere)
     EXPECT_EQ(history.owner(), std::nullopt);
     EXPECT_EQ(history.seriesID(), std::nullopt);
     state->setMeetingHistory(nullptr);
+}
+
+// A capture that fails in its first seconds is too short to keep: it is still discarded, and the
+// notice says why it ended; a plain short stop says it was short.
+TEST_F(Capture, AShortCaptureThatFailedIsDiscardedWithItsReasonShown)
+{
+    startRecording();
+    const QString failedJob = state->activeJob()->id;
+    advance(3);
+    sessions[0]->onCaptureFailure();
+    settle();
+    EXPECT_FALSE(jobs->folderExists(failedJob));
+    EXPECT_EQ(state->phase(), AppPhase::idle());
+    EXPECT_TRUE(events.contains(QStringLiteral("notice:") + S::App::shortMeetingDiscarded()));
+    EXPECT_EQ(noticeBodies, QStringList{S::App::thisMeetingCouldntContinueCheck()});
+
+    noticeBodies.clear();
+    startRecording();
+    advance(3);
+    state->stopCapture();
+    settle();
+    EXPECT_EQ(state->phase(), AppPhase::idle());
+    EXPECT_EQ(noticeBodies, QStringList{S::App::theMeetingWasShorterThan()});
 }
 
 TEST_F(Capture, RequestedDiscardOfAnotherAccountsAudioIsRefused)

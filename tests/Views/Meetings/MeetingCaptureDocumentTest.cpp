@@ -262,6 +262,40 @@ TEST(MeetingCaptureDocument, TheStatusBlockOffersTheCapturesControlsAndLeavesWit
     EXPECT_TRUE(b.document->statusLabel()->isHidden());
 }
 
+TEST(MeetingCaptureDocument, StopAndSummarizeHeldAcrossAClockTickStillStops)
+{
+    CaptureBed b;
+    auto status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Weekly sync"));
+    status.label = QStringLiteral("Taking notes");
+    status.elapsed = QStringLiteral("0:42");
+    b.status = status;
+    b.session.phaseRecording = true;
+    b.document->resize(900, 700);
+    b.document->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.document.get()));
+    b.document->refresh();
+    const auto stopButton = [&] { return b.document->findChild<QAbstractButton *>(QStringLiteral("meetings.capture.session.stop")); };
+    ASSERT_TRUE(stopButton());
+    // The clock's next second comes between the press and the release; the release lands on
+    // whatever stop button is there by then.
+    QTest::mousePress(stopButton(), Qt::LeftButton);
+    status.elapsed = QStringLiteral("0:43");
+    b.status = status;
+    b.document->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mouseRelease(stopButton(), Qt::LeftButton);
+    EXPECT_EQ(b.calls, std::vector<QString>{QStringLiteral("stop")});
+    EXPECT_EQ(b.label("meetings.capture.session.elapsed")->text(), QStringLiteral("0:43"));
+
+    // Anything else that changes still rebuilds the block.
+    status.paused = true;
+    b.status = status;
+    b.document->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(b.document->findChild<QAbstractButton *>(QStringLiteral("meetings.capture.session.pause"))->accessibleName(),
+              QStringLiteral("Resume"));
+}
+
 namespace {
 
 Uuid wordID(int n)

@@ -15,12 +15,18 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 int main(int argc, char **argv)
 {
     if (ostrel::app::isCaptureWorkerRole(argc, argv))
         return ostrel::app::runAudioCaptureWorker();
+
+    // A fixed threshold: blocks of a megabyte and more (a large list's parse buffers) are mapped
+    // and go back to the system when freed. Left to adjust itself, the allocator raised it after
+    // the first such block and kept the next ones' pages in its heaps for the program's life.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     // The web engine's sandbox refuses to start for root (containers, fresh machines), and the
     // engine then ends the program with the first page: for root it runs without it, as the

@@ -70,18 +70,18 @@ public:
         draw(option);
     }
 };
-bool g_installed = false;
 } // namespace
 
 namespace AppFocusAppearance {
 void install()
 {
-    if (g_installed)
+    if (installed())
         return;
-    g_installed = true;
-    QApplication::setStyle(new NoFocusFrameStyle(QApplication::style()->name()));
+    // Around the style in use, not a fresh one of its name: the design system's own style (the
+    // outlines it draws on dark palettes) stays under it. The proxy takes the style over.
+    QApplication::setStyle(new NoFocusFrameStyle(QApplication::style()));
 }
-bool installed() { return g_installed; }
+bool installed() { return dynamic_cast<const NoFocusFrameStyle *>(QApplication::style()) != nullptr; }
 } // namespace AppFocusAppearance
 
 QString accentColorName(const QString &choice)

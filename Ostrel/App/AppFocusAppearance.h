@@ -5,7 +5,8 @@
 namespace ostrel::app {
 
 // The program draws its own focus and selection styling, so the style's focus frames are left
-// out everywhere (for widgets made before and after). Installed once; later calls do nothing.
+// out everywhere (for widgets made before and after), around the style in use. Installed once
+// per style; later calls do nothing.
 namespace AppFocusAppearance {
 void install();
 bool installed();

@@ -1,6 +1,8 @@
 #include "Ostrel/App/AppSections.h"
 
 #include "Ostrel/App/PaneSplitter.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SectionFocusRestoring.h"
 
 #include "OstrelKit/Base/UserDefaults.h"
 
@@ -28,6 +30,26 @@ void put(QWidget *host, QWidget *child)
 }
 
 bool inside(const QWidget *w, const QWidget *container) { return w && container && (w == container || container->isAncestorOf(w)); }
+
+// The nearest widget from `w` up to `section` that keeps a focus of its own inside.
+SectionFocusRestoring *focusRestoring(QWidget *w, const QWidget *section)
+{
+    for (; w && w != section; w = w->parentWidget())
+        if (auto *restoring = dynamic_cast<SectionFocusRestoring *>(w))
+            return restoring;
+    return nullptr;
+}
+
+// Inactive below `host` when false; the value around it otherwise.
+void setActive(QWidget *host, bool active)
+{
+    if (!host)
+        return;
+    if (active)
+        Environment::clear(host, Environment::appActive);
+    else if (host->property(Environment::appActive) != QVariant(false))
+        Environment::set(host, Environment::appActive, false);
+}
 } // namespace
 
 AppSections::AppSections(QWidget *parent) : QWidget(parent)
@@ -61,6 +83,8 @@ QWidget *AppSections::sectionWidget(const QString &id) const
     const auto it = m_hosts.find(id);
     return it == m_hosts.end() ? nullptr : it->second.data();
 }
+
+QWidget *AppSections::currentWidget() const { return m_content->currentWidget(); }
 
 bool AppSections::sidebarShown() const { return m_hasSidebar && !m_sidebarHost->isHidden(); }
 bool AppSections::inspectorShown() const { return !m_inspectorHost->isHidden(); }
@@ -98,14 +122,26 @@ void AppSections::apply(const Configuration &c)
         }
     m_hosts = std::move(hosts);
 
-    if (c.selection != previous) {
-        if (!previous.isEmpty())
-            rememberFocus(previous);
-        if (QWidget *selected = sectionWidget(c.selection)) {
+    if (QWidget *selected = sectionWidget(c.selection)) {
+        if (c.selection != previous) {
+            QWidget *left = sectionWidget(previous);
+            const QWidget *focused = QApplication::focusWidget();
+            const bool focusWasInLeft = left && focused && left->isAncestorOf(focused);
+            if (!previous.isEmpty()) {
+                m_focus.erase(previous);
+                rememberFocus(previous);
+                // A widget with a focus of its own inside (a web page) is told it was left.
+                if (focusWasInLeft)
+                    if (SectionFocusRestoring *restoring = focusRestoring(QApplication::focusWidget(), left))
+                        restoring->suspendSectionFocus();
+            }
             m_content->setCurrentWidget(selected);
             m_selected = c.selection;
-            restoreFocus(m_selected);
+            restoreSectionFocus(m_selected, focusWasInLeft);
             Q_EMIT activeSectionChanged(m_selected);
+        } else if (m_content->currentWidget() != selected) {
+            // The section's widget was made anew under the same identifier.
+            m_content->setCurrentWidget(selected);
         }
     }
 
@@ -142,6 +178,7 @@ void AppSections::apply(const Configuration &c)
         else
             QTimer::singleShot(0, this, [this] { restoreFocus(m_selected); });
     }
+    markActive();
     m_inspectorHost->setMinimumWidth(c.inspectorMinimumWidth);
     m_inspectorHost->setMaximumWidth(c.inspectorMaximumWidth);
     m_inspectorCanCollapse = c.inspectorCanCollapse;
@@ -171,12 +208,43 @@ void AppSections::apply(const Configuration &c)
     m_updating = wasUpdating;
 }
 
+void AppSections::markActive()
+{
+    for (const auto &[id, host] : m_hosts)
+        setActive(host, id == m_selected);
+    setActive(m_inspectorHost, m_requestedInspector);
+}
+
 void AppSections::rememberFocus(const QString &section)
 {
     QWidget *focused = QApplication::focusWidget();
     QWidget *host = sectionWidget(section);
     if (inside(focused, host))
         m_focus[section] = focused;
+}
+
+void AppSections::restoreSectionFocus(const QString &section, bool focusWasInLeftSection)
+{
+    const QPointer<QWidget> target = m_focus.count(section) ? m_focus[section] : nullptr;
+    const QPointer<QWidget> shown = sectionWidget(section);
+    if (!target || !shown)
+        return;
+    // The section is laid out and shown first.
+    QTimer::singleShot(0, this, [this, shown, target, focusWasInLeftSection] {
+        if (!shown || !target || m_content->currentWidget() != shown || target->window() != window() || !target->isVisible())
+            return;
+        QWidget *focused = QApplication::focusWidget();
+        const bool unplaced = !focused || focused == window();
+        // Focus that only slid into this section as the other one hid is taken back; focus the
+        // person put elsewhere stays.
+        if (!unplaced && !(focusWasInLeftSection && shown->isAncestorOf(focused)))
+            return;
+        target->setFocus(Qt::OtherFocusReason);
+        if (!target->hasFocus())
+            return;
+        if (SectionFocusRestoring *restoring = focusRestoring(target, shown))
+            restoring->resumeSectionFocus();
+    });
 }
 
 void AppSections::restoreFocus(const QString &section)
@@ -227,6 +295,7 @@ void AppSections::userMovedSplitter()
     if (m_requestedInspector && sizes[2] == 0) {
         m_requestedInspector = false;
         captureInspectorFocus();
+        markActive();
         if (onInspectorPresentedChange)
             onInspectorPresentedChange(false);
     }

@@ -16,7 +16,9 @@ namespace ostrel::app {
 // One row of panes a page is built from: an optional sidebar, a content pane that shows one of
 // several sections (each kept alive while hidden), and an inspector. Pane widths can be kept per
 // section and saved under a name; the user collapsing a side pane is reported back; keyboard
-// focus returns to where it was when a section or the inspector comes back. Main thread only.
+// focus returns to where it was when a section or the inspector comes back. Sections that are
+// not shown, and a hidden inspector, read `Environment::appActive` false; the shown one reads
+// the value around the row, so rows nested in a hidden section are inactive too. Main thread only.
 class AppSections : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +62,8 @@ public:
     std::function<void(bool)> onInspectorPresentedChange;
 
     QWidget *sectionWidget(const QString &id) const;
+    // The section widget on show; none before the first section was listed.
+    QWidget *currentWidget() const;
     QString selection() const { return m_selected; }
     bool sidebarShown() const;
     bool inspectorShown() const;
@@ -75,6 +79,10 @@ Q_SIGNALS:
 private:
     void rememberFocus(const QString &section);
     void restoreFocus(const QString &section);
+    // After a switch: focus goes back where it was in the section, unless the person put it
+    // elsewhere (the rail, a toolbar) meanwhile.
+    void restoreSectionFocus(const QString &section, bool focusWasInLeftSection);
+    void markActive();
     void captureInspectorFocus();
     void restoreInspectorFocus();
     void saveLayout();

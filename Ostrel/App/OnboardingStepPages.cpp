@@ -20,6 +20,7 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 
 #include <memory>
 
@@ -57,7 +58,16 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
                                         guard->goTo(OnboardingFlow::kAccount);
                                 },
                                 toCalendar});
-    column->addWidget(page, 1);
+    // In a short window the page scrolls rather than laying its review over its own buttons.
+    auto *scroll = new QScrollArea(holder);
+    scroll->setObjectName(QStringLiteral("onboarding.import.scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    page->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
     // At the source choice the setup goes on without importing; after an import, on to the
     // calendar or to another source.
     // "or" between the sources and going on without one; hidden from assistive technologies.

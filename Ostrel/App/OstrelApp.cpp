@@ -926,7 +926,7 @@ void OstrelApp::fillShellEnvironment(WindowState::Environment &env)
     };
     env.passwordResetActive = [] { return PasswordResetFlow::shared().step().has_value(); };
     env.sectionViewed = [](AppSection section) {
-        ProductTelemetry::track(ProductEvent::sectionViewed, {{QStringLiteral("section"), AppSections::rawValue(section)}});
+        ProductTelemetry::track(ProductEvent::sectionViewed, {{QStringLiteral("section"), ostrel::AppSections::rawValue(section)}});
     };
     env.setSettingsCategory = [this](const QString &raw) {
         static const std::pair<const char *, SettingsCategory> names[] = {

@@ -9,6 +9,7 @@
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/Shell/SectionHost.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/JsonReader.h"
@@ -189,15 +190,8 @@ void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<ca
     QObject::connect(&state, &WindowState::changed, palette, [palette, &state] {
         if (state.showQuickOpen() != palette->isPresented())
             palette->setPresented(state.showQuickOpen());
-        QuickOpenScope preferred = QuickOpenScope::all;
-        switch (state.displayedAppSection()) {
-        case AppSection::notes: preferred = QuickOpenScope::note; break;
-        case AppSection::tasks: preferred = QuickOpenScope::task; break;
-        case AppSection::meetings: preferred = QuickOpenScope::meeting; break;
-        case AppSection::calendar: preferred = QuickOpenScope::calendar; break;
-        default: break;
-        }
-        palette->setPreferredType(preferred);
+        // The kind of the section shown; none while help covers it.
+        palette->setPreferredType(QuickOpenScopes::fromRawValue(SectionHost::preferredSearchType(state)).value_or(QuickOpenScope::all));
     });
     QObject::connect(palette, &QuickOpenPalette::chosen, &state, [&state](const QuickOpenItem &item) { openItem(state, item); });
 

@@ -61,8 +61,8 @@ protected:
         SectionPages *module = webModulePages(m_path);
         QWidget *page = module && module->make ? module->make(m_section) : nullptr;
         if (!page)
-            page = new QuietStateView({AppSections::menuTitle(m_section), Strings::Shell::sectionNotInThisVersion()},
-                                      AppSections::symbol(m_section), QuietStateView::Placement::detail, false);
+            page = new QuietStateView({ostrel::AppSections::menuTitle(m_section), Strings::Shell::sectionNotInThisVersion()},
+                                      ostrel::AppSections::symbol(m_section), QuietStateView::Placement::detail, false);
         layout()->addWidget(page);
         page->show();
     }

@@ -1,5 +1,7 @@
 #include "Ostrel/App/WindowContent.h"
 
+#include "Ostrel/App/AppSections.h"
+
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Invites/InvitesSheet.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -11,7 +13,6 @@
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Design/QuietStateView.h"
-#include "Ostrel/Design/SectionFocusRestoring.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/SectionHost.h"
@@ -28,7 +29,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedLayout>
-#include <QtWidgets/QStackedWidget>
 
 #include <algorithm>
 
@@ -79,8 +79,10 @@ WindowContent::WindowContent(Options options, QWidget *parent)
     m_railScroll->setFixedWidth(AppRail::kWidth);
     m_railScroll->setWidget(m_rail);
     row->addWidget(m_railScroll);
-    m_stack = new QStackedWidget(m_sections);
-    m_stack->setObjectName(QStringLiteral("ostrel.shell.content"));
+    // One section shows at a time; the others keep their widgets, and the keyboard's place in
+    // them, until they show again.
+    m_host = new app::AppSections(m_sections);
+    m_host->setObjectName(QStringLiteral("ostrel.shell.content"));
     // A window narrower (or shorter) than the page's least size scrolls the page rather than
     // cutting it off: every control stays reachable on a small screen.
     m_contentScroll = new QScrollArea(this);
@@ -88,7 +90,7 @@ WindowContent::WindowContent(Options options, QWidget *parent)
     m_contentScroll->setFrameShape(QFrame::NoFrame);
     m_contentScroll->setFocusPolicy(Qt::NoFocus);
     m_contentScroll->setWidgetResizable(true);
-    m_contentScroll->setWidget(m_stack);
+    m_contentScroll->setWidget(m_host);
     row->addWidget(m_contentScroll, 1);
 
     if (m_options.syncStatus) {
@@ -194,17 +196,16 @@ QWidget *WindowContent::helpPage()
     if (m_help && m_helpShown)
         return m_help;
     if (m_help) {
-        m_stack->removeWidget(m_help);
-        m_help->deleteLater();
+        // The host lets the old page go before the new one takes its place.
+        m_help = nullptr;
+        applySections(m_host->selection());
     }
     QPointer<WindowState> state(m_state);
-    auto *help = new HelpWorkspace(m_state->helpModel(), [state](const HelpRoute &route) {
+    m_help = new HelpWorkspace(m_state->helpModel(), [state](const HelpRoute &route) {
         if (state)
             state->openHelpRoute(route);
-    }, {}, m_stack);
-    m_help = help;
+    }, {});
     m_helpShown = true;
-    m_stack->addWidget(m_help);
     return m_help;
 }
 
@@ -215,9 +216,8 @@ QWidget *WindowContent::signedOutPage(AppSection section)
         return nullptr;
     if (!m_signedOutNotes) {
         m_signedOutNotes = new QuietStateView(Strings::App::signInToSeeYourNotes(), QStringLiteral("note.text"),
-                                              QuietStateView::Placement::detail, false, m_stack);
+                                              QuietStateView::Placement::detail, false);
         m_signedOutNotes->setObjectName(QStringLiteral("ostrel.notes.signedOut"));
-        m_stack->addWidget(m_signedOutNotes);
     }
     return m_signedOutNotes;
 }
@@ -237,7 +237,6 @@ QWidget *WindowContent::pageFor(AppSection section)
     if (const auto identity = SectionHost::pageIdentity(section))
         Environment::set(page, Environment::appColorIdentity, int(*identity));
     m_pages[section] = page;
-    m_stack->addWidget(page);
     return page;
 }
 
@@ -246,11 +245,10 @@ void WindowContent::remakeFallbackPage(AppSection section)
     const auto it = m_pages.find(section);
     if (it == m_pages.end() || !m_fallbackPages.contains(section))
         return;
-    QWidget *quiet = it->second;
     m_pages.erase(it);
     m_fallbackPages.erase(section);
-    m_stack->removeWidget(quiet);
-    quiet->deleteLater();
+    // Unlisted, the host lets the quiet state go; the page made next takes its place.
+    applySections(m_host->selection());
     render();
 }
 
@@ -262,7 +260,29 @@ QWidget *WindowContent::sectionWidget(AppSection section) const
 
 QWidget *WindowContent::currentWidget() const
 {
-    return m_stack->currentWidget();
+    return m_host->currentWidget();
+}
+
+namespace {
+const QString kHelpSection = QStringLiteral("help");
+const QString kSignedOutNotesSection = QStringLiteral("notes.signedOut");
+} // namespace
+
+void WindowContent::applySections(const QString &selection)
+{
+    app::AppSections::Configuration c;
+    c.selection = selection;
+    const auto listed = [&c](const QString &id, QWidget *page) {
+        c.sections.push_back({id, [page] { return page; }});
+    };
+    for (const auto &[section, page] : m_pages)
+        listed(AppSections::rawValue(section), page);
+    if (m_signedOutNotes)
+        listed(kSignedOutNotesSection, m_signedOutNotes);
+    if (m_help)
+        listed(kHelpSection, m_help);
+    c.minimumContentWidth = SectionHost::minimumContentWidth(*m_state);
+    m_host->apply(c);
 }
 
 void WindowContent::refreshGate()
@@ -315,70 +335,23 @@ void WindowContent::render()
         m_fittedSection = s.displayedAppSection();
         fitSidebarToWidth();
     }
-    m_stack->setMinimumWidth(SectionHost::minimumContentWidth(s));
-    if (!s.showHelp() || (m_help && static_cast<HelpWorkspace *>(m_help)->model() != s.helpModel()))
+    if (!s.showHelp() || (m_help && static_cast<HelpWorkspace *>(m_help.data())->model() != s.helpModel()))
         m_helpShown = false;
-    QWidget *shown = s.showHelp() ? helpPage() : signedOutPage(s.displayedAppSection());
-    if (!shown)
-        shown = pageFor(s.displayedAppSection());
-    if (shown && m_stack->currentWidget() != shown) {
-        QWidget *left = m_stack->currentWidget();
-        const QWidget *focused = QApplication::focusWidget();
-        const bool focusWasInLeftPage = left && focused && left->isAncestorOf(focused);
-        rememberPageFocus(left);
-        m_stack->setCurrentWidget(shown);
-        // Keyboard focus stays in the rail when it was there.
-        restorePageFocus(shown, focusWasInLeftPage);
+    // Help is listed only while it shows: each showing is a fresh page.
+    if (!s.showHelp())
+        m_help = nullptr;
+    QString selection;
+    if (s.showHelp()) {
+        helpPage();
+        selection = kHelpSection;
+    } else if (signedOutPage(s.displayedAppSection())) {
+        selection = kSignedOutNotesSection;
+    } else {
+        pageFor(s.displayedAppSection());
+        selection = SectionHost::selection(s);
     }
+    applySections(selection);
     keepSplitPositions();
-}
-
-namespace {
-// The nearest widget from `w` up to `page` that keeps a focus of its own inside.
-SectionFocusRestoring *focusRestoring(QWidget *w, const QWidget *page)
-{
-    for (; w && w != page; w = w->parentWidget())
-        if (auto *restoring = dynamic_cast<SectionFocusRestoring *>(w))
-            return restoring;
-    return nullptr;
-}
-} // namespace
-
-void WindowContent::rememberPageFocus(QWidget *page)
-{
-    if (!page)
-        return;
-    std::erase_if(m_pageFocus, [page](const auto &entry) { return !entry.first || entry.first == page; });
-    QWidget *focused = QApplication::focusWidget();
-    if (!focused || !page->isAncestorOf(focused))
-        return;
-    m_pageFocus.emplace_back(page, focused);
-    if (SectionFocusRestoring *restoring = focusRestoring(focused, page))
-        restoring->suspendSectionFocus();
-}
-
-void WindowContent::restorePageFocus(QWidget *page, bool focusWasInLeftPage)
-{
-    const auto it = std::find_if(m_pageFocus.begin(), m_pageFocus.end(), [page](const auto &entry) { return entry.first == page; });
-    if (it == m_pageFocus.end() || !it->second)
-        return;
-    const QPointer<QWidget> target = it->second;
-    const QPointer<QWidget> shown(page);
-    // The page is laid out and shown first; focus the person put elsewhere (the rail, the
-    // toolbar) is not taken away.
-    QTimer::singleShot(0, this, [this, shown, target, focusWasInLeftPage] {
-        if (!shown || !target || m_stack->currentWidget() != shown || target->window() != window() || !target->isVisible())
-            return;
-        QWidget *focused = QApplication::focusWidget();
-        const bool unplaced = !focused || focused == window();
-        if (!unplaced && !(focusWasInLeftPage && shown->isAncestorOf(focused)))
-            return;
-        target->setFocus(Qt::OtherFocusReason);
-        if (!target->hasFocus())
-            return;
-        if (SectionFocusRestoring *restoring = focusRestoring(target, shown))
-            restoring->resumeSectionFocus();
-    });
 }
 
 void WindowContent::resizeEvent(QResizeEvent *event)

@@ -10,6 +10,7 @@
 #include "Ostrel/Shell/SyncStatusViews.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
@@ -24,7 +25,6 @@
 class QScrollArea;
 class QShortcut;
 class QStackedLayout;
-class QStackedWidget;
 
 namespace ostrel {
 
@@ -32,6 +32,9 @@ class MediaPreviewModel;
 class MeetingsSection;
 class QuietStateView;
 class WindowFrameRestorer;
+namespace app {
+class AppSections;
+}
 
 class WindowContent : public QWidget {
     Q_OBJECT
@@ -104,9 +107,8 @@ private:
     QWidget *signedOutPage(AppSection section);
     // The shown section's page keeps its divider positions under the section's own name.
     void keepSplitPositions();
-    // The keyboard's place in a page that is left, and its return when the page shows again.
-    void rememberPageFocus(QWidget *page);
-    void restorePageFocus(QWidget *page, bool focusWasInLeftPage);
+    // Hands the pages made so far to the section host, showing `selection`.
+    void applySections(const QString &selection);
     // Below the width the shown section needs, its sidebar collapses first (and comes back once
     // there is room, unless the person changed it meanwhile); what still does not fit scrolls.
     void fitSidebarToWidth();
@@ -116,7 +118,7 @@ private:
     MeetingsSection *m_meetings = nullptr;
     AppRail *m_rail = nullptr;
     QScrollArea *m_railScroll = nullptr;
-    QStackedWidget *m_stack = nullptr;
+    app::AppSections *m_host = nullptr;
     QWidget *m_sections = nullptr;
     QStackedLayout *m_gate = nullptr;
     QWidget *m_signIn = nullptr;
@@ -125,11 +127,10 @@ private:
     QScrollArea *m_contentScroll = nullptr;
     std::set<AppSection> m_narrowCollapsed;
     std::optional<AppSection> m_fittedSection;
-    QWidget *m_help = nullptr;
+    QPointer<QWidget> m_help;
     bool m_helpShown = false;
     QWidget *m_signedOutNotes = nullptr;
     std::map<AppSection, QWidget *> m_pages;
-    std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> m_pageFocus;
     std::set<AppSection> m_fallbackPages;
     std::set<AppSection> m_splitsKept;
     std::vector<ScopedObserver> m_observers;

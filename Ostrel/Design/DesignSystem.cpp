@@ -18,9 +18,10 @@
 namespace ostrel::DesignSystem {
 
 namespace {
-// Fusion outlines check boxes, text fields and framed panels in a darker shade of the window
-// colour, which on a dark window is all but black: on dark palettes check boxes and native fields
-// lost their edges. There the outline is drawn again between the text and base colours.
+// Fusion outlines check boxes, radio buttons, text fields, framed panels and menus in a darker
+// shade of the window colour, which on a dark window is all but black: on dark palettes they lost
+// their edges (radio buttons showed as black discs). There the outline is drawn again between the
+// text and base colours.
 class ControlsStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -28,7 +29,9 @@ public:
                        const QWidget *widget) const override
     {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
-        const bool outlined = element == PE_IndicatorCheckBox || element == PE_Frame
+        // Menus too: a dark menu over the dark sidebar showed no edge at all.
+        const bool menu = element == PE_PanelMenu || element == PE_FrameMenu;
+        const bool outlined = element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton || element == PE_Frame || menu
             || (element == PE_FrameLineEdit && !(option->state & State_HasFocus));
         if (!outlined || option->palette.color(QPalette::Window).lightness() >= 128)
             return;
@@ -42,7 +45,7 @@ public:
         painter->save();
         painter->setPen(outline);
         painter->setBrush(Qt::NoBrush);
-        if (element == PE_Frame) {
+        if (element == PE_Frame || menu) {
             painter->drawRect(rect);
         } else {
             // The same half-pixel placement as the base style's own outline.
@@ -50,6 +53,8 @@ public:
             painter->translate(0.5, 0.5);
             if (element == PE_FrameLineEdit)
                 painter->drawRoundedRect(rect, 2, 2);
+            else if (element == PE_IndicatorRadioButton)
+                painter->drawEllipse(rect);
             else
                 painter->drawRect(rect);
         }

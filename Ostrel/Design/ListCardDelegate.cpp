@@ -190,8 +190,9 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     p.setPen(muted);
     const QFont previewFont = Typography::font(12.5);
     const int previewLines = std::max(0, 3 - titleLines);
-    drawWrapped(p, index.data(previewRole).toString(), previewFont, QPointF(content.left(), content.top() + titleHeight + 3),
-                content.width(), previewLines);
+    // A table's cells come separated by tabs, which would open wide gaps: they read as spaces.
+    const QString preview = index.data(previewRole).toString().replace(QLatin1Char('\t'), QLatin1Char(' '));
+    drawWrapped(p, preview, previewFont, QPointF(content.left(), content.top() + titleHeight + 3), content.width(), previewLines);
     p.setFont(footerFont);
     p.drawText(QPointF(content.left(), content.bottom() - footerMetrics.descent()),
                footerMetrics.elidedText(footer, Qt::ElideRight, content.width()));

@@ -212,6 +212,14 @@ bool SettingsActions::vertical() const
     return m_layout->direction() == QBoxLayout::TopToBottom;
 }
 
+bool SettingsActions::event(QEvent *event)
+{
+    // A button shown or hidden asks for a new layout: the row may fit again, or no longer.
+    if (event->type() == QEvent::LayoutRequest)
+        arrange(width());
+    return QWidget::event(event);
+}
+
 void SettingsActions::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -222,8 +230,9 @@ void SettingsActions::arrange(int width)
 {
     int needed = 0;
     int buttons = 0;
+    // Only the buttons shown take room: a hidden one must not stack the others.
     for (int i = 0; i < m_layout->count(); ++i)
-        if (QWidget *w = m_layout->itemAt(i)->widget()) {
+        if (QWidget *w = m_layout->itemAt(i)->widget(); w && !w->isHidden()) {
             needed += w->sizeHint().width();
             ++buttons;
         }

@@ -105,6 +105,7 @@ public:
     bool vertical() const;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

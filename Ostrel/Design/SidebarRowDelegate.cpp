@@ -5,6 +5,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -132,6 +133,10 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
             QColor colour = given.canConvert<QColor>() && given.value<QColor>().isValid() ? given.value<QColor>() : muted;
             if (const QVariant named = index.data(tintRole); named.isValid() && Tint(named.toInt()) != Tint::neutral)
                 colour = compositeOver(tint(Tint(named.toInt()), a), background);
+            if (const QVariant list = index.data(listColorRole); list.isValid()) {
+                const QString text = list.toString();
+                colour = ListColorPaint::color(text.isEmpty() ? std::nullopt : std::optional<QString>(text)).resolve(a);
+            }
             p.drawPixmap(box, Icons::pixmap(symbol, int(kSymbolSide), colour, true, p.device()->devicePixelRatioF()), QRectF());
         } else {
             icon.paint(&p, box.toAlignedRect());

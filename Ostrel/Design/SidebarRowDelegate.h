@@ -20,6 +20,7 @@ public:
         countRole,                        // QString shown at the trailing end
         headingRole,                      // bool: a section heading
         tintRole,                         // int Tint: a symbol colour resolved per appearance
+        listColorRole,                    // QString: a task list's colour text, adjusted per appearance; empty: the accent
     };
     // The sidebars' symbol colours that depend on the appearance.
     enum class Tint { neutral, allNotesBlue, todayYellow, noteIndicator, faint };

@@ -8,6 +8,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtWebChannel/QWebChannel>
@@ -150,7 +151,6 @@ EditorWebView::EditorWebView(QWidget *parent) : QWebEngineView(parent)
     // The page outlives the view until its last reply (the final flush) has come back.
     m_page = new EditorWebPage(EditorProfile::shared(), nullptr);
     EditorProfile::endBeforeTheProfile(m_page);
-    m_page->setBackgroundColor(Qt::transparent);
     m_channel = new QWebChannel(m_page);
     m_endpoint = new Endpoint(this);
     m_channel->registerObject(QStringLiteral("vesk"), m_endpoint);
@@ -170,6 +170,10 @@ EditorWebView::EditorWebView(QWidget *parent) : QWebEngineView(parent)
     popupHost.setWorldId(QWebEngineScript::MainWorld);
     m_page->scripts().insert(popupHost);
     setPage(m_page);
+    m_surfaceHost = parent;
+    if (m_surfaceHost)
+        m_surfaceHost->installEventFilter(this);
+    matchSurface();
     m_pageView = new PageView(this, m_page);
     setAcceptDrops(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -296,8 +300,28 @@ bool EditorWebView::handleSelectAllShortcut(QKeyEvent *event)
     return true;
 }
 
+void EditorWebView::matchSurface()
+{
+    // The page shows the surface it sits on in its own colour: a see-through page makes the web
+    // engine draw this view above every widget of the window (quick open, toasts, sheets).
+    // The view's own palette is see-through (its style sheet): the colour is its host's.
+    QColor surface = (parentWidget() ? parentWidget()->palette() : QApplication::palette()).color(QPalette::Window);
+    surface.setAlpha(255);
+    if (m_page && m_page->backgroundColor() != surface)
+        m_page->setBackgroundColor(surface);
+}
+
 bool EditorWebView::event(QEvent *event)
 {
+    if (event->type() == QEvent::ParentChange) {
+        // The host's palette changes reach this view's own (style-sheet) palette only in part.
+        if (m_surfaceHost)
+            m_surfaceHost->removeEventFilter(this);
+        m_surfaceHost = parentWidget();
+        if (m_surfaceHost)
+            m_surfaceHost->installEventFilter(this);
+        matchSurface();
+    }
     if (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildAdded) {
         // The web engine renders into a child widget that receives the input events.
         if (QWidget *proxy = focusProxy(); proxy && proxy != m_focusProxy) {
@@ -310,6 +334,8 @@ bool EditorWebView::event(QEvent *event)
 
 bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_surfaceHost && event->type() == QEvent::PaletteChange)
+        matchSurface();
     if (watched == m_focusProxy) {
         if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);

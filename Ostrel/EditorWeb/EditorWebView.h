@@ -71,6 +71,7 @@ private:
     friend class PageView;
 
     bool handleSelectAllShortcut(QKeyEvent *event);
+    void matchSurface();
 
     QWebEnginePage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
@@ -78,6 +79,7 @@ private:
     PageView *m_pageView = nullptr;
     QPointer<EditorFloatingMenu> m_popupPresenter;
     QPointer<QWidget> m_focusProxy;
+    QPointer<QWidget> m_surfaceHost;
 };
 
 } // namespace ostrel

@@ -1,5 +1,8 @@
 #include "Ostrel/Import/ImportPage.h"
 
+#include "Ostrel/Import/GuidedImportInformationNotice.h"
+#include "Ostrel/Import/GuidedImportPreparationPanel.h"
+
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
@@ -66,7 +69,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 12);
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, Spacing::medium);
     }
 };
 
@@ -466,6 +469,11 @@ void ImportPage::makeReadingStatus()
         if (m_model)
             m_model->cancelWork();
     });
+    m_preparing = new GuidedImportPreparationPanel([this] {
+        if (m_model)
+            m_model->cancelWork();
+    }, this);
+    add(m_preparing);
 }
 
 void ImportPage::makeMessageRow()
@@ -588,7 +596,7 @@ void ImportPage::makeReviewList(QWidget *reviewContent)
     m_reviewSummary = wrapped(reviewContent, QStringLiteral("import.review.summary"));
     reviewContent->layout()->addWidget(m_reviewSummary);
     // Warnings many entries share, said once above the list.
-    m_sharedWarnings = wrapped(reviewContent, QStringLiteral("ostrel.import.information"));
+    m_sharedWarnings = new GuidedImportInformationNotice(reviewContent);
     reviewContent->layout()->addWidget(m_sharedWarnings);
     m_search = new QLineEdit(reviewContent);
     m_search->setObjectName(QStringLiteral("ostrel.import.review.search"));
@@ -1168,8 +1176,7 @@ void ImportPage::rebuildList()
         for (const GuidedImportReviewEntry &entry : review.sections.available)
             if (review.projection.matching[entry.index] && !review.candidate(entry).blocked)
                 m_shownSelectable << review.candidate(entry).item.id;
-        // 72 points an entry (two more with earlier imports), between 180 and 480, whatever the search hides.
-        m_list->setFixedHeight(std::clamp(72 * int(review.planned.size() + (anyImported ? 2 : 0)), 180, 480));
+        m_list->setFixedHeight(ImportReviewBarSpec::listHeight(qint64(review.planned.size()), anyImported));
         QSet<QString> sharedWarnings(review.sections.sharedWarnings.begin(), review.sections.sharedWarnings.end());
         // Another draft or other warnings in the notice change what rows say: measure them again.
         if (m_sizedDraft != draft->id || sharedWarnings != m_sharedWarningSet)
@@ -1177,7 +1184,7 @@ void ImportPage::rebuildList()
         m_sizedDraft = draft->id;
         m_sharedWarningSet = std::move(sharedWarnings);
         if (!m_sharedWarningSet.isEmpty()) {
-            m_sharedWarnings->setText(QStringLiteral("\u26A0 ") + review.sections.sharedWarnings.join(QStringLiteral("\n\u26A0 ")));
+            m_sharedWarnings->setMessages(review.sections.sharedWarnings);
             m_sharedWarnings->show();
         }
         const bool editable = m_editable = reviewEditable();
@@ -1392,22 +1399,24 @@ void ImportPage::refreshPreview()
 void ImportPage::refreshReviewBar()
 {
     const auto &draft = m_model ? m_model->draft() : std::nullopt;
-    const qsizetype selected = draft ? draft->selected.size() : 0;
-    m_reviewBar->setVisible(m_selectableCount > 0);
-    const bool filtered = !m_listedQuery.isEmpty();
-    const bool all = !m_shownSelectable.isEmpty() && draft
-                     && std::all_of(m_shownSelectable.cbegin(), m_shownSelectable.cend(),
-                                    [&](const QString &id) { return draft->selected.contains(id); });
-    m_reviewAll->setText(TextLookup::localizedText(filtered ? (all ? "Deselect results" : "Select results")
-                                                            : (all ? "Deselect all" : "Select all")));
-    m_reviewAll->setEnabled(!m_shownSelectable.isEmpty() && m_model && !m_model->busy() && m_model->pendingEntries().empty());
-    showSelectionState(m_reviewAll, all, draft && std::any_of(m_shownSelectable.cbegin(), m_shownSelectable.cend(),
-                                                              [&](const QString &id) { return draft->selected.contains(id); }));
-    m_reviewCount->setText(filtered ? Strings::App::selectedShownCountText(selected, m_shownRows)
-                                    : Strings::App::selectedOfTotalText(selected, m_selectableCount));
-    m_reviewEmpty->setVisible(m_shownRows == 0);
-    m_reviewEmptyText->setText(m_plannedCount == 0 ? Strings::App::noNotesOrTasksFound() : Strings::App::noMatchingItems());
-    m_reviewClear->setVisible(filtered);
+    ImportReviewBarSpec::Input input;
+    if (draft)
+        input.selected = draft->selected;
+    input.shownSelectable = m_shownSelectable;
+    input.shownRows = m_shownRows;
+    input.planned = m_plannedCount;
+    input.selectable = m_selectableCount;
+    input.query = m_listedQuery;
+    input.editable = m_model && !m_model->busy() && m_model->pendingEntries().empty();
+    const ImportReviewBarSpec spec = ImportReviewBarSpec::make(input);
+    m_reviewBar->setVisible(spec.showsBar);
+    m_reviewAll->setText(spec.selectionTitle);
+    m_reviewAll->setEnabled(spec.selectionEnabled);
+    showSelectionState(m_reviewAll, spec.allSelected, spec.someSelected);
+    m_reviewCount->setText(spec.count);
+    m_reviewEmpty->setVisible(spec.showsEmpty);
+    m_reviewEmptyText->setText(spec.emptyText);
+    m_reviewClear->setVisible(spec.showsClearSearch);
     m_reviewEmpty->setGeometry(m_list->viewport()->geometry());
 }
 
@@ -1720,6 +1729,9 @@ void ImportPage::refresh()
     m_completionSection->setVisible(spec.showsCompletion);
     m_busy->setVisible(spec.busy);
     m_stopReading->setVisible(spec.busy);
+    if (spec.preparing)
+        m_preparing->setSource(*m.source());
+    m_preparing->setVisible(spec.preparing);
     m_messageRow->setVisible(spec.message.has_value());
     m_message->setText(spec.message.value_or(QString()));
     m_dismissMessage->setVisible(!m_onboarding);

@@ -24,6 +24,8 @@ class QTreeWidgetItem;
 class QToolButton;
 
 namespace ostrel {
+class GuidedImportInformationNotice;
+class GuidedImportPreparationPanel;
 class GuidedImportSourcePicker;
 class RowActionButton;
 
@@ -224,7 +226,8 @@ private:
     QLabel *m_destinationWarning;
     QLabel *m_destinationHint;
     QLabel *m_notice;
-    QLabel *m_sharedWarnings;
+    GuidedImportInformationNotice *m_sharedWarnings;
+    GuidedImportPreparationPanel *m_preparing = nullptr;
     // The review's selection bar and empty state, from the rows last listed.
     void refreshReviewBar();
     // The model's preview id shown as a panel over its row.

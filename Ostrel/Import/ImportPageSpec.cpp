@@ -1,6 +1,9 @@
 #include "Ostrel/Import/ImportPageSpec.h"
 
+#include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
+
+#include <algorithm>
 
 namespace ostrel {
 
@@ -15,6 +18,30 @@ QString countPhrase(qsizetype count, const QString &kind)
 }
 
 } // namespace
+
+ImportReviewBarSpec ImportReviewBarSpec::make(const Input &in)
+{
+    ImportReviewBarSpec spec;
+    const bool filtered = !in.query.isEmpty();
+    const auto chosen = [&](const QString &id) { return in.selected.contains(id); };
+    spec.showsBar = in.selectable > 0;
+    spec.allSelected = !in.shownSelectable.isEmpty() && std::all_of(in.shownSelectable.cbegin(), in.shownSelectable.cend(), chosen);
+    spec.someSelected = std::any_of(in.shownSelectable.cbegin(), in.shownSelectable.cend(), chosen);
+    spec.selectionTitle = TextLookup::localizedText(filtered ? (spec.allSelected ? "Deselect results" : "Select results")
+                                                             : (spec.allSelected ? "Deselect all" : "Select all"));
+    spec.selectionEnabled = !in.shownSelectable.isEmpty() && in.editable;
+    spec.count = filtered ? Strings::App::selectedShownCountText(in.selected.size(), in.shownRows)
+                          : Strings::App::selectedOfTotalText(in.selected.size(), in.selectable);
+    spec.showsEmpty = in.shownRows == 0;
+    spec.emptyText = in.planned == 0 ? Strings::App::noNotesOrTasksFound() : Strings::App::noMatchingItems();
+    spec.showsClearSearch = filtered;
+    return spec;
+}
+
+int ImportReviewBarSpec::listHeight(qint64 planned, bool anyImported)
+{
+    return int(std::clamp<qint64>(72 * (planned + (anyImported ? 2 : 0)), 180, 480));
+}
 
 bool ImportPageSpec::replacesByScope(std::optional<GuidedImportSource> source)
 {
@@ -44,12 +71,13 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     spec.showsHistory = !onboarding && (step == GuidedImportStep::source || step == GuidedImportStep::completed) &&
                         (m.selectedHistoryID() || !m.historyReceipts().empty());
     spec.showsAccess = step == GuidedImportStep::access && m.source();
-    spec.showsScope = step == GuidedImportStep::scope;
+    spec.preparing = step == GuidedImportStep::scope && m.preparingReview() && m.source();
+    spec.showsScope = step == GuidedImportStep::scope && !spec.preparing;
     spec.scopeReviewEnabled = !m.busy() && !m.chosenNotebooks().isEmpty();
     spec.showsReview = step == GuidedImportStep::review && draft;
     spec.showsRest = !spec.showsReview;
     spec.showsCompletion = step == GuidedImportStep::completed && m.completion();
-    spec.busy = m.busy();
+    spec.busy = m.busy() && !spec.preparing;
     spec.sourcesEnabled = m.scope().has_value() && !m.busy();
     spec.connectionAvailability = m.connectionAvailability();
     spec.message = m.message();

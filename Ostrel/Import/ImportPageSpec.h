@@ -6,11 +6,40 @@
 
 #include "Ostrel/Import/ImportViewModel.h"
 
+#include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <optional>
 
 namespace ostrel {
+
+// The review's selection bar and empty state, from the rows the list shows.
+struct ImportReviewBarSpec {
+    struct Input {
+        QSet<QString> selected;       // the draft's chosen entries
+        QList<QString> shownSelectable;  // entries the search shows that can be chosen
+        qint64 shownRows = 0;
+        qint64 planned = 0;
+        qint64 selectable = 0;
+        QString query;
+        bool editable = true;  // nothing under way
+    };
+    bool showsBar = false;
+    QString selectionTitle;  // Select all / Deselect results …
+    bool selectionEnabled = false;
+    bool allSelected = false;
+    bool someSelected = false;
+    QString count;
+    bool showsEmpty = false;
+    QString emptyText;
+    bool showsClearSearch = false;
+    friend bool operator==(const ImportReviewBarSpec &, const ImportReviewBarSpec &) = default;
+
+    static ImportReviewBarSpec make(const Input &input);
+    // 72 points an entry (two more with earlier imports), between 180 and 480, whatever the search hides.
+    static int listHeight(qint64 planned, bool anyImported);
+};
 
 struct ImportPageSpec {
     bool showsSource = false;
@@ -22,6 +51,8 @@ struct ImportPageSpec {
     // The filler below the sections; the review's list takes the height instead.
     bool showsRest = true;
     bool busy = false;  // "Reading…" and its Cancel
+    // The chosen folders or lists are read for the review: the preparation panel stands in.
+    bool preparing = false;
     // The source picker: usable only for a signed-in account and while nothing is under way;
     // its captions offer a connection where the service has one.
     bool sourcesEnabled = false;

@@ -1,5 +1,7 @@
 #include "Ostrel/Import/ImportViewModel.h"
 
+#include <QtCore/QScopeGuard>
+
 #include "OstrelKit/Base/SearchFold.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -224,6 +226,7 @@ void ImportViewModel::readFiles(const QStringList &paths, bool replacing)
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
     if (!scope || (m_draft && !replacing) || !pendingEntries().empty())
         return;
+    m_preparingReview = false;
     startReading(
         [reader = m_env.readFiles, paths, vault = m_source.value_or(GuidedImportSource::files) == GuidedImportSource::obsidian](
             const QString &draftID, const CancellationToken &cancel) { return reader(paths, draftID, vault, cancel); },
@@ -259,6 +262,7 @@ void ImportViewModel::openDesktopScope(GuidedImportSource source, std::function<
     if (m_source != source || m_draft)
         chooseSource(source);
     m_busy = true;
+    m_preparingReview = false;
     m_message.reset();
     emit changed();
     const std::uint64_t generation = m_generation;
@@ -568,6 +572,12 @@ void ImportViewModel::readDesktopNotes()
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
     if (!scope)
         return;
+    // Whichever read starts below marks itself busy; this says what for.
+    m_preparingReview = true;
+    const auto started = qScopeGuard([this] {
+        if (!m_busy)
+            m_preparingReview = false;
+    });
     if (m_source == GuidedImportSource::notion || m_source == GuidedImportSource::todoist) {
         if (m_env.connected && !m_connectionRecoveryRequired)
             readConnected();
@@ -622,6 +632,7 @@ QCoro::Task<> ImportViewModel::runConnection(GuidedImportSource source)
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
     const bool recovering = m_connectionRecoveryRequired;
     m_busy = true;
+    m_preparingReview = false;
     m_message.reset();
     emit changed();
     std::exception_ptr failure;

@@ -94,6 +94,8 @@ public:
     const std::optional<ImportReceipt> &completion() const { return m_completion; }
     const std::optional<QString> &message() const { return m_message; }
     bool busy() const { return m_busy; }
+    // The chosen folders, lists or pages are being read into a review (not the containers listed).
+    bool preparingReview() const { return m_busy && m_preparingReview; }
     std::uint64_t generation() const { return m_generation; }
     const Environment &environment() const { return m_env; }
     std::optional<QString> scope() const { return m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt; }
@@ -352,6 +354,7 @@ private:
     bool m_connectionRecoveryRequired = false;
     void openDesktopScope(GuidedImportSource source, std::function<std::vector<DesktopNotebook>()> list, const QString &emptyText);
     bool m_busy = false;
+    bool m_preparingReview = false;  // what the current busy work is; read through preparingReview()
     std::uint64_t m_generation = 1;
     // The file read under way; cancelled when the read is stopped, replaced or its page goes.
     struct ReadCancellation {

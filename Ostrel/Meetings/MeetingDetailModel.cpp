@@ -1,5 +1,8 @@
 #include "Ostrel/Meetings/MeetingDetailModel.h"
 
+#include "Ostrel/Editor/EditorPageView.h"
+#include "Ostrel/Editor/VeskEditorCoordinator.h"
+
 #include <QtCore/QDateTime>
 #include "OstrelKit/Meetings/MeetingContextRequest.h"
 
@@ -158,6 +161,10 @@ void MeetingDetailModel::setPane(Pane pane)
     if (pane == m_pane)
         return;
     m_pane = pane;
+    // Leaving the notes for the transcript ends the notes' editing: their last text is saved
+    // and the keyboard leaves them.
+    if (pane == Pane::transcript)
+        VeskEditorCoordinator::flushFocusedMeetingNotes();
     Q_EMIT changed();
 }
 

@@ -467,14 +467,20 @@ QWidget *MeetingsPage::makeListColumn()
     m_listEmptyAction->setObjectName(QStringLiteral("meetings.list.empty.action"));
     m_listEmptyAction->hide();
     connect(m_listEmptyAction, &QPushButton::clicked, this, [this] {
-        if (m_listEmptyActionID == QLatin1String("showAllEvents")) {
+        switch (m_listEmptyActionKind) {
+        case MeetingsListEmptySpec::Action::showAllEvents:
             setShowAvailabilityEvents(true);
-        } else if (m_listEmptyActionID == QLatin1String("reload")) {
+            break;
+        case MeetingsListEmptySpec::Action::reload:
             m_section.reloadMeetings();
-        } else if (m_listEmptyActionID == QLatin1String("clearSearch")) {
+            break;
+        case MeetingsListEmptySpec::Action::clearSearch:
             m_search->clear();
             m_section.setSearchText(QString());
             m_section.reloadMeetings();
+            break;
+        case MeetingsListEmptySpec::Action::none:
+            break;
         }
     });
     v->addWidget(m_listEmptyAction, 0, Qt::AlignHCenter);
@@ -1193,12 +1199,12 @@ void MeetingsPage::renderList()
     // Rows of meetings being worked on turn their spinners.
     if (spinning != m_rowSpinner.isActive())
         spinning ? m_rowSpinner.start() : m_rowSpinner.stop();
-    if (result.empty) {
-        m_listEmpty->setText(result.empty->title + (result.empty->body.isEmpty() ? QString() : QStringLiteral("\n") + result.empty->body));
+    if (const std::optional<MeetingsListEmptySpec> empty = MeetingsPageSpec::listEmpty(result.empty)) {
+        m_listEmpty->setText(empty->text);
         m_listEmpty->show();
-        if (!result.empty->action.isEmpty()) {
-            m_listEmptyActionID = result.empty->action;
-            m_listEmptyAction->setText(result.empty->actionTitle);
+        if (empty->action != MeetingsListEmptySpec::Action::none) {
+            m_listEmptyActionKind = empty->action;
+            m_listEmptyAction->setText(empty->actionTitle);
             m_listEmptyAction->show();
         }
     } else {
@@ -1428,16 +1434,15 @@ bool MeetingsPage::renderUpcomingRows()
     const Date now = m_services.now ? m_services.now() : Date::now();
     UpcomingMeetingStore *store = m_services.upcoming;
     std::vector<UpcomingMeetingRows::Row> rows;
-    QString empty;
+    MeetingsListEmptySpec empty;
     if (kind == MeetingsCollection::Kind::upcoming) {
         m_shownSeries.clear();   // a series shown again starts from its first page
         rows = UpcomingMeetingRows::upcoming(visibleUpcomingEvents(), now, m_calendar);
-        empty = pageText("No upcoming meetings") + QLatin1Char('\n')
-                + (m_showAvailabilityEvents ? pageText("Choose a meeting to see its time and attendees.")
-                                            : pageText("All-day availability, OOO and WFH entries are hidden. Turn off Meetings only to include them."));
-        m_listEmptyActionID = QStringLiteral("showAllEvents");
-        m_listEmptyAction->setText(pageText("Show all events"));
-        m_listEmptyAction->setVisible(rows.empty() && !m_showAvailabilityEvents);
+        empty = MeetingsPageSpec::upcomingEmpty(m_showAvailabilityEvents);
+        m_listEmptyActionKind = empty.action;
+        if (empty.action != MeetingsListEmptySpec::Action::none)
+            m_listEmptyAction->setText(empty.actionTitle);
+        m_listEmptyAction->setVisible(rows.empty() && empty.action != MeetingsListEmptySpec::Action::none);
     } else {
         const bool local = kind == MeetingsCollection::Kind::localSeries;
         if (m_shownSeries != place.collection.key()) {
@@ -1521,7 +1526,7 @@ bool MeetingsPage::renderUpcomingRows()
     }
     m_list->setCurrentItem(selected);
     m_list->verticalScrollBar()->setValue(scrolled);
-    m_listEmpty->setText(empty);
+    m_listEmpty->setText(empty.text);
     m_listEmpty->setVisible(rows.empty());
     m_list->setVisible(!rows.empty());
     return true;
@@ -2058,15 +2063,16 @@ std::unique_ptr<QMenu> MeetingsPage::moreMenu()
     return owned;
 }
 
-bool MeetingsPage::showSeriesOverview()
+void MeetingsPage::leaveSeriesOverview()
+{
+    if (m_seriesStore)
+        m_seriesStore->reset();
+    m_seriesRefreshedEpoch.reset();
+}
+
+void MeetingsPage::renderSeriesOverview()
 {
     const auto place = m_section.state().meetingsPlace();
-    if (!m_seriesOverview || place.archived || place.meeting || place.collection.kind != MeetingsCollection::Kind::series) {
-        if (m_seriesStore)
-            m_seriesStore->reset();
-        m_seriesRefreshedEpoch.reset();
-        return false;
-    }
     const QString seriesID = place.collection.id;
     m_seriesStore->setScope(m_services.accountUserID ? m_services.accountUserID() : std::nullopt, seriesID);
     if (m_seriesRefreshedEpoch != m_seriesStore->epoch()) {
@@ -2105,7 +2111,6 @@ bool MeetingsPage::showSeriesOverview()
     };
     m_seriesOverview->setInputs(std::move(in));
     m_detailStack->setCurrentWidget(m_seriesOverview);
-    return true;
 }
 
 QWidget *MeetingsPage::shownDetail() const
@@ -2115,37 +2120,43 @@ QWidget *MeetingsPage::shownDetail() const
 
 void MeetingsPage::renderDetail()
 {
-    if (m_listSelection.engaged && !m_listSelection.ids.empty()) {
+    const auto place = m_section.state().meetingsPlace();
+    const std::optional<UpcomingEvent> event =
+        place.upcoming && m_services.upcoming ? m_services.upcoming->event(*place.upcoming) : std::nullopt;
+    const MeetingDetailModel &d = *m_detail;
+    MeetingsPageSpec::DetailViewInput input;
+    input.rowsSelected = m_listSelection.engaged && !m_listSelection.ids.empty();
+    input.recording = m_section.mode() == MeetingsSection::DetailMode::recording;
+    input.upcomingEventKnown = event.has_value();
+    input.seriesChosen = m_seriesOverview && !place.archived && !place.meeting && place.collection.kind == MeetingsCollection::Kind::series;
+    input.hasContent = d.content().has_value();
+    const MeetingsDetailView view = MeetingsPageSpec::detailView(input);
+    switch (view) {
+    case MeetingsDetailView::selectionSummary:
         renderSelectionSummary();
         return;
-    }
-    if (m_section.mode() == MeetingsSection::DetailMode::recording) {
+    case MeetingsDetailView::recording:
         m_capture->setJobID(m_section.recoveryJobID());
         m_capture->refresh();
         m_detailStack->setCurrentWidget(m_capture);
         return;
-    }
-    if (const auto upcoming = m_section.state().meetingsPlace().upcoming) {
-        const std::optional<UpcomingEvent> event = m_services.upcoming ? m_services.upcoming->event(*upcoming) : std::nullopt;
-        if (event) {
-            const bool saved = m_services.upcoming->retainedSelection() &&
-                               m_services.upcoming->retainedSelection()->id() == *upcoming &&
-                               m_services.upcoming->selectionIsStale();
-            m_upcomingDetail->show(*event, saved, m_services.now ? m_services.now() : Date::now());
-            // The shown selection is checked with the service once per event shown.
-            if (m_confirmedSelection != *upcoming) {
-                m_confirmedSelection = *upcoming;
-                m_services.upcoming->refreshSelection(*upcoming);
-            }
-            m_detailStack->setCurrentWidget(m_upcomingDetail);
-            return;
-        }
-    }
-    if (showSeriesOverview())
+    case MeetingsDetailView::upcoming: {
+        UpcomingMeetingStore *store = m_services.upcoming;
+        const bool saved = store->retainedSelection() && store->retainedSelection()->id() == *place.upcoming && store->selectionIsStale();
+        m_upcomingDetail->show(*event, saved, m_services.now ? m_services.now() : Date::now());
+        m_detailStack->setCurrentWidget(m_upcomingDetail);
         return;
-    const MeetingDetailModel &d = *m_detail;
+    }
+    case MeetingsDetailView::seriesOverview:
+        renderSeriesOverview();
+        return;
+    case MeetingsDetailView::placeholder:
+    case MeetingsDetailView::meeting:
+        leaveSeriesOverview();
+        break;
+    }
     const auto &content = d.content();
-    if (!content) {
+    if (view == MeetingsDetailView::placeholder) {
         const MeetingsPlaceholderSpec quiet = MeetingsPageSpec::placeholder(
             {d.loadError(), d.contentOffline(), d.loading(), !m_section.meetings().empty(), bool(m_services.createNote)});
         m_tryAgain->setVisible(quiet.showsTryAgain);
@@ -2179,27 +2190,19 @@ void MeetingsPage::renderDetail()
     m_details->setText(headerSpec.details);
 
     renderChecklist(*content, meeting);
-    QString notice;
-    if (meeting && meeting->status.rawValue() == QLatin1String("failed"))
-        notice = pageText("Couldn't prepare the notes");
-    const bool failed = meeting && meeting->status.rawValue() == QLatin1String("failed");
-    m_retry->setVisible(failed);
+    const MeetingDetailNoticeSpec notice = MeetingsPageSpec::detailNotice(meeting, d.transcriptError(), d.actionError());
+    m_retry->setVisible(notice.failed);
     m_retry->setEnabled(!d.retrying());
-    const std::optional<QString> failure = failed ? meeting->error : std::nullopt;
-    m_failureMessage->setVisible(failure.has_value());
-    m_failureDetails->setVisible(failure.has_value());
-    if (failure) {
-        m_failureMessage->setText(FriendlyError::messageFromText(*failure));
-        m_failureRaw->setText(*failure);
+    m_failureMessage->setVisible(notice.failure.has_value());
+    m_failureDetails->setVisible(notice.failure.has_value());
+    if (notice.failure) {
+        m_failureMessage->setText(FriendlyError::messageFromText(*notice.failure));
+        m_failureRaw->setText(*notice.failure);
     }
-    if (failed)
+    if (notice.failed)
         m_retry->setText(d.retrying() ? pageText("Retrying…") : MeetingDetailModel::retryLabel(meeting->failedStage()));
-    if (d.transcriptError())
-        notice = pageText("Couldn't save transcript") + QStringLiteral(": ") + *d.transcriptError();
-    else if (d.actionError())
-        notice = *d.actionError();
-    m_notice->setText(notice);
-    m_notice->setVisible(!notice.isEmpty());
+    m_notice->setText(notice.notice);
+    m_notice->setVisible(!notice.notice.isEmpty());
 
     const bool transcriptPane = d.pane() == MeetingDetailModel::Pane::transcript;
     m_backToCalendar->setVisible(isCalendarOrigin(*content, meeting));

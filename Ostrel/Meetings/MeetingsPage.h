@@ -12,6 +12,7 @@
 #include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
 #include "Ostrel/Meetings/MeetingOrganizerActivity.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Meetings/MeetingsPageSpec.h"
 #include "Ostrel/Meetings/MeetingsStatusBlock.h"
 #include "Ostrel/App/MeetingNotesEditor.h"
 #include "Ostrel/Meetings/MeetingRetitle.h"
@@ -348,8 +349,8 @@ private:
     DetailCommandMenu *m_filter = nullptr;
     bool m_showAvailabilityEvents = false;
     QPushButton *m_listEmptyAction = nullptr;
-    // What the empty list's button does: "showAllEvents", "reload" or "clearSearch".
-    QString m_listEmptyActionID;
+    // What the empty list's button does.
+    MeetingsListEmptySpec::Action m_listEmptyActionKind = MeetingsListEmptySpec::Action::none;
     SidebarFooterButton *m_backToMeetings = nullptr;
     std::optional<QString> m_sortRaw;
     QListWidget *m_list = nullptr;
@@ -470,7 +471,9 @@ private:
     QSet<QString> m_seriesPendingTasks;
     // Server meeting id to the desktop series (and occurrence) it was captured for.
     QHash<QString, MeetingLocalCaptureMembership::Membership> m_localMemberships;
-    bool showSeriesOverview();
+    void renderSeriesOverview();
+    // The series store forgets the series once the overview no longer shows.
+    void leaveSeriesOverview();
     // Rows of each series' past section shown, by account and series, for the window's life:
     // 20 at first, and each page asked for adds kOccurrencePage.
     QHash<QString, std::size_t> m_pastShown;
@@ -482,7 +485,6 @@ private:
     std::unique_ptr<MeetingSeriesCalendarStore> m_pastOccurrences;
     QTimer m_occurrencesChanged;
     QTimer m_rowSpinner;
-    QString m_confirmedSelection;
     static constexpr std::size_t kOccurrencePage = 15;
     static constexpr std::size_t kFirstPastRows = 20;
 };

@@ -72,6 +72,66 @@ MeetingsPlaceholderSpec placeholder(const PlaceholderInput &input)
     return spec;
 }
 
+MeetingsDetailView detailView(const DetailViewInput &input)
+{
+    if (input.rowsSelected)
+        return MeetingsDetailView::selectionSummary;
+    if (input.recording)
+        return MeetingsDetailView::recording;
+    if (input.upcomingEventKnown)
+        return MeetingsDetailView::upcoming;
+    if (input.seriesChosen)
+        return MeetingsDetailView::seriesOverview;
+    return input.hasContent ? MeetingsDetailView::meeting : MeetingsDetailView::placeholder;
+}
+
+MeetingDetailNoticeSpec detailNotice(const std::optional<MeetingOut> &meeting, const std::optional<QString> &transcriptError,
+                                     const std::optional<QString> &actionError)
+{
+    MeetingDetailNoticeSpec spec;
+    spec.failed = meeting && meeting->status == MeetingStatus::failed;
+    if (spec.failed) {
+        spec.failure = meeting->error;
+        spec.notice = pageText("Couldn't prepare the notes");
+    }
+    if (transcriptError)
+        spec.notice = pageText("Couldn't save transcript") + QStringLiteral(": ") + *transcriptError;
+    else if (actionError)
+        spec.notice = *actionError;
+    return spec;
+}
+
+std::optional<MeetingsListEmptySpec> listEmpty(const std::optional<MeetingsPlainList::EmptyState> &empty)
+{
+    if (!empty)
+        return std::nullopt;
+    using Action = MeetingsListEmptySpec::Action;
+    MeetingsListEmptySpec spec;
+    spec.text = empty->title + (empty->body.isEmpty() ? QString() : QStringLiteral("\n") + empty->body);
+    if (empty->action == QLatin1String("showAllEvents"))
+        spec.action = Action::showAllEvents;
+    else if (empty->action == QLatin1String("reload"))
+        spec.action = Action::reload;
+    else if (empty->action == QLatin1String("clearSearch"))
+        spec.action = Action::clearSearch;
+    if (spec.action != Action::none)
+        spec.actionTitle = empty->actionTitle;
+    return spec;
+}
+
+MeetingsListEmptySpec upcomingEmpty(bool showsAvailabilityEvents)
+{
+    MeetingsListEmptySpec spec;
+    spec.text = pageText("No upcoming meetings") + QLatin1Char('\n')
+                + (showsAvailabilityEvents ? pageText("Choose a meeting to see its time and attendees.")
+                                           : pageText("All-day availability, OOO and WFH entries are hidden. Turn off Meetings only to include them."));
+    if (!showsAvailabilityEvents) {
+        spec.action = MeetingsListEmptySpec::Action::showAllEvents;
+        spec.actionTitle = pageText("Show all events");
+    }
+    return spec;
+}
+
 QString cardPreview(const MeetingOut &meeting)
 {
     const QString text = meeting.matchSnippet ? *meeting.matchSnippet : meeting.preview;

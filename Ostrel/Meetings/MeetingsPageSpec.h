@@ -53,7 +53,45 @@ struct MeetingDetailHeaderSpec {
     friend bool operator==(const MeetingDetailHeaderSpec &, const MeetingDetailHeaderSpec &) = default;
 };
 
+// What shows in the detail column, the first of these that applies.
+enum class MeetingsDetailView { selectionSummary, recording, upcoming, seriesOverview, placeholder, meeting };
+
+// A failed meeting's retry and the line over the notes.
+struct MeetingDetailNoticeSpec {
+    bool failed = false;              // the retry button and the failure's message show
+    std::optional<QString> failure;   // the service's own words, under the message
+    QString notice;                   // empty hides the line
+    friend bool operator==(const MeetingDetailNoticeSpec &, const MeetingDetailNoticeSpec &) = default;
+};
+
+// The list column without rows: its message and the one button under it.
+struct MeetingsListEmptySpec {
+    enum class Action { none, showAllEvents, reload, clearSearch };
+    QString text;  // title and body, one a line
+    Action action = Action::none;
+    QString actionTitle;
+    friend bool operator==(const MeetingsListEmptySpec &, const MeetingsListEmptySpec &) = default;
+};
+
 namespace MeetingsPageSpec {
+
+struct DetailViewInput {
+    bool rowsSelected = false;        // the bulk selection is engaged and holds rows
+    bool recording = false;           // the section shows its recording
+    bool upcomingEventKnown = false;  // an upcoming event is chosen and the store has it
+    bool seriesChosen = false;        // a series is chosen without a meeting, outside the archive
+    bool hasContent = false;          // the chosen meeting's content is here
+};
+MeetingsDetailView detailView(const DetailViewInput &input);
+
+// The transcript's save error wins over an action's, both over a failed meeting's own line.
+MeetingDetailNoticeSpec detailNotice(const std::optional<MeetingOut> &meeting, const std::optional<QString> &transcriptError,
+                                     const std::optional<QString> &actionError);
+
+// The plain list's empty state as the page shows it; none while the list has rows.
+std::optional<MeetingsListEmptySpec> listEmpty(const std::optional<MeetingsPlainList::EmptyState> &empty);
+// The upcoming events' empty state; the way to show all events only while they are hidden.
+MeetingsListEmptySpec upcomingEmpty(bool showsAvailabilityEvents);
 
 struct PlaceholderInput {
     std::optional<QString> loadError;

@@ -255,7 +255,18 @@ void MeetingsSection::setRecoveryJobID(std::optional<QString> jobID)
 void MeetingsSection::setMode(DetailMode mode)
 {
     m_mode = mode;
+    confirmUpcomingSelection();
     notify();
+}
+
+void MeetingsSection::confirmUpcomingSelection()
+{
+    const std::optional<QString> chosen = m_state.meetingsPlace().upcoming;
+    if (!chosen || m_confirmedUpcoming == chosen || m_mode == DetailMode::recording || !m_services.upcomingEventKnown
+        || !m_services.refreshUpcomingSelection || !m_services.upcomingEventKnown(*chosen))
+        return;
+    m_confirmedUpcoming = chosen;
+    m_services.refreshUpcomingSelection(*chosen);
 }
 
 void MeetingsSection::setQuestionScopeSeries(bool on)
@@ -651,6 +662,7 @@ bool MeetingsSection::react()
 // Reloads wait until the window has recorded the change, so what they select belongs to its entry.
 void MeetingsSection::afterChange()
 {
+    confirmUpcomingSelection();
     if (std::exchange(m_sectionReloadPending, false)) {
         m_reloadPending = false;
         QPointer<MeetingsSection> self(this);

@@ -101,6 +101,9 @@ public:
         std::function<QStringList()> visibleUpcoming;
         std::function<QStringList()> upcomingSeriesIDs;
         std::function<bool()> allowsRefresh;
+        // Whether the store holds the event, and the check of the chosen one with the service.
+        std::function<bool(const QString &eventID)> upcomingEventKnown;
+        std::function<void(const QString &eventID)> refreshUpcomingSelection;
 
         // The list's helpers.
         std::function<QStringList(std::optional<QString> activeJobID)> recoveryJobs;
@@ -237,6 +240,8 @@ public:
     void showMeeting(const QString &meetingID);
     void setMeetingCollection(const MeetingsCollection &collection, bool archived);
     void selectUpcoming(std::optional<QString> eventID);
+    // The upcoming events were read again: a chosen event the store did not hold yet is checked now.
+    void upcomingEventsChanged() { confirmUpcomingSelection(); }
     void openCapture();
     // The active recording: the meetings section in its recording view, help closed.
     void openActive();
@@ -375,6 +380,10 @@ private:
     bool m_recurringHistoryLoading = false;
     bool m_loadingMoreHistory = false;
     int m_upcomingLimit = 20;
+    // The upcoming event last checked with the service: each event chosen is checked once, while
+    // the store holds it and no recording shows.
+    std::optional<QString> m_confirmedUpcoming;
+    void confirmUpcomingSelection();
     QString m_searchText;
     std::vector<MeetingOut> m_meetings;
     bool m_canLoadMore = false;

@@ -399,6 +399,11 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
                 if (upcoming)
                     upcoming->setOwner(std::move(owner));
             };
+            s.upcomingEventKnown = [upcoming](const QString &eventID) { return upcoming && upcoming->event(eventID).has_value(); };
+            s.refreshUpcomingSelection = [upcoming](const QString &eventID) {
+                if (upcoming)
+                    upcoming->refreshSelection(eventID);
+            };
             s.selectUpcomingEvent = [upcoming](const QString &eventID) {
                 if (!upcoming)
                     return false;
@@ -495,6 +500,8 @@ void connectMeetingsSection(WindowContent &view, AppState &state, WindowRequests
             info.insert(QStringLiteral("meetingID"), *meetingID);
         center->post(capture::meetingDiscardedNotification, nullptr, info);
     });
+    if (UpcomingMeetingStore *upcoming = state.upcomingMeetings())
+        QObject::connect(upcoming, &UpcomingMeetingStore::changed, &section, [&section] { section.upcomingEventsChanged(); });
     QObject::connect(&ForegroundReadActivity::shared(), &ForegroundReadActivity::allowsRefreshChanged, &section,
                      [&section] { section.workKeysChanged(); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
+
 #include <QtWidgets/QStyledItemDelegate>
 
 namespace ostrel {
@@ -15,11 +17,12 @@ public:
     static constexpr int timestampRole = Qt::UserRole + 21;
     static constexpr int textRole = Qt::UserRole + 22;
 
-    static constexpr int kTimestampWidth = 44;
-    static constexpr int kColumnSpacing = 16;
-    static constexpr int kHeaderSpacing = 8;
+    // The live transcript's turn measures.
+    static constexpr int kTimestampWidth = transcript::MeetingTranscriptTurn::kTimestampWidth;
+    static constexpr int kColumnSpacing = transcript::MeetingTranscriptTurn::kColumnSpacing;
+    static constexpr int kHeaderSpacing = transcript::MeetingTranscriptTurn::kHeaderSpacing;
     static constexpr int kLineSpacing = 5;
-    static constexpr int kTextPointSize = 18;
+    static constexpr int kTextPointSize = transcript::MeetingTranscriptTurn::kTextPointSize;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

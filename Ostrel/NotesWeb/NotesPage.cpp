@@ -1,5 +1,7 @@
 #include "Ostrel/NotesWeb/NotesPage.h"
 
+#include "Ostrel/Editor/ImageDropProxy.h"
+
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
@@ -188,6 +190,9 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     editorLayout->setContentsMargins(0, 0, 0, 0);
     m_editor = new VeskEditor(m_editorPane);
     m_editor->setObjectName(QStringLiteral("ostrel.notes.editor"));
+    // Files dropped beside the editor (on the backlinks, under the text) go into the note too.
+    m_editorDrop = new ImageDropProxy(this);
+    m_editorDrop->watch(m_editorPane);
     editorLayout->addWidget(m_editor);
     // What links to the note, under it.
     auto *backlinks = BacklinksSection::make(m_options.center ? *m_options.center : NotificationCenter::defaultCenter(), m_editorPane);
@@ -556,6 +561,7 @@ void NotesPage::pushEditor()
         self->renderToolbar(self->m_detail->currentWidget() == self->m_editorPane);
         self->renderWordCount();
     };
+    inputs.imageDrop = m_editorDrop;
     m_editor->setInputs(inputs);
 }
 

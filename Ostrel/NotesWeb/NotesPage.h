@@ -26,6 +26,7 @@ class NotesSelectionSummary;
 class NotesSidebar;
 class QuietStateView;
 class VeskEditor;
+class ImageDropProxy;
 class NoteLock;
 class WindowState;
 class ActionFeedbackStore;
@@ -110,6 +111,7 @@ private:
     NotesSelectionSummary *m_selectionSummary = nullptr;
     QWidget *m_editorPane = nullptr;
     VeskEditor *m_editor = nullptr;
+    ImageDropProxy *m_editorDrop = nullptr;
     QLabel *m_wordCount = nullptr;
     QToolButton *m_actions = nullptr;
     QWidget *m_conflictBanner = nullptr;

@@ -312,10 +312,15 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     });
     connect(&m_palette, &QuickOpenPalette::stateChanged, this, &QuickOpenPaletteView::render);
     connect(&m_palette, &QuickOpenPalette::presentedChanged, this, [this](bool presented) {
-        if (presented)
+        if (presented) {
             m_field->setFocus();
-        else if (m_typeMenu)
-            m_typeMenu->close();
+        } else {
+            if (m_typeMenu)
+                m_typeMenu->close();
+            // Every close takes the focus from the field (Escape then gives it back where it was).
+            if (m_field->hasFocus())
+                m_field->clearFocus();
+        }
         updateGeometry();
         render();
     });

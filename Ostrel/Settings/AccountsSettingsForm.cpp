@@ -182,8 +182,10 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     loadError->addWidget(retry, 0, Qt::AlignLeft);
     m_error = formCaption(this, QStringLiteral("accounts.error"));
     m_status = formCaption(this, QStringLiteral("accounts.status"));
+    // Each message's 12 points above it come and go with it: room kept for hidden messages made
+    // the form taller than its content, and the setup's calendar step scrolled though it fit.
     for (QWidget *message : {static_cast<QWidget *>(m_signedOut), m_loadErrorRow, static_cast<QWidget *>(m_error), static_cast<QWidget *>(m_status)}) {
-        m_root->addSpacing(12);
+        message->setContentsMargins(0, 12, 0, 0);
         m_root->addWidget(message);
     }
     m_root->addStretch(1);

@@ -56,7 +56,7 @@ TaskCalendarDrawer::TaskCalendarDrawer(TasksPageModel *model, CalendarPageState 
     connect(m_openInTasks, &QToolButton::clicked, this, [this] {
         // The task as the header showed it.
         const std::optional<QString> &id = m_model->selectedTaskID();
-        if (const std::optional<TaskOut> task = id ? m_model->loadedTask(*id) : std::nullopt; task && m_openTask)
+        if (const std::optional<TaskOut> task = id ? m_model->commands().loadedTask(*id) : std::nullopt; task && m_openTask)
             m_openTask(*task);
     });
     connect(m_model, &TasksPageModel::changed, this, &TaskCalendarDrawer::render);
@@ -82,7 +82,7 @@ void TaskCalendarDrawer::render()
     m_back->setText(reviewing ? Strings::App::backToSummary() : Strings::App::backToTasks());
     m_back->setToolTip(reviewing ? Strings::App::backToReview() : Strings::App::backToTasks());
     const std::optional<QString> &id = m_model->selectedTaskID();
-    m_openInTasks->setVisible(m_openTask && id && m_model->loadedTask(*id));
+    m_openInTasks->setVisible(m_openTask && id && m_model->commands().loadedTask(*id));
     m_detail->render();
 }
 
@@ -90,14 +90,14 @@ void TaskCalendarDrawer::showTask(const std::optional<QString> &taskID)
 {
     m_model->setSelectedTaskID(taskID);
     render();
-    if (taskID && !m_model->loadedTask(*taskID))
+    if (taskID && !m_model->commands().loadedTask(*taskID))
         load(*taskID);
 }
 
 QCoro::Task<> TaskCalendarDrawer::load(QString taskID)
 {
     QPointer<TaskCalendarDrawer> self(this);
-    co_await m_model->readAllTasks();
+    co_await m_model->reads().readAllTasks();
     if (self && m_model->selectedTaskID() == taskID)
         render();
 }

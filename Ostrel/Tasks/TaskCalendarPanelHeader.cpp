@@ -176,7 +176,7 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     banner->addWidget(bannerText);
     banner->addWidget(m_followUpRetry, 0, Qt::AlignLeading);
     column->addWidget(m_followUpBanner);
-    connect(m_followUpRetry, &QPushButton::clicked, this, [this] { m_model->refreshFollowUps(); });
+    connect(m_followUpRetry, &QPushButton::clicked, this, [this] { m_model->reads().refreshFollowUps(); });
 
     m_loadError = new QLabel(this);
     m_loadError->setObjectName(QStringLiteral("calendar.tasks.load-error"));
@@ -185,7 +185,7 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     m_loadError->setWordWrap(true);
     column->addWidget(m_loadError);
 
-    connect(m_add, &QToolButton::clicked, this, [this] { m_state->addTask(m_model->lists()); });
+    connect(m_add, &QToolButton::clicked, this, [this] { m_state->addTask(m_model->reads().lists()); });
     connect(summary, &QAction::triggered, this, [this] {
         const Date day = m_state->anchorDate();
         m_state->showDaySummary(day);
@@ -236,7 +236,7 @@ QSet<QString> TaskCalendarPanelHeader::conflicts() const
 void TaskCalendarPanelHeader::render()
 {
     m_rendering = true;
-    const bool shown = m_state->capturePresented() && !m_state->isMeetingScope(m_model->lists());
+    const bool shown = m_state->capturePresented() && !m_state->isMeetingScope(m_model->reads().lists());
     m_captureRow->setVisible(shown);
     if (shown) {
         TaskInlineCapture::Content content;
@@ -272,14 +272,14 @@ void TaskCalendarPanelHeader::render()
         m_accept->setVisible(!found.isEmpty());
         m_accept->setChecked(m_state->captureAccepted());
     }
-    const MeetingSeriesStore *series = m_model->followUpStore();
+    const MeetingSeriesStore *series = m_model->reads().followUpStore();
     const bool seriesScope = std::holds_alternative<calendar::CalendarTaskScope::Series>(m_state->taskScope().value);
     m_followUpBanner->setVisible(seriesScope && series && series->error());
     m_followUpRetry->setEnabled(series && !series->isLoading());
-    const std::optional<QString> &error = m_model->loadError();
+    const std::optional<QString> &error = m_model->reads().loadError();
     m_loadError->setVisible(error.has_value());
     if (error)
-        m_loadError->setText(m_model->tasks().empty() ? FriendlyError::messageFromText(*error) : Strings::App::showingSavedDataUpdatesAre());
+        m_loadError->setText(m_model->reads().rows().get().empty() ? FriendlyError::messageFromText(*error) : Strings::App::showingSavedDataUpdatesAre());
     m_rendering = false;
 }
 

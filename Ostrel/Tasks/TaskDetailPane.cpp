@@ -269,6 +269,8 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
     body->addLayout(form);
 
     m_editorDrop = new ImageDropProxy(this);
+    // Files dropped anywhere on the task's detail go into its notes.
+    m_editorDrop->watch(m_body);
     m_notes = TaskNotesEditor::make(m_body);
     body->addWidget(m_notes, 1);
 

@@ -42,7 +42,7 @@ bool TasksPageModel::dropTaskOnRow(const QString &taskID, const QString &targetI
 {
     if (!acceptsRowDrops() || taskID == targetID)
         return false;
-    const std::uint64_t before = m_tasks.revision();
+    const std::uint64_t before = m_reads.rows().revision();
     const std::optional<TaskListOut> list = selectedList();
     const bool today = m_selection->kind == ListSelection::Kind::today;
     if (today || (list && list->systemKey == kMeetingsListKey)) {
@@ -65,7 +65,7 @@ bool TasksPageModel::dropTaskOnRow(const QString &taskID, const QString &targetI
             moveTodayTask(taskID, index);
         else
             moveMeetingTask(taskID, index);
-        return m_tasks.revision() != before;
+        return m_reads.rows().revision() != before;
     }
     const TaskTree tree(listTasks());
     const TaskOut *target = tree.task(targetID);
@@ -90,7 +90,7 @@ bool TasksPageModel::dropTaskOnRow(const QString &taskID, const QString &targetI
         index = int(it - siblings.begin()) + (place == RowDropPlace::after ? 1 : 0);
     }
     moveTask(taskID, parent, index, true);
-    return m_tasks.revision() != before;
+    return m_reads.rows().revision() != before;
 }
 
 std::vector<QString> TasksPageModel::meetingGroupRootIDs(const TaskOut &task)
@@ -124,8 +124,8 @@ void TasksPageModel::moveTodayTask(const QString &taskID, int index)
         return;
     std::vector<TaskOut> arranged;
     for (const QString &id : *newIDs) {
-        const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == id; });
-        if (it != m_tasks.end())
+        const auto it = std::find_if(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == id; });
+        if (it != m_reads.rows().end())
             arranged.push_back(*it);
     }
     const TaskArrangement undo = TaskArrangement::of(order, arranged);
@@ -133,11 +133,11 @@ void TasksPageModel::moveTodayTask(const QString &taskID, int index)
     for (const TaskOut &task : arranged)
         sent << task.id;
     m_capturedTodayIDs.clear();
-    for (const TaskOut &task : m_tasks) {
+    for (const TaskOut &task : m_reads.rows()) {
         if (task.done)
             arranged.push_back(task);
     }
-    m_tasks = TaskListOrdering::renumbered(std::move(arranged), *newIDs, true);
+    m_reads.rows() = TaskListOrdering::renumbered(std::move(arranged), *newIDs, true);
     const std::optional<TaskListOut> list = selectedList();
     if (!(list && list->systemKey == kMeetingsListKey)) {
         const std::optional<TaskListSort> sort = ListSorts::taskSort(taskSortRaw());
@@ -145,7 +145,7 @@ void TasksPageModel::moveTodayTask(const QString &taskID, int index)
             setSort(TaskListSort::manual);
     }
     Q_EMIT changed();
-    sendReorder(sent, true, undo);
+    m_commands.sendReorder(sent, true, undo);
 }
 
 void TasksPageModel::moveMeetingTask(const QString &taskID, int index)
@@ -157,13 +157,13 @@ void TasksPageModel::moveMeetingTask(const QString &taskID, int index)
     const std::optional<std::vector<QString>> newIDs = reorderedCandidates(candidates, taskID, index);
     if (!newIDs || *newIDs == candidates)
         return;
-    std::optional<std::vector<TaskOut>> permuted = TaskTree::reorderedInPlace(m_tasks, *newIDs);
+    std::optional<std::vector<TaskOut>> permuted = TaskTree::reorderedInPlace(m_reads.rows(), *newIDs);
     if (!permuted)
         return;
     const QSet<QString> group(candidates.begin(), candidates.end());
     std::vector<TaskOut> before;
     std::vector<TaskOut> after;
-    for (const TaskOut &t : m_tasks) {
+    for (const TaskOut &t : m_reads.rows()) {
         if (group.contains(t.id))
             before.push_back(t);
     }
@@ -172,25 +172,9 @@ void TasksPageModel::moveMeetingTask(const QString &taskID, int index)
             after.push_back(t);
     }
     const TaskArrangement undo = TaskArrangement::of(before, after);
-    m_tasks = TaskListOrdering::renumbered(std::move(*permuted), *newIDs, false);
+    m_reads.rows() = TaskListOrdering::renumbered(std::move(*permuted), *newIDs, false);
     Q_EMIT changed();
-    sendReorder(QStringList(newIDs->begin(), newIDs->end()), false, undo);
-}
-
-QCoro::Task<> TasksPageModel::sendReorder(QStringList ids, bool today, TaskArrangement undo)
-{
-    QPointer<TasksPageModel> self(this);
-    if (m_workspace.reorderTasks)
-        co_await m_workspace.reorderTasks(ids, today);
-    if (!self)
-        co_return;
-    co_await readRows(true);
-    if (!self)
-        co_return;
-    showUndoToast(Strings::App::taskMoved(), [self, undo, today]() -> QCoro::Task<> {
-        if (self)
-            co_await self->applyArrangement(undo.ids, undo.parents, today);
-    });
+    m_commands.sendReorder(QStringList(newIDs->begin(), newIDs->end()), false, undo);
 }
 
 } // namespace ostrel

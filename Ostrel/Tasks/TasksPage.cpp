@@ -1246,7 +1246,7 @@ void TasksPage::renderSidebar()
     for (const TasksSidebarRow &row : m_spec.sidebar)
         signature << row.objectName + row.title + (row.selected ? QStringLiteral("*") : QString())
                 + (row.count ? QString::number(*row.count) : QString()) + (row.dropTarget ? QStringLiteral("^") : QString())
-                + (row.busy ? QStringLiteral("~") : QString());
+                + (row.busy ? QStringLiteral("~") : QString()) + QChar(0x1E) + row.icon + QChar(0x1E) + row.listColor.value_or(QString());
     // A change of sort alone may leave the rows as they were, but not the sort buttons' checks.
     if (m_organizer)
         for (const char *section : {TasksPageSpecs::kListsOrganizer, TasksPageSpecs::kTagsOrganizer})
@@ -1278,8 +1278,8 @@ void TasksPage::renderSidebar()
         item->setData(SidebarRowDelegate::titleRole, row.title);
         item->setData(SidebarRowDelegate::headingRole, row.kind == TasksSidebarRow::Kind::header);
         item->setData(SidebarRowDelegate::symbolRole, row.icon);
-        if (row.iconColor)
-            item->setData(SidebarRowDelegate::symbolColorRole, *row.iconColor);
+        if (row.listColor)
+            item->setData(SidebarRowDelegate::listColorRole, *row.listColor);
         if (row.kind == TasksSidebarRow::Kind::today)
             item->setData(SidebarRowDelegate::tintRole, int(SidebarRowDelegate::Tint::todayYellow));
         if (row.count) {

@@ -45,6 +45,7 @@ class TaskCalendarColumn;
 class TaskInlineCapture;
 class TaskCalendarDrawer;
 class TaskCalendarPanelHeader;
+class TaskCalendarCommands;
 namespace calendar {
 class CalendarPage;
 class CalendarSessionStatus;
@@ -169,6 +170,8 @@ private:
     // A task typed into a slot of the calendar, or the failed one tried again.
     void createCalendarTask(const QString &title, Date due);
     calendar::TasksCalendarModel &calendarModel() const;
+    // The board's and task panel's task intents, over the task commands.
+    TaskCalendarCommands calendarCommands() const;
     // The calendar-only mode's own layout, render and reactions.
     void buildCalendarOnly();
     // Its parts: the banner of a task the board could not add, the board's callbacks, the

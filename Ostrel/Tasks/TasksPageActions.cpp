@@ -29,7 +29,7 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     if (parse.title.isEmpty() || !m_workspace.createTask)
         co_return;
     const std::optional<TaskQuickAddTarget::Resolved> target = TaskQuickAddTarget::resolve(
-        parse, selectedQuickAddListID(), impliedQuickAddTag(), false, m_lists, now(), m_calendar);
+        parse, selectedQuickAddListID(), impliedQuickAddTag(), false, m_reads.lists(), now(), m_calendar);
     if (!target)
         co_return;
     NewTask task;
@@ -50,8 +50,8 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     if (m_quickAdd.captureBlock()) {
         // A block goes with the task into the outbox, or nothing is made and the text stays for
         // the user to mend (accept the conflicts, pick another time).
-        const auto target = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == task.listID; });
-        if (target == m_lists.end() || target->systemKey == QStringLiteral("from_meetings") || !m_workspace.queueTaskWithSession
+        const auto target = std::find_if(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == task.listID; });
+        if (target == m_reads.lists().end() || target->systemKey == QStringLiteral("from_meetings") || !m_workspace.queueTaskWithSession
             || !m_quickAdd.captureBlock()->plan)
             co_return;
         CaptureBlock block = *m_quickAdd.captureBlock();
@@ -87,14 +87,14 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     if (blockCreated)
         blockCreated();
     // The new row shows at once, where the list's order puts it.
-    if (std::none_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == created.id; })) {
-        std::vector<TaskOut> tasks = m_tasks;
+    if (std::none_of(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == created.id; })) {
+        std::vector<TaskOut> tasks = m_reads.rows();
         const bool belongs = (m_selection && m_selection->kind == ListSelection::Kind::list)
             ? created.listID == m_selection->listID
             : true;
         if (belongs) {
             tasks.insert(tasks.begin(), created);
-            m_tasks = ordered(std::move(tasks));
+            m_reads.rows() = ordered(std::move(tasks));
         }
     }
     if (m_calendarPage) {
@@ -121,8 +121,8 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
 
 TasksPageModel::TaskToast TasksPageModel::addedTaskToast(const TaskOut &task) const
 {
-    const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == task.listID; });
-    QString text = list != m_lists.end() ? Strings::Tasks::addedToListText(list->name) : Strings::Tasks::taskAdded();
+    const auto list = std::find_if(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == task.listID; });
+    QString text = list != m_reads.lists().end() ? Strings::Tasks::addedToListText(list->name) : Strings::Tasks::taskAdded();
     if (task.dueAt)
         text += QStringLiteral(" \u00B7 ") + taskDateLabel(*task.dueAt, !isDateOnlyDue(*task.dueAt, m_calendar), now(), m_calendar);
     TaskToast toast;
@@ -152,8 +152,8 @@ QCoro::Task<bool> TasksPageModel::createList(QString name)
         const TaskListOut list = co_await m_workspace.createList(name, ListDraft().icon, std::nullopt);
         if (!self)
             co_return false;
-        if (std::none_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == list.id; })) {
-            std::vector<TaskListOut> lists = m_lists;
+        if (std::none_of(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == list.id; })) {
+            std::vector<TaskListOut> lists = m_reads.lists();
             lists.push_back(list);
             setLists(std::move(lists));
         }
@@ -199,18 +199,18 @@ std::optional<QString> TasksPageModel::revealPendingTask()
         return std::nullopt;
     }
     // Not yet loaded: a later read of the list runs this again.
-    if (m_loadedListID != QString::number(listID) || !selectedList())
+    if (m_reads.loadedListID() != QString::number(listID) || !selectedList())
         return std::nullopt;
     const QString id = m_revealTask->task.id;
     bool changedAny = false;
-    if (std::none_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == id; })) {
-        m_tasks.edit().push_back(m_revealTask->task);
+    if (std::none_of(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == id; })) {
+        m_reads.rows().edit().push_back(m_revealTask->task);
         if (m_workspace.adoptBaseVersions)
             m_workspace.adoptBaseVersions({m_revealTask->task});
         changedAny = true;
     }
-    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == id; });
-    if (it == m_tasks.end())
+    const auto it = std::find_if(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == id; });
+    if (it == m_reads.rows().end())
         return std::nullopt;
     const TaskOut task = *it;
     if (m_filter != TaskFilter{} || !m_searchText.isEmpty()) {
@@ -249,8 +249,8 @@ void TasksPageModel::beginNewList()
 
 void TasksPageModel::editList(std::int64_t id)
 {
-    const auto it = std::find_if(m_lists.begin(), m_lists.end(), [id](const TaskListOut &l) { return l.id == id; });
-    if (it != m_lists.end())
+    const auto it = std::find_if(m_reads.lists().begin(), m_reads.lists().end(), [id](const TaskListOut &l) { return l.id == id; });
+    if (it != m_reads.lists().end())
         setEditingList(ListDraft::forList(*it));
 }
 
@@ -304,7 +304,7 @@ QCoro::Task<bool> TasksPageModel::renameList(std::int64_t id, QString name)
     if (name.isEmpty() || !m_workspace.renameList)
         co_return false;
     // Its own name again ends the rename without a call.
-    if (std::any_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == id && l.name == name; }))
+    if (std::any_of(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == id && l.name == name; }))
         co_return true;
     QPointer<TasksPageModel> self(this);
     try {
@@ -316,7 +316,7 @@ QCoro::Task<bool> TasksPageModel::renameList(std::int64_t id, QString name)
     }
     if (!self)
         co_return false;
-    std::vector<TaskListOut> lists = m_lists;
+    std::vector<TaskListOut> lists = m_reads.lists();
     for (TaskListOut &list : lists) {
         if (list.id == id)
             list.name = name;
@@ -344,7 +344,7 @@ QCoro::Task<bool> TasksPageModel::deleteList(std::int64_t id)
     if (m_selection && m_selection->kind == ListSelection::Kind::list && m_selection->listID == id)
         select(ListSelection::today());
     std::vector<TaskListOut> lists;
-    for (const TaskListOut &list : m_lists) {
+    for (const TaskListOut &list : m_reads.lists()) {
         if (list.id != id)
             lists.push_back(list);
     }
@@ -383,7 +383,7 @@ QCoro::Task<bool> TasksPageModel::changeTag(QString from, std::optional<QString>
             }
             return false;
         };
-        if (taken(m_allTasks) || taken(m_tasks.get()))
+        if (taken(m_reads.index()) || taken(m_reads.rows().get()))
             throw TaskTagName::ValidationError(TaskTagName::ValidationError::duplicate);
     }
     QPointer<TasksPageModel> self(this);
@@ -408,9 +408,9 @@ QCoro::Task<bool> TasksPageModel::changeTag(QString from, std::optional<QString>
         setChangingTag(false);
         throw CancelledError();
     }
-    for (TaskOut &task : m_allTasks.edit())
+    for (TaskOut &task : m_reads.index().edit())
         task.tags = TaskTagName::renaming(from, normal, task.tags);
-    for (TaskOut &task : m_tasks.edit())
+    for (TaskOut &task : m_reads.rows().edit())
         task.tags = TaskTagName::renaming(from, normal, task.tags);
     if (m_selection && m_selection->kind == ListSelection::Kind::tag && m_selection->tag == from)
         select(normal ? ListSelection::forTag(*normal) : ListSelection::today());

@@ -10,7 +10,6 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
-#include "OstrelKit/Models/TaskPatch.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventGathering.h"
@@ -30,6 +29,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
+#include "Ostrel/Tasks/TaskCalendarCommands.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -65,6 +65,11 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         return !preferences || preferences->showsPlannedTasks || preferences->showsDeadlines;
     });
     buildCalendarOnly();
+}
+
+TaskCalendarCommands TasksPage::calendarCommands() const
+{
+    return TaskCalendarCommands(m_model->commands());
 }
 
 calendar::TasksCalendarModel &TasksPage::calendarModel() const
@@ -138,26 +143,16 @@ void TasksPage::buildCalendarCreateBanner(QVBoxLayout *layout)
 void TasksPage::connectBoardCallbacks()
 {
     // The board's tasks are this page's; its own read is this page's read.
-    QPointer<TasksPageModel> model(m_model.get());
-    m_board->setTaskReader([model] {
-        if (model)
-            model->readRows(false);
+    QPointer<TaskReadModel> reads(&m_model->reads());
+    m_board->setTaskReader([reads] {
+        if (reads)
+            reads->readRows(false);
     });
     {
         calendar::TasksCalendarModel::Callbacks callbacks = m_board->model().callbacks();
         callbacks.onCreateTask = [this](const QString &title, Date due) { createCalendarTask(title, due); };
-        callbacks.onReschedule = [this](const TaskOut &task, Date due) {
-            m_model->patchTaskFields(task.id, TaskPatch::due(due));
-        };
-        // Completed or reopened with the subtasks that share its state.
-        callbacks.onCompleteTask = [this](const QString &id) {
-            const std::vector<TaskOut> tasks = m_model->visibleTasks();
-            const auto task = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
-            if (task == tasks.end())
-                return;
-            const QStringList ids = CalendarPageState::completionCandidates(*task, tasks);
-            m_model->setCompletion(ids, !task->done, *task, nullptr);
-        };
+        callbacks.onReschedule = [this](const TaskOut &task, Date due) { calendarCommands().reschedule(task.id, due); };
+        callbacks.onCompleteTask = [this](const QString &id) { calendarCommands().toggleCompletion(id); };
         // An empty time picked on the board: the capture row opens on it and the next quick add
         // makes a task with a session there, refused while it collides and the checkbox is off.
         callbacks.onStartCapture = [this](Date date) {
@@ -170,10 +165,10 @@ void TasksPage::connectBoardCallbacks()
             m_board->model().setCapture(date, m_calendarState->captureMinutes());
             QPointer<CalendarPageState> state(m_calendarState);
             QPointer<calendar::CalendarPage> board(m_board);
-            TasksPageModel::CaptureBlock block;
+            TaskQuickAddModel::CaptureBlock block;
             block.start = date;
             block.minutes = m_calendarState->captureMinutes();
-            block.plan = [state, board](const TasksPageModel::CaptureBlock &, std::optional<Date> due) -> std::optional<WorkSessionDraft> {
+            block.plan = [state, board](const TaskQuickAddModel::CaptureBlock &, std::optional<Date> due) -> std::optional<WorkSessionDraft> {
                 calendar::CalendarPlanningModel *planning = board ? board->model().planning() : nullptr;
                 if (!state || !planning || !planning->canSchedule() || !state->captureDate())
                     return std::nullopt;
@@ -202,7 +197,7 @@ void TasksPage::connectBoardCallbacks()
                         planning->reload();
                 }
             };
-            m_model->setCaptureBlock(std::move(block));
+            m_model->quickAdd().setCaptureBlock(std::move(block));
         };
         // An empty time clicked on the board starts a new event there through the page, which
         // keeps the board to the placement bar while one is open.
@@ -225,7 +220,7 @@ void TasksPage::buildCalendarPlanningAndDrawer()
     // and the day review's "Schedule" go through the same commands, their notices this page's.
     {
         TaskCalendarColumn::Page planningPage;
-        planningPage.tasks = [this] { return m_model->visibleTasks(); };
+        planningPage.tasks = [this] { return calendarCommands().tasks(); };
         planningPage.notify = [this](TaskCalendarPlanning::Notice notice) { showPlanningNotice(std::move(notice)); };
         m_calendarPlanning = TaskCalendarColumn::onCalendarPage(m_board, std::move(planningPage));
     }
@@ -264,7 +259,7 @@ void TasksPage::connectCalendarState()
         m_calendarState->setAnchorDate(m_board->model().anchorDate());
         // The panel lists with the lists' names, which only this page reads.
         if (calendar::CalendarTaskPanel *panel = m_board->taskPanel())
-            panel->setContent(m_model->visibleTasks(), m_model->lists(),
+            panel->setContent(calendarCommands().tasks(), m_model->reads().lists(),
                               m_board->model().planning() ? m_board->model().planning()->taskSessions() : std::vector<WorkSessionOut>{});
     });
     connect(m_board, &calendar::CalendarPage::reviewClosed, this, [this] { m_calendarState->setReviewDate(std::nullopt); });
@@ -303,9 +298,10 @@ void TasksPage::buildCalendarTaskPanel()
         // A series lists its open action items, read into this page's model.
         const auto feedFollowUps = [this, panel] {
             const std::optional<calendar::CalendarFollowUpContext> &context = m_calendarState->followUpContext();
-            panel->setFollowUps(m_model->followUpTaskIDs(), context ? std::optional<QString>(context->title) : std::nullopt);
-            const MeetingSeriesStore *series = m_model->followUpStore();
-            panel->setFollowUpLoading(series && series->isLoading(), [this] { m_model->refreshFollowUps(); });
+            TaskReadModel &reads = m_model->reads();
+            panel->setFollowUps(reads.followUpTaskIDs(), context ? std::optional<QString>(context->title) : std::nullopt);
+            const MeetingSeriesStore *series = reads.followUpStore();
+            panel->setFollowUpLoading(series && series->isLoading(), [this] { m_model->reads().refreshFollowUps(); });
         };
         connect(m_model.get(), &TasksPageModel::changed, panel, feedFollowUps);
         connect(m_calendarState, &CalendarPageState::changed, panel, feedFollowUps);
@@ -321,12 +317,7 @@ void TasksPage::buildCalendarTaskPanel()
                 complete(taskID);
         };
         // Deleted as the task list deletes: at once from view, with Undo on the toast.
-        actions.onDelete = [this](const QString &taskID) {
-            const std::vector<TaskOut> tasks = m_model->visibleTasks();
-            const auto task = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
-            if (task != tasks.end())
-                m_model->deleteTasks({*task});
-        };
+        actions.onDelete = [this](const QString &taskID) { calendarCommands().deleteTask(taskID); };
         actions.onTitleEscape = [this] { handleCalendarEscape(); };
         panel->setRowActions(std::move(actions));
         connect(m_calendarState, &CalendarPageState::changed, panel, [this, panel] {
@@ -356,7 +347,7 @@ void TasksPage::planCalendarTask(const QString &taskID)
     calendar::CalendarSessionPlanner *planner = m_board->planner();
     if (!planning || !planner)
         return;
-    if (!m_calendarState->planTask(taskID, m_model->visibleTasks(), planning->taskSessions(), planning->canSchedule()))
+    if (!m_calendarState->planTask(taskID, calendarCommands().tasks(), planning->taskSessions(), planning->canSchedule()))
         return;
     const calendar::CalendarPlacementDraft draft = *m_calendarState->placement();
     // The bar replaces one that was open; the page's draft is the new one.
@@ -409,12 +400,12 @@ void TasksPage::refreshDayReview()
 void TasksPage::renderCalendarOnly()
 {
     m_rendering = true;
-    const std::vector<TaskOut> visible = m_model->visibleTasks();
+    const std::vector<TaskOut> visible = calendarCommands().tasks();
     if (visible != m_board->model().tasks())
         m_board->model().setTasks(visible);
     m_createFailedBanner->setVisible(m_model->failedCalendarCreate().has_value());
     m_retryCreate->setEnabled(!m_board->model().creatingTask());
-    const std::optional<TasksPageModel::TaskToast> &toast = m_model->toast();
+    const std::optional<TaskCommandModel::TaskToast> &toast = m_model->commands().toast();
     renderToastRow(toast ? std::optional(toast->text) : std::nullopt, toast ? toast->symbol : QString(),
                    toast ? toast->actionLabel : std::nullopt);
     m_calendarDrawer->render();
@@ -432,8 +423,8 @@ void TasksPage::applyCalendarState()
     if (m_calendarState->selectedTaskID() != m_model->selectedTaskID())
         m_model->setSelectedTaskID(m_calendarState->selectedTaskID());
     // A capture time given up (Add task, an account change, a created task) takes its block along.
-    if (!m_calendarState->captureDate() && m_model->captureBlock()) {
-        m_model->setCaptureBlock(std::nullopt);
+    if (!m_calendarState->captureDate() && m_model->quickAdd().captureBlock()) {
+        m_model->quickAdd().setCaptureBlock(std::nullopt);
         m_board->model().setCapture(std::nullopt, m_calendarState->captureMinutes());
     }
     // Another length chosen in the capture bar: the board's block follows.
@@ -681,7 +672,7 @@ void TasksPage::handleCalendarEscape()
 void TasksPage::calendarAccountChanged()
 {
     m_model->accountChanged();
-    m_model->setNewTaskTitle(QString());
+    m_model->quickAdd().setNewTaskTitle(QString());
     m_calendarState->accountChanged();
     m_calendarState->restoreFollowUp();
     m_sourceAccounts.clear();

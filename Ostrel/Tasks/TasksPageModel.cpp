@@ -1,7 +1,5 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 
-#include "OstrelKit/Base/UndoableDeletion.h"
-
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -37,26 +35,62 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     , m_workspace(std::move(workspace))
     , m_defaults(defaults)
     , m_calendar(calendar)
+    , m_reads(m_workspace, readContext())
+    , m_commands(m_workspace, m_reads, commandContext(), calendar)
     , m_quickAdd(TaskQuickAddModel::Context{[this] { return quickAddLists(); }, [this] { return now(); }, calendar.timeZoneID()})
     , m_todaySections(calendar)
     , m_sortCache(std::make_unique<TaskListSortCache>())
 {
     m_refreshTimer.setInterval(kRefreshSeconds * 1000);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TasksPageModel::tick);
-    // A deletion belongs to one account and one outbox generation: a reset outbox drops it.
-    auto owner = m_workspace.owner;
-    auto generation = m_workspace.outboxGeneration;
-    m_deletion = std::make_unique<app::UndoableDeletion>(
-        [owner, generation]() -> std::optional<QString> {
-            const std::optional<QString> scope = owner ? owner() : std::nullopt;
-            if (!scope)
-                return std::nullopt;
-            return *scope + QLatin1Char(':') + QString::number(generation ? generation() : 0);
-        },
-        m_workspace.sleep);
-    connect(m_deletion.get(), &app::UndoableDeletion::changed, this, &TasksPageModel::changed);
     connect(this, &TasksPageModel::changed, this, [this] { ++m_changesSinceTake; });
     connect(&m_quickAdd, &TaskQuickAddModel::changed, this, &TasksPageModel::changed);
+    connect(&m_reads, &TaskReadModel::changed, this, &TasksPageModel::changed);
+    connect(&m_commands, &TaskCommandModel::changed, this, &TasksPageModel::changed);
+    connect(&m_commands, &TaskCommandModel::undoStepAdded, this, &TasksPageModel::undoStepAdded);
+    connect(&m_commands, &TaskCommandModel::rowContentChanged, this, [this](const QString &taskID) {
+        ++m_rowPatchesSinceTake;
+        m_patchedRowIDs.insert(taskID);
+    });
+}
+
+TaskCommandModel::Context TasksPageModel::commandContext()
+{
+    TaskCommandModel::Context context;
+    context.selection = [this] { return m_selection; };
+    context.openTaskID = [this] { return m_selectedTaskID; };
+    context.closeTask = [this] { m_selectedTaskID.reset(); };
+    context.clearPicks = [this] {
+        m_rowSelection.clear();
+        m_rowSelectionEngaged = false;
+    };
+    context.searching = [this] { return isSearching(); };
+    context.filtered = [this] { return m_filter.active(); };
+    context.sortedByPriority = [this] { return taskSort() == TaskListSort::priority; };
+    context.overdueTasks = [this] {
+        std::vector<TaskOut> tasks;
+        for (VisibleRow &row : overdueRows())
+            tasks.push_back(std::move(row.task));
+        return tasks;
+    };
+    return context;
+}
+
+TaskReadModel::Context TasksPageModel::readContext()
+{
+    TaskReadModel::Context context;
+    context.selection = [this] { return m_selection; };
+    context.demand = [this] { return readDemand(); };
+    context.dragging = [this] { return m_dragging; };
+    context.editingRow = [this] { return m_editingRowTaskID.has_value(); };
+    context.openTaskID = [this] { return m_selectedTaskID; };
+    // A selected list the service no longer has gives way to Today.
+    context.listsAnswered = [this] {
+        if (m_selection && m_selection->kind == ListSelection::Kind::list && !selectedList())
+            select(ListSelection::today());
+    };
+    context.refreshReminders = m_workspace.refreshReminders;
+    return context;
 }
 
 TasksPageModel::~TasksPageModel() = default;
@@ -79,9 +113,7 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
     m_draggedTaskID.reset();
     m_dropListID.reset();
     // Never the last selection's rows under the new one, not even until its read answers.
-    showCachedSelection();
-    m_loadError.reset();
-    ++m_readEpoch;
+    m_reads.selectionMoved();
     Q_EMIT changed();
     if (m_shown)
         readRows(false);
@@ -226,7 +258,7 @@ void TasksPageModel::setAppActive(bool active)
 void TasksPageModel::accountChanged()
 {
     m_capturedTodayIDs.clear();
-    m_toast.reset();
+    m_commands.forgetToast();
     Q_EMIT changed();
 }
 
@@ -238,15 +270,7 @@ void TasksPageModel::setCalendarPage(CalendarPageState *state, std::function<boo
     m_workspaceShowsTasks = std::move(workspaceShowsTasks);
     m_selection = ListSelection{ListSelection::Kind::calendar, 0, {}};
     m_lastDemand = readDemand();
-    if (m_workspace.followUpSeries) {
-        m_followUpStore = std::make_unique<MeetingSeriesStore>(*m_workspace.followUpSeries);
-        connect(m_followUpStore.get(), &MeetingSeriesStore::tasksChanged, this, [this] {
-            mergeFollowUps();
-            Q_EMIT changed();
-        });
-        connect(m_followUpStore.get(), &MeetingSeriesStore::isLoadingChanged, this, &TasksPageModel::changed);
-        connect(m_followUpStore.get(), &MeetingSeriesStore::errorChanged, this, &TasksPageModel::changed);
-    }
+    m_reads.setCalendarPage(state);
     // Opening the drawer (or help closing over it) starts the reads it needs.
     connect(state, &CalendarPageState::changed, this, [this] {
         // The series store follows the panel's scope while the page is shown.
@@ -280,7 +304,7 @@ std::optional<TaskListOut> TasksPageModel::selectedList() const
 {
     if (!m_selection || m_selection->kind != ListSelection::Kind::list)
         return std::nullopt;
-    for (const TaskListOut &list : m_lists) {
+    for (const TaskListOut &list : m_reads.lists()) {
         if (list.id == m_selection->listID)
             return list;
     }
@@ -328,15 +352,15 @@ std::vector<TaskOut> TasksPageModel::listTasks()
 
 const std::vector<TaskOut> &TasksPageModel::listTasks(std::vector<TaskOut> &storage)
 {
-    if (m_deletion->hasPending() || !m_deletion->pendingIDs().isEmpty()) {
+    if (m_commands.deletionPending() || !m_commands.pendingDeletionIDs().isEmpty()) {
         // The rows less the pending deletions: a revision of their own while both stay.
-        QSet<QString> hidden = m_deletion->pendingIDs();
-        if (!m_hiddenRowsKey || m_hiddenRowsKey->tasks != m_tasks.revision() || m_hiddenRowsKey->hidden != hidden)
-            m_hiddenRowsKey = HiddenRowsKey{m_tasks.revision(), std::move(hidden), newRevision()};
+        QSet<QString> hidden = m_commands.pendingDeletionIDs();
+        if (!m_hiddenRowsKey || m_hiddenRowsKey->tasks != m_reads.rows().revision() || m_hiddenRowsKey->hidden != hidden)
+            m_hiddenRowsKey = HiddenRowsKey{m_reads.rows().revision(), std::move(hidden), newRevision()};
         storage = visibleTasks();
         return m_sortCache->sorted(storage, m_hiddenRowsKey->revision, taskSort());
     }
-    return m_sortCache->sorted(m_tasks, m_tasks.revision(), taskSort());
+    return m_sortCache->sorted(m_reads.rows(), m_reads.rows().revision(), taskSort());
 }
 
 QSet<QString> TasksPageModel::searchMatchIDs()
@@ -347,13 +371,13 @@ QSet<QString> TasksPageModel::searchMatchIDs()
     if (m_focusTaskID)
         pinned.insert(*m_focusTaskID);
     const std::optional<QString> owner = m_workspace.owner ? m_workspace.owner() : std::nullopt;
-    return m_searchProjection.visibleIDs(m_tasks, m_lists, m_searchText, pinned, owner, m_tasks.revision());
+    return m_searchProjection.visibleIDs(m_reads.rows(), m_reads.lists(), m_searchText, pinned, owner, m_reads.rows().revision());
 }
 
 const std::vector<VisibleRow> &TasksPageModel::unsearchedRows(bool done)
 {
-    RowsKey key{m_tasks.revision(), m_selection, int(taskSort()), m_filter, m_collapsed, m_deletion->hasPending(),
-                m_deletion->pendingIDs()};
+    RowsKey key{m_reads.rows().revision(), m_selection, int(taskSort()), m_filter, m_collapsed, m_commands.deletionPending(),
+                m_commands.pendingDeletionIDs()};
     if (m_rowsKey[done] == key)
         return m_rowsCache[done];
     const std::vector<TaskOut> listed = listTasks();
@@ -563,7 +587,7 @@ QSet<QString> TasksPageModel::noSeparatorIDs()
 std::vector<TaskListOut> TasksPageModel::systemLists() const
 {
     std::vector<TaskListOut> result;
-    for (const TaskListOut &list : m_lists) {
+    for (const TaskListOut &list : m_reads.lists()) {
         if (list.systemKey)
             result.push_back(list);
     }
@@ -573,7 +597,7 @@ std::vector<TaskListOut> TasksPageModel::systemLists() const
 std::vector<TaskListOut> TasksPageModel::organizedLists() const
 {
     std::vector<TaskListOut> result;
-    for (const TaskListOut &list : m_lists) {
+    for (const TaskListOut &list : m_reads.lists()) {
         if (!list.systemKey)
             result.push_back(list);
     }
@@ -585,7 +609,7 @@ std::vector<TaskListOut> TasksPageModel::organizedLists() const
 std::vector<TaskListOut> TasksPageModel::moveTargets(const TaskOut &task) const
 {
     std::vector<TaskListOut> targets;
-    for (const TaskListOut &list : m_lists) {
+    for (const TaskListOut &list : m_reads.lists()) {
         if (list.id != task.listID && list.systemKey != kMeetingsSystemKey)
             targets.push_back(list);
     }
@@ -594,7 +618,7 @@ std::vector<TaskListOut> TasksPageModel::moveTargets(const TaskOut &task) const
 
 const OrganizerActivityCache::TaskItems &TasksPageModel::organizerActivity() const
 {
-    return m_organizerActivity.taskItems(m_allTasks, m_tasks, organizedLists(), currentScope());
+    return m_organizerActivity.taskItems(m_reads.index(), m_reads.rows(), organizedLists(), currentScope());
 }
 
 std::vector<std::pair<QString, int>> TasksPageModel::tagCounts() const
@@ -606,7 +630,7 @@ std::vector<std::pair<QString, int>> TasksPageModel::tagCounts() const
                 counts[tag] += task.done ? 0 : 1;
         }
     };
-    count(m_allTasks.empty() ? m_tasks.get() : m_allTasks.get());
+    count(m_reads.index().empty() ? m_reads.rows().get() : m_reads.index().get());
     std::vector<std::pair<QString, int>> result;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         result.emplace_back(it.key(), it.value());
@@ -620,7 +644,7 @@ std::vector<std::pair<QString, int>> TasksPageModel::tagCounts() const
 std::vector<QuickAddParser::ListRef> TasksPageModel::quickAddLists() const
 {
     std::vector<QuickAddParser::ListRef> refs;
-    for (const TaskListOut &list : m_lists)
+    for (const TaskListOut &list : m_reads.lists())
         refs.push_back({list.id, list.name, list.systemKey == kMeetingsSystemKey});
     return refs;
 }
@@ -634,7 +658,7 @@ std::optional<std::int64_t> TasksPageModel::selectedQuickAddListID() const
 
 std::optional<std::int64_t> TasksPageModel::quickAddTargetListID() const
 {
-    const auto target = TaskQuickAddTarget::resolve({}, selectedQuickAddListID(), std::nullopt, false, m_lists, now(), m_calendar);
+    const auto target = TaskQuickAddTarget::resolve({}, selectedQuickAddListID(), std::nullopt, false, m_reads.lists(), now(), m_calendar);
     return target ? std::optional<std::int64_t>(target->listID) : std::nullopt;
 }
 

@@ -1,17 +1,20 @@
 #pragma once
 
-// The tasks page without its widgets: what is selected, the lists, the rows of the selection and
-// the index of all tasks, read from the read cache first and then from the service; the search,
-// filter, sort and Today sections that decide which rows show and in what order; quick add; and
-// the editing of lists and tags. All input and output goes through the Workspace port, so the
-// model runs in tests against fakes. Main thread only.
+// The tasks page without its widgets: what is selected, searched, filtered and sorted, and the
+// rows, Today sections and meeting groups that decide which tasks show and in what order; the
+// editing of lists and tags; reveals and row drafts. It is composed of the reads (the loaded
+// lists, rows and index, over the read half of the Workspace port), the task commands (over the
+// write half) and quick add, and passes their calls through, so the model runs in tests against
+// fakes. Main thread only.
 
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Tasks/ListDraft.h"
+#include "Ostrel/Tasks/TaskCommandModel.h"
 #include "Ostrel/Tasks/TaskPorts.h"
 #include "Ostrel/Tasks/TaskQuickAddModel.h"
+#include "Ostrel/Tasks/TaskReadModel.h"
 #include "Ostrel/Tasks/TaskScheduleDisplay.h"
 #include "Ostrel/Tasks/TaskSearchProjection.h"
 #include "Ostrel/Tasks/TaskTodaySectionsCache.h"
@@ -53,30 +56,14 @@ namespace ostrel {
 class UserDefaults;
 class TaskListSortCache;
 class CalendarPageState;
-namespace app {
-class UndoableDeletion;
-}
 // Declared with its cases in Shell/ListSorts.h, kept out of this header: the notes page declares
 // a sort of the same name that meets this one in the program's combined meta-object unit.
 enum class TaskListSort;
 
-// The rows of the selection and the all-tasks index: what is derived from them is kept until
-// their revision moves.
-using RevisedTasks = Revised<std::vector<TaskOut>>;
-
 class TasksPageModel : public QObject {
     Q_OBJECT
 public:
-    struct ListSelection {
-        enum class Kind { today, calendar, list, tag };
-        Kind kind = Kind::today;
-        std::int64_t listID = 0;
-        QString tag;
-        static ListSelection today() { return {}; }
-        static ListSelection list(std::int64_t id) { return {Kind::list, id, {}}; }
-        static ListSelection forTag(QString name) { return {Kind::tag, 0, std::move(name)}; }
-        friend bool operator==(const ListSelection &, const ListSelection &) = default;
-    };
+    using ListSelection = TaskViewSelection;
     struct TaskFilter {
         QSet<QString> tags;
         TaskDueWindow due = TaskDueWindow::any;
@@ -94,31 +81,10 @@ public:
     using Workspace = TaskWorkspacePort;
     using CaptureBlock = TaskQuickAddModel::CaptureBlock;
     // The page's one notice; an action (Undo) when `actionLabel` is set.
-    struct TaskToast {
-        Uuid id = Uuid::random();
-        QString text;
-        std::optional<QString> taskID;
-        std::optional<ListSelection> target;
-        QString symbol = QStringLiteral("checkmark.circle.fill");
-        std::optional<QString> actionLabel;
-        std::function<void()> action;
-    };
-    // One completion, shared by the command, its undo and its send.
-    struct SpawnedOccurrence {
-        std::optional<QString> id;              // the next occurrence the service made
-        std::optional<QString> idVersion;       // its updated_at as first seen
-        std::optional<QString> completionAt;
-        std::optional<QString> scope;
-        bool lifecycleAware = false;
-        bool cancelled = false;
-    };
-    // A step for the window's undo stack: undo and redo alternate, starting with undo.
-    struct UndoStep {
-        QString name;
-        std::function<void()> undo;
-        std::function<void()> redo;
-    };
-    enum class DueChoice { today, tomorrow, none };
+    using TaskToast = TaskCommandModel::TaskToast;
+    using SpawnedOccurrence = TaskCommandModel::SpawnedOccurrence;
+    using UndoStep = TaskCommandModel::UndoStep;
+    using DueChoice = TaskCommandModel::DueChoice;
     // Another part of the window asks for one task to be shown; it lives while the task's list
     // is the selection.
     struct RevealTaskRequest {
@@ -127,7 +93,7 @@ public:
     };
 
     static constexpr int kRefreshSeconds = 30;
-    static constexpr int kCompletedPage = 100;
+    static constexpr int kCompletedPage = TaskReadModel::kCompletedPage;
 
     TasksPageModel(Workspace workspace, UserDefaults *defaults, GregorianCalendar calendar = GregorianCalendar::current(),
                    QObject *parent = nullptr);
@@ -136,18 +102,18 @@ public:
     // --- state ---
     const std::optional<ListSelection> &selection() const { return m_selection; }
     void select(const std::optional<ListSelection> &selection);
-    const std::vector<TaskListOut> &lists() const { return m_lists; }
-    const std::vector<TaskOut> &tasks() const { return m_tasks; }
-    const std::vector<TaskOut> &allTasksIndex() const { return m_allTasks; }
+    const std::vector<TaskListOut> &lists() const { return m_reads.lists(); }
+    const std::vector<TaskOut> &tasks() const { return m_reads.rows(); }
+    const std::vector<TaskOut> &allTasksIndex() const { return m_reads.index(); }
     // The user lists' and open tags' dates for the sidebar's date sorts, kept while the tasks,
     // the lists and the account stay the same.
     const OrganizerActivityCache::TaskItems &organizerActivity() const;
-    const std::optional<QString> &loadedListID() const { return m_loadedListID; }
-    const QSet<QString> &loadedFetchIDs() const { return m_loadedFetchIDs; }
+    const std::optional<QString> &loadedListID() const { return m_reads.loadedListID(); }
+    const QSet<QString> &loadedFetchIDs() const { return m_reads.loadedFetchIDs(); }
     // The read cache's key of the selection's tasks; none without a selection.
-    std::optional<QString> fetchKey() const;
-    const std::optional<QString> &loadError() const { return m_loadError; }
-    bool canLoadMoreDone() const { return m_canLoadMoreDone; }
+    std::optional<QString> fetchKey() const { return m_reads.fetchKey(); }
+    const std::optional<QString> &loadError() const { return m_reads.loadError(); }
+    bool canLoadMoreDone() const { return m_reads.canLoadMoreDone(); }
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     void clearSearch() { setSearchText({}); }
@@ -194,7 +160,7 @@ public:
     // plans it for today, a list moves it there. Both end the drag state.
     bool canDropTask(std::int64_t target) const;
     bool acceptTaskDrop(std::int64_t target);
-    void setDraftIDs(QSet<QString> ids) { m_draftIDs = std::move(ids); }
+    void setDraftIDs(QSet<QString> ids) { m_reads.setDraftIDs(std::move(ids)); }
     // Multi-selection of rows (engaged while it holds more than the detail's task).
     void setRowSelection(QSet<QString> ids, bool engaged);
     const QSet<QString> &rowSelection() const { return m_rowSelection; }
@@ -202,7 +168,7 @@ public:
     // Picked rows that are no longer shown (a search, a filter, a move) leave the pick; an empty
     // pick is no longer engaged.
     void pruneRowSelection();
-    TaskScheduleDisplay &scheduleDisplay() { return m_scheduleDisplay; }
+    TaskScheduleDisplay &scheduleDisplay() { return m_reads.scheduleDisplay(); }
     bool appActive() const { return m_appActive; }
     void setAppActive(bool active);
 
@@ -214,16 +180,11 @@ public:
     CalendarPageState *calendarPage() const { return m_calendarPage; }
 
     // --- follow-ups of a meeting series (the Calendar page) ---
-    MeetingSeriesStore *followUpStore() const { return m_followUpStore.get(); }
-    // The series' action items laid over the rows, while the open follow-up is this account's.
-    void mergeFollowUps();
-    // What the task panel lists for the series: the store's tasks and those queued for its meetings.
-    QSet<QString> followUpTaskIDs() const;
-    // The store follows the panel's scope: a series is shown from the cache, then read again;
-    // another scope empties it.
-    QCoro::Task<> syncFollowUpStore();
-    // Reads the series again; its items are merged even when the read failed.
-    QCoro::Task<> refreshFollowUps();
+    MeetingSeriesStore *followUpStore() const { return m_reads.followUpStore(); }
+    void mergeFollowUps() { m_reads.mergeFollowUps(); }
+    QSet<QString> followUpTaskIDs() const { return m_reads.followUpTaskIDs(); }
+    QCoro::Task<> syncFollowUpStore() { return m_reads.syncFollowUpStore(); }
+    QCoro::Task<> refreshFollowUps() { return m_reads.refreshFollowUps(); }
 
     // --- derived ---
     TaskWorkspaceReadDemand readDemand() const;
@@ -269,17 +230,18 @@ public:
     std::optional<QString> impliedQuickAddTag() const;
 
     // --- reads ---
-    // The rows of the selection; on the Calendar page the follow-ups are merged after every read.
-    QCoro::Task<> readRows(bool force);
-    QCoro::Task<> readLists(bool force);
-    // A read's identity for the freshness record: only on the Calendar page and signed in.
-    std::optional<calendar::CalendarTaskReadFreshness::Key> readIdentity(ReadCache::Kind kind, const QString &key) const;
-    QCoro::Task<> readAllTasks();
-    // The next page of completed tasks of the selected list.
-    QCoro::Task<> loadMoreDone();
-    bool loadingMoreDone() const { return m_loadingMoreDone; }
-    // Lists, rows and all tasks, in that order.
-    QCoro::Task<> reloadAll(bool force);
+    TaskReadModel &reads() { return m_reads; }
+    const TaskReadModel &reads() const { return m_reads; }
+    QCoro::Task<> readRows(bool force) { return m_reads.readRows(force); }
+    QCoro::Task<> readLists(bool force) { return m_reads.readLists(force); }
+    std::optional<calendar::CalendarTaskReadFreshness::Key> readIdentity(ReadCache::Kind kind, const QString &key) const
+    {
+        return m_reads.readIdentity(kind, key);
+    }
+    QCoro::Task<> readAllTasks() { return m_reads.readAllTasks(); }
+    QCoro::Task<> loadMoreDone() { return m_reads.loadMoreDone(); }
+    bool loadingMoreDone() const { return m_reads.loadingMoreDone(); }
+    QCoro::Task<> reloadAll(bool force) { return m_reads.reloadAll(force); }
     // Starts the reads and the 30-second refresh while the page is shown.
     void setShown(bool shown);
 
@@ -348,27 +310,32 @@ public:
     void accountChanged();
 
     // --- notices ---
-    const std::optional<TaskToast> &toast() const { return m_toast; }
-    void showToast(TaskToast toast);
+    const std::optional<TaskToast> &toast() const { return m_commands.toast(); }
+    void showToast(TaskToast toast) { m_commands.showToast(std::move(toast)); }
     // The notice for a created task: the list it went to and its due date.
     TaskToast addedTaskToast(const TaskOut &task) const;
-    // Runs the toast's action (once) and hides the toast.
-    void triggerToastAction();
-    void dismissToast();
+    void triggerToastAction() { m_commands.triggerToastAction(); }
+    void dismissToast() { m_commands.dismissToast(); }
 
     // --- task commands ---
-    // The done box of a row: the task and its descendants that share its state.
-    void completeTask(const QString &taskID, bool done);
+    TaskCommandModel &commands() { return m_commands; }
+    const TaskCommandModel &commands() const { return m_commands; }
+    void completeTask(const QString &taskID, bool done) { m_commands.completeTask(taskID, done); }
     std::shared_ptr<SpawnedOccurrence> setCompletion(QStringList ids, bool done, TaskOut task,
-                                                     std::shared_ptr<SpawnedOccurrence> undoing, bool registerUndo = true);
-    void deleteTasks(const std::vector<TaskOut> &tasks);
-    void undoTaskDeletion();
-    QSet<QString> pendingDeletionIDs() const;
-    void deferTask(const TaskOut &task, Date until, bool announce);
-    // Today at 23:59 local time, and tomorrow at 09:00.
-    Date addToTodayDate() const;
-    Date postponeDate() const;
-    void moveTaskToList(const TaskOut &task, std::int64_t listID, bool announce);
+                                                     std::shared_ptr<SpawnedOccurrence> undoing, bool registerUndo = true)
+    {
+        return m_commands.setCompletion(std::move(ids), done, std::move(task), std::move(undoing), registerUndo);
+    }
+    void deleteTasks(const std::vector<TaskOut> &tasks) { m_commands.deleteTasks(tasks); }
+    void undoTaskDeletion() { m_commands.undoTaskDeletion(); }
+    QSet<QString> pendingDeletionIDs() const { return m_commands.pendingDeletionIDs(); }
+    void deferTask(const TaskOut &task, Date until, bool announce) { m_commands.deferTask(task, until, announce); }
+    Date addToTodayDate() const { return m_commands.addToTodayDate(); }
+    Date postponeDate() const { return m_commands.postponeDate(); }
+    void moveTaskToList(const TaskOut &task, std::int64_t listID, bool announce)
+    {
+        m_commands.moveTaskToList(task, listID, announce);
+    }
     void moveTask(const QString &taskID, const std::optional<QString> &parentID, int index, bool fromDrop);
     void indentTask(const QString &taskID);
     // Whether a row may be nested under the open task above it, or taken out of its parent:
@@ -387,12 +354,11 @@ public:
     // The ids of the top-level rows of the task's meeting group, in display order.
     std::vector<QString> meetingGroupRootIDs(const TaskOut &task);
     void outdentTask(const QString &taskID);
-    // Writes an arrangement back: the parents (all cleared first, then set), the order of the
-    // loaded tasks and their positions, then the order to the service. Throws the first failed
-    // send, leaving the loaded tasks as they were.
-    QCoro::Task<> applyArrangement(std::vector<QString> ids, std::vector<TaskParentChange> parents, bool today);
-    // A title typed in a row; an empty one leaves the title as it is.
-    void renameTask(const QString &taskID, const QString &title);
+    QCoro::Task<> applyArrangement(std::vector<QString> ids, std::vector<TaskParentChange> parents, bool today)
+    {
+        return m_commands.applyArrangement(std::move(ids), std::move(parents), today);
+    }
+    void renameTask(const QString &taskID, const QString &title) { m_commands.renameTask(taskID, title); }
     // The end of a row's title edit: a draft is created, an existing task renamed, and an
     // existing task left without a title deleted through the undo window. With `addSibling` a
     // new draft row follows the edited one.
@@ -403,16 +369,17 @@ public:
     void discardDraft(const QString &taskID);
     bool isDraft(const QString &taskID) const { return m_drafts.contains(taskID); }
     const std::optional<QString> &focusTaskID() const { return m_focusTaskID; }
-    std::optional<TaskOut> loadedTask(const QString &taskID) const;
-    // A field edit of the detail pane ("due_at", "defer_until", "priority", "recurrence", "tags",
-    // "title"): shown at once, sent, and taken back if the send fails.
-    void patchTaskFields(const QString &taskID, nlohmann::ordered_json fields);
-    // The detail's schedule: "due_at", and "defer_until" only when the start changed; a changed
-    // reminder is stored on this computer and the scheduled reminders refreshed.
-    void applyTaskSchedule(const QString &taskID, Date due, std::optional<Date> start, TaskReminder reminder);
-    std::optional<TaskReminder> taskReminder(const QString &taskID) const;
-    // The notes typed in the detail pane; false when they could not be kept.
-    bool saveTaskNotes(const QString &taskID, const QString &notes);
+    std::optional<TaskOut> loadedTask(const QString &taskID) const { return m_commands.loadedTask(taskID); }
+    void patchTaskFields(const QString &taskID, nlohmann::ordered_json fields)
+    {
+        m_commands.patchTaskFields(taskID, std::move(fields));
+    }
+    void applyTaskSchedule(const QString &taskID, Date due, std::optional<Date> start, TaskReminder reminder)
+    {
+        m_commands.applyTaskSchedule(taskID, due, start, reminder);
+    }
+    std::optional<TaskReminder> taskReminder(const QString &taskID) const { return m_commands.taskReminder(taskID); }
+    bool saveTaskNotes(const QString &taskID, const QString &notes) { return m_commands.saveTaskNotes(taskID, notes); }
     // A writing change of the open task's "title" and "detail_md", made only while each expected
     // value is still the task's; throws WritingChangeError (another task open, the task gone, or
     // its text changed since). The notes go the way typed notes go, so one writer keeps them.
@@ -420,22 +387,23 @@ public:
     // Whether every change since the last call only changed what these rows show (a title, say),
     // not which rows show or where: then a view may refresh just them. Resets the count.
     std::optional<QSet<QString>> takeRowPatch();
-    // Loaded tasks without those whose deletion waits for undo.
-    std::vector<TaskOut> visibleTasks() const;
+    std::vector<TaskOut> visibleTasks() const { return m_commands.visibleTasks(); }
 
-    // Every overdue row of Today due at 23:59 today, with an Undo that puts each deadline back.
-    void rescheduleOverdueToToday();
-    bool reschedulingOverdue() const { return m_reschedulingOverdue; }
+    void rescheduleOverdueToToday() { m_commands.rescheduleOverdueToToday(); }
+    bool reschedulingOverdue() const { return m_commands.reschedulingOverdue(); }
 
     // --- selection commands ---
-    bool selectionBusy() const { return m_selectionBusy; }
-    void setSelectionDue(const std::vector<TaskOut> &tasks, DueChoice due);
-    void setSelectionPriority(const std::vector<TaskOut> &tasks, std::int64_t priority);
-    void moveSelection(const std::vector<TaskOut> &tasks, std::int64_t listID);
-    void addTagToSelection(const std::vector<TaskOut> &tasks, const QString &tag);
-    void setSelectionDone(const std::vector<TaskOut> &tasks, bool done);
-    void duplicateSelection(const std::vector<TaskOut> &tasks);
-    static QString checklistText(const std::vector<TaskOut> &tasks);
+    bool selectionBusy() const { return m_commands.selectionBusy(); }
+    void setSelectionDue(const std::vector<TaskOut> &tasks, DueChoice due) { m_commands.setSelectionDue(tasks, due); }
+    void setSelectionPriority(const std::vector<TaskOut> &tasks, std::int64_t priority)
+    {
+        m_commands.setSelectionPriority(tasks, priority);
+    }
+    void moveSelection(const std::vector<TaskOut> &tasks, std::int64_t listID) { m_commands.moveSelection(tasks, listID); }
+    void addTagToSelection(const std::vector<TaskOut> &tasks, const QString &tag) { m_commands.addTagToSelection(tasks, tag); }
+    void setSelectionDone(const std::vector<TaskOut> &tasks, bool done) { m_commands.setSelectionDone(tasks, done); }
+    void duplicateSelection(const std::vector<TaskOut> &tasks) { m_commands.duplicateSelection(tasks); }
+    static QString checklistText(const std::vector<TaskOut> &tasks) { return TaskCommandModel::checklistText(tasks); }
 
 Q_SIGNALS:
     void changed();
@@ -443,61 +411,24 @@ Q_SIGNALS:
     void undoStepAdded(const ostrel::TasksPageModel::UndoStep &step);
 
 private:
-    struct ReadTarget {
-        std::optional<QString> listID;
-        QString key;
-    };
-    static std::optional<ReadTarget> readTarget(const std::optional<ListSelection> &selection);
-    // The rows cached for the current selection, at once; nothing cached is no rows.
-    void showCachedSelection();
-    QCoro::Task<> readSelectionRows(bool force);
-    TaskListOrdering::Scope orderingScope() const;
-    QSet<QString> pendingIDs() const;
-    std::vector<TaskOut> ordered(std::vector<TaskOut> tasks) const;
+    QSet<QString> pendingIDs() const { return m_reads.pendingIDs(); }
+    std::vector<TaskOut> ordered(std::vector<TaskOut> tasks) const { return m_reads.ordered(std::move(tasks)); }
     std::vector<VisibleRow> rows(bool done);
     // The ids of rows(done), in order, read from the cached rows without copying their tasks.
     void appendRowIDs(bool done, std::vector<QString> &ids);
-    void setTasks(std::vector<TaskOut> tasks);
-    void setLists(std::vector<TaskListOut> lists);
-    void setLoadError(std::optional<QString> error);
+    void setLists(std::vector<TaskListOut> lists) { m_reads.setLists(std::move(lists)); }
+    void setLoadError(std::optional<QString> error) { m_reads.setLoadError(std::move(error)); }
     void setChangingTag(bool changing);
     Date now() const { return m_workspace.now ? m_workspace.now() : Date::now(); }
+    TaskReadModel::Context readContext();
     void restartReads();
     void tick();
     // What the outbox and the saves announce, heard while the page is shown.
     void observe(bool on);
 
-    using Revisions = std::vector<std::pair<QString, std::int64_t>>;
-    QCoro::Task<> sendCompletion(QStringList ids, bool done, std::shared_ptr<SpawnedOccurrence> occurrence,
-                                 std::shared_ptr<SpawnedOccurrence> undoing, TaskOut task, Revisions revisions,
-                                 std::vector<TaskOut> snapshot);
-    QCoro::Task<> finishTaskDeletion(std::exception_ptr error, std::optional<QString> scope, std::int64_t generation);
-    QCoro::Task<> sendDeferral(TaskOut task, Date until, bool announce);
-    QCoro::Task<> sendMoveToList(TaskOut task, std::int64_t listID, bool announce, std::optional<QStringList> restoreOrder);
-    QCoro::Task<> undoMoveToList(TaskOut task, std::optional<QStringList> restoreOrder);
-    QCoro::Task<> sendTreeMove(std::vector<TaskTreeMove::Change> changes, QString movedID, QStringList order,
-                               TaskArrangement snapshot);
-    QCoro::Task<> sendTitle(QString taskID, QString title);
-    QCoro::Task<> sendReorder(QStringList ids, bool today, TaskArrangement undo);
-    // Re-reads the rows after a failed send and says why, unless it was cancelled.
-    QCoro::Task<> reloadAndSay(std::exception_ptr failure);
     QCoro::Task<> createDraftTask(QString draftID, QString anchorID);
-    using DueRecords = std::vector<std::pair<QString, std::optional<Date>>>;
-    QCoro::Task<> sendOverdueReschedule(DueRecords records, std::string due);
-    QCoro::Task<> sendFieldPatch(TaskOut before, nlohmann::ordered_json fields, std::optional<std::int64_t> revision, bool wasInView);
-    using SelectionOperation = std::function<QCoro::Task<>(TaskOut task)>;
-    void runSelectionCommand(std::vector<TaskOut> tasks, bool clearsSelection, SelectionOperation operation);
-    QCoro::Task<> performSelectionRun(std::vector<TaskOut> tasks, bool clearsSelection, SelectionOperation operation,
-                                      std::int64_t generation);
-    void patchSelection(const std::vector<TaskOut> &tasks, nlohmann::ordered_json fields);
-    void showUndoToast(const QString &text, std::function<QCoro::Task<>()> undo);
-    QCoro::Task<> runUndo(std::function<QCoro::Task<>()> undo);
-    QCoro::Task<> reloadAfterChange(bool lists);
+    TaskCommandModel::Context commandContext();
     std::optional<QString> currentScope() const { return m_workspace.owner ? m_workspace.owner() : std::nullopt; }
-    std::int64_t outboxGeneration() const { return m_workspace.outboxGeneration ? m_workspace.outboxGeneration() : 0; }
-    // The page's rows and the all-tasks index as one tree of links (id, parent, completion).
-    TaskTree fullTree() const;
-    void setTasksArranged(std::vector<TaskOut> tasks);
 
     Workspace m_workspace;
     CalendarPageState *m_calendarPage = nullptr;
@@ -506,10 +437,10 @@ private:
     std::optional<FailedCalendarCreate> m_failedCalendarCreate;
     UserDefaults *m_defaults = nullptr;
     GregorianCalendar m_calendar;
+    TaskReadModel m_reads;
+    TaskCommandModel m_commands;
 
     std::optional<ListSelection> m_selection = ListSelection::today();
-    std::vector<TaskListOut> m_lists;
-    RevisedTasks m_tasks;
     // The rows of the selection before any search, open and done, with what they were built from.
     struct RowsKey {
         std::uint64_t tasks = 0;
@@ -524,13 +455,7 @@ private:
     std::optional<RowsKey> m_rowsKey[2];
     std::vector<VisibleRow> m_rowsCache[2];
     const std::vector<VisibleRow> &unsearchedRows(bool done);
-    RevisedTasks m_allTasks;
     mutable OrganizerActivityCache m_organizerActivity;
-    std::optional<QString> m_loadedListID;
-    QSet<QString> m_loadedFetchIDs;
-    std::optional<QString> m_loadError;
-    bool m_canLoadMoreDone = false;
-    bool m_loadingMoreDone = false;
     QString m_searchText;
     TaskFilter m_filter;
     bool m_showOverdue = false;
@@ -546,7 +471,6 @@ private:
     bool m_dragging = false;
     std::optional<QString> m_draggedTaskID;
     std::optional<std::int64_t> m_dropListID;
-    QSet<QString> m_draftIDs;
     bool m_appActive = true;
     bool m_shown = false;
     bool m_changingTag = false;
@@ -554,10 +478,8 @@ private:
     std::optional<RevealTaskRequest> m_revealTask;
 
     TaskQuickAddModel m_quickAdd;
-    std::unique_ptr<MeetingSeriesStore> m_followUpStore;
     std::optional<calendar::CalendarTaskScope> m_syncedScope;
 
-    TaskScheduleDisplay m_scheduleDisplay;
     TaskSearchProjection m_searchProjection;
     TaskTodaySectionsCache m_todaySections;
     TaskTreeCache m_displayTreeCache;
@@ -569,21 +491,12 @@ private:
     };
     std::optional<HiddenRowsKey> m_hiddenRowsKey;
     QTimer m_refreshTimer;
-    std::optional<TaskToast> m_toast;
-    std::unique_ptr<app::UndoableDeletion> m_deletion;
-    std::optional<Uuid> m_deletionToastID;
-    bool m_selectionBusy = false;
-    bool m_reschedulingOverdue = false;
     QHash<QString, QString> m_drafts;   // draft id -> the task it was added below
     std::vector<ScopedObserver> m_observers;
     // Changes since the last takeRowPatch(), and how many of them only changed rows' content.
     int m_changesSinceTake = 0;
     int m_rowPatchesSinceTake = 0;
     QSet<QString> m_patchedRowIDs;
-    // Moves with every selection change; a row read whose selection moved drops its answer.
-    std::int64_t m_readEpoch = 0;
-    // The Calendar page skips a read that would repeat one made under 30 seconds ago.
-    calendar::CalendarTaskReadFreshness m_readFreshness;
 };
 
 } // namespace ostrel

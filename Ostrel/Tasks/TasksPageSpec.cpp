@@ -126,12 +126,14 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             row.dropTarget = model.dropListID() == list.id;
             // A list's own symbol where the program has it, else the plain list mark.
             row.icon = Icons::has(list.icon) ? list.icon : QStringLiteral("list.bullet");
-            // The list editor stores "#RRGGBB"; a palette name reads too.
+            // The list editor stores "#RRGGBB"; a palette name reads too. No colour, or one that
+            // does not read, is drawn in the accent.
+            row.listColor = QString();
             if (list.color) {
                 if (const auto colour = TaskListColors::fromRaw(*list.color))
-                    row.iconColor = QColor::fromRgb(QRgb(TaskListColors::rgb(*colour)));
+                    row.listColor = TaskListColors::hex(*colour);
                 else if (const auto hue = TaskListColors::rgb(*list.color))
-                    row.iconColor = QColor::fromRgb(QRgb(*hue));
+                    row.listColor = QStringLiteral("#%1").arg(*hue, 6, 16, QLatin1Char('0')).toUpper();
             }
             spec.sidebar.push_back(row);
         };

@@ -32,7 +32,9 @@ struct TasksSidebarRow {
     bool dropTarget = false;  // a dragged task would land here
     bool busy = false;        // a tag change is on its way: neither picked, renamed nor dragged
     QString icon;             // symbol name; none on headers
-    std::optional<QColor> iconColor;   // none: the neutral tone
+    // List rows: the list's colour as "#RRGGBB", adjusted per appearance when drawn; empty for
+    // none (the accent). Other rows: none (the neutral tone).
+    std::optional<QString> listColor;
     friend bool operator==(const TasksSidebarRow &, const TasksSidebarRow &) = default;
 };
 

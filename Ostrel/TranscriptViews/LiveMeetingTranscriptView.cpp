@@ -76,15 +76,15 @@ MeetingTranscriptTurn::MeetingTranscriptTurn(QWidget *parent) : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    row->setSpacing(kColumnSpacing);
     m_timestamp = new QLabel(this);
-    m_timestamp->setFixedWidth(44);
+    m_timestamp->setFixedWidth(kTimestampWidth);
     m_timestamp->setFont(styleFont(ContrastTextStyle::caption, QFont::Normal));
     m_timestamp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row->addWidget(m_timestamp, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
-    column->setSpacing(8);
+    column->setSpacing(kHeaderSpacing);
     auto *header = new QHBoxLayout;
     m_speaker = new QLabel(this);
     m_speaker->setTextFormat(Qt::PlainText);
@@ -100,7 +100,7 @@ MeetingTranscriptTurn::MeetingTranscriptTurn(QWidget *parent) : QWidget(parent)
     header->addWidget(m_edit);
     header->addStretch(1);
     column->addLayout(header);
-    m_text = wrappingLabel(this, Typography::font(18, QFont::Normal));
+    m_text = wrappingLabel(this, Typography::font(kTextPointSize, QFont::Normal));
     column->addWidget(m_text);
     row->addLayout(column, 1);
     // The timestamp sits on the speaker name's line: nudge it to the name's baseline.

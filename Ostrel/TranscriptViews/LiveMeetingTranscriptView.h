@@ -31,6 +31,12 @@ namespace ostrel::transcript {
 class MeetingTranscriptTurn : public QWidget {
     Q_OBJECT
 public:
+    // The turn's measures, which a recorded meeting's transcript rows draw with too.
+    static constexpr int kTimestampWidth = 44;
+    static constexpr int kColumnSpacing = 16;
+    static constexpr int kHeaderSpacing = 8;
+    static constexpr int kTextPointSize = 18;
+
     explicit MeetingTranscriptTurn(QWidget *parent = nullptr);
     void setTurn(const TranscriptTurnSpec &turn);
     void setOnEdit(std::function<void()> onEdit);

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Base/JsonDepth.h"
 
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <cstring>
@@ -20,10 +21,13 @@ JsonError::JsonError(QString path, QString why)
 
 namespace {
 
-// A few idle parsers per thread. A parser grown past kPooledCapacity is dropped rather than kept,
-// so one very large document does not pin its buffers for the life of the thread.
-constexpr std::size_t kPooledCapacity = std::size_t(32) << 20;
+// A few idle parsers per thread, within one budget of capacity for the whole process. An idle
+// parser holds some 16 bytes of buffers per byte of its capacity: a large list's parser kept on
+// every thread that once read it pinned hundreds of megabytes no view used. A parser grown past
+// kPooledCapacity goes back to the system with its document.
+constexpr std::size_t kPooledCapacity = std::size_t(1) << 20;
 constexpr std::size_t kPooledParsers = 2;
+std::atomic<std::size_t> idleCapacity{0};
 
 struct ParserPool {
     std::vector<std::unique_ptr<simdjson::dom::parser>> idle;
@@ -35,6 +39,19 @@ thread_local ParserPool parserPool;
 ParserPool::~ParserPool()
 {
     parserPoolGone = true;
+    for (const auto &parser : idle)
+        idleCapacity.fetch_sub(parser->capacity(), std::memory_order_relaxed);
+}
+
+// Takes `capacity` from the process's budget of idle parsers, if it fits.
+bool reserveIdle(std::size_t capacity)
+{
+    std::size_t now = idleCapacity.load(std::memory_order_relaxed);
+    do {
+        if (now + capacity > JsonDocument::kIdleParserBudget)
+            return false;
+    } while (!idleCapacity.compare_exchange_weak(now, now + capacity, std::memory_order_relaxed));
+    return true;
 }
 
 std::unique_ptr<simdjson::dom::parser> takeParser()
@@ -42,6 +59,7 @@ std::unique_ptr<simdjson::dom::parser> takeParser()
     if (!parserPoolGone && !parserPool.idle.empty()) {
         auto parser = std::move(parserPool.idle.back());
         parserPool.idle.pop_back();
+        idleCapacity.fetch_sub(parser->capacity(), std::memory_order_relaxed);
         return parser;
     }
     // The depth every parser grows with is the one the service holds request bodies to.
@@ -90,8 +108,14 @@ JsonDocument::JsonDocument(std::string_view bytes)
 
 JsonDocument::~JsonDocument()
 {
-    if (!parserPoolGone && m_parser->capacity() <= kPooledCapacity && parserPool.idle.size() < kPooledParsers)
+    const std::size_t capacity = m_parser->capacity();
+    if (!parserPoolGone && capacity <= kPooledCapacity && parserPool.idle.size() < kPooledParsers && reserveIdle(capacity))
         parserPool.idle.push_back(std::move(m_parser));
+}
+
+std::size_t JsonDocument::idleParserCapacity()
+{
+    return idleCapacity.load(std::memory_order_relaxed);
 }
 
 void JsonDocument::parse(std::string_view bytes)

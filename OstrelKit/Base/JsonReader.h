@@ -179,6 +179,11 @@ public:
     JsonDocument &operator=(const JsonDocument &) = delete;
     JsonNode root() const { return JsonNode(m_root); }
 
+    // The capacity (in document bytes) of the parsers kept idle for reuse, on every thread
+    // together; it stays within kIdleParserBudget.
+    static std::size_t idleParserCapacity();
+    static constexpr std::size_t kIdleParserBudget = std::size_t(4) << 20;
+
 private:
     void parse(std::string_view bytes);
     // Parsers are reused per thread (their buffers are costly to set up for a large document);

@@ -7,6 +7,7 @@
 #include "OstrelKit/Sync/OpHubSupport.h"
 
 #include <QtCore/QDateTime>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <set>
@@ -119,26 +120,57 @@ Json TaskPlanningCommands::rebuildTodayList(const Json &rows, const QSet<QString
             listed.insert(QString::fromStdString(task["id"].get<std::string>()));
     }
 
+    // Only planned tasks not listed yet come from the list of all tasks: at ten thousand tasks a
+    // full conversion of that list held up every read of the today list on the GUI thread. It is
+    // skipped when every planned task is listed; otherwise only each row's id and done flag are
+    // read, and only the rows taken are converted.
     ReadCache *cache = m_hub.readCache();
-    if (!cache)
+    if (!cache || std::all_of(planned.begin(), planned.end(), [&](const QString &id) { return listed.contains(id); }))
         return result;
     const QString all = QStringLiteral("all");
     const QByteArray folded = m_hub.foldPending(cache->data(ReadCache::Kind::tasks, all).value_or(QByteArrayLiteral("[]")),
                                                 ReadCache::Kind::tasks, all);
-    const Json allTasks = Json::parse(folded.constData(), folded.constData() + folded.size(), nullptr, false);
-    if (!allTasks.is_array())
+    const simdjson::padded_string padded(folded.constData(), std::size_t(folded.size()));
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document;
+    simdjson::ondemand::array allTasks;
+    if (parser.iterate(padded).get(document) || document.get_array().get(allTasks))
         return result;
     const std::vector<SyncOp> pending = m_hub.allPending();
-    for (const Json &task : allTasks) {
-        if (!task.is_object() || !task.contains("id") || !task["id"].is_string())
+    std::vector<Json> taken;
+    for (auto item : allTasks) {
+        simdjson::ondemand::object task;
+        if (const auto error = item.get_object().get(task)) {
+            if (error == simdjson::INCORRECT_TYPE)
+                continue;
+            return result;  // not JSON after all: nothing is added
+        }
+        std::string_view idText;
+        const auto idError = task.find_field_unordered("id").get_string().get(idText);
+        if (idError == simdjson::NO_SUCH_FIELD || idError == simdjson::INCORRECT_TYPE)
             continue;
-        const QString id = QString::fromStdString(task["id"].get<std::string>());
-        if (!planned.contains(id) || task.value("done", Json()) == Json(true) || OpHub::containsTaskDelete(id, pending)
-            || listed.contains(id))
+        if (idError)
+            return result;
+        const QString id = QString::fromUtf8(idText.data(), qsizetype(idText.size()));
+        if (!planned.contains(id) || listed.contains(id) || OpHub::containsTaskDelete(id, pending))
             continue;
+        bool done = false;
+        const auto doneError = task.find_field_unordered("done").get_bool().get(done);
+        if (doneError && doneError != simdjson::NO_SUCH_FIELD && doneError != simdjson::INCORRECT_TYPE)
+            return result;
+        if (!doneError && done)
+            continue;
+        std::string_view raw;
+        if (task.reset().error() || task.raw_json().get(raw))
+            return result;
+        Json row = Json::parse(raw.begin(), raw.end(), nullptr, false);
+        if (row.is_discarded())
+            return result;
         listed.insert(id);
-        result.push_back(task);
+        taken.push_back(std::move(row));
     }
+    for (Json &row : taken)
+        result.push_back(std::move(row));
     return result;
 }
 

@@ -422,29 +422,10 @@ void OpDispatcher::forgetWorkSessions(const QString &taskID)
     const std::optional<QString> scope = m_host.sessionScope();
     if (!scope)
         return;
-    const auto &queue = m_host.queue();
-    const std::optional<SyncOp> protectedOp =
-        (m_host.inFlightHead() && !queue.empty()) ? std::optional<SyncOp>(queue.front()) : std::nullopt;
-    auto matches = [&](const SyncOp &op) {
-        const auto *session = op.sessionMutation();
-        return session && session->scope == *scope && session->taskID == taskID
-               && !(protectedOp && op == *protectedOp);
-    };
-    std::vector<SyncOp::SessionMutation> collected;
-    for (const auto *list : {&m_host.deferred(), &m_host.queue()}) {
-        for (const SyncOp &op : *list) {
-            if (matches(op))
-                collected.push_back(*op.sessionMutation());
-        }
-    }
-    auto keepOnly = [&](const std::vector<SyncOp> &ops) {
-        std::vector<SyncOp> kept;
-        std::copy_if(ops.begin(), ops.end(), std::back_inserter(kept), [&](const SyncOp &op) { return !matches(op); });
-        return kept;
-    };
-    if (!replaceOutboxDurably(m_host, keepOnly(m_host.queue()), keepOnly(m_host.deferred())))
+    const auto dropped = dropWorkSessionChanges(m_host, *scope, taskID);
+    if (!dropped)
         return;
-    for (const auto &mutation : collected)
+    for (const auto &mutation : *dropped)
         m_host.cacheRemove(CacheKind::workSessionFailure, WorkSessionRecords::failureID(*scope, mutation.operationID));
     const QString prefix = *scope + QLatin1Char('-');
     for (const QString &id : m_host.cacheIDs(CacheKind::workSession)) {

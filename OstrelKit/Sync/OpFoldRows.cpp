@@ -467,9 +467,21 @@ auto member(simdjson::ondemand::object &object, std::string_view key, Read read)
 bool readStretch(const QByteArray &json, std::size_t begin, std::size_t end, bool whole, bool readParents,
                  bool readLists, StretchRows &out)
 {
-    // Kept per thread: their buffers are costly to set up for a long list.
+    // Kept per thread: their buffers are costly to set up for a long list. Those grown past a
+    // stretch's usual size (a whole long list read at once) go back when it is read: kept, they
+    // held some 30 MB per thread that once read one. Nothing read out points into them.
     thread_local simdjson::ondemand::parser parser;
     thread_local std::string copy;
+    struct Release {
+        ~Release()
+        {
+            constexpr std::size_t kKept = std::size_t(256) << 10;
+            if (copy.capacity() > kKept)
+                std::string().swap(copy);
+            if (parser.capacity() > kKept)
+                parser = simdjson::ondemand::parser();
+        }
+    } release;
     copy.clear();
     if (!whole)
         copy.push_back('[');

@@ -18,6 +18,7 @@
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Sync/OpFold.h"
 #include "OstrelKit/Sync/OutboxChange.h"
+#include "OstrelKit/Sync/WorkSessionRecords.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Sync/OpHubSupport.h"
 
@@ -497,28 +498,14 @@ void OpHub::forgetWorkSessions(const QString &taskID)
     const auto scope = sessionScope();
     if (!scope)
         return;
-    const std::optional<SyncOp> head = m_inFlightHead && !m_queue.empty() ? std::optional(m_queue.front()) : std::nullopt;
-    auto doomed = [&](const SyncOp &op) {
-        const auto *m = op.sessionMutation();
-        return m && m->scope == *scope && m->taskID == taskID && !(head && op == *head);
-    };
-    std::vector<SyncOp::SessionMutation> dropped;
-    for (const auto *list : {&m_deferred, &m_queue}) {
-        for (const SyncOp &op : *list) {
-            if (doomed(op))
-                dropped.push_back(*op.sessionMutation());
-        }
-    }
-    std::vector<SyncOp> queue, deferred;
-    std::copy_if(m_queue.begin(), m_queue.end(), std::back_inserter(queue), [&](const SyncOp &op) { return !doomed(op); });
-    std::copy_if(m_deferred.begin(), m_deferred.end(), std::back_inserter(deferred), [&](const SyncOp &op) { return !doomed(op); });
-    if (!replaceOutboxDurably(*this, std::move(queue), std::move(deferred)))
+    const auto dropped = dropWorkSessionChanges(*this, *scope, taskID);
+    if (!dropped)
         return;
     ReadCache *cache = readCache();
     if (!cache)
         return;
-    for (const auto &mutation : dropped)
-        cache->remove(ReadCache::Kind::workSessionFailure, *scope + QLatin1Char('-') + mutation.operationID);
+    for (const auto &mutation : *dropped)
+        cache->remove(ReadCache::Kind::workSessionFailure, WorkSessionRecords::failureID(*scope, mutation.operationID));
     const QString prefix = *scope + QLatin1Char('-');
     for (const QString &key : cache->ids(ReadCache::Kind::workSession)) {
         if (!key.startsWith(prefix))

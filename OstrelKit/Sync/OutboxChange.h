@@ -4,6 +4,11 @@
 
 #include "OstrelKit/Sync/SyncOp.h"
 
+#include <QtCore/QString>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,6 +36,37 @@ template <typename Host> bool replaceOutboxDurably(Host &host, std::vector<SyncO
         host.setQueue(std::move(queue));
         host.setDeferred(std::move(deferred));
     });
+}
+
+// Drops, durably, every queued or deferred change of a task's work sessions in `scope`, except the
+// change in flight (its answer is still coming). Returns what was dropped, or nullopt when the
+// outbox could not be written (then nothing changed). `Host` as above, with inFlightHead().
+template <typename Host>
+std::optional<std::vector<SyncOp::SessionMutation>> dropWorkSessionChanges(Host &host, const QString &scope,
+                                                                           const QString &taskID)
+{
+    const auto &queue = host.queue();
+    const std::optional<SyncOp> inFlight =
+        host.inFlightHead() && !queue.empty() ? std::optional<SyncOp>(queue.front()) : std::nullopt;
+    auto doomed = [&](const SyncOp &op) {
+        const auto *session = op.sessionMutation();
+        return session && session->scope == scope && session->taskID == taskID && !(inFlight && op == *inFlight);
+    };
+    std::vector<SyncOp::SessionMutation> dropped;
+    for (const auto *list : {&host.deferred(), &host.queue()}) {
+        for (const SyncOp &op : *list) {
+            if (doomed(op))
+                dropped.push_back(*op.sessionMutation());
+        }
+    }
+    auto kept = [&](const std::vector<SyncOp> &ops) {
+        std::vector<SyncOp> out;
+        std::copy_if(ops.begin(), ops.end(), std::back_inserter(out), [&](const SyncOp &op) { return !doomed(op); });
+        return out;
+    };
+    if (!replaceOutboxDurably(host, kept(host.queue()), kept(host.deferred())))
+        return std::nullopt;
+    return dropped;
 }
 
 } // namespace ostrel

@@ -171,6 +171,11 @@ void PulseSource::start(PacketHandler handler)
     pa_buffer_attr attributes{};
     attributes.maxlength = std::uint32_t(-1);
     attributes.fragsize = std::uint32_t(pa_usec_to_bytes(10000, &spec));
+    // Audio may arrive as soon as the stream is connected, before it is seen ready.
+    m_timeline = m_kind == Kind::microphone ? StreamTimeline(m_rate, monotonicSeconds(), firstPacketPastSeconds)
+                                            : StreamTimeline(m_rate, monotonicSeconds());
+    m_early.clear();
+    m_earlyFrames = 0;
     if (pa_stream_connect_record(m_stream, m_device.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
         fail("the recording stream cannot be connected");
     for (;;) {
@@ -181,20 +186,21 @@ void PulseSource::start(PacketHandler handler)
             fail("the recording stream failed to start");
         pa_threaded_mainloop_wait(m_loop);
     }
-    m_timeline = StreamTimeline(m_rate, monotonicSeconds());
     pa_threaded_mainloop_unlock(m_loop);
-    if (m_kind == Kind::systemMonitor) {
-        m_fillerStop = false;
-        m_filler = std::thread([this] {
-            while (!m_fillerStop) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                pa_threaded_mainloop_lock(m_loop);
-                if (!m_stopping)
+    m_fillerStop = false;
+    m_filler = std::thread([this] {
+        while (!m_fillerStop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_kind == Kind::microphone ? 10 : 20));
+            pa_threaded_mainloop_lock(m_loop);
+            if (!m_stopping) {
+                if (m_kind == Kind::microphone)
+                    releaseDueLocked();
+                else
                     fillSilenceLocked();
-                pa_threaded_mainloop_unlock(m_loop);
             }
-        });
-    }
+            pa_threaded_mainloop_unlock(m_loop);
+        }
+    });
 }
 
 void PulseSource::fillSilenceLocked()
@@ -253,13 +259,59 @@ void PulseSource::handleRead(std::size_t)
         const auto placed = m_timeline.place(frames, monotonicSeconds());
         const auto kept = frames - placed.skippedFrames;
         if (kept > 0 && data) {
-            deliver(static_cast<const float *>(data) + placed.skippedFrames * m_channels, kept, placed.time);
+            receive(static_cast<const float *>(data) + placed.skippedFrames * m_channels, kept, placed.time);
         } else if (kept > 0) {
             // A hole is audio the server lost: silence keeps the timeline whole.
             m_silence.assign(std::size_t(kept * m_channels), 0.0f);
-            deliver(m_silence.data(), kept, placed.time);
+            receive(m_silence.data(), kept, placed.time);
         }
         pa_stream_drop(m_stream);
+    }
+}
+
+void PulseSource::receive(const float *data, std::int64_t frames, double time)
+{
+    if (m_kind != Kind::microphone) {
+        deliver(data, frames, time);
+        return;
+    }
+    // Each piece keeps the time the timeline gave it, so the pieces stay as continuous as it is.
+    m_early.push_back({time, std::vector<float>(data, data + frames * m_channels)});
+    m_earlyFrames += frames;
+    if (double(m_earlyFrames) / m_rate > maximumEarlySeconds) {
+        m_early.clear();
+        m_earlyFrames = 0;
+        if (onCaptureError)
+            onCaptureError("the microphone delivers faster than the clock");
+        return;
+    }
+    releaseDueLocked();
+}
+
+void PulseSource::releaseDueLocked()
+{
+    // Due: what begins by now, give or take a fragment.
+    const double now = monotonicSeconds() + 0.01;
+    while (!m_early.empty() && !m_stopping) {
+        EarlyAudio &piece = m_early.front();
+        const auto held = std::int64_t(piece.samples.size() / std::size_t(m_channels));
+        const auto due = std::clamp<std::int64_t>(std::int64_t(std::floor((now - piece.time) * m_rate)), 0, held);
+        if (due == 0)
+            return;
+        const double time = piece.time;
+        if (due == held) {
+            const auto samples = std::move(piece.samples);
+            m_early.pop_front();
+            m_earlyFrames -= due;
+            deliver(samples.data(), due, time);
+            continue;
+        }
+        std::vector<float> released(piece.samples.begin(), piece.samples.begin() + std::ptrdiff_t(due * m_channels));
+        piece.samples.erase(piece.samples.begin(), piece.samples.begin() + std::ptrdiff_t(due * m_channels));
+        piece.time = time + double(due) / m_rate;
+        m_earlyFrames -= due;
+        deliver(released.data(), due, time);
+        return;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "audio/OstrelAudioDevices/StreamTimeline.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,12 @@ public:
     // after a resume is judged after two seconds of audio.
     static constexpr double silenceWindowSeconds = 4096.0 / 48000.0;
     static constexpr double resumeCheckSeconds = 2.0;
+    // A microphone's first packet reaches back at most this far: a source that renders ahead of
+    // the clock (a generated tone) hands over seconds at once. Audio ahead of the clock waits
+    // until it is due, so the microphone keeps pace with the other applications' sound; more
+    // than `maximumEarlySeconds` of it is a source running faster than the clock.
+    static constexpr double firstPacketPastSeconds = 0.05;
+    static constexpr double maximumEarlySeconds = 5.0;
 
     // Microphone checks, called on the source's thread.
     std::function<void()> onSilentInput;
@@ -57,6 +64,8 @@ public:
 private:
     void handleRead(std::size_t bytes);
     void deliver(const float *samples, std::int64_t frames, double time);
+    void receive(const float *samples, std::int64_t frames, double time);
+    void releaseDueLocked();
     void fillSilenceLocked();
     void handleServerChange();
     void teardownLocked();
@@ -87,6 +96,13 @@ private:
     std::thread m_filler;
     std::atomic<bool> m_fillerStop{false};
     std::vector<float> m_silence;
+    // Microphone audio placed after the clock, handed on as its time comes.
+    struct EarlyAudio {
+        double time = 0;           // host seconds of the first frame
+        std::vector<float> samples; // interleaved
+    };
+    std::deque<EarlyAudio> m_early;
+    std::int64_t m_earlyFrames = 0;
 };
 
 // The audio hardware the sound server knows: device counts, default devices' names and formats.

@@ -18,9 +18,10 @@ StreamTimeline::Placement StreamTimeline::place(std::int64_t frames, double now)
     const double duration = double(frames) / m_rate;
     m_lastArrival = now;
     if (m_packets == 0) {
-        m_nextTime = now;
+        const double start = now - std::min(duration, m_firstPacketPast);
+        m_nextTime = start + duration;
         ++m_packets;
-        return {now - duration, 0};
+        return {start, 0};
     }
     if (now - m_lastFill > kFillCredit)
         m_filledFrames = 0;
@@ -36,8 +37,9 @@ StreamTimeline::Placement StreamTimeline::place(std::int64_t frames, double now)
     const double kept = double(frames - skipped) / m_rate;
     if (kept <= 0)
         return {m_nextTime, skipped};
-    // Drawn toward the clock by at most 50 ppm of the packet's length.
-    const double limit = 0.00005 * kept;
+    // Drawn toward the clock by at most 50 ppm of the packet's length, and never by more than a
+    // sample: a long burst handed on in pieces must not jump between two of them.
+    const double limit = std::min(0.00005 * kept, 1.0 / m_rate);
     const double time = m_nextTime + std::clamp(now - kept - m_nextTime, -limit, limit);
     m_nextTime = time + kept;
     ++m_packets;

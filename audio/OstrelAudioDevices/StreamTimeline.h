@@ -5,6 +5,7 @@
 // not reach the timeline. A sound server suspends an output nothing plays to, and its monitor
 // then delivers nothing; that silence is filled in, so the reference keeps pace with the clock.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -12,8 +13,13 @@ namespace ostrel::audio {
 
 class StreamTimeline {
 public:
-    // A stream of `rate` frames a second that became ready at `now`.
-    StreamTimeline(double rate = 0, double now = 0) : m_rate(rate), m_lastArrival(now) {}
+    // A stream of `rate` frames a second that became ready at `now`. A source that renders ahead
+    // of the clock hands over more than it can have captured, so its first packet is taken to
+    // reach back at most `firstPacketPast` seconds; the rest of it lies ahead of the clock.
+    StreamTimeline(double rate = 0, double now = 0, double firstPacketPast = INFINITY)
+        : m_rate(rate), m_lastArrival(now), m_firstPacketPast(firstPacketPast)
+    {
+    }
 
     struct Placement {
         double time = 0;                // host seconds of the first kept frame
@@ -30,6 +36,7 @@ private:
     double m_nextTime = 0;
     std::int64_t m_packets = 0;
     double m_lastArrival;
+    double m_firstPacketPast;
     // Silence filled in lately that the output's own audio may still arrive for.
     std::int64_t m_filledFrames = 0;
     double m_lastFill = 0;

@@ -5,7 +5,8 @@
 // The program starts with a stored session (as after an earlier sign-in) against a local stand-in
 // service with an account made here; no figure is printed unless every start of the program was
 // signed in. A second account, of 10,000 tasks and 5,000 notes, starts warm (its read cache filled
-// by a first run); its start is printed against the empty account's. Run it from a Release
+// by a first run); its start is printed against the empty account's, first on the meetings page
+// and then with both windows left on the tasks page. Run it from a Release
 // build: ostrel-startup-bench [runs]
 
 #include "OstrelKit/Auth/TokenStore.h"
@@ -40,6 +41,7 @@ using ostrel::test::TempFolder;
 struct Run {
     double ms = -1;
     long rssKiB = -1;
+    long settledRssKiB = -1;
     bool signedIn = false;
 };
 
@@ -70,8 +72,10 @@ long residentKiB(qint64 pid)
 
 // With a service, the run also says whether the program was signed in: it waits (after the
 // figures are taken) for the program's first request with an access token. `linger` keeps the
-// program running that long after its window showed (a first run that fills the read cache).
-Run launch(const QString &binary, const QProcessEnvironment &env, StandInService *service = nullptr, int linger = 0)
+// program running that long after its window showed (a first run that fills the read cache);
+// `settle` reads the resident memory again that long after the sign-in was seen.
+Run launch(const QString &binary, const QProcessEnvironment &env, StandInService *service = nullptr, int linger = 0,
+           int settle = 0)
 {
     if (service)
         service->request("DELETE", QStringLiteral("/__test__/requests"));
@@ -102,6 +106,10 @@ Run launch(const QString &binary, const QProcessEnvironment &env, StandInService
                 run.signedIn = sawSignedInRequest(*service);
             }
         }
+        if (settle > 0 && process.state() == QProcess::Running) {
+            QThread::msleep(settle);
+            run.settledRssKiB = residentKiB(process.processId());
+        }
     }
     if (linger > 0)
         process.waitForFinished(linger);
@@ -116,6 +124,34 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v[v.size() / 2];
+}
+
+double spread(const std::vector<double> &v)
+{
+    if (v.empty())
+        return -1;
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    return *high - *low;
+}
+
+// The window opens where it was left: the next start opens `section` (its first list).
+void leaveWindowAt(const QString &configFolder, const QString &section)
+{
+    QFile file(configFolder + QStringLiteral("/defaults.json"));
+    QJsonObject root;
+    if (file.open(QIODevice::ReadOnly))
+        root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonObject values = root.value(QStringLiteral("values")).toObject();
+    const QJsonObject location{{QStringLiteral("section"), section}, {QStringLiteral("tasksList"), QStringLiteral("today")}};
+    values.insert(QStringLiteral("lastLocation"),
+                  QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
+                              {QStringLiteral("value"), QString::fromUtf8(QJsonDocument(location).toJson(QJsonDocument::Compact))}});
+    root.insert(QStringLiteral("values"), values);
+    if (!root.contains(QStringLiteral("version")))
+        root.insert(QStringLiteral("version"), 1);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -209,6 +245,29 @@ int main(int argc, char **argv)
         rss = std::max(rss, a.rssKiB);
         baselineRss = std::max(baselineRss, b.rssKiB);
     }
+    // The same two starts on the tasks page's today list, where a large account's cached tasks
+    // are read for the first view.
+    std::vector<double> tasksProgram;
+    std::vector<double> tasksLarge;
+    std::vector<double> tasksRss;
+    std::vector<double> tasksLargeRss;
+    const QString configFolder = home.file(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Ostrel");
+    for (int i = 0; i < runs; ++i) {
+        leaveWindowAt(configFolder, QStringLiteral("tasks"));
+        // Resident memory a few seconds in, once the reads begun at start have settled.
+        const Run a = launch(QStringLiteral(OSTREL_APP_BINARY), env, &service, 0, 3000);
+        leaveWindowAt(configFolder, QStringLiteral("tasks"));
+        const Run c = launch(QStringLiteral(OSTREL_APP_BINARY), largeEnv, &service, 0, 3000);
+        if (a.ms < 0 || c.ms < 0 || !a.signedIn || !c.signedIn) {
+            std::fprintf(stderr, "startup bench: a start on the tasks page failed or was not signed in\n");
+            return 1;
+        }
+        tasksProgram.push_back(a.ms);
+        tasksLarge.push_back(c.ms);
+        tasksRss.push_back(double(a.settledRssKiB));
+        tasksLargeRss.push_back(double(c.settledRssKiB));
+    }
+
     const double p = median(program);
     const double b = median(baseline);
     std::printf("runs %d\n", runs);
@@ -222,5 +281,18 @@ int main(int argc, char **argv)
     std::printf("large_rss_kib %ld\n", largeRss);
     std::printf("large_startup_ms %.1f\n", l);
     std::printf("large_ratio %.2f\n", p > 0 ? l / p : -1.0);
+    std::printf("startup_spread_ms %.1f\n", spread(program));
+    std::printf("large_spread_ms %.1f\n", spread(largeProgram));
+    const double tp = median(tasksProgram);
+    const double tl = median(tasksLarge);
+    std::printf("tasks_startup_ms %.1f (spread %.1f)\n", tp, spread(tasksProgram));
+    std::printf("tasks_large_startup_ms %.1f (spread %.1f)\n", tl, spread(tasksLarge));
+    std::printf("tasks_large_ratio %.2f\n", tp > 0 ? tl / tp : -1.0);
+    // The program's own process (the web engine's are not counted), settled, large over empty.
+    const double rp = median(tasksRss);
+    const double rl = median(tasksLargeRss);
+    std::printf("tasks_settled_rss_kib %.0f\n", rp);
+    std::printf("tasks_large_settled_rss_kib %.0f (spread %.0f)\n", rl, spread(tasksLargeRss));
+    std::printf("tasks_large_rss_ratio %.2f\n", rp > 0 ? rl / rp : -1.0);
     return 0;
 }

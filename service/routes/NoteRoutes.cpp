@@ -22,30 +22,6 @@ constexpr int kSnippetLength = 140;
 const DocumentTable revisionTable_{QStringLiteral("note_revisions")};
 const DocumentTable &revisionTable() { return revisionTable_; }
 
-// The text after the title line (the first line that holds anything), as lists show it under the
-// title: a snippet that started with the title would repeat it.
-QString snippetOf(const std::string &body)
-{
-    QStringList lines = QString::fromStdString(body).split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.front().trimmed().isEmpty())
-        lines.removeFirst();
-    if (!lines.isEmpty())
-        lines.removeFirst();
-    QString plain = lines.join(QLatin1Char('\n'));
-    // A list item or checklist item reads as its words, without its marker.
-    static const QRegularExpression marker(QStringLiteral("^[ \\t]*(?:[-*+]|\\d+[.)])[ \\t]+(?:\\[[ xX]\\][ \\t]+)?"),
-                                           QRegularExpression::MultilineOption);
-    plain.replace(marker, QString());
-    // A link or picture reads as its text: a note link's address is no text a person wrote.
-    static const QRegularExpression link(QStringLiteral("!?\\[([^\\]]*)\\]\\([^)]*\\)"));
-    plain.replace(link, QStringLiteral("\\1"));
-    // An address typed as it is reads as the address, without its angle brackets.
-    static const QRegularExpression autolink(QStringLiteral("<([A-Za-z][A-Za-z0-9+.-]*:[^<>\\s]+)>"));
-    plain.replace(autolink, QStringLiteral("\\1"));
-    plain.replace(QRegularExpression(QStringLiteral("[#*_>`\\[\\]]")), QString());
-    return plain.simplified().left(kSnippetLength);
-}
-
 Doc newNote(const QString &id, const std::string &now = nextStampText())
 {
     Doc note;
@@ -466,9 +442,48 @@ std::optional<Doc> loadNote(Store &store, const QString &owner, const QString &i
     return full;
 }
 
+// The text after the title line (the first line that holds anything), as lists show it under the
+// title: a snippet that started with the title would repeat it.
+QString noteSnippet(const std::string &body)
+{
+    QStringList lines = QString::fromStdString(body).split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.front().trimmed().isEmpty())
+        lines.removeFirst();
+    if (!lines.isEmpty())
+        lines.removeFirst();
+    // A table reads as its cells' words; its rule line under the header holds none.
+    static const QRegularExpression tableRule(QStringLiteral("^\\|?(?:[ \\t]*:?-+:?[ \\t]*\\|)+[ \\t]*(?::?-+:?[ \\t]*)?$"));
+    for (QString &line : lines) {
+        const QString row = line.trimmed();
+        if (row.size() < 2 || !row.startsWith(QLatin1Char('|')) || !row.endsWith(QLatin1Char('|')))
+            continue;
+        if (tableRule.match(row).hasMatch()) {
+            line.clear();
+            continue;
+        }
+        QStringList cells = row.mid(1, row.size() - 2).split(QLatin1Char('|'));
+        for (QString &cell : cells)
+            cell = cell.trimmed();
+        line = cells.join(QLatin1Char(' '));
+    }
+    QString plain = lines.join(QLatin1Char('\n'));
+    // A list item or checklist item reads as its words, without its marker.
+    static const QRegularExpression marker(QStringLiteral("^[ \\t]*(?:[-*+]|\\d+[.)])[ \\t]+(?:\\[[ xX]\\][ \\t]+)?"),
+                                           QRegularExpression::MultilineOption);
+    plain.replace(marker, QString());
+    // A link or picture reads as its text: a note link's address is no text a person wrote.
+    static const QRegularExpression link(QStringLiteral("!?\\[([^\\]]*)\\]\\([^)]*\\)"));
+    plain.replace(link, QStringLiteral("\\1"));
+    // An address typed as it is reads as the address, without its angle brackets.
+    static const QRegularExpression autolink(QStringLiteral("<([A-Za-z][A-Za-z0-9+.-]*:[^<>\\s]+)>"));
+    plain.replace(autolink, QStringLiteral("\\1"));
+    plain.replace(QRegularExpression(QStringLiteral("[#*_>`\\[\\]]")), QString());
+    return plain.simplified().left(kSnippetLength);
+}
+
 Doc storeNote(Store &store, const QString &owner, Doc note)
 {
-    note["snippet"] = text(snippetOf(note.value("body_md", std::string())));
+    note["snippet"] = text(noteSnippet(note.value("body_md", std::string())));
     note["has_attachments"] = QString::fromStdString(note.value("body_md", std::string())).contains(QStringLiteral("ostrel-remote://"));
     note["updated_at"] = nextStampText();
     noteTable().put(store, owner, qtext(note["id"].get<std::string>()), note);

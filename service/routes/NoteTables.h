@@ -10,6 +10,8 @@ const DocumentTable &noteTable();
 std::optional<Doc> loadNote(Store &store, const QString &owner, const QString &id);
 // Stores the note with a fresh "updated_at" and a "snippet" that follows its body.
 Doc storeNote(Store &store, const QString &owner, Doc note);
+// The text under a note's title line as lists show it: plain words, at most 140 characters.
+QString noteSnippet(const std::string &body);
 // The account's live note category with that name's key, made when there is none; its id.
 QString categoryNamed(Store &store, const QString &owner, const QString &name);
 

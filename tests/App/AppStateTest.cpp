@@ -6,6 +6,9 @@
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/NotificationActions.h"
+#include "Ostrel/App/QuickOpenWiring.h"
+#include "Ostrel/App/WindowContent.h"
+#include "Ostrel/QuickOpen/QuickOpenPalette.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/WindowToolbarScrim.h"
 #include "Ostrel/Design/MediaPreviewModel.h"
@@ -15,6 +18,8 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Meetings/MeetingHistoryStore.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "tests/support/TempFolder.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
@@ -330,6 +335,39 @@ TEST_F(Capture, TheToolbarStripDarkensWhileAnAttachmentPreviewShows)
     settle();
     EXPECT_FALSE(preview.isPresented());
     EXPECT_FALSE(scrim->covering());
+}
+
+// The top bar's quick open prefers the kind of the section shown, and no kind while help
+// covers the section.
+TEST_F(Capture, QuickOpenPrefersTheShownSectionsKindAndNoneUnderHelp)
+{
+    UpdateReadiness readiness;
+    AppDelegate delegate(readiness, [] { return false; });
+    MainWindow::Commands commands;
+    commands.signedIn = [] { return true; };
+    MainWindow window(*state, requests, delegate, std::move(commands));
+    ostrel::test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    WindowContent::Options options;
+    options.environment.signedIn = [] { return true; };
+    options.environment.defaults = &defaults;
+    window.setShell(new WindowContent(options));
+    app::installQuickOpen(window, *window.shell(), {});
+    window.show();
+    settle();
+    auto *palette = window.findChild<QuickOpenPalette *>();
+    ASSERT_NE(palette, nullptr);
+    WindowState &shell = window.shell()->state();
+    shell.switchSection(AppSection::notes);
+    settle();
+    EXPECT_EQ(palette->preferredType(), QuickOpenScope::note);
+    shell.openHelp();
+    settle();
+    ASSERT_TRUE(shell.showHelp());
+    EXPECT_EQ(palette->preferredType(), QuickOpenScope::all) << "help shown over the notes";
+    shell.switchSection(AppSection::tasks);
+    settle();
+    EXPECT_EQ(palette->preferredType(), QuickOpenScope::task);
 }
 
 // The toolbar's meeting status follows the capture, and the buttons of its popover drive it.

@@ -154,6 +154,36 @@ TEST(AppSections, SectionsKeepTheirWidgetsAndFocus)
     EXPECT_EQ(sections->sectionWidget(QStringLiteral("notes")), notes);
     EXPECT_TRUE(fields[QStringLiteral("notes")]->hasFocus());
 
+    // The inspector is inactive while hidden, like the sections not shown.
+    const auto active = [](const QWidget *w) { return Environment::flag(w, Environment::appActive, true); };
+    bool made = false;
+    c.inspector = [&made] {
+        made = true;
+        return new QLabel(QStringLiteral("inspector"));
+    };
+    c.inspectorPresented = true;
+    sections->apply(c);
+    auto *inspector = window.findChild<QLabel *>();
+    ASSERT_TRUE(made && inspector);
+    EXPECT_TRUE(active(inspector));
+    EXPECT_FALSE(active(sections->sectionWidget(QStringLiteral("tasks"))));
+    c.inspectorPresented = false;
+    sections->apply(c);
+    EXPECT_FALSE(active(inspector));
+    EXPECT_TRUE(active(notes));
+
+    // A section dropped and listed again under the same name is made anew and shown.
+    const auto listed = c.sections;
+    c.sections = {section(QStringLiteral("tasks"))};
+    sections->apply(c);
+    c.sections = listed;
+    sections->apply(c);
+    QWidget *again = sections->sectionWidget(QStringLiteral("notes"));
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, notes);
+    EXPECT_EQ(sections->currentWidget(), again);
+    EXPECT_TRUE(active(again));
+
     // A sidebar dropped from the configuration goes away; one added comes back.
     c.sidebar = AppSections::Sidebar{};
     sections->apply(c);

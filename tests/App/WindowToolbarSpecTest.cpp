@@ -106,8 +106,12 @@ TEST(ToolbarSearchAnchor, PlacementPanelAndFocusSelection)
 } // namespace ostrel::app
 
 #include "Ostrel/App/AppFocusAppearance.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/SystemColors.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -140,6 +144,26 @@ TEST(AppFocusAppearance, ExtensionButtonIconsAreTheDesignsSymbols)
         EXPECT_EQ(icon.name(), QString::fromLatin1(symbol));
         EXPECT_FALSE(icon.pixmap(QSize(16, 16)).isNull()) << symbol;
     }
+}
+
+// Installed over the design system's style, the program keeps that style's drawing under it: a
+// dark menu keeps the edge that sets it off from the sidebar (a fresh base style drew it all but
+// black).
+TEST(AppFocusAppearance, TheDesignSystemsStyleStaysUnderIt)
+{
+    QApplication::setStyle(DesignSystem::makeStyle());
+    AppFocusAppearance::install();
+    EXPECT_EQ(QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).name(), QStringLiteral("chevron.right"));
+    const Appearance dark = Appearance::darkAppearance();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Rename"));
+    menu.addAction(QStringLiteral("Delete list…"));
+    menu.setPalette(DesignSystem::palette(dark));
+    menu.resize(menu.sizeHint());
+    const QImage image = menu.grab().toImage();
+    const QColor sidebar = compositeOver(ColorTokens::sidebarSurface().resolve(dark), SystemColors::color(SystemColor::windowBackground, dark));
+    const QColor edge = image.pixelColor(0, image.height() / 2);
+    EXPECT_GE(std::abs(edge.lightness() - sidebar.lightness()), 40) << edge.name().toStdString() << " on " << sidebar.name().toStdString();
 }
 
 // A focused control looks exactly like an unfocused one, pixel for pixel: the search fields,

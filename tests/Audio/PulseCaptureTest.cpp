@@ -181,3 +181,90 @@ TEST_F(PulseCapture, TheLevelMeterAndTheHardwareSurveySeeTheServer)
 
 } // namespace
 } // namespace ostrel::audio
+
+namespace ostrel::audio {
+namespace {
+
+// A microphone in another format than 48 kHz mono: the sound server hands a source over in the
+// rate, channels and sample type the device has, or as a generated tone that arrives in bursts
+// ahead of the clock. Whatever it is, the meeting records it.
+struct MicrophoneFormats : ::testing::TestWithParam<test::MicrophoneFormat> {};
+
+TEST_P(MicrophoneFormats, TheMicrophoneReachesTheCleanedTrackWithoutAFailure)
+{
+    if (!std::getenv("OSTREL_AUDIO_E2E"))
+        GTEST_SKIP() << "set OSTREL_AUDIO_E2E=1 to record through a private sound server";
+    const auto format = GetParam();
+    test::SoundServer server(format);
+    if (!server.isRunning())
+        GTEST_SKIP() << "no private PulseAudio daemon could be started";
+    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    ::setenv("OSTREL_TEST_WORKER_DEVICES", "pulse", 1);
+    const auto nearFile = (std::filesystem::path(server.folder()) / "near.wav").string();
+    if (!format.tone && !test::speak("Thanks, I have two questions about the budget.", nearFile))
+        GTEST_SKIP() << "espeak-ng is not available";
+
+    std::mutex lock;
+    std::vector<float> mic;
+    std::vector<AudioWorkerNotice> notices;
+    AudioCaptureWorkerClient client(std::string("/proc/self/exe"));
+    client.onAudio = [&](const LiveAudioFrame &frame) {
+        std::lock_guard guard(lock);
+        for (std::size_t s = 0; s + 4 <= frame.pcm.size(); s += 4)
+            mic.push_back(float(std::int16_t(frame.pcm[s] | frame.pcm[s + 1] << 8)) / 32768.0f);
+    };
+    client.onNotice = [&](AudioWorkerNotice notice) {
+        std::lock_guard guard(lock);
+        notices.push_back(notice);
+    };
+    client.onWorkerLog = [](const std::string &line) { std::printf("worker: %s\n", line.c_str()); };
+    const auto warning = client.launch(AudioWorkerStart{"S-format", {2}, AudioWorkerMode::meeting, std::nullopt}, 15);
+    EXPECT_FALSE(warning) << *warning;
+    double spoken = 0;
+    if (format.tone) {
+        std::this_thread::sleep_for(4s);
+    } else {
+        spoken = test::readWave(nearFile).seconds();
+        std::this_thread::sleep_for(300ms);
+        const pid_t near = server.play(nearFile, "micsink");
+        ASSERT_GT(near, 0);
+        EXPECT_TRUE(test::SoundServer::waitPlayer(near, 20000));
+        std::this_thread::sleep_for(300ms);
+    }
+    const auto snapshot = client.latestSnapshot();
+    client.stop();
+    ::unsetenv("PULSE_SERVER");
+    ::setenv("OSTREL_TEST_WORKER_DEVICES", "fake", 1);
+
+    std::lock_guard guard(lock);
+    for (auto n : notices)
+        ADD_FAILURE() << "notice " << workerNoticeName(n);
+    ASSERT_TRUE(snapshot.diagnostics);
+    ASSERT_TRUE(snapshot.diagnostics->microphone.nativeFormat);
+    EXPECT_EQ(snapshot.diagnostics->microphone.nativeFormat->sampleRate, format.rate);
+    const double recorded = double(mic.size()) / 16000.0;
+    const auto heard = activity(mic);
+    std::printf("microphone: %.2f s of sound in %.2f s (spoken %.2f s)\n", heard.seconds, recorded, spoken);
+    if (format.tone) {
+        // The tone sounds throughout.
+        EXPECT_GT(recorded, 3.0);
+        EXPECT_GT(heard.seconds, 0.9 * recorded);
+    } else {
+        EXPECT_GT(heard.seconds, 0.5 * spoken);
+        EXPECT_LT(heard.seconds, 1.2 * spoken);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PulseCapture, MicrophoneFormats,
+                         ::testing::Values(test::MicrophoneFormat{44100, 1, "float32le", true},
+                                           test::MicrophoneFormat{48000, 1, "float32le", true},
+                                           test::MicrophoneFormat{44100, 1, "float32le"},
+                                           test::MicrophoneFormat{44100, 2, "s16le"},
+                                           test::MicrophoneFormat{96000, 1, "s32le"}),
+                         [](const auto &info) {
+                             return std::string(info.param.tone ? "tone" : info.param.format) +
+                                    std::to_string(info.param.rate) + "Hz" + std::to_string(info.param.channels) + "ch";
+                         });
+
+} // namespace
+} // namespace ostrel::audio

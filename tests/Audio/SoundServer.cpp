@@ -55,7 +55,7 @@ pid_t spawn(const std::vector<std::string> &arguments, const std::vector<std::st
 }
 } // namespace
 
-SoundServer::SoundServer()
+SoundServer::SoundServer(MicrophoneFormat microphone)
 {
     char pattern[] = "/tmp/ostrel-sound-XXXXXX";
     if (!mkdtemp(pattern))
@@ -65,13 +65,18 @@ SoundServer::SoundServer()
     m_address = "unix:" + socket;
     const std::vector<std::string> environment = {"PULSE_RUNTIME_PATH=" + m_folder, "HOME=" + m_folder,
                                                   "XDG_RUNTIME_DIR=" + m_folder, "XDG_CONFIG_HOME=" + m_folder};
-    m_pid = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+    std::vector<std::string> daemon = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                    "--disable-shm=yes", "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
                    "module-null-sink sink_name=speakers rate=48000 channels=2", "-L",
-                   "module-null-sink sink_name=micsink rate=48000 channels=1", "-L",
+                   "module-null-sink sink_name=micsink rate=" + std::to_string(microphone.rate) +
+                       " channels=" + std::to_string(microphone.channels) + " format=" + microphone.format,
+                   "-L",
                    "module-remap-source master=micsink.monitor source_name=testmic source_properties=\"device.description='Desk microphone'\"", "-L",
-                   "module-always-sink"},
-                  environment);
+                   "module-always-sink"};
+    if (microphone.tone)
+        daemon.insert(daemon.end(), {"-L", "module-sine-source source_name=tonemic frequency=440 rate=" +
+                                               std::to_string(microphone.rate)});
+    m_pid = spawn(daemon, environment);
     if (m_pid <= 0)
         return;
     // Ready once the defaults can be set; at most five seconds.
@@ -80,7 +85,7 @@ SoundServer::SoundServer()
         if (std::filesystem::exists(socket)) {
             bool ok = true;
             for (const auto &command : {std::vector<std::string>{"pactl", "set-default-sink", "speakers"},
-                                        std::vector<std::string>{"pactl", "set-default-source", "testmic"}}) {
+                                        std::vector<std::string>{"pactl", "set-default-source", microphone.tone ? "tonemic" : "testmic"}}) {
                 const pid_t pid = spawn(command, {"PULSE_SERVER=" + m_address});
                 int status = -1;
                 ok = ok && pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -11,9 +11,19 @@
 
 namespace ostrel::audio::test {
 
+// The stand-in microphone's sample format, as a sound server's source may have it.
+struct MicrophoneFormat {
+    int rate = 48000;
+    int channels = 1;
+    std::string format = "s16le"; // PulseAudio's name: s16le, float32le, s32le ...
+    // A generated 440 Hz tone (the server's sine source, float at `rate`) as the default input
+    // in place of the stand-in microphone; it hands over its audio ahead of the clock, in bursts.
+    bool tone = false;
+};
+
 class SoundServer {
 public:
-    SoundServer();
+    explicit SoundServer(MicrophoneFormat microphone = {});
     ~SoundServer();
     bool isRunning() const { return m_pid > 0 && m_ready; }
     // "unix:<socket>", for PULSE_SERVER.

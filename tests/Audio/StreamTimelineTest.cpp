@@ -123,5 +123,25 @@ TEST(StreamTimeline, LateAudioWithoutFilledSilenceIsNeverDropped)
     EXPECT_EQ(track.frames, 65 * kStep);
 }
 
+TEST(StreamTimeline, ASourceThatRendersAheadIsAnchoredNearItsFirstArrivalAndNeverJumps)
+{
+    // A generated tone: two seconds at once when the stream opens, then two-second bursts that
+    // each arrive well before their audio could have been captured.
+    constexpr double rate = 44100;
+    constexpr std::int64_t burst = 88200;
+    StreamTimeline timeline(rate, 50.0, 0.05);
+    const auto first = timeline.place(88200, 50.0);
+    EXPECT_NEAR(first.time, 49.95, 1e-9);
+    double end = first.time + 88200 / rate;
+    for (int i = 0; i < 10; ++i) {
+        const double arrival = 50.0 + 2.0 * i;
+        const auto placed = timeline.place(burst, arrival);
+        EXPECT_EQ(placed.skippedFrames, 0); // a microphone's audio is never thrown away
+        // Drawn toward the clock by at most one sample per burst, never by 50 ppm of it.
+        EXPECT_LE(std::fabs(placed.time - end), 1.0 / rate + 1e-9) << "burst " << i;
+        end = placed.time + burst / rate;
+    }
+}
+
 } // namespace
 } // namespace ostrel::audio

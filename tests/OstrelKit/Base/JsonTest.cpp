@@ -3,6 +3,10 @@
 #include "OstrelKit/Base/JsonWriter.h"
 
 #include <QtCore/QStringList>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -218,4 +222,61 @@ TEST(JsonReader, NestingLimitIsTheOneTheServiceHolds)
         EXPECT_EQ(jsonNestingWithin(std::string_view(c.bytes.constData(), size_t(c.bytes.size()))), c.readable)
             << c.bytes.left(80).constData();
     }
+}
+
+namespace {
+// An array of `rows` small objects: some 60 bytes a row.
+QByteArray rowsDocument(int rows)
+{
+    QByteArray out("[");
+    for (int i = 0; i < rows; ++i)
+        out += (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i) + R"(,"title":"row number )" + QByteArray::number(i) + "\"}";
+    return out + "]";
+}
+} // namespace
+
+// A closed document's parser is kept for reuse only while it is small and the idle parsers of all
+// threads together stay within their budget: large lists read on several threads pinned their
+// buffers for the life of each thread.
+TEST(JsonTest, IdleParsersStayWithinTheirBudget)
+{
+    {
+        JsonDocument small(QByteArray(R"({"name":"small"})"));
+        EXPECT_EQ(small.root()["name"].string(), QStringLiteral("small"));
+    }
+    EXPECT_GT(JsonDocument::idleParserCapacity(), 0u) << "a small document's parser is kept for the next one";
+
+    const QByteArray large = rowsDocument(60000);
+    ASSERT_GT(std::size_t(large.size()), std::size_t(2) << 20);
+    const std::size_t beforeLarge = JsonDocument::idleParserCapacity();
+    {
+        JsonDocument document(large);
+        EXPECT_EQ(document.root().list<std::int64_t>([](const JsonNode &n) { return n["id"].integer(); }).size(), 60000u);
+    }
+    EXPECT_LE(JsonDocument::idleParserCapacity(), beforeLarge) << "a large document's parser is not kept";
+
+    // Documents under the per-parser bound, read on many threads that stay alive meanwhile.
+    const QByteArray medium = rowsDocument(12000);
+    constexpr int kThreads = 12;
+    std::atomic<int> read{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&] {
+            {
+                JsonDocument document(medium);
+                if (document.root().isArray())
+                    read.fetch_add(1);
+            }
+            while (!done.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    while (read.load() < kThreads)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_LE(JsonDocument::idleParserCapacity(), JsonDocument::kIdleParserBudget);
+    EXPECT_GT(std::size_t(kThreads) * std::size_t(medium.size()), JsonDocument::kIdleParserBudget) << "the case must exceed the budget";
+    done.store(true);
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_LE(JsonDocument::idleParserCapacity(), JsonDocument::kIdleParserBudget);
 }

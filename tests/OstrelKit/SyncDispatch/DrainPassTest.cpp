@@ -332,6 +332,45 @@ TEST_F(DrainFixture, AnOutboxChangeThatCannotBeWrittenLeavesBothListsAsTheyWere)
     }
 }
 
+// Forgetting a task's work sessions drops only that task's changes in that scope, never the one whose
+// answer is still coming, and changes nothing when the outbox cannot be written.
+TEST_F(DrainFixture, ForgettingATasksWorkSessionsDropsOnlyItsChangesAndOnlyDurably)
+{
+    const SyncOp mineInFlight = SyncOp::WorkSession{{"scopeA", "s0", "T", "o0", 1, "{}"}};
+    const SyncOp mine = SyncOp::WorkSession{{"scopeA", "s1", "T", "o1", 1, "{}"}};
+    const SyncOp mineDeferred = SyncOp::WorkSession{{"scopeA", "s2", "T", "o2", 1, "{}"}};
+    const SyncOp otherTask = SyncOp::WorkSession{{"scopeA", "s3", "U", "o3", 1, "{}"}};
+    const SyncOp otherScope = SyncOp::WorkSession{{"scopeB", "s4", "T", "o4", 1, "{}"}};
+    const struct {
+        const char *why;
+        bool inFlight;
+        bool fails;
+        std::vector<SyncOp> queue, deferred;
+        QStringList droppedOps;
+    } cases[] = {
+        {"nothing in flight", false, false, {otherTask}, {otherScope}, {"o2", "o0", "o1"}},
+        {"the head in flight", true, false, {mineInFlight, otherTask}, {otherScope}, {"o2", "o1"}},
+        {"the write fails", false, true, {mineInFlight, otherTask, mine}, {mineDeferred, otherScope}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        host.q = {mineInFlight, otherTask, mine};
+        host.d = {mineDeferred, otherScope};
+        host.inFlight = c.inFlight;
+        host.failPersist = c.fails;
+        const auto dropped = dropWorkSessionChanges(host, QStringLiteral("scopeA"), QStringLiteral("T"));
+        ASSERT_EQ(dropped.has_value(), !c.fails);
+        QStringList ops;
+        for (const auto &m : dropped.value_or(std::vector<SyncOp::SessionMutation>{}))
+            ops << m.operationID;
+        EXPECT_EQ(ops, c.droppedOps);
+        EXPECT_EQ(host.q, c.queue);
+        EXPECT_EQ(host.d, c.deferred);
+    }
+    host.inFlight = false;
+    host.failPersist = false;
+}
+
 TEST_F(DrainFixture, ConnectivityFailuresDoNotBackOff)
 {
     host.q = {taskPatch("a")};

@@ -26,6 +26,14 @@ TEST_F(PlanningFixture, TodayListFollowsPlannedSessions)
     hub->setQueue({SyncOp::TaskDelete{deleted}});
 
     EXPECT_EQ(ids(hub->todayTasks()), (QStringList{kept, late}));   // appended once
+    // The row taken from the list of all tasks is that row, every field kept; an unreadable list
+    // of all tasks adds nothing.
+    writeList("all", Json::array({task(late, {{"title", "Late \u00e9"}, {"tags", Json::array({"a", "b"})}, {"position", 1.5}, {"repeat", {{"every", 2}, {"unit", "week"}}}})}));
+    const Json rebuilt = planning->rebuildTodayList(Json::array({task(kept)}), {});
+    ASSERT_EQ(rebuilt.size(), 2u);
+    EXPECT_EQ(rebuilt[1], task(late, {{"title", "Late \u00e9"}, {"tags", Json::array({"a", "b"})}, {"position", 1.5}, {"repeat", {{"every", 2}, {"unit", "week"}}}}));
+    cache.write("[{\"id\":", ReadCache::Kind::tasks, QStringLiteral("all"));
+    EXPECT_EQ(planning->rebuildTodayList(Json::array({task(kept)}), {}), Json::array({task(kept)}));
 
     scope.reset();
     EXPECT_EQ(ids(planning->rebuildTodayList(Json::array({task("x")}), {QStringLiteral("x")})), QStringList{"x"});

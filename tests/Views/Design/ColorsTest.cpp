@@ -10,6 +10,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
@@ -212,8 +214,28 @@ TEST(DesignSystem, ControlOutlinesShowInEveryAppearance)
         const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
         ASSERT_FALSE(indicator.isEmpty());
         EXPECT_GE(edgeContrast(&box, QPoint(indicator.left(), indicator.center().y()), palette.color(QPalette::Window)), 40);
+        QRadioButton radio(QStringLiteral("All calendars"));
+        radio.setStyle(style.get());
+        radio.setPalette(palette);
+        radio.resize(radio.sizeHint());
+        QStyleOptionButton radioOption;
+        radioOption.initFrom(&radio);
+        const QRect dot = style->subElementRect(QStyle::SE_RadioButtonIndicator, &radioOption, &radio);
+        ASSERT_FALSE(dot.isEmpty());
+        EXPECT_GE(edgeContrast(&radio, QPoint(dot.left(), dot.center().y()), palette.color(QPalette::Window)), 40);
         EXPECT_GE(edgeContrast(&field, QPoint(0, field.height() / 2), palette.color(QPalette::Base)), 40);
         EXPECT_GE(edgeContrast(&area, QPoint(0, area.height() / 2), palette.color(QPalette::Base)), 40);
+        // A context menu opens over the sidebar: its edge stands out from that surface.
+        QMenu menu;
+        menu.addAction(QStringLiteral("Rename"));
+        menu.addAction(QStringLiteral("Delete"));
+        menu.setStyle(style.get());
+        menu.setPalette(palette);
+        menu.resize(menu.sizeHint());
+        const QColor window = palette.color(QPalette::Window);
+        const QColor sidebar = compositeOver(ColorTokens::sidebarSurface().resolve(appearance), window);
+        EXPECT_GE(edgeContrast(&menu, QPoint(0, menu.height() / 2), sidebar), 40);
+        EXPECT_GE(edgeContrast(&menu, QPoint(menu.width() / 2, menu.height() - 1), sidebar), 40);
     }
 }
 

@@ -453,6 +453,27 @@ TEST(EditorPage, KeysForLinksAndTheWindowsCtrlK)
     }, 20000)) << host.pageText().toStdString();
 }
 
+// Widgets laid over an editor (quick open's panel, toasts, sheets) stay above it: the web engine
+// draws a view whose page is see-through above every widget of its window, so the page takes
+// the colour of the surface it sits on, in light and in dark.
+TEST(EditorPage, WidgetsOverTheEditorStayAboveIt)
+{
+    Host host(QStringLiteral("Text under an overlay"));
+    ASSERT_TRUE(host.waitForReady());
+    EditorWebView *view = host.editor->webView();
+    ASSERT_TRUE(view->focusProxy());
+    EXPECT_FALSE(view->focusProxy()->testAttribute(Qt::WA_AlwaysStackOnTop)) << "the view is drawn over the widgets above it";
+    EXPECT_EQ(view->page()->backgroundColor(), host.editor->palette().color(QPalette::Window));
+
+    // A dark surface: the page follows the colour its host is given.
+    QPalette dark = host.editor->palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    host.editor->setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->page()->backgroundColor(), QColor(30, 30, 32));
+    EXPECT_FALSE(view->focusProxy()->testAttribute(Qt::WA_AlwaysStackOnTop));
+}
+
 // A look at the page in light and dark, kept as PNG files for a person to see.
 TEST(EditorPage, GrabsInLightAndDark)
 {

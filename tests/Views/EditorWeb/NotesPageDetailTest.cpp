@@ -8,6 +8,10 @@
 #include "tests/Views/Notes/NotesFakeService.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QBuffer>
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLabel>
@@ -52,6 +56,48 @@ TEST(NotesPageDetail, ANoteWhoseTextIsOnItsWayShowsOpeningNotAnEmptyEditor)
     VeskEditorCoordinator *coordinator = page.editor()->coordinator();
     EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == "a"; }, 30000));
     EXPECT_EQ(coordinator->lastMarkdown(), QStringLiteral("# Alpha\n\nbody of a"));
+}
+
+// A picture dropped beside the editor (under the text, on the backlinks) goes into the open
+// note, as one dropped on the text does; a drag of plain text there is not taken.
+TEST(NotesPageDetail, APictureDroppedBesideTheEditorGoesIntoTheNote)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("a", "Alpha", 10));
+    NotesPage::Options options;
+    options.backend = service.backend();
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    page.model().setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.editor()->isVisibleTo(&page); }, 10000));
+    VeskEditorCoordinator *coordinator = page.editor()->coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == "a"; }, 30000));
+    QWidget *beside = page.editor()->parentWidget();
+    ASSERT_NE(beside, nullptr);
+
+    QMimeData text;
+    text.setText(QStringLiteral("just words"));
+    QDragEnterEvent textEnter(QPoint(4, 4), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(beside, &textEnter);
+    EXPECT_FALSE(textEnter.isAccepted());
+
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QMimeData image;
+    image.setData(QStringLiteral("image/png"), png);
+    QDragEnterEvent enter(QPoint(4, 4), Qt::CopyAction, &image, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(beside, &enter);
+    EXPECT_TRUE(enter.isAccepted()) << "the area beside the editor refuses the picture";
+    QDropEvent drop(QPointF(4, 4), Qt::CopyAction, &image, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(beside, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->lastMarkdown().contains(QStringLiteral("ostrel-image://")); }, 20000))
+        << coordinator->lastMarkdown().toStdString();
 }
 
 // With nothing selected the detail invites a choice; a note that cannot be read names the likely

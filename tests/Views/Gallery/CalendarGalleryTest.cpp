@@ -96,7 +96,8 @@ void fillWeek(Scene &scene, bool crowded)
     scene.tasks[2].title = QStringLiteral("Call Sam");
 }
 
-QImage render(CalendarViewMode mode, bool standalone, bool crowded, bool empty, bool dragging, bool card, Extra extra = Extra::none)
+QImage render(CalendarViewMode mode, bool standalone, bool crowded, bool empty, bool dragging, bool card, Extra extra = Extra::none,
+             int width = 0)
 {
     const Date now = *galleryCalendar.date(2026, 6, 10, 10, 20);
     Scene scene;
@@ -142,7 +143,7 @@ QImage render(CalendarViewMode mode, bool standalone, bool crowded, bool empty, 
     offline.accountScope = [] { return std::optional<QString>(QStringLiteral("gallery")); };
     view.setTimeReviewServices(offline);
     view.setClock([now] { return now; });
-    view.resize(standalone ? 1100 : 820, 760);
+    view.resize(width > 0 ? width : standalone ? 1100 : 820, 760);
     view.show();
     QTest::qWait(10);
     if (dragging && !scene.tasks.empty()) {
@@ -185,10 +186,13 @@ TEST(Gallery, RendersTheCalendarInEveryModeAndAppearance)
         calendar::CalendarViewMode mode;
         bool standalone, crowded, empty, dragging, card;
         calendar_gallery::Extra extra = calendar_gallery::Extra::none;
+        int width = 0;
     } shots[] = {
         {"calendar-day-tasks", calendar::CalendarViewMode::day, false, false, false, false, false},
         {"calendar-year-tasks", calendar::CalendarViewMode::year, false, false, false, false, false},
         {"calendar-week-sessions", calendar::CalendarViewMode::week, false, false, false, false, false, calendar_gallery::Extra::sessions},
+        // Beside the task list in a window at its 920-point minimum.
+        {"calendar-week-sessions-narrow", calendar::CalendarViewMode::week, false, false, false, false, false, calendar_gallery::Extra::sessions, 440},
         {"calendar-week-event-review", calendar::CalendarViewMode::week, true, false, false, false, false, calendar_gallery::Extra::eventMove},
         {"calendar-week-page", calendar::CalendarViewMode::week, true, false, false, false, false},
         {"calendar-week-tasks", calendar::CalendarViewMode::week, false, false, false, false, false},
@@ -206,7 +210,8 @@ TEST(Gallery, RendersTheCalendarInEveryModeAndAppearance)
         monitor.setOverride(appearance);
         qApp->setPalette(DesignSystem::palette(appearance));
         for (const Shot &shot : shots) {
-            const QImage image = calendar_gallery::render(shot.mode, shot.standalone, shot.crowded, shot.empty, shot.dragging, shot.card, shot.extra);
+            const QImage image = calendar_gallery::render(shot.mode, shot.standalone, shot.crowded, shot.empty, shot.dragging, shot.card, shot.extra,
+                                                             shot.width);
             ASSERT_FALSE(image.isNull()) << shot.name;
             ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(shot.name), appearance.name()))));
         }

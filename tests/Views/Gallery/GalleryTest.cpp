@@ -512,6 +512,12 @@ TEST(Gallery, RendersEveryViewInEveryAppearance)
         DesktopCompositor::overrideForTesting(std::nullopt);
         const QImage menu = renderMenu();
         ASSERT_TRUE(menu.save(dir.filePath(QStringLiteral("command-menu-%1.png").arg(appearance.name()))));
+        // The same menu where a context menu opens: over the sidebar, whose grey it must not melt into.
+        QImage overSidebar(menu.width() + 48, menu.height() + 48, QImage::Format_ARGB32_Premultiplied);
+        overSidebar.fill(compositeOver(ColorTokens::sidebarSurface().resolve(appearance),
+                                       SystemColors::color(SystemColor::windowBackground, appearance)));
+        QPainter(&overSidebar).drawImage(24, 24, menu);
+        ASSERT_TRUE(overSidebar.save(dir.filePath(QStringLiteral("command-menu-over-sidebar-%1.png").arg(appearance.name()))));
     }
     monitor.setOverride(std::nullopt);
     std::cout << "gallery: " << dir.absolutePath().toStdString() << '\n';

@@ -3,7 +3,17 @@
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Import/GuidedImportSourcePicker.h"
 #include "Ostrel/Import/ImportFileReader.h"
+#include "Ostrel/Import/GuidedImportInformationNotice.h"
+#include "Ostrel/Import/GuidedImportPreparationPanel.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "OstrelKit/Strings/AppTexts.h"
 #include "Ostrel/Import/ImportPage.h"
+#include "Ostrel/App/OnboardingStepPages.h"
+#include "Ostrel/SignIn/OnboardingFlow.h"
+#include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/SignIn/OnboardingLayout.h"
+#include "Ostrel/SignIn/OnboardingStore.h"
+#include "OstrelKit/Base/UserDefaults.h"
 #include "Ostrel/Import/ImportPageSpec.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
@@ -31,6 +41,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -240,6 +251,53 @@ TEST_F(ImportViewModelTest, DesktopTaskListsAreChosenThenReadAsTasks)
     EXPECT_TRUE(asked->second);
     ASSERT_TRUE(model.draft().has_value());
     EXPECT_EQ(model.draft()->candidates.size(), 1u);
+}
+
+// While the chosen folders are read for the review, the preparation panel stands in for the
+// scope: it names the source, and its Cancel stops the reading and gives the scope back.
+TEST_F(ImportViewModelTest, ThePreparationPanelStandsInWhileTheChosenFoldersAreRead)
+{
+    ImportViewModel::Environment env = environment();
+    env.desktopNotebooks = [] { return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}}; };
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    env.readDesktopNotes = [release](const QSet<QString> &) {
+        while (!release->load())
+            QThread::msleep(5);
+        return ImportDraft::make(QStringLiteral("Gnote"), {candidate(QStringLiteral("gnote:1"), QStringLiteral("note"))});
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.show();
+    model.openDesktopNotes();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    QApplication::processEvents();
+    auto *panel = page.findChild<GuidedImportPreparationPanel *>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    ASSERT_TRUE(review && review->isVisible());
+
+    QTest::mouseClick(review, Qt::LeftButton);
+    ASSERT_TRUE(model.busy());
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(review->isVisible()) << "the panel takes the scope's place";
+    EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("import.busy"))->isVisible()) << "not the plain reading line as well";
+    EXPECT_EQ(panel->heading()->text(), QStringLiteral("Preparing your import"));
+    EXPECT_EQ(panel->sourceName()->text(), Strings::App::importSourceTitle(GuidedImportSource::notes));
+    EXPECT_EQ(panel->height(), 480);
+
+    QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+    release->store(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(model.busy());
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(review->isVisible());
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+    EXPECT_EQ(model.step(), GuidedImportStep::scope) << "a reading stopped by Cancel brings no review";
 }
 
 // The review's way back names what is chosen again: the folders or lists of the desktop's apps
@@ -1985,9 +2043,13 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     EXPECT_EQ(list->item(3)->text(), QStringLiteral("Title b.md"));
     EXPECT_GT(list->visualItemRect(list->item(3)).height(), list->visualItemRect(list->item(2)).height())
         << "b says its own warning under its title; the one it shares with a is in the notice";
-    auto *shared = page.findChild<QLabel *>(QStringLiteral("ostrel.import.information"));
+    auto *shared = page.findChild<GuidedImportInformationNotice *>(QStringLiteral("ostrel.import.information"));
     ASSERT_TRUE(shared && shared->isVisible());
-    EXPECT_EQ(shared->text(), QStringLiteral("\u26A0 Embedded files stay as links."));
+    EXPECT_EQ(shared->messages(), QStringList{QStringLiteral("Embedded files stay as links.")});
+    ASSERT_EQ(shared->messageLabels().size(), 1);
+    EXPECT_EQ(shared->messageLabels().front()->text(), QStringLiteral("Embedded files stay as links."));
+    EXPECT_FALSE(shared->icon()->pixmap().isNull()) << "the information icon leads the notice";
+    EXPECT_EQ(shared->accessibleName(), QStringLiteral("Embedded files stay as links."));
 
     auto *count = page.findChild<QLabel *>(QStringLiteral("import.review.count"));
     auto *all = page.findChild<QPushButton *>(QStringLiteral("import.review.all"));
@@ -2368,6 +2430,55 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     EXPECT_TRUE(running.showsReview);
 }
 
+// The review's selection bar and empty state follow the rows shown, the choice and the search.
+TEST_F(ImportViewModelTest, TheReviewBarSaysWhatIsChosenAndWhyNothingShows)
+{
+    const QSet<QString> none;
+    const QSet<QString> ab{QStringLiteral("a"), QStringLiteral("b")};
+    const QSet<QString> a{QStringLiteral("a")};
+    const QList<QString> shownAB{QStringLiteral("a"), QStringLiteral("b")};
+    const struct {
+        const char *name;
+        ImportReviewBarSpec::Input input;
+        bool bar, enabled, all, some, empty, clear;
+        const char *title, *count, *emptyText;
+    } cases[] = {
+        {"nothing read", {none, {}, 0, 0, 0, QString(), true}, false, false, false, false, true, false, "Select all", "0 of 0 selected",
+         "No notes or tasks found"},
+        {"all chosen", {ab, shownAB, 2, 2, 2, QString(), true}, true, true, true, true, false, false, "Deselect all", "2 of 2 selected",
+         "No matching items"},
+        {"some chosen", {a, shownAB, 2, 2, 2, QString(), true}, true, true, false, true, false, false, "Select all", "1 of 2 selected",
+         "No matching items"},
+        {"a search that finds nothing", {a, {}, 0, 2, 2, QStringLiteral("zzz"), true}, true, false, false, false, true, true,
+         "Select results", "1 selected, 0 shown", "No matching items"},
+        {"a search whose results are chosen", {ab, {QStringLiteral("b")}, 1, 2, 2, QStringLiteral("b"), true}, true, true, true, true, false,
+         true, "Deselect results", "2 selected, 1 shown", "No matching items"},
+        {"while work is under way", {a, shownAB, 2, 2, 2, QString(), false}, true, false, false, true, false, false, "Select all",
+         "1 of 2 selected", "No matching items"},
+    };
+    for (const auto &c : cases) {
+        const ImportReviewBarSpec spec = ImportReviewBarSpec::make(c.input);
+        EXPECT_EQ(spec.showsBar, c.bar) << c.name;
+        EXPECT_EQ(spec.selectionEnabled, c.enabled) << c.name;
+        EXPECT_EQ(spec.allSelected, c.all) << c.name;
+        EXPECT_EQ(spec.someSelected, c.some) << c.name;
+        EXPECT_EQ(spec.showsEmpty, c.empty) << c.name;
+        EXPECT_EQ(spec.showsClearSearch, c.clear) << c.name;
+        EXPECT_EQ(spec.selectionTitle, QString::fromUtf8(c.title)) << c.name;
+        EXPECT_EQ(spec.count, QString::fromUtf8(c.count)) << c.name;
+        EXPECT_EQ(spec.emptyText, QString::fromUtf8(c.emptyText)) << c.name;
+    }
+
+    // The list's height counts every planned entry, whatever the search hides.
+    const struct {
+        qint64 planned;
+        bool imported;
+        int height;
+    } heights[] = {{0, false, 180}, {1, false, 180}, {3, false, 216}, {4, false, 288}, {6, true, 480}, {2, true, 288}};
+    for (const auto &h : heights)
+        EXPECT_EQ(ImportReviewBarSpec::listHeight(h.planned, h.imported), h.height) << h.planned << (h.imported ? " with earlier imports" : "");
+}
+
 TEST_F(ImportViewModelTest, TheWayBackFromAReviewIsNamedForWhatIsChosenAgain)
 {
     const struct {
@@ -2666,6 +2777,79 @@ TEST_F(ImportViewModelTest, TheSelectAllControlShowsAllSomeOrNoneSelected)
     shows("minus.square", "Partially selected");
     model.setSelected({b}, false);
     shows("square", "Not selected");
+}
+
+} // namespace
+} // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// Where a widget's rectangle is shown in its window: cut by every parent it lies in.
+QRect shownRect(const QWidget *w, QRect local)
+{
+    QRect shown(w->mapTo(w->window(), local.topLeft()), local.size());
+    for (const QWidget *p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        const QWidget *parent = p->parentWidget();
+        shown &= QRect(parent->mapTo(parent->window(), QPoint(0, 0)), parent->size());
+    }
+    return shown;
+}
+
+// The first-run setup's import step in the smallest window and a usual one: the review's run
+// buttons never lie over its rows, and the list shows what room it keeps.
+TEST_F(ImportViewModelTest, TheReviewsButtonsNeverLieOverItsRows)
+{
+    // Three tasks of a list file, in two lists: the review shows its lists and their organization too.
+    std::vector<ImportCandidate> tasks;
+    for (const auto &[key, list] : {std::pair{"t1", "Errands"}, std::pair{"t2", "Home"}, std::pair{"t3", "Errands"}}) {
+        tasks.push_back(candidate(QString::fromLatin1(key), QStringLiteral("task")));
+        tasks.back().item.list = QString::fromLatin1(list);
+    }
+    useCandidates(tasks);
+    UserDefaults defaults(temp.file(QStringLiteral("defaults.json")));
+    const std::optional<QString> account = QStringLiteral("https://s|u");
+    OnboardingStore store(defaults, [&] { return account; });
+    for (const QSize size : {QSize(920, 560), QSize(1180, 790)}) {
+        ImportViewModel model(environment());
+        OnboardingFlow setup(store, *account, 1, true, [] {});
+        OnboardingFlowView::Steps steps;
+        steps.importPage = [&model](OnboardingFlow &flow) { return OnboardingStepPages::importStep(flow, model); };
+        // Inside a window of that size, which a desktop does not let grow to what the page asks for.
+        QWidget window;
+        window.resize(size);
+        auto *content = new OnboardingLayout(1, new OnboardingFlowView(setup, steps), &window);
+        content->setGeometry(window.rect());
+        window.show();
+        model.selectSource(GuidedImportSource::files);
+        model.readFiles({QStringLiteral("/x/tasks.csv")}, false);
+        waitIdle(model);
+        auto *page = window.findChild<ImportPage *>();
+        ASSERT_TRUE(page);
+        auto *list = page->findChild<QListWidget *>(QStringLiteral("import.review.list"));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->height() > 0; }, 5000));
+        QTest::qWait(50);
+        ASSERT_EQ(list->count(), 3);
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        EXPECT_GE(list->viewport()->height(), 60) << at << ": at least one entry shows";
+        for (const char *name : {"import.start", "import.replace", "import.start-over"}) {
+            auto *button = page->findChild<QPushButton *>(QString::fromLatin1(name));
+            ASSERT_TRUE(button && button->isVisible()) << name;
+            const QRect shownButton = shownRect(button, button->rect());
+            for (int row = 0; row < list->count(); ++row) {
+                const QRect shownRow = shownRect(list->viewport(), list->visualItemRect(list->item(row)));
+                EXPECT_FALSE(shownButton.intersects(shownRow))
+                    << at << ": " << name << " lies over row " << row << " (button " << shownButton.y() << "+" << shownButton.height()
+                    << ", row " << shownRow.y() << "+" << shownRow.height() << ")";
+            }
+        }
+        if (size.width() >= 1180) {
+            auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
+            auto *startOver = page->findChild<QPushButton *>(QStringLiteral("import.start-over"));
+            EXPECT_EQ(start->y(), startOver->y()) << at << ": the shown buttons stand in one row while they fit; the hidden ones take no room";
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "Ostrel/Meetings/MeetingDetailModel.h"
+#include "Ostrel/Editor/VeskEditorCoordinator.h"
+#include <QtCore/QJsonObject>
+#include "tests/Views/Editor/FakePageView.h"
 #include "OstrelKit/Server/ServerError.h"
 
 #include <gtest/gtest.h>
@@ -480,4 +483,34 @@ TEST(MeetingDetailModel, ANewActionItemGoesAfterTheLastInTheMeetingsList)
     EXPECT_EQ(added[1].list, 7);
     model.addTask(QStringLiteral("   "));
     EXPECT_EQ(added.size(), 2u) << "a blank title adds nothing";
+}
+
+// Turning to the transcript ends the meeting notes' editing: the notes editor that has the
+// keyboard hands its last text over; an ordinary note's editor is left alone.
+TEST(MeetingDetailModel, TheTranscriptPaneEndsTheMeetingNotesEditing)
+{
+    const auto flushesOnTranscript = [](server::SaveKind kind) {
+        ostrel::test::FakePageView page;
+        EditorServices services = EditorServices::standard();
+        services.polishPauseSeconds = [] { return std::nullopt; };
+        VeskEditorCoordinator editor(&page, services);
+        EditorInputs inputs;
+        inputs.markdown = QStringLiteral("Agenda");
+        inputs.documentID = QStringLiteral("m1");
+        inputs.saveKind = kind;
+        editor.create(inputs, EditorEnvironment{});
+        editor.receive(QJsonObject{{"type", "ready"}});
+        editor.receive(QJsonObject{{"type", "focus"}});
+        ostrel::test::drainEvents();
+        DetailBed bed;
+        page.clear();
+        bed.model->setPane(MeetingDetailModel::Pane::transcript);
+        ostrel::test::drainEvents();
+        const bool flushed = !page.callsOf(QStringLiteral("flushForHost")).isEmpty();
+        editor.receive(QJsonObject{{"type", "blur"}});
+        ostrel::test::drainEvents();
+        return flushed;
+    };
+    EXPECT_TRUE(flushesOnTranscript(server::SaveKind::meetingNotes));
+    EXPECT_FALSE(flushesOnTranscript(server::SaveKind::note));
 }

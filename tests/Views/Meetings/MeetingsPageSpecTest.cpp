@@ -192,5 +192,88 @@ TEST(MeetingsPageSpecTest, TheDetailHeaderJoinsTheRowsLineAndTheDuration)
     EXPECT_EQ(MeetingsPageSpec::detailHeader(content, std::nullopt, now, kSpecUTC), (MeetingDetailHeaderSpec{QStringLiteral("Planning"), {}}));
 }
 
+TEST(MeetingsPageSpecTest, TheDetailColumnShowsTheFirstViewThatApplies)
+{
+    using V = MeetingsDetailView;
+    using In = MeetingsPageSpec::DetailViewInput;
+    const struct {
+        const char *what;
+        In input;
+        V view;
+    } cases[] = {
+        {"nothing chosen", In{}, V::placeholder},
+        {"a meeting's content", In{false, false, false, false, true}, V::meeting},
+        {"a series over a meeting left behind", In{false, false, false, true, true}, V::seriesOverview},
+        {"an upcoming event over a series", In{false, false, true, true, true}, V::upcoming},
+        {"the recording over an upcoming event", In{false, true, true, true, true}, V::recording},
+        {"chosen rows over everything", In{true, true, true, true, true}, V::selectionSummary},
+        {"chosen rows alone", In{true, false, false, false, false}, V::selectionSummary},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MeetingsPageSpec::detailView(c.input), c.view) << c.what;
+}
+
+TEST(MeetingsPageSpecTest, TheNoticeLineSaysTheLatestTroubleFirst)
+{
+    MeetingOut failed = pastMeeting("f", specAt(2026, 6, 10, 9), "Sync");
+    failed.status = MeetingStatus::failed;
+    failed.error = QStringLiteral("transcription_failed");
+    const MeetingOut complete = pastMeeting("c", specAt(2026, 6, 10, 9), "Sync");
+    const std::optional<QString> none;
+    const struct {
+        const char *what;
+        std::optional<MeetingOut> meeting;
+        std::optional<QString> transcriptError, actionError;
+        MeetingDetailNoticeSpec spec;
+    } cases[] = {
+        {"unlisted", std::nullopt, none, none, {}},
+        {"complete", complete, none, none, {}},
+        {"failed", failed, none, none, {true, QStringLiteral("transcription_failed"), QStringLiteral("Couldn't prepare the notes")}},
+        {"an action's error over the failure", failed, none, QStringLiteral("Couldn't archive"),
+         {true, QStringLiteral("transcription_failed"), QStringLiteral("Couldn't archive")}},
+        {"the transcript's error over both", failed, QStringLiteral("disk full"), QStringLiteral("Couldn't archive"),
+         {true, QStringLiteral("transcription_failed"), QStringLiteral("Couldn't save transcript: disk full")}},
+        {"an action's error on a complete meeting", complete, none, QStringLiteral("Couldn't archive"),
+         {false, std::nullopt, QStringLiteral("Couldn't archive")}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MeetingsPageSpec::detailNotice(c.meeting, c.transcriptError, c.actionError), c.spec) << c.what;
+}
+
+TEST(MeetingsPageSpecTest, AnEmptyListOffersOnlyTheActionsItKnows)
+{
+    using A = MeetingsListEmptySpec::Action;
+    const auto state = [](const char *action) {
+        return MeetingsPlainList::EmptyState{QStringLiteral("Title"), QStringLiteral("Body"), QStringLiteral("calendar"),
+                                             QString::fromLatin1(action), QStringLiteral("Do it"), false};
+    };
+    const struct {
+        const char *action;
+        A kind;
+        QString title;
+    } cases[] = {
+        {"reload", A::reload, QStringLiteral("Do it")},
+        {"clearSearch", A::clearSearch, QStringLiteral("Do it")},
+        {"showAllEvents", A::showAllEvents, QStringLiteral("Do it")},
+        {"", A::none, QString()},
+        {"launchRockets", A::none, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MeetingsPageSpec::listEmpty(state(c.action)), (MeetingsListEmptySpec{QStringLiteral("Title\nBody"), c.kind, c.title}))
+            << c.action;
+    auto bare = state("");
+    bare.body.clear();
+    EXPECT_EQ(MeetingsPageSpec::listEmpty(bare)->text, QStringLiteral("Title")) << "no empty second line";
+    EXPECT_FALSE(MeetingsPageSpec::listEmpty(std::nullopt)) << "a list with rows has no empty state";
+
+    // The upcoming events offer to show the hidden availability entries only while they are hidden.
+    const MeetingsListEmptySpec hidden = MeetingsPageSpec::upcomingEmpty(false);
+    EXPECT_EQ(hidden.action, A::showAllEvents);
+    EXPECT_EQ(hidden.actionTitle, QStringLiteral("Show all events"));
+    EXPECT_TRUE(hidden.text.startsWith(QStringLiteral("No upcoming meetings\nAll-day availability"))) << hidden.text.toStdString();
+    const MeetingsListEmptySpec all = MeetingsPageSpec::upcomingEmpty(true);
+    EXPECT_EQ(all, (MeetingsListEmptySpec{QStringLiteral("No upcoming meetings\nChoose a meeting to see its time and attendees."), A::none, {}}));
+}
+
 } // namespace
 } // namespace ostrel

@@ -161,6 +161,26 @@ struct PageBed {
         page->resize(1200, 800);
     }
 
+    // Lists meeting M2 and opens it with this transcript on that pane; the transcript's rows,
+    // none when the meeting was not read.
+    QListWidget *openTranscript(const QString &transcript, MeetingDetailModel::Pane pane = MeetingDetailModel::Pane::notes)
+    {
+        section->setMeetings({meeting(QStringLiteral("M2"), 800000000 - 3600)});
+        state->setMeetingSelection(QStringLiteral("M2"));
+        QCoreApplication::processEvents();
+        if (fetches.empty())
+            return nullptr;
+        MeetingContent content;
+        content.id = QStringLiteral("M2");
+        content.transcript = transcript;
+        fetches.back().second(content, nullptr);
+        if (pane != MeetingDetailModel::Pane::notes) {
+            page->detail().setPane(pane);
+            QCoreApplication::processEvents();
+        }
+        return page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    }
+
     QStringList rowTexts() const
     {
         QStringList out;
@@ -303,15 +323,8 @@ TEST(MeetingsPage, TheFollowUpEmailAndTheBacklinksFollowTheShownMeeting)
 TEST(MeetingsPage, ATurnIsEditedInPlaceAndANewSpeakerNameIsAskedForThisTurnOnly)
 {
     PageBed b;
-    b.section->setMeetings({meeting(QStringLiteral("M2"), 800000000 - 3600)});
-    b.state->setMeetingSelection(QStringLiteral("M2"));
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(b.fetches.empty());
-    MeetingContent content;
-    content.id = QStringLiteral("M2");
-    content.transcript = QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: Hi");
-    b.fetches.back().second(content, nullptr);
-    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    auto *turns = b.openTranscript(QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: Hi"));
+    ASSERT_TRUE(turns);
     ASSERT_EQ(turns->count(), 2);
 
     // The pencil of the chosen turn starts its edit.
@@ -375,15 +388,7 @@ TEST(MeetingsPage, ATurnIsEditedInPlaceAndANewSpeakerNameIsAskedForThisTurnOnly)
 TEST(MeetingsPage, TheReassignMenuShowsSpeakerNamesAsWritten)
 {
     PageBed b;
-    b.section->setMeetings({meeting(QStringLiteral("M2"), 800000000 - 3600)});
-    b.state->setMeetingSelection(QStringLiteral("M2"));
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(b.fetches.empty());
-    MeetingContent content;
-    content.id = QStringLiteral("M2");
-    content.transcript = QStringLiteral("**Ana & Bo** [0:01]: Hello\n\n**Ben** [0:05]: Hi");
-    b.fetches.back().second(content, nullptr);
-    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    auto *turns = b.openTranscript(QStringLiteral("**Ana & Bo** [0:01]: Hello\n\n**Ben** [0:05]: Hi"));
     ASSERT_TRUE(turns && turns->count() == 2);
     QStringList shown;
     QTimer::singleShot(0, [&] {
@@ -408,17 +413,7 @@ TEST(MeetingsPage, ADoubleClickAcrossARedrawOfTheSameTranscriptOpensTheTurnsEdit
     });
     b.page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(b.page.get()));
-    b.section->setMeetings({meeting(QStringLiteral("M2"), 800000000 - 3600)});
-    b.state->setMeetingSelection(QStringLiteral("M2"));
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(b.fetches.empty());
-    MeetingContent content;
-    content.id = QStringLiteral("M2");
-    content.transcript = QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: Hi");
-    b.fetches.back().second(content, nullptr);
-    b.page->detail().setPane(MeetingDetailModel::Pane::transcript);
-    QCoreApplication::processEvents();
-    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    auto *turns = b.openTranscript(QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: Hi"), MeetingDetailModel::Pane::transcript);
     ASSERT_TRUE(turns && turns->isVisible() && turns->count() == 2);
     ASSERT_FALSE(taskReplies.empty());
     QListWidgetItem *ben = turns->item(1);
@@ -442,6 +437,8 @@ TEST(MeetingsPage, ADoubleClickAcrossARedrawOfTheSameTranscriptOpensTheTurnsEdit
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Hi"));
 
     // A changed transcript is drawn again, its editor with it.
+    MeetingContent content;
+    content.id = QStringLiteral("M2");
     content.transcript = QStringLiteral("**Ana** [0:01]: Hello there\n\n**Ben** [0:05]: Hi");
     const std::size_t fetched = b.fetches.size();
     b.page->detail().reload();
@@ -505,15 +502,8 @@ TEST(MeetingsPage, ATranscriptsTurnsAreDrawnUnderItsStatus)
 TEST(MeetingsPage, CorrectedTranscriptWordsReachTheVocabularyLedger)
 {
     PageBed b;
-    b.section->setMeetings({meeting(QStringLiteral("M2"), 800000000 - 3600)});
-    b.state->setMeetingSelection(QStringLiteral("M2"));
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(b.fetches.empty());
-    MeetingContent content;
-    content.id = QStringLiteral("M2");
-    content.transcript = QStringLiteral("**Ana** [0:01]: Thanks Jon for joining\n\n**Ben** [0:05]: Jon will send it");
-    b.fetches.back().second(content, nullptr);
-    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    auto *turns = b.openTranscript(QStringLiteral("**Ana** [0:01]: Thanks Jon for joining\n\n**Ben** [0:05]: Jon will send it"));
+    ASSERT_TRUE(turns);
     ASSERT_EQ(turns->count(), 2);
 
     const auto correct = [&](int row, const QString &text) {

@@ -518,6 +518,8 @@ TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
 // closes it though the window has its own Escape shortcut.
 TEST_F(QuickOpenPaletteData, OpensOnlyWhenThePersonFocusesItAndEscapeClosesIt)
 {
+    service.cached = {noteRecord("n1", "Plan A")};
+    service.fresh = service.cached;
     QuickOpenPalette palette(service.ports(), defaults);
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -561,6 +563,14 @@ TEST_F(QuickOpenPaletteData, OpensOnlyWhenThePersonFocusesItAndEscapeClosesIt)
     other->setFocus();
     QTest::mouseClick(view->field(), Qt::LeftButton);
     EXPECT_TRUE(palette.isPresented());
+
+    // A choice closes it and the closed field lets the focus go: keys typed next are not a
+    // search nobody sees.
+    QTest::keyClicks(view->field(), QStringLiteral("plan"));
+    QTest::keyClick(view->field(), Qt::Key_Down);
+    QTest::keyClick(view->field(), Qt::Key_Return);
+    EXPECT_FALSE(palette.isPresented());
+    EXPECT_FALSE(view->field()->hasFocus());
 }
 
 // The types are chosen in one sitting: each box goes to the filter at once and the picker stays

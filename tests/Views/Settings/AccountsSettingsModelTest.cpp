@@ -430,6 +430,30 @@ TEST(AccountsSettingsForm, ShowsAccountsAndForwardsTheLinkEditor)
     EXPECT_TRUE(service.added.empty());
 }
 
+// The form is as tall as what it shows: hidden messages keep no room below the sources (the
+// setup's calendar step showed a scroll bar though its content fitted).
+TEST(AccountsSettingsForm, HiddenMessagesTakeNoRoom)
+{
+    Service service;
+    service.connections = {reading(3, "me@example.com")};
+    service.sources = {calendarOf(30, 3, "ok")};
+    AccountsSettingsModel model(service.services(), false);
+    AccountsSettingsForm form(&model);
+    form.resize(600, 700);
+    form.show();
+    settle([&] { return !model.loading(); });
+    QTest::qWait(20);
+    for (const char *name : {"accounts.signedOut", "accounts.error", "accounts.status"})
+        ASSERT_FALSE(form.findChild<QLabel *>(QString::fromLatin1(name))->isVisible()) << name;
+    form.resize(600, form.minimumSizeHint().height());
+    QTest::qWait(20);
+    int bottom = 0;
+    for (QWidget *child : form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            bottom = std::max(bottom, child->geometry().bottom() + 1);
+    EXPECT_EQ(form.height() - bottom, form.layout()->contentsMargins().bottom());
+}
+
 // The link editor takes the typing when it opens, hands a refused link back to its field, and
 // Escape closes it as Cancel does (not while the link is being sent), back to "Add link" with the
 // draft kept.

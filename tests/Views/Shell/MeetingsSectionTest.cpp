@@ -77,6 +77,9 @@ struct Fakes {
     QStringList visibleUpcoming;
     QStringList acceptedUpcoming;
     std::vector<QString> upcomingSelected;
+    // The events the upcoming store holds, and the chosen ones checked with the service.
+    QStringList knownUpcoming;
+    QStringList upcomingChecked;
     MeetingsSection::CaptureSnapshot capture;
     std::map<QString, bool> chatScopes;
     std::vector<QString> sourceReturnsCleared;
@@ -131,6 +134,8 @@ struct Fakes {
             return acceptedUpcoming.contains(id);
         };
         s.visibleUpcoming = [this] { return visibleUpcoming; };
+        s.upcomingEventKnown = [this](const QString &id) { return knownUpcoming.contains(id); };
+        s.refreshUpcomingSelection = [this](const QString &id) { upcomingChecked << id; };
         s.allowsRefresh = [this] { return allowsRefresh; };
         s.loadSeriesChoices = [this](const QStringList &, std::function<void(std::vector<MeetingSeriesChoice>)> answer) {
             choiceAnswers.push_back(std::move(answer));
@@ -685,6 +690,36 @@ TEST(MeetingsSection, TheFirstMeetingIsSelectedWithinTheCurrentHistoryEntry)
     s->reloadMeetings();
     s.fakes.answerHistory(meetings({"M7"}));
     EXPECT_FALSE(s.selection());
+}
+
+TEST(MeetingsSection, AChosenUpcomingEventIsCheckedOnceTheStoreHoldsIt)
+{
+    Section s;
+    s.settleFirstLoad(meetings({"M1"}));
+    s.fakes.knownUpcoming = {QStringLiteral("E1")};
+    s->selectUpcoming(QStringLiteral("E1"));
+    EXPECT_EQ(s.fakes.upcomingChecked, QStringList{QStringLiteral("E1")});
+    s->upcomingEventsChanged();
+    s->setMeetingCollection(kUpcoming, false);
+    EXPECT_EQ(s.fakes.upcomingChecked, QStringList{QStringLiteral("E1")}) << "once per event chosen";
+
+    // An event the store reads only later is checked when it arrives.
+    s->selectUpcoming(QStringLiteral("E2"));
+    EXPECT_EQ(s.fakes.upcomingChecked.size(), 1);
+    s.fakes.knownUpcoming << QStringLiteral("E2");
+    s->upcomingEventsChanged();
+    EXPECT_EQ(s.fakes.upcomingChecked, (QStringList{QStringLiteral("E1"), QStringLiteral("E2")}));
+
+    // Not while the recording shows; on its way back.
+    s->setMode(Mode::recording);
+    auto place = s.place();
+    place.upcoming = QStringLiteral("E1");
+    s.state->setMeetingsPlace(place);
+    s->upcomingEventsChanged();
+    EXPECT_EQ(s.fakes.upcomingChecked.size(), 2);
+    s->setMode(Mode::meeting);
+    EXPECT_EQ(s.fakes.upcomingChecked.last(), QStringLiteral("E1")) << "chosen again after another, checked again";
+    EXPECT_EQ(s.fakes.upcomingChecked.size(), 3);
 }
 
 TEST(MeetingsSection, SeriesAndArchiveActionsSendOneChangePerMeeting)

@@ -3,7 +3,9 @@
 #include "Ostrel/Shell/RailItemFace.h"
 #include "Ostrel/Shell/AppSegmentedControl.h"
 #include "Ostrel/Help/HelpWorkspace.h"
+#include "Ostrel/App/AppSections.h"
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/Design/Environment.h"
 #include "OstrelKit/Help/URLSchemes.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SectionFocusRestoring.h"
@@ -1316,6 +1318,53 @@ TEST(ShellWindow, APageMadeBeforeItsMakerCouldGiveItIsMadeAgainOnRequest)
     shell.remakeFallbackPage(first);
     EXPECT_EQ(shell.sectionWidget(first), page);
     EXPECT_EQ(made, before);
+}
+
+
+// The window's sections are the panes of one section host: only the shown one is active, and a
+// row of panes inside a hidden page is inactive throughout.
+TEST(ShellWindow, OnlyTheShownSectionIsActive)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    WindowContent::Options options = signedInShellOptions(defaults, center);
+    QPointer<QWidget> innerSelected;
+    options.makePage = [&](AppSection section) -> QWidget * {
+        if (section != S::tasks)
+            return new QWidget;
+        auto *inner = new app::AppSections;
+        app::AppSections::Configuration c;
+        c.selection = QStringLiteral("list");
+        c.sections = {{QStringLiteral("list"), [] { return new QWidget; }}, {QStringLiteral("board"), [] { return new QWidget; }}};
+        inner->apply(c);
+        innerSelected = inner->sectionWidget(QStringLiteral("list"));
+        return inner;
+    };
+    WindowContent shell(options);
+    const auto active = [](const QWidget *w) { return Environment::flag(w, Environment::appActive, true); };
+    const AppSection first = shell.state().displayedAppSection();
+    ASSERT_NE(first, S::tasks);
+    QWidget *firstPage = shell.sectionWidget(first);
+    ASSERT_TRUE(firstPage);
+    EXPECT_TRUE(active(firstPage));
+
+    shell.state().switchSection(S::tasks);
+    QWidget *tasks = shell.sectionWidget(S::tasks);
+    ASSERT_TRUE(tasks && innerSelected);
+    EXPECT_EQ(shell.currentWidget(), tasks);
+    EXPECT_TRUE(active(tasks));
+    EXPECT_TRUE(active(innerSelected));
+    EXPECT_FALSE(active(static_cast<app::AppSections *>(tasks)->sectionWidget(QStringLiteral("board"))));
+    EXPECT_FALSE(active(firstPage));
+
+    shell.state().toggleHelp();
+    ASSERT_TRUE(shell.helpWidget());
+    EXPECT_TRUE(active(shell.helpWidget()));
+    EXPECT_FALSE(active(tasks));
+    EXPECT_FALSE(active(innerSelected)) << "the shown pane of a hidden page is inactive";
+    shell.state().toggleHelp();
+    EXPECT_TRUE(active(innerSelected));
 }
 
 } // namespace ostrel::test

@@ -1,5 +1,8 @@
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/SidebarRowDelegate.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TasksPage.h"
@@ -148,6 +151,66 @@ TEST(TaskRowLook, ARowsSeparatorHidesWhileTheRowBelowIsHovered)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(rows->viewport(), &leave);
     EXPECT_GT(hairline(), 1.05) << "the pointer left";
+}
+
+// A list's symbol in the sidebar: a list without a colour takes the accent, and a colour too dark
+// for a dark sidebar (or too light for a light one) is brought to a readable shade of its own hue.
+TEST(TaskRowLook, SidebarListSymbolsTakeTheAccentOrTheirColourMadeReadable)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    TaskListOut plain = list(3, QStringLiteral("Plain"));
+    TaskListOut navy = list(4, QStringLiteral("Navy"));
+    navy.color = QStringLiteral("#1A2B5C");
+    TaskListOut lemon = list(5, QStringLiteral("Lemon"));
+    lemon.color = QStringLiteral("#F4EC8A");
+    service.lists = {plain, navy, lemon};
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        TasksPage page(service.workspace(), &defaults);
+        page.resize(900, 600);
+        page.show();
+        page.model().select(TasksPageModel::ListSelection::today());
+        runTask(page.model().reloadAll(true));
+        QTest::qWait(50);
+        auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+        ASSERT_TRUE(sidebar);
+        const QImage shot = sidebar->viewport()->grab().toImage();
+        const auto symbolInk = [&](std::int64_t id, QColor *background) {
+            for (int i = 0; i < sidebar->count(); ++i) {
+                QListWidgetItem *item = sidebar->item(i);
+                if (item->data(Qt::UserRole + 10).toString() != QStringLiteral("tasks.sidebar.list.%1").arg(id))
+                    continue;
+                const QRect row = sidebar->visualItemRect(item);
+                *background = shot.pixelColor(row.right() - 14, row.center().y());
+                const double textLeft = SidebarRowDelegate::titleRect(QRectF(row), true, 0).left();
+                return strongest(shot, QRect(int(textLeft) - 24, row.center().y() - 8, 17, 17), *background);
+            }
+            ADD_FAILURE() << "no row for list " << id;
+            return QColor();
+        };
+        struct Case {
+            std::int64_t id;
+            QColor expected;
+        };
+        const Case cases[] = {{3, AppPrimaryColor::shared().pairColor().resolve(appearance)},
+                              {4, ListColorPaint::color(navy.color).resolve(appearance)},
+                              {5, ListColorPaint::color(lemon.color).resolve(appearance)}};
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.id);
+            QColor background;
+            const QColor ink = symbolInk(c.id, &background);
+            EXPECT_GT(ink.hsvSaturationF(), 0.25) << "drawn in a grey: " << ink.name().toStdString();
+            const double hueGap = std::abs(ink.hsvHueF() - c.expected.hsvHueF());
+            EXPECT_LT(std::min(hueGap, 1 - hueGap), 0.06) << ink.name().toStdString() << " for " << c.expected.name().toStdString();
+            EXPECT_GE(contrast(ink, background), 2.5) << ink.name().toStdString() << " on " << background.name().toStdString();
+        }
+    }
+    monitor.setOverride(std::nullopt);
 }
 
 // The error line under the list takes each appearance's red, also after a switch while shown.

@@ -135,15 +135,15 @@ TEST(TasksPageSpec, SidebarListsThenTags)
     EXPECT_EQ(spec.title, QStringLiteral("Work"));
 
     // Each list shows its own symbol and colour: the "#RRGGBB" the list editor saves, or a
-    // palette name; no colour or an unreadable one keeps the neutral tone.
+    // palette name; no colour or an unreadable one is drawn in the accent (empty).
     struct Case {
         std::optional<QString> color;
-        std::optional<QColor> shown;
+        QString shown;
     };
-    const Case cases[] = {{QStringLiteral("#B0453A"), QColor(0xB0, 0x45, 0x3A)},
-                          {QStringLiteral("red"), QColor::fromRgb(QRgb(TaskListColors::rgb(TaskListColor::red)))},
-                          {std::nullopt, std::nullopt},
-                          {QStringLiteral("#12"), std::nullopt}};
+    const Case cases[] = {{QStringLiteral("#b0453a"), QStringLiteral("#B0453A")},
+                          {QStringLiteral("red"), TaskListColors::hex(TaskListColor::red)},
+                          {std::nullopt, QString()},
+                          {QStringLiteral("#12"), QString()}};
     for (const Case &c : cases) {
         ViewBed colored;
         TaskListOut home = list(4, QStringLiteral("Home & Garden"));
@@ -154,8 +154,9 @@ TEST(TasksPageSpec, SidebarListsThenTags)
         const TasksPageSpec shown = colored.spec();
         ASSERT_EQ(shown.sidebar.size(), 3u);
         EXPECT_EQ(shown.sidebar[2].icon, QStringLiteral("house"));
-        EXPECT_EQ(shown.sidebar[2].iconColor, c.shown) << c.color.value_or(QStringLiteral("none")).toStdString();
+        EXPECT_EQ(shown.sidebar[2].listColor, c.shown) << c.color.value_or(QStringLiteral("none")).toStdString();
     }
+    EXPECT_EQ(spec.sidebar[5].listColor, std::nullopt) << "a tag keeps the neutral tone";
 
     // Without lists or tags: Today and the "Lists" header, whose button makes the first list.
     ViewBed empty;
@@ -2966,6 +2967,9 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
     settlePage();
     EXPECT_TRUE(bed.page->model().pendingDeletionIDs().contains(next));
     EXPECT_FALSE(panel->visibleTaskIDs().contains(next));
+    // The window ends and the one delete goes, so no send is left waiting when the page closes.
+    bed.service.endDeletionWindow();
+    EXPECT_TRUE(bed.service.sent.contains(QStringLiteral("delete ") + next)) << bed.service.sent.join(u'|').toStdString();
 }
 
 // A series whose action items cannot be read: the panel says so with "Try again", which reads

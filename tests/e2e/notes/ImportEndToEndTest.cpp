@@ -62,7 +62,16 @@ namespace {
 
 // ---- one life of the program (the child) ----
 
-void clickCentre(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+// As a person clicks: once the widget is laid out on screen. A step that replaces one region by
+// another lays the new one out over the next turns of the event loop; until then a button there
+// can still be zero pixels high, and a click on it lands on nothing.
+void clickCentre(QWidget *w)
+{
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->isVisible() && w->height() >= w->minimumSizeHint().height() && w->width() > 0; }, 10000))
+        << qPrintable(w->objectName()) << " is not laid out: " << w->width() << "x" << w->height();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
 
 ImportPage *openImportPage(app::MainWindow *window)
 {

@@ -167,7 +167,9 @@ export class PopupController {
     const rect = this.frame(menu);
     if (this.native) {
       const state = {
-        id: menu.id, gen: menu.gen, html: this.html(menu), css: menuCSS, variables: "",
+        // The theme's colours, which the host's own menu window has no other way to know.
+        id: menu.id, gen: menu.gen, html: this.html(menu), css: menuCSS,
+        variables: this.root.ownerDocument.documentElement.style.cssText,
         rect, anchor: menu.anchor, scrollTop: 0, scrollRevision: menu.scrollRevision,
         label: menu.kind == "toolbar" ? "Selection formatting" : undefined,
       };

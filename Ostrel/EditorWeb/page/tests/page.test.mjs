@@ -315,3 +315,18 @@ test("an open menu of the native host follows its text when the page scrolls", a
   window.dispatchEvent(new window.Event("scroll"));
   assert.equal(take("popupLayout").length, count);
 });
+
+// The host draws an open menu in a window of its own: the menu takes the page's theme along, so
+// a menu opened in dark is not drawn in the light defaults.
+test("a menu of the native host carries the page's theme colours", async () => {
+  const { window, page, take } = await makePage();
+  window.veskNativePopupHost = true;
+  page.editor.view.coordsAtPos = () => ({ left: 20, right: 60, top: 100, bottom: 118 });
+  page.setTheme({ "floating-surface": "rgb(30, 30, 30)", text: "rgb(235, 235, 235)" });
+  page.setMarkdown("Hello world", 1);
+  page.editor.commands.setTextSelection({ from: 1, to: 6 });
+  const shown = take("popupLayout").map((m) => JSON.parse(m.floating));
+  assert.ok(shown.length > 0);
+  assert.match(shown.at(-1).variables, /--floating-surface:\s*rgb\(30, 30, 30\)/);
+  assert.match(shown.at(-1).variables, /--text:\s*rgb\(235, 235, 235\)/);
+});

@@ -1,13 +1,12 @@
-// What the tasks page does to tasks: completion with its undo, deletion with an undo window,
-// deferral, moves to another list and within the tree, renaming, and the notices that announce
+// What is done to tasks: completion with its undo, deletion with an undo window, deferral, moves
+// to another list and within the tree, renaming, field patches, and the notices that announce
 // them. A command shows its result at once and sends through the outbox in a task of its own.
 
-#include "Ostrel/Tasks/TasksPageModel.h"
+#include "Ostrel/Tasks/TaskCommandModel.h"
 
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/UndoableDeletion.h"
 #include "OstrelKit/Models/TaskPatch.h"
-#include "OstrelKit/Navigation/ListSorts.h"
-#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -15,14 +14,16 @@
 #include "OstrelKit/Tasks/TaskDueRules.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
+
+#include <algorithm>
 
 namespace ostrel {
 
 namespace {
 
 constexpr int kToastMilliseconds = 5000;
-const QString kFromMeetingsKey = QStringLiteral("from_meetings");
 
 bool cancelled(const std::exception_ptr &error)
 {
@@ -40,13 +41,12 @@ struct SendOutcome {
 };
 
 // One task patch whose failure comes back as a value: each caller decides what a failure undoes.
-// The workspace is not touched after the send returns.
-QCoro::Task<SendOutcome> patchCatching(const TasksPageModel::Workspace &workspace, QString taskID,
-                                       nlohmann::ordered_json fields)
+// The port is not touched after the send returns.
+QCoro::Task<SendOutcome> patchCatching(const TaskWritePort &port, QString taskID, nlohmann::ordered_json fields)
 {
     SendOutcome outcome;
     try {
-        co_await workspace.patchTask(taskID, fields);
+        co_await port.patchTask(taskID, fields);
     } catch (...) {
         outcome.failure = std::current_exception();
     }
@@ -55,17 +55,46 @@ QCoro::Task<SendOutcome> patchCatching(const TasksPageModel::Workspace &workspac
 
 } // namespace
 
-QCoro::Task<> TasksPageModel::reloadAndSay(std::exception_ptr failure)
+TaskCommandModel::TaskCommandModel(TaskWritePort port, TaskReadModel &reads, Context context, GregorianCalendar calendar,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_port(std::move(port))
+    , m_reads(reads)
+    , m_context(std::move(context))
+    , m_calendar(calendar)
 {
-    QPointer<TasksPageModel> self(this);
-    co_await readRows(true);
+    // A deletion belongs to one account and one outbox generation: a reset outbox drops it.
+    auto owner = m_reads.port().owner;
+    auto generation = m_reads.port().outboxGeneration;
+    m_deletion = std::make_unique<app::UndoableDeletion>(
+        [owner, generation]() -> std::optional<QString> {
+            const std::optional<QString> scope = owner ? owner() : std::nullopt;
+            if (!scope)
+                return std::nullopt;
+            return *scope + QLatin1Char(':') + QString::number(generation ? generation() : 0);
+        },
+        m_port.sleep);
+    connect(m_deletion.get(), &app::UndoableDeletion::changed, this, &TaskCommandModel::changed);
+}
+
+TaskCommandModel::~TaskCommandModel() = default;
+
+bool TaskCommandModel::deletionPending() const
+{
+    return m_deletion->hasPending();
+}
+
+QCoro::Task<> TaskCommandModel::reloadAndSay(std::exception_ptr failure)
+{
+    QPointer<TaskCommandModel> self(this);
+    co_await m_reads.readRows(true);
     if (self && !cancelled(failure))
-        setLoadError(message(failure));
+        m_reads.setLoadError(message(failure));
 }
 
 // --- notices ------------------------------------------------------------------------------------
 
-void TasksPageModel::showToast(TaskToast toast)
+void TaskCommandModel::showToast(TaskToast toast)
 {
     toast.id = Uuid::random();
     const Uuid id = toast.id;
@@ -77,7 +106,7 @@ void TasksPageModel::showToast(TaskToast toast)
     });
 }
 
-void TasksPageModel::dismissToast()
+void TaskCommandModel::dismissToast()
 {
     if (!m_toast)
         return;
@@ -85,7 +114,7 @@ void TasksPageModel::dismissToast()
     Q_EMIT changed();
 }
 
-void TasksPageModel::triggerToastAction()
+void TaskCommandModel::triggerToastAction()
 {
     if (!m_toast || !m_toast->action)
         return;
@@ -94,7 +123,7 @@ void TasksPageModel::triggerToastAction()
     action();
 }
 
-void TasksPageModel::showUndoToast(const QString &text, std::function<QCoro::Task<>()> undo)
+void TaskCommandModel::showUndoToast(const QString &text, std::function<QCoro::Task<>()> undo)
 {
     TaskToast toast;
     toast.text = text;
@@ -103,9 +132,9 @@ void TasksPageModel::showUndoToast(const QString &text, std::function<QCoro::Tas
     showToast(std::move(toast));
 }
 
-QCoro::Task<> TasksPageModel::runUndo(std::function<QCoro::Task<>()> undo)
+QCoro::Task<> TaskCommandModel::runUndo(std::function<QCoro::Task<>()> undo)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     std::exception_ptr failure;
     try {
         co_await undo();
@@ -117,25 +146,25 @@ QCoro::Task<> TasksPageModel::runUndo(std::function<QCoro::Task<>()> undo)
     co_await reloadAfterChange(true);
     // After the reload, which clears the page's error when it reads well.
     if (self && failure && !cancelled(failure))
-        setLoadError(message(failure));
+        m_reads.setLoadError(message(failure));
 }
 
-QCoro::Task<> TasksPageModel::reloadAfterChange(bool lists)
+QCoro::Task<> TaskCommandModel::reloadAfterChange(bool lists)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     if (lists) {
-        co_await readLists(true);
+        co_await m_reads.readLists(true);
         if (!self)
             co_return;
     }
-    co_await readRows(true);
+    co_await m_reads.readRows(true);
 }
 
 // --- helpers --------------------------------------------------------------------------------------
 
-std::optional<TaskOut> TasksPageModel::loadedTask(const QString &taskID) const
+std::optional<TaskOut> TaskCommandModel::loadedTask(const QString &taskID) const
 {
-    for (const std::vector<TaskOut> *tasks : {&m_tasks.get(), &m_allTasks.get()}) {
+    for (const std::vector<TaskOut> *tasks : {&m_reads.rows().get(), &m_reads.index().get()}) {
         const auto it = std::find_if(tasks->begin(), tasks->end(), [&](const TaskOut &t) { return t.id == taskID; });
         if (it != tasks->end())
             return *it;
@@ -143,26 +172,26 @@ std::optional<TaskOut> TasksPageModel::loadedTask(const QString &taskID) const
     return std::nullopt;
 }
 
-std::vector<TaskOut> TasksPageModel::visibleTasks() const
+std::vector<TaskOut> TaskCommandModel::visibleTasks() const
 {
     const QSet<QString> hidden = m_deletion->pendingIDs();
     if (hidden.isEmpty())
-        return m_tasks;
+        return m_reads.rows();
     std::vector<TaskOut> out;
-    out.reserve(m_tasks.size());
-    for (const TaskOut &task : m_tasks) {
+    out.reserve(m_reads.rows().size());
+    for (const TaskOut &task : m_reads.rows()) {
         if (!hidden.contains(task.id))
             out.push_back(task);
     }
     return out;
 }
 
-QSet<QString> TasksPageModel::pendingDeletionIDs() const
+QSet<QString> TaskCommandModel::pendingDeletionIDs() const
 {
     return m_deletion->pendingIDs();
 }
 
-TaskTree TasksPageModel::fullTree() const
+TaskTree TaskCommandModel::fullTree() const
 {
     // Its readers walk links only: ids, parents and completion, not whole records.
     const auto link = [](const TaskOut &task) {
@@ -173,29 +202,29 @@ TaskTree TasksPageModel::fullTree() const
         return out;
     };
     std::vector<TaskOut> all;
-    all.reserve(m_tasks.size() + m_allTasks.size());
+    all.reserve(m_reads.rows().size() + m_reads.index().size());
     QSet<QString> have;
-    have.reserve(qsizetype(m_tasks.size()));
-    for (const TaskOut &task : m_tasks) {
+    have.reserve(qsizetype(m_reads.rows().size()));
+    for (const TaskOut &task : m_reads.rows()) {
         all.push_back(link(task));
         have.insert(task.id);
     }
-    for (const TaskOut &task : m_allTasks) {
+    for (const TaskOut &task : m_reads.index()) {
         if (!have.contains(task.id))
             all.push_back(link(task));
     }
     return TaskTree(std::move(all));
 }
 
-void TasksPageModel::setTasksArranged(std::vector<TaskOut> tasks)
+void TaskCommandModel::setTasksArranged(std::vector<TaskOut> tasks)
 {
-    m_tasks = ordered(std::move(tasks));
+    m_reads.rows() = m_reads.ordered(std::move(tasks));
     Q_EMIT changed();
 }
 
 // --- completion -----------------------------------------------------------------------------------
 
-void TasksPageModel::completeTask(const QString &taskID, bool done)
+void TaskCommandModel::completeTask(const QString &taskID, bool done)
 {
     const std::optional<TaskOut> task = loadedTask(taskID);
     if (!task || task->done == done)
@@ -210,13 +239,13 @@ void TasksPageModel::completeTask(const QString &taskID, bool done)
     setCompletion(ids, done, *task, nullptr);
 }
 
-std::shared_ptr<TasksPageModel::SpawnedOccurrence> TasksPageModel::setCompletion(QStringList ids, bool done, TaskOut task,
+std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setCompletion(QStringList ids, bool done, TaskOut task,
                                                                                 std::shared_ptr<SpawnedOccurrence> undoing,
                                                                                 bool registerUndo)
 {
     const Date at = now();
     std::vector<TaskOut> snapshot;
-    for (const std::vector<TaskOut> *tasks : {&m_tasks.get(), &m_allTasks.get()}) {
+    for (const std::vector<TaskOut> *tasks : {&m_reads.rows().get(), &m_reads.index().get()}) {
         for (const TaskOut &t : *tasks) {
             if (ids.contains(t.id)
                 && std::none_of(snapshot.begin(), snapshot.end(), [&](const TaskOut &s) { return s.id == t.id; }))
@@ -226,11 +255,11 @@ std::shared_ptr<TasksPageModel::SpawnedOccurrence> TasksPageModel::setCompletion
     Revisions revisions;
     for (const QString &id : ids) {
         nlohmann::ordered_json fields = TaskPatch::done(done);
-        if (const std::optional<std::int64_t> revision = m_scheduleDisplay.record(id, fields, at))
+        if (const std::optional<std::int64_t> revision = m_reads.scheduleDisplay().record(id, fields, at))
             revisions.emplace_back(id, *revision);
     }
-    m_tasks = ordered(m_scheduleDisplay.applied(m_tasks, std::nullopt));
-    m_allTasks = m_scheduleDisplay.applied(std::move(m_allTasks.edit()), std::nullopt);
+    m_reads.rows() = m_reads.ordered(m_reads.scheduleDisplay().applied(m_reads.rows(), std::nullopt));
+    m_reads.index() = m_reads.scheduleDisplay().applied(std::move(m_reads.index().edit()), std::nullopt);
 
     auto occurrence = std::make_shared<SpawnedOccurrence>();
     occurrence->scope = currentScope();
@@ -247,7 +276,7 @@ std::shared_ptr<TasksPageModel::SpawnedOccurrence> TasksPageModel::setCompletion
             std::shared_ptr<SpawnedOccurrence> last;
         };
         auto state = std::make_shared<Flip>(Flip{ids, done, task, occurrence});
-        QPointer<TasksPageModel> self(this);
+        QPointer<TaskCommandModel> self(this);
         auto flip = [self, state] {
             if (!self || self->currentScope() != state->last->scope)
                 return;
@@ -261,14 +290,14 @@ std::shared_ptr<TasksPageModel::SpawnedOccurrence> TasksPageModel::setCompletion
 
     if (done) {
         bool freed = false;
-        if (m_workspace.hasFutureWorkSession) {
+        if (m_reads.port().hasFutureWorkSession) {
             for (const QString &id : ids)
-                freed = freed || m_workspace.hasFutureWorkSession(id, at);
+                freed = freed || m_reads.port().hasFutureWorkSession(id, at);
         }
         TaskToast toast;
         toast.text = freed ? Strings::App::taskCompletedFutureTimeFreed() : Strings::Tasks::taskCompleted();
         toast.actionLabel = Strings::Common::undo();
-        QPointer<TasksPageModel> self(this);
+        QPointer<TaskCommandModel> self(this);
         toast.action = [self, ids, task, occurrence] {
             if (self && self->currentScope() == occurrence->scope)
                 self->setCompletion(ids, false, task, occurrence);
@@ -280,11 +309,11 @@ std::shared_ptr<TasksPageModel::SpawnedOccurrence> TasksPageModel::setCompletion
     return occurrence;
 }
 
-QCoro::Task<> TasksPageModel::sendCompletion(QStringList ids, bool done, std::shared_ptr<SpawnedOccurrence> occurrence,
+QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::shared_ptr<SpawnedOccurrence> occurrence,
                                              std::shared_ptr<SpawnedOccurrence> undoing, TaskOut task, Revisions revisions,
                                              std::vector<TaskOut> snapshot)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     bool restoreSkipped = false;
     std::optional<QString> spawnedID;
     for (const QString &id : ids) {
@@ -298,9 +327,9 @@ QCoro::Task<> TasksPageModel::sendCompletion(QStringList ids, bool done, std::sh
         std::optional<TaskOut> answer;
         std::exception_ptr failure;
         try {
-            if (!m_workspace.patchTask)
+            if (!m_port.patchTask)
                 throw CancelledError();
-            answer = co_await m_workspace.patchTask(id, fields);
+            answer = co_await m_port.patchTask(id, fields);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -308,19 +337,19 @@ QCoro::Task<> TasksPageModel::sendCompletion(QStringList ids, bool done, std::sh
             co_return;
         if (failure) {
             for (const auto &[taskID, revision] : revisions) {
-                const QSet<QString> keys = m_scheduleDisplay.rollback(taskID, revision);
+                const QSet<QString> keys = m_reads.scheduleDisplay().rollback(taskID, revision);
                 if (!keys.contains(QStringLiteral("done")))
                     continue;
                 const auto before = std::find_if(snapshot.begin(), snapshot.end(), [&](const TaskOut &t) { return t.id == taskID; });
                 if (before == snapshot.end())
                     continue;
-                m_tasks = TaskScheduleDisplay::restore(m_tasks, *before, {QStringLiteral("done")});
-                m_allTasks = TaskScheduleDisplay::restore(m_allTasks, *before, {QStringLiteral("done")});
+                m_reads.rows() = TaskScheduleDisplay::restore(m_reads.rows(), *before, {QStringLiteral("done")});
+                m_reads.index() = TaskScheduleDisplay::restore(m_reads.index(), *before, {QStringLiteral("done")});
             }
-            setTasksArranged(m_tasks);
+            setTasksArranged(m_reads.rows());
             if (cancelled(failure))
                 co_return;
-            co_await readRows(true);
+            co_await m_reads.readRows(true);
             if (!self)
                 co_return;
             TaskToast toast;
@@ -344,11 +373,11 @@ QCoro::Task<> TasksPageModel::sendCompletion(QStringList ids, bool done, std::sh
             undoing->id.reset();
             // The next occurrence goes only while it is as the service made it: one the user
             // has edited or completed since is kept.
-            const std::optional<TaskOut> now = m_workspace.cachedTask ? m_workspace.cachedTask(next) : loadedTask(next);
+            const std::optional<TaskOut> now = m_reads.port().cachedTask ? m_reads.port().cachedTask(next) : loadedTask(next);
             const bool untouched = !now || (!now->done && now->updatedAtRaw == undoing->idVersion);
-            if (untouched && m_workspace.deleteTask) {
+            if (untouched && m_port.deleteTask) {
                 try {
-                    co_await m_workspace.deleteTask(next);
+                    co_await m_port.deleteTask(next);
                 } catch (...) {
                     // a next occurrence that could not be deleted stays as an ordinary task the person sees
                 }
@@ -359,12 +388,12 @@ QCoro::Task<> TasksPageModel::sendCompletion(QStringList ids, bool done, std::sh
     }
     if (spawnedID && done) {
         if (!occurrence->cancelled) {
-            if (m_workspace.moveReminder)
-                m_workspace.moveReminder(task.id, *spawnedID);
+            if (m_port.moveReminder)
+                m_port.moveReminder(task.id, *spawnedID);
             occurrence->id = spawnedID;
-        } else if (!occurrence->lifecycleAware && m_workspace.deleteTask) {
+        } else if (!occurrence->lifecycleAware && m_port.deleteTask) {
             try {
-                co_await m_workspace.deleteTask(*spawnedID);
+                co_await m_port.deleteTask(*spawnedID);
             } catch (...) {
                 // a next occurrence that could not be deleted stays as an ordinary task the person sees
             }
@@ -372,18 +401,18 @@ QCoro::Task<> TasksPageModel::sendCompletion(QStringList ids, bool done, std::sh
                 co_return;
         }
     }
-    co_await readRows(true);
+    co_await m_reads.readRows(true);
     if (!self)
         co_return;
-    co_await readLists(true);
+    co_await m_reads.readLists(true);
     if (!self)
         co_return;
     for (const auto &[taskID, revision] : revisions)
-        m_scheduleDisplay.settle(taskID, revision);
-    if (m_workspace.refreshReminders)
-        m_workspace.refreshReminders(true);
+        m_reads.scheduleDisplay().settle(taskID, revision);
+    if (m_port.refreshReminders)
+        m_port.refreshReminders(true);
     if (occurrence->id && !occurrence->idVersion) {
-        const std::optional<TaskOut> made = m_workspace.cachedTask ? m_workspace.cachedTask(*occurrence->id)
+        const std::optional<TaskOut> made = m_reads.port().cachedTask ? m_reads.port().cachedTask(*occurrence->id)
                                                                    : loadedTask(*occurrence->id);
         if (made)
             occurrence->idVersion = made->updatedAtRaw;
@@ -395,12 +424,12 @@ QCoro::Task<> TasksPageModel::sendCompletion(QStringList ids, bool done, std::sh
         showToast(std::move(toast));
     }
     if (spawnedID && done
-        && std::none_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == *spawnedID; })) {
-        const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == task.listID; });
+        && std::none_of(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == *spawnedID; })) {
+        const auto list = std::find_if(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == task.listID; });
         TaskToast toast;
-        toast.text = Strings::Tasks::nextOccurrenceText(list == m_lists.end() ? Strings::Tasks::itsList() : list->name);
+        toast.text = Strings::Tasks::nextOccurrenceText(list == m_reads.lists().end() ? Strings::Tasks::itsList() : list->name);
         toast.taskID = spawnedID;
-        toast.target = ListSelection::list(task.listID);
+        toast.target = TaskViewSelection::list(task.listID);
         toast.symbol = QStringLiteral("repeat");
         showToast(std::move(toast));
     }
@@ -409,12 +438,12 @@ QCoro::Task<> TasksPageModel::sendCompletion(QStringList ids, bool done, std::sh
 
 // --- deletion -------------------------------------------------------------------------------------
 
-void TasksPageModel::deleteTasks(const std::vector<TaskOut> &tasks)
+void TaskCommandModel::deleteTasks(const std::vector<TaskOut> &tasks)
 {
     const std::optional<QString> scope = currentScope();
     const std::int64_t generation = outboxGeneration();
     const TaskTree tree = fullTree();
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     for (const TaskOut &task : tasks) {
         QSet<QString> ids = tree.descendantIDs(task.id, false);
         ids.insert(task.id);
@@ -422,19 +451,19 @@ void TasksPageModel::deleteTasks(const std::vector<TaskOut> &tasks)
         const bool scheduled = m_deletion->schedule(
             id, ids,
             [self, id]() -> QCoro::Task<> {
-                if (!self || !self->m_workspace.deleteTask)
+                if (!self || !self->m_port.deleteTask)
                     co_return;
-                co_await self->m_workspace.deleteTask(id);
+                co_await self->m_port.deleteTask(id);
             },
             [self, scope, generation](std::exception_ptr error) -> QCoro::Task<> {
                 if (self)
                     co_await self->finishTaskDeletion(error, scope, generation);
             });
-        if (scheduled && m_selectedTaskID && ids.contains(*m_selectedTaskID))
-            m_selectedTaskID.reset();
+        if (const std::optional<QString> open = openTaskID(); scheduled && open && ids.contains(*open))
+            closeTask();
     }
-    m_rowSelection.clear();
-    m_rowSelectionEngaged = false;
+    if (m_context.clearPicks)
+        m_context.clearPicks();
     if (m_deletion->hasPending()) {
         TaskToast toast;
         toast.text = Strings::App::tasksDeletedText(m_deletion->pendingCount());
@@ -449,113 +478,57 @@ void TasksPageModel::deleteTasks(const std::vector<TaskOut> &tasks)
     Q_EMIT changed();
 }
 
-QCoro::Task<> TasksPageModel::finishTaskDeletion(std::exception_ptr error, std::optional<QString> scope, std::int64_t generation)
+QCoro::Task<> TaskCommandModel::finishTaskDeletion(std::exception_ptr error, std::optional<QString> scope, std::int64_t generation)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     if (!m_deletion->hasPending() && m_toast && m_deletionToastID && m_toast->id == *m_deletionToastID)
         dismissToast();
-    co_await readRows(true);
+    co_await m_reads.readRows(true);
     if (!self)
         co_return;
-    co_await readLists(true);
+    co_await m_reads.readLists(true);
     if (!self)
         co_return;
     // After the reloads, which clear the page's error when they read well.
     if (currentScope() == scope && outboxGeneration() == generation && error && !cancelled(error))
-        setLoadError(message(error));
+        m_reads.setLoadError(message(error));
 }
 
-void TasksPageModel::undoTaskDeletion()
+void TaskCommandModel::undoTaskDeletion()
 {
     m_deletion->cancelPending();
 }
 
 // --- deferral ---------------------------------------------------------------------------------------
 
-Date TasksPageModel::addToTodayDate() const
+Date TaskCommandModel::addToTodayDate() const
 {
     return m_calendar.dateOnDay(now(), 23, 59, 0).value_or(m_calendar.endOfDay(now()));
 }
 
-Date TasksPageModel::postponeDate() const
+Date TaskCommandModel::postponeDate() const
 {
     const Date tomorrow = m_calendar.addingDays(now(), 1).value_or(now());
     return m_calendar.dateOnDay(tomorrow, 9, 0, 0).value_or(tomorrow);
 }
 
-void TasksPageModel::setDraggedTaskID(const std::optional<QString> &id)
+void TaskCommandModel::deferTask(const TaskOut &task, Date until, bool announce)
 {
-    if (m_draggedTaskID == id)
-        return;
-    m_draggedTaskID = id;
-    if (!id)
-        m_dropListID.reset();
-    Q_EMIT changed();
-}
-
-void TasksPageModel::setDropListID(const std::optional<std::int64_t> &target)
-{
-    if (m_dropListID == target)
-        return;
-    m_dropListID = target;
-    Q_EMIT changed();
-}
-
-bool TasksPageModel::isDueBeforeTomorrow(const TaskOut &task) const
-{
-    if (task.done)
-        return false;
-    const std::optional<Date> when = task.deferUntil ? task.deferUntil : task.dueAt;
-    if (!when)
-        return false;
-    const Date tomorrow = m_calendar.startOfDay(m_calendar.addingDays(now(), 1).value_or(now()));
-    return *when < tomorrow;
-}
-
-bool TasksPageModel::canDropTask(std::int64_t target) const
-{
-    // While Today is shown no sidebar entry takes a task.
-    if (m_selection == ListSelection::today() || !m_draggedTaskID)
-        return false;
-    const auto task = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == *m_draggedTaskID; });
-    if (task == m_tasks.end())
-        return false;
-    if (target == kTodayDropTarget)
-        return !isDueBeforeTomorrow(*task);
-    return std::any_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &list) {
-        return list.id == target && list.id != task->listID && list.systemKey != QStringLiteral("from_meetings");
-    });
-}
-
-bool TasksPageModel::acceptTaskDrop(std::int64_t target)
-{
-    if (!canDropTask(target))
-        return false;
-    const TaskOut task = *std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == *m_draggedTaskID; });
-    setDraggedTaskID(std::nullopt);
-    if (target == kTodayDropTarget)
-        deferTask(task, addToTodayDate(), true);
-    else
-        moveTaskToList(task, target, true);
-    return true;
-}
-
-void TasksPageModel::deferTask(const TaskOut &task, Date until, bool announce)
-{
-    if (m_selection && m_selection->kind == ListSelection::Kind::today && !m_calendar.isSameDay(until, now())) {
-        if (m_selectedTaskID == task.id)
-            m_selectedTaskID.reset();
-        std::erase_if(m_tasks.edit(), [&](const TaskOut &t) { return t.id == task.id; });
+    const std::optional<TaskViewSelection> current = selection();
+    if (current && current->kind == TaskViewSelection::Kind::today && !m_calendar.isSameDay(until, now())) {
+        if (isOpen(task.id))
+            closeTask();
+        std::erase_if(m_reads.rows().edit(), [&](const TaskOut &t) { return t.id == task.id; });
         Q_EMIT changed();
     }
     sendDeferral(task, until, announce);
 }
 
-QCoro::Task<> TasksPageModel::sendDeferral(TaskOut task, Date until, bool announce)
+QCoro::Task<> TaskCommandModel::sendDeferral(TaskOut task, Date until, bool announce)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     nlohmann::ordered_json fields = TaskPatch::deferUntil(until);
-    const SendOutcome sent = co_await patchCatching(m_workspace, task.id, fields);
+    const SendOutcome sent = co_await patchCatching(m_port, task.id, fields);
     const std::exception_ptr failure = sent.failure;
     if (!self)
         co_return;
@@ -563,7 +536,7 @@ QCoro::Task<> TasksPageModel::sendDeferral(TaskOut task, Date until, bool announ
         co_await reloadAndSay(failure);
         co_return;
     }
-    co_await readRows(true);
+    co_await m_reads.readRows(true);
     if (!self || !announce)
         co_return;
     const QString text = m_calendar.isSameDay(until, now())
@@ -575,50 +548,51 @@ QCoro::Task<> TasksPageModel::sendDeferral(TaskOut task, Date until, bool announ
         if (!self)
             co_return;
         nlohmann::ordered_json restore = TaskPatch::deferUntil(earlier);
-        co_await self->m_workspace.patchTask(id, restore);
+        co_await self->m_port.patchTask(id, restore);
     });
 }
 
 // --- moves to another list ----------------------------------------------------------------------------
 
-void TasksPageModel::moveTaskToList(const TaskOut &task, std::int64_t listID, bool announce)
+void TaskCommandModel::moveTaskToList(const TaskOut &task, std::int64_t listID, bool announce)
 {
     if (task.listID == listID)
         return;
     std::optional<QStringList> restoreOrder;
-    if (m_selection && m_selection->kind == ListSelection::Kind::list && m_selection->listID == task.listID
-        && !m_filter.active() && !isSearching()) {
+    const std::optional<TaskViewSelection> current = selection();
+    if (current && current->kind == TaskViewSelection::Kind::list && current->listID == task.listID
+        && !(m_context.filtered && m_context.filtered()) && !searching()) {
         QStringList ids;
-        for (const TaskOut &t : m_tasks)
+        for (const TaskOut &t : m_reads.rows())
             ids << t.id;
         restoreOrder = ids;
     }
     QSet<QString> leaving = fullTree().descendantIDs(task.id, false);
     leaving.insert(task.id);
-    std::erase_if(m_tasks.edit(), [&](const TaskOut &t) { return leaving.contains(t.id); });
-    if (m_selectedTaskID && leaving.contains(*m_selectedTaskID))
-        m_selectedTaskID.reset();
+    std::erase_if(m_reads.rows().edit(), [&](const TaskOut &t) { return leaving.contains(t.id); });
+    if (const std::optional<QString> open = openTaskID(); open && leaving.contains(*open))
+        closeTask();
     Q_EMIT changed();
     sendMoveToList(task, listID, announce, restoreOrder);
 }
 
-QCoro::Task<> TasksPageModel::sendMoveToList(TaskOut task, std::int64_t listID, bool announce,
+QCoro::Task<> TaskCommandModel::sendMoveToList(TaskOut task, std::int64_t listID, bool announce,
                                              std::optional<QStringList> restoreOrder)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     fields["list_id"] = listID;
-    const SendOutcome sent = co_await patchCatching(m_workspace, task.id, fields);
+    const SendOutcome sent = co_await patchCatching(m_port, task.id, fields);
     const std::exception_ptr failure = sent.failure;
     if (!self)
         co_return;
     co_await reloadAfterChange(true);
     if (self && failure && !cancelled(failure))
-        setLoadError(message(failure));
+        m_reads.setLoadError(message(failure));
     if (!self || failure || !announce)
         co_return;
-    const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == listID; });
-    if (list == m_lists.end())
+    const auto list = std::find_if(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == listID; });
+    if (list == m_reads.lists().end())
         co_return;
     showUndoToast(Strings::Tasks::movedToListText(list->name), [self, task, restoreOrder]() -> QCoro::Task<> {
         if (self)
@@ -626,155 +600,22 @@ QCoro::Task<> TasksPageModel::sendMoveToList(TaskOut task, std::int64_t listID, 
     });
 }
 
-QCoro::Task<> TasksPageModel::undoMoveToList(TaskOut task, std::optional<QStringList> restoreOrder)
+QCoro::Task<> TaskCommandModel::undoMoveToList(TaskOut task, std::optional<QStringList> restoreOrder)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     fields["list_id"] = task.listID;
     fields["parent_id"] = task.parentID ? nlohmann::ordered_json(task.parentID->toStdString()) : nlohmann::ordered_json(nullptr);
     fields["sort_order"] = task.sortOrder;
-    co_await m_workspace.patchTask(task.id, fields);
-    if (self && restoreOrder && !restoreOrder->isEmpty() && m_workspace.reorderTasks)
-        co_await m_workspace.reorderTasks(*restoreOrder, false);
+    co_await m_port.patchTask(task.id, fields);
+    if (self && restoreOrder && !restoreOrder->isEmpty() && m_port.reorderTasks)
+        co_await m_port.reorderTasks(*restoreOrder, false);
 }
 
-// --- moves in the tree ------------------------------------------------------------------------------
-
-void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString> &parentID, int index, bool fromDrop)
-{
-    // Read until the planned arrangement replaces the rows; the rows are not copied for it.
-    std::vector<TaskOut> storage;
-    const std::vector<TaskOut> &current = listTasks(storage);
-    std::optional<TaskTreeMove::Plan> plan = TaskTreeMove::plan(current, taskID, parentID, index, fromDrop);
-    if (!plan)
-        return;
-    if (plan->changes.empty() && TaskTreeMove::openSequence(plan->arranged) == TaskTreeMove::openSequence(current))
-        return;
-    const TaskArrangement snapshot = TaskArrangement::of(current, plan->arranged);
-    std::vector<TaskTreeMove::Change> changes = plan->changes;
-    if (changes.size() > 1) {
-        const TaskTree before(current);
-        std::stable_sort(changes.begin(), changes.end(), [&](const TaskTreeMove::Change &a, const TaskTreeMove::Change &b) {
-            return before.depth(b.taskID) < before.depth(a.taskID);
-        });
-    }
-
-    // Every task takes its 1-based place in the new arrangement.
-    QStringList ids;
-    ids.reserve(qsizetype(plan->arranged.size()));
-    for (std::size_t i = 0; i < plan->arranged.size(); ++i) {
-        plan->arranged[i].sortOrder = std::int64_t(i) + 1;
-        ids << plan->arranged[i].id;
-    }
-    m_tasks = std::move(plan->arranged);
-    const std::optional<TaskListOut> list = selectedList();
-    if (!(list && list->systemKey == kFromMeetingsKey)) {
-        const std::optional<TaskListSort> sort = ListSorts::taskSort(taskSortRaw());
-        if (sort && *sort != TaskListSort::manual)
-            setSort(TaskListSort::manual);
-    }
-    if (parentID)
-        m_collapsed.remove(*parentID);
-    Q_EMIT changed();
-    if (m_selection && m_selection->kind == ListSelection::Kind::list)
-        sendTreeMove(std::move(changes), taskID, ids, snapshot);
-}
-
-namespace {
-
-bool nestingGate(const TasksPageModel &model)
-{
-    if (model.isSearching())
-        return false;
-    if (model.selection() && model.selection()->kind == TasksPageModel::ListSelection::Kind::today)
-        return false;
-    if (const std::optional<TaskListOut> list = model.selectedList(); list && list->systemKey == kFromMeetingsKey)
-        return true;
-    const std::optional<TaskListSort> sort = ListSorts::taskSort(model.taskSortRaw());
-    return !sort || *sort == TaskListSort::manual;
-}
-
-} // namespace
-
-bool TasksPageModel::canIndentTask(const QString &taskID) const
-{
-    if (!nestingGate(*this))
-        return false;
-    const TaskTree tree(visibleTasks());
-    const TaskOut *task = tree.task(taskID);
-    if (!task || task->done)
-        return false;
-    std::vector<TaskOut> siblings;
-    if (task->parentID && tree.task(*task->parentID))
-        siblings = tree.children(*task->parentID);
-    else
-        siblings = tree.openTopLevelTasks();
-    std::erase_if(siblings, [&](const TaskOut &t) { return t.done && t.id != taskID; });
-    const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const TaskOut &t) { return t.id == taskID; });
-    return it != siblings.end() && it != siblings.begin();
-}
-
-bool TasksPageModel::canOutdentTask(const QString &taskID) const
-{
-    if (!nestingGate(*this))
-        return false;
-    const TaskTree tree(visibleTasks());
-    const TaskOut *task = tree.task(taskID);
-    return task && task->parentID;
-}
-
-void TasksPageModel::indentTask(const QString &taskID)
-{
-    if (!canIndentTask(taskID))
-        return;
-    const TaskTree tree(visibleTasks());
-    const TaskOut *task = tree.task(taskID);
-    if (!task)
-        return;
-    std::vector<TaskOut> siblings;
-    if (task->parentID && tree.task(*task->parentID))
-        siblings = tree.children(*task->parentID);
-    else
-        siblings = tree.openTopLevelTasks();
-    const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const TaskOut &t) { return t.id == taskID; });
-    if (it == siblings.end() || it == siblings.begin())
-        return;
-    const TaskOut parent = *(it - 1);
-    moveTask(taskID, parent.id, int(tree.children(parent.id).size()), false);
-    if (!m_editingRowTaskID)
-        m_focusTaskID = taskID;
-}
-
-void TasksPageModel::outdentTask(const QString &taskID)
-{
-    if (!canOutdentTask(taskID))
-        return;
-    const TaskTree tree(visibleTasks());
-    const TaskOut *task = tree.task(taskID);
-    if (!task || !task->parentID)
-        return;
-    const TaskOut *parent = tree.task(*task->parentID);
-    if (!parent)
-        return;
-    const std::optional<QString> grandparent = parent->parentID && tree.task(*parent->parentID) ? parent->parentID : std::nullopt;
-    std::vector<QString> siblings;
-    if (grandparent) {
-        for (const TaskOut &t : tree.children(*grandparent))
-            siblings.push_back(t.id);
-    } else {
-        siblings = tree.rootIDs();
-    }
-    const auto it = std::find(siblings.begin(), siblings.end(), parent->id);
-    const int position = it == siblings.end() ? 0 : int(it - siblings.begin());
-    moveTask(taskID, grandparent, position + 1, false);
-    if (!m_editingRowTaskID)
-        m_focusTaskID = taskID;
-}
-
-QCoro::Task<> TasksPageModel::sendTreeMove(std::vector<TaskTreeMove::Change> changes, QString movedID, QStringList order,
+QCoro::Task<> TaskCommandModel::sendTreeMove(std::vector<TaskTreeMove::Change> changes, QString movedID, QStringList order,
                                            TaskArrangement snapshot)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     std::vector<TaskTreeMove::Change> sequence;
     for (const TaskTreeMove::Change &change : changes) {
         if (change.taskID != movedID)
@@ -787,7 +628,7 @@ QCoro::Task<> TasksPageModel::sendTreeMove(std::vector<TaskTreeMove::Change> cha
     for (const TaskTreeMove::Change &change : sequence) {
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
         fields["parent_id"] = change.parentID ? nlohmann::ordered_json(change.parentID->toStdString()) : nlohmann::ordered_json(nullptr);
-        const SendOutcome sent = co_await patchCatching(m_workspace, change.taskID, fields);
+        const SendOutcome sent = co_await patchCatching(m_port, change.taskID, fields);
         const std::exception_ptr failure = sent.failure;
         if (!self)
             co_return;
@@ -796,26 +637,26 @@ QCoro::Task<> TasksPageModel::sendTreeMove(std::vector<TaskTreeMove::Change> cha
             co_return;
         }
     }
-    if (m_workspace.reorderTasks && !order.isEmpty())
-        co_await m_workspace.reorderTasks(order, false);
+    if (m_port.reorderTasks && !order.isEmpty())
+        co_await m_port.reorderTasks(order, false);
     if (!self)
         co_return;
     showUndoToast(Strings::App::taskMoved(), [self, snapshot]() -> QCoro::Task<> {
         if (self)
             co_await self->applyArrangement(snapshot.ids, snapshot.parents, false);
     });
-    co_await readRows(true);
+    co_await m_reads.readRows(true);
 }
 
-QCoro::Task<> TasksPageModel::applyArrangement(std::vector<QString> ids, std::vector<TaskParentChange> parents, bool today)
+QCoro::Task<> TaskCommandModel::applyArrangement(std::vector<QString> ids, std::vector<TaskParentChange> parents, bool today)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     // Every moved task is made top level first, and only then given its parent, so that no step
     // of the way back builds a cycle on the service. A failed patch ends it here (it throws).
     for (const TaskParentChange &change : parents) {
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
         fields["parent_id"] = nullptr;
-        co_await m_workspace.patchTask(change.taskID, fields);
+        co_await m_port.patchTask(change.taskID, fields);
         if (!self)
             co_return;
     }
@@ -824,11 +665,11 @@ QCoro::Task<> TasksPageModel::applyArrangement(std::vector<QString> ids, std::ve
             continue;
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
         fields["parent_id"] = change.parentID->toStdString();
-        co_await m_workspace.patchTask(change.taskID, fields);
+        co_await m_port.patchTask(change.taskID, fields);
         if (!self)
             co_return;
     }
-    std::vector<TaskOut> restored = TaskArrangement::applyingParents(m_tasks.get(), parents);
+    std::vector<TaskOut> restored = TaskArrangement::applyingParents(m_reads.rows().get(), parents);
     {
         QSet<QString> present;
         for (const TaskOut &task : restored)
@@ -842,55 +683,55 @@ QCoro::Task<> TasksPageModel::applyArrangement(std::vector<QString> ids, std::ve
             restored = std::move(*arranged);
     }
     // Positions come from the ids as given, the missing ones included.
-    m_tasks = TaskListOrdering::renumbered(std::move(restored), ids, today);
+    m_reads.rows() = TaskListOrdering::renumbered(std::move(restored), ids, today);
     Q_EMIT changed();
-    if (m_workspace.reorderTasks && !ids.empty())
-        co_await m_workspace.reorderTasks(QStringList(ids.begin(), ids.end()), today);
+    if (m_port.reorderTasks && !ids.empty())
+        co_await m_port.reorderTasks(QStringList(ids.begin(), ids.end()), today);
 }
 
 // --- titles -------------------------------------------------------------------------------------------
 
-void TasksPageModel::renameTask(const QString &taskID, const QString &title)
+void TaskCommandModel::renameTask(const QString &taskID, const QString &title)
 {
     const QString trimmed = title.trimmed();
-    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
-    if (it == m_tasks.end() || trimmed.isEmpty() || it->title == trimmed)
+    const auto it = std::find_if(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == taskID; });
+    if (it == m_reads.rows().end() || trimmed.isEmpty() || it->title == trimmed)
         return;
-    m_tasks.edit()[std::size_t(it - m_tasks.begin())].title = trimmed;
+    m_reads.rows().edit()[std::size_t(it - m_reads.rows().begin())].title = trimmed;
     Q_EMIT changed();
     sendTitle(taskID, trimmed);
 }
 
-QCoro::Task<> TasksPageModel::sendTitle(QString taskID, QString title)
+QCoro::Task<> TaskCommandModel::sendTitle(QString taskID, QString title)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     nlohmann::ordered_json fields = TaskPatch::title(title);
-    const SendOutcome sent = co_await patchCatching(m_workspace, taskID, fields);
+    const SendOutcome sent = co_await patchCatching(m_port, taskID, fields);
     const std::exception_ptr failure = sent.failure;
     if (!self || !failure || cancelled(failure))
         co_return;
     // A task the service no longer has is said so too, and the page goes back to what the
     // outbox holds rather than keeping a title that went nowhere.
-    co_await readRows(true);
+    co_await m_reads.readRows(true);
     if (self)
-        setLoadError(message(failure));
+        m_reads.setLoadError(message(failure));
 }
 
 // --- field edits ----------------------------------------------------------------------------------
 
-void TasksPageModel::patchTaskFields(const QString &taskID, nlohmann::ordered_json fields)
+void TaskCommandModel::patchTaskFields(const QString &taskID, nlohmann::ordered_json fields)
 {
     const std::optional<TaskOut> before = loadedTask(taskID);
     if (!before || fields.empty())
         return;
-    const bool wasInView = std::any_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
-    const std::optional<std::int64_t> revision = m_scheduleDisplay.record(taskID, fields, now());
+    const bool wasInView = std::any_of(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == taskID; });
+    const std::optional<std::int64_t> revision = m_reads.scheduleDisplay().record(taskID, fields, now());
     if (revision) {
-        m_tasks = m_scheduleDisplay.applied(m_tasks, std::nullopt);
-        m_allTasks = m_scheduleDisplay.applied(m_allTasks, std::nullopt);
+        m_reads.rows() = m_reads.scheduleDisplay().applied(m_reads.rows(), std::nullopt);
+        m_reads.index() = m_reads.scheduleDisplay().applied(m_reads.index(), std::nullopt);
     }
     // The fields the overlay does not carry show at once too.
-    for (std::vector<TaskOut> *tasks : {&m_tasks.edit(), &m_allTasks.edit()}) {
+    for (std::vector<TaskOut> *tasks : {&m_reads.rows().edit(), &m_reads.index().edit()}) {
         for (TaskOut &task : *tasks) {
             if (task.id != taskID)
                 continue;
@@ -909,36 +750,25 @@ void TasksPageModel::patchTaskFields(const QString &taskID, nlohmann::ordered_js
     }
     // A title (or a priority the order does not follow) changes what one row shows, not which
     // rows show or where, unless a search may now match differently.
-    bool contentOnly = !revision && !isSearching();
+    const bool byPriority = m_context.sortedByPriority && m_context.sortedByPriority();
+    bool contentOnly = !revision && !searching();
     for (const auto &item : fields.items())
-        contentOnly = contentOnly && (item.key() == "title" || (item.key() == "priority" && taskSort() != TaskListSort::priority));
-    if (contentOnly) {
-        ++m_rowPatchesSinceTake;
-        m_patchedRowIDs.insert(taskID);
-    }
+        contentOnly = contentOnly && (item.key() == "title" || (item.key() == "priority" && !byPriority));
+    if (contentOnly)
+        Q_EMIT rowContentChanged(taskID);
     Q_EMIT changed();
     sendFieldPatch(*before, std::move(fields), revision, wasInView);
 }
 
-std::optional<QSet<QString>> TasksPageModel::takeRowPatch()
-{
-    const bool onlyRowPatches = m_changesSinceTake > 0 && m_changesSinceTake == m_rowPatchesSinceTake;
-    std::optional<QSet<QString>> out = onlyRowPatches ? std::optional<QSet<QString>>(std::move(m_patchedRowIDs)) : std::nullopt;
-    m_changesSinceTake = 0;
-    m_rowPatchesSinceTake = 0;
-    m_patchedRowIDs.clear();
-    return out;
-}
-
-QCoro::Task<> TasksPageModel::sendFieldPatch(TaskOut before, nlohmann::ordered_json fields, std::optional<std::int64_t> revision,
+QCoro::Task<> TaskCommandModel::sendFieldPatch(TaskOut before, nlohmann::ordered_json fields, std::optional<std::int64_t> revision,
                                              bool wasInView)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     const bool tagsOnly = fields.size() == 1 && fields.contains("tags");
     std::optional<TaskOut> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await m_workspace.patchTask(before.id, fields);
+        answer = co_await m_port.patchTask(before.id, fields);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -946,41 +776,41 @@ QCoro::Task<> TasksPageModel::sendFieldPatch(TaskOut before, nlohmann::ordered_j
         co_return;
     if (failure) {
         if (revision) {
-            const QSet<QString> keys = m_scheduleDisplay.rollback(before.id, *revision);
-            m_tasks = TaskScheduleDisplay::restore(m_tasks, before, keys);
-            m_allTasks = TaskScheduleDisplay::restore(m_allTasks, before, keys);
+            const QSet<QString> keys = m_reads.scheduleDisplay().rollback(before.id, *revision);
+            m_reads.rows() = TaskScheduleDisplay::restore(m_reads.rows(), before, keys);
+            m_reads.index() = TaskScheduleDisplay::restore(m_reads.index(), before, keys);
         }
         if (!cancelled(failure))
-            setLoadError(message(failure));
+            m_reads.setLoadError(message(failure));
         Q_EMIT changed();
         co_return;
     }
     if (tagsOnly)
         co_return;
-    co_await readRows(true);
+    co_await m_reads.readRows(true);
     if (!self)
         co_return;
-    co_await readLists(true);
+    co_await m_reads.readLists(true);
     if (!self)
         co_return;
     if (revision) {
-        m_scheduleDisplay.settle(before.id, *revision);
-        if (m_workspace.refreshReminders)
-            m_workspace.refreshReminders(true);
+        m_reads.scheduleDisplay().settle(before.id, *revision);
+        if (m_port.refreshReminders)
+            m_port.refreshReminders(true);
     }
-    if (answer && wasInView && std::none_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == before.id; })) {
-        const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == answer->listID; });
-        if (list != m_lists.end()) {
+    if (answer && wasInView && std::none_of(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == before.id; })) {
+        const auto list = std::find_if(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == answer->listID; });
+        if (list != m_reads.lists().end()) {
             TaskToast toast;
             toast.text = Strings::Tasks::movedToListText(list->name);
             toast.taskID = answer->id;
-            toast.target = ListSelection::list(answer->listID);
+            toast.target = TaskViewSelection::list(answer->listID);
             showToast(std::move(toast));
         }
     }
 }
 
-void TasksPageModel::applyTaskSchedule(const QString &taskID, Date due, std::optional<Date> start, TaskReminder reminder)
+void TaskCommandModel::applyTaskSchedule(const QString &taskID, Date due, std::optional<Date> start, TaskReminder reminder)
 {
     const std::optional<TaskOut> task = loadedTask(taskID);
     if (!task)
@@ -991,29 +821,29 @@ void TasksPageModel::applyTaskSchedule(const QString &taskID, Date due, std::opt
     patchTaskFields(taskID, std::move(fields));
     if (reminder == taskReminder(taskID).value_or(TaskReminder{}))
         return;
-    if (m_workspace.setReminder)
-        m_workspace.setReminder(taskID, reminder.isDefault() ? std::nullopt : std::optional<TaskReminder>(reminder));
-    if (m_workspace.refreshReminders)
-        m_workspace.refreshReminders(true);
+    if (m_port.setReminder)
+        m_port.setReminder(taskID, reminder.isDefault() ? std::nullopt : std::optional<TaskReminder>(reminder));
+    if (m_port.refreshReminders)
+        m_port.refreshReminders(true);
 }
 
-std::optional<TaskReminder> TasksPageModel::taskReminder(const QString &taskID) const
+std::optional<TaskReminder> TaskCommandModel::taskReminder(const QString &taskID) const
 {
-    std::optional<TaskReminder> stored = m_workspace.reminder ? m_workspace.reminder(taskID) : std::nullopt;
+    std::optional<TaskReminder> stored = m_port.reminder ? m_port.reminder(taskID) : std::nullopt;
     // A reminder of no lead, no repeat and not muted is no reminder.
     if (stored && stored->isDefault())
         return std::nullopt;
     return stored;
 }
 
-bool TasksPageModel::saveTaskNotes(const QString &taskID, const QString &notes)
+bool TaskCommandModel::saveTaskNotes(const QString &taskID, const QString &notes)
 {
     const std::optional<TaskOut> task = loadedTask(taskID);
-    if (!task || task->detailMD == notes || !m_workspace.saveNotes)
+    if (!task || task->detailMD == notes || !m_port.saveNotes)
         return true;
-    if (!m_workspace.saveNotes(taskID, notes))
+    if (!m_port.saveNotes(taskID, notes))
         return false;
-    for (std::vector<TaskOut> *tasks : {&m_tasks.edit(), &m_allTasks.edit()}) {
+    for (std::vector<TaskOut> *tasks : {&m_reads.rows().edit(), &m_reads.index().edit()}) {
         for (TaskOut &t : *tasks) {
             if (t.id == taskID)
                 t.detailMD = notes;
@@ -1025,13 +855,14 @@ bool TasksPageModel::saveTaskNotes(const QString &taskID, const QString &notes)
 
 // --- overdue deadlines ------------------------------------------------------------------------------
 
-void TasksPageModel::rescheduleOverdueToToday()
+void TaskCommandModel::rescheduleOverdueToToday()
 {
-    if (m_reschedulingOverdue || !m_selection || m_selection->kind != ListSelection::Kind::today)
+    const std::optional<TaskViewSelection> current = selection();
+    if (m_reschedulingOverdue || !current || current->kind != TaskViewSelection::Kind::today)
         return;
     DueRecords records;
-    for (const VisibleRow &row : overdueRows())
-        records.emplace_back(row.task.id, row.task.dueAt);
+    for (const TaskOut &task : m_context.overdueTasks ? m_context.overdueTasks() : std::vector<TaskOut>{})
+        records.emplace_back(task.id, task.dueAt);
     if (records.empty())
         return;
     m_reschedulingOverdue = true;
@@ -1039,15 +870,15 @@ void TasksPageModel::rescheduleOverdueToToday()
     sendOverdueReschedule(std::move(records), TaskPatch::dateText(addToTodayDate()));
 }
 
-QCoro::Task<> TasksPageModel::sendOverdueReschedule(DueRecords records, std::string due)
+QCoro::Task<> TaskCommandModel::sendOverdueReschedule(DueRecords records, std::string due)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     DueRecords moved;
     int failures = 0;
     for (const auto &record : records) {
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
         fields["due_at"] = due;
-        const SendOutcome sent = co_await patchCatching(m_workspace, record.first, fields);
+        const SendOutcome sent = co_await patchCatching(m_port, record.first, fields);
         const std::exception_ptr failure = sent.failure;
         if (!self)
             co_return;
@@ -1061,11 +892,11 @@ QCoro::Task<> TasksPageModel::sendOverdueReschedule(DueRecords records, std::str
         else
             moved.push_back(record);
     }
-    co_await readRows(true);
+    co_await m_reads.readRows(true);
     if (!self)
         co_return;
     if (failures > 0)
-        setLoadError(Strings::Tasks::tasksNotRescheduledText(failures));
+        m_reads.setLoadError(Strings::Tasks::tasksNotRescheduledText(failures));
     if (!moved.empty()) {
         TaskToast toast;
         toast.text = Strings::Tasks::tasksNowDueTodayText(int(moved.size()));
@@ -1074,19 +905,19 @@ QCoro::Task<> TasksPageModel::sendOverdueReschedule(DueRecords records, std::str
         toast.action = [self, moved] {
             if (!self)
                 return;
-            [](QPointer<TasksPageModel> page, DueRecords records) -> QCoro::Task<> {
+            [](QPointer<TaskCommandModel> page, DueRecords records) -> QCoro::Task<> {
                 for (const auto &record : records) {
                     if (!page)
                         co_return;
                     nlohmann::ordered_json fields = TaskPatch::due(record.second);
                     try {
-                        co_await page->m_workspace.patchTask(record.first, fields);
+                        co_await page->m_port.patchTask(record.first, fields);
                     } catch (...) {
                         // the rows are read again below, so the list shows each task's real date
                     }
                 }
                 if (page)
-                    co_await page->readRows(true);
+                    co_await page->m_reads.readRows(true);
             }(self, moved);
         };
         showToast(std::move(toast));
@@ -1097,111 +928,9 @@ QCoro::Task<> TasksPageModel::sendOverdueReschedule(DueRecords records, std::str
 
 // --- drafts -----------------------------------------------------------------------------------------
 
-void TasksPageModel::commitRowTitle(const QString &taskID, const QString &text, bool addSibling)
-{
-    const QString title = text.trimmed();
-    if (m_drafts.contains(taskID)) {
-        if (title.isEmpty()) {
-            discardDraft(taskID);
-            return;
-        }
-        const QString anchor = m_drafts.take(taskID);
-        m_draftIDs.remove(taskID);
-        for (TaskOut &task : m_tasks.edit()) {
-            if (task.id == taskID)
-                task.title = title;
-        }
-        Q_EMIT changed();
-        createDraftTask(taskID, anchor);
-    } else if (title.isEmpty()) {
-        // An existing task emptied of its title goes the way of every deletion: with its
-        // subtasks and notes, so only after the undo window.
-        if (const std::optional<TaskOut> task = loadedTask(taskID))
-            deleteTasks({*task});
-        return;
-    } else {
-        renameTask(taskID, title);
-    }
-    if (addSibling)
-        addSiblingDraft(taskID);
-}
-
-std::optional<QString> TasksPageModel::addSiblingDraft(const QString &anchorID)
-{
-    const std::optional<TaskListOut> list = selectedList();
-    if ((list && list->systemKey == kFromMeetingsKey) || effectiveFilter())
-        return std::nullopt;
-    const auto anchor = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == anchorID; });
-    if (anchor == m_tasks.end())
-        return std::nullopt;
-    const std::optional<Date> start = m_selection && m_selection->kind == ListSelection::Kind::today
-        ? std::optional<Date>(m_calendar.startOfDay(now()))
-        : std::nullopt;
-    const QString id = Uuid::random().lowercaseString();
-    TaskOut draft = TaskDraft::placeholder(id, *anchor, std::nullopt, start, now());
-    const QSet<QString> below = TaskTree(visibleTasks()).descendantIDs(anchorID, false);
-    auto at = anchor + 1;
-    while (at != m_tasks.end() && below.contains(at->id))
-        ++at;
-    m_tasks.edit().insert(at, std::move(draft));
-    m_drafts.insert(id, anchorID);
-    m_draftIDs.insert(id);
-    m_selectedTaskID = id;
-    m_focusTaskID = id;
-    Q_EMIT changed();
-    return id;
-}
-
-void TasksPageModel::discardDraft(const QString &taskID)
-{
-    if (!m_drafts.remove(taskID))
-        return;
-    m_draftIDs.remove(taskID);
-    std::erase_if(m_tasks.edit(), [&](const TaskOut &t) { return t.id == taskID; });
-    if (m_selectedTaskID == taskID)
-        m_selectedTaskID.reset();
-    if (m_focusTaskID == taskID)
-        m_focusTaskID.reset();
-    Q_EMIT changed();
-}
-
-QCoro::Task<> TasksPageModel::createDraftTask(QString draftID, QString anchorID)
-{
-    QPointer<TasksPageModel> self(this);
-    const std::optional<TaskOut> draft = loadedTask(draftID);
-    if (!draft || !m_workspace.createDraft)
-        co_return;
-    std::exception_ptr failure;
-    TaskOut created;
-    try {
-        created = co_await m_workspace.createDraft(*draft, anchorID);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        if (cancelled(failure))
-            co_return;
-        // The row keeps its title; the next commit tries again after the same task.
-        m_drafts.insert(draftID, anchorID);
-        m_draftIDs.insert(draftID);
-        setLoadError(message(failure));
-        co_return;
-    }
-    for (TaskOut &task : m_tasks.edit()) {
-        if (task.id == draftID) {
-            const QString title = task.title;
-            task = created;
-            task.title = title;
-        }
-    }
-    Q_EMIT changed();
-}
-
 // --- selection commands -----------------------------------------------------------------------------
 
-void TasksPageModel::runSelectionCommand(std::vector<TaskOut> tasks, bool clearsSelection, SelectionOperation operation)
+void TaskCommandModel::runSelectionCommand(std::vector<TaskOut> tasks, bool clearsSelection, SelectionOperation operation)
 {
     if (m_selectionBusy)
         return;
@@ -1209,10 +938,10 @@ void TasksPageModel::runSelectionCommand(std::vector<TaskOut> tasks, bool clears
     performSelectionRun(std::move(tasks), clearsSelection, std::move(operation), outboxGeneration());
 }
 
-QCoro::Task<> TasksPageModel::performSelectionRun(std::vector<TaskOut> tasks, bool clearsSelection,
+QCoro::Task<> TaskCommandModel::performSelectionRun(std::vector<TaskOut> tasks, bool clearsSelection,
                                                   SelectionOperation operation, std::int64_t generation)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     for (const TaskOut &task : tasks) {
         if (outboxGeneration() != generation) {
             m_selectionBusy = false;
@@ -1228,7 +957,7 @@ QCoro::Task<> TasksPageModel::performSelectionRun(std::vector<TaskOut> tasks, bo
             co_return;
         if (failure) {
             if (outboxGeneration() == generation)
-                setLoadError(Strings::App::couldntFinishTheSelectionAction());
+                m_reads.setLoadError(Strings::App::couldntFinishTheSelectionAction());
             m_selectionBusy = false;
             co_return;
         }
@@ -1238,29 +967,29 @@ QCoro::Task<> TasksPageModel::performSelectionRun(std::vector<TaskOut> tasks, bo
         co_return;
     }
     if (clearsSelection) {
-        m_rowSelection.clear();
-        m_rowSelectionEngaged = false;
-        m_selectedTaskID.reset();
+        if (m_context.clearPicks)
+            m_context.clearPicks();
+        closeTask();
         Q_EMIT changed();
     }
-    co_await readRows(true);
+    co_await m_reads.readRows(true);
     if (!self)
         co_return;
-    co_await readLists(true);
+    co_await m_reads.readLists(true);
     if (self)
         m_selectionBusy = false;
 }
 
-void TasksPageModel::patchSelection(const std::vector<TaskOut> &tasks, nlohmann::ordered_json fields)
+void TaskCommandModel::patchSelection(const std::vector<TaskOut> &tasks, nlohmann::ordered_json fields)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     runSelectionCommand(tasks, false, [self, fields](TaskOut task) -> QCoro::Task<> {
         if (self)
-            co_await self->m_workspace.patchTask(task.id, fields);
+            co_await self->m_port.patchTask(task.id, fields);
     });
 }
 
-void TasksPageModel::setSelectionDue(const std::vector<TaskOut> &tasks, DueChoice due)
+void TaskCommandModel::setSelectionDue(const std::vector<TaskOut> &tasks, DueChoice due)
 {
     nlohmann::ordered_json fields;
     switch (due) {
@@ -1277,13 +1006,13 @@ void TasksPageModel::setSelectionDue(const std::vector<TaskOut> &tasks, DueChoic
     patchSelection(tasks, std::move(fields));
 }
 
-void TasksPageModel::setSelectionPriority(const std::vector<TaskOut> &tasks, std::int64_t priority)
+void TaskCommandModel::setSelectionPriority(const std::vector<TaskOut> &tasks, std::int64_t priority)
 {
     nlohmann::ordered_json fields = TaskPatch::priority(priority);
     patchSelection(tasks, std::move(fields));
 }
 
-void TasksPageModel::moveSelection(const std::vector<TaskOut> &tasks, std::int64_t listID)
+void TaskCommandModel::moveSelection(const std::vector<TaskOut> &tasks, std::int64_t listID)
 {
     const TaskTree tree(visibleTasks());
     std::vector<TaskOut> topMost;
@@ -1294,17 +1023,17 @@ void TasksPageModel::moveSelection(const std::vector<TaskOut> &tasks, std::int64
         if (!inside)
             topMost.push_back(task);
     }
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     runSelectionCommand(std::move(topMost), true, [self, listID](TaskOut task) -> QCoro::Task<> {
         if (!self)
             co_return;
-        co_await self->m_workspace.patchTask(task.id, TaskPatch::list(listID));
+        co_await self->m_port.patchTask(task.id, TaskPatch::list(listID));
     });
 }
 
-void TasksPageModel::addTagToSelection(const std::vector<TaskOut> &tasks, const QString &tag)
+void TaskCommandModel::addTagToSelection(const std::vector<TaskOut> &tasks, const QString &tag)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     runSelectionCommand(tasks, false, [self, tag](TaskOut task) -> QCoro::Task<> {
         if (!self)
             co_return;
@@ -1312,11 +1041,11 @@ void TasksPageModel::addTagToSelection(const std::vector<TaskOut> &tasks, const 
         set.insert(tag);
         QStringList sorted(set.begin(), set.end());
         std::sort(sorted.begin(), sorted.end());
-        co_await self->m_workspace.patchTask(task.id, TaskPatch::tags(sorted));
+        co_await self->m_port.patchTask(task.id, TaskPatch::tags(sorted));
     });
 }
 
-void TasksPageModel::setSelectionDone(const std::vector<TaskOut> &tasks, bool done)
+void TaskCommandModel::setSelectionDone(const std::vector<TaskOut> &tasks, bool done)
 {
     if (tasks.empty())
         return;
@@ -1327,28 +1056,45 @@ void TasksPageModel::setSelectionDone(const std::vector<TaskOut> &tasks, bool do
         wanted.unite(tree.descendantIDs(task.id, false));
     }
     QStringList ids;
-    for (const TaskOut &task : m_tasks) {
+    for (const TaskOut &task : m_reads.rows()) {
         if (wanted.contains(task.id) && task.done != done)
             ids << task.id;
     }
     setCompletion(ids, done, tasks.front(), nullptr);
 }
 
-void TasksPageModel::duplicateSelection(const std::vector<TaskOut> &tasks)
+void TaskCommandModel::duplicateSelection(const std::vector<TaskOut> &tasks)
 {
-    QPointer<TasksPageModel> self(this);
+    QPointer<TaskCommandModel> self(this);
     runSelectionCommand(tasks, false, [self](TaskOut task) -> QCoro::Task<> {
-        if (self && self->m_workspace.duplicateTask)
-            co_await self->m_workspace.duplicateTask(task);
+        if (self && self->m_port.duplicateTask)
+            co_await self->m_port.duplicateTask(task);
     });
 }
 
-QString TasksPageModel::checklistText(const std::vector<TaskOut> &tasks)
+QString TaskCommandModel::checklistText(const std::vector<TaskOut> &tasks)
 {
     QStringList lines;
     for (const TaskOut &task : tasks)
         lines << (task.done ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) + task.title;
     return lines.join(QLatin1Char('\n'));
+}
+
+
+QCoro::Task<> TaskCommandModel::sendReorder(QStringList ids, bool today, TaskArrangement undo)
+{
+    QPointer<TaskCommandModel> self(this);
+    if (m_port.reorderTasks)
+        co_await m_port.reorderTasks(ids, today);
+    if (!self)
+        co_return;
+    co_await m_reads.readRows(true);
+    if (!self)
+        co_return;
+    showUndoToast(Strings::App::taskMoved(), [self, undo, today]() -> QCoro::Task<> {
+        if (self)
+            co_await self->applyArrangement(undo.ids, undo.parents, today);
+    });
 }
 
 } // namespace ostrel

@@ -1,0 +1,90 @@
+#include "Ostrel/Import/GuidedImportPreparationPanel.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SettingsControls.h"
+#include "Ostrel/Design/Spacing.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Strings/AppTexts.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtGui/QAccessible>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+GuidedImportPreparationPanel::GuidedImportPreparationPanel(std::function<void()> cancel, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("import.preparing"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(Spacing::flush);
+    auto *group = new SettingsGroup(this);
+    outer->addWidget(group);
+    auto *body = new QWidget(group);
+    body->setFixedHeight(480);
+    auto *stack = new QVBoxLayout(body);
+    stack->setSpacing(Spacing::large);
+    stack->addStretch(1);
+    const QString preparing = Strings::TextLookup::localizedText("Preparing your import");
+    auto *spinner = new DelayedProgressView(std::chrono::milliseconds(0), true, body);
+    spinner->setFixedSize(32, 32);
+    spinner->setAccessibleName(preparing);
+    stack->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(Spacing::small);
+    m_heading = new QLabel(preparing, body);
+    m_heading->setObjectName(QStringLiteral("import.preparing.heading"));
+    m_heading->setFont(Typography::font(16, QFont::Medium));
+    m_heading->setAlignment(Qt::AlignHCenter);
+    m_heading->setFocusPolicy(Qt::TabFocus);
+    texts->addWidget(m_heading);
+    m_source = new QLabel(body);
+    m_source->setObjectName(QStringLiteral("import.preparing.source"));
+    m_source->setFont(Typography::font(13, QFont::Normal));
+    m_source->setAlignment(Qt::AlignHCenter);
+    texts->addWidget(m_source);
+    stack->addLayout(texts);
+    m_cancel = new QuietActionButton(Strings::TextLookup::localizedText("Cancel"), std::nullopt, ActionTone::neutral, body);
+    m_cancel->setObjectName(QStringLiteral("import.preparing.cancel"));
+    connect(m_cancel, &QAbstractButton::clicked, this, [cancel = std::move(cancel)] {
+        if (cancel)
+            cancel();
+    });
+    stack->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+    group->add(body);
+    recolour();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &GuidedImportPreparationPanel::recolour);
+}
+
+void GuidedImportPreparationPanel::setSource(GuidedImportSource source)
+{
+    m_source->setText(Strings::App::importSourceTitle(source));
+}
+
+void GuidedImportPreparationPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Assistive technology moves to the heading at once.
+    QAccessibleEvent focus(m_heading, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void GuidedImportPreparationPanel::recolour()
+{
+    const Appearance a = AppearanceMonitor::shared().current();
+    QPalette heading = m_heading->palette();
+    heading.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, a));
+    m_heading->setPalette(heading);
+    QPalette source = m_source->palette();
+    source.setColor(QPalette::WindowText, SystemAppearance::secondaryLabel().resolve(a));
+    m_source->setPalette(source);
+}
+
+} // namespace ostrel
+
+#include "moc_GuidedImportPreparationPanel.cpp"

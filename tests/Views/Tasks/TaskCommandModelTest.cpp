@@ -1,0 +1,215 @@
+// The task commands alone, over a fake write port, reads held in memory and a page of plain
+// values: what a command asks of the page around it (closing the open task, letting go of picked
+// rows), and what it reports back (changes that only touched a row's content).
+
+#include "Ostrel/Tasks/TaskCommandModel.h"
+#include "OstrelKit/Base/Coro.h"
+#include "TaskFixtures.h"
+
+#include <QCoro/QCoroTimer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+namespace {
+
+void settleCommands()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
+// What reached the write port, in order: "patch id {json}", "reorder a,b", "delete id".
+struct CommandSeamWrites {
+    QStringList sent;
+    // The deletion window never ends here: a deletion stays pending.
+    std::shared_ptr<QTimer> never = std::make_shared<QTimer>();
+
+    TaskWritePort port()
+    {
+        TaskWritePort p;
+        p.patchTask = [this](QString id, nlohmann::ordered_json fields) -> QCoro::Task<std::optional<TaskOut>> {
+            sent << QStringLiteral("patch %1 %2").arg(id, QString::fromStdString(fields.dump()));
+            co_return std::nullopt;
+        };
+        p.reorderTasks = [this](QStringList ids, bool) -> QCoro::Task<> {
+            sent << QStringLiteral("reorder ") + ids.join(u',');
+            co_return;
+        };
+        p.deleteTask = [this](QString id) -> QCoro::Task<> {
+            sent << QStringLiteral("delete ") + id;
+            co_return;
+        };
+        p.sleep = [timer = never](double) -> QCoro::Task<> { co_await timer.get(); };
+        return p;
+    }
+};
+
+// The page: what is selected, open, picked, searched and filtered.
+struct CommandSeamPage {
+    std::optional<TaskViewSelection> selection = TaskViewSelection::list(1);
+    std::optional<QString> open;
+    int picksCleared = 0;
+    bool searching = false;
+    bool filtered = false;
+    bool byPriority = false;
+
+    TaskCommandModel::Context context()
+    {
+        TaskCommandModel::Context c;
+        c.selection = [this] { return selection; };
+        c.openTaskID = [this] { return open; };
+        c.closeTask = [this] { open.reset(); };
+        c.clearPicks = [this] { ++picksCleared; };
+        c.searching = [this] { return searching; };
+        c.filtered = [this] { return filtered; };
+        c.sortedByPriority = [this] { return byPriority; };
+        return c;
+    }
+};
+
+TaskReadPort commandSeamReads()
+{
+    TaskReadPort p;
+    p.owner = [] { return std::optional<QString>(QStringLiteral("acct")); };
+    p.now = [] { return at(2026, 3, 10, 12); };
+    return p;
+}
+
+struct CommandSeamBed {
+    CommandSeamWrites writes;
+    CommandSeamPage page;
+    TaskReadModel reads{commandSeamReads(), readContext()};
+    TaskCommandModel commands{writes.port(), reads, page.context(), berlin()};
+
+    // A parent with a child, and another task, in list 1; list 2 to move to.
+    CommandSeamBed()
+    {
+        reads.setLists({list(1, QStringLiteral("Work")), list(2, QStringLiteral("Home"))});
+        reads.setRows({task("parent"), task("child", {}, QStringLiteral("parent")), task("other")});
+    }
+    TaskOut row(const QString &id) const { return *commands.loadedTask(id); }
+    TaskReadModel::Context readContext()
+    {
+        TaskReadModel::Context c;
+        c.selection = [this] { return page.selection; };
+        return c;
+    }
+};
+
+} // namespace
+
+// A command that takes the open task off the rows closes it; one that leaves it shown does not.
+TEST(TaskCommandSeams, ACommandThatTakesTheOpenTaskAwayClosesIt)
+{
+    struct Case {
+        const char *name;
+        std::optional<TaskViewSelection> selection;
+        std::function<void(CommandSeamBed &)> command;
+        bool closed;
+        int picksCleared;
+    };
+    const Date tomorrow = at(2026, 3, 11, 9);
+    const Date tonight = at(2026, 3, 10, 23, 59);
+    const std::vector<Case> cases = {
+        {"deferred out of Today", TaskViewSelection::today(),
+         [&](CommandSeamBed &bed) { bed.commands.deferTask(bed.row("child"), tomorrow, false); }, true, 0},
+        {"deferred within today", TaskViewSelection::today(),
+         [&](CommandSeamBed &bed) { bed.commands.deferTask(bed.row("child"), tonight, false); }, false, 0},
+        {"deferred in a list", TaskViewSelection::list(1),
+         [&](CommandSeamBed &bed) { bed.commands.deferTask(bed.row("child"), tomorrow, false); }, false, 0},
+        {"its parent moved to another list", TaskViewSelection::list(1),
+         [](CommandSeamBed &bed) { bed.commands.moveTaskToList(bed.row("parent"), 2, false); }, true, 0},
+        {"another task moved", TaskViewSelection::list(1),
+         [](CommandSeamBed &bed) { bed.commands.moveTaskToList(bed.row("other"), 2, false); }, false, 0},
+        {"its parent deleted", TaskViewSelection::list(1),
+         [](CommandSeamBed &bed) { bed.commands.deleteTasks({bed.row("parent")}); }, true, 1},
+        {"another task deleted", TaskViewSelection::list(1),
+         [](CommandSeamBed &bed) { bed.commands.deleteTasks({bed.row("other")}); }, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandSeamBed bed;
+        bed.page.selection = c.selection;
+        bed.page.open = QStringLiteral("child");
+        c.command(bed);
+        settleCommands();
+        EXPECT_EQ(!bed.page.open.has_value(), c.closed);
+        EXPECT_EQ(bed.page.picksCleared, c.picksCleared);
+    }
+}
+
+// Only a change of what a row shows, made where no search or sort may move the row, is reported
+// as a row patch; a schedule change or a search makes the whole list render again.
+TEST(TaskCommandSeams, OnlyContentChangesAreReportedAsRowPatches)
+{
+    struct Case {
+        const char *name;
+        nlohmann::ordered_json fields;
+        bool searching;
+        bool byPriority;
+        bool reported;
+    };
+    const std::vector<Case> cases = {
+        {"a title", {{"title", "Renamed"}}, false, false, true},
+        {"a priority, sorted by hand", {{"priority", 2}}, false, false, true},
+        {"a priority, sorted by priority", {{"priority", 2}}, false, true, false},
+        {"a title while searching", {{"title", "Renamed"}}, true, false, false},
+        {"a due date", {{"due_at", "2026-03-12T10:00:00Z"}}, false, false, false},
+        {"a title and tags", {{"title", "Renamed"}, {"tags", {"x"}}}, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandSeamBed bed;
+        bed.page.searching = c.searching;
+        bed.page.byPriority = c.byPriority;
+        QStringList reported;
+        QObject::connect(&bed.commands, &TaskCommandModel::rowContentChanged, [&](const QString &id) { reported << id; });
+        bed.commands.patchTaskFields(QStringLiteral("other"), c.fields);
+        settleCommands();
+        EXPECT_EQ(reported, c.reported ? QStringList({"other"}) : QStringList());
+        ASSERT_EQ(bed.writes.sent.size(), 1);
+        EXPECT_TRUE(bed.writes.sent[0].startsWith(QStringLiteral("patch other "))) << bed.writes.sent[0].toStdString();
+    }
+}
+
+// Undoing a move to another list puts the task back and, when the list was shown whole (no search,
+// no filter), its old order too; a narrowed list has no order to put back.
+TEST(TaskCommandSeams, UndoingAMoveRestoresTheOrderOfAListShownWhole)
+{
+    struct Case {
+        const char *name;
+        bool searching;
+        bool filtered;
+        bool reorders;
+    };
+    const std::vector<Case> cases = {
+        {"the whole list", false, false, true},
+        {"searching", true, false, false},
+        {"filtered", false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandSeamBed bed;
+        bed.page.searching = c.searching;
+        bed.page.filtered = c.filtered;
+        bed.commands.moveTaskToList(bed.row("other"), 2, true);
+        settleCommands();
+        EXPECT_EQ(bed.commands.loadedTask(QStringLiteral("other")), std::nullopt) << "gone from the rows at once";
+        ASSERT_TRUE(bed.commands.toast() && bed.commands.toast()->action);
+        EXPECT_EQ(bed.commands.toast()->text.contains(QStringLiteral("Home")), true);
+        bed.writes.sent.clear();
+        bed.commands.triggerToastAction();
+        settleCommands();
+        ASSERT_FALSE(bed.writes.sent.isEmpty());
+        EXPECT_TRUE(bed.writes.sent[0].startsWith(QStringLiteral("patch other {\"list_id\":1"))) << bed.writes.sent[0].toStdString();
+        EXPECT_EQ(bed.writes.sent.contains(QStringLiteral("reorder parent,child,other")), c.reorders)
+            << bed.writes.sent.join(u'|').toStdString();
+    }
+}

@@ -1,0 +1,31 @@
+// What the notes list shows under a title: the words a person wrote, not the Markdown around them.
+
+#include "routes/NoteTables.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel::service {
+namespace {
+
+TEST(NoteSnippet, ReadsTheWordsUnderTheTitleWithoutMarkup)
+{
+    struct Case {
+        const char *body;
+        const char *snippet;
+    };
+    const Case cases[] = {
+        // A table: its cells' words, the rule line under its header gone, cell edges dropped.
+        {"# Budget\n\n| Item | Cost |\n|------|-----:|\n| Rent | 900 |\n| Food | 300 |", "Item Cost Rent 900 Food 300"},
+        {"# Budget\n| :--- | :---: |\n|a|b|", "a b"},
+        // A pipe inside a sentence is the person's own.
+        {"# Notes\n\nThis | that, and the rest", "This | that, and the rest"},
+        {"# Trip\n\n- [x] book the train\n- pack bags", "book the train pack bags"},
+        {"# Links\n\nSee [the plan](ostrel://note/1234) and <https://example.com>", "See the plan and https://example.com"},
+        {"\n\n# Only a title\n", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(noteSnippet(c.body), QString::fromUtf8(c.snippet)) << c.body;
+}
+
+} // namespace
+} // namespace ostrel::service

@@ -213,6 +213,10 @@ function(ostrel_gtest target)
     if(OSTREL_SANITIZE)
       # Programs the tests start inherit it too.
       list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/leaks.supp:print_suppressions=0")
+      get_property(preload GLOBAL PROPERTY OSTREL_TEST_X_PRELOAD)
+      if(preload)
+        list(APPEND environment "OSTREL_TEST_X_PRELOAD=${preload}")
+      endif()
     endif()
     # Slow programs first, so a short one never waits alone at the end (a fresh build folder has
     # no measured times for CTest to order by); a program that takes over half a minute says COST,

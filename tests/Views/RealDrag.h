@@ -15,6 +15,8 @@
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
 
+#include "tests/support/GlDriverKeep.h"
+
 #include <functional>
 #include <memory>
 
@@ -40,8 +42,12 @@ inline bool runsUnderXServer()
     env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("env"), QStringLiteral("QT_QPA_PLATFORM=xcb"),
-                       QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + name});
+    QStringList args{QStringLiteral("-a"), QStringLiteral("env"), QStringLiteral("QT_QPA_PLATFORM=xcb")};
+    // Only the test program takes the preload, not xvfb-run or the X server.
+    if (const QString preload = glDriverKeepPreload(); !preload.isEmpty())
+        args << QStringLiteral("LD_PRELOAD=") + preload;
+    args << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_filter=") + name;
+    child.start(xvfb, args);
     EXPECT_TRUE(child.waitForFinished(120000)) << name.toStdString();
     const QByteArray out = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << out.constData();

@@ -8,6 +8,7 @@
 #include "OstrelKit/Sync/SyncOp.h"
 #include "OstrelKit/Sync/SyncOpStorage.h"
 #include "tests/support/DBusSession.h"
+#include "tests/support/GlDriverKeep.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -285,6 +286,7 @@ protected:
         env.insert(QStringLiteral("HOME"), m_temp.path());
         env.insert(QStringLiteral("DISPLAY"), m_display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        keepGlDriverLoaded(env);
         env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         env.insert(QStringLiteral("OSTREL_REPORT_STARTUP"), QStringLiteral("1"));
         env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), m_service.baseUrl().toString());

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/CompositedWindow.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QOpenGLContext>
 #include <QtOpenGLWidgets/QOpenGLWidget>
 
@@ -7,9 +8,12 @@ namespace ostrel::CompositedWindow {
 
 void prepare(QWidget *window)
 {
-    // Without OpenGL (no driver, the offscreen platform) there is nothing to composite with, and
-    // a composited window could not be drawn at all.
-    if (!QOpenGLContext::globalShareContext())
+    // Without OpenGL (no driver) there is nothing to composite with, and a composited window could
+    // not be drawn at all. Only the desktop platforms draw composited widgets: on others (offscreen,
+    // a framebuffer, VNC) the window would fail at its first paint.
+    const QString platform = QGuiApplication::platformName();
+    const bool desktop = platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+    if (!desktop || !QOpenGLContext::globalShareContext())
         return;
     // Qt chooses a window's surface when it makes the system window, from the children it has
     // then: one composited child, never shown, is enough.

@@ -628,7 +628,8 @@ bool MeetingsSection::react()
         selectionChanged(place.meeting);
     }
     // Back or forward to a meeting shows the meeting, not the recording.
-    if (m_state.navigating() && m_state.displayedAppSection() == AppSection::meetings && place.meeting && m_mode != DetailMode::meeting) {
+    // The sign-in landing or a restored location moves without history and keeps a recording shown.
+    if (m_state.steppingHistory() && m_state.displayedAppSection() == AppSection::meetings && place.meeting && m_mode != DetailMode::meeting) {
         m_mode = DetailMode::meeting;
         reacted = true;
     }

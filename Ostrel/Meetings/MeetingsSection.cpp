@@ -302,6 +302,23 @@ void MeetingsSection::setHeaderMeetingControlsPresented(bool shown)
 
 // --- opening meetings ------------------------------------------------------------------------
 
+void MeetingsSection::openMeetingRow(const QString &meetingID)
+{
+    const CaptureSnapshot capture = m_services.capture ? m_services.capture() : CaptureSnapshot{};
+    if (capture.phase != CaptureSnapshot::Phase::active || capture.currentJobMeetingID != meetingID) {
+        showMeeting(meetingID);
+        return;
+    }
+    // The row stays chosen while the detail keeps the live recording.
+    auto place = m_state.meetingsPlace();
+    place.upcoming.reset();
+    place.meeting = meetingID;
+    m_recoveryJobID.reset();
+    m_mode = DetailMode::recording;
+    m_state.setMeetingsPlace(place);
+    notify();
+}
+
 void MeetingsSection::showMeeting(const QString &meetingID)
 {
     auto place = m_state.meetingsPlace();

@@ -358,6 +358,7 @@ void WindowState::replaceCurrentNavigation()
 void WindowState::applyNavSnapshot(const NavSnapshot &snapshot)
 {
     m_navigating = true;
+    m_steppingHistory = true;
     const bool meetingChanged = snapshot.meeting != m_meeting;
     m_meeting = snapshot.meeting;
     m_meetingCollection = snapshot.meetingCollection;
@@ -377,6 +378,7 @@ void WindowState::applyNavSnapshot(const NavSnapshot &snapshot)
         m_env.selectMeeting(*m_meeting);
     switchSection(snapshot.section);
     m_navigating = false;
+    m_steppingHistory = false;
 }
 
 void WindowState::goBack()

@@ -150,6 +150,8 @@ public:
     MeetingDetailPane pane() const { return m_pane; }
     // A history entry or the saved location is being put back.
     bool navigating() const { return m_navigating; }
+    // Back or forward is putting a history entry back (not a landing or a restore).
+    bool steppingHistory() const { return m_steppingHistory; }
     bool calendarSidebarYieldingToTask() const { return m_calendarSidebarYieldingToTask; }
 
     // The place of the meetings section, written in one go by its operations.
@@ -263,6 +265,7 @@ private:
 
     NavHistory<NavSnapshot> m_nav;
     bool m_navigating = false;
+    bool m_steppingHistory = false;
     bool m_replaceEntry = false;
     std::function<bool()> m_reactions;
     bool m_didRestoreLocation = false;

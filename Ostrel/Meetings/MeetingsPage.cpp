@@ -443,9 +443,14 @@ QWidget *MeetingsPage::makeListColumn()
     m_list->setMouseTracking(true);
     connect(m_list, &QListWidget::itemClicked, this, &MeetingsPage::rowActivated);
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        // Focus coming into a list with no current row makes its first row current: while a
+        // recording shows, that must not replace it with a meeting nobody picked.
+        if (m_listFocusEntering && m_section.mode() == MeetingsSection::DetailMode::recording)
+            return;
         if (!m_rendering && item)
             rowActivated(item);
     });
+    m_list->installEventFilter(this);
     connect(m_list, &QListWidget::customContextMenuRequested, this, &MeetingsPage::rowMenu);
     // Ctrl+A selects every row for the bulk commands; Escape clears that selection.
     m_selectionKeys = new ListSelectionKeys(m_list);
@@ -1560,7 +1565,7 @@ void MeetingsPage::rowActivated(QListWidgetItem *item)
     // The rows are made again by the change: not inside the list's own signal.
     QTimer::singleShot(0, this, [this, id] {
         if (currentMeeting() != id)
-            m_section.showMeeting(id);
+            m_section.openMeetingRow(id);
         // A search hit inside the transcript opens it at the match.
         const auto listed = meetingOut(id);
         if (listed && listed->matchAt) {
@@ -1754,7 +1759,7 @@ QWidget *MeetingsPage::timelineMeetingRow(const MeetingOut &meeting, bool divide
         // The rows are made again by the change: not inside the row's own click.
         QTimer::singleShot(0, this, [this, id] {
             if (currentMeeting() != id)
-                m_section.showMeeting(id);
+                m_section.openMeetingRow(id);
         });
     });
     card->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -1784,7 +1789,7 @@ void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key
                 if (m_section.state().meetingsPlace().upcoming != id.mid(6))
                     m_section.selectUpcoming(id.mid(6));
             } else if (m_section.state().meetingsPlace().meeting != id) {
-                m_section.showMeeting(id);
+                m_section.openMeetingRow(id);
             }
         });
     };
@@ -1911,6 +1916,11 @@ bool MeetingsPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_body && event->type() == QEvent::Resize) {
         m_insert->setTitle(m_body->width() >= 520 ? pageText("Insert") : QString());
         m_backToCalendar->setTitle(m_body->width() >= 680 ? pageText("Back to Calendar") : QString());
+    }
+    if (watched == m_list && event->type() == QEvent::FocusIn && !m_list->currentItem()) {
+        // Ends once the list has handled the focus; no key reaches it before.
+        m_listFocusEntering = true;
+        QTimer::singleShot(0, this, [this] { m_listFocusEntering = false; });
     }
     if (watched == m_list->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);

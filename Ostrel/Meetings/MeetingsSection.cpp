@@ -302,6 +302,23 @@ void MeetingsSection::setHeaderMeetingControlsPresented(bool shown)
 
 // --- opening meetings ------------------------------------------------------------------------
 
+void MeetingsSection::openMeetingRow(const QString &meetingID)
+{
+    const CaptureSnapshot capture = m_services.capture ? m_services.capture() : CaptureSnapshot{};
+    if (capture.phase != CaptureSnapshot::Phase::active || capture.currentJobMeetingID != meetingID) {
+        showMeeting(meetingID);
+        return;
+    }
+    // The row stays chosen while the detail keeps the live recording.
+    auto place = m_state.meetingsPlace();
+    place.upcoming.reset();
+    place.meeting = meetingID;
+    m_recoveryJobID.reset();
+    m_mode = DetailMode::recording;
+    m_state.setMeetingsPlace(place);
+    notify();
+}
+
 void MeetingsSection::showMeeting(const QString &meetingID)
 {
     auto place = m_state.meetingsPlace();
@@ -628,7 +645,8 @@ bool MeetingsSection::react()
         selectionChanged(place.meeting);
     }
     // Back or forward to a meeting shows the meeting, not the recording.
-    if (m_state.navigating() && m_state.displayedAppSection() == AppSection::meetings && place.meeting && m_mode != DetailMode::meeting) {
+    // The sign-in landing or a restored location moves without history and keeps a recording shown.
+    if (m_state.steppingHistory() && m_state.displayedAppSection() == AppSection::meetings && place.meeting && m_mode != DetailMode::meeting) {
         m_mode = DetailMode::meeting;
         reacted = true;
     }

@@ -238,6 +238,8 @@ public:
 
     // Opening meetings.
     void showMeeting(const QString &meetingID);
+    // A row the person picks: the meeting being recorded opens on its recording view.
+    void openMeetingRow(const QString &meetingID);
     void setMeetingCollection(const MeetingsCollection &collection, bool archived);
     void selectUpcoming(std::optional<QString> eventID);
     // The upcoming events were read again: a chosen event the store did not hold yet is checked now.

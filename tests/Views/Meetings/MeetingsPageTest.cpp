@@ -107,6 +107,7 @@ struct PageBed {
     VocabCorrectionStore corrections{folder.path()};
     std::unique_ptr<WindowState> state;
     std::unique_ptr<MeetingsSection> section;
+    MeetingsSection::CaptureSnapshot capture;
     std::deque<std::pair<QString, std::function<void(std::optional<MeetingContent>, std::exception_ptr)>>> fetches;
     std::deque<std::tuple<QString, QVariantMap, MeetingsSection::Done>> changes;
     std::vector<std::pair<QString, QString>> transcripts;
@@ -143,6 +144,7 @@ struct PageBed {
             seriesLinks.emplace_back(id, series);
             linkReplies.push_back(std::move(reply));
         };
+        s.capture = [this] { return capture; };
         section->setServices(s);
 
         MeetingsPage::Services p;
@@ -867,6 +869,55 @@ TEST(MeetingsPage, DuringARecordingNoMeetingRowIsCurrentAndATapOnTheChosenOneOpe
     EXPECT_NE(b.page->shownDetail(), b.page->captureDocument());
     EXPECT_EQ(b.state->meetingsPlace().meeting, QStringLiteral("M1"));
     EXPECT_EQ(b.page->list()->currentItem(), b.row(QStringLiteral("Meeting M1")));
+}
+
+// A recording started from the list: the capture's meeting joins the list while no row is
+// current. Focus coming back to the list (the consent sheet closing, the disabled Take notes
+// handing it on) keeps the recording shown; the capture's own row opens the recording too.
+TEST(MeetingsPage, FocusEnteringTheListKeepsTheRecordingAndItsRowOpensIt)
+{
+    PageBed b;
+    b.page->show();
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+
+    b.section->showRecording();
+    b.section->captureStartingChanged(true);
+    // The capture's meeting is made, and the list read again, before the start ends.
+    b.section->setMeetings({meeting(QStringLiteral("NEW"), 800000000 - 60), meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.capture.phase = MeetingsSection::CaptureSnapshot::Phase::active;
+    b.capture.busy = true;
+    b.capture.currentJobID = QStringLiteral("job-1");
+    b.capture.currentJobMeetingID = QStringLiteral("NEW");
+    b.section->captureStartingChanged(false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.page->shownDetail(), b.page->captureDocument());
+    ASSERT_EQ(b.page->list()->currentItem(), nullptr);
+
+    for (const Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::TabFocusReason, Qt::OtherFocusReason}) {
+        SCOPED_TRACE(int(reason));
+        b.page->list()->clearFocus();
+        b.page->list()->setCurrentItem(nullptr);
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QCoreApplication::sendEvent(b.page->list(), &in);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.section->mode(), MeetingsSection::DetailMode::recording);
+        EXPECT_EQ(b.page->shownDetail(), b.page->captureDocument());
+        EXPECT_EQ(b.state->meetingsPlace().meeting, QStringLiteral("M1"));
+    }
+
+    // The recorded meeting's row keeps the recording; another row opens its meeting.
+    for (const auto &[title, id, recording] : {std::tuple{"Meeting NEW", "NEW", true}, std::tuple{"Meeting M1", "M1", false}}) {
+        SCOPED_TRACE(title);
+        QListWidgetItem *row = b.row(QString::fromLatin1(title));
+        ASSERT_TRUE(row);
+        QTest::mouseClick(b.page->list()->viewport(), Qt::LeftButton, {}, b.page->list()->visualItemRect(row).center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.state->meetingsPlace().meeting, QString::fromLatin1(id));
+        EXPECT_EQ(b.section->mode() == MeetingsSection::DetailMode::recording, recording);
+        EXPECT_EQ(b.page->shownDetail() == b.page->captureDocument(), recording);
+    }
 }
 
 TEST(MeetingsPage, ALongSidewaysSwipeOnARowArchivesIt)

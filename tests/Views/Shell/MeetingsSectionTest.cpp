@@ -1,6 +1,7 @@
 #include "Ostrel/Design/MediaPreviewModel.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/Shell/SectionHost.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -1140,6 +1141,40 @@ TEST(MeetingsSection, WindowReactions)
     EXPECT_EQ(s->freshCompletedMeetingID(), QStringLiteral("M9"));
     s.state->setPane(MeetingDetailPane::transcript);
     EXPECT_FALSE(s->freshCompletedMeetingID());
+}
+
+// A recording started right after sign-in: the landing settles once the rail order is read,
+// after the list has chosen the capture's meeting. That is no step back or forward, so the
+// recording stays; a real step back still shows the meeting.
+TEST(MeetingsSection, ALateSignInLandingKeepsTheRecordingAndBackShowsTheMeeting)
+{
+    Section s;
+    s.defaults.set(QString::fromLatin1(RailOrder::kDefaultsKey), QStringLiteral("meetings,notes,tasks,calendar"));
+    s.state->accountChanged();
+    ASSERT_EQ(s.state->displayedAppSection(), S::meetings);
+    ASSERT_TRUE(s.state->signInLanding().section);
+
+    s->showRecording();
+    s->captureStartingChanged(true);
+    s.settleFirstLoad(meetings({"NEW"}));   // the capture's meeting, chosen as the list's first
+    s.fakes.capture.phase = MeetingsSection::CaptureSnapshot::Phase::active;
+    s.fakes.capture.busy = true;
+    s->captureStartingChanged(false);
+    ASSERT_EQ(s.selection(), QStringLiteral("NEW"));
+    ASSERT_EQ(s->mode(), Mode::recording);
+
+    s.state->railOrderLoaded({"meetings", "notes", "tasks", "calendar"}, s.state->authEpoch());
+    s.state->applyCalendarRollout(true);
+    EXPECT_EQ(s.state->displayedAppSection(), S::meetings);
+    EXPECT_EQ(s->mode(), Mode::recording);
+
+    s->showMeeting(QStringLiteral("M1"));
+    s->showMeeting(QStringLiteral("NEW"));
+    s->openActive();
+    ASSERT_TRUE(s.state->canGoBack());
+    s.state->goBack();
+    EXPECT_EQ(s.selection(), QStringLiteral("M1"));
+    EXPECT_EQ(s->mode(), Mode::meeting);
 }
 
 // What reaches the window from elsewhere in the program: a discarded meeting, an imported item

@@ -13,7 +13,8 @@ void prepare(QWidget *window)
     // a framebuffer, VNC) the window would fail at its first paint.
     const QString platform = QGuiApplication::platformName();
     const bool desktop = platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
-    if (!desktop || !QOpenGLContext::globalShareContext())
+    const QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+    if (!desktop || !shared || !shared->isValid())
         return;
     // Qt chooses a window's surface when it makes the system window, from the children it has
     // then: one composited child, never shown, is enough.

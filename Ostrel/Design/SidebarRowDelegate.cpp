@@ -12,6 +12,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QAbstractItemView>
 #include <cmath>
 
@@ -71,6 +72,46 @@ QRectF SidebarRowDelegate::titleRect(const QRectF &row, bool hasSymbol, double c
     return {left, content.top(), std::max(0.0, right - left), content.height()};
 }
 
+QMarginsF SidebarRowDelegate::contentPadding() { return RowPill::listRowCard(pillInput(nullptr, nullptr)).contentPadding; }
+
+QColor SidebarRowDelegate::symbolColor(const QModelIndex &index, const Appearance &a)
+{
+    const QColor background = SystemColors::color(SystemColor::windowBackground, a);
+    const QVariant given = index.data(symbolColorRole);
+    QColor colour = given.canConvert<QColor>() && given.value<QColor>().isValid()
+        ? given.value<QColor>()
+        : compositeOver(SystemAppearance::secondaryLabel().resolve(a), background);
+    if (const QVariant named = index.data(tintRole); named.isValid() && Tint(named.toInt()) != Tint::neutral)
+        colour = compositeOver(tint(Tint(named.toInt()), a), background);
+    if (const QVariant list = index.data(listColorRole); list.isValid()) {
+        const QString text = list.toString();
+        colour = ListColorPaint::color(text.isEmpty() ? std::nullopt : std::optional<QString>(text)).resolve(a);
+    }
+    return colour;
+}
+
+QStringList SidebarRowDelegate::titleLines(const QString &title, const QFont &font, double width, int limit)
+{
+    const QFontMetricsF metrics(font);
+    QStringList lines;
+    QTextLayout layout(title, font);
+    layout.setTextOption(QTextOption(Qt::AlignLeft));
+    layout.beginLayout();
+    for (int i = 0; i < std::max(1, limit); ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (i == std::max(1, limit) - 1) {
+            lines << metrics.elidedText(title.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        lines << title.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
 QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
@@ -81,7 +122,18 @@ QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     if (index.data(headingRole).toBool())
         return {width, int(std::ceil(12 + QFontMetricsF(headingFont()).lineSpacing() + 4))};
     const RowPill::Spec spec = RowPill::listRowCard(pillInput(nullptr, nullptr));
-    const double line = std::ceil(QFontMetricsF(titleFont(false)).lineSpacing());
+    double line = std::ceil(QFontMetricsF(titleFont(false)).lineSpacing());
+    if (const int limit = index.data(titleLinesRole).toInt(); limit > 1) {
+        const QString title = index.data(titleRole).isValid() ? index.data(titleRole).toString() : index.data(Qt::DisplayRole).toString();
+        const QString count = index.data(countRole).toString();
+        const double countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFont()).horizontalAdvance(count);
+        const bool hasSymbol = !index.data(symbolRole).toString().isEmpty() || !index.data(Qt::DecorationRole).value<QIcon>().isNull();
+        const QRectF text = titleRect(QRectF(0, 0, width, 100), hasSymbol, countWidth);
+        // Both the selected and the plain weight, so the row does not jump when picked.
+        const auto lines = std::max(titleLines(title, titleFont(false), text.width(), limit).size(),
+                                    titleLines(title, titleFont(true), text.width(), limit).size());
+        line *= double(lines);
+    }
     return {width, int(std::ceil(std::max(spec.minimumHeight, line + spec.contentPadding.top() + spec.contentPadding.bottom())))};
 }
 
@@ -97,7 +149,8 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QColor muted = compositeOver(SystemAppearance::secondaryLabel().resolve(a), background);
     const QString title = index.data(titleRole).isValid() ? index.data(titleRole).toString() : index.data(Qt::DisplayRole).toString();
 
-    if (index.data(Qt::SizeHintRole).isValid()) {
+    const bool editor = index.data(editorRole).toBool();
+    if (index.data(Qt::SizeHintRole).isValid() && !editor) {
         p.restore();
         return;
     }
@@ -118,6 +171,10 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         shape.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius, spec.cornerRadius);
         p.fillPath(shape, drop.value<QBrush>());
     }
+    if (editor) {
+        p.restore();
+        return;
+    }
 
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QString count = index.data(countRole).toString();
@@ -129,14 +186,7 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (hasSymbol) {
         const QRectF box(text.left() - kSpacing - kSymbolSide, text.center().y() - kSymbolSide / 2, kSymbolSide, kSymbolSide);
         if (!symbol.isEmpty()) {
-            const QVariant given = index.data(symbolColorRole);
-            QColor colour = given.canConvert<QColor>() && given.value<QColor>().isValid() ? given.value<QColor>() : muted;
-            if (const QVariant named = index.data(tintRole); named.isValid() && Tint(named.toInt()) != Tint::neutral)
-                colour = compositeOver(tint(Tint(named.toInt()), a), background);
-            if (const QVariant list = index.data(listColorRole); list.isValid()) {
-                const QString text = list.toString();
-                colour = ListColorPaint::color(text.isEmpty() ? std::nullopt : std::optional<QString>(text)).resolve(a);
-            }
+            const QColor colour = symbolColor(index, a);
             p.drawPixmap(box, Icons::pixmap(symbol, int(kSymbolSide), colour, true, p.device()->devicePixelRatioF()), QRectF());
         } else {
             icon.paint(&p, box.toAlignedRect());
@@ -148,7 +198,8 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const bool enabled = (index.flags() & Qt::ItemIsEnabled) && (index.flags() & Qt::ItemIsSelectable);
     p.setFont(titleFont(selected));
     p.setPen(enabled ? compositeOver(titleColour, background) : muted);
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(titleFont(selected)).elidedText(title, Qt::ElideRight, text.width()));
+    const QStringList lines = titleLines(title, titleFont(selected), text.width(), std::max(1, index.data(titleLinesRole).toInt()));
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, lines.join(QLatin1Char('\n')));
     if (!count.isEmpty()) {
         p.setFont(countFont());
         p.setPen(muted);

@@ -21,6 +21,8 @@ public:
         headingRole,                      // bool: a section heading
         tintRole,                         // int Tint: a symbol colour resolved per appearance
         listColorRole,                    // QString: a task list's colour text, adjusted per appearance; empty: the accent
+        titleLinesRole,                   // int: lines the title may wrap onto; none: one
+        editorRole,                       // bool: a field over the row; only the row pill is drawn
     };
     // The sidebars' symbol colours that depend on the appearance.
     enum class Tint { neutral, allNotesBlue, todayYellow, noteIndicator, faint };
@@ -33,6 +35,12 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     static QRectF titleRect(const QRectF &row, bool hasSymbol, double countWidth);
+    // The row's content inside its bounds: symbol, title and count.
+    static QMarginsF contentPadding();
+    // The colour the row's symbol is drawn in.
+    static QColor symbolColor(const QModelIndex &index, const Appearance &appearance);
+    // The title broken onto at most `limit` lines of `width`, the last one elided.
+    static QStringList titleLines(const QString &title, const QFont &font, double width, int limit);
 };
 
 } // namespace ostrel

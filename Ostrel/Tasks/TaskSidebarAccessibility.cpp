@@ -9,6 +9,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QListWidget>
 
+#include <functional>
 #include <vector>
 
 
@@ -20,6 +21,17 @@ const char *const kKindRole = "ostrel.sidebarKindRole";
 const char *const kListKind = "ostrel.sidebarListKind";
 
 QString renameAction() { return QStringLiteral("Rename"); }
+
+// What "Rename" does, kept on the list.
+class RenameHook : public QObject {
+public:
+    RenameHook(std::function<void(QListWidgetItem *)> rename, QObject *parent) : QObject(parent), rename(std::move(rename))
+    {
+        setObjectName(name());
+    }
+    static QString name() { return QStringLiteral("ostrel.sidebarRenameHook"); }
+    std::function<void(QListWidgetItem *)> rename;
+};
 
 class RowAccessible : public PaintedItemAccessible {
 public:
@@ -92,8 +104,9 @@ public:
             return;
         }
         if (name == renameAction()) {
-            m_list->setCurrentItem(row);
-            m_list->editItem(row);
+            if (auto *hook = dynamic_cast<RenameHook *>(m_list->findChild<QObject *>(RenameHook::name(), Qt::FindDirectChildrenOnly));
+                hook && hook->rename)
+                hook->rename(row);
             return;
         }
         m_list->setCurrentItem(row);
@@ -101,7 +114,7 @@ public:
     }
     QStringList keyBindingsForAction(const QString &name) const override
     {
-        return name == renameAction() ? QStringList{QStringLiteral("F2")} : QStringList{};
+        return name == renameAction() ? QStringList{QStringLiteral("Return")} : QStringList{};
     }
 
 private:
@@ -163,8 +176,9 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 
 } // namespace
 
-void attach(QListWidget *list, int kindRole, int listKind)
+void attach(QListWidget *list, int kindRole, int listKind, std::function<void(QListWidgetItem *)> rename)
 {
+    new RenameHook(std::move(rename), list);
     static const bool installed = (QAccessible::installFactory(factory), true);
     (void)installed;
     list->setProperty(kKindRole, kindRole);

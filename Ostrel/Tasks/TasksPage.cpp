@@ -28,6 +28,8 @@
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
+#include "Ostrel/Tasks/OrganizerRenameField.h"
+#include "Ostrel/Tasks/OrganizerRowRename.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/Tasks/TaskSelectionSummary.h"
 #include "Ostrel/Tasks/TaskSidebarAccessibility.h"
@@ -37,6 +39,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QScopedValueRollback>
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtCore/QMimeData>
 #include <QtGui/QMouseEvent>
@@ -72,7 +75,7 @@ namespace ostrel {
 
 namespace {
 
-enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11, depthRole, meetingRole };
+enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11, depthRole, meetingRole, reordersRole };
 
 // The page's notice: a rounded plate like the app's in-app notice cards.
 class TasksToastCard : public QWidget {
@@ -440,7 +443,7 @@ void TasksPage::buildSidebar(QSplitter *split, UserDefaults *defaults)
         connect(m_organizer, &OrganizerPreferences::changed, this, &TasksPage::scheduleRender);
     }
     sidebar->organizerRow = [this](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
-        if (!m_organizer || !(item->flags() & Qt::ItemIsEditable) || !(item->flags() & Qt::ItemIsEnabled))
+        if (!m_organizer || !item->data(reordersRole).toBool() || !(item->flags() & Qt::ItemIsEnabled))
             return std::nullopt;
         const auto kind = TasksSidebarRow::Kind(item->data(kindRole).toInt());
         QString list;
@@ -470,12 +473,13 @@ void TasksPage::buildSidebar(QSplitter *split, UserDefaults *defaults)
     sidebar->setFrameShape(QFrame::NoFrame);
     sidebar->setMouseTracking(true);
     m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_sidebar->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    // Rows rename in fields of their own (double click, Return, the menu), not the view's editor.
+    m_sidebar->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_sidebar->setMinimumWidth(188);
     m_sidebar->setAcceptDrops(true);
     m_sidebar->viewport()->setAcceptDrops(true);
     m_sidebar->viewport()->installEventFilter(this);
-    TaskSidebarAccessibility::attach(m_sidebar, kindRole, int(TasksSidebarRow::Kind::list));
+    TaskSidebarAccessibility::attach(m_sidebar, kindRole, int(TasksSidebarRow::Kind::list), [this](QListWidgetItem *item) { startRowRename(item); });
 }
 
 void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
@@ -859,14 +863,7 @@ void TasksPage::connectControls()
         if (m_sidebarKeyChoosing && item && (item->flags() & Qt::ItemIsSelectable))
             sidebarActivated(item);
     });
-    connect(m_sidebar, &QListWidget::itemChanged, this, &TasksPage::sidebarEdited);
     connect(m_sidebar, &QListWidget::customContextMenuRequested, this, &TasksPage::sidebarMenu);
-    // While a row is edited in place the sidebar is not rebuilt under the editor.
-    connect(m_sidebar->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
-        m_sidebarEditing = false;
-        m_sidebar->setProperty("signature", QString());
-        scheduleRender();
-    });
     connect(m_search, &QLineEdit::textChanged, m_model.get(), &TasksPageModel::setSearchText);
     connect(m_completed, &QToolButton::toggled, this, [this](bool on) {
         if (!m_rendering)
@@ -1239,6 +1236,139 @@ void TasksPage::renderListEditor()
     sheet->open();
 }
 
+namespace {
+
+Qt::ItemFlags sidebarRowFlags(const TasksSidebarRow &row)
+{
+    if (row.kind == TasksSidebarRow::Kind::header)
+        return Qt::ItemIsEnabled;
+    // Disabled as a whole: not picked, renamed nor dragged until the tag change is done.
+    if (row.busy)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (row.editable ? Qt::ItemIsEditable : Qt::NoItemFlags);
+}
+
+} // namespace
+
+QListWidgetItem *TasksPage::sidebarItem(const QString &objectName) const
+{
+    for (int i = 0; i < m_sidebar->count(); ++i)
+        if (m_sidebar->item(i)->data(Qt::UserRole + 10).toString() == objectName)
+            return m_sidebar->item(i);
+    return nullptr;
+}
+
+void TasksPage::refreshSidebarRowsInPlace()
+{
+    const QSignalBlocker block(m_sidebar);
+    for (const TasksSidebarRow &row : m_spec.sidebar) {
+        QListWidgetItem *item = sidebarItem(row.objectName);
+        if (!item || row.kind == TasksSidebarRow::Kind::header)
+            continue;
+        item->setFlags(sidebarRowFlags(row));
+        item->setSelected(row.selected);
+        if (QWidget *field = m_sidebar->itemWidget(item))
+            field->setEnabled(!row.busy);
+    }
+}
+
+void TasksPage::renderRenames()
+{
+    QSet<QString> wanted;
+    if (const auto &id = m_model->renamingTaskListID())
+        wanted.insert(QStringLiteral("tasks.sidebar.list.%1").arg(*id));
+    if (const auto &tag = m_model->renamingTag())
+        wanted.insert(QStringLiteral("tasks.sidebar.tag.") + *tag);
+    for (auto it = m_renames.begin(); it != m_renames.end();) {
+        if (wanted.contains(it.key()) && *it && (*it)->renaming()) {
+            ++it;
+            continue;
+        }
+        if (QListWidgetItem *item = sidebarItem(it.key())) {
+            m_sidebar->removeItemWidget(item);
+            item->setData(Qt::SizeHintRole, QVariant());
+            item->setData(SidebarRowDelegate::editorRole, QVariant());
+        }
+        if (*it)
+            (*it)->deleteLater();
+        it = m_renames.erase(it);
+        // The rows were kept as they were under the field: drawn anew now.
+        m_sidebar->setProperty("signature", QString());
+    }
+    for (const QString &name : wanted) {
+        if (m_renames.contains(name))
+            continue;
+        QListWidgetItem *item = sidebarItem(name);
+        const auto row = std::find_if(m_spec.sidebar.begin(), m_spec.sidebar.end(), [&](const TasksSidebarRow &r) { return r.objectName == name; });
+        if (!item || row == m_spec.sidebar.end())
+            continue;
+        const bool list = row->kind == TasksSidebarRow::Kind::list;
+        QPointer<TasksPage> self(this);
+        OrganizerRowRename::Rename rename;
+        if (list)
+            rename = [self, id = row->listID](QString name) { return renameListRow(self, id, std::move(name)); };
+        else
+            rename = [self, from = row->tag](QString name) { return renameTagRow(self, from, std::move(name)); };
+        auto *state = new OrganizerRowRename(list ? OrganizerRowRename::Kind::list : OrganizerRowRename::Kind::tag, row->title,
+                                             std::move(rename), this);
+        // The row writes its renaming flag back when its rename mode ends.
+        connect(state, &OrganizerRowRename::ended, this, [this, list, id = row->listID, tag = row->tag] {
+            if (list && m_model->renamingTaskListID() == id)
+                m_model->setRenamingTaskListID(std::nullopt);
+            else if (!list && m_model->renamingTag() == tag)
+                m_model->setRenamingTag(std::nullopt);
+            scheduleRender();
+        });
+        const QMarginsF padding = SidebarRowDelegate::contentPadding();
+        OrganizerRenameField::Look look{row->icon, SidebarRowDelegate::symbolColor(m_sidebar->model()->index(m_sidebar->row(item), 0), Environment::appearance(m_sidebar)),
+                                        row->selected, padding.toMargins()};
+        const int rowHeight = m_sidebar->itemDelegate()->sizeHint(QStyleOptionViewItem(), m_sidebar->model()->index(m_sidebar->row(item), 0)).height();
+        auto *field = new OrganizerRenameField(state, look);
+        field->setEnabled(!row->busy);
+        const auto fit = [item, field, rowHeight] { item->setData(Qt::SizeHintRole, QSize(0, std::max(rowHeight, field->sizeHint().height()))); };
+        connect(field, &OrganizerRenameField::heightChanged, this, fit);
+        item->setData(SidebarRowDelegate::editorRole, true);
+        fit();
+        m_sidebar->setItemWidget(item, field);
+        m_renames.insert(name, state);
+        field->field()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TasksPage::startRowRename(QListWidgetItem *item)
+{
+    if (!item || !(item->flags() & Qt::ItemIsEnabled) || !(item->flags() & Qt::ItemIsEditable))
+        return;
+    switch (TasksSidebarRow::Kind(item->data(kindRole).toInt())) {
+    case TasksSidebarRow::Kind::list:
+        m_model->setRenamingTaskListID(item->data(listRole).toLongLong());
+        break;
+    case TasksSidebarRow::Kind::tag:
+        m_model->setRenamingTag(item->data(tagRole).toString());
+        break;
+    default:
+        return;
+    }
+    scheduleRender();
+}
+
+QCoro::Task<> TasksPage::renameListRow(QPointer<TasksPage> self, std::int64_t id, QString name)
+{
+    if (self)
+        co_await self->m_model->renameList(id, std::move(name));
+}
+
+QCoro::Task<> TasksPage::renameTagRow(QPointer<TasksPage> self, QString from, QString to)
+{
+    if (!self)
+        co_return;
+    const bool changed = co_await self->m_model->changeTag(from, to);
+    // The renamed tag keeps its place among the tags; a change that did not run (another one
+    // was under way) moves nothing.
+    if (changed && self && self->m_organizer)
+        self->m_organizer->replaceID(from, TaskTagName::validated(to), QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
+}
+
 void TasksPage::renderSidebar()
 {
     // Rebuilt only when something in it changed, so an edit in place is not thrown away.
@@ -1252,9 +1382,13 @@ void TasksPage::renderSidebar()
         for (const char *section : {TasksPageSpecs::kListsOrganizer, TasksPageSpecs::kTagsOrganizer})
             signature << OrganizerSorts::stored(m_organizer->order(QString::fromLatin1(section)).sort);
     const QString joined = signature.join(QChar(0x1F));
-    // An editor opened with F2 is a line edit in the viewport: the rows stay under it too.
-    const auto *editor = m_sidebar->viewport()->findChild<QLineEdit *>();
-    if (m_sidebar->property("signature").toString() == joined || m_sidebarEditing || (editor && editor->isVisible()))
+    renderRenames();
+    // A field in rename mode stays over its row: the rows are brought up to date in place.
+    if (!m_renames.isEmpty()) {
+        refreshSidebarRowsInPlace();
+        return;
+    }
+    if (m_sidebar->property("signature").toString() == joined)
         return;
     // So does an open sort menu: its button would go from under the pointer. (Buttons of earlier
     // drawings may still wait for their deletion: any of them counts.)
@@ -1286,12 +1420,10 @@ void TasksPage::renderSidebar()
             item->setText(row.title + QStringLiteral("    ") + QString::number(*row.count));
             item->setData(SidebarRowDelegate::countRole, QString::number(*row.count));
         }
-        Qt::ItemFlags flags = Qt::ItemIsEnabled;
         if (row.kind == TasksSidebarRow::Kind::header) {
             QFont font = item->font();
             font.setBold(true);
             item->setFont(font);
-            flags = Qt::NoItemFlags | Qt::ItemIsEnabled;
             const QString section = row.objectName == QLatin1String("tasks.sidebar.lists") ? QString::fromLatin1(TasksPageSpecs::kListsOrganizer)
                 : row.objectName == QLatin1String("tasks.sidebar.tags")                  ? QString::fromLatin1(TasksPageSpecs::kTagsOrganizer)
                                                                                           : QString();
@@ -1312,15 +1444,8 @@ void TasksPage::renderSidebar()
                 item->setSizeHint(header->sizeHint());
                 m_sidebar->setItemWidget(item, header);
             }
-        } else if (row.busy) {
-            // Disabled as a whole: not picked, renamed nor dragged until the tag change is done.
-            flags = Qt::NoItemFlags;
-        } else {
-            flags |= Qt::ItemIsSelectable;
         }
-        if (row.editable)
-            flags |= Qt::ItemIsEditable;
-        item->setFlags(flags);
+        item->setFlags(sidebarRowFlags(row));
         if (row.selected) {
             // Current as well, so the keyboard starts from the place shown.
             m_sidebar->setCurrentItem(item);
@@ -1332,7 +1457,10 @@ void TasksPage::renderSidebar()
             item->setBackground(ring);
         }
         item->setData(dropTargetRole, row.dropTarget);
+        item->setData(reordersRole, row.reorders);
+        item->setData(SidebarRowDelegate::titleLinesRole, row.titleLines);
     }
+    renderRenames();
 }
 
 void TasksPage::renderChips()
@@ -1627,36 +1755,6 @@ void TasksPage::sidebarActivated(QListWidgetItem *item)
     }
 }
 
-void TasksPage::sidebarEdited(QListWidgetItem *item)
-{
-    if (!item || m_rendering)
-        return;
-    const int kind = item->data(kindRole).toInt();
-    const QString text = item->text().trimmed();
-    m_sidebar->setProperty("signature", QString());
-    if (kind == int(TasksSidebarRow::Kind::list)) {
-        m_model->renameList(item->data(listRole).toLongLong(), text);
-    } else if (kind == int(TasksSidebarRow::Kind::tag)) {
-        const QString from = item->data(tagRole).toString();
-        [](QPointer<TasksPage> self, QString from, QString to) -> QCoro::Task<> {
-            try {
-                const bool changed = co_await self->m_model->changeTag(from, to);
-                if (self) {
-                    self->m_tagError.reset();
-                    // The renamed tag keeps its place among the tags; a change that did not run
-                    // (another one was under way) moves nothing.
-                    if (changed && self->m_organizer)
-                        self->m_organizer->replaceID(from, TaskTagName::validated(to), QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
-                }
-            } catch (...) {
-                if (self)
-                    self->showTagError(std::current_exception());
-            }
-        }(QPointer<TasksPage>(this), from, text);
-    }
-    scheduleRender();
-}
-
 void TasksPage::showTagError(const std::exception_ptr &error)
 {
     try {
@@ -1685,9 +1783,12 @@ bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
     const auto kind = TasksSidebarRow::Kind(item->data(kindRole).toInt());
     if (kind != TasksSidebarRow::Kind::list && kind != TasksSidebarRow::Kind::tag)
         return false;
-    // A system list is edited in the editor only, and never deleted or moved.
-    const bool userEntry = item->flags() & Qt::ItemIsEditable;
+    // A system list is never deleted or moved.
+    const bool userEntry = item->data(reordersRole).toBool();
     if (!userEntry && kind != TasksSidebarRow::Kind::list)
+        return false;
+    // A tag in rename mode has no menu.
+    if (kind == TasksSidebarRow::Kind::tag && m_model->renamingTag() == item->data(tagRole).toString())
         return false;
     if (userEntry && m_organizer) {
         if (kind == TasksSidebarRow::Kind::list)
@@ -1700,13 +1801,6 @@ bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
     }
     // One tag change at a time: while one is on its way no tag is renamed or deleted.
     const bool tagBusy = kind == TasksSidebarRow::Kind::tag && m_model->changingTag();
-    if (userEntry) {
-        QAction *rename = menu->addAction(Strings::Common::rename(), this, [this, item] {
-            m_sidebarEditing = true;
-            m_sidebar->editItem(item);
-        });
-        rename->setEnabled(!tagBusy);
-    }
     if (kind == TasksSidebarRow::Kind::list) {
         const std::int64_t id = item->data(listRole).toLongLong();
         menu->addAction(Strings::App::edit(), this, [this, id] { m_model->editList(id); });
@@ -1714,6 +1808,11 @@ bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
             menu->addAction(Strings::Tasks::deleteList(), this, [this, id] { confirmDeleteList(id); });
     } else {
         const QString tag = item->data(tagRole).toString();
+        QAction *rename = menu->addAction(Strings::Common::rename(), this, [this, tag] {
+            m_model->select(TasksPageModel::ListSelection::forTag(tag));
+            m_model->setRenamingTag(tag);
+        });
+        rename->setEnabled(!tagBusy);
         QAction *remove = menu->addAction(Strings::App::deleteText(), this, [this, tag] { confirmDeleteTag(tag); });
         remove->setEnabled(!tagBusy);
     }
@@ -1997,7 +2096,13 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
                     m_rows->viewport()->update(m_rows->visualRect(m_rows->model()->index(above, 0)));
         }
     }
-    if (watched == m_sidebar && event->type() == QEvent::KeyPress && !m_sidebarEditing) {
+    if (watched == m_sidebar && event->type() == QEvent::KeyPress) {
+        // Return renames the selected list or tag in place.
+        if (const auto *key = static_cast<QKeyEvent *>(event);
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier && m_model->renameSelectedEntry()) {
+            scheduleRender();
+            return true;
+        }
         m_sidebarKeyChoosing = true;
         QMetaObject::invokeMethod(this, [this] { m_sidebarKeyChoosing = false; }, Qt::QueuedConnection);
     }
@@ -2012,6 +2117,16 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     }
     // Tasks dragged over the sidebar are the page's; its own rows' drags are the list's.
+    // A double click renames a list or tag in place (Today has no name to change: it is picked).
+    // Read here rather than from the view, whose click may have redrawn the rows under the press.
+    if (watched == m_sidebar->viewport() && event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        QListWidgetItem *item = m_sidebar->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (item && TasksSidebarRow::Kind(item->data(kindRole).toInt()) == TasksSidebarRow::Kind::today)
+            sidebarActivated(item);
+        else
+            startRowRename(item);
+    }
     if (watched == m_sidebar->viewport() && event->type() == QEvent::DragLeave) {
         m_model->setDropListID(std::nullopt);
         return QWidget::eventFilter(watched, event);

@@ -35,6 +35,7 @@ namespace ostrel {
 
 class WindowState;
 class OrganizerPreferences;
+class OrganizerRowRename;
 
 class QuickAddField;
 class TaskDetailPane;
@@ -149,7 +150,14 @@ private:
     QStringList sidebarTags() const;
     void renderSummary();
     void sidebarActivated(QListWidgetItem *item);
-    void sidebarEdited(QListWidgetItem *item);
+    // Rename mode of the sidebar rows the model names: their fields shown over them, and the
+    // rows' states kept up to date in place while any field is open.
+    void renderRenames();
+    void refreshSidebarRowsInPlace();
+    QListWidgetItem *sidebarItem(const QString &objectName) const;
+    void startRowRename(QListWidgetItem *item);
+    static QCoro::Task<> renameListRow(QPointer<TasksPage> self, std::int64_t id, QString name);
+    static QCoro::Task<> renameTagRow(QPointer<TasksPage> self, QString from, QString to);
     void sidebarMenu(const QPoint &at);
     void rowChanged(QListWidgetItem *item);
     void rowActivated(QListWidgetItem *item);
@@ -205,7 +213,8 @@ private:
     TaskSelectionSummary *m_selectionSummary = nullptr;
     QStackedWidget *m_detailColumn = nullptr;
     QPointer<WindowState> m_window;
-    bool m_sidebarEditing = false;
+    // The rows in rename mode, by their objectName.
+    QHash<QString, QPointer<OrganizerRowRename>> m_renames;
     // A key press in the sidebar is under way: the row it makes current is chosen.
     bool m_sidebarKeyChoosing = false;
     QListWidget *m_sidebar = nullptr;

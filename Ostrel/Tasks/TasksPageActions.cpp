@@ -298,24 +298,15 @@ QCoro::Task<bool> TasksPageModel::saveList(ListDraft draft)
     co_return true;
 }
 
-QCoro::Task<bool> TasksPageModel::renameList(std::int64_t id, QString name)
+QCoro::Task<> TasksPageModel::renameList(std::int64_t id, QString name)
 {
-    name = name.trimmed();
-    if (name.isEmpty() || !m_workspace.renameList)
-        co_return false;
-    // Its own name again ends the rename without a call.
-    if (std::any_of(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == id && l.name == name; }))
-        co_return true;
+    if (!m_workspace.renameList)
+        co_return;
     QPointer<TasksPageModel> self(this);
-    try {
-        co_await m_workspace.renameList(id, name);
-    } catch (const std::exception &error) {
-        if (self)
-            setLoadError(FriendlyError::message(error));
-        co_return false;
-    }
+    co_await m_workspace.renameList(id, name);
     if (!self)
-        co_return false;
+        co_return;
+    // Shown at once; the read below brings the service's own copy.
     std::vector<TaskListOut> lists = m_reads.lists();
     for (TaskListOut &list : lists) {
         if (list.id == id)
@@ -323,7 +314,38 @@ QCoro::Task<bool> TasksPageModel::renameList(std::int64_t id, QString name)
     }
     setLists(std::move(lists));
     co_await readLists(true);
-    co_return true;
+}
+
+void TasksPageModel::setRenamingTaskListID(std::optional<std::int64_t> id)
+{
+    if (m_renamingTaskListID == id)
+        return;
+    m_renamingTaskListID = id;
+    Q_EMIT changed();
+}
+
+void TasksPageModel::setRenamingTag(std::optional<QString> tag)
+{
+    if (m_renamingTag == tag)
+        return;
+    m_renamingTag = std::move(tag);
+    Q_EMIT changed();
+}
+
+bool TasksPageModel::renameSelectedEntry()
+{
+    if (m_renamingTag || m_renamingTaskListID || !m_selection)
+        return false;
+    if (m_selection->kind == ListSelection::Kind::tag) {
+        setRenamingTag(m_selection->tag);
+        return true;
+    }
+    if (m_selection->kind == ListSelection::Kind::list
+        && std::any_of(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == m_selection->listID; })) {
+        setRenamingTaskListID(m_selection->listID);
+        return true;
+    }
+    return false;
 }
 
 QCoro::Task<bool> TasksPageModel::deleteList(std::int64_t id)

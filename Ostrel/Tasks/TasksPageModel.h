@@ -285,13 +285,23 @@ public:
     // Creates or patches the list of the editor's draft, then reads the lists again. A failure
     // shows on the error line and offers the draft again, so nothing typed is lost.
     QCoro::Task<bool> saveList(ListDraft draft);
-    QCoro::Task<bool> renameList(std::int64_t id, QString name);
+    // Sends the new name as given, then reads the lists again; throws what the patch throws
+    // (the list's row shows it), and the lists are then not read.
+    QCoro::Task<> renameList(std::int64_t id, QString name);
     QCoro::Task<bool> deleteList(std::int64_t id);
     // Throws TaskTagName::ValidationError for an invalid or taken name. False when nothing was
     // changed: the same name, or another tag change still running.
     QCoro::Task<bool> changeTag(QString from, std::optional<QString> to);
     // A tag change is on its way: the tag rows are busy and their Rename and Delete are off.
     bool changingTag() const { return m_changingTag; }
+    // The list and the tag whose sidebar rows are in rename mode; at most one of each.
+    const std::optional<std::int64_t> &renamingTaskListID() const { return m_renamingTaskListID; }
+    void setRenamingTaskListID(std::optional<std::int64_t> id);
+    const std::optional<QString> &renamingTag() const { return m_renamingTag; }
+    void setRenamingTag(std::optional<QString> tag);
+    // Return in the sidebar: the selected list or tag goes into rename mode unless a row already
+    // is. Whether the key was used.
+    bool renameSelectedEntry();
 
     // --- revealing a task ---
     const std::optional<RevealTaskRequest> &revealTask() const { return m_revealTask; }
@@ -474,6 +484,8 @@ private:
     bool m_appActive = true;
     bool m_shown = false;
     bool m_changingTag = false;
+    std::optional<std::int64_t> m_renamingTaskListID;
+    std::optional<QString> m_renamingTag;
     std::optional<ListDraft> m_editingList;
     std::optional<RevealTaskRequest> m_revealTask;
 

@@ -121,7 +121,10 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             row.count = list.openCount > 0 ? std::optional<int>(int(list.openCount)) : std::nullopt;
             row.listID = list.id;
             row.selected = selection == Selection::list(list.id);
-            row.editable = !list.systemKey;
+            row.editable = true;
+            row.reorders = !list.systemKey;
+            // The meetings list's longer name may take a second line.
+            row.titleLines = list.systemKey == QStringLiteral("from_meetings") ? 2 : 1;
             row.objectName = QStringLiteral("tasks.sidebar.list.%1").arg(list.id);
             row.dropTarget = model.dropListID() == list.id;
             // A list's own symbol where the program has it, else the plain list mark.
@@ -166,6 +169,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             row.tag = tag;
             row.selected = selection == Selection::forTag(tag);
             row.editable = true;
+            row.reorders = true;
             row.objectName = QStringLiteral("tasks.sidebar.tag.") + tag;
             row.busy = model.changingTag();
             spec.sidebar.push_back(row);

@@ -27,7 +27,7 @@ struct TasksSidebarRow {
     std::int64_t listID = 0;
     QString tag;
     bool selected = false;
-    bool editable = false;  // renamed in place
+    bool editable = false;  // renamed in place (every list and tag)
     QString objectName;
     bool dropTarget = false;  // a dragged task would land here
     bool busy = false;        // a tag change is on its way: neither picked, renamed nor dragged
@@ -35,6 +35,8 @@ struct TasksSidebarRow {
     // List rows: the list's colour as "#RRGGBB", adjusted per appearance when drawn; empty for
     // none (the accent). Other rows: none (the neutral tone).
     std::optional<QString> listColor;
+    bool reorders = false;  // the person's own list or a tag: dragged and moved among its section
+    int titleLines = 1;     // lines the title may wrap onto
     friend bool operator==(const TasksSidebarRow &, const TasksSidebarRow &) = default;
 };
 

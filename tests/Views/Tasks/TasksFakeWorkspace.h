@@ -105,6 +105,8 @@ struct FakeService {
             co_return;
         };
         w.renameList = [this](std::int64_t id, QString name) -> QCoro::Task<> {
+            if (failure)
+                std::rethrow_exception(*failure);
             for (TaskListOut &l : lists)
                 if (l.id == id)
                     l.name = name;

@@ -528,13 +528,16 @@ TEST(TasksPageLists, RenameAndDeleteInPlace)
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
     runTask(bed.model.readLists(true));
     bed.model.select(Selection::list(2));
-    EXPECT_TRUE(runTask(bed.model.renameList(2, QStringLiteral("  Job "))));
-    EXPECT_EQ(bed.model.selectionTitle(), QStringLiteral("Job"));
-    EXPECT_FALSE(runTask(bed.model.renameList(2, QStringLiteral("  ")))) << "a blank name is refused";
-    // Its own name again: nothing is sent (the fake would take the next rename as another name).
-    bed.service.lists[1].name = QStringLiteral("Moved on");
-    EXPECT_TRUE(runTask(bed.model.renameList(2, QStringLiteral("Job "))));
-    EXPECT_EQ(bed.service.lists[1].name, QStringLiteral("Moved on"));
+    // The name goes as given: trimming and leaving a blank or unchanged name is the row's part.
+    runTask(bed.model.renameList(2, QStringLiteral("Job ")));
+    EXPECT_EQ(bed.service.lists[1].name, QStringLiteral("Job "));
+    EXPECT_EQ(bed.model.selectionTitle(), QStringLiteral("Job "));
+    // A failed rename is thrown to the row and leaves the lists and the error line alone.
+    bed.service.failure = offline();
+    EXPECT_THROW(runTask(bed.model.renameList(2, QStringLiteral("Work"))), ServerError);
+    EXPECT_EQ(bed.model.selectionTitle(), QStringLiteral("Job "));
+    EXPECT_EQ(bed.model.loadError(), std::nullopt);
+    bed.service.failure.reset();
     EXPECT_TRUE(runTask(bed.model.deleteList(2)));
     EXPECT_EQ(bed.model.selection(), Selection::today());
     EXPECT_EQ(bed.model.lists().size(), 1u);

@@ -14,6 +14,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
+#include "Ostrel/Tasks/OrganizerRowRename.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
@@ -38,6 +39,7 @@
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
@@ -131,7 +133,10 @@ TEST(TasksPageSpec, SidebarListsThenTags)
         << "the system lists come before the header of the person's own";
     EXPECT_TRUE(spec.sidebar[3].selected);
     EXPECT_TRUE(spec.sidebar[3].editable);
-    EXPECT_FALSE(spec.sidebar[1].editable) << "the Inbox is not renamed";
+    EXPECT_TRUE(spec.sidebar[3].reorders);
+    EXPECT_TRUE(spec.sidebar[1].editable) << "the Inbox is renamed in place too";
+    EXPECT_FALSE(spec.sidebar[1].reorders) << "but keeps its place";
+    EXPECT_TRUE(spec.sidebar[5].editable && spec.sidebar[5].reorders) << "a tag";
     EXPECT_EQ(spec.title, QStringLiteral("Work"));
 
     // Each list shows its own symbol and colour: the "#RRGGBB" the list editor saves, or a
@@ -157,6 +162,17 @@ TEST(TasksPageSpec, SidebarListsThenTags)
         EXPECT_EQ(shown.sidebar[2].listColor, c.shown) << c.color.value_or(QStringLiteral("none")).toStdString();
     }
     EXPECT_EQ(spec.sidebar[5].listColor, std::nullopt) << "a tag keeps the neutral tone";
+
+    // Only the list of tasks from meetings may wrap its name onto a second line.
+    ViewBed meetings;
+    meetings.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
+                              list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings")), list(3, QStringLiteral("Work"))};
+    runTask(meetings.model.reloadAll(true));
+    QStringList lines;
+    for (const TasksSidebarRow &row : meetings.spec().sidebar)
+        if (row.kind == TasksSidebarRow::Kind::list)
+            lines << row.title + QStringLiteral(":") + QString::number(row.titleLines);
+    EXPECT_EQ(lines, QStringList({"Inbox:1", "From meetings:2", "Work:1"}));
 
     // Without lists or tags: Today and the "Lists" header, whose button makes the first list.
     ViewBed empty;
@@ -624,10 +640,17 @@ TEST(TasksPageWidget, TagRenameRefusedDuringAnotherTagChangeKeepsTheOrder)
     question->findChild<QPushButton *>(QStringLiteral("tasks.delete-tag.confirm"))->click();
     settlePage();
     ASSERT_EQ(bed.service.tagChanges.size(), 0u);
-    // ... while "work" is renamed in place.
+    // ... while "work" is renamed in place (its row's rename, saved as the field would).
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.work")) != nullptr; }));
-    bed.item(QStringLiteral("tag.work"))->setText(QStringLiteral("next"));
+    bed.page->model().setRenamingTag(QStringLiteral("work"));
     settlePage();
+    auto *rename = bed.page->findChild<OrganizerRowRename *>();
+    ASSERT_TRUE(rename);
+    rename->edit(QStringLiteral("next"));
+    runTask(rename->commit());
+    settlePage();
+    EXPECT_FALSE(bed.page->model().renamingTag().has_value()) << "the refused change returns quietly";
+    ASSERT_EQ(bed.service.tagChanges.size(), 0u);
     EXPECT_EQ(bed.stored(TasksPageSpecs::kTagsOrganizer), (OrganizerOrder{OrganizerSort::custom, {"home", "zed", "work"}}));
 
     gate->start(0);
@@ -720,18 +743,24 @@ TEST(TasksPageWidget, TagRowsAreBusyWhileATagChangeIsOnItsWay)
     EXPECT_EQ(offers(QStringLiteral("tag.work")), QStringLiteral("enabled, drags, Rename, Delete"));
     const QString listBefore = offers(QStringLiteral("list.2"));
 
-    bed.item(QStringLiteral("tag.home"))->setText(QStringLiteral("house"));
+    QTest::mouseDClick(bed.sidebar->viewport(), Qt::LeftButton, {}, bed.sidebar->visualItemRect(bed.item(QStringLiteral("tag.home"))).center());
+    settlePage();
+    auto *field = bed.sidebar->viewport()->findChild<QLineEdit *>(QStringLiteral("tasks.sidebar.rename.field"));
+    ASSERT_TRUE(field && field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("house"));
+    QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return offers(QStringLiteral("tag.work")).startsWith(QStringLiteral("disabled")); }))
         << offers(QStringLiteral("tag.work")).toStdString();
-    for (const QString &tag : {QStringLiteral("tag.home"), QStringLiteral("tag.work")})
-        EXPECT_EQ(offers(tag), QStringLiteral("disabled, Rename (off), Delete (off)")) << tag.toStdString();
+    EXPECT_EQ(offers(QStringLiteral("tag.work")), QStringLiteral("disabled, Rename (off), Delete (off)"));
+    EXPECT_EQ(offers(QStringLiteral("tag.home")), QStringLiteral("disabled")) << "the row in rename mode has no menu";
+    EXPECT_FALSE(field->isEnabled()) << "the field waits for the save";
     EXPECT_EQ(offers(QStringLiteral("list.2")), listBefore) << "a tag change leaves the lists alone";
     click(QStringLiteral("tag.work"));
     EXPECT_NE(bed.page->model().selection(), TasksPageModel::ListSelection::forTag(QStringLiteral("work")));
-    bed.sidebar->editItem(bed.item(QStringLiteral("tag.work")));
+    QTest::mouseDClick(bed.sidebar->viewport(), Qt::LeftButton, {}, bed.sidebar->visualItemRect(bed.item(QStringLiteral("tag.work"))).center());
     settlePage();
-    const auto *editor = bed.sidebar->viewport()->findChild<QLineEdit *>();
-    EXPECT_FALSE(editor && editor->isVisible()) << "a busy tag is not edited in place";
+    EXPECT_EQ(bed.page->model().renamingTag(), std::optional<QString>(QStringLiteral("home"))) << "a busy tag is not edited in place";
 
     gate->start(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return offers(QStringLiteral("tag.house")).startsWith(QStringLiteral("enabled")); }))
@@ -978,7 +1007,13 @@ TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
 
     work = find(QStringLiteral("Work"));  // the sidebar was rebuilt for the new selection
     ASSERT_TRUE(work);
-    work->setText(QStringLiteral("Job"));  // what the in-place editor commits
+    QTest::mouseDClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(work).center());
+    settlePage();
+    auto *field = sidebar->viewport()->findChild<QLineEdit *>(QStringLiteral("tasks.sidebar.rename.field"));
+    ASSERT_TRUE(field && field->isVisible());
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Job"));
+    QTest::keyClick(field, Qt::Key_Return);
     settlePage();
     EXPECT_EQ(service.lists[1].name, QStringLiteral("Job"));
     EXPECT_EQ(page.spec().title, QStringLiteral("Job"));
@@ -2183,7 +2218,7 @@ TEST(TasksPageWidget, ASidebarListRenamesThroughItsAccessibleAction)
     };
     const QString press = QAccessibleActionInterface::pressAction();
     EXPECT_EQ(actions(QStringLiteral("Work")), QStringList({press, QStringLiteral("Rename")}));
-    EXPECT_EQ(actions(QStringLiteral("Inbox")), QStringList({press})) << "a system list keeps its name";
+    EXPECT_EQ(actions(QStringLiteral("Inbox")), QStringList({press, QStringLiteral("Rename")})) << "a system list renames too";
     EXPECT_EQ(actions(QStringLiteral("ops")), QStringList({press})) << "tags rename from their menu";
 
     row(QStringLiteral("Work"))->actionInterface()->doAction(press);
@@ -2200,6 +2235,81 @@ TEST(TasksPageWidget, ASidebarListRenamesThroughItsAccessibleAction)
     QTest::keyClick(editor, Qt::Key_Return);
     settlePage();
     EXPECT_EQ(service.lists[1].name, QStringLiteral("Job"));
+}
+
+// A double click puts a list row into rename mode, its name in a focused field; a failed save
+// keeps the field and shows why under it, and Escape gives up. Return renames the selected tag,
+// and leaving its field saves the change.
+TEST(TasksPageWidget, ASidebarRenameThatFailsStaysWithItsError)
+{
+    auto fail = std::make_shared<bool>(true);
+    SidebarBed bed({QStringLiteral("home")}, [fail](TasksPageModel::Workspace &w) {
+        auto rename = w.renameList;
+        w.renameList = [fail, rename](std::int64_t id, QString name) -> QCoro::Task<> {
+            if (*fail)
+                throw ServerError::http(500, QStringLiteral("{}"));
+            co_await rename(id, name);
+        };
+    });
+    ASSERT_TRUE(bed.sidebar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("list.2")) != nullptr; }));
+    // The one shown: a field of an ended rename may still wait for its deletion.
+    const auto shown = [&]() -> QLineEdit * {
+        for (QLineEdit *f : bed.sidebar->viewport()->findChildren<QLineEdit *>(QStringLiteral("tasks.sidebar.rename.field")))
+            if (f->isVisible())
+                return f;
+        return nullptr;
+    };
+    ASSERT_FALSE(shown());
+    QTest::mouseDClick(bed.sidebar->viewport(), Qt::LeftButton, {}, bed.sidebar->visualItemRect(bed.item(QStringLiteral("list.2"))).center());
+    settlePage();
+    QLineEdit *field = shown();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(bed.page->model().renamingTaskListID(), std::optional<std::int64_t>(2));
+    EXPECT_EQ(field->text(), QStringLiteral("Alpha"));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("List name"));
+    EXPECT_EQ(field->accessibleName(), QStringLiteral("List name"));
+
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Errands"));
+    QTest::keyClick(field, Qt::Key_Return);
+    settlePage();
+    ASSERT_EQ(shown(), field) << "a failed save stays in rename mode";
+    auto *error = field->parentWidget()->findChild<QLabel *>(QStringLiteral("tasks.sidebar.rename.error"));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), FriendlyError::message(std::make_exception_ptr(ServerError::http(500, QStringLiteral("{}")))));
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_TRUE(field->hasFocus()) << "focused again";
+    EXPECT_EQ(field->text(), QStringLiteral("Errands"));
+    EXPECT_EQ(bed.service.lists[1].name, QStringLiteral("Alpha"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return bed.sidebar->visualItemRect(bed.item(QStringLiteral("list.2"))).height() >= error->geometry().bottom();
+    })) << "the row makes room for the error";
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    settlePage();
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(bed.page->model().renamingTaskListID().has_value());
+    EXPECT_EQ(bed.service.lists[1].name, QStringLiteral("Alpha"));
+
+    *fail = false;
+    bed.page->model().select(TasksPageModel::ListSelection::forTag(QStringLiteral("home")));
+    settlePage();
+    bed.sidebar->setFocus();
+    QTest::keyClick(bed.sidebar, Qt::Key_Return);
+    settlePage();
+    field = shown();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Tag name"));
+    EXPECT_EQ(field->text(), QStringLiteral("home"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("house"));
+    bed.page->findChild<QLineEdit *>(QStringLiteral("tasks.search"))->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.tagChanges.size() == 1u; }));
+    EXPECT_EQ(bed.service.tagChanges.front(), (std::pair<QString, std::optional<QString>>{"home", QStringLiteral("house")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.house")) != nullptr && !shown(); }));
 }
 
 // Picked rows that a search hides leave the pick; when none is left the pick lets go. A Ctrl-click

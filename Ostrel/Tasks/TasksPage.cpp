@@ -34,6 +34,7 @@
 #include "Ostrel/Tasks/TaskSelectionSummary.h"
 #include "Ostrel/Tasks/TaskSidebarAccessibility.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
@@ -1757,13 +1758,8 @@ void TasksPage::sidebarActivated(QListWidgetItem *item)
 
 void TasksPage::showTagError(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TaskTagName::ValidationError &e) {
-        m_tagError = e.errorDescription();
-    } catch (const std::exception &e) {
-        m_tagError = QString::fromUtf8(e.what());
-    }
+    // A failed delete: its friendly message on the page's error line.
+    m_tagError = FriendlyError::message(error);
     m_sidebar->setProperty("signature", QString());
     scheduleRender();
 }

@@ -164,15 +164,19 @@ void pickFromSidebarMenu(QListWidget *sidebar, QListWidgetItem *item, const QStr
     ASSERT_TRUE(picked) << action.toStdString();
 }
 
-// Renames the sidebar row in place: F2, the new name, Return.
+// Renames the sidebar row in place: picked, Return, the new name, Return.
 void renameInSidebar(QListWidget *sidebar, QListWidgetItem *item, const QString &name)
 {
     QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(item).center());
-    sidebar->setCurrentItem(item);
     sidebar->setFocus();
-    QTest::keyClick(sidebar, Qt::Key_F2);
+    QTest::keyClick(sidebar, Qt::Key_Return);
     QLineEdit *editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = sidebar->viewport()->findChild<QLineEdit *>()) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QLineEdit *field : sidebar->viewport()->findChildren<QLineEdit *>(QStringLiteral("tasks.sidebar.rename.field")))
+            if (field->isVisible())
+                editor = field;
+        return editor != nullptr;
+    }, 5000));
     editor->selectAll();
     QTest::keyClicks(editor, name);
     QTest::keyClick(editor, Qt::Key_Return);

@@ -462,6 +462,7 @@ void OnboardingAuthenticationForm::backFromInvite()
         setMode(Mode::logIn);
     else
         Q_EMIT changed();
+    focusSignInField();
 }
 
 void OnboardingAuthenticationForm::backFromConfirmation()
@@ -476,6 +477,15 @@ void OnboardingAuthenticationForm::backFromConfirmation()
         setMode(Mode::logIn);
     else
         Q_EMIT changed();
+    focusSignInField();
+}
+
+// The pressed link goes away with its view: the keyboard goes to the first field left to fill.
+void OnboardingAuthenticationForm::focusSignInField()
+{
+    const LoginField field = m_email.trimmed().isEmpty() ? LoginField::email : LoginField::password;
+    setFocused(field);
+    Q_EMIT focusRequested(field);
 }
 
 } // namespace ostrel

@@ -126,6 +126,7 @@ Q_SIGNALS:
 private:
     template <typename T> void assign(T &member, const T &value);
     void setMode(Mode mode);
+    void focusSignInField();
     void startLookup();
     static QCoro::Task<void> lookup(QPointer<OnboardingAuthenticationForm> self, int attempt);
     static QCoro::Task<void> runSubmit(QPointer<OnboardingAuthenticationForm> self);

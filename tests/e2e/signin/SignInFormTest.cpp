@@ -532,6 +532,55 @@ TEST_F(SignInForm, TheInvitationViewsContinueSignsInWithTheTypedCode)
     EXPECT_EQ(outsideFocused, 0);
 }
 
+// "Back to sign in" hides the pressed link with its view: the keyboard goes to the field to fill,
+// the password once the address is known, the address otherwise.
+TEST_F(SignInForm, BackToSignInPutsTheKeyboardInTheFieldToFill)
+{
+    const QString email = QStringLiteral("ida@example.com");
+    const QString password = QStringLiteral("correct horse battery");
+    secrets << password;
+    browser->email = QStringLiteral("ida.provider@example.com");
+    auto form = makeForm(Mode::signUp);
+    SignInFormView view(*form);
+    view.resize(700, 950);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    waitUntil([&] { return !form->checkingProviders(); });
+    auto *emailField = named<QLineEdit>(view, "onboarding.auth.email");
+    auto *passwordField = named<QLineEdit>(view, "onboarding.auth.password");
+
+    form->setDisplayName(QStringLiteral("Ida"));
+    form->setEmail(email);
+    form->setPassword(password);
+    form->setInviteCode(newInvite());
+    form->setAcceptedBetaTerms(true);
+    form->submit();
+    waitUntil([&] { return !form->working(); });
+    ASSERT_EQ(form->pendingEmail(), email);
+    auto *confirmBack = named<QPushButton>(view, "onboarding.auth.confirmBack");
+    ASSERT_TRUE(confirmBack->isVisible());
+    confirmBack->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(confirmBack, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), passwordField);
+    QTest::keyClicks(QApplication::focusWidget(), password);
+    EXPECT_EQ(form->password(), password);
+
+    // From the invitation view of a provider attempt, with no address typed.
+    form->setEmail(QString());
+    auto *google = named<QPushButton>(view, "onboarding.auth.google");
+    google->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(google, Qt::LeftButton);
+    waitUntil([&] { return form->pendingSSO() && !form->ssoWorking(); });
+    auto *inviteBack = named<QPushButton>(view, "onboarding.auth.inviteBack");
+    ASSERT_TRUE(inviteBack->isVisible());
+    inviteBack->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(inviteBack, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), emailField);
+}
+
 TEST(PasswordResetPages, TextsAndButtonsFollowTheStep)
 {
     TempFolder temp;

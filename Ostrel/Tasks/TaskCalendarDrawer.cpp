@@ -15,7 +15,7 @@
 
 namespace ostrel {
 
-TaskCalendarDrawer::TaskCalendarDrawer(TasksPageModel *model, CalendarPageState *state, QWidget *parent)
+TaskCalendarDrawer::TaskCalendarDrawer(TaskPanelModel *model, CalendarPageState *state, QWidget *parent)
     : QWidget(parent), m_model(model), m_state(state)
 {
     setObjectName(QStringLiteral("calendar.task-drawer"));
@@ -59,7 +59,7 @@ TaskCalendarDrawer::TaskCalendarDrawer(TasksPageModel *model, CalendarPageState 
         if (const std::optional<TaskOut> task = id ? m_model->commands().loadedTask(*id) : std::nullopt; task && m_openTask)
             m_openTask(*task);
     });
-    connect(m_model, &TasksPageModel::changed, this, &TaskCalendarDrawer::render);
+    connect(m_model, &TaskPanelModel::changed, this, &TaskCalendarDrawer::render);
     connect(m_state, &CalendarPageState::changed, this, &TaskCalendarDrawer::render);
     render();
 }

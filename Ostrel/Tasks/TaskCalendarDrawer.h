@@ -1,10 +1,10 @@
 #pragma once
 
 // The detail of one task beside the calendar board: a header with the way back, "Open in Tasks"
-// and Close, over the task's detail pane. It works on the Calendar page's own tasks page model,
-// so an edit there goes out through the same commands as on the Tasks section.
+// and Close, over the task's detail pane. It works on the Calendar page's panel model, so an
+// edit there goes out through the same task commands as on the Tasks section.
 
-#include "Ostrel/Tasks/TasksPageModel.h"
+#include "Ostrel/Tasks/TaskPanelModel.h"
 
 #include <QtWidgets/QWidget>
 
@@ -20,7 +20,7 @@ class TaskDetailPane;
 class TaskCalendarDrawer : public QWidget {
     Q_OBJECT
 public:
-    TaskCalendarDrawer(TasksPageModel *model, CalendarPageState *state, QWidget *parent = nullptr);
+    TaskCalendarDrawer(TaskPanelModel *model, CalendarPageState *state, QWidget *parent = nullptr);
     ~TaskCalendarDrawer() override;
 
     TaskDetailPane *detail() const { return m_detail; }
@@ -37,7 +37,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> load(QString taskID);
 
-    TasksPageModel *m_model;
+    TaskPanelModel *m_model;
     CalendarPageState *m_state;
     std::function<void(const TaskOut &)> m_openTask;
     TaskDetailPane *m_detail = nullptr;

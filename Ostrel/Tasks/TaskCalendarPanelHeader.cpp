@@ -10,7 +10,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
-#include "Ostrel/Tasks/TasksPageModel.h"
+#include "Ostrel/Tasks/TaskPanelModel.h"
 #include "OstrelKit/Strings/CatalogueDates.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -62,7 +62,7 @@ QString scopeKey(const calendar::CalendarTaskScope &scope)
 
 } // namespace
 
-TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, CalendarPageState *state, calendar::CalendarPage *board,
+TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, CalendarPageState *state, calendar::CalendarPage *board,
                                                  QWidget *parent)
     : QWidget(parent), m_model(model), m_state(state), m_board(board)
 {
@@ -195,12 +195,12 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     connect(m_close, &QToolButton::clicked, this, [this] { m_state->closeDrawer(); });
     connect(m_capture->field(), &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!m_rendering)
-            m_model->setNewTaskTitle(text);
+            m_model->quickAdd().setNewTaskTitle(text);
     });
     connect(m_capture, &TaskInlineCapture::submitted, this, [this] { m_model->submitQuickAdd(); });
-    connect(m_capture, &TaskInlineCapture::rejectParsedDate, this, [this] { m_model->rejectParsedQuickAddDate(); });
-    connect(m_capture, &TaskInlineCapture::dueSet, this, [this](std::optional<Date> due) { m_model->setQuickAddDue(due); });
-    connect(m_capture, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) { m_model->setQuickAddPriority(level); });
+    connect(m_capture, &TaskInlineCapture::rejectParsedDate, this, [this] { m_model->quickAdd().rejectParsedQuickAddDate(); });
+    connect(m_capture, &TaskInlineCapture::dueSet, this, [this](std::optional<Date> due) { m_model->quickAdd().setQuickAddDue(due); });
+    connect(m_capture, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) { m_model->quickAdd().setQuickAddPriority(level); });
     connect(m_accept, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_rendering)
             m_state->setCaptureAccepted(on);
@@ -211,7 +211,7 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     });
     // Ends the capture; the chosen length stays for the next one.
     connect(m_cancelCapture, &QToolButton::clicked, this, [this] { m_state->setCaptureDate(std::nullopt); });
-    connect(m_model, &TasksPageModel::changed, this, &TaskCalendarPanelHeader::render);
+    connect(m_model, &TaskPanelModel::changed, this, &TaskCalendarPanelHeader::render);
     connect(m_state, &CalendarPageState::changed, this, &TaskCalendarPanelHeader::render);
     // A chosen time collides with the events the page gathered for the review.
     if (m_board)
@@ -230,7 +230,7 @@ QSet<QString> TaskCalendarPanelHeader::conflicts() const
         if (calendar::CalendarPlanningModel *planning = m_board->model().planning())
             sessions = planning->taskSessions();
     }
-    return CalendarPageState::captureConflicts(m_state->captureDate(), m_state->captureMinutes(), sessions, m_model->quickAddDue(), events);
+    return CalendarPageState::captureConflicts(m_state->captureDate(), m_state->captureMinutes(), sessions, m_model->quickAdd().quickAddDue(), events);
 }
 
 void TaskCalendarPanelHeader::render()
@@ -240,9 +240,9 @@ void TaskCalendarPanelHeader::render()
     m_captureRow->setVisible(shown);
     if (shown) {
         TaskInlineCapture::Content content;
-        content.dueAt = m_model->quickAddDue();
-        content.priority = m_model->quickAddPriority();
-        const QuickAddParser::Result parse = m_model->quickAddParse();
+        content.dueAt = m_model->quickAdd().quickAddDue();
+        content.priority = m_model->quickAdd().quickAddPriority();
+        const QuickAddParser::Result parse = m_model->quickAdd().quickAddParse();
         for (const QuickAddParser::Token &token : parse.tokens) {
             content.tokenRanges.push_back(token.range);
             if (token.category == QuickAddParser::Category::due)
@@ -251,8 +251,8 @@ void TaskCalendarPanelHeader::render()
         content.inputHelp = Strings::App::newTask();
         m_capture->setContent(content);
         m_capture->setContextID(scopeKey(m_state->taskScope()));
-        if (m_capture->field()->text() != m_model->newTaskTitle())
-            m_capture->field()->setText(m_model->newTaskTitle());
+        if (m_capture->field()->text() != m_model->quickAdd().newTaskTitle())
+            m_capture->field()->setText(m_model->quickAdd().newTaskTitle());
         if (m_state->quickAddFocusRequest()) {
             m_state->setQuickAddFocusRequest(false);
             m_capture->field()->requestFocus();

@@ -3,7 +3,7 @@
 // The rows above the Calendar page's task panel: the "Plan tasks" title with "Add task", the
 // "More planning actions" menu and Close, then the capture row while it is open (the quick-add
 // box and, for a chosen time, its label and the "Schedule at this time" checkbox shown only when
-// that time collides). Every intent goes to the page's state and model.
+// that time collides). Every intent goes to the page's state and its panel model.
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -23,12 +23,12 @@ class CalendarPage;
 
 class CalendarPageState;
 class TaskInlineCapture;
-class TasksPageModel;
+class TaskPanelModel;
 
 class TaskCalendarPanelHeader : public QWidget {
     Q_OBJECT
 public:
-    TaskCalendarPanelHeader(TasksPageModel *model, CalendarPageState *state, calendar::CalendarPage *board, QWidget *parent = nullptr);
+    TaskCalendarPanelHeader(TaskPanelModel *model, CalendarPageState *state, calendar::CalendarPage *board, QWidget *parent = nullptr);
 
     void render();
     TaskInlineCapture *capture() const { return m_capture; }
@@ -42,7 +42,7 @@ public:
 private:
     QSet<QString> conflicts() const;
 
-    TasksPageModel *m_model;
+    TaskPanelModel *m_model;
     CalendarPageState *m_state;
     QPointer<calendar::CalendarPage> m_board;
     QToolButton *m_add = nullptr;

@@ -63,20 +63,20 @@ std::optional<QString> TaskDetailPane::repeatBlocker(const TaskOut &task, const 
 
 void TaskDetailPane::applyRecurrence(const std::optional<QString> &rule)
 {
-    const std::optional<TaskOut> task = m_taskID ? m_model->loadedTask(*m_taskID) : std::nullopt;
+    const std::optional<TaskOut> task = m_taskID ? m_model->commands().loadedTask(*m_taskID) : std::nullopt;
     // Asked again at the choice: a rule can always be removed, never set where it may not be.
-    if (!task || (rule && repeatBlocker(*task, m_model->lists())))
+    if (!task || (rule && repeatBlocker(*task, m_model->reads().lists())))
         return;
-    m_model->patchTaskFields(*m_taskID, TaskPatch::recurrence(rule));
+    m_model->commands().patchTaskFields(*m_taskID, TaskPatch::recurrence(rule));
 }
 
 void TaskDetailPane::fillActionsMenu(QMenu *menu)
 {
     menu->clear();
-    const std::optional<TaskOut> task = m_taskID ? m_model->loadedTask(*m_taskID) : std::nullopt;
+    const std::optional<TaskOut> task = m_taskID ? m_model->commands().loadedTask(*m_taskID) : std::nullopt;
     if (!task)
         return;
-    const std::optional<QString> blocker = repeatBlocker(*task, m_model->lists());
+    const std::optional<QString> blocker = repeatBlocker(*task, m_model->reads().lists());
     QMenu *repeat = menu->addMenu(Icons::symbolIcon(QStringLiteral("repeat")), Strings::App::repeatTask());
     repeat->menuAction()->setEnabled(!blocker || task->recurrence);
     repeat->menuAction()->setToolTip(blocker.value_or(QString()));
@@ -101,11 +101,11 @@ void TaskDetailPane::fillActionsMenu(QMenu *menu)
     }
     menu->addSeparator();
     menu->addAction(Icons::symbolIcon(QStringLiteral("trash")), Strings::App::deleteText(), this, [this, task = *task] {
-        m_model->deleteTasks({task});
+        m_model->commands().deleteTasks({task});
     });
 }
 
-TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget(parent), m_model(model)
+TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("tasks.detail"));
     setMinimumWidth(260);
@@ -138,7 +138,7 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
         w.notes = [self] {
             if (!self || !self->m_taskID)
                 return QString();
-            const std::optional<TaskOut> task = self->m_model->loadedTask(*self->m_taskID);
+            const std::optional<TaskOut> task = self->m_model->commands().loadedTask(*self->m_taskID);
             return task ? task->detailMD : QString();
         };
         w.patch = [self](const QString &taskID, const QMap<QString, QString> &fields, const QMap<QString, QString> &expected) {
@@ -150,7 +150,7 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
             if (!self || !self->m_taskID)
                 return;
             ++self->m_detailsRevision;
-            if (const std::optional<TaskOut> task = self->m_model->loadedTask(*self->m_taskID))
+            if (const std::optional<TaskOut> task = self->m_model->commands().loadedTask(*self->m_taskID))
                 self->refreshNotesField(*task);
         };
         w.transform = [](QString action, QString text) -> QCoro::Task<QString> {
@@ -300,12 +300,12 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
     m_noteLink = makeLink(QStringLiteral("tasks.detail.origin.note"));
     // The id is read when clicked: the link always opens the shown task's source.
     connect(m_meetingLink, &QToolButton::clicked, this, [this] {
-        if (const std::optional<TaskOut> task = m_taskID ? m_model->loadedTask(*m_taskID) : std::nullopt)
+        if (const std::optional<TaskOut> task = m_taskID ? m_model->commands().loadedTask(*m_taskID) : std::nullopt)
             if (const std::optional<OriginLink> link = meetingLink(*task))
                 Q_EMIT openMeetingRequested(link->id);
     });
     connect(m_noteLink, &QToolButton::clicked, this, [this] {
-        if (const std::optional<TaskOut> task = m_taskID ? m_model->loadedTask(*m_taskID) : std::nullopt)
+        if (const std::optional<TaskOut> task = m_taskID ? m_model->commands().loadedTask(*m_taskID) : std::nullopt)
             if (const std::optional<OriginLink> link = noteLink(*task))
                 Q_EMIT openNoteRequested(link->id);
     });
@@ -328,11 +328,11 @@ void TaskDetailPane::commitTitle()
     // have been renamed elsewhere (in its row) since.
     if (m_rendering || !m_taskID || m_title->text() == m_shownTitle)
         return;
-    const std::optional<TaskOut> task = m_model->loadedTask(*m_taskID);
+    const std::optional<TaskOut> task = m_model->commands().loadedTask(*m_taskID);
     const QString title = m_title->text().trimmed();
     if (!task || title.isEmpty() || title == task->title)
         return;
-    m_model->patchTaskFields(*m_taskID, TaskPatch::title(title));
+    m_model->commands().patchTaskFields(*m_taskID, TaskPatch::title(title));
     // Return and the focus leaving both end the edit: the text as typed is sent once.
     m_shownTitle = m_title->text();
 }
@@ -347,12 +347,12 @@ void TaskDetailPane::commitNotes()
 void TaskDetailPane::saveNotes(const QString &taskID, const QString &text)
 {
     // The save hub writes them to disk and sends them; the page shows them at once.
-    m_model->saveTaskNotes(taskID, text);
+    m_model->commands().saveTaskNotes(taskID, text);
 }
 
 void TaskDetailPane::removeTag(const QString &taskID, const QString &tag)
 {
-    const std::optional<TaskOut> task = m_model->loadedTask(taskID);
+    const std::optional<TaskOut> task = m_model->commands().loadedTask(taskID);
     if (!task)
         return;
     QStringList tags(task->tags.begin(), task->tags.end());
@@ -385,7 +385,7 @@ MarkdownDetailField TaskDetailPane::notesField(const TaskOut &task)
     };
     field.onOpenTag = [self](QString tag) {
         if (self)
-            self->m_model->select(TasksPageModel::ListSelection::forTag(tag));
+            self->m_model->showTag(tag);
     };
     const QString taskID = task.id;
     field.onRemoveTag = [self, taskID](QString tag) {
@@ -401,7 +401,7 @@ MarkdownDetailField TaskDetailPane::notesField(const TaskOut &task)
     field.onSaveElsewhere = [self](QString otherID, QString text) {
         if (!self)
             return;
-        const std::optional<TaskOut> other = self->m_model->loadedTask(otherID);
+        const std::optional<TaskOut> other = self->m_model->commands().loadedTask(otherID);
         if (!other)
             return;
         if (const std::optional<QString> changed = MarkdownDetailField::changedText(other->detailMD, text))
@@ -416,7 +416,7 @@ void TaskDetailPane::insertBlock(const QString &raw)
         return;
     // A fresh id each time: the same tool chosen twice inserts twice.
     m_editorCommand = EditorCommand{QUuid::createUuid(), raw, std::nullopt};
-    if (const std::optional<TaskOut> task = m_model->loadedTask(*m_taskID))
+    if (const std::optional<TaskOut> task = m_model->commands().loadedTask(*m_taskID))
         refreshNotesField(*task);
 }
 
@@ -464,30 +464,30 @@ QString TaskDetailPane::priorityName(TaskPriority priority)
 
 void TaskDetailPane::showDatePicker()
 {
-    const std::optional<TaskOut> task = m_taskID ? m_model->loadedTask(*m_taskID) : std::nullopt;
+    const std::optional<TaskOut> task = m_taskID ? m_model->commands().loadedTask(*m_taskID) : std::nullopt;
     // One at a time; a closed one waiting for its deletion does not count.
     if (!task || (m_datePicker && m_datePicker->isVisible()))
         return;
     // The choices go to the task the popover was opened for.
     const QString taskID = task->id;
-    QPointer<TasksPageModel> model(m_model);
+    QPointer<TaskPanelModel> model(m_model);
     DuePickerPopover::Callbacks callbacks;
     callbacks.onSet = [model, taskID](Date due) {
         if (model)
-            model->patchTaskFields(taskID, TaskPatch::due(due));
+            model->commands().patchTaskFields(taskID, TaskPatch::due(due));
     };
     if (task->dueAt) {
         callbacks.onClear = [model, taskID] {
             if (model)
-                model->patchTaskFields(taskID, TaskPatch::due(std::nullopt));
+                model->commands().patchTaskFields(taskID, TaskPatch::due(std::nullopt));
         };
     }
     callbacks.removeLabel = Strings::Tasks::removeDueDate();
     callbacks.onApplySchedule = [model, taskID](Date due, std::optional<Date> start, TaskReminder reminder) {
         if (model)
-            model->applyTaskSchedule(taskID, due, start, reminder);
+            model->commands().applyTaskSchedule(taskID, due, start, reminder);
     };
-    auto *picker = new DuePickerPopover(task->dueAt, task->deferUntil, m_model->taskReminder(taskID), std::move(callbacks), this);
+    auto *picker = new DuePickerPopover(task->dueAt, task->deferUntil, m_model->commands().taskReminder(taskID), std::move(callbacks), this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     m_datePicker = picker;
     popUpUnder(picker, m_due);
@@ -495,17 +495,17 @@ void TaskDetailPane::showDatePicker()
 
 void TaskDetailPane::showPriorityPicker()
 {
-    const std::optional<TaskOut> task = m_taskID ? m_model->loadedTask(*m_taskID) : std::nullopt;
+    const std::optional<TaskOut> task = m_taskID ? m_model->commands().loadedTask(*m_taskID) : std::nullopt;
     if (!task || (m_priorityPicker && m_priorityPicker->isVisible()))
         return;
     const QString taskID = task->id;
     const TaskPriority current = taskPriority(task->priority).value_or(TaskPriority::none);
-    QPointer<TasksPageModel> model(m_model);
+    QPointer<TaskPanelModel> model(m_model);
     QPointer<TaskDetailPane> self(this);
     auto *picker = new TaskCapturePriorityPicker(current, [model, self, taskID, current](TaskPriority picked) {
         // The same priority again sends nothing; either way the popover closes.
         if (model && picked != current)
-            model->patchTaskFields(taskID, TaskPatch::priority(std::int64_t(picked)));
+            model->commands().patchTaskFields(taskID, TaskPatch::priority(std::int64_t(picked)));
         if (self && self->m_priorityPicker)
             self->m_priorityPicker->close();
     }, this);
@@ -525,7 +525,7 @@ void TaskDetailPane::handleEditorAction(const QString &actionID)
             if (!self || self->m_taskID != taskID)
                 return;
             self->m_editorInsert = EditorInsert{QUuid::createUuid(), markdown};
-            if (const std::optional<TaskOut> task = self->m_model->loadedTask(taskID))
+            if (const std::optional<TaskOut> task = self->m_model->commands().loadedTask(taskID))
                 self->refreshNotesField(*task);
         }, {}, this);
         sheet->setObjectName(QStringLiteral("tasks.detail.template"));
@@ -540,7 +540,7 @@ void TaskDetailPane::focusNotes()
 {
     ++m_detailsFocusRequest;
     if (m_taskID)
-        if (const std::optional<TaskOut> task = m_model->loadedTask(*m_taskID))
+        if (const std::optional<TaskOut> task = m_model->commands().loadedTask(*m_taskID))
             refreshNotesField(*task);
     m_notes->setFocus();
 }
@@ -555,10 +555,10 @@ void TaskDetailPane::setTaskTags(const QString &taskID, QStringList tags)
 {
     // A new tag goes at the end; the others keep the order the person gave them.
     tags.removeDuplicates();
-    const std::optional<TaskOut> task = m_model->loadedTask(taskID);
+    const std::optional<TaskOut> task = m_model->commands().loadedTask(taskID);
     if (!task || QStringList(task->tags.begin(), task->tags.end()) == tags)
         return;
-    m_model->patchTaskFields(taskID, TaskPatch::tags(tags));
+    m_model->commands().patchTaskFields(taskID, TaskPatch::tags(tags));
 }
 
 NoteTagPicker::Input TaskDetailPane::tagPickerInput(const QString &taskID) const
@@ -570,7 +570,7 @@ NoteTagPicker::Input TaskDetailPane::tagPickerInput(const QString &taskID) const
         input.tags << tag;
         input.counts[tag] = count;
     }
-    if (const std::optional<TaskOut> task = m_model->loadedTask(taskID))
+    if (const std::optional<TaskOut> task = m_model->commands().loadedTask(taskID))
         input.selection = QSet<QString>(task->tags.begin(), task->tags.end());
     return input;
 }
@@ -583,7 +583,7 @@ void TaskDetailPane::showTagPicker()
     const QString taskID = *m_taskID;
     NoteTagPicker::Actions actions;
     actions.onToggle = [this, taskID](const QString &tag) {
-        const std::optional<TaskOut> task = m_model->loadedTask(taskID);
+        const std::optional<TaskOut> task = m_model->commands().loadedTask(taskID);
         if (!task)
             return;
         QStringList tags(task->tags.begin(), task->tags.end());
@@ -592,7 +592,7 @@ void TaskDetailPane::showTagPicker()
         setTaskTags(taskID, tags);
     };
     actions.onAdd = [this, taskID](const QString &name) {
-        const std::optional<TaskOut> task = m_model->loadedTask(taskID);
+        const std::optional<TaskOut> task = m_model->commands().loadedTask(taskID);
         if (!task)
             return;
         try {
@@ -605,7 +605,7 @@ void TaskDetailPane::showTagPicker()
     };
     m_tagPicker = NoteTagPicker::popUp(m_tagButton, QStringLiteral("tasks.detail.tagPopover"), tagPickerInput(taskID),
                                        std::move(actions));
-    connect(m_model, &TasksPageModel::changed, m_tagPicker, [this, taskID] {
+    connect(m_model, &TaskPanelModel::changed, m_tagPicker, [this, taskID] {
         if (m_tagPicker)
             m_tagPicker->setInput(tagPickerInput(taskID));
     });
@@ -659,7 +659,7 @@ QString TaskDetailPane::scheduleSummary(const TaskOut &task, Date now, const Gre
 void TaskDetailPane::render()
 {
     const std::optional<QString> selected = m_model->selectedTaskID();
-    const std::optional<TaskOut> task = selected ? m_model->loadedTask(*selected) : std::nullopt;
+    const std::optional<TaskOut> task = selected ? m_model->commands().loadedTask(*selected) : std::nullopt;
     // What was typed belongs to the task it was typed for, whatever moved the selection.
     if (m_taskID && (!task || task->id != *m_taskID))
         commit();
@@ -708,7 +708,7 @@ void TaskDetailPane::render()
     }
     m_repeat->setCurrentIndex(repeat);
     // Where a task may not repeat, its rule can only be removed.
-    const std::optional<QString> blocker = repeatBlocker(*task, m_model->lists());
+    const std::optional<QString> blocker = repeatBlocker(*task, m_model->reads().lists());
     m_repeat->setEnabled(!blocker || task->recurrence);
     m_repeat->setToolTip(blocker.value_or(QString()));
     if (changedTask || !m_tags->hasFocus()) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The detail of the selected task beside the list: its title, notes, due date, priority, repeat
-// and tags, each edited in place through the page model. Typed text is committed to the task
+// and tags, each edited in place through its panel model. Typed text is committed to the task
 // it was typed for before another task is shown.
 
 #include "Ostrel/Design/DuePickerPopover.h"
@@ -9,7 +9,7 @@
 #include "Ostrel/Editor/EditorState.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
 #include "Ostrel/Tasks/TaskWriting.h"
-#include "Ostrel/Tasks/TasksPageModel.h"
+#include "Ostrel/Tasks/TaskPanelModel.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 
 #include <QtCore/QPointer>
@@ -36,7 +36,7 @@ struct MarkdownDetailField;
 class TaskDetailPane : public QWidget {
     Q_OBJECT
 public:
-    explicit TaskDetailPane(TasksPageModel *model, QWidget *parent = nullptr);
+    explicit TaskDetailPane(TaskPanelModel *model, QWidget *parent = nullptr);
     // The AI menu of the shown task, reading and writing through `detail`'s defaults (the page
     // and the service) unless a test hands its own.
     AIActionsButton *aiButton() const { return m_ai; }
@@ -111,7 +111,7 @@ private:
     // Stores the tags (normal form, each once, sorted) when they differ from the task's.
     void setTaskTags(const QString &taskID, QStringList tags);
 
-    TasksPageModel *m_model = nullptr;
+    TaskPanelModel *m_model = nullptr;
     std::optional<QString> m_taskID;
     bool m_rendering = false;
     QuietStateView *m_placeholder = nullptr;

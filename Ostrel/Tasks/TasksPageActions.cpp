@@ -11,7 +11,6 @@
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Support/FriendlyError.h"
-#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
@@ -507,26 +506,6 @@ QCoro::Task<> TasksPageModel::createTaskAtCalendarTime(QString title, Date date,
     co_await readAllTasks();
     if (self && m_workspace.refreshReminders)
         m_workspace.refreshReminders(true);
-}
-
-void TasksPageModel::applyWritingPatch(const QString &taskID, const QMap<QString, QString> &fields,
-                                       const QMap<QString, QString> &expected)
-{
-    const std::optional<TaskOut> task = loadedTask(taskID);
-    if (!task || m_selectedTaskID != taskID)
-        throw WritingChangeError(WritingChangeError::Kind::unavailable);
-    const auto current = [&](const QString &key) { return key == QLatin1String("title") ? task->title : task->detailMD; };
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        if (current(it.key()) != it.value())
-            throw WritingChangeError(WritingChangeError::Kind::changed);
-    }
-    if (fields.contains(QStringLiteral("detail_md")) && !saveTaskNotes(taskID, fields.value(QStringLiteral("detail_md"))))
-        throw std::runtime_error(Strings::App::couldntSaveThisChangeKeep().toStdString());
-    if (fields.contains(QStringLiteral("title"))) {
-        nlohmann::ordered_json patch = nlohmann::ordered_json::object();
-        patch["title"] = fields.value(QStringLiteral("title")).toStdString();
-        patchTaskFields(taskID, std::move(patch));
-    }
 }
 
 } // namespace ostrel

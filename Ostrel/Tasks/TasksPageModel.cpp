@@ -31,7 +31,7 @@ std::vector<VisibleRow> flat(const std::vector<TaskOut> &tasks)
 } // namespace
 
 TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, GregorianCalendar calendar, QObject *parent)
-    : QObject(parent)
+    : TaskPanelModel(parent)
     , m_workspace(std::move(workspace))
     , m_defaults(defaults)
     , m_calendar(calendar)
@@ -217,6 +217,11 @@ void TasksPageModel::setSelectedTaskID(const std::optional<QString> &id)
     m_rowSelection.clear();
     m_rowSelectionEngaged = false;
     Q_EMIT changed();
+}
+
+void TasksPageModel::showTag(const QString &tag)
+{
+    select(ListSelection::forTag(tag));
 }
 
 void TasksPageModel::setRowSelection(QSet<QString> ids, bool engaged)
@@ -619,26 +624,6 @@ std::vector<TaskListOut> TasksPageModel::moveTargets(const TaskOut &task) const
 const OrganizerActivityCache::TaskItems &TasksPageModel::organizerActivity() const
 {
     return m_organizerActivity.taskItems(m_reads.index(), m_reads.rows(), organizedLists(), currentScope());
-}
-
-std::vector<std::pair<QString, int>> TasksPageModel::tagCounts() const
-{
-    QHash<QString, int> counts;
-    auto count = [&](const std::vector<TaskOut> &tasks) {
-        for (const TaskOut &task : tasks) {
-            for (const QString &tag : task.tags)
-                counts[tag] += task.done ? 0 : 1;
-        }
-    };
-    count(m_reads.index().empty() ? m_reads.rows().get() : m_reads.index().get());
-    std::vector<std::pair<QString, int>> result;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        result.emplace_back(it.key(), it.value());
-    std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
-        const int order = QString::localeAwareCompare(a.first, b.first);
-        return order != 0 ? order < 0 : a.first < b.first;
-    });
-    return result;
 }
 
 std::vector<QuickAddParser::ListRef> TasksPageModel::quickAddLists() const

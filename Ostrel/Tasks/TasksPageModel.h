@@ -5,13 +5,14 @@
 // editing of lists and tags; reveals and row drafts. It is composed of the reads (the loaded
 // lists, rows and index, over the read half of the Workspace port), the task commands (over the
 // write half) and quick add, and passes their calls through, so the model runs in tests against
-// fakes. Main thread only.
+// fakes. As a TaskPanelModel it is what the task detail works on. Main thread only.
 
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Tasks/ListDraft.h"
 #include "Ostrel/Tasks/TaskCommandModel.h"
+#include "Ostrel/Tasks/TaskPanelModel.h"
 #include "Ostrel/Tasks/TaskPorts.h"
 #include "Ostrel/Tasks/TaskQuickAddModel.h"
 #include "Ostrel/Tasks/TaskReadModel.h"
@@ -60,7 +61,7 @@ class CalendarPageState;
 // a sort of the same name that meets this one in the program's combined meta-object unit.
 enum class TaskListSort;
 
-class TasksPageModel : public QObject {
+class TasksPageModel : public TaskPanelModel {
     Q_OBJECT
 public:
     using ListSelection = TaskViewSelection;
@@ -135,8 +136,10 @@ public:
     const QSet<QString> &collapsedMeetings() const { return m_collapsedMeetings; }
     void setMeetingCollapsed(const QString &groupID, bool collapsed);
     const std::vector<QString> &capturedTodayIDs() const { return m_capturedTodayIDs; }
-    const std::optional<QString> &selectedTaskID() const { return m_selectedTaskID; }
-    void setSelectedTaskID(const std::optional<QString> &id);
+    const std::optional<QString> &selectedTaskID() const override { return m_selectedTaskID; }
+    void setSelectedTaskID(const std::optional<QString> &id) override;
+    // Shows the tag's tasks.
+    void showTag(const QString &tag) override;
     void setEditingRowTaskID(const std::optional<QString> &id) { m_editingRowTaskID = id; }
     const std::optional<QString> &editingRowTaskID() const { return m_editingRowTaskID; }
     // Ends a row title edit open in the window, committing it; false while one stays open.
@@ -212,8 +215,6 @@ public:
     std::vector<TaskListOut> organizedLists() const;
     // The lists a row's "Move to list" offers: every list in order but its own and From Meetings.
     std::vector<TaskListOut> moveTargets(const TaskOut &task) const;
-    // Tags in use with their open-task counts, by name.
-    std::vector<std::pair<QString, int>> tagCounts() const;
     std::vector<QuickAddParser::ListRef> quickAddLists() const;
     std::optional<std::int64_t> quickAddTargetListID() const;
     // The list being viewed, when the selection is one.
@@ -230,8 +231,8 @@ public:
     std::optional<QString> impliedQuickAddTag() const;
 
     // --- reads ---
-    TaskReadModel &reads() { return m_reads; }
-    const TaskReadModel &reads() const { return m_reads; }
+    TaskReadModel &reads() override { return m_reads; }
+    const TaskReadModel &reads() const override { return m_reads; }
     QCoro::Task<> readRows(bool force) { return m_reads.readRows(force); }
     QCoro::Task<> readLists(bool force) { return m_reads.readLists(force); }
     std::optional<calendar::CalendarTaskReadFreshness::Key> readIdentity(ReadCache::Kind kind, const QString &key) const
@@ -246,7 +247,7 @@ public:
     void setShown(bool shown);
 
     // --- quick add ---
-    TaskQuickAddModel &quickAdd() { return m_quickAdd; }
+    TaskQuickAddModel &quickAdd() override { return m_quickAdd; }
     const TaskQuickAddModel &quickAdd() const { return m_quickAdd; }
     const QString &newTaskTitle() const { return m_quickAdd.newTaskTitle(); }
     void setNewTaskTitle(const QString &text) { m_quickAdd.setNewTaskTitle(text); }
@@ -266,7 +267,7 @@ public:
     void resetQuickAddOverrides() { m_quickAdd.resetQuickAddOverrides(); }
     // Makes a task of the row's parse in its list (or the selection's), with the capture block's
     // planned session when one is set.
-    QCoro::Task<> submitQuickAdd();
+    QCoro::Task<> submitQuickAdd() override;
     void setCaptureBlock(std::optional<CaptureBlock> block) { m_quickAdd.setCaptureBlock(std::move(block)); }
     const std::optional<CaptureBlock> &captureBlock() const { return m_quickAdd.captureBlock(); }
     std::set<QString> captureConflicts() const { return m_quickAdd.captureConflicts(); }
@@ -328,8 +329,8 @@ public:
     void dismissToast() { m_commands.dismissToast(); }
 
     // --- task commands ---
-    TaskCommandModel &commands() { return m_commands; }
-    const TaskCommandModel &commands() const { return m_commands; }
+    TaskCommandModel &commands() override { return m_commands; }
+    const TaskCommandModel &commands() const override { return m_commands; }
     void completeTask(const QString &taskID, bool done) { m_commands.completeTask(taskID, done); }
     std::shared_ptr<SpawnedOccurrence> setCompletion(QStringList ids, bool done, TaskOut task,
                                                      std::shared_ptr<SpawnedOccurrence> undoing, bool registerUndo = true)
@@ -390,10 +391,6 @@ public:
     }
     std::optional<TaskReminder> taskReminder(const QString &taskID) const { return m_commands.taskReminder(taskID); }
     bool saveTaskNotes(const QString &taskID, const QString &notes) { return m_commands.saveTaskNotes(taskID, notes); }
-    // A writing change of the open task's "title" and "detail_md", made only while each expected
-    // value is still the task's; throws WritingChangeError (another task open, the task gone, or
-    // its text changed since). The notes go the way typed notes go, so one writer keeps them.
-    void applyWritingPatch(const QString &taskID, const QMap<QString, QString> &fields, const QMap<QString, QString> &expected);
     // Whether every change since the last call only changed what these rows show (a title, say),
     // not which rows show or where: then a view may refresh just them. Resets the count.
     std::optional<QSet<QString>> takeRowPatch();
@@ -416,7 +413,6 @@ public:
     static QString checklistText(const std::vector<TaskOut> &tasks) { return TaskCommandModel::checklistText(tasks); }
 
 Q_SIGNALS:
-    void changed();
     void quickAddCreated(const QString &taskID);
     void undoStepAdded(const ostrel::TasksPageModel::UndoStep &step);
 

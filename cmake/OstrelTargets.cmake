@@ -231,3 +231,15 @@ function(ostrel_gtest target)
       ENVIRONMENT "${environment}" COST ${cost})
   endforeach()
 endfunction()
+
+# ostrel_realtime_entry(<test>...): an entry that records or plays sound in real time, where a
+# sanitized build falls behind the clock on a crowded machine. These entries run one at a time and
+# first (their COST is the highest), taking two of CTest's slots; on two cores (four slots) the
+# other two go to the next entries in cost order, the web editor's and the idle soak, which mostly
+# wait (about a tenth of a core each). Run alone (RUN_SERIAL), they kept a core idle for their
+# two minutes. A build folder that keeps CTest's measured times (a second ctest run) orders by
+# those instead, and these entries may then meet busy ones: a fresh folder, as scripts/test and CI
+# make, keeps this order.
+function(ostrel_realtime_entry)
+  set_tests_properties(${ARGN} PROPERTIES PROCESSORS 2 RESOURCE_LOCK ostrel_realtime)
+endfunction()

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include "OstrelKit/Strings/TextLookup.h"
+#include "Platform/Compositor/DesktopTaskbar.h"
 
 namespace ostrel::capture {
 
@@ -137,6 +138,8 @@ void installCompletionPanel(MeetingCompletionCenter &center)
         } else {
             window->resize(size);
         }
+        window->winId();
+        DesktopTaskbar::keepOff(window->windowHandle());
         window->show();
         *panel = window;
     };

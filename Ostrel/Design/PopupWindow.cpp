@@ -1,6 +1,7 @@
 #include "Ostrel/Design/PopupWindow.h"
 
 #include "Platform/Compositor/DesktopCompositor.h"
+#include "Platform/Compositor/DesktopTaskbar.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -31,6 +32,13 @@ void PopupWindow::applyForm(bool translucent)
     setAttribute(Qt::WA_TranslucentBackground, translucent);
     // Set along with translucency, and not cleared with it.
     setAttribute(Qt::WA_NoSystemBackground, translucent);
+}
+
+void PopupWindow::showEvent(QShowEvent *event)
+{
+    // Sent before the native window is mapped.
+    DesktopTaskbar::keepOff(windowHandle());
+    QWidget::showEvent(event);
 }
 
 bool PopupWindow::inOpaqueForm(const QWidget *widget)

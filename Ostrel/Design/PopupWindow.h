@@ -26,6 +26,9 @@ public:
 Q_SIGNALS:
     void formChanged(bool translucent);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void applyForm(bool translucent);
 

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/PopupWindow.h"
 #include "Platform/Compositor/DesktopCompositor.h"
+#include "Platform/Compositor/DesktopTaskbar.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
@@ -11,9 +12,12 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +110,65 @@ TEST(PopupWindow, RemakesItsNativeWindowWithoutAlphaWhenTheCompositorStops)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(alphaBits(window), 8);
+}
+
+xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
+{
+    auto *reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+std::vector<xcb_atom_t> windowStates(xcb_connection_t *connection, QWidget &window)
+{
+    auto *reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, xcb_window_t(window.winId()), atomNamed(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    std::vector<xcb_atom_t> atoms;
+    if (reply && reply->format == 32) {
+        const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return atoms;
+}
+
+// A panel of the program is not a window of its own in the taskbar or pager; the states Qt sets
+// at the map (above others, here) stay beside the two.
+TEST(PopupWindow, KeepsOutOfTheTaskbarAndPager)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const xcb_atom_t skipTaskbar = atomNamed(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skipPager = atomNamed(connection, "_NET_WM_STATE_SKIP_PAGER");
+    const xcb_atom_t above = atomNamed(connection, "_NET_WM_STATE_ABOVE");
+
+    PopupWindow window(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window.resize(120, 60);
+    window.prepareForm();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::vector<xcb_atom_t> states = windowStates(connection, window);
+    EXPECT_EQ(std::count(states.begin(), states.end(), skipTaskbar), 1);
+    EXPECT_EQ(std::count(states.begin(), states.end(), skipPager), 1);
+    EXPECT_EQ(std::count(states.begin(), states.end(), above), 1);
+
+    // Shown again, the states are not doubled.
+    window.hide();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(std::ranges::count(windowStates(connection, window), skipTaskbar), 1);
+
+    // A plain tool window, as the completion notice is, once asked to.
+    QWidget notice(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    notice.resize(120, 60);
+    notice.winId();
+    ostrel::DesktopTaskbar::keepOff(notice.windowHandle());
+    notice.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&notice));
+    EXPECT_EQ(std::ranges::count(windowStates(connection, notice), skipTaskbar), 1);
+    xcb_disconnect(connection);
 }
 
 } // namespace

@@ -38,11 +38,13 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     , m_reads(m_workspace, readContext())
     , m_commands(m_workspace, m_reads, commandContext(), calendar)
     , m_refresh(m_reads, refreshContext())
+    , m_calendarCreate(m_workspace, m_reads, [this] { return quickAddTargetListID(); })
     , m_quickAdd(TaskQuickAddModel::Context{[this] { return quickAddLists(); }, [this] { return now(); }, calendar.timeZoneID()})
     , m_todaySections(calendar)
     , m_sortCache(std::make_unique<TaskListSortCache>())
 {
     connect(&m_refresh, &TaskReadRefresh::rowsChanged, this, &TasksPageModel::changed);
+    connect(&m_calendarCreate, &TaskCalendarCreate::changed, this, &TasksPageModel::changed);
     connect(this, &TasksPageModel::changed, this, [this] { ++m_changesSinceTake; });
     connect(&m_quickAdd, &TaskQuickAddModel::changed, this, &TasksPageModel::changed);
     connect(&m_reads, &TaskReadModel::changed, this, &TasksPageModel::changed);

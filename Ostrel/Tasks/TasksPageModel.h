@@ -11,6 +11,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Tasks/ListDraft.h"
+#include "Ostrel/Tasks/TaskCalendarCreate.h"
 #include "Ostrel/Tasks/TaskCommandModel.h"
 #include "Ostrel/Tasks/TaskPanelModel.h"
 #include "Ostrel/Tasks/TaskPorts.h"
@@ -223,12 +224,12 @@ public:
     // A task typed into an empty calendar slot, due then, in the quick-add target list (the
     // lists are read first when there is none yet). `inFlight` is told while it runs. A creation
     // that did not go through is kept for the account that started it until the next succeeds.
-    QCoro::Task<> createTaskAtCalendarTime(QString title, Date date, std::function<void(bool)> inFlight);
-    struct FailedCalendarCreate {
-        QString title;
-        Date date;
-    };
-    const std::optional<FailedCalendarCreate> &failedCalendarCreate() const { return m_failedCalendarCreate; }
+    QCoro::Task<> createTaskAtCalendarTime(QString title, Date date, std::function<void(bool)> inFlight)
+    {
+        return m_calendarCreate.create(std::move(title), date, std::move(inFlight));
+    }
+    using FailedCalendarCreate = TaskCalendarCreate::Failed;
+    const std::optional<FailedCalendarCreate> &failedCalendarCreate() const { return m_calendarCreate.failed(); }
     std::optional<QString> impliedQuickAddTag() const;
 
     // --- reads ---
@@ -438,12 +439,12 @@ private:
     CalendarPageState *m_calendarPage = nullptr;
     std::function<bool()> m_workspaceShowsTasks;
     TaskWorkspaceReadDemand m_lastDemand;
-    std::optional<FailedCalendarCreate> m_failedCalendarCreate;
     UserDefaults *m_defaults = nullptr;
     GregorianCalendar m_calendar;
     TaskReadModel m_reads;
     TaskCommandModel m_commands;
     TaskReadRefresh m_refresh;
+    TaskCalendarCreate m_calendarCreate;
 
     std::optional<ListSelection> m_selection = ListSelection::today();
     // The rows of the selection before any search, open and done, with what they were built from.

@@ -37,12 +37,14 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     , m_calendar(calendar)
     , m_reads(m_workspace, readContext())
     , m_commands(m_workspace, m_reads, commandContext(), calendar)
+    , m_refresh(m_reads, refreshContext())
+    , m_calendarCreate(m_workspace, m_reads, [this] { return quickAddTargetListID(); })
     , m_quickAdd(TaskQuickAddModel::Context{[this] { return quickAddLists(); }, [this] { return now(); }, calendar.timeZoneID()})
     , m_todaySections(calendar)
     , m_sortCache(std::make_unique<TaskListSortCache>())
 {
-    m_refreshTimer.setInterval(kRefreshSeconds * 1000);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &TasksPageModel::tick);
+    connect(&m_refresh, &TaskReadRefresh::rowsChanged, this, &TasksPageModel::changed);
+    connect(&m_calendarCreate, &TaskCalendarCreate::changed, this, &TasksPageModel::changed);
     connect(this, &TasksPageModel::changed, this, [this] { ++m_changesSinceTake; });
     connect(&m_quickAdd, &TaskQuickAddModel::changed, this, &TasksPageModel::changed);
     connect(&m_reads, &TaskReadModel::changed, this, &TasksPageModel::changed);
@@ -93,6 +95,16 @@ TaskReadModel::Context TasksPageModel::readContext()
     return context;
 }
 
+TaskReadRefresh::Context TasksPageModel::refreshContext()
+{
+    TaskReadRefresh::Context context;
+    context.selection = [this] { return m_selection; };
+    context.select = [this](const ListSelection &selection) { select(selection); };
+    context.demand = [this] { return readDemand(); };
+    context.appActive = [this] { return m_appActive; };
+    return context;
+}
+
 TasksPageModel::~TasksPageModel() = default;
 
 // --- state ----------------------------------------------------------------------------------
@@ -115,7 +127,7 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
     // Never the last selection's rows under the new one, not even until its read answers.
     m_reads.selectionMoved();
     Q_EMIT changed();
-    if (m_shown)
+    if (m_refresh.shown())
         readRows(false);
 }
 
@@ -257,7 +269,18 @@ void TasksPageModel::setAppActive(bool active)
         m_draggedTaskID.reset();
         m_dropListID.reset();
     }
-    restartReads();
+    m_refresh.restart();
+}
+
+void TasksPageModel::setShown(bool shown)
+{
+    if (m_refresh.shown() == shown)
+        return;
+    m_refresh.setShown(shown);
+    if (shown && m_calendarPage) {
+        m_syncedScope = m_calendarPage->taskScope();
+        syncFollowUpStore();
+    }
 }
 
 void TasksPageModel::accountChanged()
@@ -279,7 +302,7 @@ void TasksPageModel::setCalendarPage(CalendarPageState *state, std::function<boo
     // Opening the drawer (or help closing over it) starts the reads it needs.
     connect(state, &CalendarPageState::changed, this, [this] {
         // The series store follows the panel's scope while the page is shown.
-        if (m_shown && m_syncedScope != m_calendarPage->taskScope()) {
+        if (m_refresh.shown() && m_syncedScope != m_calendarPage->taskScope()) {
             m_syncedScope = m_calendarPage->taskScope();
             syncFollowUpStore();
         }
@@ -287,7 +310,7 @@ void TasksPageModel::setCalendarPage(CalendarPageState *state, std::function<boo
         if (demand == m_lastDemand)
             return;
         m_lastDemand = demand;
-        restartReads();
+        m_refresh.restart();
     });
 }
 

@@ -11,11 +11,13 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Tasks/ListDraft.h"
+#include "Ostrel/Tasks/TaskCalendarCreate.h"
 #include "Ostrel/Tasks/TaskCommandModel.h"
 #include "Ostrel/Tasks/TaskPanelModel.h"
 #include "Ostrel/Tasks/TaskPorts.h"
 #include "Ostrel/Tasks/TaskQuickAddModel.h"
 #include "Ostrel/Tasks/TaskReadModel.h"
+#include "Ostrel/Tasks/TaskReadRefresh.h"
 #include "Ostrel/Tasks/TaskScheduleDisplay.h"
 #include "Ostrel/Tasks/TaskSearchProjection.h"
 #include "Ostrel/Tasks/TaskTodaySectionsCache.h"
@@ -93,7 +95,7 @@ public:
         friend bool operator==(const RevealTaskRequest &, const RevealTaskRequest &) = default;
     };
 
-    static constexpr int kRefreshSeconds = 30;
+    static constexpr int kRefreshSeconds = TaskReadRefresh::kRefreshSeconds;
     static constexpr int kCompletedPage = TaskReadModel::kCompletedPage;
 
     TasksPageModel(Workspace workspace, UserDefaults *defaults, GregorianCalendar calendar = GregorianCalendar::current(),
@@ -222,12 +224,12 @@ public:
     // A task typed into an empty calendar slot, due then, in the quick-add target list (the
     // lists are read first when there is none yet). `inFlight` is told while it runs. A creation
     // that did not go through is kept for the account that started it until the next succeeds.
-    QCoro::Task<> createTaskAtCalendarTime(QString title, Date date, std::function<void(bool)> inFlight);
-    struct FailedCalendarCreate {
-        QString title;
-        Date date;
-    };
-    const std::optional<FailedCalendarCreate> &failedCalendarCreate() const { return m_failedCalendarCreate; }
+    QCoro::Task<> createTaskAtCalendarTime(QString title, Date date, std::function<void(bool)> inFlight)
+    {
+        return m_calendarCreate.create(std::move(title), date, std::move(inFlight));
+    }
+    using FailedCalendarCreate = TaskCalendarCreate::Failed;
+    const std::optional<FailedCalendarCreate> &failedCalendarCreate() const { return m_calendarCreate.failed(); }
     std::optional<QString> impliedQuickAddTag() const;
 
     // --- reads ---
@@ -427,10 +429,7 @@ private:
     void setChangingTag(bool changing);
     Date now() const { return m_workspace.now ? m_workspace.now() : Date::now(); }
     TaskReadModel::Context readContext();
-    void restartReads();
-    void tick();
-    // What the outbox and the saves announce, heard while the page is shown.
-    void observe(bool on);
+    TaskReadRefresh::Context refreshContext();
 
     QCoro::Task<> createDraftTask(QString draftID, QString anchorID);
     TaskCommandModel::Context commandContext();
@@ -440,11 +439,12 @@ private:
     CalendarPageState *m_calendarPage = nullptr;
     std::function<bool()> m_workspaceShowsTasks;
     TaskWorkspaceReadDemand m_lastDemand;
-    std::optional<FailedCalendarCreate> m_failedCalendarCreate;
     UserDefaults *m_defaults = nullptr;
     GregorianCalendar m_calendar;
     TaskReadModel m_reads;
     TaskCommandModel m_commands;
+    TaskReadRefresh m_refresh;
+    TaskCalendarCreate m_calendarCreate;
 
     std::optional<ListSelection> m_selection = ListSelection::today();
     // The rows of the selection before any search, open and done, with what they were built from.
@@ -478,7 +478,6 @@ private:
     std::optional<QString> m_draggedTaskID;
     std::optional<std::int64_t> m_dropListID;
     bool m_appActive = true;
-    bool m_shown = false;
     bool m_changingTag = false;
     std::optional<std::int64_t> m_renamingTaskListID;
     std::optional<QString> m_renamingTag;
@@ -498,9 +497,7 @@ private:
         std::uint64_t revision = 0;
     };
     std::optional<HiddenRowsKey> m_hiddenRowsKey;
-    QTimer m_refreshTimer;
     QHash<QString, QString> m_drafts;   // draft id -> the task it was added below
-    std::vector<ScopedObserver> m_observers;
     // Changes since the last takeRowPatch(), and how many of them only changed rows' content.
     int m_changesSinceTake = 0;
     int m_rowPatchesSinceTake = 0;

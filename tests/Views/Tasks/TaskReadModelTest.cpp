@@ -2,6 +2,8 @@
 // are shown, which are dropped, and what the cache stands in for when the service fails.
 
 #include "Ostrel/Tasks/TaskReadModel.h"
+#include "Ostrel/Tasks/TaskReadRefresh.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -9,6 +11,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
@@ -37,6 +40,7 @@ struct ReadSeamService {
     bool hold = false;
     std::shared_ptr<QTimer> gate = std::make_shared<QTimer>();
     QStringList fetched;
+    int listFetches = 0;
 
     void release()
     {
@@ -68,6 +72,7 @@ struct ReadSeamService {
             co_return std::vector<TaskOut>(rows[key]);
         };
         p.fetchLists = [this]() -> QCoro::Task<std::vector<TaskListOut>> {
+            ++listFetches;
             if (failure)
                 std::rethrow_exception(failure);
             co_return std::vector<TaskListOut>(lists);
@@ -218,4 +223,191 @@ TEST(TaskReads, ListsAndTheIndexFallBackToTheCache)
     bed.service.fetched.clear();
     runTask(bed.reads.readAllTasks());
     EXPECT_TRUE(bed.service.fetched.isEmpty());
+}
+
+namespace {
+
+// The read seam under a refresh, with the page's answers as plain values.
+struct ReadRefreshBed {
+    ReadSeamBed read;
+    bool appActive = true;
+    std::vector<TaskViewSelection> selected;
+    TaskReadRefresh refresh{read.reads, context()};
+
+    TaskReadRefresh::Context context()
+    {
+        TaskReadRefresh::Context c;
+        c.selection = [this] { return read.page.selection; };
+        c.select = [this](const TaskViewSelection &s) { selected.push_back(s); };
+        c.demand = [this] { return read.page.demand; };
+        c.appActive = [this] { return appActive; };
+        return c;
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    void clear()
+    {
+        read.service.fetched.clear();
+        read.service.listFetches = 0;
+    }
+};
+
+} // namespace
+
+// The page's reads and its refresh run only while it is shown and needs something; a need that
+// goes away, or the page hiding, stops the refresh.
+TEST(TaskReadRefresh, ReadsAndRefreshesOnlyWhileShownAndNeeded)
+{
+    struct Case {
+        const char *name;
+        bool shown;
+        TaskWorkspaceReadDemand demand;
+        QStringList fetched;
+        bool refreshing;
+    };
+    const std::vector<Case> cases = {
+        {"hidden", false, {true, true, true}, {}, false},
+        {"shown, nothing needed", true, {}, {}, false},
+        {"shown, rows lists and tags", true, {true, true, true}, {"1", "all"}, true},
+        {"shown, the Calendar page's rows and lists", true, {true, true, false}, {"1"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRefreshBed bed;
+        bed.read.page.demand = c.demand;
+        bed.refresh.setShown(c.shown);
+        bed.settle();
+        EXPECT_EQ(bed.read.service.fetched, c.fetched);
+        EXPECT_EQ(bed.read.service.listFetches, c.fetched.isEmpty() ? 0 : 1);
+        EXPECT_EQ(bed.refresh.refreshing(), c.refreshing);
+    }
+
+    ReadRefreshBed bed;
+    bed.refresh.setShown(true);
+    bed.settle();
+    ASSERT_TRUE(bed.refresh.refreshing());
+    bed.read.page.demand = {};
+    bed.clear();
+    bed.refresh.restart();
+    EXPECT_FALSE(bed.refresh.refreshing()) << "nothing needed any more";
+    EXPECT_TRUE(bed.read.service.fetched.isEmpty());
+    bed.read.page.demand = {true, true, true};
+    bed.refresh.restart();
+    bed.settle();
+    EXPECT_TRUE(bed.refresh.refreshing());
+    EXPECT_EQ(bed.read.service.fetched, QStringList({"1", "all"})) << "needed again, read again";
+    bed.refresh.setShown(false);
+    EXPECT_FALSE(bed.refresh.refreshing());
+}
+
+// A refresh tick reads everything again while the application is active; an inactive one stops
+// the refresh instead.
+TEST(TaskReadRefresh, ATickReadsAgainOnlyWhileTheAppIsActive)
+{
+    const auto tick = [](ReadRefreshBed &bed) {
+        QTimer *timer = bed.refresh.findChild<QTimer *>();
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->interval(), TaskReadRefresh::kRefreshSeconds * 1000);
+        timer->setInterval(1);
+        timer->start();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 50)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        timer->stop();
+    };
+    ReadRefreshBed bed;
+    bed.refresh.setShown(true);
+    bed.settle();
+    bed.clear();
+    tick(bed);
+    EXPECT_TRUE(bed.read.service.fetched.contains(QStringLiteral("1")));
+    EXPECT_GE(bed.read.service.listFetches, 1);
+
+    bed.appActive = false;
+    bed.refresh.restart();
+    bed.settle();
+    bed.clear();
+    QTimer *timer = bed.refresh.findChild<QTimer *>();
+    ASSERT_NE(timer, nullptr);
+    timer->setInterval(1);
+    timer->start();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 50 && timer->isActive())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(bed.refresh.refreshing()) << "the first tick of an inactive app stops the refresh";
+    EXPECT_TRUE(bed.read.service.fetched.isEmpty());
+    EXPECT_EQ(bed.read.service.listFetches, 0);
+}
+
+// The notices heard while the page is shown: each reads what it may have changed, a drained
+// outbox only while the application is active, a remap of the selected list moves the
+// selection, and a task made into the list on screen is put among the rows without a read.
+TEST(TaskReadRefresh, NoticesReadWhatTheyMayHaveChanged)
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    TaskOut here = task("here");
+    here.listID = 1;
+    TaskOut there = task("there");
+    there.listID = 2;
+    struct Case {
+        const char *name;
+        bool appActive;
+        QString notice;
+        QVariantMap info;
+        QStringList fetched;
+        int listFetches;
+    };
+    const std::vector<Case> cases = {
+        {"a drained outbox", true, QStringLiteral("ostrel.opsDrained"), {}, {"1", "all"}, 1},
+        {"a drained outbox, app inactive", false, QStringLiteral("ostrel.opsDrained"), {}, {}, 0},
+        {"a task detail's conflict", true, QStringLiteral("ostrel.documentConflicted"),
+         {{QStringLiteral("kind"), QStringLiteral("taskDetail")}}, {"1"}, 1},
+        {"a note's conflict", true, QStringLiteral("ostrel.documentConflicted"), {{QStringLiteral("kind"), QStringLiteral("note")}}, {}, 0},
+        {"a list remapped", true, QStringLiteral("ostrel.taskListRemapped"),
+         {{QStringLiteral("temp"), QVariant::fromValue<qint64>(1)}, {QStringLiteral("real"), QVariant::fromValue<qint64>(9)}}, {}, 1},
+        {"a task made into another list", true, QStringLiteral("ostrel.taskCreated"),
+         {{QStringLiteral("task"), QVariant::fromValue(there)}}, {"1"}, 1},
+        {"a task made into the list on screen", true, QStringLiteral("ostrel.taskCreated"),
+         {{QStringLiteral("task"), QVariant::fromValue(here)}}, {}, 0},
+        {"a created notice without its task", true, QStringLiteral("ostrel.taskCreated"), {}, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRefreshBed bed;
+        bed.refresh.setShown(true);
+        bed.settle();
+        bed.appActive = c.appActive;
+        bed.clear();
+        int rowsChanged = 0;
+        QObject::connect(&bed.refresh, &TaskReadRefresh::rowsChanged, [&] { ++rowsChanged; });
+        center.post(c.notice, nullptr, c.info);
+        bed.settle();
+        EXPECT_EQ(bed.read.service.fetched, c.fetched);
+        EXPECT_EQ(bed.read.service.listFetches, c.listFetches);
+        const bool inserted = c.info.value(QStringLiteral("task")).value<TaskOut>().id == QStringLiteral("here");
+        EXPECT_EQ(rowsChanged, inserted ? 1 : 0);
+        if (inserted) {
+            EXPECT_EQ(readSeamIDs(bed.read.reads.rows()).value(0), QStringLiteral("here"));
+        }
+        const bool remapped = c.notice == QStringLiteral("ostrel.taskListRemapped");
+        EXPECT_EQ(bed.selected, remapped ? std::vector<TaskViewSelection>{TaskViewSelection::list(9)} : std::vector<TaskViewSelection>{});
+
+        // Hidden, the page hears none of it.
+        bed.refresh.setShown(false);
+        bed.appActive = true;
+        bed.clear();
+        bed.selected.clear();
+        center.post(c.notice, nullptr, c.info);
+        bed.settle();
+        EXPECT_TRUE(bed.read.service.fetched.isEmpty());
+        EXPECT_EQ(bed.read.service.listFetches, 0);
+        EXPECT_TRUE(bed.selected.empty());
+    }
 }

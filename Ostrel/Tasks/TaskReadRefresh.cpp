@@ -1,40 +1,47 @@
-// When the tasks page reads: while it is shown, every 30 seconds, and when the outbox, the saves
-// or another part of the program announce a change under it.
+#include "Ostrel/Tasks/TaskReadRefresh.h"
 
-#include "Ostrel/Tasks/TasksPageModel.h"
+#include <QtCore/QPointer>
 
-#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include <algorithm>
 
 namespace ostrel {
 
-void TasksPageModel::setShown(bool shown)
+TaskReadRefresh::TaskReadRefresh(TaskReadModel &reads, Context context, QObject *parent)
+    : QObject(parent)
+    , m_reads(reads)
+    , m_context(std::move(context))
+    , m_timer(this)
+{
+    m_timer.setInterval(kRefreshSeconds * 1000);
+    connect(&m_timer, &QTimer::timeout, this, &TaskReadRefresh::tick);
+}
+
+TaskReadRefresh::~TaskReadRefresh() = default;
+
+void TaskReadRefresh::setShown(bool shown)
 {
     if (m_shown == shown)
         return;
     m_shown = shown;
     observe(shown);
-    restartReads();
-    if (shown && m_calendarPage) {
-        m_syncedScope = m_calendarPage->taskScope();
-        syncFollowUpStore();
-    }
+    restart();
 }
 
-void TasksPageModel::observe(bool on)
+void TaskReadRefresh::observe(bool on)
 {
     m_observers.clear();
     if (!on)
         return;
     NotificationCenter &center = NotificationCenter::defaultCenter();
     const auto reload = [this](bool lists, bool rows, bool all) {
-        [](QPointer<TasksPageModel> self, bool lists, bool rows, bool all) -> QCoro::Task<> {
+        [](QPointer<TaskReadRefresh> self, bool lists, bool rows, bool all) -> QCoro::Task<> {
             if (self && lists)
-                co_await self->readLists(true);
+                co_await self->m_reads.readLists(true);
             if (self && rows)
-                co_await self->readRows(true);
+                co_await self->m_reads.readRows(true);
             if (self && all)
-                co_await self->readAllTasks();
-        }(QPointer<TasksPageModel>(this), lists, rows, all);
+                co_await self->m_reads.readAllTasks();
+        }(QPointer<TaskReadRefresh>(this), lists, rows, all);
     };
     // A task detail whose save met a conflict: its task may have changed under the page.
     m_observers.emplace_back(center, QStringLiteral("ostrel.documentConflicted"), [reload](const Notification &n) {
@@ -42,7 +49,7 @@ void TasksPageModel::observe(bool on)
             reload(true, true, false);
     });
     m_observers.emplace_back(center, QStringLiteral("ostrel.opsDrained"), [this, reload](const Notification &) {
-        if (m_appActive)
+        if (m_context.appActive())
             reload(true, true, true);
     });
     // A list made on this device got its service id: a selection of the temporary one follows it.
@@ -51,8 +58,8 @@ void TasksPageModel::observe(bool on)
         bool realOK = false;
         const qint64 temp = n.userInfo.value(QStringLiteral("temp")).toLongLong(&tempOK);
         const qint64 real = n.userInfo.value(QStringLiteral("real")).toLongLong(&realOK);
-        if (tempOK && realOK && m_selection == ListSelection::list(temp))
-            select(ListSelection::list(real));
+        if (tempOK && realOK && m_context.selection() == TaskViewSelection::list(temp))
+            m_context.select(TaskViewSelection::list(real));
         reload(true, false, false);
     });
     // A task made elsewhere in the program (the capture panel, a copied document): one into the
@@ -63,37 +70,40 @@ void TasksPageModel::observe(bool on)
             return;
         const TaskOut created = value.value<TaskOut>();
         const bool listed = std::any_of(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == created.id; });
-        if (m_selection && m_selection->kind == ListSelection::Kind::list && created.listID == m_selection->listID && !listed) {
+        const std::optional<TaskViewSelection> selection = m_context.selection();
+        if (selection && selection->kind == TaskViewSelection::Kind::list && created.listID == selection->listID && !listed) {
             m_reads.rows().edit().insert(m_reads.rows().get().begin(), created);
-            Q_EMIT changed();
+            Q_EMIT rowsChanged();
             return;
         }
         reload(true, true, false);
     });
 }
 
-void TasksPageModel::restartReads()
+void TaskReadRefresh::restart()
 {
-    if (!m_shown || !readDemand().any()) {
-        m_refreshTimer.stop();
+    if (!m_shown || !m_context.demand().any()) {
+        m_timer.stop();
         return;
     }
-    readRows(false);
-    [](QPointer<TasksPageModel> self) -> QCoro::Task<> {
-        co_await self->readLists(false);
+    m_reads.readRows(false);
+    [](QPointer<TaskReadRefresh> self) -> QCoro::Task<> {
+        co_await self->m_reads.readLists(false);
         if (self)
-            co_await self->readAllTasks();
-    }(QPointer<TasksPageModel>(this));
-    m_refreshTimer.start();
+            co_await self->m_reads.readAllTasks();
+    }(QPointer<TaskReadRefresh>(this));
+    m_timer.start();
 }
 
-void TasksPageModel::tick()
+void TaskReadRefresh::tick()
 {
-    if (!m_appActive || !m_shown) {
-        m_refreshTimer.stop();
+    if (!m_context.appActive() || !m_shown) {
+        m_timer.stop();
         return;
     }
-    reloadAll(false);
+    m_reads.reloadAll(false);
 }
 
 } // namespace ostrel
+
+#include "moc_TaskReadRefresh.cpp"

@@ -165,10 +165,7 @@ QCoro::Task<TransferReply> HttpTransfer::sendOnce(const TransferRequest &request
         });
         // Qt sends downloadProgress at most every 100 ms, long enough for a fast peer to send many
         // times the bound; readyRead comes with each piece, and nothing reads the body before the end.
-        connect(reply, &QNetworkReply::readyRead, reply, [reply, check] {
-            if (reply)
-                check(reply->bytesAvailable());
-        });
+        connect(reply, &QNetworkReply::readyRead, reply, [reply, check] { check(reply->bytesAvailable()); });
         connect(reply, &QNetworkReply::downloadProgress, reply, [check](qint64 received, qint64) { check(received); });
     }
 

@@ -635,7 +635,14 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
         QListWidgetItem *standUp = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (standUp = itemTitled(rows, QStringLiteral("Stand-up"))) != nullptr; }, 20000));
+        // Both rows read and nothing in flight: a later answer that re-lays the rows would move
+        // the box from under the click.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return itemTitled(rows, QStringLiteral("Stand-up")) && itemTitled(rows, QStringLiteral("Alpha")) && outboxSent();
+        }, 20000));
+        QTest::qWait(300);
+        standUp = itemTitled(rows, QStringLiteral("Stand-up"));
+        ASSERT_TRUE(standUp);
         const QString daily = QStringLiteral("D1");
         TaskReminder reminder;
         reminder.leadMinutes = 15;
@@ -643,13 +650,25 @@ TEST(TasksLife, Run)
         // The row's done box, where the row draws it.
         const QRectF box = TaskRowDelegate::checkboxRect(QRectF(rows->visualItemRect(standUp)), standUp->data(TaskRowDelegate::rowDepthRole).toInt());
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, box.center().toPoint());
+        const auto doneTitles = [&] {
+            QStringList titles;
+            for (const TaskOut &t : model.tasks())
+                if (t.done)
+                    titles << t.id + QLatin1Char(' ') + t.title;
+            return titles.join(QStringLiteral(", ")).toStdString();
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto ticked = std::find_if(model.tasks().begin(), model.tasks().end(), [&](const TaskOut &t) { return t.id == daily; });
+            return ticked == model.tasks().end() || ticked->done;
+        }, 5000)) << "the tick took (done or gone from the rows); done: " << doneTitles();
         const auto nextOccurrence = [&]() -> std::optional<QString> {
             for (const TaskOut &t : model.tasks())
                 if (t.title == QLatin1String("Stand-up") && t.id != daily && !t.done)
                     return t.id;
             return std::nullopt;
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return nextOccurrence() && outboxSent(); }, 20000)) << "the next occurrence shows";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nextOccurrence() && outboxSent(); }, 20000))
+            << "the next occurrence shows; done: " << doneTitles() << (outboxSent() ? "" : "; the outbox still holds changes");
         ASSERT_TRUE(QTest::qWaitFor([&] {
             QListWidgetItem *row = itemTitled(rows, QStringLiteral("Stand-up"));
             return row && row->data(Qt::UserRole + 4).toString() == *nextOccurrence();

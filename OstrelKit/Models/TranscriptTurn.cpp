@@ -1,5 +1,7 @@
 #include "OstrelKit/Models/TranscriptTurn.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
+
 #include <QtCore/QLocale>
 #include <QtCore/QStringList>
 
@@ -95,20 +97,6 @@ bool isLineBreak(QChar c)
     case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029: return true;
     default: return false;
     }
-}
-
-qsizetype graphemeCount(const QString &text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UBreakIterator, BreakCloser> it(
-        ubrk_open(UBRK_CHARACTER, uloc_getDefault(), utf16(text), int32_t(text.size()), &status));
-    if (U_FAILURE(status))
-        return text.size();
-    qsizetype count = 0;
-    ubrk_first(it.get());
-    while (ubrk_next(it.get()) != UBRK_DONE)
-        ++count;
-    return count;
 }
 
 QStringList sentences(const QString &text)

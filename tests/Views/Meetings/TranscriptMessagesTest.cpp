@@ -16,7 +16,7 @@ const QString kThreeSpeakers = QStringLiteral("Notes before any turn\n"
                                               "**Ben** [2:45]: Bye");
 
 // A model with recorded calls and a hand-run timer queue.
-struct Bed {
+struct TranscriptBed {
     struct Timer {
         int ms;
         std::function<void()> work;
@@ -27,7 +27,7 @@ struct Bed {
     std::deque<Timer> timers;
     std::unique_ptr<TranscriptMessagesModel> model;
 
-    explicit Bed(const QString &markdown, bool editable = true, bool ownCorrection = false, QString self = QStringLiteral("Me"))
+    explicit TranscriptBed(const QString &markdown, bool editable = true, bool ownCorrection = false, QString self = QStringLiteral("Me"))
     {
         TranscriptMessagesModel::Inputs in;
         in.markdown = markdown;
@@ -56,10 +56,10 @@ std::vector<std::size_t> positions(std::initializer_list<std::size_t> list) { re
 
 TEST(TranscriptMessagesTest, LayoutsAndFilter)
 {
-    EXPECT_EQ(Bed(QStringLiteral(" \n\t")).model->layout(), TranscriptMessagesModel::Layout::empty);
-    EXPECT_EQ(Bed(QStringLiteral("just some *markdown*")).model->layout(), TranscriptMessagesModel::Layout::plainMarkdown);
+    EXPECT_EQ(TranscriptBed(QStringLiteral(" \n\t")).model->layout(), TranscriptMessagesModel::Layout::empty);
+    EXPECT_EQ(TranscriptBed(QStringLiteral("just some *markdown*")).model->layout(), TranscriptMessagesModel::Layout::plainMarkdown);
 
-    Bed bed(kThreeSpeakers);
+    TranscriptBed bed(kThreeSpeakers);
     auto &m = *bed.model;
     ASSERT_EQ(m.layout(), TranscriptMessagesModel::Layout::turns);
     ASSERT_EQ(m.turns().size(), 5u);
@@ -88,7 +88,7 @@ TEST(TranscriptMessagesTest, LayoutsAndFilter)
 
 TEST(TranscriptMessagesTest, JumpsClearTheSearchAndFlashTheTurn)
 {
-    Bed bed(kThreeSpeakers);
+    TranscriptBed bed(kThreeSpeakers);
     auto &m = *bed.model;
     std::vector<std::int64_t> revealed;
     QObject::connect(&m, &TranscriptMessagesModel::revealRequested, [&](std::int64_t id) { revealed.push_back(id); });
@@ -127,7 +127,7 @@ TEST(TranscriptMessagesTest, JumpsClearTheSearchAndFlashTheTurn)
 TEST(TranscriptMessagesTest, CorrectingATurnsText)
 {
     {
-        Bed bed(kThreeSpeakers);
+        TranscriptBed bed(kThreeSpeakers);
         auto &m = *bed.model;
         m.beginEditing(1);
         EXPECT_EQ(m.draft(), QStringLiteral("First line\nsecond line"));  // raw text, not the readable form
@@ -164,7 +164,7 @@ TEST(TranscriptMessagesTest, CorrectingATurnsText)
         EXPECT_EQ(bed.edits.size(), 1u);
     }
     {
-        Bed bed(kThreeSpeakers, true, true);
+        TranscriptBed bed(kThreeSpeakers, true, true);
         bed.model->beginEditing(0);
         bed.model->setDraft(QStringLiteral("Hello everyone"));
         bed.model->saveEdit();
@@ -173,7 +173,7 @@ TEST(TranscriptMessagesTest, CorrectingATurnsText)
         EXPECT_EQ(bed.edits.size(), 1u);
     }
     {
-        Bed bed(kThreeSpeakers, false);  // read-only: no editing, no menu, no dialog
+        TranscriptBed bed(kThreeSpeakers, false);  // read-only: no editing, no menu, no dialog
         bed.model->beginEditing(0);
         EXPECT_FALSE(bed.model->editingID());
         EXPECT_TRUE(bed.model->speakerChoices(1).empty());
@@ -186,10 +186,10 @@ TEST(TranscriptMessagesTest, CorrectingATurnsText)
 TEST(TranscriptMessagesTest, ReassigningASpeaker)
 {
     using Choice = TranscriptMessagesModel::SpeakerChoice;
-    Bed bed(kThreeSpeakers);
+    TranscriptBed bed(kThreeSpeakers);
     auto &m = *bed.model;
     EXPECT_EQ(m.speakerChoices(1), (std::vector<Choice>{{"Ana", true}, {"Ben", false}, {"Cy", true}, {"Me", true}}));
-    EXPECT_EQ(Bed(kThreeSpeakers, true, false, QString()).model->speakerChoices(0),
+    EXPECT_EQ(TranscriptBed(kThreeSpeakers, true, false, QString()).model->speakerChoices(0),
               (std::vector<Choice>{{"Ana", false}, {"Ben", true}, {"Cy", true}}));
 
     m.openReassign(2);

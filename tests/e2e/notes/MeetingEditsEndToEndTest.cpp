@@ -69,11 +69,6 @@ void doubleClickAt(QPoint at)
              QStringLiteral("1")});
 }
 
-QPoint rowCentre(QListWidget *list, QListWidgetItem *item)
-{
-    return list->viewport()->mapToGlobal(list->visualItemRect(item).center());
-}
-
 QListWidgetItem *itemTitled(QListWidget *list, const QString &text)
 {
     for (int i = 0; i < list->count(); ++i)

@@ -45,36 +45,6 @@ const QString kTripBody = QStringLiteral("# Trip checklist\n\n- [x] book the tra
 const QString kTripTicked = QStringLiteral("# Trip checklist\n\n- [x] book the train\n- [x] pack the bag\n- hotel in Lyon");
 const QString kPlansBody = QStringLiteral("# Plans\n\nthe surprise party is on Friday");
 
-// Clicks the item titled `title` of the next popup menu through the X server (the menu runs its
-// own event loop, so the click is armed before the menu opens).
-struct MenuClick {
-    QTimer watch;
-    QProcess click;
-    bool done = false;
-    explicit MenuClick(QString title)
-    {
-        watch.setInterval(150);
-        QObject::connect(&watch, &QTimer::timeout, [this, title] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            for (QAction *action : menu->actions()) {
-                if (action->text() != title)
-                    continue;
-                const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
-                click.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                                        QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("click"),
-                                                        QStringLiteral("1")});
-                watch.stop();
-                done = true;
-                return;
-            }
-        });
-        watch.start();
-    }
-    bool finished() const { return done && click.state() == QProcess::NotRunning; }
-};
-
 QVariant pageValue(VeskEditor *editor, const QString &script)
 {
     return runTask(editor->webView()->pageView()->evaluateAwaited(script));

@@ -83,38 +83,6 @@ private:
     bool m_done = false;
 };
 
-// Clicks the enabled item titled `title` of the next popup menu through the X server.
-class MenuClick {
-public:
-    explicit MenuClick(QString title) : m_title(std::move(title))
-    {
-        m_watch.setInterval(150);
-        QObject::connect(&m_watch, &QTimer::timeout, [this] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (m_click.state() != QProcess::NotRunning || !menu || !menu->isVisible())
-                return;
-            for (QAction *action : menu->actions()) {
-                if (action->text() != m_title || !action->isEnabled())
-                    continue;
-                const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
-                m_click.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                                          QStringLiteral("sleep"), QStringLiteral("0.4"), QStringLiteral("click"), QStringLiteral("1")});
-                m_watch.stop();
-                m_done = true;
-                return;
-            }
-        });
-        m_watch.start();
-    }
-    bool finished() const { return m_done && m_click.state() == QProcess::NotRunning; }
-
-private:
-    QString m_title;
-    QTimer m_watch;
-    QProcess m_click;
-    bool m_done = false;
-};
-
 QStringList rowTexts(QListWidget *list)
 {
     QStringList rows;
@@ -129,11 +97,6 @@ QListWidgetItem *rowStarting(QListWidget *list, const QString &start)
         if (list->item(i)->text().startsWith(start))
             return list->item(i);
     return nullptr;
-}
-
-QPoint rowCentre(QListWidget *list, QListWidgetItem *item)
-{
-    return list->viewport()->mapToGlobal(list->visualItemRect(item).center());
 }
 
 QWidget *shown(QWidget *under, const char *name)

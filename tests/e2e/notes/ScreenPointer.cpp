@@ -4,6 +4,9 @@
 
 #include <QtCore/QProcess>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
 
 namespace ostrel::test {
 
@@ -32,6 +35,32 @@ void clickOnScreen(QPoint at, int button)
 {
     xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.2"),
              QStringLiteral("click"), QString::number(button)});
+}
+
+QPoint rowCentre(QListWidget *list, QListWidgetItem *item)
+{
+    return list->viewport()->mapToGlobal(list->visualItemRect(item).center());
+}
+
+MenuClick::MenuClick(QString title) : m_title(std::move(title))
+{
+    m_watch.setInterval(150);
+    QObject::connect(&m_watch, &QTimer::timeout, [this] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (m_click.state() != QProcess::NotRunning || !menu || !menu->isVisible())
+            return;
+        for (QAction *action : menu->actions()) {
+            if (action->text() != m_title || !action->isEnabled())
+                continue;
+            const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
+            m_click.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                                      QStringLiteral("sleep"), QStringLiteral("0.4"), QStringLiteral("click"), QStringLiteral("1")});
+            m_watch.stop();
+            m_done = true;
+            return;
+        }
+    });
+    m_watch.start();
 }
 
 } // namespace ostrel::test

@@ -40,6 +40,7 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     , m_refresh(m_reads, refreshContext())
     , m_calendarCreate(m_workspace, m_reads, [this] { return quickAddTargetListID(); })
     , m_quickAdd(TaskQuickAddModel::Context{[this] { return quickAddLists(); }, [this] { return now(); }, calendar.timeZoneID()})
+    , m_submit(m_workspace, m_reads, m_quickAdd, calendar)
     , m_todaySections(calendar)
     , m_sortCache(std::make_unique<TaskListSortCache>())
 {
@@ -47,6 +48,10 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     connect(&m_calendarCreate, &TaskCalendarCreate::changed, this, &TasksPageModel::changed);
     connect(this, &TasksPageModel::changed, this, [this] { ++m_changesSinceTake; });
     connect(&m_quickAdd, &TaskQuickAddModel::changed, this, &TasksPageModel::changed);
+    connect(&m_submit, &TaskQuickAddSubmit::submittedOnCalendar, this, [this](const QString &taskID) {
+        Q_EMIT changed();
+        Q_EMIT quickAddCreated(taskID);
+    });
     connect(&m_reads, &TaskReadModel::changed, this, &TasksPageModel::changed);
     connect(&m_commands, &TaskCommandModel::changed, this, &TasksPageModel::changed);
     connect(&m_commands, &TaskCommandModel::undoStepAdded, this, &TasksPageModel::undoStepAdded);

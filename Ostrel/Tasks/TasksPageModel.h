@@ -16,6 +16,7 @@
 #include "Ostrel/Tasks/TaskPanelModel.h"
 #include "Ostrel/Tasks/TaskPorts.h"
 #include "Ostrel/Tasks/TaskQuickAddModel.h"
+#include "Ostrel/Tasks/TaskQuickAddSubmit.h"
 #include "Ostrel/Tasks/TaskReadModel.h"
 #include "Ostrel/Tasks/TaskReadRefresh.h"
 #include "Ostrel/Tasks/TaskScheduleDisplay.h"
@@ -485,6 +486,7 @@ private:
     std::optional<RevealTaskRequest> m_revealTask;
 
     TaskQuickAddModel m_quickAdd;
+    TaskQuickAddSubmit m_submit;
     std::optional<calendar::CalendarTaskScope> m_syncedScope;
 
     TaskSearchProjection m_searchProjection;

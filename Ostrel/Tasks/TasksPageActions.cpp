@@ -20,8 +20,8 @@ namespace ostrel {
 
 QCoro::Task<> TasksPageModel::submitQuickAdd()
 {
-    if (m_calendarPage) {
-        co_await m_submit.submitOnCalendar(m_calendarPage);
+    if (m_calendarPanel) {
+        co_await m_calendarPanel->submitQuickAdd();
         co_return;
     }
     if (const std::optional<TaskListOut> list = selectedList(); list && list->systemKey == QStringLiteral("from_meetings"))

@@ -2,7 +2,7 @@
 
 // What a task's detail pane, the Calendar page's task drawer and its panel header work on: the
 // task reads, the task commands, quick add and the one open task. The tasks page model is one;
-// the widgets need nothing else of a tasks page, so a calendar composition can be another.
+// the Calendar page's TaskCalendarPanelModel, with no rows, filters or sort, is another.
 // Main thread only.
 
 #include "Ostrel/Tasks/TaskCommandModel.h"

@@ -3,9 +3,7 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
-#include "OstrelKit/Tasks/TaskQuickAddTarget.h"
 
-#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Base/Cancellation.h"
@@ -22,96 +20,28 @@ namespace ostrel {
 
 QCoro::Task<> TasksPageModel::submitQuickAdd()
 {
+    if (m_calendarPanel) {
+        co_await m_calendarPanel->submitQuickAdd();
+        co_return;
+    }
     if (const std::optional<TaskListOut> list = selectedList(); list && list->systemKey == QStringLiteral("from_meetings"))
         co_return;
-    const QuickAddParser::Result parse = quickAddParse();
-    if (parse.title.isEmpty() || !m_workspace.createTask)
-        co_return;
-    const std::optional<TaskQuickAddTarget::Resolved> target = TaskQuickAddTarget::resolve(
-        parse, selectedQuickAddListID(), impliedQuickAddTag(), false, m_reads.lists(), now(), m_calendar);
-    if (!target)
-        co_return;
-    NewTask task;
-    task.title = parse.title;
-    task.listID = target->listID;
-    task.dueAt = m_quickAdd.dueOverride() ? m_quickAdd.dueOverride() : target->dueAt;
-    task.priority = m_quickAdd.priorityOverride() ? m_quickAdd.priorityOverride() : parse.priority;
-    task.recurrence = parse.rrule;
     const bool today = m_selection && m_selection->kind == ListSelection::Kind::today;
-    if (today)
-        task.deferUntil = m_calendar.startOfDay(now());
-    for (const QString &tag : target->tags)
-        task.tags.append(tag);
-
     QPointer<TasksPageModel> self(this);
-    TaskOut created;
-    std::function<void()> blockCreated;
-    if (m_quickAdd.captureBlock()) {
-        // A block goes with the task into the outbox, or nothing is made and the text stays for
-        // the user to mend (accept the conflicts, pick another time).
-        const auto target = std::find_if(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == task.listID; });
-        if (target == m_reads.lists().end() || target->systemKey == QStringLiteral("from_meetings") || !m_workspace.queueTaskWithSession
-            || !m_quickAdd.captureBlock()->plan)
-            co_return;
-        CaptureBlock block = *m_quickAdd.captureBlock();
-        block.acceptingConflicts = captureAccepted();
-        const std::optional<WorkSessionDraft> session = block.plan(block, task.dueAt);
-        if (!session)
-            co_return;
-        try {
-            created = m_workspace.queueTaskWithSession(task, *session);
-        } catch (const std::exception &) {
-            setLoadError(Strings::App::couldntSaveThisChangeKeep());
-            co_return;
-        }
-        blockCreated = m_quickAdd.captureBlock()->created;
-        m_quickAdd.clearCaptureBlock();
-        NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.taskCreated"), nullptr,
-                                                 {{QStringLiteral("id"), created.id}, {QStringLiteral("task"), QVariant::fromValue(created)}});
-        m_quickAdd.clearAfterSubmit();
-    } else {
-        TaskQuickAddModel::Draft sent = m_quickAdd.takeForSubmit();
-        try {
-            created = co_await m_workspace.createTask(task);
-        } catch (const std::exception &error) {
-            if (self) {
-                m_quickAdd.restoreUnlessTyped(std::move(sent));
-                setLoadError(m_calendarPage ? Strings::App::couldntSaveThisChangeKeep() : FriendlyError::message(error));
-            }
-            co_return;
-        }
-    }
-    if (!self)
+    const std::optional<TaskOut> sent = co_await m_submit.send({selectedQuickAddListID(), impliedQuickAddTag(), today, false});
+    if (!self || !sent)
         co_return;
-    if (blockCreated)
-        blockCreated();
-    // The new row shows at once, where the list's order puts it.
-    if (std::none_of(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == created.id; })) {
-        std::vector<TaskOut> tasks = m_reads.rows();
-        const bool belongs = (m_selection && m_selection->kind == ListSelection::Kind::list)
-            ? created.listID == m_selection->listID
-            : true;
-        if (belongs) {
-            tasks.insert(tasks.begin(), created);
-            m_reads.rows() = ordered(std::move(tasks));
-        }
-    }
-    if (m_calendarPage) {
-        // The Calendar page's selection is its drawer's task, which the new task leaves alone;
-        // the capture row closes with its time.
-        m_calendarPage->captureSubmitted();
-    } else {
-        m_selectedTaskID = created.id;
-        if (today)
-            m_capturedTodayIDs.insert(m_capturedTodayIDs.begin(), created.id);
-    }
+    const TaskOut created = *sent;
+    m_selectedTaskID = created.id;
+    if (today)
+        m_capturedTodayIDs.insert(m_capturedTodayIDs.begin(), created.id);
     Q_EMIT changed();
     Q_EMIT quickAddCreated(created.id);
     if (m_workspace.refreshReminders)
         m_workspace.refreshReminders(true);
     co_await reloadAll(true);
     // A task that went where this view does not show it is confirmed in the notice.
-    if (self && !m_calendarPage) {
+    if (self) {
         const std::vector<VisibleRow> open = openRows();
         if (std::none_of(open.begin(), open.end(), [&](const VisibleRow &row) { return row.task.id == created.id; }))
             showToast(addedTaskToast(created));

@@ -225,8 +225,8 @@ void TasksPage::buildCalendarPlanningAndDrawer()
         m_calendarPlanning = TaskCalendarColumn::onCalendarPage(m_board, std::move(planningPage));
     }
 
-    // A task chosen on the board opens in the drawer, on this page's model.
-    m_calendarDrawer = new TaskCalendarDrawer(m_model.get(), m_calendarState);
+    // A task chosen on the board opens in the drawer, on the page's calendar panel model.
+    m_calendarDrawer = new TaskCalendarDrawer(m_model->calendarPanel(), m_calendarState);
     connectOriginLinks(m_calendarDrawer->detail());
     m_board->setTaskDrawer(m_calendarDrawer, [this](const std::optional<QString> &id) {
         if (id)
@@ -292,7 +292,7 @@ void TasksPage::buildCalendarTaskPanel()
     // The panel's scope is the page's: a follow-up opens its series, another scope ends it.
     if (calendar::CalendarTaskPanel *panel = m_board->taskPanel()) {
         // The panel's title row, its actions and the capture row.
-        m_calendarPanelHeader = new TaskCalendarPanelHeader(m_model.get(), m_calendarState, m_board);
+        m_calendarPanelHeader = new TaskCalendarPanelHeader(m_model->calendarPanel(), m_calendarState, m_board);
         panel->setHeader(m_calendarPanelHeader);
         connect(panel, &calendar::CalendarTaskPanel::scopeChanged, this, [this, panel] { m_calendarState->setTaskScope(panel->scope()); });
         // A series lists its open action items, read into this page's model.

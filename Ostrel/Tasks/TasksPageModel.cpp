@@ -40,6 +40,7 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     , m_refresh(m_reads, refreshContext())
     , m_calendarCreate(m_workspace, m_reads, [this] { return quickAddTargetListID(); })
     , m_quickAdd(TaskQuickAddModel::Context{[this] { return quickAddLists(); }, [this] { return now(); }, calendar.timeZoneID()})
+    , m_submit(m_workspace, m_reads, m_quickAdd, calendar)
     , m_todaySections(calendar)
     , m_sortCache(std::make_unique<TaskListSortCache>())
 {
@@ -60,8 +61,13 @@ TaskCommandModel::Context TasksPageModel::commandContext()
 {
     TaskCommandModel::Context context;
     context.selection = [this] { return m_selection; };
-    context.openTaskID = [this] { return m_selectedTaskID; };
-    context.closeTask = [this] { m_selectedTaskID.reset(); };
+    context.openTaskID = [this] { return selectedTaskID(); };
+    context.closeTask = [this] {
+        if (m_calendarPanel)
+            m_calendarPanel->closeTask();
+        else
+            m_selectedTaskID.reset();
+    };
     context.clearPicks = [this] {
         m_rowSelection.clear();
         m_rowSelectionEngaged = false;
@@ -85,7 +91,7 @@ TaskReadModel::Context TasksPageModel::readContext()
     context.demand = [this] { return readDemand(); };
     context.dragging = [this] { return m_dragging; };
     context.editingRow = [this] { return m_editingRowTaskID.has_value(); };
-    context.openTaskID = [this] { return m_selectedTaskID; };
+    context.openTaskID = [this] { return selectedTaskID(); };
     // A selected list the service no longer has gives way to Today.
     context.listsAnswered = [this] {
         if (m_selection && m_selection->kind == ListSelection::Kind::list && !selectedList())
@@ -221,6 +227,10 @@ void TasksPageModel::setMeetingCollapsed(const QString &groupID, bool collapsed)
 
 void TasksPageModel::setSelectedTaskID(const std::optional<QString> &id)
 {
+    if (m_calendarPanel) {
+        m_calendarPanel->setSelectedTaskID(id);
+        return;
+    }
     if (m_selectedTaskID == id)
         return;
     m_selectedTaskID = id;
@@ -263,29 +273,32 @@ void TasksPageModel::setAppActive(bool active)
     if (m_appActive == active)
         return;
     m_appActive = active;
-    m_lastDemand = readDemand();
     if (!active) {
         m_revealTask.reset();
         m_draggedTaskID.reset();
         m_dropListID.reset();
     }
-    m_refresh.restart();
+    if (m_calendarPanel)
+        m_calendarPanel->setAppActive(active);
+    else
+        m_refresh.restart();
 }
 
 void TasksPageModel::setShown(bool shown)
 {
-    if (m_refresh.shown() == shown)
-        return;
-    m_refresh.setShown(shown);
-    if (shown && m_calendarPage) {
-        m_syncedScope = m_calendarPage->taskScope();
-        syncFollowUpStore();
-    }
+    if (m_calendarPanel)
+        m_calendarPanel->setShown(shown);
+    else
+        m_refresh.setShown(shown);
 }
 
 void TasksPageModel::accountChanged()
 {
     m_capturedTodayIDs.clear();
+    if (m_calendarPanel) {
+        m_calendarPanel->accountChanged();
+        return;
+    }
     m_commands.forgetToast();
     Q_EMIT changed();
 }
@@ -294,38 +307,30 @@ void TasksPageModel::accountChanged()
 
 void TasksPageModel::setCalendarPage(CalendarPageState *state, std::function<bool()> workspaceShowsTasks)
 {
-    m_calendarPage = state;
-    m_workspaceShowsTasks = std::move(workspaceShowsTasks);
     m_selection = ListSelection{ListSelection::Kind::calendar, 0, {}};
-    m_lastDemand = readDemand();
-    m_reads.setCalendarPage(state);
-    // Opening the drawer (or help closing over it) starts the reads it needs.
-    connect(state, &CalendarPageState::changed, this, [this] {
-        // The series store follows the panel's scope while the page is shown.
-        if (m_refresh.shown() && m_syncedScope != m_calendarPage->taskScope()) {
-            m_syncedScope = m_calendarPage->taskScope();
-            syncFollowUpStore();
-        }
-        const TaskWorkspaceReadDemand demand = readDemand();
-        if (demand == m_lastDemand)
-            return;
-        m_lastDemand = demand;
-        m_refresh.restart();
-    });
+    m_calendarPanel = std::make_unique<TaskCalendarPanelModel>(
+        TaskCalendarPanelModel::Parts{m_reads, m_commands, m_quickAdd, m_submit, m_refresh, m_calendarCreate}, state,
+        std::move(workspaceShowsTasks), [this](const QString &tag) { showTag(tag); });
+    if (!m_appActive)
+        m_calendarPanel->setAppActive(false);
+    // The parts' changes now reach this model through the panel, once each.
+    disconnect(&m_refresh, &TaskReadRefresh::rowsChanged, this, &TasksPageModel::changed);
+    disconnect(&m_calendarCreate, &TaskCalendarCreate::changed, this, &TasksPageModel::changed);
+    disconnect(&m_quickAdd, &TaskQuickAddModel::changed, this, &TasksPageModel::changed);
+    disconnect(&m_reads, &TaskReadModel::changed, this, &TasksPageModel::changed);
+    disconnect(&m_commands, &TaskCommandModel::changed, this, &TasksPageModel::changed);
+    connect(m_calendarPanel.get(), &TaskCalendarPanelModel::changed, this, &TasksPageModel::changed);
+    connect(m_calendarPanel.get(), &TaskCalendarPanelModel::quickAddCreated, this, &TasksPageModel::quickAddCreated);
 }
 
 TaskWorkspaceReadDemand TasksPageModel::readDemand() const
 {
+    if (m_calendarPanel)
+        return m_calendarPanel->readDemand();
+    // The Tasks section needs rows, lists and tags whenever the application is active.
     if (!m_appActive)
         return {};
-    // The Tasks section needs rows, lists and tags whenever the application is active.
-    if (!m_calendarPage)
-        return {true, true, true};
-    // The Calendar page: the drawer lists tasks; the board alone shows them only when the
-    // workspace shows planned tasks or deadlines; tags are never shown there.
-    const bool drawer = m_calendarPage->drawerShown();
-    const bool board = m_workspaceShowsTasks && m_workspaceShowsTasks();
-    return {drawer || board, drawer, false};
+    return {true, true, true};
 }
 
 std::optional<TaskListOut> TasksPageModel::selectedList() const

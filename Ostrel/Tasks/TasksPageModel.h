@@ -12,10 +12,12 @@
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Tasks/ListDraft.h"
 #include "Ostrel/Tasks/TaskCalendarCreate.h"
+#include "Ostrel/Tasks/TaskCalendarPanelModel.h"
 #include "Ostrel/Tasks/TaskCommandModel.h"
 #include "Ostrel/Tasks/TaskPanelModel.h"
 #include "Ostrel/Tasks/TaskPorts.h"
 #include "Ostrel/Tasks/TaskQuickAddModel.h"
+#include "Ostrel/Tasks/TaskQuickAddSubmit.h"
 #include "Ostrel/Tasks/TaskReadModel.h"
 #include "Ostrel/Tasks/TaskReadRefresh.h"
 #include "Ostrel/Tasks/TaskScheduleDisplay.h"
@@ -138,7 +140,11 @@ public:
     const QSet<QString> &collapsedMeetings() const { return m_collapsedMeetings; }
     void setMeetingCollapsed(const QString &groupID, bool collapsed);
     const std::vector<QString> &capturedTodayIDs() const { return m_capturedTodayIDs; }
-    const std::optional<QString> &selectedTaskID() const override { return m_selectedTaskID; }
+    // The open task; on the Calendar page, the calendar panel's.
+    const std::optional<QString> &selectedTaskID() const override
+    {
+        return m_calendarPanel ? m_calendarPanel->selectedTaskID() : m_selectedTaskID;
+    }
     void setSelectedTaskID(const std::optional<QString> &id) override;
     // Shows the tag's tasks.
     void showTag(const QString &tag) override;
@@ -179,10 +185,12 @@ public:
 
     // The page as the Calendar page: the drawer's state, and whether the calendar workspace shows
     // planned tasks or deadlines (either needs the rows with the drawer closed). Set once, before
-    // the page is shown.
+    // the page is shown. The page's calendar panel model then holds the open task, the read
+    // demand, the showing and the Calendar page's quick add, over this model's parts.
     void setCalendarPage(CalendarPageState *state, std::function<bool()> workspaceShowsTasks);
-    bool calendarOnly() const { return m_calendarPage != nullptr; }
-    CalendarPageState *calendarPage() const { return m_calendarPage; }
+    bool calendarOnly() const { return m_calendarPanel != nullptr; }
+    CalendarPageState *calendarPage() const { return m_calendarPanel ? m_calendarPanel->state() : nullptr; }
+    TaskCalendarPanelModel *calendarPanel() const { return m_calendarPanel.get(); }
 
     // --- follow-ups of a meeting series (the Calendar page) ---
     MeetingSeriesStore *followUpStore() const { return m_reads.followUpStore(); }
@@ -436,9 +444,6 @@ private:
     std::optional<QString> currentScope() const { return m_workspace.owner ? m_workspace.owner() : std::nullopt; }
 
     Workspace m_workspace;
-    CalendarPageState *m_calendarPage = nullptr;
-    std::function<bool()> m_workspaceShowsTasks;
-    TaskWorkspaceReadDemand m_lastDemand;
     UserDefaults *m_defaults = nullptr;
     GregorianCalendar m_calendar;
     TaskReadModel m_reads;
@@ -485,7 +490,7 @@ private:
     std::optional<RevealTaskRequest> m_revealTask;
 
     TaskQuickAddModel m_quickAdd;
-    std::optional<calendar::CalendarTaskScope> m_syncedScope;
+    TaskQuickAddSubmit m_submit;
 
     TaskSearchProjection m_searchProjection;
     TaskTodaySectionsCache m_todaySections;
@@ -502,6 +507,8 @@ private:
     int m_changesSinceTake = 0;
     int m_rowPatchesSinceTake = 0;
     QSet<QString> m_patchedRowIDs;
+    // The Calendar page's panel over the parts above, so it goes first.
+    std::unique_ptr<TaskCalendarPanelModel> m_calendarPanel;
 };
 
 } // namespace ostrel

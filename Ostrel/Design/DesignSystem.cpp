@@ -72,6 +72,26 @@ public:
         painter->restore();
     }
 
+    // The scroll bar's thumb: on high-contrast black Fusion drew it black on a black groove.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control != CC_ScrollBar)
+            return;
+        const Appearance appearance = widget ? Environment::appearance(widget) : AppearanceMonitor::shared().current();
+        if (!appearance.highContrast)
+            return;
+        const QRect slider = subControlRect(control, option, SC_ScrollBarSlider, widget);
+        if (slider.isEmpty())
+            return;
+        painter->save();
+        painter->setPen(compositeOver(SystemColors::color(SystemColor::separator, appearance), option->palette.color(QPalette::Window)));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(slider.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+
 private:
     static bool drawHighContrastOutline(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                         const Appearance &appearance)

@@ -14,6 +14,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
@@ -297,6 +298,28 @@ TEST(DesignSystem, ControlEdgesReachThreeToOneInHighContrast)
             const double ratio = ColorMath::contrastRatioOf(*ColorMath::colorRGB24(edge), *ColorMath::colorRGB24(beside));
             EXPECT_GE(ratio, 3.0) << edge.name().toStdString() << " on " << beside.name().toStdString();
         }
+        // A scroll bar's thumb against its groove.
+        SCOPED_TRACE(appearance.name().toStdString() + " scroll bar");
+        QScrollBar bar(Qt::Vertical);
+        bar.setStyle(style.get());
+        bar.setPalette(palette);
+        bar.setRange(0, 1000);
+        bar.setPageStep(100);
+        bar.resize(bar.sizeHint().width(), 300);
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = 0;
+        option.maximum = 1000;
+        option.pageStep = 100;
+        option.sliderPosition = option.sliderValue = 0;
+        const QRect thumb = style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+        ASSERT_FALSE(thumb.isEmpty());
+        const QImage image = bar.grab().toImage();
+        const QColor edge = image.pixelColor(thumb.center().x(), thumb.bottom());
+        const QColor groove = image.pixelColor(thumb.center().x(), thumb.bottom() + 6);
+        EXPECT_GE(ColorMath::contrastRatioOf(*ColorMath::colorRGB24(edge), *ColorMath::colorRGB24(groove)), 3.0)
+            << edge.name().toStdString() << " on " << groove.name().toStdString();
     }
     monitor.setOverride(std::nullopt);
 }

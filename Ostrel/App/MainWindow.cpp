@@ -1,5 +1,7 @@
 #include "Ostrel/App/MainWindow.h"
 
+#include <QtGui/QResizeEvent>
+
 #include "Ostrel/App/AboutWindow.h"
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/AppState.h"
@@ -325,6 +327,20 @@ void MainWindow::refreshMeetingStatus()
         m_meetingClock->start();
     else if (!shown)
         m_meetingClock->stop();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!m_toolbar)
+        return;
+    // The toolbar's widths read the window's width: made at another width, the search kept the
+    // width of the window it was built for (320 at the first layout, in a window 1180 wide).
+    const WindowToolbarSpec spec = windowToolbarSpec(toolbarInput());
+    if (m_search)
+        m_search->setFixedSize(spec.searchWidth, 32);
+    if (m_meetingStatusAction && m_meetingStatusAction->isVisible())
+        m_meetingStatus->setFixedWidth(spec.meetingControlWidth);
 }
 
 void MainWindow::followFeedbackOwner()

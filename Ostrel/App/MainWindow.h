@@ -84,6 +84,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The search width and the meeting status width follow the window's width.
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:

@@ -174,6 +174,10 @@ void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<ca
                 (*anchorRef)->restoreFocus();
         });
         return view;
+    },
+    [](QWidget *content, int resting, int expanded, int available) {
+        if (auto *view = qobject_cast<QuickOpenPaletteView *>(content))
+            view->setSizes(resting, expanded, available);
     });
     *anchorRef = anchor;
     anchor->setObjectName(QStringLiteral("ostrel.toolbar.search"));

@@ -34,7 +34,10 @@ std::pair<int, int> ToolbarSearchAnchor::clampSelection(int start, int length, i
     return {s, std::min(length, n - s)};
 }
 
-ToolbarSearchAnchor::ToolbarSearchAnchor(Content content, QWidget *parent) : QWidget(parent), m_content(std::move(content))
+ToolbarSearchAnchor::ToolbarSearchAnchor(Content content, QWidget *parent) : ToolbarSearchAnchor(std::move(content), nullptr, parent) {}
+
+ToolbarSearchAnchor::ToolbarSearchAnchor(Content content, Resize resize, QWidget *parent)
+    : QWidget(parent), m_content(std::move(content)), m_resize(std::move(resize))
 {
     setMinimumHeight(32);
     qApp->installEventFilter(this);
@@ -102,12 +105,18 @@ void ToolbarSearchAnchor::sync()
             m_host->hide();
         return;
     }
+    const std::array<int, 3> sizes{width(), place->width(), place->height()};
     if (!m_host) {
         m_host = new QWidget(win);
         m_host->setObjectName(QStringLiteral("ostrel.search.host"));
-        m_contentWidget = m_content ? m_content(width(), place->width(), place->height()) : nullptr;
+        m_contentWidget = m_content ? m_content(sizes[0], sizes[1], sizes[2]) : nullptr;
         if (m_contentWidget)
             m_contentWidget->setParent(m_host);
+        m_sizes = sizes;
+    } else if (sizes != m_sizes && m_contentWidget && m_resize) {
+        // Made for a wider slot, the resting field ran past its slot and was cut at the host's edge.
+        m_sizes = sizes;
+        m_resize(m_contentWidget, sizes[0], sizes[1], sizes[2]);
     }
     m_host->setGeometry(*place);
     m_host->setVisible(!m_hidden);

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -24,7 +25,11 @@ public:
     static std::pair<int, int> clampSelection(int start, int length, int textLength);
 
     using Content = std::function<QWidget *(int restingWidth, int expandedWidth, int availableHeight)>;
+    // Hands the content the three sizes again when they change (the slot narrows while a capture's
+    // status shows): the content is built with the current sizes on every update.
+    using Resize = std::function<void(QWidget *content, int restingWidth, int expandedWidth, int availableHeight)>;
     explicit ToolbarSearchAnchor(Content content, QWidget *parent = nullptr);
+    ToolbarSearchAnchor(Content content, Resize resize, QWidget *parent = nullptr);
     ~ToolbarSearchAnchor() override;
 
     bool isPresented() const { return m_presented; }
@@ -50,6 +55,9 @@ private:
     void rememberFocus();
 
     Content m_content;
+    Resize m_resize;
+    // The sizes the content was last given.
+    std::array<int, 3> m_sizes{};
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_contentWidget;
     QPointer<QWidget> m_previous;

@@ -4,6 +4,8 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -22,6 +24,12 @@ namespace {
 // shade of the window colour, which on a dark window is all but black: on dark palettes they lost
 // their edges (radio buttons showed as black discs). There the outline is drawn again between the
 // text and base colours.
+//
+// In the two high-contrast appearances every control's edge must read at 3:1 against what it sits
+// on (the non-text contrast bar), light or dark: Fusion's outline was 2:1 on white and vanished on
+// black, and push buttons, filled with the control background that equals the window there, lost
+// their shape. There the outline is the separator colour of the appearance, as the design's own
+// controls draw their borders under increased contrast.
 class ControlsStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -29,6 +37,9 @@ public:
                        const QWidget *widget) const override
     {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const Appearance appearance = widget ? Environment::appearance(widget) : AppearanceMonitor::shared().current();
+        if (appearance.highContrast && drawHighContrastOutline(element, option, painter, appearance))
+            return;
         // Menus too: a dark menu over the dark sidebar showed no edge at all.
         const bool menu = element == PE_PanelMenu || element == PE_FrameMenu;
         const bool outlined = element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton || element == PE_Frame || menu
@@ -59,6 +70,58 @@ public:
                 painter->drawRect(rect);
         }
         painter->restore();
+    }
+
+    // The scroll bar's thumb: on high-contrast black Fusion drew it black on a black groove.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control != CC_ScrollBar)
+            return;
+        const Appearance appearance = widget ? Environment::appearance(widget) : AppearanceMonitor::shared().current();
+        if (!appearance.highContrast)
+            return;
+        const QRect slider = subControlRect(control, option, SC_ScrollBarSlider, widget);
+        if (slider.isEmpty())
+            return;
+        painter->save();
+        painter->setPen(compositeOver(SystemColors::color(SystemColor::separator, appearance), option->palette.color(QPalette::Window)));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(slider.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+
+private:
+    static bool drawHighContrastOutline(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                        const Appearance &appearance)
+    {
+        const bool menu = element == PE_PanelMenu || element == PE_FrameMenu;
+        const bool field = element == PE_FrameLineEdit;
+        const bool button = element == PE_PanelButtonCommand;
+        if (!(menu || field || button || element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton || element == PE_Frame))
+            return false;
+        // Fields and frames hold text on the base colour; the rest sit on the window.
+        const QColor beneath = option->palette.color(field || element == PE_Frame ? QPalette::Base : QPalette::Window);
+        const QColor outline = compositeOver(SystemColors::color(SystemColor::separator, appearance), beneath);
+        const QRect rect = option->rect.adjusted(0, 0, -1, -1);
+        painter->save();
+        painter->setPen(outline);
+        painter->setBrush(Qt::NoBrush);
+        if (element == PE_Frame || menu) {
+            painter->drawRect(rect);
+        } else {
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->translate(0.5, 0.5);
+            if (element == PE_IndicatorRadioButton)
+                painter->drawEllipse(rect);
+            else if (field || button)
+                painter->drawRoundedRect(rect, 2, 2);
+            else
+                painter->drawRect(rect);
+        }
+        painter->restore();
+        return true;
     }
 };
 } // namespace

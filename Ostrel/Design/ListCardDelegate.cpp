@@ -68,6 +68,23 @@ double drawWrapped(QPainter &p, const QString &text, const QFont &font, const QP
     return made.size() * metrics.lineSpacing();
 }
 
+// The width the marks at the title's trailing end take (as paint lays them out).
+double marksWidth(const QModelIndex &index)
+{
+    double width = 0;
+    if (const int backlinks = index.data(ListCardDelegate::backlinksRole).toInt(); backlinks > 0)
+        width += QFontMetricsF(Typography::font(10, QFont::DemiBold)).horizontalAdvance(QString::number(backlinks)) + 2 + 17;
+    if (index.data(ListCardDelegate::lockRole).isValid())
+        width += 17;
+    if (index.data(ListCardDelegate::attachmentRole).toBool())
+        width += 17;
+    if (index.data(ListCardDelegate::unreadRole).toBool())
+        width += 13;
+    if (index.data(ListCardDelegate::progressRole).toBool() || index.data(ListCardDelegate::warningRole).toBool())
+        width += 19;
+    return width;
+}
+
 } // namespace
 
 int ListCardDelegate::cardRowHeight(bool dense)
@@ -76,6 +93,16 @@ int ListCardDelegate::cardRowHeight(bool dense)
     const RowPill::Spec spec = RowPill::listRowCard(in);
     const double card = dense ? UniformListCard::denseHeight() : UniformListCard::standardHeight();
     return int(std::ceil(card + spec.contentPadding.top() + spec.contentPadding.bottom()));
+}
+
+int ListCardDelegate::compactRowHeight(const QString &title, double titleWidth)
+{
+    RowPill::Input in;
+    const RowPill::Spec spec = RowPill::listRowCard(in);
+    const int lines = UniformListCard::titleLineCount(title, titleWidth);
+    const double secondLine = std::max(14.0, UniformListCard::metaLineHeight());
+    const double content = lines * UniformListCard::titleLineHeight() + 3 + secondLine;
+    return int(std::ceil(content + spec.contentPadding.top() + spec.contentPadding.bottom()));
 }
 
 int ListCardDelegate::headingRowHeight()
@@ -90,6 +117,12 @@ QSize ListCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     const int width = view ? view->viewport()->width() : option.rect.width();
     if (!index.data(headingRole).toString().isEmpty())
         return {std::max(0, width), headingRowHeight()};
+    if (index.data(compactRole).toBool()) {
+        RowPill::Input in;
+        const RowPill::Spec spec = RowPill::listRowCard(in);
+        const double content = width - spec.contentPadding.left() - spec.contentPadding.right();
+        return {std::max(0, width), compactRowHeight(index.data(titleRole).toString(), content - marksWidth(index))};
+    }
     return {std::max(0, width), cardRowHeight(index.data(denseRole).toBool())};
 }
 
@@ -188,6 +221,15 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const int titleLines = UniformListCard::titleLineCount(title, titleWidth);
     const double titleHeight = drawWrapped(p, title, titleFont, content.topLeft(), titleWidth, titleLines);
     p.setPen(muted);
+    if (index.data(compactRole).toBool()) {
+        // Under a day heading: the details line follows the title, 3 points below it.
+        const double secondLine = std::max(14.0, footerMetrics.lineSpacing());
+        p.setFont(footerFont);
+        p.drawText(QRectF(content.left(), content.top() + titleHeight + 3, content.width(), secondLine), Qt::AlignLeft | Qt::AlignVCenter,
+                   footerMetrics.elidedText(footer, Qt::ElideRight, content.width()));
+        p.restore();
+        return;
+    }
     const QFont previewFont = Typography::font(12.5);
     const int previewLines = std::max(0, 3 - titleLines);
     // A table's cells come separated by tabs, which would open wide gaps: they read as spaces.

@@ -23,6 +23,8 @@ public:
         unreadRole,       // bool: the accent dot of unread notes
         progressRole,     // bool: a spinner, for work under way
         warningRole,      // bool: the red warning of a failed item
+        compactRole,      // bool: a row under a day heading: the title and the
+                          // details line right under it, as tall as they are, no preview
     };
 
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -32,6 +34,9 @@ public:
 
     // The row heights: the card's fixed height plus the row's padding.
     static int cardRowHeight(bool dense);
+    // A compact row's height: the title's lines (one to three at that width), the 3-point gap and
+    // the second line of at least 14 points, plus the row's padding.
+    static int compactRowHeight(const QString &title, double titleWidth);
     static int headingRowHeight();
     // The spinner's frame now, so a list repainted on a timer turns it.
     static int spinnerPhase();

@@ -1123,7 +1123,7 @@ void MeetingsPage::renderList()
                        + QLatin1Char('\x1e') + one.preview + QLatin1Char('\x1e') + one.footer + QLatin1Char('\x1e') + one.id
                        + QLatin1Char('\x1e') + one.progress.value_or(QStringLiteral("-")) + QString::number(int(one.progress.has_value()))
                        + QString::number(int(one.selected)) + QString::number(int(one.failed)) + QString::number(int(one.unread))
-                       + QString::number(int(one.attachments));
+                       + QString::number(int(one.attachments)) + QString::number(int(one.compact));
                 spinning = spinning || one.progress.has_value();
             }
             break;
@@ -1178,6 +1178,7 @@ void MeetingsPage::renderList()
                 item->setData(ListCardDelegate::titleRole, one.title);
                 item->setData(ListCardDelegate::previewRole, one.preview);
                 item->setData(ListCardDelegate::footerRole, one.footer);
+                item->setData(ListCardDelegate::compactRole, one.compact);
                 item->setData(ListCardDelegate::progressRole, one.progress.has_value());
                 item->setData(ListCardDelegate::warningRole, one.failed);
                 item->setData(ListCardDelegate::unreadRole, one.unread);

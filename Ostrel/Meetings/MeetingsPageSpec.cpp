@@ -159,6 +159,7 @@ std::vector<MeetingsListRow> meetingRows(const MeetingsPlainList::Row &row, cons
     // Under a day header the row is compact: a titled line, no preview. A card keeps the title as it is.
     item.title = result.dayGrouped ? shownTitle(meeting.title) : meeting.title;
     item.footer = detailsLine(details);
+    item.compact = result.dayGrouped;
     if (!result.dayGrouped)
         item.preview = cardPreview(meeting);
     item.text = item.title + QLatin1Char('\n') + item.footer;

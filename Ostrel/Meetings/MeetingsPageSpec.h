@@ -37,6 +37,9 @@ struct MeetingsListRow {
     QString preview;  // the card form's preview line; none under day headers
     QString footer;   // the details line
     QString id;       // "meeting:<id>"
+    // Under a day header the row is the compact two-line text: as tall as its
+    // title and details, not the fixed height of a card.
+    bool compact = false;
     bool selected = false;
     // The marks at the trailing end: the step being worked on (a spinner), a failed meeting's
     // warning, unread notes, attachments.

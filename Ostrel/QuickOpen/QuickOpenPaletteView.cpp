@@ -334,6 +334,16 @@ QSize QuickOpenPaletteView::sizeHint() const
     return {m_expandedWidth, QuickOpenPanelSpec::kFieldRowRevealed + spec().panelHeight};
 }
 
+void QuickOpenPaletteView::setSizes(int restingWidth, int expandedWidth, int availableHeight)
+{
+    if (restingWidth == m_restingWidth && expandedWidth == m_expandedWidth && availableHeight == m_availableHeight)
+        return;
+    m_restingWidth = restingWidth;
+    m_expandedWidth = expandedWidth;
+    m_availableHeight = availableHeight;
+    render();
+}
+
 void QuickOpenPaletteView::activate()
 {
     m_palette.setPresented(true);

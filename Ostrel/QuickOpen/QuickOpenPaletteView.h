@@ -69,6 +69,8 @@ public:
     QLineEdit *field() const { return m_field; }
     QuickOpenPanelSpec spec() const { return QuickOpenPanelSpec::make(m_palette, m_availableHeight); }
     QSize sizeHint() const override;
+    // The toolbar's slot changed: the resting field takes the new width.
+    void setSizes(int restingWidth, int expandedWidth, int availableHeight);
 
 Q_SIGNALS:
     // Escape closed the palette: focus goes back where it was.

@@ -555,6 +555,32 @@ TEST(MainWindow, TheToolbarAndStatusLineFollowTheSignIn)
     EXPECT_FALSE(line->isVisible());
 }
 
+// The search field's width follows the window's width as the toolbar's Part computes it, not
+// the width the window had when the field was put in (a window 1180 wide kept a field of 320).
+TEST(MainWindow, TheSearchWidthFollowsTheWindowsWidth)
+{
+    UpdateReadiness readiness;
+    AppDelegate delegate(readiness, [] { return false; });
+    WindowRequests requests;
+    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr, requests);
+    MainWindow::Commands commands;
+    commands.signedIn = [] { return true; };
+    MainWindow window(state, requests, delegate, std::move(commands));
+    auto *search = new QLineEdit;
+    window.setSearch(search);
+    window.show();
+    const struct {
+        int width;
+        int search;
+    } cases[] = {{1180, 520}, {900, 388}, {800, 320}, {1000, 488}};
+    for (const auto &c : cases) {
+        window.resize(c.width, 600);
+        QApplication::processEvents();
+        ASSERT_EQ(window.width(), c.width);
+        EXPECT_EQ(search->width(), c.search) << c.width;
+    }
+}
+
 // The desktop's menu order and keys, and a window that fits the screen it opens on (the
 // offscreen screen is smaller than the default size).
 TEST(MainWindow, MenusInTheDesktopsOrderAndAWindowThatFitsTheScreen)

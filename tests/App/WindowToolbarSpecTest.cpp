@@ -1,5 +1,8 @@
 #include "Ostrel/App/WindowToolbarSpec.h"
 
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -100,6 +103,46 @@ TEST(ToolbarSearchAnchor, PlacementPanelAndFocusSelection)
     EXPECT_EQ(ToolbarSearchAnchor::panelRect(QSize(440, 420), QSize(300, 200), false), QRect(70, 4, 300, 200));
     EXPECT_EQ(ToolbarSearchAnchor::clampSelection(3, 4, 5), (std::pair<int, int>{3, 2}));
     EXPECT_EQ(ToolbarSearchAnchor::clampSelection(9, 4, 5), (std::pair<int, int>{5, 0}));
+}
+
+// The resting field takes the slot's width each time the slot changes: made while the slot was
+// 520 wide, it stayed 520 when a capture's status narrowed the slot and was cut at the edge of
+// the overlay (a window 900 wide gives 388 without the status and 188 with it).
+// A resting field like the quick-open view's: as large as its fixed size.
+class RestingField : public QLineEdit {
+public:
+    QSize sizeHint() const override { return minimumSize(); }
+};
+
+TEST(ToolbarSearchAnchor, TheRestingFieldFollowsTheSlotsWidth)
+{
+    QWidget window;
+    window.resize(900, 400);
+    QLineEdit *field = nullptr;
+    auto *anchor = new ToolbarSearchAnchor(
+        [&field](int resting, int, int) {
+            field = new RestingField;
+            field->setFixedSize(resting, 32);
+            return field;
+        },
+        [](QWidget *content, int resting, int, int) { content->setFixedSize(resting, 32); }, &window);
+    anchor->setGeometry(190, 10, 520, 32);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(field && anchor->host());
+    const struct {
+        int slot;
+        const char *what;
+    } cases[] = {{388, "no capture"}, {188, "a capture's status showing"}, {520, "the status gone at a wide window"}, {180, "a window 800 wide"}};
+    for (const auto &c : cases) {
+        anchor->setGeometry((900 - c.slot) / 2, 10, c.slot, 32);
+        QApplication::processEvents();
+        EXPECT_EQ(field->width(), c.slot) << c.what;
+        // The whole field lies inside the overlay, centred on the window.
+        const QRect shown(field->mapTo(&window, QPoint(0, 0)), field->size());
+        EXPECT_TRUE(anchor->host()->geometry().contains(shown)) << c.what;
+        EXPECT_EQ(shown.center().x(), 449) << c.what;
+    }
 }
 
 } // namespace

@@ -8,10 +8,13 @@
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QTemporaryDir>
+#include <functional>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
@@ -237,6 +240,88 @@ TEST(DesignSystem, ControlOutlinesShowInEveryAppearance)
         EXPECT_GE(edgeContrast(&menu, QPoint(0, menu.height() / 2), sidebar), 40);
         EXPECT_GE(edgeContrast(&menu, QPoint(menu.width() / 2, menu.height() - 1), sidebar), 40);
     }
+}
+
+// In both high-contrast appearances every control's edge reads at 3:1 or more against the colour
+// beside it (the non-text contrast bar): Fusion's own outline came out at 2:1 on white, and a push
+// button, filled with the control background that equals the window there, showed no edge at all.
+TEST(DesignSystem, ControlEdgesReachThreeToOneInHighContrast)
+{
+    std::unique_ptr<QStyle> style(DesignSystem::makeStyle());
+    ASSERT_TRUE(style);
+    enum class Beside { window, base };
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> make;
+        // Where the edge is, in the control's own pixels.
+        std::function<QPoint(QWidget *)> edge;
+        Beside beside;
+    };
+    const auto indicator = [&style](QStyle::SubElement element) {
+        return [&style, element](QWidget *control) {
+            QStyleOptionButton option;
+            option.initFrom(control);
+            const QRect r = style->subElementRect(element, &option, control);
+            return QPoint(r.left(), r.center().y());
+        };
+    };
+    const auto leftMiddle = [](QWidget *control) { return QPoint(0, control->height() / 2); };
+    const Case cases[] = {
+        {"push button", [] { return new QPushButton(QStringLiteral("Unlock")); }, leftMiddle, Beside::window},
+        {"text field", [] { return new QLineEdit(QStringLiteral("Search notes")); }, leftMiddle, Beside::base},
+        {"text area", [] { return new QTextEdit(QStringLiteral("Sprint planning")); }, leftMiddle, Beside::base},
+        {"check box", [] { return new QCheckBox(QStringLiteral("Use this time")); }, indicator(QStyle::SE_CheckBoxIndicator), Beside::window},
+        {"radio button", [] { return new QRadioButton(QStringLiteral("All calendars")); }, indicator(QStyle::SE_RadioButtonIndicator),
+         Beside::window},
+        {"menu",
+         [] {
+             auto *menu = new QMenu;
+             menu->addAction(QStringLiteral("Rename"));
+             return menu;
+         },
+         leftMiddle, Beside::window},
+    };
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const bool dark : {false, true}) {
+        const Appearance appearance = Appearance::named(dark, true);
+        monitor.setOverride(appearance);
+        const QPalette palette = DesignSystem::palette(appearance);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(appearance.name().toStdString() + " " + c.name);
+            std::unique_ptr<QWidget> control(c.make());
+            control->setStyle(style.get());
+            control->setPalette(palette);
+            control->resize(qMax(control->sizeHint().width(), 120), control->sizeHint().height());
+            const QImage image = control->grab().toImage();
+            const QColor edge = image.pixelColor(c.edge(control.get()));
+            const QColor beside = palette.color(c.beside == Beside::window ? QPalette::Window : QPalette::Base);
+            const double ratio = ColorMath::contrastRatioOf(*ColorMath::colorRGB24(edge), *ColorMath::colorRGB24(beside));
+            EXPECT_GE(ratio, 3.0) << edge.name().toStdString() << " on " << beside.name().toStdString();
+        }
+        // A scroll bar's thumb against its groove.
+        SCOPED_TRACE(appearance.name().toStdString() + " scroll bar");
+        QScrollBar bar(Qt::Vertical);
+        bar.setStyle(style.get());
+        bar.setPalette(palette);
+        bar.setRange(0, 1000);
+        bar.setPageStep(100);
+        bar.resize(bar.sizeHint().width(), 300);
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = 0;
+        option.maximum = 1000;
+        option.pageStep = 100;
+        option.sliderPosition = option.sliderValue = 0;
+        const QRect thumb = style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+        ASSERT_FALSE(thumb.isEmpty());
+        const QImage image = bar.grab().toImage();
+        const QColor edge = image.pixelColor(thumb.center().x(), thumb.bottom());
+        const QColor groove = image.pixelColor(thumb.center().x(), thumb.bottom() + 6);
+        EXPECT_GE(ColorMath::contrastRatioOf(*ColorMath::colorRGB24(edge), *ColorMath::colorRGB24(groove)), 3.0)
+            << edge.name().toStdString() << " on " << groove.name().toStdString();
+    }
+    monitor.setOverride(std::nullopt);
 }
 
 } // namespace ostrel::test

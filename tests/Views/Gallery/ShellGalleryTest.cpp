@@ -1,5 +1,12 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/AppState.h"
+#include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/ToolbarSearchAnchor.h"
+#include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/App/CapturePorts.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Invites/InvitesSheet.h"
 #include "Ostrel/Shell/MeetingEndedBanner.h"
@@ -16,6 +23,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -183,7 +191,65 @@ QImage renderQuietStates()
     QTest::qWait(350);
     return page.grab().toImage();
 }
+// The search field of the toolbar as the quick-open view rests in it: fixed at the slot's width,
+// which the anchor hands it again when the slot changes.
+class GallerySearchField : public QLineEdit {
+public:
+    QSize sizeHint() const override { return minimumSize(); }
+};
+
+QWidget *gallerySearchField(int resting)
+{
+    auto *field = new GallerySearchField;
+    field->setPlaceholderText(QStringLiteral("Search notes, tasks and meetings"));
+    field->setFixedSize(resting, 32);
+    return field;
+}
+
+// The main window's toolbar, with and without the status of a capture that is starting, at a
+// wide and a narrow window.
+QImage renderToolbar(int width, bool recording)
+{
+    app::UpdateReadiness readiness;
+    app::AppDelegate delegate(readiness, [] { return false; });
+    app::WindowRequests requests;
+    app::AppState state(app::CaptureBackend{}, app::CaptureNeighbours{}, nullptr, nullptr, requests);
+    app::MainWindow::Commands commands;
+    commands.signedIn = [] { return true; };
+    app::MainWindow window(state, requests, delegate, std::move(commands));
+    auto *anchor = new app::ToolbarSearchAnchor([](int resting, int, int) { return gallerySearchField(resting); },
+                                                [](QWidget *field, int resting, int, int) { field->setFixedSize(resting, 32); });
+    window.setSearch(anchor);
+    window.resize(width, 200);
+    window.show();
+    QTest::qWait(30);
+    if (recording) {
+        state.setIsStarting(true);
+        window.refresh();
+    }
+    QTest::qWait(50);
+    const QImage image = window.grab().toImage();
+    return image.copy(0, 0, image.width(), 60);
+}
 } // namespace
+
+TEST(Gallery, RendersTheToolbarWhileACaptureRunsInEveryAppearance)
+{
+    QDir dir(shellGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        for (const int width : {1180, 900, 800}) {
+            for (const bool recording : {false, true}) {
+                const QString name = QStringLiteral("toolbar-%1%2-%3").arg(width).arg(recording ? QStringLiteral("-recording") : QString(), appearance.name());
+                ASSERT_TRUE(renderToolbar(width, recording).save(dir.filePath(name + QStringLiteral(".png"))));
+            }
+        }
+    }
+    monitor.setOverride(std::nullopt);
+}
 
 TEST(Gallery, RendersTheWindowShellInEveryAppearance)
 {

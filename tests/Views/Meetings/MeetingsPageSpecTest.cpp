@@ -97,6 +97,7 @@ TEST(MeetingsPageSpecTest, MeetingRowsFollowTheListWithADayHeaderOverEachDaysFir
     EXPECT_EQ(rows[1].footer, MeetingsPageSpec::detailsLine(MeetingRowDetails::of(meetings[0], now, kSpecUTC)));
     EXPECT_EQ(rows[2].title, QStringLiteral("Untitled meeting"));
     EXPECT_EQ(rows[2].preview, QString()) << "a row under a day header shows no preview";
+    EXPECT_TRUE(rows[2].compact) << "a row under a day header is the compact two-line text";
 
     // A list not grouped by day (a search) has no headers; its cards keep the title as it is and
     // show the snippet.
@@ -109,6 +110,7 @@ TEST(MeetingsPageSpecTest, MeetingRowsFollowTheListWithADayHeaderOverEachDaysFir
     ASSERT_EQ(cards.size(), 3u);
     EXPECT_EQ(cards[1].title, QStringLiteral("  "));
     EXPECT_EQ(cards[1].preview, QStringLiteral("budget"));
+    EXPECT_FALSE(cards[1].compact);
 }
 
 TEST(MeetingsPageSpecTest, ARowsMarksAndACardsPreviewFollowItsStatusAndTexts)

@@ -27,7 +27,7 @@ namespace {
 
 const QString kSeries = QStringLiteral("5A1B7E4C-1111-4222-8333-944445555666");
 
-struct PanelBed {
+struct CalendarPanelBed {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
     ReadCache cache{dir.filePath(QStringLiteral("cache"))};
@@ -53,7 +53,7 @@ struct PanelBed {
     TaskCalendarPanelModel panel{TaskCalendarPanelModel::Parts{reads, commands, quickAdd, submit, refresh, create}, state.get(),
                                  [this] { return workspaceShowsTasks; }, [this](const QString &tag) { shownTags << tag; }};
 
-    PanelBed() { panelRef = &panel; }
+    CalendarPanelBed() { panelRef = &panel; }
 
     TaskWorkspacePort makeWorkspace()
     {
@@ -150,7 +150,7 @@ struct PanelBed {
 // inactive or help covers the drawer.
 TEST(TaskCalendarPanelModel, ReadDemand)
 {
-    PanelBed bed;
+    CalendarPanelBed bed;
     const struct {
         const char *name;
         bool drawer, help, active, shows;
@@ -192,7 +192,7 @@ TEST(TaskCalendarPanelModel, ReadsWhileShownAndNeeded)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        PanelBed bed;
+        CalendarPanelBed bed;
         bed.workspaceShowsTasks = c.shows;
         bed.panel.setShown(true);
         bed.settle();
@@ -223,7 +223,7 @@ TEST(TaskCalendarPanelModel, ReadsWhileShownAndNeeded)
 // the store.
 TEST(TaskCalendarPanelModel, TheFollowUpStoreFollowsThePanelsScopeWhileShown)
 {
-    PanelBed bed;
+    CalendarPanelBed bed;
     ASSERT_TRUE(bed.reads.followUpStore());
     calendar::CalendarFollowUpContext context;
     context.seriesID = kSeries;
@@ -249,7 +249,7 @@ TEST(TaskCalendarPanelModel, TheFollowUpStoreFollowsThePanelsScopeWhileShown)
 // last account's notice.
 TEST(TaskCalendarPanelModel, TheOpenTaskTagsAndTheAccount)
 {
-    PanelBed bed;
+    CalendarPanelBed bed;
     QSignalSpy changes(&bed.panel, &TaskPanelModel::changed);
     bed.panel.setSelectedTaskID(QStringLiteral("a"));
     bed.panel.setSelectedTaskID(QStringLiteral("a"));
@@ -276,7 +276,7 @@ TEST(TaskCalendarPanelModel, TheOpenTaskTagsAndTheAccount)
 // goes through the same panel.
 TEST(TaskCalendarPanelModel, QuickAddAndASlotsTask)
 {
-    PanelBed bed;
+    CalendarPanelBed bed;
     bed.state->setPanelPreferred(true);
     runTask(bed.reads.readLists(true));
     ASSERT_FALSE(bed.reads.lists().empty());

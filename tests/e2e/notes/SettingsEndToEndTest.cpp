@@ -76,7 +76,7 @@ int recordedEvents(const QString &server) { return int(QJsonDocument::fromJson(r
 
 double luminance(const QColor &c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); }
 
-void clickCentre(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+void clickWidgetCentre(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
 TEST(SettingsLife, Run)
 {
@@ -112,7 +112,7 @@ TEST(SettingsLife, Run)
         SCOPED_TRACE(SettingsCatalog::rawValue(category).toStdString());
         auto *row = settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.") + SettingsCatalog::rawValue(category));
         ASSERT_TRUE(row);
-        clickCentre(row);
+        clickWidgetCentre(row);
         ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == category && settings->page() && settings->page()->isVisible(); },
                                     5000));
         EXPECT_EQ(settings->pageTitle()->text(), SettingsCatalog::title(category));
@@ -144,17 +144,17 @@ TEST(SettingsLife, Run)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !settings->model().reveal(); }, 3000));
 
     // Start at login: the autostart entry is written, valid, and removed again.
-    clickCentre(settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.general")));
+    clickWidgetCentre(settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.general")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == SettingsCategory::general; }, 5000));
     auto *startup = settings->findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.startup"));
     ASSERT_TRUE(startup);
     const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                           + QStringLiteral("/autostart/com.corvinta.ostrel.desktop");
     if (startup->isOn()) {
-        clickCentre(startup);
+        clickWidgetCentre(startup);
         ASSERT_FALSE(QFile::exists(entry));
     }
-    clickCentre(startup);
+    clickWidgetCentre(startup);
     EXPECT_TRUE(startup->isOn());
     ASSERT_TRUE(QFile::exists(entry));
     if (const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")); !validate.isEmpty()) {
@@ -163,7 +163,7 @@ TEST(SettingsLife, Run)
         ASSERT_TRUE(check.waitForFinished(10000));
         EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
     }
-    clickCentre(startup);
+    clickWidgetCentre(startup);
     EXPECT_FALSE(startup->isOn());
     EXPECT_FALSE(QFile::exists(entry));
 
@@ -174,7 +174,7 @@ TEST(SettingsLife, Run)
     ASSERT_TRUE(QTest::qWaitFor([&] { return recordedEvents(server) > 0; }, 10000));
     auto *analytics = settings->findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.telemetry"));
     ASSERT_TRUE(analytics && analytics->isOn());
-    clickCentre(analytics);
+    clickWidgetCentre(analytics);
     EXPECT_FALSE(analytics->isOn());
     EXPECT_EQ(UserDefaults::standard().boolValue(QStringLiteral("productTelemetryOptOut")), true);
     EXPECT_FALSE(ProductTelemetry::isConfigured());
@@ -190,7 +190,7 @@ TEST(SettingsLife, Run)
     EXPECT_EQ(recordedEvents(server), before) << recordedEventsJson(server).toStdString();
 
     // The dark tile turns the window dark: the detail's surface, far from any text.
-    clickCentre(settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.appearance")));
+    clickWidgetCentre(settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.appearance")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == SettingsCategory::appearance; }, 5000));
     auto *form = settings->findChild<AppearanceSettingsForm *>();
     ASSERT_TRUE(form);
@@ -198,7 +198,7 @@ TEST(SettingsLife, Run)
     QTest::qWait(100);
     const QPoint surface(settings->detail()->width() - 8, settings->detail()->height() - 8);
     const QColor light = settings->detail()->grab().toImage().pixelColor(surface);
-    clickCentre(form->schemeTile(QStringLiteral("dark")));
+    clickWidgetCentre(form->schemeTile(QStringLiteral("dark")));
     QTest::qWait(300);
     EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("macAppearanceMode")), QStringLiteral("dark"));
     const QColor dark = settings->detail()->grab().toImage().pixelColor(surface);
@@ -209,7 +209,7 @@ TEST(SettingsLife, Run)
     QWidget *tile = form->schemeTile(QStringLiteral("dark"));
     const QImage blueTile = tile->grab().toImage();
     AccentColorDropdown *accent = form->frostedPane()->accentDropdown();
-    clickCentre(accent);
+    clickWidgetCentre(accent);
     ASSERT_TRUE(accent->showing());
     QTest::keyClick(accent->palette(), Qt::Key_Left);
     QTest::keyClick(accent->palette(), Qt::Key_Return);
@@ -219,7 +219,7 @@ TEST(SettingsLife, Run)
 
     // A 6000 x 4000 photograph chosen in Qt's own file dialog: three files, and behind the window
     // (in the light scheme, whose glass lets more of the picture through).
-    clickCentre(form->schemeTile(QStringLiteral("light")));
+    clickWidgetCentre(form->schemeTile(QStringLiteral("light")));
     FrostedSettings::shared().setEnabled(true);
     QTest::qWait(200);
     const QString photo = lifeValue("OSTREL_SETTINGS_PHOTO");
@@ -239,14 +239,14 @@ TEST(SettingsLife, Run)
         });
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first() : QString();
     });
-    clickCentre(pane->findChild<QAbstractButton *>(QStringLiteral("ostrel.settings.backgrounds.change")));
+    clickWidgetCentre(pane->findChild<QAbstractButton *>(QStringLiteral("ostrel.settings.backgrounds.change")));
     ASSERT_TRUE(pane->chooser() && pane->chooser()->isVisible());
     auto *choose = pane->chooser()->findChild<QAbstractButton *>(QStringLiteral("ostrel.settings.backgrounds.choose"));
     ASSERT_TRUE(choose);
     // The sidebar's empty foot: nothing but its surface.
     const QPoint foot = settings->sidebar()->mapTo(window, QPoint(settings->sidebar()->width() / 2, settings->sidebar()->height() - 12));
     const QColor before6000 = window->grab().toImage().pixelColor(foot);
-    clickCentre(choose);
+    clickWidgetCentre(choose);
     ASSERT_TRUE(QTest::qWaitFor([&] { return FrostedSettings::shared().selection().background == FrostedAppearance::Background::custom; }, 60000))
         << pane->failureText()->text().toStdString();
     const QString id = FrostedSettings::shared().selection().customImage;
@@ -267,7 +267,7 @@ TEST(SettingsLife, Run)
 
     // Restore Defaults: light-or-system scheme, blue, the lake; the button turns off.
     ASSERT_TRUE(form->restoreButton()->isEnabled());
-    clickCentre(form->restoreButton());
+    clickWidgetCentre(form->restoreButton());
     EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("macAppearanceMode")), QStringLiteral("system"));
     EXPECT_EQ(AppPrimaryColor::shared().selection(), AppPrimaryColor::Choice::blue);
     EXPECT_EQ(FrostedSettings::shared().selection().background, FrostedAppearance::Background::lake);

@@ -656,10 +656,7 @@ const OrganizerActivityCache::TaskItems &TasksPageModel::organizerActivity() con
 
 std::vector<QuickAddParser::ListRef> TasksPageModel::quickAddLists() const
 {
-    std::vector<QuickAddParser::ListRef> refs;
-    for (const TaskListOut &list : m_reads.lists())
-        refs.push_back({list.id, list.name, list.systemKey == kMeetingsSystemKey});
-    return refs;
+    return m_reads.quickAddLists();
 }
 
 std::optional<std::int64_t> TasksPageModel::selectedQuickAddListID() const

@@ -236,6 +236,7 @@ public:
     {
         return m_calendarCreate.create(std::move(title), date, std::move(inFlight));
     }
+    TaskCalendarCreate &calendarCreate() { return m_calendarCreate; }
     using FailedCalendarCreate = TaskCalendarCreate::Failed;
     const std::optional<FailedCalendarCreate> &failedCalendarCreate() const { return m_calendarCreate.failed(); }
     std::optional<QString> impliedQuickAddTag() const;

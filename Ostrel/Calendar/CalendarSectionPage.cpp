@@ -7,7 +7,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
-#include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Tasks/TaskCalendarPage.h"
 #include "Ostrel/Tasks/TasksWorkspace.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -21,7 +21,7 @@ namespace ostrel::app {
 
 QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, calendar::CalendarService *desktopCalendars)
 {
-    // The Calendar page is the tasks page in its calendar-only mode around the board.
+    // The Calendar page is the board inside the page of its tasks.
     auto *board = qobject_cast<calendar::CalendarPage *>(calendar::makeCalendarPage(desktopCalendars));
     CalendarPageState::Environment environment;
     environment.defaults = &UserDefaults::standard();
@@ -34,8 +34,7 @@ QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, cale
         weak->openSettingsPage(SettingsCategory::calendars);
         WindowPolicy::bringMainWindowForward();
     };
-    auto *page = new TasksPage(TasksWorkspace::live(TaskReminderRefresh::shared()), &UserDefaults::standard(), board,
-                               std::move(environment));
+    auto *page = new TaskCalendarPage(TasksWorkspace::live(TaskReminderRefresh::shared()), board, std::move(environment));
     // An event's details take notes for its meeting through the app's capture, which applies its
     // own checks and consent, and plan its series' follow-ups on this page.
     calendar::CalendarPage::EventMeetingActions meeting;
@@ -49,7 +48,7 @@ QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, cale
         }
     };
     meeting.canTakeNotes = [weak = QPointer<AppState>(state)] { return weak && !weak->isCaptureBusy() && weak->captureAvailable(); };
-    meeting.planFollowUps = [page = QPointer<TasksPage>(page)](const QString &seriesID, const QString &title) {
+    meeting.planFollowUps = [page = QPointer<TaskCalendarPage>(page)](const QString &seriesID, const QString &title) {
         const std::optional<QString> scope = OpHub::currentAccountScope();
         if (page && scope)
             page->calendarState()->openFollowUp(calendar::CalendarFollowUpContext{QUuid::createUuid(), seriesID, title, *scope, std::nullopt});
@@ -61,7 +60,7 @@ QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, cale
             weak->setRevealTask(WindowRequests::TaskReveal{task.id, task.listID});
     });
     // A request to plan a series' follow-ups, also one made before the page existed.
-    const auto serveFollowUp = [weak = QPointer<WindowRequests>(requests), page = QPointer<TasksPage>(page)] {
+    const auto serveFollowUp = [weak = QPointer<WindowRequests>(requests), page = QPointer<TaskCalendarPage>(page)] {
         if (!weak || !page || !weak->calendarFollowUpRequest())
             return;
         const calendar::CalendarFollowUpContext request = *weak->calendarFollowUpRequest();

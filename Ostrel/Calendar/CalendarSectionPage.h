@@ -1,7 +1,7 @@
 #pragma once
 
-// The page the window shows for the Calendar section: the calendar board inside the tasks page's
-// calendar-only mode, reading the program's caches; its requests (open a task, the calendar
+// The page the window shows for the Calendar section: the calendar board inside the Calendar
+// page of tasks (TaskCalendarPage), reading the program's caches; its requests (open a task, the calendar
 // settings, planning a series' follow-ups) go to the window's requests, its meetings' notes to
 // the program's capture.
 

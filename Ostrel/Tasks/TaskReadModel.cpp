@@ -406,6 +406,14 @@ QCoro::Task<> TaskReadModel::reloadAll(bool force)
 
 // --- follow-ups of a meeting series -----------------------------------------------------------
 
+std::vector<QuickAddParser::ListRef> TaskReadModel::quickAddLists() const
+{
+    std::vector<QuickAddParser::ListRef> refs;
+    for (const TaskListOut &list : m_lists)
+        refs.push_back({list.id, list.name, list.systemKey == QStringLiteral("from_meetings")});
+    return refs;
+}
+
 void TaskReadModel::setCalendarPage(CalendarPageState *state)
 {
     m_calendarPage = state;

@@ -12,6 +12,7 @@
 #include "Ostrel/Tasks/TaskPorts.h"
 #include "Ostrel/Tasks/TaskScheduleDisplay.h"
 #include "Ostrel/Tasks/TaskWorkspaceReadDemand.h"
+#include "OstrelKit/Tasks/QuickAddParser.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/Revised.h"
 #include "OstrelKit/Meetings/MeetingSeriesStore.h"
@@ -87,6 +88,8 @@ public:
     // copies from it.
     const TaskReadPort &port() const { return m_port; }
     const std::vector<TaskListOut> &lists() const { return m_lists; }
+    // The lists as quick add's parser names them (From Meetings marked).
+    std::vector<QuickAddParser::ListRef> quickAddLists() const;
     const RevisedTasks &rows() const { return m_rows; }
     const RevisedTasks &index() const { return m_index; }
     // A command's change shown at once, before its send answers.

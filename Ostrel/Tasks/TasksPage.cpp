@@ -2,7 +2,6 @@
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/MnemonicText.h"
 
-#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
 #include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
 #include "Ostrel/Design/CommandMenu.h"
@@ -33,6 +32,8 @@
 #include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/Tasks/TaskSelectionSummary.h"
 #include "Ostrel/Tasks/TaskSidebarAccessibility.h"
+#include "Ostrel/Tasks/TaskPageParts.h"
+#include "Ostrel/Tasks/TaskToastHost.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -77,26 +78,6 @@ namespace ostrel {
 namespace {
 
 enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11, depthRole, meetingRole, reordersRole };
-
-// The page's notice: a rounded plate like the app's in-app notice cards.
-class TasksToastCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        const Appearance a = Environment::appearance(this);
-        const QColor background = SystemColors::color(SystemColor::windowBackground, a);
-        painter.fillPath(plate, background);
-        painter.setPen(QPen(compositeOver(SystemColors::color(SystemColor::separator, a), background), 1));
-        painter.drawPath(plate);
-    }
-};
 
 // Edits a row's title alone (the row shows indent and details around it) and hands the typed
 // title to the page instead of writing it into the item.
@@ -380,23 +361,6 @@ private:
     bool m_keepingLayout = false;
     std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> m_dropPlace;
     std::optional<TaskRowRoom> m_room;
-};
-
-// An undo step of the page model on a QUndoStack: the first redo is the command itself.
-class ModelUndoCommand : public QUndoCommand {
-public:
-    explicit ModelUndoCommand(TasksPageModel::UndoStep step) : QUndoCommand(step.name), m_step(std::move(step)) {}
-    void undo() override { m_step.undo(); }
-    void redo() override
-    {
-        if (m_pushed)
-            m_step.redo();
-        m_pushed = true;
-    }
-
-private:
-    TasksPageModel::UndoStep m_step;
-    bool m_pushed = false;
 };
 
 } // namespace
@@ -694,7 +658,7 @@ void TasksPage::buildDetailColumn(QSplitter *split)
     // One column of the split: the open task's detail, or the summary of picked rows.
     m_detailColumn = new QStackedWidget(split);
     m_detail = new TaskDetailPane(m_model.get(), m_detailColumn);
-    connectOriginLinks(m_detail);
+    TaskPageParts::connectOriginLinks(this, m_detail);
     // A meeting group's "Open meeting" opens it in the window.
     connect(this, &TasksPage::meetingRequested, this, [this](const QString &id) {
         if (WindowState *state = windowState())
@@ -735,23 +699,8 @@ void TasksPage::buildWeekCalendar(QSplitter *split)
     calendarStack->setContentsMargins(0, 0, 0, 0);
     calendarStack->setSpacing(0);
     const auto banner = [this, calendarStack](const QString &name, const QString &text, QPushButton *&retry) {
-        auto *row = new QWidget(m_calendarColumn);
-        row->setObjectName(name);
-        auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(12, 12, 12, 12);
-        h->setSpacing(8);
-        auto *label = new QLabel(text, row);
-        QFont font = label->font();
-        font.setWeight(QFont::Medium);
-        font.setPointSizeF(font.pointSizeF() * 0.9);
-        label->setFont(font);
-        label->setWordWrap(true);
-        retry = new QPushButton(Strings::Common::tryAgain(), row);
-        retry->setObjectName(name + QStringLiteral(".retry"));
-        h->addWidget(label, 1);
-        h->addWidget(retry);
+        QWidget *row = TaskPageParts::makeRetryBanner(m_calendarColumn, name, text, retry);
         calendarStack->addWidget(row);
-        row->hide();
         return row;
     };
     m_createFailedBanner = banner(QStringLiteral("tasks.calendar.create-failed"), Strings::App::taskCouldntBeAddedTry(), m_retryCreate);
@@ -776,7 +725,7 @@ void TasksPage::buildCalendarPlanning()
     planningPage.dragType = kTaskDragType;
     planningPage.draggedTaskID = [this] { return m_model->draggedTaskID(); };
     planningPage.tasks = [this] { return m_model->tasks(); };
-    planningPage.notify = [this](TaskCalendarPlanning::Notice notice) { showPlanningNotice(std::move(notice)); };
+    planningPage.notify = [this](TaskCalendarPlanning::Notice notice) { TaskToastHost::showPlanningNotice(m_model->commands(), std::move(notice)); };
     m_calendarPlanning = TaskCalendarColumn::live(m_calendar, std::move(planningPage));
     {
         // The detail's "Scheduled for" block works on the calendar column's sessions.
@@ -900,11 +849,6 @@ void TasksPage::connectControls()
 
 TasksPage::~TasksPage()
 {
-    // The calendar-only mode's filters look at the board, which goes first.
-    if (m_board) {
-        m_board->view()->removeEventFilter(this);
-        m_sidebarPopover->removeEventFilter(this);
-    }
     // The widgets go while the model lives: an editor losing focus on its way out commits to it.
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }
@@ -912,15 +856,6 @@ TasksPage::~TasksPage()
 void TasksPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The Calendar page's first showing: an earlier run's composer draft is dropped, and the
-    // account's follow-up planning comes back.
-    if (m_board && !m_claimedDraft) {
-        m_claimedDraft = true;
-        m_calendarState->claimComposerDraft();
-        m_calendarState->restoreFollowUp();
-    }
-    if (m_board)
-        queueDayReviewRefresh();
     m_model->setShown(true);
     followWindow();
 }
@@ -957,24 +892,9 @@ std::optional<QString> TasksPage::openMeetingButtonAt(const QPoint &at) const
     return item->data(meetingRole).toString();
 }
 
-void TasksPage::connectOriginLinks(TaskDetailPane *detail)
-{
-    // The window state is looked up when a link is clicked: the Calendar page never caches it.
-    const auto window = [this] { return windowState(); };
-
-    connect(detail, &TaskDetailPane::openMeetingRequested, this, [window](const QString &id) {
-        if (WindowState *state = window())
-            state->openMeetingFromTasks(id);
-    });
-    connect(detail, &TaskDetailPane::openNoteRequested, this, [window](const QString &id) {
-        if (WindowState *state = window())
-            state->openNoteFromTasks(id);
-    });
-}
-
 void TasksPage::followWindow()
 {
-    if (m_window || m_board)
+    if (m_window)
         return;
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
         if (auto *view = qobject_cast<WindowContent *>(w)) {
@@ -1026,6 +946,12 @@ void TasksPage::scheduleRevealScroll()
     });
 }
 
+void TasksPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_toastHost->place();
+}
+
 void TasksPage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
@@ -1039,10 +965,6 @@ void TasksPage::scheduleRender()
     m_renderScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_renderScheduled = false;
-        if (m_board) {
-            renderCalendarOnly();
-            return;
-        }
         if (const std::optional<QSet<QString>> patched = m_model->takeRowPatch(); patched && patchRows(*patched))
             return;
         render();
@@ -1079,10 +1001,6 @@ bool TasksPage::patchRows(const QSet<QString> &ids)
 
 void TasksPage::render()
 {
-    if (m_board) {
-        renderCalendarOnly();
-        return;
-    }
     // A full render covers whatever row patches were pending.
     m_model->takeRowPatch();
     m_model->pruneRowSelection();
@@ -1187,16 +1105,7 @@ void TasksPage::showQuickAddTitle()
 
 void TasksPage::createCalendarTask(const QString &title, Date due)
 {
-    // One creation at a time, queued through the outbox so that it also works offline.
-    if (calendarModel().creatingTask())
-        return;
-    QPointer<TasksPage> self(this);
-    m_model->createTaskAtCalendarTime(title, due, [self](bool running) {
-        if (!self)
-            return;
-        self->calendarModel().setCreatingTask(running);
-        self->scheduleRender();
-    });
+    TaskPageParts::createAtCalendarTime(this, m_model->calendarCreate(), m_calendar->model(), title, due, [this] { scheduleRender(); });
 }
 
 void TasksPage::renderSelectionSummary()
@@ -1550,77 +1459,13 @@ void TasksPage::renderSummary()
 
 void TasksPage::buildToastAndUndo()
 {
-    // A card floating over the page's bottom-trailing corner, in no column's layout: showing or
-    // hiding it moves nothing under it.
-    m_toast = new TasksToastCard(this);
-    m_toast->setObjectName(QStringLiteral("tasks.toast"));
-    auto *toastLayout = new QHBoxLayout(m_toast);
-    toastLayout->setContentsMargins(14, 10, 10, 10);
-    toastLayout->setSpacing(10);
-    m_toastIcon = new QLabel(m_toast);
-    m_toastIcon->setObjectName(QStringLiteral("tasks.toast.icon"));
-    m_toastText = new QLabel(m_toast);
-    m_toastText->setObjectName(QStringLiteral("tasks.toast.text"));
-    m_toastText->setWordWrap(true);
-    m_toastAction = new QPushButton(m_toast);
-    m_toastAction->setObjectName(QStringLiteral("tasks.toast.action"));
-    auto *close = new QToolButton(m_toast);
-    close->setObjectName(QStringLiteral("tasks.toast.close"));
-    close->setAutoRaise(true);
-    close->setIcon(Icons::symbolIcon(QStringLiteral("xmark")));
-    close->setToolTip(Strings::Common::close());
-    close->setAccessibleName(Strings::Common::close());
-    toastLayout->addWidget(m_toastIcon, 0, Qt::AlignTop);
-    toastLayout->addWidget(m_toastText, 1);
-    toastLayout->addWidget(m_toastAction);
-    toastLayout->addWidget(close, 0, Qt::AlignTop);
-    m_toast->hide();
-    connect(m_toastAction, &QPushButton::clicked, this, [this] { m_model->triggerToastAction(); });
-    connect(close, &QToolButton::clicked, this, [this] { m_model->dismissToast(); });
-
-    m_undo = new QUndoStack(this);
-    QAction *undo = m_undo->createUndoAction(this);
-    undo->setShortcut(QKeySequence::Undo);
-    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(undo);
-    QAction *redo = m_undo->createRedoAction(this);
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
-    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(redo);
-    connect(m_model.get(), &TasksPageModel::undoStepAdded, this,
-            [this](const TasksPageModel::UndoStep &step) { m_undo->push(new ModelUndoCommand(step)); });
+    m_toastHost = new TaskToastHost(this, m_model->commands());
+    m_undo = m_toastHost->undoStack();
 }
 
 void TasksPage::renderToast()
 {
-    renderToastRow(m_spec.toastText, m_spec.toastSymbol, m_spec.toastAction);
-}
-
-void TasksPage::placeToast()
-{
-    if (!m_toast || !m_toast->isVisibleTo(this))
-        return;
-    // Its own width up to a notice card's, 20 points from the trailing edge and 18 from the foot.
-    const int widest = std::min(NotificationCard::kWidth, std::max(0, width() - 40));
-    const int shown = std::min(widest, m_toast->sizeHint().width());
-    const int height = m_toast->hasHeightForWidth() ? m_toast->heightForWidth(shown) : m_toast->sizeHint().height();
-    m_toast->setGeometry(width() - 20 - shown, this->height() - 18 - height, shown, height);
-    m_toast->raise();
-}
-
-void TasksPage::renderToastRow(const std::optional<QString> &text, const QString &symbol, const std::optional<QString> &action)
-{
-    m_toast->setVisible(text.has_value());
-    m_toastText->setText(text.value_or(QString()));
-    // The notice's symbol before its text.
-    if (text && m_toastIcon->property("symbol").toString() != symbol) {
-        m_toastIcon->setProperty("symbol", symbol);
-        m_toastIcon->setPixmap(Icons::symbolIcon(symbol).pixmap(16, 16));
-    }
-    m_toastIcon->setVisible(text.has_value() && !symbol.isEmpty());
-    m_toastAction->setText(action.value_or(QString()));
-    m_toastAction->setVisible(action.has_value());
-    placeToast();
+    m_toastHost->render(m_spec.toastText, m_spec.toastSymbol, m_spec.toastAction);
 }
 
 void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
@@ -2102,16 +1947,6 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         m_sidebarKeyChoosing = true;
         QMetaObject::invokeMethod(this, [this] { m_sidebarKeyChoosing = false; }, Qt::QueuedConnection);
     }
-    if (m_board) {
-        if (watched == m_board->view() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-            m_calendarState->setBoardVisible(m_board->view()->isVisibleTo(m_board));
-        // The sidebar's popover closed by a click outside it: the person dismissed it. Closed
-        // because the window went inactive or help opened, it keeps its place to come back.
-        if (watched == m_sidebarPopover && event->type() == QEvent::Hide && m_calendarState->appActive()
-            && !m_calendarState->helpPresented())
-            m_calendarState->setCompactCalendarSidebarPresented(false);
-        return QWidget::eventFilter(watched, event);
-    }
     // Tasks dragged over the sidebar are the page's; its own rows' drags are the list's.
     // A double click renames a list or tag in place (Today has no name to change: it is picked).
     // Read here rather than from the view, whose click may have redrawn the rows under the press.
@@ -2184,19 +2019,6 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void TasksPage::showPlanningNotice(TaskCalendarPlanning::Notice notice)
-{
-    TasksPageModel::TaskToast toast;
-    toast.text = notice.text;
-    toast.taskID = notice.taskID;
-    toast.symbol = notice.symbol;
-    if (notice.undo) {
-        toast.actionLabel = Strings::Common::undo();
-        toast.action = std::move(notice.undo);
-    }
-    m_model->showToast(std::move(toast));
 }
 
 } // namespace ostrel

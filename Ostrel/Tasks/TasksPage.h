@@ -4,14 +4,12 @@
 // sort, quick-add field and chips; rows with their completion boxes. Renders the page spec and
 // hands every intent to the page model.
 
-#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Tasks/TaskCalendarPlanning.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
-#include <QtGui/QColor>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
@@ -44,14 +42,9 @@ class QuietActionButton;
 class TaskSelectionSummary;
 class TaskCalendarColumn;
 class TaskInlineCapture;
-class TaskCalendarDrawer;
-class TaskCalendarPanelHeader;
-class TaskCalendarCommands;
+class TaskToastHost;
 namespace calendar {
-class CalendarPage;
 class CalendarSessionStatus;
-class CalendarWorkspacePreferenceFollower;
-class CalendarWorkspaceSidebar;
 class TasksCalendarModel;
 class TasksCalendarPane;
 }
@@ -60,25 +53,7 @@ class TasksPage : public QWidget {
     Q_OBJECT
 public:
     explicit TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, QWidget *parent = nullptr);
-    // The Calendar page: the same page in its calendar-only mode, around the calendar board
-    // (header, grid, task panel, day review and event pages), which it takes over.
-    TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, calendar::CalendarPage *board,
-              CalendarPageState::Environment environment, QWidget *parent = nullptr);
     ~TasksPage() override;
-
-    bool calendarOnly() const { return m_board != nullptr; }
-    CalendarPageState *calendarState() const { return m_calendarState; }
-    calendar::CalendarPage *calendarBoard() const { return m_board; }
-    TaskCalendarDrawer *calendarDrawer() const { return m_calendarDrawer; }
-    TaskCalendarPanelHeader *calendarPanelHeader() const { return m_calendarPanelHeader; }
-    // Opens a task of the Calendar page's drawer on the Tasks section.
-    void setOpenTask(std::function<void(const TaskOut &)> open);
-    // The Calendar page's "schedule" of a task (its panel row, the day review): the placement
-    // bar on a move of its next planned session, else on 30 minutes at the default start.
-    void planCalendarTask(const QString &taskID);
-    // The Calendar page's Escape: an open escape-dismissal of the window closes first; else the
-    // placement, the detail, the day under review, then the drawer itself, one per press.
-    void handleCalendarEscape();
 
     TasksPageModel &model() { return *m_model; }
     TaskInlineCapture *capture() const { return m_capture; }
@@ -99,7 +74,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // The page's parts, built in this order: the sidebar, the list column from its header down,
@@ -126,8 +100,6 @@ private:
     void renderSelectionSummary();
     // Follows the window's requests to show a task, once the page sits in the window.
     void followWindow();
-    // A detail's links to the meeting or note a task came from open them in the window.
-    void connectOriginLinks(TaskDetailPane *detail);
     // The window this page sits in, looked up each time; none outside a window.
     WindowState *windowState() const;
 public:
@@ -168,41 +140,11 @@ private:
     std::optional<std::int64_t> sidebarDropTarget(const QPoint &at) const;
     bool sidebarDragEvent(QEvent *event);
     void renderToast();
-    void renderToastRow(const std::optional<QString> &text, const QString &symbol, const std::optional<QString> &action);
     // The toast at the foot of the page and the page's undo stack with Ctrl+Z and Ctrl+Shift+Z.
     void buildToastAndUndo();
-    void placeToast();
-    // The placement's notices as this page's toasts, with Undo where they offer it.
-    void showPlanningNotice(TaskCalendarPlanning::Notice notice);
     void copyChecklist(const std::vector<TaskOut> &tasks);
     // A task typed into a slot of the calendar, or the failed one tried again.
     void createCalendarTask(const QString &title, Date due);
-    calendar::TasksCalendarModel &calendarModel() const;
-    // The board's and task panel's task intents, over the task commands.
-    TaskCalendarCommands calendarCommands() const;
-    // The calendar-only mode's own layout, render and reactions.
-    void buildCalendarOnly();
-    // Its parts: the banner of a task the board could not add, the board's callbacks, the
-    // placement bar and the drawer, the page state's flows, the task panel, the page's reactions.
-    void buildCalendarCreateBanner(QVBoxLayout *layout);
-    void connectBoardCallbacks();
-    void buildCalendarPlanningAndDrawer();
-    void connectCalendarState();
-    void buildCalendarTaskPanel();
-    void connectCalendarOnlyControls();
-    void renderCalendarOnly();
-    void applyCalendarState();
-    // The day review's events of the visible range, its range and its coverage note, from what
-    // the calendar holds now; queued to run once after a burst of changes.
-    void refreshDayReview();
-    void queueDayReviewRefresh();
-    QCoro::Task<> loadCalendarPlan(std::uint64_t generation);
-    void openComposerFromState();
-    void calendarAccountChanged();
-    // The calendar sidebar beside the board when it fits, else in its popover.
-    void buildCalendarSidebar(QHBoxLayout *row);
-    void placeCalendarSidebar();
-    QCoro::Task<> refreshCalendarSources();
 
     std::unique_ptr<TasksPageModel> m_model;
     TasksPageSpec m_spec;
@@ -242,11 +184,8 @@ private:
     QuietActionButton *m_emptyAction = nullptr;
     std::optional<TaskEmptyState> m_shownEmpty;
     std::optional<QString> m_tagError;
-    QWidget *m_toast = nullptr;
+    TaskToastHost *m_toastHost = nullptr;
     QWidget *m_listColumn = nullptr;
-    QLabel *m_toastIcon = nullptr;
-    QLabel *m_toastText = nullptr;
-    QPushButton *m_toastAction = nullptr;
     QUndoStack *m_undo = nullptr;
     TaskDetailPane *m_detail = nullptr;
     // The calendar beside the list while the sidebar's Calendar is chosen.
@@ -258,39 +197,6 @@ private:
     calendar::TasksCalendarPane *m_calendar = nullptr;
     TaskCalendarColumn *m_calendarPlanning = nullptr;
     QPushButton *m_reschedule = nullptr;
-    // The calendar-only mode.
-    calendar::CalendarPage *m_board = nullptr;
-    CalendarPageState *m_calendarState = nullptr;
-    TaskCalendarDrawer *m_calendarDrawer = nullptr;
-    TaskCalendarPanelHeader *m_calendarPanelHeader = nullptr;
-    QUuid m_shownComposerID;
-    bool m_composerShown = false;
-    bool m_claimedDraft = false;
-    std::vector<ScopedObserver> m_calendarObservers;
-    calendar::CalendarWorkspacePreferenceFollower *m_calendarPreferences = nullptr;
-    calendar::CalendarWorkspaceSidebar *m_calendarSidebar = nullptr;
-    QHBoxLayout *m_calendarRow = nullptr;
-    // The calendar plan's read over a hidden board: its key, and the token a reload renews.
-    QString m_calendarLoadKey;
-    std::uint64_t m_calendarLoadGeneration = 0;
-    bool m_reviewTokenMissing = false;
-    bool m_reviewRefreshQueued = false;
-    QUuid m_calendarRefreshID = QUuid::createUuid();
-    QWidget *m_sidebarStrip = nullptr;
-    QToolButton *m_sidebarButton = nullptr;
-    QWidget *m_sidebarPopover = nullptr;
-    QHash<std::int64_t, QString> m_sourceAccounts;
-    QHash<std::int64_t, QColor> m_sourceColors;
-
-public:
-    // The calendar sidebar's width beside the board, and the popover's size when it does not fit.
-    static constexpr int kCalendarSidebarWidth = 232;
-    static constexpr int kCalendarSidebarPopoverWidth = 280;
-    static constexpr int kCalendarSidebarPopoverHeight = 560;
-    static constexpr int kTaskPanelWidth = 260;
-    calendar::CalendarWorkspaceSidebar *calendarSidebar() const { return m_calendarSidebar; }
-    QWidget *calendarSidebarPopover() const { return m_sidebarPopover; }
-    QToolButton *calendarSidebarButton() const { return m_sidebarButton; }
 };
 
 } // namespace ostrel

@@ -20,10 +20,6 @@ namespace ostrel {
 
 QCoro::Task<> TasksPageModel::submitQuickAdd()
 {
-    if (m_calendarPanel) {
-        co_await m_calendarPanel->submitQuickAdd();
-        co_return;
-    }
     if (const std::optional<TaskListOut> list = selectedList(); list && list->systemKey == QStringLiteral("from_meetings"))
         co_return;
     const bool today = m_selection && m_selection->kind == ListSelection::Kind::today;

@@ -1,7 +1,6 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 #include "OstrelKit/Navigation/ListSorts.h"
-#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskQuickAddTarget.h"
@@ -62,12 +61,7 @@ TaskCommandModel::Context TasksPageModel::commandContext()
     TaskCommandModel::Context context;
     context.selection = [this] { return m_selection; };
     context.openTaskID = [this] { return selectedTaskID(); };
-    context.closeTask = [this] {
-        if (m_calendarPanel)
-            m_calendarPanel->closeTask();
-        else
-            m_selectedTaskID.reset();
-    };
+    context.closeTask = [this] { m_selectedTaskID.reset(); };
     context.clearPicks = [this] {
         m_rowSelection.clear();
         m_rowSelectionEngaged = false;
@@ -227,10 +221,6 @@ void TasksPageModel::setMeetingCollapsed(const QString &groupID, bool collapsed)
 
 void TasksPageModel::setSelectedTaskID(const std::optional<QString> &id)
 {
-    if (m_calendarPanel) {
-        m_calendarPanel->setSelectedTaskID(id);
-        return;
-    }
     if (m_selectedTaskID == id)
         return;
     m_selectedTaskID = id;
@@ -278,55 +268,25 @@ void TasksPageModel::setAppActive(bool active)
         m_draggedTaskID.reset();
         m_dropListID.reset();
     }
-    if (m_calendarPanel)
-        m_calendarPanel->setAppActive(active);
-    else
-        m_refresh.restart();
+    m_refresh.restart();
 }
 
 void TasksPageModel::setShown(bool shown)
 {
-    if (m_calendarPanel)
-        m_calendarPanel->setShown(shown);
-    else
-        m_refresh.setShown(shown);
+    m_refresh.setShown(shown);
 }
 
 void TasksPageModel::accountChanged()
 {
     m_capturedTodayIDs.clear();
-    if (m_calendarPanel) {
-        m_calendarPanel->accountChanged();
-        return;
-    }
     m_commands.forgetToast();
     Q_EMIT changed();
 }
 
 // --- derived --------------------------------------------------------------------------------
 
-void TasksPageModel::setCalendarPage(CalendarPageState *state, std::function<bool()> workspaceShowsTasks)
-{
-    m_selection = ListSelection{ListSelection::Kind::calendar, 0, {}};
-    m_calendarPanel = std::make_unique<TaskCalendarPanelModel>(
-        TaskCalendarPanelModel::Parts{m_reads, m_commands, m_quickAdd, m_submit, m_refresh, m_calendarCreate}, state,
-        std::move(workspaceShowsTasks), [this](const QString &tag) { showTag(tag); });
-    if (!m_appActive)
-        m_calendarPanel->setAppActive(false);
-    // The parts' changes now reach this model through the panel, once each.
-    disconnect(&m_refresh, &TaskReadRefresh::rowsChanged, this, &TasksPageModel::changed);
-    disconnect(&m_calendarCreate, &TaskCalendarCreate::changed, this, &TasksPageModel::changed);
-    disconnect(&m_quickAdd, &TaskQuickAddModel::changed, this, &TasksPageModel::changed);
-    disconnect(&m_reads, &TaskReadModel::changed, this, &TasksPageModel::changed);
-    disconnect(&m_commands, &TaskCommandModel::changed, this, &TasksPageModel::changed);
-    connect(m_calendarPanel.get(), &TaskCalendarPanelModel::changed, this, &TasksPageModel::changed);
-    connect(m_calendarPanel.get(), &TaskCalendarPanelModel::quickAddCreated, this, &TasksPageModel::quickAddCreated);
-}
-
 TaskWorkspaceReadDemand TasksPageModel::readDemand() const
 {
-    if (m_calendarPanel)
-        return m_calendarPanel->readDemand();
     // The Tasks section needs rows, lists and tags whenever the application is active.
     if (!m_appActive)
         return {};
@@ -656,10 +616,7 @@ const OrganizerActivityCache::TaskItems &TasksPageModel::organizerActivity() con
 
 std::vector<QuickAddParser::ListRef> TasksPageModel::quickAddLists() const
 {
-    std::vector<QuickAddParser::ListRef> refs;
-    for (const TaskListOut &list : m_reads.lists())
-        refs.push_back({list.id, list.name, list.systemKey == kMeetingsSystemKey});
-    return refs;
+    return m_reads.quickAddLists();
 }
 
 std::optional<std::int64_t> TasksPageModel::selectedQuickAddListID() const

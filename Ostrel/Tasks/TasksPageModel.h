@@ -12,7 +12,6 @@
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Tasks/ListDraft.h"
 #include "Ostrel/Tasks/TaskCalendarCreate.h"
-#include "Ostrel/Tasks/TaskCalendarPanelModel.h"
 #include "Ostrel/Tasks/TaskCommandModel.h"
 #include "Ostrel/Tasks/TaskPanelModel.h"
 #include "Ostrel/Tasks/TaskPorts.h"
@@ -60,7 +59,6 @@ namespace ostrel {
 
 class UserDefaults;
 class TaskListSortCache;
-class CalendarPageState;
 // Declared with its cases in Shell/ListSorts.h, kept out of this header: the notes page declares
 // a sort of the same name that meets this one in the program's combined meta-object unit.
 enum class TaskListSort;
@@ -140,11 +138,7 @@ public:
     const QSet<QString> &collapsedMeetings() const { return m_collapsedMeetings; }
     void setMeetingCollapsed(const QString &groupID, bool collapsed);
     const std::vector<QString> &capturedTodayIDs() const { return m_capturedTodayIDs; }
-    // The open task; on the Calendar page, the calendar panel's.
-    const std::optional<QString> &selectedTaskID() const override
-    {
-        return m_calendarPanel ? m_calendarPanel->selectedTaskID() : m_selectedTaskID;
-    }
+    const std::optional<QString> &selectedTaskID() const override { return m_selectedTaskID; }
     void setSelectedTaskID(const std::optional<QString> &id) override;
     // Shows the tag's tasks.
     void showTag(const QString &tag) override;
@@ -183,22 +177,6 @@ public:
     bool appActive() const { return m_appActive; }
     void setAppActive(bool active);
 
-    // The page as the Calendar page: the drawer's state, and whether the calendar workspace shows
-    // planned tasks or deadlines (either needs the rows with the drawer closed). Set once, before
-    // the page is shown. The page's calendar panel model then holds the open task, the read
-    // demand, the showing and the Calendar page's quick add, over this model's parts.
-    void setCalendarPage(CalendarPageState *state, std::function<bool()> workspaceShowsTasks);
-    bool calendarOnly() const { return m_calendarPanel != nullptr; }
-    CalendarPageState *calendarPage() const { return m_calendarPanel ? m_calendarPanel->state() : nullptr; }
-    TaskCalendarPanelModel *calendarPanel() const { return m_calendarPanel.get(); }
-
-    // --- follow-ups of a meeting series (the Calendar page) ---
-    MeetingSeriesStore *followUpStore() const { return m_reads.followUpStore(); }
-    void mergeFollowUps() { m_reads.mergeFollowUps(); }
-    QSet<QString> followUpTaskIDs() const { return m_reads.followUpTaskIDs(); }
-    QCoro::Task<> syncFollowUpStore() { return m_reads.syncFollowUpStore(); }
-    QCoro::Task<> refreshFollowUps() { return m_reads.refreshFollowUps(); }
-
     // --- derived ---
     TaskWorkspaceReadDemand readDemand() const;
     std::optional<TaskListOut> selectedList() const;
@@ -236,6 +214,7 @@ public:
     {
         return m_calendarCreate.create(std::move(title), date, std::move(inFlight));
     }
+    TaskCalendarCreate &calendarCreate() { return m_calendarCreate; }
     using FailedCalendarCreate = TaskCalendarCreate::Failed;
     const std::optional<FailedCalendarCreate> &failedCalendarCreate() const { return m_calendarCreate.failed(); }
     std::optional<QString> impliedQuickAddTag() const;
@@ -507,8 +486,6 @@ private:
     int m_changesSinceTake = 0;
     int m_rowPatchesSinceTake = 0;
     QSet<QString> m_patchedRowIDs;
-    // The Calendar page's panel over the parts above, so it goes first.
-    std::unique_ptr<TaskCalendarPanelModel> m_calendarPanel;
 };
 
 } // namespace ostrel

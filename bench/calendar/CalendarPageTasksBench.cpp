@@ -4,7 +4,7 @@
 // the window's thread, as the page did before. Reports `held_vs_decode`.
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
-#include "Ostrel/Tasks/TasksPageModel.h"
+#include "Ostrel/Tasks/TaskCalendarPageModel.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -54,7 +54,7 @@ Shown showPage(const QByteArray &bytes, std::size_t expected)
     environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
     environment.cache = &cache;
     CalendarPageState state(std::move(environment));
-    TasksPageModel::Workspace workspace;
+    TaskCalendarPageModel::Workspace workspace;
     workspace.owner = [] { return std::optional<QString>(QStringLiteral("scope")); };
     // As the program's port: the bytes are at hand, their decoding goes to a pool thread.
     workspace.cachedRowsOffThread = [&bytes](QString) -> QCoro::Task<std::optional<std::vector<TaskOut>>> {
@@ -64,8 +64,7 @@ Shown showPage(const QByteArray &bytes, std::size_t expected)
         };
         co_return co_await offThread(decode);
     };
-    TasksPageModel page(std::move(workspace), &defaults);
-    page.setCalendarPage(&state, [] { return true; });
+    TaskCalendarPageModel page(std::move(workspace), &state, [] { return true; });
     QElapsedTimer clock;
     clock.start();
     page.setShown(true);

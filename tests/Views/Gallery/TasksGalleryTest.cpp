@@ -6,6 +6,7 @@
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
+#include "Ostrel/Tasks/TaskCalendarPage.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -193,7 +194,7 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
     }
 }
 
-// The Calendar page as the tasks page around the board: wide with the sidebar beside it and a
+// The Calendar page of tasks around the board: wide with the sidebar beside it and a
 // task open in the drawer, and narrow with the sidebar in its popover.
 TEST(Gallery, RendersTheCalendarPageWithItsDrawerAndSidebar)
 {
@@ -211,7 +212,7 @@ TEST(Gallery, RendersTheCalendarPageWithItsDrawerAndSidebar)
         CalendarPageState::Environment environment;
         environment.defaults = &defaults;
         environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
-        TasksPage page(crowded.workspace(), &defaults, board, std::move(environment));
+        TaskCalendarPage page(crowded.workspace(), board, std::move(environment));
         page.resize(1400, 820);
         page.show();
         QTest::qWait(100);
@@ -238,7 +239,7 @@ TEST(Gallery, RendersTheCalendarPageWithItsDrawerAndSidebar)
         CalendarPageState::Environment plannedEnvironment;
         plannedEnvironment.defaults = &defaults;
         plannedEnvironment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
-        TasksPage panelPage(crowded.workspace(), &defaults, planned, std::move(plannedEnvironment));
+        TaskCalendarPage panelPage(crowded.workspace(), planned, std::move(plannedEnvironment));
         panelPage.resize(1400, 820);
         panelPage.show();
         QTest::qWait(100);
@@ -270,7 +271,7 @@ TEST(Gallery, RendersTheCalendarPageWithItsDrawerAndSidebar)
         CalendarPageState::Environment seriesEnvironment;
         seriesEnvironment.defaults = &defaults;
         seriesEnvironment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
-        TasksPage seriesPage(std::move(seriesWorkspace), &defaults, seriesBoard, std::move(seriesEnvironment));
+        TaskCalendarPage seriesPage(std::move(seriesWorkspace), seriesBoard, std::move(seriesEnvironment));
         seriesPage.resize(1400, 820);
         seriesPage.show();
         calendar::CalendarFollowUpContext followUp;

@@ -441,6 +441,7 @@ TEST(CalendarPageState, LoadKeyAndAccountReset)
 } // namespace
 } // namespace ostrel
 
+#include "Ostrel/Tasks/TaskCalendarPageModel.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 namespace ostrel {
@@ -451,12 +452,9 @@ TEST(CalendarPageState, ReadDemandOnTheCalendarPage)
     StateBed f;
     TasksPageModel tasksSection({}, &f.defaults);
     EXPECT_EQ(tasksSection.readDemand(), (TaskWorkspaceReadDemand{true, true, true}));
-    EXPECT_FALSE(tasksSection.calendarOnly());
 
     bool workspaceShowsTasks = false;
-    TasksPageModel page({}, &f.defaults);
-    page.setCalendarPage(f.state.get(), [&] { return workspaceShowsTasks; });
-    ASSERT_TRUE(page.calendarOnly());
+    TaskCalendarPageModel page({}, f.state.get(), [&] { return workspaceShowsTasks; });
     EXPECT_EQ(page.selection()->kind, TasksPageModel::ListSelection::Kind::calendar);
     const struct {
         bool drawer, help, active, shows;
@@ -531,11 +529,10 @@ TEST(CalendarPageState, FollowUpsOfASeriesReachThePageRows)
         co_return answer;
     };
     workspace.followUpSeries = seriesEnv;
-    TasksPageModel page(std::move(workspace), &f.defaults);
-    page.setCalendarPage(f.state.get(), [] { return false; });
+    TaskCalendarPageModel page(std::move(workspace), f.state.get(), [] { return false; });
     page.setShown(true);
-    ASSERT_TRUE(page.followUpStore());
-    EXPECT_TRUE(page.followUpTaskIDs().isEmpty());
+    ASSERT_TRUE(page.reads().followUpStore());
+    EXPECT_TRUE(page.reads().followUpTaskIDs().isEmpty());
 
     calendar::CalendarFollowUpContext context;
     context.seriesID = series;
@@ -544,24 +541,24 @@ TEST(CalendarPageState, FollowUpsOfASeriesReachThePageRows)
     ASSERT_TRUE(f.state->openFollowUp(context));
     ASSERT_TRUE(waitForPageState([&] { return pageTaskIDs(page.tasks()).contains(QStringLiteral("a1")); }));
     EXPECT_EQ(reads, (std::vector<std::pair<QString, QString>>{{QStringLiteral("user-1"), series}}));
-    EXPECT_EQ(page.followUpTaskIDs(), (QSet<QString>{QStringLiteral("a1"), QStringLiteral("q1")}));
+    EXPECT_EQ(page.reads().followUpTaskIDs(), (QSet<QString>{QStringLiteral("a1"), QStringLiteral("q1")}));
     EXPECT_TRUE(pageTaskIDs(page.tasks()).contains(QStringLiteral("q1")));
 
     // A failed read keeps its error; a retry that succeeds clears it and merges again.
     offline = true;
-    runTask(page.refreshFollowUps());
-    EXPECT_TRUE(page.followUpStore()->error());
+    runTask(page.reads().refreshFollowUps());
+    EXPECT_TRUE(page.reads().followUpStore()->error());
     EXPECT_TRUE(pageTaskIDs(page.tasks()).contains(QStringLiteral("a1"))) << "the cached items stay";
     offline = false;
     answer = R"([{"id":"a1","title":"Send the deck","meeting_id":"m1"},{"id":"a2","title":"Book room"}])";
-    runTask(page.refreshFollowUps());
-    EXPECT_FALSE(page.followUpStore()->error());
-    EXPECT_TRUE(page.followUpTaskIDs().contains(QStringLiteral("a2")));
+    runTask(page.reads().refreshFollowUps());
+    EXPECT_FALSE(page.reads().followUpStore()->error());
+    EXPECT_TRUE(page.reads().followUpTaskIDs().contains(QStringLiteral("a2")));
 
     // Another scope ends the follow-up and empties the store.
     f.state->setTaskScope({calendar::CalendarTaskScope::Today{}});
-    ASSERT_TRUE(waitForPageState([&] { return page.followUpTaskIDs().isEmpty(); }));
-    EXPECT_FALSE(page.followUpStore()->series());
+    ASSERT_TRUE(waitForPageState([&] { return page.reads().followUpTaskIDs().isEmpty(); }));
+    EXPECT_FALSE(page.reads().followUpStore()->series());
 }
 
 } // namespace
@@ -604,14 +601,13 @@ TEST(CalendarPageState, CachedBoardTasksArriveLaterAndNeverOverTheServicesAnswer
             co_await pause(5);
         co_return std::vector<TaskOut>{pageTask(QStringLiteral("fresh"))};
     };
-    TasksPageModel page(std::move(workspace), &f.defaults);
-    page.setCalendarPage(f.state.get(), [] { return true; });
+    TaskCalendarPageModel page(std::move(workspace), f.state.get(), [] { return true; });
     page.setShown(true);
     EXPECT_TRUE(page.tasks().empty()) << "shown before the cached rows were decoded";
     ASSERT_EQ(cachedReads, 1);
 
     // A second read decodes at once and shows the cache, then the service's answer.
-    page.readRows(true);
+    page.reads().readRows(true);
     ASSERT_TRUE(waitForPageState([&] { return pageTaskIDs(page.tasks()) == QSet<QString>{QStringLiteral("cached")}; }));
     serviceAnswers = true;
     ASSERT_TRUE(waitForPageState([&] { return pageTaskIDs(page.tasks()) == QSet<QString>{QStringLiteral("fresh")}; }));
@@ -619,7 +615,7 @@ TEST(CalendarPageState, CachedBoardTasksArriveLaterAndNeverOverTheServicesAnswer
     // The first decoding ends now: its older copy does not replace what the service said, not
     // even until the service answers that read too.
     bool cachedShownAgain = false;
-    QObject::connect(&page, &TasksPageModel::changed, &page,
+    QObject::connect(&page, &TaskCalendarPageModel::changed, &page,
                      [&] { cachedShownAgain = cachedShownAgain || pageTaskIDs(page.tasks()).contains(QStringLiteral("cached")); });
     firstHeld = false;
     const int reads = cachedReads;
@@ -669,20 +665,19 @@ TEST(CalendarPageState, ARepeatedReadWithinThirtySecondsIsSkippedOnTheCalendarPa
         };
         return w;
     };
-    TasksPageModel page(workspace(), &f.defaults);
     f.state->setPanelPreferred(true);
-    page.setCalendarPage(f.state.get(), [] { return true; });
+    TaskCalendarPageModel page(workspace(), f.state.get(), [] { return true; });
     page.setShown(true);
     ASSERT_TRUE(waitForPageState([&] { return rowReads == 1 && listReads == 1 && !page.tasks().empty(); }));
 
-    runTask(page.readLists(false));
+    runTask(page.reads().readLists(false));
     EXPECT_EQ(listReads, 1) << "the lists were read again at once";
-    runTask(page.readLists(true));
+    runTask(page.reads().readLists(true));
     EXPECT_EQ(listReads, 2);
     f.now = f.now.addingSeconds(30);
-    runTask(page.readLists(false));
+    runTask(page.reads().readLists(false));
     EXPECT_EQ(listReads, 3);
-    runTask(page.readRows(false));   // the rows' read of 30 seconds ago is stale too
+    runTask(page.reads().readRows(false));   // the rows' read of 30 seconds ago is stale too
     ASSERT_EQ(rowReads, 2);
     rowReads = 1;
 
@@ -704,7 +699,7 @@ TEST(CalendarPageState, ARepeatedReadWithinThirtySecondsIsSkippedOnTheCalendarPa
     for (const auto &step : steps) {
         SCOPED_TRACE(step.what);
         step.before();
-        runTask(page.readRows(step.force));
+        runTask(page.reads().readRows(step.force));
         EXPECT_EQ(rowReads, step.rowReadsAfter);
     }
 

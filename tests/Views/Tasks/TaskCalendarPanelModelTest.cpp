@@ -42,7 +42,7 @@ struct CalendarPanelBed {
 
     TaskWorkspacePort workspace = makeWorkspace();
     std::unique_ptr<CalendarPageState> state = makeState();
-    // The parts, their contexts asking the panel as the page model's do.
+    // The parts, their contexts asking the panel as TaskCalendarPageModel's do.
     TaskCalendarPanelModel *panelRef = nullptr;
     TaskReadModel reads{workspace, readContext()};
     TaskCommandModel commands{workspace, reads, commandContext(), berlin()};

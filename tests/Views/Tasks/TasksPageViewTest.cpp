@@ -29,6 +29,7 @@
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/Tasks/TaskCalendarPage.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Navigation/ListSorts.h"
@@ -2444,7 +2445,7 @@ calendar::TasksCalendarModel::Environment boardEnvironment(const bool *signedIn 
 // The Calendar page is the tasks page around the board: the board shows the page's tasks, a task
 // chosen there opens in the drawer on the page's model, "New event" opens the composer, and the
 // calendar sidebar moves into its popover where it does not fit.
-TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
+TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
 {
     UserDefaults &defaults = UserDefaults::standard();
     defaults.set(QStringLiteral("calendarPlanTasksVisible"), false);
@@ -2455,10 +2456,10 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     CalendarPageState::Environment environment;
     environment.defaults = &defaults;
     environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
-    TasksPage page(service.workspace(), &defaults, board, std::move(environment));
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
     page.resize(1700, 800);
     page.show();
-    ASSERT_TRUE(page.calendarOnly());
+    ASSERT_EQ(page.calendarBoard(), board);
     EXPECT_EQ(page.model().selection()->kind, TasksPageModel::ListSelection::Kind::calendar);
     // With the drawer closed the board still shows planned tasks and deadlines: the rows are read.
     ASSERT_TRUE(QTest::qWaitFor([&] { return board->model().tasks().size() == 2; }, 2000));
@@ -2525,7 +2526,7 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
 // becomes a session with the page's "Task scheduled" notice, one let go on a month day opens the
 // placement bar over the board, and a capture started on the board closes it.
 // The Calendar page's notices carry their symbol as the tasks page's do.
-TEST(TasksPageCalendarOnly, ANoticeShowsItsSymbolBesideItsText)
+TEST(TaskCalendarPage, ANoticeShowsItsSymbolBesideItsText)
 {
     UserDefaults &defaults = UserDefaults::standard();
     FakeService service;
@@ -2535,10 +2536,10 @@ TEST(TasksPageCalendarOnly, ANoticeShowsItsSymbolBesideItsText)
     CalendarPageState::Environment environment;
     environment.defaults = &defaults;
     environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
-    TasksPage page(service.workspace(), &defaults, board, std::move(environment));
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
     page.resize(1400, 800);
     page.show();
-    ASSERT_TRUE(page.calendarOnly());
+    ASSERT_EQ(page.calendarBoard(), board);
     TasksPageModel::TaskToast toast;
     toast.text = Strings::App::timeRemovedFromCalendar();
     toast.actionLabel = Strings::Common::undo();
@@ -2567,7 +2568,7 @@ TEST(TasksPageCalendarOnly, ANoticeShowsItsSymbolBesideItsText)
     EXPECT_FALSE(text->isVisible());
 }
 
-TEST(TasksPageCalendarOnly, ThePlacementBarOverTheBoardIsTheTasksSections)
+TEST(TaskCalendarPage, ThePlacementBarOverTheBoardIsTheTasksSections)
 {
     UserDefaults &defaults = UserDefaults::standard();
     defaults.set(QStringLiteral("calendarPlanTasksVisible"), true);
@@ -2595,7 +2596,7 @@ TEST(TasksPageCalendarOnly, ThePlacementBarOverTheBoardIsTheTasksSections)
     CalendarPageState::Environment environment;
     environment.defaults = &defaults;
     environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
-    TasksPage page(service.workspace(), &defaults, board, std::move(environment));
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
     page.resize(1700, 800);
     page.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return board->model().tasks().size() == 2; }, 2000));
@@ -2720,7 +2721,7 @@ TEST(TasksPageWidget, ACapturedTimeOverACollisionAsksToScheduleAnyway)
 // The task panel's own rows: "Add task" opens the capture row (a series scope gives way to all
 // tasks), what is typed there is added as a task, a chosen time that collides asks through its
 // checkbox, "Day summary" shows the anchor day's review and Close shuts the drawer.
-TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
+TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
 {
     UserDefaults &defaults = UserDefaults::standard();
     defaults.set(QStringLiteral("calendarPlanTasksVisible"), true);
@@ -2742,7 +2743,7 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
         queued.emplace_back(t.title, session);
         return task(QStringLiteral("q%1").arg(queued.size()), t.title);
     };
-    TasksPage page(std::move(workspace), &defaults, board, std::move(environment));
+    TaskCalendarPage page(std::move(workspace), board, std::move(environment));
     page.resize(1700, 800);
     page.show();
     settlePage();
@@ -2895,7 +2896,7 @@ struct CalendarOnlyBed {
     calendar::testing::FakePlanning *planning = new calendar::testing::FakePlanning;
     calendar::CalendarPage *board = new calendar::CalendarPage(boardEnvironment(&signedIn));
     std::vector<std::pair<QString, WorkSessionDraft>> queued;
-    std::unique_ptr<TasksPage> page;
+    std::unique_ptr<TaskCalendarPage> page;
 
     explicit CalendarOnlyBed(std::optional<MeetingSeriesStore::Environment> series = std::nullopt,
                              std::function<QCoro::Task<QString>()> accessToken = {})
@@ -2918,7 +2919,7 @@ struct CalendarOnlyBed {
             queued.emplace_back(t.title, session);
             return task(QStringLiteral("q%1").arg(queued.size()), t.title);
         };
-        page = std::make_unique<TasksPage>(std::move(workspace), &UserDefaults::standard(), board, std::move(environment));
+        page = std::make_unique<TaskCalendarPage>(std::move(workspace), board, std::move(environment));
         page->resize(1700, 800);
         page->show();
         settlePage();
@@ -2930,7 +2931,7 @@ struct CalendarOnlyBed {
 
 // A quick add on the Calendar page makes its task and closes the capture row, but leaves the
 // page's selection (the drawer's task) alone: the model and the page state keep agreeing on it.
-TEST(TasksPageCalendarOnly, AQuickAddLeavesTheDrawersTaskSelected)
+TEST(TaskCalendarPage, AQuickAddLeavesTheDrawersTaskSelected)
 {
     CalendarOnlyBed bed;
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->model().tasks().size() == 2; }, 2000));
@@ -2966,14 +2967,14 @@ TEST(TasksPageCalendarOnly, AQuickAddLeavesTheDrawersTaskSelected)
 // "Schedule" in the day review plans the task through the page: the placement bar opens on the
 // page's draft (30 minutes at 09:00 of the reviewed day, which lies ahead), Escape takes it back;
 // a click on a panel row opens its task in the drawer; a done task is not planned.
-TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
+TEST(TaskCalendarPage, TheReviewsScheduleOpensThePagesPlacement)
 {
     CalendarOnlyBed bed;
     const Date day = GregorianCalendar::current().startOfDay(Date::now().addingSeconds(3 * 86400.0));
     bed.service.rows[QStringLiteral("all")][0].dueAt = day.addingSeconds(17 * 3600.0);
     bed.service.rows[QStringLiteral("all")].push_back(task("d", QStringLiteral("Done one")));
     bed.service.rows[QStringLiteral("all")].back().done = true;
-    runTask(bed.page->model().readRows(true));
+    runTask(bed.page->model().reads().readRows(true));
     settlePage();
     bed.board->model().setAnchorDate(day);
     bed.state().showDaySummary(day);
@@ -3075,7 +3076,7 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, inside, row()->mapToGlobal(inside));
     QApplication::sendEvent(row(), &menuEvent);
     settlePage();
-    EXPECT_TRUE(bed.page->model().pendingDeletionIDs().contains(next));
+    EXPECT_TRUE(bed.page->model().commands().pendingDeletionIDs().contains(next));
     EXPECT_FALSE(panel->visibleTaskIDs().contains(next));
     // The window ends and the one delete goes, so no send is left waiting when the page closes.
     bed.service.endDeletionWindow();
@@ -3085,7 +3086,7 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
 // A series whose action items cannot be read: the panel says so with "Try again", which reads
 // them again and is off while that read runs; once read, the line goes and the panel lists them
 // under the series' title.
-TEST(TasksPageCalendarOnly, ASeriesThatCouldNotBeReadOffersTryAgain)
+TEST(TaskCalendarPage, ASeriesThatCouldNotBeReadOffersTryAgain)
 {
     QTemporaryDir dir;
     ReadCache cache(dir.filePath(QStringLiteral("cache")));
@@ -3149,7 +3150,7 @@ void coverBoard(CalendarOnlyBed &bed)
 // With the drawer covering the board, the plan is read only once a token is had. None to be had
 // for the account still signed in: the note says the data may be incomplete though no range read
 // failed, and nothing is read. Signed out meanwhile, the note is left as it was.
-TEST(TasksPageCalendarOnly, NoAccessTokenReachesTheReviewsCoverageNote)
+TEST(TaskCalendarPage, NoAccessTokenReachesTheReviewsCoverageNote)
 {
     bool hold = true;
     int asked = 0;
@@ -3175,7 +3176,7 @@ TEST(TasksPageCalendarOnly, NoAccessTokenReachesTheReviewsCoverageNote)
     EXPECT_EQ(review->coverage(), Strings::App::calendarDataMayBeIncomplete());
 }
 
-TEST(TasksPageCalendarOnly, SigningOutWhileALoadWaitsForItsTokenLeavesTheNote)
+TEST(TaskCalendarPage, SigningOutWhileALoadWaitsForItsTokenLeavesTheNote)
 {
     bool hold = true;
     bool *signedIn = nullptr;
@@ -3201,7 +3202,7 @@ TEST(TasksPageCalendarOnly, SigningOutWhileALoadWaitsForItsTokenLeavesTheNote)
 
 // A panel row carried over the board: the page floats the task's card under the pointer and lifts
 // the row; Escape puts both away.
-TEST(TasksPageCalendarOnly, ACarriedPanelRowFloatsItsCardOverThePage)
+TEST(TaskCalendarPage, ACarriedPanelRowFloatsItsCardOverThePage)
 {
     CalendarOnlyBed bed;
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->visibleTaskIDs().size() == 2; }, 2000));
@@ -3813,7 +3814,7 @@ TEST(TaskDetailActions, TheInsertMenuSendsBlockCommands)
 
 // An event's details on the Calendar page take notes for a recordable event and plan the
 // follow-ups of a meeting the service has tied to a series; each closes the details first.
-TEST(TasksPageCalendarOnly, EventDetailsTakeNotesAndPlanFollowUps)
+TEST(TaskCalendarPage, EventDetailsTakeNotesAndPlanFollowUps)
 {
     auto *board = new calendar::CalendarPage(boardEnvironment());
     UserDefaults &defaults = UserDefaults::standard();
@@ -3821,7 +3822,7 @@ TEST(TasksPageCalendarOnly, EventDetailsTakeNotesAndPlanFollowUps)
     CalendarPageState::Environment environment;
     environment.defaults = &defaults;
     environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
-    TasksPage page(service.workspace(), &defaults, board, std::move(environment));
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
     page.resize(1700, 800);
     page.show();
     std::vector<QString> notesFor;

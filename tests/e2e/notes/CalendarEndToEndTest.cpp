@@ -32,7 +32,7 @@
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
-#include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Tasks/TaskCalendarPage.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
@@ -556,8 +556,8 @@ TEST(CalendarLife, Run)
             return nullptr;
         };
         const auto placement = [&]() -> std::optional<calendar::CalendarPlacementDraft> {
-            for (TasksPage *host : window->findChildren<TasksPage *>())
-                if (host->calendarOnly() && host->calendarPlanning())
+            for (TaskCalendarPage *host : window->findChildren<TaskCalendarPage *>())
+                if (host->calendarPlanning())
                     return host->calendarPlanning()->commands().placement();
             return std::nullopt;
         };
@@ -607,8 +607,8 @@ TEST(CalendarLife, Run)
                 << "the placement could never be submitted; can schedule " << (model.planning() && model.planning()->canSchedule())
                 << [&] {
                        std::string said;
-                       for (TasksPage *host : window->findChildren<TasksPage *>())
-                           if (host->calendarOnly() && host->calendarPlanning()) {
+                       for (TaskCalendarPage *host : window->findChildren<TaskCalendarPage *>())
+                           if (host->calendarPlanning()) {
                                const auto &a = host->calendarPlanning()->placementAvailability().availability();
                                said = ", loading " + std::to_string(a.loading()) + ", request " + std::to_string(a.request().has_value())
                                       + ", complete " + std::to_string(a.snapshot().complete) + ", events "

@@ -29,6 +29,7 @@
 #include "Ostrel/Design/QuickAddField.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
+#include "Ostrel/Tasks/TaskCalendarPage.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
@@ -182,13 +183,13 @@ void renameInSidebar(QListWidget *sidebar, QListWidgetItem *item, const QString 
     QTest::keyClick(editor, Qt::Key_Return);
 }
 
-// The window's tasks page on screen: the Tasks section's, or with `calendarOnly` the Calendar page's.
-TasksPage *shownTasksPage(app::MainWindow *window, bool calendarOnly)
+// The window's page on screen of its kind: the Tasks section's TasksPage or the Calendar page.
+template <typename Page>
+Page *shownPage(app::MainWindow *window)
 {
-    TasksPage *page = nullptr;
-    for (TasksPage *found : window->findChildren<TasksPage *>())
-        if (found->calendarOnly() == calendarOnly)
-            page = found;
+    Page *page = nullptr;
+    for (Page *found : window->findChildren<Page *>())
+        page = found;
     return page && page->isVisible() ? page : nullptr;
 }
 
@@ -237,7 +238,7 @@ TEST(TasksLife, Run)
     app::MainWindow *window = life.window();
     window->shell()->state().switchSection(AppSection::tasks);
     TasksPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = shownTasksPage(window, false)) != nullptr; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = shownPage<TasksPage>(window)) != nullptr; }, 20000));
     TasksPageModel &model = page->model();
     auto *sidebar = page->findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
     auto *rows = page->findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -841,13 +842,13 @@ TEST(TasksLife, Run)
         EXPECT_GT(*reminders->lastSuccessAt(), before);
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-login1"));
     } else if (step == QLatin1String("calendar-page")) {
-        // The Calendar section is this page in its calendar-only mode: the board's task opens in
-        // the drawer on the page's own tasks, and a title typed there reaches the service.
+        // The Calendar section is the Calendar page of tasks: the board's task opens in the drawer
+        // on the page's own tasks, and a title typed there reaches the service.
         window->shell()->state().applyCalendarRollout(true);
         window->shell()->state().switchSection(AppSection::calendar);
-        TasksPage *calendarPage = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownTasksPage(window, true)) != nullptr; }, 20000));
-        ASSERT_TRUE(calendarPage->calendarOnly());
+        TaskCalendarPage *calendarPage = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownPage<TaskCalendarPage>(window)) != nullptr; }, 20000));
+        ASSERT_TRUE(calendarPage->calendarBoard());
         calendar::CalendarPage *board = calendarPage->calendarBoard();
         // The drawer opens from "Plan tasks": the page then reads its tasks and lists.
         auto *toggle = board->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.toggle"));
@@ -899,8 +900,8 @@ TEST(TasksLife, Run)
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(planAt.x()), QString::number(planAt.y()),
                                          QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1"),
                                          QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")}));
-        TasksPage *calendarPage = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownTasksPage(window, true)) != nullptr; }, 20000))
+        TaskCalendarPage *calendarPage = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownPage<TaskCalendarPage>(window)) != nullptr; }, 20000))
             << "the window turns to the Calendar page; clicked at " << planAt.x() << "," << planAt.y() << " request "
             << life.program().requests().calendarFollowUpRequest().has_value() << " context "
             << (calendarPage && calendarPage->calendarState()->followUpContext().has_value()) << " page " << (calendarPage != nullptr);
@@ -1045,8 +1046,8 @@ TEST(TasksLife, Run)
             // The Calendar page: the hidden calendar stays hidden there; its deadlines go off.
             window->shell()->state().applyCalendarRollout(true);
             window->shell()->state().switchSection(AppSection::calendar);
-            TasksPage *calendarPage = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownTasksPage(window, true)) != nullptr; }, 20000));
+            TaskCalendarPage *calendarPage = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownPage<TaskCalendarPage>(window)) != nullptr; }, 20000));
             calendar::TasksCalendarModel &boardModel = calendarPage->calendarBoard()->model();
             calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
             boardModel.setAnchorDate(Date::now());
@@ -1071,8 +1072,8 @@ TEST(TasksLife, Run)
             // After a restart the Calendar page still leaves the calendar and the deadlines out.
             window->shell()->state().applyCalendarRollout(true);
             window->shell()->state().switchSection(AppSection::calendar);
-            TasksPage *calendarPage = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownTasksPage(window, true)) != nullptr; }, 20000));
+            TaskCalendarPage *calendarPage = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownPage<TaskCalendarPage>(window)) != nullptr; }, 20000));
             calendar::TasksCalendarModel &boardModel = calendarPage->calendarBoard()->model();
             calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
             boardModel.setAnchorDate(Date::now());
@@ -1106,8 +1107,8 @@ TEST(TasksLife, Run)
         const auto calendarBoard = [&]() -> calendar::TasksCalendarModel * {
             window->shell()->state().applyCalendarRollout(true);
             window->shell()->state().switchSection(AppSection::calendar);
-            for (TasksPage *found : window->findChildren<TasksPage *>())
-                if (found->calendarOnly() && found->isVisible())
+            for (TaskCalendarPage *found : window->findChildren<TaskCalendarPage *>())
+                if (found->isVisible())
                     return &found->calendarBoard()->model();
             return nullptr;
         };
@@ -1450,7 +1451,7 @@ TEST_F(TasksEndToEnd, AWakeFromLogindForcesOneReminderRead)
     life(QStringLiteral("wake"), env);
 }
 
-TEST_F(TasksEndToEnd, TheCalendarPageIsTheTasksPageAroundTheBoard)
+TEST_F(TasksEndToEnd, TheCalendarPageIsItsTasksAroundTheBoard)
 {
     const QJsonObject work = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
                                        {{"name", "Work"}, {"icon", "briefcase"}}).toObject();

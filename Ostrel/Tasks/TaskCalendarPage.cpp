@@ -1,8 +1,8 @@
-// The tasks page as the Calendar page: the calendar board with its header, task panel, day
-// review and event pages, fed from this page's model; the task detail beside it works on the
-// same model, so every edit goes through the Tasks section's commands.
+// The Calendar page: the calendar board with its header, task panel, day review and event pages,
+// fed from the page's tasks model; the task detail beside it works on the same model, so every
+// edit goes through the task commands.
 
-#include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Tasks/TaskCalendarPage.h"
 
 #include "Ostrel/App/WindowEscapeDismissal.h"
 #include "Ostrel/CalendarBoard/Board/CalendarAppHeader.h"
@@ -32,6 +32,8 @@
 #include "Ostrel/Tasks/TaskCalendarCommands.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
+#include "Ostrel/Tasks/TaskPageParts.h"
+#include "Ostrel/Tasks/TaskToastHost.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -51,40 +53,19 @@
 
 namespace ostrel {
 
-TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, calendar::CalendarPage *board,
-                     CalendarPageState::Environment environment, QWidget *parent)
+TaskCalendarPage::TaskCalendarPage(TaskCalendarPageModel::Workspace workspace, calendar::CalendarPage *board,
+                                   CalendarPageState::Environment environment, QWidget *parent)
     : QWidget(parent)
-    , m_model(std::make_unique<TasksPageModel>(std::move(workspace), defaults))
     , m_board(board)
 {
     setObjectName(QStringLiteral("calendar.tasks-page"));
     m_calendarState = new CalendarPageState(std::move(environment), this);
     // The board alone shows tasks only where the workspace shows planned tasks or deadlines.
-    m_model->setCalendarPage(m_calendarState, [this] {
+    m_model = std::make_unique<TaskCalendarPageModel>(std::move(workspace), m_calendarState, [this] {
         const auto &preferences = m_board->model().preferences();
         return !preferences || preferences->showsPlannedTasks || preferences->showsDeadlines;
     });
-    buildCalendarOnly();
-}
 
-TaskCalendarCommands TasksPage::calendarCommands() const
-{
-    return TaskCalendarCommands(m_model->commands());
-}
-
-calendar::TasksCalendarModel &TasksPage::calendarModel() const
-{
-    return m_board ? m_board->model() : m_calendar->model();
-}
-
-void TasksPage::setOpenTask(std::function<void(const TaskOut &)> open)
-{
-    if (m_calendarDrawer)
-        m_calendarDrawer->setOpenTask(std::move(open));
-}
-
-void TasksPage::buildCalendarOnly()
-{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -98,38 +79,94 @@ void TasksPage::buildCalendarOnly()
     row->addWidget(m_board, 1);
     layout->addLayout(row, 1);
 
-    buildToastAndUndo();
+    m_toastHost = new TaskToastHost(this, m_model->commands());
 
     connectBoardCallbacks();
     buildCalendarPlanningAndDrawer();
     connectCalendarState();
     buildCalendarTaskPanel();
     connectCalendarOnlyControls();
-    renderCalendarOnly();
+    render();
 }
 
-void TasksPage::buildCalendarCreateBanner(QVBoxLayout *layout)
+TaskCalendarPage::~TaskCalendarPage()
+{
+    // The filters look at the board, which goes first.
+    m_board->view()->removeEventFilter(this);
+    m_sidebarPopover->removeEventFilter(this);
+    // The widgets go while the model lives: an editor losing focus on its way out commits to it.
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+QUndoStack *TaskCalendarPage::undoStack() const
+{
+    return m_toastHost->undoStack();
+}
+
+TaskCalendarCommands TaskCalendarPage::calendarCommands() const
+{
+    return TaskCalendarCommands(m_model->commands());
+}
+
+void TaskCalendarPage::setOpenTask(std::function<void(const TaskOut &)> open)
+{
+    if (m_calendarDrawer)
+        m_calendarDrawer->setOpenTask(std::move(open));
+}
+
+void TaskCalendarPage::createCalendarTask(const QString &title, Date due)
+{
+    TaskPageParts::createAtCalendarTime(this, m_model->create(), m_board->model(), title, due, [this] { scheduleRender(); });
+}
+
+void TaskCalendarPage::scheduleRender()
+{
+    if (m_renderScheduled)
+        return;
+    m_renderScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_renderScheduled = false;
+        render();
+    });
+}
+
+void TaskCalendarPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The first showing: an earlier run's composer draft is dropped, and the account's follow-up
+    // planning comes back.
+    if (!m_claimedDraft) {
+        m_claimedDraft = true;
+        m_calendarState->claimComposerDraft();
+        m_calendarState->restoreFollowUp();
+    }
+    queueDayReviewRefresh();
+    m_model->setShown(true);
+}
+
+void TaskCalendarPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_model->setShown(false);
+}
+
+bool TaskCalendarPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_board->view() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        m_calendarState->setBoardVisible(m_board->view()->isVisibleTo(m_board));
+    // The sidebar's popover closed by a click outside it: the person dismissed it. Closed because
+    // the window went inactive or help opened, it keeps its place to come back.
+    if (watched == m_sidebarPopover && event->type() == QEvent::Hide && m_calendarState->appActive() && !m_calendarState->helpPresented())
+        m_calendarState->setCompactCalendarSidebarPresented(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TaskCalendarPage::buildCalendarCreateBanner(QVBoxLayout *layout)
 {
     // A task the calendar could not add, with its retry; the load-error banner is the Tasks
     // section's alone.
-    m_createFailedBanner = new QWidget(this);
-    m_createFailedBanner->setObjectName(QStringLiteral("tasks.calendar.create-failed"));
-    {
-        auto *row = new QHBoxLayout(m_createFailedBanner);
-        row->setContentsMargins(12, 12, 12, 12);
-        row->setSpacing(8);
-        auto *label = new QLabel(Strings::App::taskCouldntBeAddedTry(), m_createFailedBanner);
-        QFont font = label->font();
-        font.setWeight(QFont::Medium);
-        font.setPointSizeF(font.pointSizeF() * 0.9);
-        label->setFont(font);
-        label->setWordWrap(true);
-        m_retryCreate = new QPushButton(Strings::Common::tryAgain(), m_createFailedBanner);
-        m_retryCreate->setObjectName(QStringLiteral("tasks.calendar.create-failed.retry"));
-        row->addWidget(label, 1);
-        row->addWidget(m_retryCreate);
-    }
-    m_createFailedBanner->hide();
+    m_createFailedBanner = TaskPageParts::makeRetryBanner(this, QStringLiteral("tasks.calendar.create-failed"),
+                                                          Strings::App::taskCouldntBeAddedTry(), m_retryCreate);
     layout->addWidget(m_createFailedBanner);
     connect(m_retryCreate, &QPushButton::clicked, this, [this] {
         if (const auto &failed = m_model->failedCalendarCreate()) {
@@ -140,7 +177,7 @@ void TasksPage::buildCalendarCreateBanner(QVBoxLayout *layout)
     });
 }
 
-void TasksPage::connectBoardCallbacks()
+void TaskCalendarPage::connectBoardCallbacks()
 {
     // The board's tasks are this page's; its own read is this page's read.
     QPointer<TaskReadModel> reads(&m_model->reads());
@@ -214,20 +251,20 @@ void TasksPage::connectBoardCallbacks()
     }
 }
 
-void TasksPage::buildCalendarPlanningAndDrawer()
+void TaskCalendarPage::buildCalendarPlanningAndDrawer()
 {
     // The placement bar over the board is the Tasks section's: drops, session drags and removals
     // and the day review's "Schedule" go through the same commands, their notices this page's.
     {
         TaskCalendarColumn::Page planningPage;
         planningPage.tasks = [this] { return calendarCommands().tasks(); };
-        planningPage.notify = [this](TaskCalendarPlanning::Notice notice) { showPlanningNotice(std::move(notice)); };
+        planningPage.notify = [this](TaskCalendarPlanning::Notice notice) { TaskToastHost::showPlanningNotice(m_model->commands(), std::move(notice)); };
         m_calendarPlanning = TaskCalendarColumn::onCalendarPage(m_board, std::move(planningPage));
     }
 
     // A task chosen on the board opens in the drawer, on the page's calendar panel model.
-    m_calendarDrawer = new TaskCalendarDrawer(m_model->calendarPanel(), m_calendarState);
-    connectOriginLinks(m_calendarDrawer->detail());
+    m_calendarDrawer = new TaskCalendarDrawer(&m_model->panel(), m_calendarState);
+    TaskPageParts::connectOriginLinks(this, m_calendarDrawer->detail());
     m_board->setTaskDrawer(m_calendarDrawer, [this](const std::optional<QString> &id) {
         if (id)
             m_calendarState->openTaskInDrawer(*id);
@@ -239,7 +276,7 @@ void TasksPage::buildCalendarPlanningAndDrawer()
     });
 }
 
-void TasksPage::connectCalendarState()
+void TaskCalendarPage::connectCalendarState()
 {
     // The header's drawer toggle and new event go through the page.
     calendar::CalendarAppHeader *header = m_board->header();
@@ -252,7 +289,7 @@ void TasksPage::connectCalendarState()
             drag->reset();
     });
     connect(m_calendarState, &CalendarPageState::dayHighlightRequested, this, [this] { m_board->model().requestDayHighlight(); });
-    connect(m_calendarState, &CalendarPageState::changed, this, &TasksPage::applyCalendarState);
+    connect(m_calendarState, &CalendarPageState::changed, this, &TaskCalendarPage::applyCalendarState);
 
     // What the board shows flows back: its anchor and the day under review.
     connect(&m_board->model(), &calendar::TasksCalendarModel::changed, this, [this] {
@@ -266,10 +303,10 @@ void TasksPage::connectCalendarState()
     // The review's events and coverage are this page's: the visible range as the calendar gathers
     // it, read again when the calendar, its sessions or the page's state change.
     m_board->setReviewFromHost(true);
-    connect(&m_board->model(), &calendar::TasksCalendarModel::changed, this, &TasksPage::queueDayReviewRefresh);
-    connect(m_calendarState, &CalendarPageState::changed, this, &TasksPage::queueDayReviewRefresh);
+    connect(&m_board->model(), &calendar::TasksCalendarModel::changed, this, &TaskCalendarPage::queueDayReviewRefresh);
+    connect(m_calendarState, &CalendarPageState::changed, this, &TaskCalendarPage::queueDayReviewRefresh);
     if (calendar::CalendarPlanningModel *planning = m_board->model().planning())
-        connect(planning, &calendar::CalendarPlanningModel::changed, this, &TasksPage::queueDayReviewRefresh);
+        connect(planning, &calendar::CalendarPlanningModel::changed, this, &TaskCalendarPage::queueDayReviewRefresh);
 
     // The board opens its review after it sets the day: what it shows is read once it is done.
     connect(m_board->dayReviewModel(), &calendar::CalendarDayReviewModel::changed, this, [this] {
@@ -287,12 +324,12 @@ void TasksPage::connectCalendarState()
                                      });
 }
 
-void TasksPage::buildCalendarTaskPanel()
+void TaskCalendarPage::buildCalendarTaskPanel()
 {
     // The panel's scope is the page's: a follow-up opens its series, another scope ends it.
     if (calendar::CalendarTaskPanel *panel = m_board->taskPanel()) {
         // The panel's title row, its actions and the capture row.
-        m_calendarPanelHeader = new TaskCalendarPanelHeader(m_model->calendarPanel(), m_calendarState, m_board);
+        m_calendarPanelHeader = new TaskCalendarPanelHeader(&m_model->panel(), m_calendarState, m_board);
         panel->setHeader(m_calendarPanelHeader);
         connect(panel, &calendar::CalendarTaskPanel::scopeChanged, this, [this, panel] { m_calendarState->setTaskScope(panel->scope()); });
         // A series lists its open action items, read into this page's model.
@@ -303,7 +340,7 @@ void TasksPage::buildCalendarTaskPanel()
             const MeetingSeriesStore *series = reads.followUpStore();
             panel->setFollowUpLoading(series && series->isLoading(), [this] { m_model->reads().refreshFollowUps(); });
         };
-        connect(m_model.get(), &TasksPageModel::changed, panel, feedFollowUps);
+        connect(m_model.get(), &TaskCalendarPageModel::changed, panel, feedFollowUps);
         connect(m_calendarState, &CalendarPageState::changed, panel, feedFollowUps);
         feedFollowUps();
         calendar::CalendarTaskPanel::RowActions actions;
@@ -327,9 +364,9 @@ void TasksPage::buildCalendarTaskPanel()
     }
 }
 
-void TasksPage::connectCalendarOnlyControls()
+void TaskCalendarPage::connectCalendarOnlyControls()
 {
-    connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);
+    connect(m_model.get(), &TaskCalendarPageModel::changed, this, &TaskCalendarPage::scheduleRender);
     m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged,
                                      [this](const Notification &) { calendarAccountChanged(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -337,11 +374,11 @@ void TasksPage::connectCalendarOnlyControls()
         m_model->setAppActive(active);
         m_calendarState->setAppActive(active);
         if (!active)
-            m_undo->clear();
+            m_toastHost->undoStack()->clear();
     });
 }
 
-void TasksPage::planCalendarTask(const QString &taskID)
+void TaskCalendarPage::planCalendarTask(const QString &taskID)
 {
     calendar::CalendarPlanningModel *planning = m_board->model().planning();
     calendar::CalendarSessionPlanner *planner = m_board->planner();
@@ -355,7 +392,7 @@ void TasksPage::planCalendarTask(const QString &taskID)
         m_calendarState->setPlacement(std::nullopt);
 }
 
-void TasksPage::queueDayReviewRefresh()
+void TaskCalendarPage::queueDayReviewRefresh()
 {
     if (m_reviewRefreshQueued)
         return;
@@ -366,7 +403,7 @@ void TasksPage::queueDayReviewRefresh()
     });
 }
 
-void TasksPage::refreshDayReview()
+void TaskCalendarPage::refreshDayReview()
 {
     // A hidden page reads again when it shows.
     if (!isVisible())
@@ -397,7 +434,7 @@ void TasksPage::refreshDayReview()
     review->setCoverage(CalendarPageState::reviewCoverage(sources));
 }
 
-void TasksPage::renderCalendarOnly()
+void TaskCalendarPage::render()
 {
     m_rendering = true;
     const std::vector<TaskOut> visible = calendarCommands().tasks();
@@ -406,13 +443,13 @@ void TasksPage::renderCalendarOnly()
     m_createFailedBanner->setVisible(m_model->failedCalendarCreate().has_value());
     m_retryCreate->setEnabled(!m_board->model().creatingTask());
     const std::optional<TaskCommandModel::TaskToast> &toast = m_model->commands().toast();
-    renderToastRow(toast ? std::optional(toast->text) : std::nullopt, toast ? toast->symbol : QString(),
-                   toast ? toast->actionLabel : std::nullopt);
+    m_toastHost->render(toast ? std::optional(toast->text) : std::nullopt, toast ? toast->symbol : QString(),
+                        toast ? toast->actionLabel : std::nullopt);
     m_calendarDrawer->render();
     m_rendering = false;
 }
 
-void TasksPage::applyCalendarState()
+void TaskCalendarPage::applyCalendarState()
 {
     // The task panel beside the board follows the stored choice.
     m_board->planTasksChanged();
@@ -453,7 +490,7 @@ void TasksPage::applyCalendarState()
     }
 }
 
-QCoro::Task<> TasksPage::loadCalendarPlan(std::uint64_t generation)
+QCoro::Task<> TaskCalendarPage::loadCalendarPlan(std::uint64_t generation)
 {
     const calendar::TasksCalendarModel::Environment &env = m_board->model().environment();
     const auto current = [&env] {
@@ -471,7 +508,7 @@ QCoro::Task<> TasksPage::loadCalendarPlan(std::uint64_t generation)
     // The review first shows what is cached.
     m_reviewTokenMissing = false;
     queueDayReviewRefresh();
-    QPointer<TasksPage> self(this);
+    QPointer<TaskCalendarPage> self(this);
     bool tokenHad = true;
     try {
         QCoro::Task<QString> token = accessToken();
@@ -492,7 +529,7 @@ QCoro::Task<> TasksPage::loadCalendarPlan(std::uint64_t generation)
     self->m_board->model().requestRefresh(false);
 }
 
-void TasksPage::openComposerFromState()
+void TaskCalendarPage::openComposerFromState()
 {
     if (!m_calendarState->composerPresented()) {
         if (m_composerShown) {
@@ -526,7 +563,7 @@ void TasksPage::openComposerFromState()
     m_board->openComposer(std::move(inputs));
 }
 
-void TasksPage::buildCalendarSidebar(QHBoxLayout *row)
+void TaskCalendarPage::buildCalendarSidebar(QHBoxLayout *row)
 {
     // What the workspace shows follows the account's one preferences object, as on the Tasks
     // section's calendar.
@@ -595,9 +632,9 @@ void TasksPage::buildCalendarSidebar(QHBoxLayout *row)
                                      [this](const Notification &) { refreshCalendarSources(); });
 }
 
-QCoro::Task<> TasksPage::refreshCalendarSources()
+QCoro::Task<> TaskCalendarPage::refreshCalendarSources()
 {
-    QPointer<TasksPage> self(this);
+    QPointer<TaskCalendarPage> self(this);
     std::optional<QHash<std::int64_t, QString>> accounts = co_await calendar::readCalendarSourceAccounts();
     if (!self || !accounts || *accounts == m_sourceAccounts)
         co_return;
@@ -605,7 +642,7 @@ QCoro::Task<> TasksPage::refreshCalendarSources()
     m_calendarSidebar->refresh();
 }
 
-void TasksPage::placeCalendarSidebar()
+void TaskCalendarPage::placeCalendarSidebar()
 {
     // Beside the board only while the board keeps its full header and, with the task panel
     // open, room for it too.
@@ -638,18 +675,17 @@ void TasksPage::placeCalendarSidebar()
     }
 }
 
-void TasksPage::resizeEvent(QResizeEvent *event)
+void TaskCalendarPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    placeToast();
-    if (m_calendarState)
-        applyCalendarState();
+    m_toastHost->place();
+    applyCalendarState();
 }
 
-void TasksPage::keyPressEvent(QKeyEvent *event)
+void TaskCalendarPage::keyPressEvent(QKeyEvent *event)
 {
     // Escape that nothing on the Calendar page took.
-    if (m_board && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         handleCalendarEscape();
         event->accept();
         return;
@@ -657,10 +693,8 @@ void TasksPage::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void TasksPage::handleCalendarEscape()
+void TaskCalendarPage::handleCalendarEscape()
 {
-    if (!m_board)
-        return;
     QWidget *window = QApplication::activeWindow() ? QApplication::activeWindow() : this->window();
     if (app::WindowEscapeDismissal::closeFirst(window, window))
         return;
@@ -669,7 +703,7 @@ void TasksPage::handleCalendarEscape()
     m_calendarState->handleEscape();
 }
 
-void TasksPage::calendarAccountChanged()
+void TaskCalendarPage::calendarAccountChanged()
 {
     m_model->accountChanged();
     m_model->quickAdd().setNewTaskTitle(QString());
@@ -680,3 +714,5 @@ void TasksPage::calendarAccountChanged()
 }
 
 } // namespace ostrel
+
+#include "moc_TaskCalendarPage.cpp"

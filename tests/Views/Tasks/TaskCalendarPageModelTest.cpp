@@ -1,0 +1,178 @@
+// The Calendar page's tasks as its owner makes them: the parts' contexts point at the calendar
+// panel (its read demand, the application's activity and the open task), quick add names the
+// read lists, a slot's task lands in the quick-add target, a tag opened from the detail becomes
+// what is read, and the parts' changes reach the page once each. The toast host turns the
+// placement's notices into the commands' toasts, with Undo where they offer it.
+
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "Ostrel/Tasks/TaskCalendarPageModel.h"
+#include "Ostrel/Tasks/TaskToastHost.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "TaskFixtures.h"
+#include "TasksFakeWorkspace.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QUndoStack>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+namespace {
+
+struct OwnerBed {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    ReadCache cache{dir.filePath(QStringLiteral("cache"))};
+    FakeService service;
+    bool workspaceShowsTasks = false;
+    std::unique_ptr<CalendarPageState> state;
+    std::unique_ptr<TaskCalendarPageModel> page;
+
+    OwnerBed()
+    {
+        service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+        service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha"))};
+        CalendarPageState::Environment environment;
+        environment.defaults = &defaults;
+        environment.scope = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        environment.now = [] { return at(2026, 3, 10, 12); };
+        environment.calendar = [] { return berlin(); };
+        environment.cache = &cache;
+        state = std::make_unique<CalendarPageState>(std::move(environment));
+        page = std::make_unique<TaskCalendarPageModel>(service.workspace(), state.get(), [this] { return workspaceShowsTasks; }, berlin());
+    }
+
+    static void settle()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 50)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+};
+
+} // namespace
+
+// The reads and commands look at the calendar; what they need, and the open task they keep, are
+// the panel's; the read refresh runs only while the panel is active.
+TEST(TaskCalendarPageModel, ThePartsAskTheCalendarPanel)
+{
+    OwnerBed bed;
+    ASSERT_TRUE(bed.page->selection());
+    EXPECT_EQ(bed.page->selection()->kind, TaskViewSelection::Kind::calendar);
+    EXPECT_EQ(bed.page->readDemand(), bed.page->panel().readDemand());
+    EXPECT_EQ(bed.page->readDemand(), (TaskWorkspaceReadDemand{false, false, false}));
+    bed.state->setPanelPreferred(true);
+    EXPECT_EQ(bed.page->readDemand(), (TaskWorkspaceReadDemand{true, true, false}));
+
+    bed.page->setShown(true);
+    bed.settle();
+    EXPECT_FALSE(bed.page->tasks().empty()) << "the drawer's rows are read while shown";
+    bed.page->setAppActive(false);
+    EXPECT_FALSE(bed.page->panel().appActive());
+    EXPECT_EQ(bed.page->readDemand(), (TaskWorkspaceReadDemand{}));
+    bed.page->setAppActive(true);
+
+    bed.page->setSelectedTaskID(QStringLiteral("a"));
+    EXPECT_EQ(bed.page->panel().selectedTaskID(), QStringLiteral("a"));
+    EXPECT_EQ(bed.page->selectedTaskID(), QStringLiteral("a"));
+}
+
+// Quick add parses the lists the reads hold; a task typed into an empty slot goes to the quick-add
+// target (the inbox, with no list in view); every part's change reaches the page.
+TEST(TaskCalendarPageModel, QuickAddListsAndASlotsTask)
+{
+    OwnerBed bed;
+    // The drawer lists tasks: its lists are needed.
+    bed.state->setPanelPreferred(true);
+    QSignalSpy changes(bed.page.get(), &TaskCalendarPageModel::changed);
+    runTask(bed.page->reads().readLists(true));
+    ASSERT_EQ(bed.page->lists().size(), 2u);
+    EXPECT_GE(changes.count(), 1);
+    const std::vector<QuickAddParser::ListRef> refs = bed.page->reads().quickAddLists();
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(refs[1].name, QStringLiteral("Work"));
+
+    changes.clear();
+    bed.page->setNewTaskTitle(QStringLiteral("Call Ann"));
+    EXPECT_EQ(bed.page->newTaskTitle(), QStringLiteral("Call Ann"));
+    EXPECT_EQ(changes.count(), 1) << "quick add's change, once";
+
+    const Date slot = at(2026, 3, 11, 10);
+    runTask(bed.page->panel().createTaskAtCalendarTime(QStringLiteral("Review"), slot, [](bool) {}));
+    ASSERT_EQ(bed.service.created.size(), 1u);
+    EXPECT_EQ(bed.service.created[0].listID, 1);
+    EXPECT_EQ(bed.service.created[0].dueAt, slot);
+    EXPECT_FALSE(bed.page->failedCalendarCreate());
+}
+
+// A tag chosen in the drawer's detail becomes what the reads and commands look at, and its rows
+// are read while the page is shown.
+TEST(TaskCalendarPageModel, ATagFromTheDetailIsRead)
+{
+    OwnerBed bed;
+    bed.state->setPanelPreferred(true);
+    bed.page->setShown(true);
+    bed.settle();
+    QSignalSpy changes(bed.page.get(), &TaskCalendarPageModel::changed);
+    bed.page->panel().showTag(QStringLiteral("ops"));
+    ASSERT_TRUE(bed.page->selection());
+    EXPECT_EQ(bed.page->selection()->kind, TaskViewSelection::Kind::tag);
+    EXPECT_EQ(bed.page->selection()->tag, QStringLiteral("ops"));
+    EXPECT_GE(changes.count(), 1);
+    const int before = changes.count();
+    bed.page->panel().showTag(QStringLiteral("ops"));
+    EXPECT_EQ(changes.count(), before) << "the same tag again changes nothing";
+}
+
+// A placement's notice is the commands' toast with Undo where it offers one; the toast host shows
+// it on its page with its action, and the commands' undo steps land on the host's stack.
+TEST(TaskToastHost, APlacementNoticeIsTheCommandsToastOnThePage)
+{
+    OwnerBed bed;
+    QWidget page;
+    page.resize(800, 600);
+    TaskToastHost host(&page, bed.page->commands());
+    bool undone = false;
+    TaskCalendarPlanning::Notice notice;
+    notice.text = Strings::App::taskScheduled();
+    notice.symbol = QStringLiteral("calendar");
+    notice.taskID = QStringLiteral("a");
+    notice.undo = [&] { undone = true; };
+    TaskToastHost::showPlanningNotice(bed.page->commands(), notice);
+    const std::optional<TaskCommandModel::TaskToast> &toast = bed.page->toast();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->text, Strings::App::taskScheduled());
+    EXPECT_EQ(toast->taskID, QStringLiteral("a"));
+    EXPECT_EQ(toast->actionLabel, std::optional(Strings::Common::undo()));
+
+    page.show();
+    host.render(toast->text, toast->symbol, toast->actionLabel);
+    auto *card = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("tasks.toast.text"))->text(), Strings::App::taskScheduled());
+    EXPECT_EQ(card->geometry().right(), page.width() - 21) << "20 points from the trailing edge";
+    auto *action = page.findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+    ASSERT_TRUE(action && action->isVisible());
+    action->click();
+    EXPECT_TRUE(undone);
+
+    TaskToastHost::showPlanningNotice(bed.page->commands(), TaskCalendarPlanning::Notice{QStringLiteral("Moved"), {}, std::nullopt, {}});
+    ASSERT_TRUE(bed.page->toast());
+    EXPECT_FALSE(bed.page->toast()->actionLabel) << "no Undo without one";
+    host.render(std::nullopt, QString(), std::nullopt);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(host.undoStack()->count(), 0);
+}

@@ -1,6 +1,8 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "OstrelKit/Support/Log.h"
 
 #include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusReply>
 
@@ -42,8 +44,12 @@ std::optional<RGB24> accentFrom(const QVariant &value)
 AppearanceMonitor::AppearanceMonitor(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(std::move(bus))
 {
     if (m_bus.isConnected()) {
-        m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                      SLOT(settingChanged(QString,QString,QDBusVariant)));
+        // QtDBus finds the slot's parameter types by name, and QDBusVariant has a name only once
+        // registered: in the program nothing had used it yet, and connect() failed without a word.
+        qRegisterMetaType<QDBusVariant>();
+        if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                           SLOT(settingChanged(QString,QString,QDBusVariant))))
+            qCWarning(Log::app()) << "Desktop appearance changes will not be followed:" << m_bus.lastError().message();
     }
     reload();
 }

@@ -10,6 +10,8 @@
 #include <QtCore/QThread>
 #include <QtTest/QSignalSpy>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 // The (ddd) accent colour as the portal sends it.
@@ -198,6 +200,42 @@ TEST(AppearanceMonitor, FollowsThePortalsChangeSignal)
     EXPECT_FALSE(monitor.current().highContrast);
     thread.quit();
     thread.wait();
+}
+
+// The program makes its monitor before anything in the process has used QDBusVariant, which the
+// cases above cannot show once an earlier case has: a thread-safe death test runs this one in a
+// fresh run of the test program, and the child's exit code says whether the change arrived.
+[[noreturn]] void followOneChangeAndExit()
+{
+    qDBusRegisterMetaType<PortalAccent>();
+    bool followed = false;
+    {
+        DBusSession session(false);
+        PortalThread thread(QString::fromUtf8(session.address()));
+        thread.start();
+        thread.ready.acquire();
+        QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("fresh-client"));
+        AppearanceMonitor monitor(client);
+        QSignalSpy changed(&monitor, &AppearanceMonitor::changed);
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                         QStringLiteral("org.freedesktop.portal.Settings"),
+                                                         QStringLiteral("SettingChanged"));
+        signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme") << QVariant::fromValue(QDBusVariant(uint(2)));
+        QDBusConnection(QStringLiteral("portal-test")).send(signal);
+        followed = changed.wait(5000) && !monitor.current().dark;
+        thread.quit();
+        thread.wait();
+    }
+    // The bus daemon has ended with the session: it no longer holds the death test's pipe open.
+    std::fputs(followed ? "followed\n" : "the change signal never reached the monitor\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(followed ? 0 : 1);
+}
+
+TEST(AppearanceMonitorDeathTest, FollowsTheChangeSignalInAFreshProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(followOneChangeAndExit(), testing::ExitedWithCode(0), "followed");
 }
 
 TEST(AppearanceMonitor, WithoutPortalIsLightAndNormal)

@@ -1,6 +1,7 @@
 #include "Ostrel/Settings/SettingsSidebar.h"
 
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RowChrome.h"
@@ -133,6 +134,8 @@ SettingsSidebar::SettingsSidebar(QWidget *parent) : QWidget(parent)
     list->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     restyle();
+    // The rows' ink is set, not inherited: a desktop that turns dark or high contrast must reach it.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &SettingsSidebar::restyle);
 }
 
 RowPillWidget *SettingsSidebar::row(SettingsCategory category) const

@@ -4,8 +4,10 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Settings/SettingsSidebar.h"
 
 #include <QtGui/QEnterEvent>
 #include <QtGui/QImage>
@@ -37,6 +39,37 @@ TEST(SettingsContainers, ASectionHeadingFollowsAnAppearanceChange)
 
     SettingsSection untitled(std::nullopt);
     EXPECT_FALSE(untitled.heading());
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    QApplication::setPalette(before);
+}
+
+// The sidebar's row titles take the label colour of the appearance shown, also after a change while open.
+TEST(SettingsContainers, TheSidebarsRowsFollowAnAppearanceChange)
+{
+    const QPalette before = QApplication::palette();
+    Appearance dark;
+    dark.dark = true;
+    Appearance highContrastLight;
+    highContrastLight.highContrast = true;
+    highContrastLight.increasedContrast = true;
+    AppearanceMonitor::shared().setOverride(dark);
+    QApplication::setPalette(DesignSystem::palette(dark));
+    SettingsSidebar sidebar;
+    sidebar.show();
+    auto *title = sidebar.row(SettingsCategory::general)->findChild<QLabel *>(QStringLiteral("title"));
+    ASSERT_TRUE(title);
+    const auto ink = [](const Appearance &a) {
+        QColor c = SystemColors::color(SystemColor::label, a);
+        c.setAlphaF(0.85f);
+        return c;
+    };
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), ink(dark));
+    for (const Appearance &next : {highContrastLight, Appearance{}}) {
+        AppearanceMonitor::shared().setOverride(next);
+        QApplication::setPalette(DesignSystem::palette(next));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), ink(next)) << "high contrast " << next.highContrast;
+    }
     AppearanceMonitor::shared().setOverride(std::nullopt);
     QApplication::setPalette(before);
 }

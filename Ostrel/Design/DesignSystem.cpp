@@ -52,24 +52,7 @@ public:
         const QColor outline = QColor::fromRgbF(base.redF() + (text.redF() - base.redF()) * t,
                                                 base.greenF() + (text.greenF() - base.greenF()) * t,
                                                 base.blueF() + (text.blueF() - base.blueF()) * t);
-        const QRect rect = option->rect.adjusted(0, 0, -1, -1);
-        painter->save();
-        painter->setPen(outline);
-        painter->setBrush(Qt::NoBrush);
-        if (element == PE_Frame || menu) {
-            painter->drawRect(rect);
-        } else {
-            // The same half-pixel placement as the base style's own outline.
-            painter->setRenderHint(QPainter::Antialiasing, true);
-            painter->translate(0.5, 0.5);
-            if (element == PE_FrameLineEdit)
-                painter->drawRoundedRect(rect, 2, 2);
-            else if (element == PE_IndicatorRadioButton)
-                painter->drawEllipse(rect);
-            else
-                painter->drawRect(rect);
-        }
-        painter->restore();
+        strokeOutline(element, option->rect, painter, outline, element == PE_FrameLineEdit);
     }
 
     // The scroll bar's thumb: on high-contrast black Fusion drew it black on a black groove.
@@ -104,24 +87,31 @@ private:
         // Fields and frames hold text on the base colour; the rest sit on the window.
         const QColor beneath = option->palette.color(field || element == PE_Frame ? QPalette::Base : QPalette::Window);
         const QColor outline = compositeOver(SystemColors::color(SystemColor::separator, appearance), beneath);
-        const QRect rect = option->rect.adjusted(0, 0, -1, -1);
+        strokeOutline(element, option->rect, painter, outline, field || button);
+        return true;
+    }
+
+    // A control's edge in `colour`: menus and frames square on the pixel grid, the rest at the base
+    // style's own half-pixel placement, a radio round and `rounded` ones with its 2-pixel corners.
+    static void strokeOutline(PrimitiveElement element, const QRect &bounds, QPainter *painter, const QColor &colour, bool rounded)
+    {
+        const QRect rect = bounds.adjusted(0, 0, -1, -1);
         painter->save();
-        painter->setPen(outline);
+        painter->setPen(colour);
         painter->setBrush(Qt::NoBrush);
-        if (element == PE_Frame || menu) {
+        if (element == PE_Frame || element == PE_PanelMenu || element == PE_FrameMenu) {
             painter->drawRect(rect);
         } else {
             painter->setRenderHint(QPainter::Antialiasing, true);
             painter->translate(0.5, 0.5);
             if (element == PE_IndicatorRadioButton)
                 painter->drawEllipse(rect);
-            else if (field || button)
+            else if (rounded)
                 painter->drawRoundedRect(rect, 2, 2);
             else
                 painter->drawRect(rect);
         }
         painter->restore();
-        return true;
     }
 };
 } // namespace

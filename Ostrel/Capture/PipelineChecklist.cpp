@@ -38,7 +38,7 @@ std::optional<QString> activeStage(bool queued, const std::vector<StageOut> &rec
         if (stateIs(record, "running"))
             return record.stage.rawValue();
     for (const auto &[stage, label] : stages()) {
-        const bool succeeded = std::any_of(records.begin(), records.end(), [&](const StageOut &r) {
+        const bool succeeded = std::any_of(records.begin(), records.end(), [&, stage = stage](const StageOut &r) {
             return r.stage.rawValue() == stage && stateIs(r, "succeeded");
         });
         if (!succeeded)
@@ -60,7 +60,7 @@ std::vector<Row> rows(const QString &status, const std::vector<StageOut> &record
     std::vector<Row> result;
     for (const auto &[stage, label] : stages()) {
         Row row{stage, label, Step::pending};
-        const bool succeeded = std::any_of(records.begin(), records.end(), [&](const StageOut &r) {
+        const bool succeeded = std::any_of(records.begin(), records.end(), [&, stage = stage](const StageOut &r) {
             return r.stage.rawValue() == stage && stateIs(r, "succeeded");
         });
         if (failed == stage)

@@ -706,7 +706,9 @@ void MeetingsSection::selectionChanged(const std::optional<QString> &selection)
             m_services.meetingViewed();
     }
     // Both flags are used up here, whichever of them keeps the pane.
-    const bool keepPane = std::exchange(m_keepRestoredPane, false) | m_state.takeKeepRestoredPane();
+    // Both flags are taken, whichever is set.
+    const bool keptBySection = std::exchange(m_keepRestoredPane, false);
+    const bool keepPane = m_state.takeKeepRestoredPane() || keptBySection;
     if (!keepPane && !m_state.navigating() && m_state.pane() != MeetingDetailPane::notes)
         m_state.setPane(MeetingDetailPane::notes);
 

@@ -91,7 +91,7 @@ qint64 NoteCategoryAssignments::selectedCount() const
 {
     qint64 count = m_category.noteCount;
     for (const auto &[id, included] : m_pending) {
-        const auto it = std::find_if(m_notes.begin(), m_notes.end(), [&](const NoteOut &n) { return n.id == id; });
+        const auto it = std::find_if(m_notes.begin(), m_notes.end(), [&, id = id](const NoteOut &n) { return n.id == id; });
         if (it == m_notes.end())
             continue;
         if (included && !isMember(*it))

@@ -36,7 +36,7 @@ AppSearchField::AppSearchField(QString prompt, QString identifier, QFont font, s
     m_clear->setObjectName(QStringLiteral("ostrel.search.clear"));
     m_clear->setToolTip(Strings::TextLookup::localizedText("Clear search"));
     m_clear->setVisible(false);
-    connect(m_clear, &QAction::triggered, this, [this, edit] {
+    connect(m_clear, &QAction::triggered, this, [edit] {
         edit->clear();
         edit->setFocus(Qt::OtherFocusReason);
     });

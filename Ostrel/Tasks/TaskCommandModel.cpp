@@ -340,7 +340,7 @@ QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::
                 const QSet<QString> keys = m_reads.scheduleDisplay().rollback(taskID, revision);
                 if (!keys.contains(QStringLiteral("done")))
                     continue;
-                const auto before = std::find_if(snapshot.begin(), snapshot.end(), [&](const TaskOut &t) { return t.id == taskID; });
+                const auto before = std::find_if(snapshot.begin(), snapshot.end(), [&, taskID = taskID](const TaskOut &t) { return t.id == taskID; });
                 if (before == snapshot.end())
                     continue;
                 m_reads.rows() = TaskScheduleDisplay::restore(m_reads.rows(), *before, {QStringLiteral("done")});

@@ -93,7 +93,7 @@ std::optional<Uuid> TaskReminderRefresh::refresh(bool force)
     if (m_read)
         m_read->cancellation.cancel();
     const Uuid id = Uuid::random();
-    m_read.emplace();
+    m_read = Read{};
     m_read->id = id;
     m_read->scope = *scope;
     run(QPointer<TaskReminderRefresh>(this), id, *scope, m_read->cancellation.token());

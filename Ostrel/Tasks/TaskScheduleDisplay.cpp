@@ -32,6 +32,28 @@ template <typename T> bool applies(const std::optional<TaskScheduleDisplay::Fiel
     return mark && (field->revision > mark->revision || mark->pending.contains(field->revision));
 }
 
+// Templates, not generic lambdas: Clang 14 refuses a generic lambda's second call with one type here.
+template <typename Field> void settleScheduleField(std::optional<Field> &field, std::int64_t revision)
+{
+    if (field && field->revision == revision)
+        field->pending = false;
+}
+
+template <typename Field>
+void dropScheduleField(std::optional<Field> &field, std::int64_t revision, const QString &key, QSet<QString> &keys)
+{
+    if (field && field->revision == revision) {
+        field.reset();
+        keys.insert(key);
+    }
+}
+
+template <typename Field> void markPending(const std::optional<Field> &field, TaskScheduleDisplay::ReadMark &mark)
+{
+    if (field && field->pending)
+        mark.pending.insert(field->revision);
+}
+
 } // namespace
 
 std::optional<std::int64_t> TaskScheduleDisplay::record(const QString &taskID, const OpFields &fields, Date now)
@@ -70,14 +92,10 @@ TaskScheduleDisplay::ReadMark TaskScheduleDisplay::readMark() const
 {
     ReadMark mark{m_revision, {}};
     for (const Edit &edit : m_edits) {
-        if (edit.due && edit.due->pending)
-            mark.pending.insert(edit.due->revision);
-        if (edit.start && edit.start->pending)
-            mark.pending.insert(edit.start->revision);
-        if (edit.recurrence && edit.recurrence->pending)
-            mark.pending.insert(edit.recurrence->revision);
-        if (edit.done && edit.done->pending)
-            mark.pending.insert(edit.done->revision);
+        markPending(edit.due, mark);
+        markPending(edit.start, mark);
+        markPending(edit.recurrence, mark);
+        markPending(edit.done, mark);
     }
     return mark;
 }
@@ -116,14 +134,10 @@ void TaskScheduleDisplay::settle(const QString &taskID, std::int64_t revision)
     const auto it = m_edits.find(taskID);
     if (it == m_edits.end())
         return;
-    auto settleField = [revision](auto &field) {
-        if (field && field->revision == revision)
-            field->pending = false;
-    };
-    settleField(it->due);
-    settleField(it->start);
-    settleField(it->recurrence);
-    settleField(it->done);
+    settleScheduleField(it->due, revision);
+    settleScheduleField(it->start, revision);
+    settleScheduleField(it->recurrence, revision);
+    settleScheduleField(it->done, revision);
 }
 
 QSet<QString> TaskScheduleDisplay::rollback(const QString &taskID, std::int64_t revision)
@@ -132,16 +146,10 @@ QSet<QString> TaskScheduleDisplay::rollback(const QString &taskID, std::int64_t 
     const auto it = m_edits.find(taskID);
     if (it == m_edits.end())
         return keys;
-    auto drop = [&](auto &field, const QString &key) {
-        if (field && field->revision == revision) {
-            field.reset();
-            keys.insert(key);
-        }
-    };
-    drop(it->due, QStringLiteral("due_at"));
-    drop(it->start, QStringLiteral("defer_until"));
-    drop(it->recurrence, QStringLiteral("recurrence"));
-    drop(it->done, QStringLiteral("done"));
+    dropScheduleField(it->due, revision, QStringLiteral("due_at"), keys);
+    dropScheduleField(it->start, revision, QStringLiteral("defer_until"), keys);
+    dropScheduleField(it->recurrence, revision, QStringLiteral("recurrence"), keys);
+    dropScheduleField(it->done, revision, QStringLiteral("done"), keys);
     return keys;
 }
 

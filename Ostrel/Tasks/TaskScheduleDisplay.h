@@ -18,13 +18,16 @@
 
 namespace ostrel {
 
+// Outside the class: Clang 14 mishandles a member template instantiated inside its own class.
+template <typename T> struct TaskScheduleField {
+    T value;
+    std::int64_t revision = 0;
+    bool pending = true;
+};
+
 class TaskScheduleDisplay {
 public:
-    template <typename T> struct Field {
-        T value;
-        std::int64_t revision = 0;
-        bool pending = true;
-    };
+    template <typename T> using Field = TaskScheduleField<T>;
     // None clears the field.
     using DateEdit = std::optional<Date>;
     using RuleEdit = std::optional<QString>;

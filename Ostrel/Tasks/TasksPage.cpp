@@ -1831,7 +1831,7 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
     if (!tagCounts.empty()) {
         QMenu *tags = menu.addMenu(Strings::Tasks::tags());
         for (const auto &[tag, count] : tagCounts)
-            tags->addAction(MnemonicText::literal(tag), this, [this, tasks, tag] { m_model->addTagToSelection(tasks, tag); });
+            tags->addAction(MnemonicText::literal(tag), this, [this, tasks, tag = tag] { m_model->addTagToSelection(tasks, tag); });
     }
     menu.addSeparator();
     menu.addAction(Strings::App::duplicate(), this, [this, tasks] { m_model->duplicateSelection(tasks); });

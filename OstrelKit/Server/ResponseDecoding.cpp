@@ -16,7 +16,7 @@ void reportDecodeFailure(std::exception_ptr error, const std::optional<QString> 
 }
 
 void detail::reportDecodeFailure(std::exception_ptr error, const TransferReply *response,
-                                 const std::source_location &where)
+                                 const ostrel::SourceLocation &where)
 {
     const auto &telemetry = server::ServerNeighbours::current().telemetry;
     if (!telemetry)

@@ -13,7 +13,7 @@
 #include <exception>
 #include <map>
 #include <optional>
-#include <source_location>
+#include "OstrelKit/Base/SourceLocation.h"
 
 namespace ostrel {
 
@@ -51,7 +51,7 @@ T decodeRoot(const JsonNode &root)
 }
 
 // Hands a decoding failure to telemetry; never throws.
-void reportDecodeFailure(std::exception_ptr error, const TransferReply *response, const std::source_location &where);
+void reportDecodeFailure(std::exception_ptr error, const TransferReply *response, const ostrel::SourceLocation &where);
 
 } // namespace detail
 
@@ -63,7 +63,7 @@ void reportDecodeFailure(std::exception_ptr error, const std::optional<QString> 
 // `response` may be null when the caller has none.
 template <typename T>
 T decodeResponse(const QByteArray &body, const TransferReply *response,
-                 const std::source_location where = std::source_location::current())
+                 const ostrel::SourceLocation where = ostrel::SourceLocation::current())
 {
     try {
         const JsonDocument document(body);
@@ -76,7 +76,7 @@ T decodeResponse(const QByteArray &body, const TransferReply *response,
 
 template <typename T>
 T decodeResponse(const QByteArray &body, const TransferReply &response,
-                 const std::source_location where = std::source_location::current())
+                 const ostrel::SourceLocation where = ostrel::SourceLocation::current())
 {
     return decodeResponse<T>(body, &response, where);
 }
@@ -85,7 +85,7 @@ T decodeResponse(const QByteArray &body, const TransferReply &response,
 // is reported from the caller's thread.
 template <typename T>
 QCoro::Task<T> decodeResponseOffThread(QByteArray body, TransferReply response,
-                                       const std::source_location where = std::source_location::current())
+                                       const ostrel::SourceLocation where = ostrel::SourceLocation::current())
 {
     const auto decode = [body = std::move(body)] {
         const JsonDocument document(body);

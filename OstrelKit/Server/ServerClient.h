@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <source_location>
+#include "OstrelKit/Base/SourceLocation.h"
 #include <utility>
 #include <vector>
 
@@ -268,7 +268,7 @@ public:
     QCoro::Task<PlanningCapability> workPlanningCapability() const;
     static QByteArray preparationCacheData(const PreparationOut &preparation);
     static WorkSessionOut decodeWorkSession(const QByteArray &bytes,
-                                            std::source_location where = std::source_location::current());
+                                            ostrel::SourceLocation where = ostrel::SourceLocation::current());
     static std::vector<WorkSessionOut> decodeWorkSessions(const QByteArray &bytes);
     static std::optional<Date> parseServerDate(const std::optional<QString> &text);
 
@@ -317,7 +317,7 @@ public:
     QCoro::Task<> reorderTasks(QStringList ids, bool today) const override;
     QCoro::Task<> changeTaskTag(QString from, std::optional<QString> to) const override;
     // A task answer with its "work_session_changes" read into workSessionChanges.
-    static TaskOut decodeTask(const QByteArray &body, std::source_location where = std::source_location::current());
+    static TaskOut decodeTask(const QByteArray &body, ostrel::SourceLocation where = ostrel::SourceLocation::current());
     // Throws CancelledError when the account scope or either outbox counter moved.
     static void ensureTaskReadCurrent(const std::optional<QString> &scope, std::int64_t generation,
                                       std::int64_t revision);

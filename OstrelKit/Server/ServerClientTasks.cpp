@@ -27,7 +27,7 @@ nlohmann::ordered_json wholeSecondDate(const std::optional<Date> &date)
 
 } // namespace
 
-TaskOut ServerClient::decodeTask(const QByteArray &body, std::source_location where)
+TaskOut ServerClient::decodeTask(const QByteArray &body, ostrel::SourceLocation where)
 {
     TaskOut task = decodeResponse<TaskOut>(body, nullptr, where);
     const JsonDocument document(body);

@@ -58,7 +58,7 @@ std::optional<Date> ServerClient::parseServerDate(const std::optional<QString> &
     return APIDate::parse(text);
 }
 
-WorkSessionOut ServerClient::decodeWorkSession(const QByteArray &bytes, std::source_location where)
+WorkSessionOut ServerClient::decodeWorkSession(const QByteArray &bytes, ostrel::SourceLocation where)
 {
     WorkSessionOut session = decodeResponse<WorkSessionOut>(bytes, nullptr, where);
     // The record tolerates missing dates; a usable session needs its start and end.

@@ -199,7 +199,7 @@ std::optional<std::uint64_t> FailureScope::enabledScope() const
 }
 
 void FailureScope::deliver(FailureOperation operation, const FailureDetails &details, std::uint64_t scope,
-                           const std::optional<QString> &route, std::source_location where)
+                           const std::optional<QString> &route, ostrel::SourceLocation where)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
@@ -213,7 +213,7 @@ void FailureScope::deliver(FailureOperation operation, const FailureDetails &det
 }
 
 void FailureScope::report(FailureOperation operation, const std::exception_ptr &error,
-                          const std::optional<QString> &route, std::source_location where)
+                          const std::optional<QString> &route, ostrel::SourceLocation where)
 {
     const auto scope = enabledScope();
     if (!scope)
@@ -223,7 +223,7 @@ void FailureScope::report(FailureOperation operation, const std::exception_ptr &
 }
 
 void FailureScope::report(FailureOperation operation, const std::exception &error,
-                          const std::optional<QString> &route, std::source_location where)
+                          const std::optional<QString> &route, ostrel::SourceLocation where)
 {
     const auto scope = enabledScope();
     if (!scope)

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <source_location>
+#include "OstrelKit/Base/SourceLocation.h"
 #include <vector>
 
 namespace ostrel {
@@ -61,9 +61,9 @@ public:
     static FailureScope &shared();
 
     void report(FailureOperation operation, const std::exception_ptr &error = {}, const std::optional<QString> &route = {},
-                std::source_location where = std::source_location::current());
+                ostrel::SourceLocation where = ostrel::SourceLocation::current());
     void report(FailureOperation operation, const std::exception &error, const std::optional<QString> &route = {},
-                std::source_location where = std::source_location::current());
+                ostrel::SourceLocation where = ostrel::SourceLocation::current());
     void update(std::uint64_t scope, bool enabled);
 
     std::uint64_t scope() const;
@@ -75,7 +75,7 @@ public:
 private:
     std::optional<std::uint64_t> enabledScope() const;
     static void deliver(FailureOperation operation, const FailureDetails &details, std::uint64_t scope,
-                        const std::optional<QString> &route, std::source_location where);
+                        const std::optional<QString> &route, ostrel::SourceLocation where);
 
     mutable std::mutex m_lock;
     std::uint64_t m_scope = 0;

@@ -419,7 +419,8 @@ Ledger decode(const QByteArray &bytes)
     if (!root.is_object() || !root.contains("entries") || !root["entries"].is_object())
         throw std::runtime_error("ledger: no entries");
     Ledger ledger;
-    for (const auto &[key, value] : root["entries"].items()) {
+    for (const auto &[key, stored] : root["entries"].items()) {
+        const nlohmann::json &value = stored; // a lambda cannot capture a structured binding in Clang 14
         const auto member = [&](const char *name) -> const nlohmann::json & {
             if (!value.is_object() || !value.contains(name))
                 throw std::runtime_error("ledger: entry lacks a member");

@@ -109,7 +109,8 @@ TEST(LiveAudioRing, ConfirmRefusesBadListsAndSamplesNotYetCaptured)
     ring.append(ringFrame(0, 0, 160, 1), 1);
     for (auto [list, start, end] : std::vector<std::tuple<int, std::int64_t, std::int64_t>>{
              {0, 0, 161}, {2, 0, 160}, {-1, 0, 160}, {0, 10, 10}, {1, -5, 10}}) {
-        EXPECT_EQ(ringErrorOf([&] { ring.confirm(list, start, end, 1); }), LiveAudioErrorKind::invalidAcknowledgment)
+        EXPECT_EQ(ringErrorOf([&, list = list, start = start, end = end] { ring.confirm(list, start, end, 1); }),
+                  LiveAudioErrorKind::invalidAcknowledgment)
             << list << " " << start << " " << end;
     }
     EXPECT_EQ(ring.state(1).frameCount, 1);

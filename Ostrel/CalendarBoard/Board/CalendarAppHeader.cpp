@@ -225,7 +225,7 @@ CalendarAppHeader::CalendarAppHeader(QWidget *parent) : QWidget(parent)
         segments->addWidget(segment);
         m_segments.push_back(segment);
         // Also the current one: the page hears the choice again.
-        connect(segment, &QAbstractButton::clicked, this, [this, mode] {
+        connect(segment, &QAbstractButton::clicked, this, [this, mode = mode] {
             refreshTitle();
             Q_EMIT viewChosen(rawName(mode));
         });

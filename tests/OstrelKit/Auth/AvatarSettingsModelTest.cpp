@@ -99,7 +99,7 @@ TEST_F(AvatarModelTest, UploadsOnceAtATimeAndReloads)
 {
     service->profiles = {profile(QStringLiteral("1"), QStringLiteral("avatars/1/a.jpg"))};
     service->delay = std::chrono::milliseconds(20);
-    auto twice = [this](AvatarSettingsModel *m) -> QCoro::Task<void> {
+    auto twice = [](AvatarSettingsModel *m) -> QCoro::Task<void> {
         auto first = m->upload(bytes("\xff\xd8one"));
         EXPECT_TRUE(m->busy());
         co_await m->upload(bytes("\xff\xd8two"));   // ignored while busy

@@ -61,7 +61,9 @@ TEST(DesktopCalendarServiceLive, EditsShowAtOnceUnwatchingHidesAndNudgesHappenOn
                              [&](const Notification &note) {
                                  atStart.push_back(note.userInfo.value(QString::fromLatin1(calendarsOpenedAtStartKey)).toBool());
                              });
-    auto [store, service] = launch();
+    auto launched = launch();
+    auto &store = launched.first;
+    auto &service = launched.second;
     ASSERT_FALSE(atStart.empty());
     EXPECT_EQ(std::count(atStart.begin(), atStart.end(), false), 0) << "the start-up opening was announced as a change";
     atStart.clear();
@@ -93,7 +95,8 @@ TEST(DesktopCalendarServiceLive, EditsShowAtOnceUnwatchingHidesAndNudgesHappenOn
 
     service.reset();
     store.reset();
-    auto [store2, service2] = launch();
+    auto relaunched = launch();
+    auto &service2 = relaunched.second;
     ASSERT_TRUE(QTest::qWaitFor([&] { return titles(*service2, from, to).size() == 2; }, 10000));
     service2->refreshCurrentEvents();
     EXPECT_EQ(nudged.size(), 1u);

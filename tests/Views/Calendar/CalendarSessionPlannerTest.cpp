@@ -330,7 +330,7 @@ TEST_F(PlannerFixture, ThePlacementBarKeepsOffTheColumnOfThePlacedDay)
     for (const std::size_t day : {std::size_t(6), std::size_t(1)}) {
         SCOPED_TRACE(day);
         auto *model = new CalendarPlacementBarModel(CalendarPlacementDraft{QStringLiteral("write"), spec.days[day].addingSeconds(10 * 3600.0), 45, false, false, std::nullopt},
-                                                    {}, cal, [this] { return t(10, 12); });
+                                                    {}, cal, [] { return t(10, 12); });
         auto *bar = new CalendarPlacementBar(model);
         model->setParent(bar);
         page.showPlacementBar(bar);

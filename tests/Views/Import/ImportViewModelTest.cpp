@@ -2349,7 +2349,7 @@ TEST_F(ImportViewModelTest, ReviewRowsAndPreviewsGallery)
                                          std::pair{"locked.md", "preview-title-only"}, std::pair{"empty.md", "preview-empty"}}) {
             const auto &candidates = model.draft()->candidates;
             const auto found = std::find_if(candidates.begin(), candidates.end(),
-                                            [&](const ImportCandidate &c) { return c.item.key == QLatin1String(key); });
+                                            [&, key = key](const ImportCandidate &c) { return c.item.key == QLatin1String(key); });
             ASSERT_NE(found, candidates.end());
             model.setPreviewID(found->item.id);
             QApplication::processEvents();

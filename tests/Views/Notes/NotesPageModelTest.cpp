@@ -178,7 +178,7 @@ TEST(NotesPage, FiveThousandNotesPageInByTheCursorAndListByPlaceSortAndFilter)
     const std::pair<QString, int> counts[] = {{"n4999", 5}, {"n0001", 5}, {"n2500", 7}};
     for (const auto &[id, words] : counts) {
         model.setSelection(id);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == id && model.wordCount() == words; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&, id = id, words = words] { return model.currentNote() && model.currentNote()->id == id && model.wordCount() == words; }, 5000))
             << id.toStdString() << " counted " << model.wordCount().value_or(-1);
     }
 }

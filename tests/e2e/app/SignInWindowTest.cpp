@@ -964,9 +964,10 @@ TEST_F(SignInWindow, APasswordChangedInThePaneSignsOutTheOtherDeviceOnly)
     const QString fresh = QStringLiteral("a much newer secret 2026");
     for (const auto &[field, text] : {std::pair{QStringLiteral("Current password"), me.password}, std::pair{QStringLiteral("New password"), fresh},
                                       std::pair{QStringLiteral("Confirm new password"), fresh}}) {
+        const QString fieldName = field; // lambdas cannot capture a structured binding in Clang 14
         std::optional<ScreenReader::Control> input;
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            input = m_reader->find([&](const ScreenReader::Control &c) { return c.name == field && c.role != QStringLiteral("label") && !c.extents.isEmpty(); });
+            input = m_reader->find([&](const ScreenReader::Control &c) { return c.name == fieldName && c.role != QStringLiteral("label") && !c.extents.isEmpty(); });
             return input.has_value();
         }, kWait)) << shownNames().toStdString();
         click(*input);

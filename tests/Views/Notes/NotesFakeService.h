@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace ostrel::test {
 
@@ -24,6 +25,8 @@ struct NotesFakeService {
     std::vector<std::pair<QString, OpFields>> patches;
     bool offline = false;
     int delayMs = 0;   // list answers arrive after this long
+    // A delayed answer can outlast the test that asked: it then finds the service gone.
+    std::shared_ptr<char> lifetime = std::make_shared<char>();
     int created = 0;
     double clock = 1000000;
     // Reshapes each list answer before it is returned (another order, repeated rows).
@@ -94,13 +97,18 @@ struct NotesFakeService {
     {
         NotesBackend b;
         b.listNotes = [this](NotesListQuery q) -> QCoro::Task<std::vector<NoteOut>> {
-            if (delayMs > 0) {
+            // The closure may be gone by the time the wait ends: keep what it holds in the frame.
+            NotesFakeService *self = this;
+            const std::weak_ptr<char> alive = lifetime;
+            if (self->delayMs > 0) {
                 QTimer timer;
                 timer.setSingleShot(true);
-                timer.start(delayMs);
+                timer.start(self->delayMs);
                 co_await timer;
+                if (alive.expired())
+                    throw ServerError::connectivity(nullptr, QStringLiteral("The service can't be reached."));
             }
-            co_return list(q);
+            co_return self->list(q);
         };
         b.fetchNote = [this](QString id) -> QCoro::Task<NoteOut> {
             failIfOffline();

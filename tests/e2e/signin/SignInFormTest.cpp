@@ -496,6 +496,8 @@ TEST_F(SignInForm, TheInvitationViewsContinueSignsInWithTheTypedCode)
 {
     browser->email = QStringLiteral("ada.newcomer@example.com");
     auto form = makeForm(Mode::logIn);
+    // Counted until the window's end, which moves the focus once more.
+    int outsideFocused = 0;
     // A field after the form in the window's focus chain, as the toolbar's search is: the
     // keyboard must not fall to it while the pressed button is busy or gone.
     QWidget window;
@@ -509,8 +511,7 @@ TEST_F(SignInForm, TheInvitationViewsContinueSignsInWithTheTypedCode)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     waitUntil([&] { return !form->checkingProviders(); });
-    int outsideFocused = 0;
-    QObject::connect(qApp, &QApplication::focusChanged, outside, [&](QWidget *, QWidget *now) { outsideFocused += now == outside; });
+    QObject::connect(qApp, &QApplication::focusChanged, outside, [&outsideFocused, outside](QWidget *, QWidget *now) { outsideFocused += now == outside; });
     auto *google = named<QPushButton>(view, "onboarding.auth.google");
     google->setFocus(Qt::MouseFocusReason);
     QTest::mouseClick(google, Qt::LeftButton);

@@ -89,7 +89,7 @@ int main(int argc, char **argv)
     return QApplication::exec();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OSTREL_ASAN)
 // Sanitizer builds only: Chromium inside the web engine frees some objects through a base of
 // another size; that is the engine's, not ours, and would end every run of the program.
 extern "C" const char *__asan_default_options()

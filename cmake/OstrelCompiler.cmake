@@ -7,6 +7,11 @@ endif()
 
 add_library(ostrel_warnings INTERFACE)
 target_compile_options(ostrel_warnings INTERFACE -Wall -Wextra)
+# Clang's -Wall warns of an accessor named like a virtual of a base (a model's event() beside
+# QObject::event), which GCC's does not; the name is the model's.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(ostrel_warnings INTERFACE -Wno-overloaded-virtual)
+endif()
 if(OSTREL_WERROR)
   target_compile_options(ostrel_warnings INTERFACE -Werror)
 endif()
@@ -18,8 +23,15 @@ endif()
 # runtimes, so the kit code the widget tests drive stays checked.
 option(OSTREL_UBSAN_VIEWS "Also compile the window's code and its tests with UndefinedBehaviorSanitizer" OFF)
 set(OSTREL_UBSAN_COMPILE_OPTIONS -fsanitize=undefined -fno-sanitize-recover=undefined)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Clang's set adds the function-type check, which GCC's lacks, and which Clang 14 cannot emit
+  # for some inline functions ("Cannot represent a difference across sections").
+  list(APPEND OSTREL_UBSAN_COMPILE_OPTIONS -fno-sanitize=function)
+endif()
 if(OSTREL_SANITIZE)
   add_compile_options(-fsanitize=address -fno-omit-frame-pointer ${OSTREL_UBSAN_COMPILE_OPTIONS})
+  # GCC names AddressSanitizer builds by a macro of its own, Clang 14 only by __has_feature.
+  add_compile_definitions(OSTREL_ASAN=1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -34,6 +46,6 @@ endfunction()
 # lld links the sanitized libraries and test programs in about a third of the time of GNU ld.
 option(OSTREL_LLD "Link with lld when it is installed" ON)
 find_program(OSTREL_LD_LLD ld.lld)
-if(OSTREL_LLD AND OSTREL_LD_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(OSTREL_LLD AND OSTREL_LD_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   add_link_options(-fuse-ld=lld)
 endif()

@@ -9,7 +9,7 @@
 
 #include <atomic>
 #include <cstddef>
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OSTREL_ASAN)
 // The sanitizer runtime's hook (GCC ships the function, not its header).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, std::size_t),
                                                         void (*)(const volatile void *));

@@ -192,7 +192,7 @@ TEST(EditorSchemesPage, APageGetsStoredFilesAndNothingForHostileNames)
 } // namespace
 } // namespace ostrel::test
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OSTREL_ASAN)
 // Chromium inside the web engine frees some objects through a base of another size; that is the
 // engine's, not ours, and would stop every run.
 extern "C" const char *__asan_default_options()

@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     return RUN_ALL_TESTS();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OSTREL_ASAN)
 // Chromium inside the web engine frees some objects through a base of another size; that is the
 // engine's, not ours.
 extern "C" const char *__asan_default_options()

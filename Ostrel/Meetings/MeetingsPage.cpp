@@ -1123,7 +1123,8 @@ void MeetingsPage::renderList()
                        + QLatin1Char('\x1e') + one.preview + QLatin1Char('\x1e') + one.footer + QLatin1Char('\x1e') + one.id
                        + QLatin1Char('\x1e') + one.progress.value_or(QStringLiteral("-")) + QString::number(int(one.progress.has_value()))
                        + QString::number(int(one.selected)) + QString::number(int(one.failed)) + QString::number(int(one.unread))
-                       + QString::number(int(one.attachments)) + QString::number(int(one.compact));
+                       + QString::number(int(one.attachments)) + QString::number(int(one.compact)) + QLatin1Char('\x1e') + one.time
+                       + QLatin1Char('\x1e') + one.duration.value_or(QStringLiteral("-"));
                 spinning = spinning || one.progress.has_value();
             }
             break;
@@ -1172,13 +1173,15 @@ void MeetingsPage::renderList()
                 auto *item = new QListWidgetItem(one.text, m_list);
                 if (one.kind == MeetingsListRow::Kind::dayHeader) {
                     item->setFlags(Qt::NoItemFlags);
-                    item->setData(ListCardDelegate::headingRole, one.text);
+                    item->setData(ListCardDelegate::dayHeadingRole, one.text);
                     continue;
                 }
                 item->setData(ListCardDelegate::titleRole, one.title);
                 item->setData(ListCardDelegate::previewRole, one.preview);
                 item->setData(ListCardDelegate::footerRole, one.footer);
                 item->setData(ListCardDelegate::compactRole, one.compact);
+                item->setData(ListCardDelegate::timeRole, one.time);
+                item->setData(ListCardDelegate::durationRole, one.duration.value_or(QString()));
                 item->setData(ListCardDelegate::progressRole, one.progress.has_value());
                 item->setData(ListCardDelegate::warningRole, one.failed);
                 item->setData(ListCardDelegate::unreadRole, one.unread);
@@ -1518,14 +1521,19 @@ bool MeetingsPage::renderUpcomingRows()
     m_drawnList.clear();
     QListWidgetItem *selected = nullptr;
     for (const UpcomingMeetingRows::Row &row : rows) {
-        auto *item = new QListWidgetItem(row.detail.isEmpty() ? row.title : row.title + QLatin1Char('\n') + row.detail, m_list);
+        QString text = row.title;
+        if (row.kind == UpcomingMeetingRows::Row::Kind::event)
+            text += QLatin1Char('\n') + row.time + (row.duration ? QStringLiteral(" · ") + *row.duration : QString());
+        auto *item = new QListWidgetItem(text, m_list);
         if (row.kind == UpcomingMeetingRows::Row::Kind::header) {
             item->setFlags(Qt::NoItemFlags);
-            QFont font = item->font();
-            font.setBold(true);
-            item->setFont(font);
+            item->setData(ListCardDelegate::dayHeadingRole, row.title);
             continue;
         }
+        item->setData(ListCardDelegate::titleRole, row.title);
+        item->setData(ListCardDelegate::compactRole, true);
+        item->setData(ListCardDelegate::timeRole, row.time);
+        item->setData(ListCardDelegate::durationRole, row.duration.value_or(QString()));
         item->setData(kRowIDRole, row.id);
         if (showsMeeting() && place.upcoming && row.id == QStringLiteral("event:") + *place.upcoming)
             selected = item;

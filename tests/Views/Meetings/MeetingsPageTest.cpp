@@ -207,11 +207,18 @@ TEST(MeetingsPage, ListsMeetingsUnderDayHeadersAndOpensTheClickedOne)
     b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 3 * 86400)});
     const QStringList rows = b.rowTexts();
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0], QStringLiteral("Today"));
+    EXPECT_EQ(rows[0], QStringLiteral("Sat, May 9"));
     EXPECT_EQ(rows[1], QStringLiteral("Meeting M1"));
     EXPECT_EQ(rows[3], QStringLiteral("Meeting M2"));
-    // A day header cannot be chosen.
+    // A day header cannot be chosen; it is the timeline's 32-point heading.
     EXPECT_FALSE(b.page->list()->item(0)->flags() & Qt::ItemIsSelectable);
+    EXPECT_EQ(b.page->list()->item(0)->data(ListCardDelegate::dayHeadingRole).toString(), QStringLiteral("Sat, May 9"));
+    EXPECT_EQ(b.page->list()->visualItemRect(b.page->list()->item(0)).height(), ListCardDelegate::kDayHeadingHeight);
+    // Under it the row puts the start time beside the title and no details line under it.
+    QListWidgetItem *first = b.page->list()->item(1);
+    EXPECT_TRUE(first->data(ListCardDelegate::compactRole).toBool());
+    EXPECT_FALSE(first->data(ListCardDelegate::timeRole).toString().isEmpty());
+    EXPECT_EQ(first->data(ListCardDelegate::footerRole).toString(), QString());
 
     QListWidgetItem *second = b.row(QStringLiteral("Meeting M2"));
     ASSERT_TRUE(second);
@@ -1004,10 +1011,15 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     const QStringList rows = b.rowTexts();
     EXPECT_FALSE(rows.contains(QStringLiteral("OOO")));
     EXPECT_TRUE(rows.contains(QStringLiteral("Planning 1")));
-    EXPECT_EQ(rows.front(), QStringLiteral("Today"));
+    EXPECT_EQ(rows.front(), QStringLiteral("Sat, May 9"));
     // A clicked event shows; "Take notes" starts a capture for it.
     QListWidgetItem *first = b.row(QStringLiteral("Planning 1"));
     ASSERT_TRUE(first);
+    // An event's row is the timeline's two-line text under the day's heading.
+    EXPECT_EQ(b.page->list()->item(0)->data(ListCardDelegate::dayHeadingRole).toString(), QStringLiteral("Sat, May 9"));
+    EXPECT_TRUE(first->data(ListCardDelegate::compactRole).toBool());
+    EXPECT_EQ(first->data(ListCardDelegate::titleRole).toString(), QStringLiteral("Planning 1"));
+    EXPECT_FALSE(first->data(ListCardDelegate::timeRole).toString().isEmpty());
     Q_EMIT b.page->list()->itemClicked(first);
     QCoreApplication::processEvents();
     ASSERT_TRUE(b.state->meetingsPlace().upcoming);
@@ -2920,7 +2932,7 @@ TEST(MeetingsPage, UnfinishedCapturesLeadThePlainListAndLoadMoreReadsTheNextPage
     const QStringList rows = b.rowTexts();
     ASSERT_GE(rows.size(), 6) << rows.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(rows.mid(0, 3), (QStringList{QStringLiteral("Unfinished meetings"), QStringLiteral("Standup"), QStringLiteral("Untitled meeting")}));
-    EXPECT_EQ(rows.mid(3, 2), (QStringList{QStringLiteral("Today"), QStringLiteral("Meeting M1")}));
+    EXPECT_EQ(rows.mid(3, 2), (QStringList{QStringLiteral("Sat, May 9"), QStringLiteral("Meeting M1")}));
     auto *more = b.page->list()->findChild<LoadMoreRow *>(QStringLiteral("meetings.list.loadMore"));
     ASSERT_NE(more, nullptr);
 

@@ -3,6 +3,7 @@
 
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -11,6 +12,8 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Meetings/MeetingOccurrenceScrollBoundary.h"
 #include "Ostrel/Meetings/MeetingDayHeader.h"
 #include "Ostrel/Meetings/MeetingListText.h"
@@ -26,7 +29,6 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
@@ -55,7 +57,7 @@ QWidget *rowText(const QString &title, Date start, bool allDay, std::optional<do
 {
     auto *box = new QWidget(parent);
     auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(Spacing::small, Spacing::xSmall, Spacing::small, Spacing::xSmall);
+    v->setContentsMargins(Spacing::small, Spacing::none, Spacing::small, Spacing::none);
     v->addWidget(new MeetingListText(title, UpcomingMeetingRows::listTime(start, allDay, calendar), UpcomingMeetingRows::listDuration(duration),
                                      3, box));
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -156,9 +158,12 @@ void clearLayout(QLayout *layout)
 MeetingOccurrenceButton::MeetingOccurrenceButton(const UpcomingEvent &event, const GregorianCalendar &calendar, QWidget *parent)
     : QWidget(parent), m_pill(new RowPillWidget(RowPillWidget::Kind::pill, this))
 {
+    // The pill spans the whole row, so all of it takes the click and the hover; the divider keeps
+    // its 18 points plus the row's 8 from either edge.
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(Spacing::small, Spacing::none, Spacing::small, Spacing::none);
+    outer->setContentsMargins(Spacing::flush);
     outer->addWidget(m_pill);
+    m_pill->setDividerInsets(18 + Spacing::small, 18 + Spacing::small, 1);
     auto *inner = new QVBoxLayout(m_pill);
     inner->setContentsMargins(Spacing::flush);
     inner->addWidget(recurringlist::rowText(titleText(event), event.startsAt, event.isAllDay, durationSeconds(event), calendar, m_pill));
@@ -206,18 +211,17 @@ MeetingTimelineLoadingRow::MeetingTimelineLoadingRow(QWidget *parent) : QWidget(
     h->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::small);
     h->setSpacing(Spacing::small);
     h->addStretch(1);
-    auto *busy = new QProgressBar(this);
-    busy->setRange(0, 0);   // indeterminate
-    busy->setTextVisible(false);
+    auto *busy = new DelayedProgressView(std::chrono::milliseconds(0), true, this);
     busy->setFixedSize(16, 16);
-    busy->setAccessibleName(recurringlist::listText("Loading more meetings…"));
     auto *text = new QLabel(recurringlist::listText("Loading more meetings…"), this);
-    QFont font = text->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    text->setFont(font);
-    h->addWidget(busy);
-    h->addWidget(text);
+    text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, SystemAppearance::metadataLabel(Environment::appearance(parent)));
+    text->setPalette(palette);
+    h->addWidget(busy, 0, Qt::AlignVCenter);
+    h->addWidget(text, 0, Qt::AlignVCenter);
     h->addStretch(1);
+    // One element that reads as its text.
     setAccessibleName(text->text());
 }
 

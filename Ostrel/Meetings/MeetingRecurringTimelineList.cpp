@@ -64,6 +64,17 @@ QWidget *rowText(const QString &title, Date start, bool allDay, std::optional<do
     return box;
 }
 
+// A status text in its style's regular weight and the contrast foreground.
+void contrastText(QLabel *label, ContrastTextStyle style)
+{
+    label->setFont(Typography::font(Typography::contrastFont(style, QFont::Normal)));
+    QPalette palette = label->palette();
+    const Appearance a = Environment::appearance(label->parentWidget());
+    palette.setColor(QPalette::WindowText, style == ContrastTextStyle::body ? SystemColors::color(SystemColor::label, a)
+                                                                             : SystemAppearance::metadataLabel(a));
+    label->setPalette(palette);
+}
+
 // The section headers' wash: the person's accent, faint.
 DynamicColor headerBackground()
 {
@@ -214,10 +225,7 @@ MeetingTimelineLoadingRow::MeetingTimelineLoadingRow(QWidget *parent) : QWidget(
     auto *busy = new DelayedProgressView(std::chrono::milliseconds(0), true, this);
     busy->setFixedSize(16, 16);
     auto *text = new QLabel(recurringlist::listText("Loading more meetings…"), this);
-    text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, SystemAppearance::metadataLabel(Environment::appearance(parent)));
-    text->setPalette(palette);
+    recurringlist::contrastText(text, ContrastTextStyle::caption);
     h->addWidget(busy, 0, Qt::AlignVCenter);
     h->addWidget(text, 0, Qt::AlignVCenter);
     h->addStretch(1);
@@ -569,6 +577,7 @@ QWidget *MeetingRecurringTimelineList::statusRow(bool loading, bool failed, cons
         auto *text = new QLabel(failed ? recurringlist::listText("Couldn't load calendar meetings. Try again.") : message, box);
         text->setObjectName(QStringLiteral("meetings.recurring.status.text"));
         text->setWordWrap(true);
+        recurringlist::contrastText(text, ContrastTextStyle::body);
         v->addWidget(text);
     }
     if (failed && retry) {
@@ -746,7 +755,8 @@ void MeetingRecurringTimelineList::rebuildPast()
         auto *note = new QLabel(recurringlist::listText("Some calendar dates haven’t synced yet."), host);
         note->setObjectName(QStringLiteral("meetings.recurring.incomplete"));
         note->setWordWrap(true);
-        note->setContentsMargins(Spacing::xLarge, Spacing::xxSmall, Spacing::xLarge, Spacing::xxSmall);
+        note->setContentsMargins(18, Spacing::none, 18, Spacing::none);
+        recurringlist::contrastText(note, ContrastTextStyle::caption);
         v->addWidget(note);
     }
     v->addStretch(1);

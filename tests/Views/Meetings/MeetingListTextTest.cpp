@@ -3,6 +3,7 @@
 #include "Ostrel/Meetings/MeetingListText.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAccessible>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
@@ -71,4 +72,9 @@ TEST(MeetingDayHeader, MutedMediumTextThirtyTwoHighWithTheYearOnlyOutsideThisOne
     EXPECT_LT(thisYear.palette().color(QPalette::WindowText).alphaF(), 1.0) << "muted";
     EXPECT_FALSE(thisYear.text().contains(QStringLiteral("2026"))) << thisYear.text().toStdString();
     EXPECT_TRUE(lastYear.text().contains(QStringLiteral("2025"))) << lastYear.text().toStdString();
+    // Assistive technology announces it as a heading, by its day.
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(const_cast<MeetingDayHeader *>(&thisYear));
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->role(), QAccessible::Heading);
+    EXPECT_EQ(a11y->text(QAccessible::Name), thisYear.text());
 }

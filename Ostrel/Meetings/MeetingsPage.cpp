@@ -17,6 +17,7 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Meetings/MeetingContextPopover.h"
+#include "Ostrel/Meetings/MeetingListText.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
@@ -35,6 +36,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Typography.h"
@@ -1742,23 +1744,64 @@ std::vector<Command> MeetingsPage::rowCommands(const QSet<QString> &rowIDs)
     return out;
 }
 
+void MeetingsPage::addStatusAccessories(QHBoxLayout &slot, const MeetingOut &meeting, QWidget *parent) const
+{
+    const Appearance a = Environment::appearance(parent);
+    const double dpr = parent->devicePixelRatioF();
+    const auto mark = [&](QWidget *w, const QString &help) {
+        w->setToolTip(help);
+        w->setAccessibleName(help);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        slot.addWidget(w, 0, Qt::AlignVCenter);
+    };
+    if (const std::optional<QString> label = meetingProcessingLabel(meeting.status, meeting.stages)) {
+        auto *spinner = new DelayedProgressView(std::chrono::milliseconds(0), true, parent);
+        spinner->setObjectName(QStringLiteral("row.progress"));
+        spinner->setFixedSize(13, 13);
+        mark(spinner, *label);
+    } else if (meeting.status == MeetingStatus::failed) {
+        auto *warning = new QLabel(parent);
+        warning->setObjectName(QStringLiteral("row.warning"));
+        warning->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle"), 13, SystemColors::color(SystemColor::red, a), false, dpr));
+        mark(warning, pageText("Meeting needs a retry"));
+    }
+    const QSet<QString> unread = m_services.unreadNotes ? m_services.unreadNotes() : QSet<QString>();
+    if (unread.contains(meeting.id) && meeting.status == MeetingStatus::complete) {
+        QPixmap dot(QSize(7, 7) * dpr);
+        dot.setDevicePixelRatio(dpr);
+        dot.fill(Qt::transparent);
+        QPainter paint(&dot);
+        paint.setRenderHint(QPainter::Antialiasing);
+        paint.setPen(Qt::NoPen);
+        paint.setBrush(AppPrimaryColor::shared().pairColor().resolve(a));
+        paint.drawEllipse(QRectF(0, 0, 7, 7));
+        paint.end();
+        auto *label = new QLabel(parent);
+        label->setObjectName(QStringLiteral("row.unread"));
+        label->setPixmap(dot);
+        mark(label, pageText("New notes"));
+    }
+    if (meeting.hasAttachments) {
+        auto *clip = new QLabel(parent);
+        clip->setObjectName(QStringLiteral("row.attachments"));
+        clip->setPixmap(Icons::pixmap(QStringLiteral("paperclip"), 11, SystemAppearance::metadataLabel(a), false, dpr));
+        mark(clip, pageText("Has attachments"));
+    }
+}
+
 QWidget *MeetingsPage::timelineMeetingRow(const MeetingOut &meeting, bool divider, QWidget *parent)
 {
     auto *card = new RowPillWidget(RowPillWidget::Kind::listCard, parent);
     card->setObjectName(QStringLiteral("meeting:") + meeting.id);
     auto *v = new QVBoxLayout(card);
-    v->setContentsMargins(Spacing::small, Spacing::xSmall, Spacing::small, Spacing::xSmall);
-    v->setSpacing(Spacing::hairline);
-    auto *title = new QLabel(meeting.title.trimmed().isEmpty() ? pageText("Untitled meeting") : meeting.title, card);
-    title->setWordWrap(true);
-    title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QString detail = UpcomingMeetingRows::listTime(meeting.startedAt, false, m_calendar);
-    if (meeting.status.rawValue() == QLatin1String("live"))
-        detail += QStringLiteral(" · ") + pageText("Recording");
-    auto *when = new QLabel(detail, card);
-    when->setAttribute(Qt::WA_TransparentForMouseEvents);
-    v->addWidget(title);
-    v->addWidget(when);
+    v->setContentsMargins(Spacing::flush);
+    // The compact row: the day is on the heading above, so the row gives the time and the length.
+    const QString title = meeting.title.isEmpty() ? pageText("Untitled meeting") : meeting.title;
+    const std::optional<QString> duration =
+        meeting.endedAt ? UpcomingMeetingRows::listDuration(meeting.endedAt->secondsSince(meeting.startedAt)) : std::nullopt;
+    auto *text = new MeetingListText(title, UpcomingMeetingRows::listTime(meeting.startedAt, false, m_calendar), duration, 3, card);
+    addStatusAccessories(*text->statusSlot(), meeting, card);
+    v->addWidget(text);
     const auto place = m_section.state().meetingsPlace();
     card->setSelected(currentMeeting() == meeting.id);
     card->setDivider(divider);

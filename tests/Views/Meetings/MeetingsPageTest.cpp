@@ -20,6 +20,7 @@
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Meetings/MeetingListText.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/TranscriptTurnDelegate.h"
@@ -1048,6 +1049,17 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     };
     EXPECT_EQ(titles(timeline->inProgressRows()), QStringList({"Planning 1"}));
     EXPECT_EQ(titles(timeline->pastRows()), QStringList({"Meeting M1"}));
+    // A recorded meeting's row is the compact row text: its start beside the title, no day.
+    {
+        QWidget *saved = timeline->pastScrollArea()->widget()->findChild<QWidget *>(QStringLiteral("meeting:M1"));
+        ASSERT_TRUE(saved);
+        auto *text = saved->findChild<MeetingListText *>();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->titleLabel()->accessibleName(), QStringLiteral("Meeting M1"));
+        EXPECT_EQ(text->titleLabel()->font().pointSizeF(), Typography::font(MeetingListText::kTitlePointSize).pointSizeF());
+        EXPECT_FALSE(text->timeLabel()->text().isEmpty());
+        EXPECT_FALSE(text->timeLabel()->text().contains(QStringLiteral("May")));
+    }
     // Five shown: days newest first, each day earliest first, so the soonest day is at the bottom.
     EXPECT_EQ(titles(timeline->upcomingRows()), QStringList({"Planning 4", "Planning 5", "Planning 6", "Planning 2", "Planning 3"}));
     const std::size_t coming = timeline->input().timeline.upcoming.size();

@@ -544,7 +544,10 @@ QWidget *MeetingRecurringTimelineList::occurrenceRow(const MeetingRecurringTimel
         auto *card = new RowPillWidget(RowPillWidget::Kind::listCard, parent);
         auto *v = new QVBoxLayout(card);
         v->setContentsMargins(Spacing::flush);
-        v->addWidget(recurringlist::rowText(MeetingOccurrenceButton::titleText(event), event.startsAt, event.isAllDay, std::nullopt, m_calendar, card));
+        // The card's own padding is the only inset here, as for a recorded meeting's row.
+        auto *text = new MeetingListText(MeetingOccurrenceButton::titleText(event), UpcomingMeetingRows::listTime(event.startsAt, event.isAllDay, m_calendar),
+                                         std::nullopt, 3, card);
+        v->addWidget(text);
         card->setSelected(isRowSelected(row));
         card->setDivider(divider);
         card->setOnTap(tap);

@@ -47,6 +47,7 @@
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
+#include "OstrelKit/Meetings/MeetingTimelineEvents.h"
 
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/TranscriptTurnDelegate.h"
@@ -72,6 +73,8 @@
 #include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QPainter>
+
+#include <limits>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QInputDialog>
@@ -1480,13 +1483,19 @@ bool MeetingsPage::renderUpcomingRows()
                 for (UpcomingEvent &e : calendar->events(owner, series, localSeries))
                     key.events.push_back(std::move(e));
         } else if (store) {
+            std::vector<UpcomingEvent> members;
             for (const UpcomingEvent &e : local ? store->recurringEvents() : store->events()) {
                 const bool member = local ? e.localSeriesKey == place.collection.id
                                           : e.identityResolution == QLatin1String("resolved") && e.seriesID &&
                                                 e.seriesID->toString(QUuid::WithoutBraces).compare(place.collection.id, Qt::CaseInsensitive) == 0;
                 if (member)
-                    key.events.push_back(e);
+                    members.push_back(e);
             }
+            // Until the series' own stores answer, its sides hold what they will hold then: timed
+            // occurrences of each side's default window, all of them.
+            for (const MeetingTimelineSection section : {MeetingTimelineSection::upcoming, MeetingTimelineSection::past})
+                for (UpcomingEvent &e : timelineEvents(members, now, std::numeric_limits<std::size_t>::max(), std::nullopt, section, m_calendar))
+                    key.events.push_back(std::move(e));
         }
         if (kind == MeetingsCollection::Kind::series)
             key.sessions = m_section.meetings();

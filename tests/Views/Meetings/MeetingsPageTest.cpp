@@ -981,6 +981,11 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
                                      .toUtf8();
         items += browseItem(i + 1, now - 600 + 3600.0 * 7 * i, extra.constData()) + ",";
     }
+    // An all-day entry of the series is never one of its occurrences.
+    const QByteArray allDay = QStringLiteral(R"(,"title":"Offsite","is_all_day":true,"series_id":"%1","identity_resolution":"resolved")")
+                                  .arg(QString::fromLatin1(series))
+                                  .toUtf8();
+    items += browseItem(98, now + 86400, allDay.constData()) + ",";
     items += browseItem(99, now + 7200, R"(,"title":"OOO")");
     const QByteArray body = "{\"items\":[" + items + "],\"series\":[{\"id\":\"" + series +
                             "\",\"title\":\"Weekly planning\"}],\"sources\":[],\"connections\":[]}";
@@ -1049,6 +1054,8 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     };
     EXPECT_EQ(titles(timeline->inProgressRows()), QStringList({"Planning 1"}));
     EXPECT_EQ(titles(timeline->pastRows()), QStringList({"Meeting M1"}));
+    for (const auto &row : timeline->input().timeline.upcoming)
+        EXPECT_NE(row.isEvent() ? row.event().title : QString(), QStringLiteral("Offsite"));
     // A recorded meeting's row is the compact row text: its start beside the title, no day.
     {
         QWidget *saved = timeline->pastScrollArea()->widget()->findChild<QWidget *>(QStringLiteral("meeting:M1"));

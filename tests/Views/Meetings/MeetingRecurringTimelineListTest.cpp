@@ -7,11 +7,13 @@
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/Typography.h"
 
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
+#include <QtGui/QAccessible>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
@@ -290,6 +292,7 @@ TEST(MeetingTimelineRows, DividersViewportHeightsAndSelectionIDs)
 // 26 points from either edge; the loading row turns a small spinner beside its caption.
 TEST(MeetingOccurrenceButton, TheWholeRowClicksAndTheLoadingRowSpins)
 {
+    DesignAccessibility::install();
     MeetingOccurrenceButton row(listEvent(1, 3600), kUTC);
     row.resize(300, row.sizeHint().height());
     int clicks = 0;
@@ -303,6 +306,11 @@ TEST(MeetingOccurrenceButton, TheWholeRowClicksAndTheLoadingRowSpins)
         QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(&row, at));
     }
     EXPECT_EQ(clicks, 3);
+    // It is one button, read by the texts it shows.
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(row.pill());
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->role(), QAccessible::Button);
+    EXPECT_TRUE(a11y->text(QAccessible::Name).startsWith(QStringLiteral("Weekly, "))) << a11y->text(QAccessible::Name).toStdString();
     const QRectF divider = row.pill()->dividerRect();
     EXPECT_EQ(row.pill()->mapTo(&row, divider.topLeft().toPoint()).x(), 26);
     EXPECT_EQ(row.width() - row.pill()->mapTo(&row, divider.topRight().toPoint()).x(), 26);

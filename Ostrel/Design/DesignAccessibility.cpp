@@ -5,6 +5,7 @@
 #include "Ostrel/Design/SmallViews.h"
 
 #include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QLabel>
 
 namespace ostrel::DesignAccessibility {
 
@@ -27,6 +28,22 @@ public:
     }
     // The row's children read as one element.
     int childCount() const override { return static_cast<RowPillWidget *>(widget())->actsAsButton() ? 0 : QAccessibleWidget::childCount(); }
+    // A row-button without a name of its own is named by the texts it shows.
+    QString text(QAccessible::Text t) const override
+    {
+        QString own = QAccessibleWidget::text(t);
+        if (t != QAccessible::Name || !own.isEmpty() || !static_cast<RowPillWidget *>(widget())->actsAsButton())
+            return own;
+        QStringList texts;
+        for (const QLabel *label : widget()->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(widget()))
+                continue;
+            const QString shown = label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
+            if (!shown.isEmpty())
+                texts << shown;
+        }
+        return texts.join(QStringLiteral(", "));
+    }
 };
 
 class MeterAccessible : public QAccessibleWidget {

@@ -68,21 +68,35 @@ double drawWrapped(QPainter &p, const QString &text, const QFont &font, const QP
     return made.size() * metrics.lineSpacing();
 }
 
-// The width the marks at the title's trailing end take (as paint lays them out).
-double marksWidth(const QModelIndex &index)
+QFont compactTitleFont()
 {
-    double width = 0;
-    if (const int backlinks = index.data(ListCardDelegate::backlinksRole).toInt(); backlinks > 0)
-        width += QFontMetricsF(Typography::font(10, QFont::DemiBold)).horizontalAdvance(QString::number(backlinks)) + 2 + 17;
-    if (index.data(ListCardDelegate::lockRole).isValid())
-        width += 17;
-    if (index.data(ListCardDelegate::attachmentRole).toBool())
-        width += 17;
-    if (index.data(ListCardDelegate::unreadRole).toBool())
-        width += 13;
-    if (index.data(ListCardDelegate::progressRole).toBool() || index.data(ListCardDelegate::warningRole).toBool())
-        width += 19;
-    return width;
+    return Typography::font(15.5, QFont::DemiBold);
+}
+
+QFont compactDetailFont()
+{
+    return Typography::font(11);
+}
+
+int wrappedLineCount(const QString &text, const QFont &font, double width, int limit)
+{
+    if (text.isEmpty() || width <= 1)
+        return 1;
+    QTextLayout layout(text, font);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    int count = 0;
+    while (count < limit) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        ++count;
+    }
+    layout.endLayout();
+    return std::max(1, count);
 }
 
 } // namespace
@@ -95,13 +109,28 @@ int ListCardDelegate::cardRowHeight(bool dense)
     return int(std::ceil(card + spec.contentPadding.top() + spec.contentPadding.bottom()));
 }
 
-int ListCardDelegate::compactRowHeight(const QString &title, double titleWidth)
+ListCardDelegate::CompactLayout ListCardDelegate::compactLayout(const QString &title, const QString &time, double contentWidth)
+{
+    const QFontMetricsF titleMetrics(compactTitleFont());
+    const QFontMetricsF detailMetrics(compactDetailFont());
+    // The time keeps its whole width; the title gives way.
+    const double timeWidth = time.isEmpty() ? 0 : std::ceil(detailMetrics.horizontalAdvance(time));
+    const double titleWidth = std::max(1.0, contentWidth - (timeWidth > 0 ? timeWidth + 12 : 0));
+    CompactLayout out;
+    out.titleLines = wrappedLineCount(title, compactTitleFont(), titleWidth, kCompactTitleLineLimit);
+    out.title = QRectF(0, 0, titleWidth, out.titleLines * titleMetrics.lineSpacing());
+    // On the title's first baseline.
+    out.time = QRectF(contentWidth - timeWidth, titleMetrics.ascent() - detailMetrics.ascent(), timeWidth, detailMetrics.height());
+    out.secondLine = QRectF(0, out.title.bottom() + 3, contentWidth, std::max(14.0, detailMetrics.lineSpacing()));
+    out.height = out.secondLine.bottom();
+    return out;
+}
+
+int ListCardDelegate::compactRowHeight(const QString &title, const QString &time, double contentWidth)
 {
     RowPill::Input in;
     const RowPill::Spec spec = RowPill::listRowCard(in);
-    const int lines = UniformListCard::titleLineCount(title, titleWidth);
-    const double secondLine = std::max(14.0, UniformListCard::metaLineHeight());
-    const double content = lines * UniformListCard::titleLineHeight() + 3 + secondLine;
+    const double content = compactLayout(title, time, contentWidth).height;
     return int(std::ceil(content + spec.contentPadding.top() + spec.contentPadding.bottom()));
 }
 
@@ -115,13 +144,15 @@ QSize ListCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     // As wide as the viewport (never wider): the list has no sideways scrolling.
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
+    if (!index.data(dayHeadingRole).toString().isEmpty())
+        return {std::max(0, width), kDayHeadingHeight};
     if (!index.data(headingRole).toString().isEmpty())
         return {std::max(0, width), headingRowHeight()};
     if (index.data(compactRole).toBool()) {
         RowPill::Input in;
         const RowPill::Spec spec = RowPill::listRowCard(in);
         const double content = width - spec.contentPadding.left() - spec.contentPadding.right();
-        return {std::max(0, width), compactRowHeight(index.data(titleRole).toString(), content - marksWidth(index))};
+        return {std::max(0, width), compactRowHeight(index.data(titleRole).toString(), index.data(timeRole).toString(), content)};
     }
     return {std::max(0, width), cardRowHeight(index.data(denseRole).toBool())};
 }
@@ -147,12 +178,21 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         return;
     }
 
+    if (const QString heading = index.data(dayHeadingRole).toString(); !heading.isEmpty()) {
+        const QFont font = Typography::font(11.5, QFont::Medium);
+        p.setFont(font);
+        p.setPen(muted);
+        const QRectF text = row.adjusted(18, 14, -18, -4);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(heading, Qt::ElideRight, text.width()));
+        p.restore();
+        return;
+    }
+
     const RowPill::Spec spec = cardSpec(option, a);
     const QRectF pill = row.marginsRemoved(spec.pillPadding);
     RowPill::paint(p, pill, spec, a, background);
     const QRectF content = row.marginsRemoved(spec.contentPadding);
     const bool dense = index.data(denseRole).toBool();
-    const QString title = index.data(titleRole).toString();
 
     // The marks at the title's trailing end, right to left: backlinks, lock, attachment.
     const QFont badgeFont = Typography::font(10, QFont::DemiBold);
@@ -161,7 +201,13 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QFontMetricsF footerMetrics(footerFont);
     const QFont titleFont = UniformListCard::titleFont();
     const QFontMetricsF titleMetrics(titleFont);
-    const double markTop = content.top() + (titleMetrics.height() - 11) / 2;
+    // A compact row keeps its marks at the trailing end of its second line, a card beside its title.
+    const bool compact = index.data(compactRole).toBool();
+    const QString title = index.data(titleRole).toString();
+    const QString time = index.data(timeRole).toString();
+    const CompactLayout compactParts = compactLayout(title, time, content.width());
+    const double markCentre = compact ? content.top() + compactParts.secondLine.center().y() : content.top() + titleMetrics.height() / 2;
+    const double markTop = markCentre - 11.0 / 2;
     const double dpr = p.device()->devicePixelRatioF();
     double trailing = content.right();
     auto symbol = [&](const QString &name) {
@@ -187,21 +233,41 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         trailing -= 7;
         p.setPen(Qt::NoPen);
         p.setBrush(AppPrimaryColor::shared().pairColor().resolve(a));
-        p.drawEllipse(QRectF(trailing, content.top() + (titleMetrics.height() - 7) / 2, 7, 7));
+        p.drawEllipse(QRectF(trailing, markCentre - 7.0 / 2, 7, 7));
         p.setBrush(Qt::NoBrush);
         trailing -= 6;
     }
     if (index.data(progressRole).toBool()) {
         trailing -= 13;
-        DelayedProgressView::paintSpinner(p, QRectF(trailing, content.top() + (titleMetrics.height() - 13) / 2, 13, 13), label,
+        DelayedProgressView::paintSpinner(p, QRectF(trailing, markCentre - 13.0 / 2, 13, 13), label,
                                           spinnerPhase());
         trailing -= 6;
     } else if (index.data(warningRole).toBool()) {
         trailing -= 13;
         const QColor red = SystemColors::color(SystemColor::red, a);
-        p.drawPixmap(QRectF(trailing, content.top() + (titleMetrics.height() - 13) / 2, 13, 13),
+        p.drawPixmap(QRectF(trailing, markCentre - 13.0 / 2, 13, 13),
                      Icons::pixmap(QStringLiteral("exclamationmark.triangle"), 13, red, false, dpr), QRectF());
         trailing -= 6;
+    }
+
+    if (compact) {
+        const QPointF origin = content.topLeft();
+        p.setPen(label);
+        drawWrapped(p, title, compactTitleFont(), origin + compactParts.title.topLeft(), compactParts.title.width(), compactParts.titleLines);
+        const QFont detail = compactDetailFont();
+        const QFontMetricsF detailMetrics(detail);
+        p.setFont(detail);
+        p.setPen(SystemAppearance::metadataLabel(a));
+        if (!time.isEmpty())
+            p.drawText(QPointF(origin.x() + compactParts.time.left(), origin.y() + compactParts.time.top() + detailMetrics.ascent()), time);
+        if (const QString duration = index.data(durationRole).toString(); !duration.isEmpty()) {
+            const QRectF second = compactParts.secondLine.translated(origin);
+            const double width = std::max(0.0, trailing - second.left() - 6);
+            p.drawText(QRectF(second.left(), second.top(), width, second.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       detailMetrics.elidedText(duration, Qt::ElideRight, width));
+        }
+        p.restore();
+        return;
     }
 
     const QString footer = index.data(footerRole).toString();
@@ -221,15 +287,6 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const int titleLines = UniformListCard::titleLineCount(title, titleWidth);
     const double titleHeight = drawWrapped(p, title, titleFont, content.topLeft(), titleWidth, titleLines);
     p.setPen(muted);
-    if (index.data(compactRole).toBool()) {
-        // Under a day heading: the details line follows the title, 3 points below it.
-        const double secondLine = std::max(14.0, footerMetrics.lineSpacing());
-        p.setFont(footerFont);
-        p.drawText(QRectF(content.left(), content.top() + titleHeight + 3, content.width(), secondLine), Qt::AlignLeft | Qt::AlignVCenter,
-                   footerMetrics.elidedText(footer, Qt::ElideRight, content.width()));
-        p.restore();
-        return;
-    }
     const QFont previewFont = Typography::font(12.5);
     const int previewLines = std::max(0, 3 - titleLines);
     // A table's cells come separated by tabs, which would open wide gaps: they read as spaces.

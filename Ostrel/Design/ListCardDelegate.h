@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QRectF>
 #include <QtWidgets/QStyledItemDelegate>
 
 namespace ostrel {
@@ -23,9 +24,23 @@ public:
         unreadRole,       // bool: the accent dot of unread notes
         progressRole,     // bool: a spinner, for work under way
         warningRole,      // bool: the red warning of a failed item
-        compactRole,      // bool: a row under a day heading: the title and the
-                          // details line right under it, as tall as they are, no preview
+        compactRole,      // bool: a row under a day heading, drawn as the two-line timeline text:
+                          // the title beside its time, then the duration and the marks
+        timeRole,         // QString: a compact row's time, beside the title
+        durationRole,     // QString: a compact row's duration; empty: none
+        dayHeadingRole,   // QString: the row is a timeline's day heading
     };
+
+    // Where a compact row's parts go, from the top left of its content.
+    struct CompactLayout {
+        QRectF title;
+        int titleLines = 1;
+        QRectF time;
+        QRectF secondLine;
+        double height = 0;
+    };
+    static constexpr int kCompactTitleLineLimit = 3;
+    static CompactLayout compactLayout(const QString &title, const QString &time, double contentWidth);
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -34,10 +49,11 @@ public:
 
     // The row heights: the card's fixed height plus the row's padding.
     static int cardRowHeight(bool dense);
-    // A compact row's height: the title's lines (one to three at that width), the 3-point gap and
-    // the second line of at least 14 points, plus the row's padding.
-    static int compactRowHeight(const QString &title, double titleWidth);
+    // A compact row's height: the title's lines (one to three beside the time), the 3-point gap
+    // and the second line of at least 14 points, plus the row's padding.
+    static int compactRowHeight(const QString &title, const QString &time, double contentWidth);
     static int headingRowHeight();
+    static constexpr int kDayHeadingHeight = 32;
     // The spinner's frame now, so a list repainted on a timer turns it.
     static int spinnerPhase();
 };

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "OstrelKit/Meetings/MeetingQuote.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -61,6 +62,10 @@ MeetingContextPopover::MeetingContextPopover(MeetingContextRequest request, QStr
     cv->setContentsMargins(Spacing::flush);
     cv->setSpacing(kStackSpacing);
     v->addWidget(m_citations);
+    // A quote that cannot be found in the transcript says so here when its chip is clicked.
+    m_quoteCard = new MeetingQuoteCard(this);
+    m_quoteCard->setObjectName(QStringLiteral("meetings.context.quote-card"));
+    v->addWidget(m_quoteCard);
 
     m_failure = new QuietStateView(Strings::TextLookup::record("Couldn't find more context", "Try checking this passage again."),
                                    QStringLiteral("text.magnifyingglass"), QuietStateView::Placement::compact, false, this);
@@ -166,12 +171,20 @@ void MeetingContextPopover::render()
         auto *chip = new QPushButton(quote->chipLabel(), block);
         chip->setObjectName(QStringLiteral("meetings.context.chip"));
         chip->setFlat(true);
-        // Only a turn that still reads as quoted can be reached.
-        chip->setEnabled(quote->canJump());
-        MeetingQuote *raw = quote.get();
-        connect(chip, &QPushButton::clicked, this, [raw] {
-            if (raw->canJump())
-                raw->jump();
+        // A turn that still reads as quoted is jumped to; any other quote shows why it cannot be.
+        std::weak_ptr<MeetingQuote> weak = quote;
+        connect(chip, &QPushButton::clicked, this, [this, weak] {
+            const std::shared_ptr<MeetingQuote> one = weak.lock();
+            if (!one)
+                return;
+            if (one->canJump()) {
+                m_quoteCard->present(nullptr);
+                one->jump();
+                return;
+            }
+            m_quoteCard->present(one);
+            one->show();
+            adjustSize();
         });
         bv->addWidget(chip, 0, Qt::AlignLeft);
         m_citations->layout()->addWidget(block);

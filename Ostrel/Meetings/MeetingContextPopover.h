@@ -23,6 +23,7 @@ class QAbstractButton;
 namespace ostrel {
 
 class MeetingQuote;
+class MeetingQuoteCard;
 class QuietStateView;
 
 class MeetingContextPopover : public QFrame {
@@ -50,6 +51,7 @@ public:
     QuietStateView *failureView() const { return m_failure; }
     QAbstractButton *retryButton() const { return m_retry; }
     QWidget *citationsBox() const { return m_citations; }
+    MeetingQuoteCard *quoteCard() const { return m_quoteCard; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -74,6 +76,7 @@ private:
     QWidget *m_waiting = nullptr;
     QuietStateView *m_failure = nullptr;
     QAbstractButton *m_retry = nullptr;
+    MeetingQuoteCard *m_quoteCard = nullptr;
     std::vector<std::shared_ptr<MeetingQuote>> m_quotes;
 };
 

@@ -3,6 +3,7 @@
 
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -11,6 +12,8 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Meetings/MeetingOccurrenceScrollBoundary.h"
 #include "Ostrel/Meetings/MeetingDayHeader.h"
 #include "Ostrel/Meetings/MeetingListText.h"
@@ -26,7 +29,6 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
@@ -55,11 +57,22 @@ QWidget *rowText(const QString &title, Date start, bool allDay, std::optional<do
 {
     auto *box = new QWidget(parent);
     auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(Spacing::small, Spacing::xSmall, Spacing::small, Spacing::xSmall);
+    v->setContentsMargins(Spacing::small, Spacing::none, Spacing::small, Spacing::none);
     v->addWidget(new MeetingListText(title, UpcomingMeetingRows::listTime(start, allDay, calendar), UpcomingMeetingRows::listDuration(duration),
                                      3, box));
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     return box;
+}
+
+// A status text in its style's regular weight and the contrast foreground.
+void contrastText(QLabel *label, ContrastTextStyle style)
+{
+    label->setFont(Typography::font(Typography::contrastFont(style, QFont::Normal)));
+    QPalette palette = label->palette();
+    const Appearance a = Environment::appearance(label->parentWidget());
+    palette.setColor(QPalette::WindowText, style == ContrastTextStyle::body ? SystemColors::color(SystemColor::label, a)
+                                                                             : SystemAppearance::metadataLabel(a));
+    label->setPalette(palette);
 }
 
 // The section headers' wash: the person's accent, faint.
@@ -156,9 +169,12 @@ void clearLayout(QLayout *layout)
 MeetingOccurrenceButton::MeetingOccurrenceButton(const UpcomingEvent &event, const GregorianCalendar &calendar, QWidget *parent)
     : QWidget(parent), m_pill(new RowPillWidget(RowPillWidget::Kind::pill, this))
 {
+    // The pill spans the whole row, so all of it takes the click and the hover; the divider keeps
+    // its 18 points plus the row's 8 from either edge.
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(Spacing::small, Spacing::none, Spacing::small, Spacing::none);
+    outer->setContentsMargins(Spacing::flush);
     outer->addWidget(m_pill);
+    m_pill->setDividerInsets(18 + Spacing::small, 18 + Spacing::small, 1);
     auto *inner = new QVBoxLayout(m_pill);
     inner->setContentsMargins(Spacing::flush);
     inner->addWidget(recurringlist::rowText(titleText(event), event.startsAt, event.isAllDay, durationSeconds(event), calendar, m_pill));
@@ -206,18 +222,14 @@ MeetingTimelineLoadingRow::MeetingTimelineLoadingRow(QWidget *parent) : QWidget(
     h->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::small);
     h->setSpacing(Spacing::small);
     h->addStretch(1);
-    auto *busy = new QProgressBar(this);
-    busy->setRange(0, 0);   // indeterminate
-    busy->setTextVisible(false);
+    auto *busy = new DelayedProgressView(std::chrono::milliseconds(0), true, this);
     busy->setFixedSize(16, 16);
-    busy->setAccessibleName(recurringlist::listText("Loading more meetings…"));
     auto *text = new QLabel(recurringlist::listText("Loading more meetings…"), this);
-    QFont font = text->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    text->setFont(font);
-    h->addWidget(busy);
-    h->addWidget(text);
+    recurringlist::contrastText(text, ContrastTextStyle::caption);
+    h->addWidget(busy, 0, Qt::AlignVCenter);
+    h->addWidget(text, 0, Qt::AlignVCenter);
     h->addStretch(1);
+    // One element that reads as its text.
     setAccessibleName(text->text());
 }
 
@@ -532,7 +544,10 @@ QWidget *MeetingRecurringTimelineList::occurrenceRow(const MeetingRecurringTimel
         auto *card = new RowPillWidget(RowPillWidget::Kind::listCard, parent);
         auto *v = new QVBoxLayout(card);
         v->setContentsMargins(Spacing::flush);
-        v->addWidget(recurringlist::rowText(MeetingOccurrenceButton::titleText(event), event.startsAt, event.isAllDay, std::nullopt, m_calendar, card));
+        // The card's own padding is the only inset here, as for a recorded meeting's row.
+        auto *text = new MeetingListText(MeetingOccurrenceButton::titleText(event), UpcomingMeetingRows::listTime(event.startsAt, event.isAllDay, m_calendar),
+                                         std::nullopt, 3, card);
+        v->addWidget(text);
         card->setSelected(isRowSelected(row));
         card->setDivider(divider);
         card->setOnTap(tap);
@@ -565,6 +580,7 @@ QWidget *MeetingRecurringTimelineList::statusRow(bool loading, bool failed, cons
         auto *text = new QLabel(failed ? recurringlist::listText("Couldn't load calendar meetings. Try again.") : message, box);
         text->setObjectName(QStringLiteral("meetings.recurring.status.text"));
         text->setWordWrap(true);
+        recurringlist::contrastText(text, ContrastTextStyle::body);
         v->addWidget(text);
     }
     if (failed && retry) {
@@ -742,7 +758,8 @@ void MeetingRecurringTimelineList::rebuildPast()
         auto *note = new QLabel(recurringlist::listText("Some calendar dates haven’t synced yet."), host);
         note->setObjectName(QStringLiteral("meetings.recurring.incomplete"));
         note->setWordWrap(true);
-        note->setContentsMargins(Spacing::xLarge, Spacing::xxSmall, Spacing::xLarge, Spacing::xxSmall);
+        note->setContentsMargins(18, Spacing::none, 18, Spacing::none);
+        recurringlist::contrastText(note, ContrastTextStyle::caption);
         v->addWidget(note);
     }
     v->addStretch(1);

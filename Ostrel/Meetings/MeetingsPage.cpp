@@ -17,6 +17,7 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Meetings/MeetingContextPopover.h"
+#include "Ostrel/Meetings/MeetingListText.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
@@ -35,6 +36,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Typography.h"
@@ -45,6 +47,7 @@
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
+#include "OstrelKit/Meetings/MeetingTimelineEvents.h"
 
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/TranscriptTurnDelegate.h"
@@ -70,6 +73,8 @@
 #include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QPainter>
+
+#include <limits>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QInputDialog>
@@ -1123,7 +1128,8 @@ void MeetingsPage::renderList()
                        + QLatin1Char('\x1e') + one.preview + QLatin1Char('\x1e') + one.footer + QLatin1Char('\x1e') + one.id
                        + QLatin1Char('\x1e') + one.progress.value_or(QStringLiteral("-")) + QString::number(int(one.progress.has_value()))
                        + QString::number(int(one.selected)) + QString::number(int(one.failed)) + QString::number(int(one.unread))
-                       + QString::number(int(one.attachments)) + QString::number(int(one.compact));
+                       + QString::number(int(one.attachments)) + QString::number(int(one.compact)) + QLatin1Char('\x1e') + one.time
+                       + QLatin1Char('\x1e') + one.duration.value_or(QStringLiteral("-"));
                 spinning = spinning || one.progress.has_value();
             }
             break;
@@ -1172,13 +1178,15 @@ void MeetingsPage::renderList()
                 auto *item = new QListWidgetItem(one.text, m_list);
                 if (one.kind == MeetingsListRow::Kind::dayHeader) {
                     item->setFlags(Qt::NoItemFlags);
-                    item->setData(ListCardDelegate::headingRole, one.text);
+                    item->setData(ListCardDelegate::dayHeadingRole, one.text);
                     continue;
                 }
                 item->setData(ListCardDelegate::titleRole, one.title);
                 item->setData(ListCardDelegate::previewRole, one.preview);
                 item->setData(ListCardDelegate::footerRole, one.footer);
                 item->setData(ListCardDelegate::compactRole, one.compact);
+                item->setData(ListCardDelegate::timeRole, one.time);
+                item->setData(ListCardDelegate::durationRole, one.duration.value_or(QString()));
                 item->setData(ListCardDelegate::progressRole, one.progress.has_value());
                 item->setData(ListCardDelegate::warningRole, one.failed);
                 item->setData(ListCardDelegate::unreadRole, one.unread);
@@ -1475,13 +1483,19 @@ bool MeetingsPage::renderUpcomingRows()
                 for (UpcomingEvent &e : calendar->events(owner, series, localSeries))
                     key.events.push_back(std::move(e));
         } else if (store) {
+            std::vector<UpcomingEvent> members;
             for (const UpcomingEvent &e : local ? store->recurringEvents() : store->events()) {
                 const bool member = local ? e.localSeriesKey == place.collection.id
                                           : e.identityResolution == QLatin1String("resolved") && e.seriesID &&
                                                 e.seriesID->toString(QUuid::WithoutBraces).compare(place.collection.id, Qt::CaseInsensitive) == 0;
                 if (member)
-                    key.events.push_back(e);
+                    members.push_back(e);
             }
+            // Until the series' own stores answer, its sides hold what they will hold then: timed
+            // occurrences of each side's default window, all of them.
+            for (const MeetingTimelineSection section : {MeetingTimelineSection::upcoming, MeetingTimelineSection::past})
+                for (UpcomingEvent &e : timelineEvents(members, now, std::numeric_limits<std::size_t>::max(), std::nullopt, section, m_calendar))
+                    key.events.push_back(std::move(e));
         }
         if (kind == MeetingsCollection::Kind::series)
             key.sessions = m_section.meetings();
@@ -1518,14 +1532,19 @@ bool MeetingsPage::renderUpcomingRows()
     m_drawnList.clear();
     QListWidgetItem *selected = nullptr;
     for (const UpcomingMeetingRows::Row &row : rows) {
-        auto *item = new QListWidgetItem(row.detail.isEmpty() ? row.title : row.title + QLatin1Char('\n') + row.detail, m_list);
+        QString text = row.title;
+        if (row.kind == UpcomingMeetingRows::Row::Kind::event)
+            text += QLatin1Char('\n') + row.time + (row.duration ? QStringLiteral(" · ") + *row.duration : QString());
+        auto *item = new QListWidgetItem(text, m_list);
         if (row.kind == UpcomingMeetingRows::Row::Kind::header) {
             item->setFlags(Qt::NoItemFlags);
-            QFont font = item->font();
-            font.setBold(true);
-            item->setFont(font);
+            item->setData(ListCardDelegate::dayHeadingRole, row.title);
             continue;
         }
+        item->setData(ListCardDelegate::titleRole, row.title);
+        item->setData(ListCardDelegate::compactRole, true);
+        item->setData(ListCardDelegate::timeRole, row.time);
+        item->setData(ListCardDelegate::durationRole, row.duration.value_or(QString()));
         item->setData(kRowIDRole, row.id);
         if (showsMeeting() && place.upcoming && row.id == QStringLiteral("event:") + *place.upcoming)
             selected = item;
@@ -1734,23 +1753,64 @@ std::vector<Command> MeetingsPage::rowCommands(const QSet<QString> &rowIDs)
     return out;
 }
 
+void MeetingsPage::addStatusAccessories(QHBoxLayout &slot, const MeetingOut &meeting, QWidget *parent) const
+{
+    const Appearance a = Environment::appearance(parent);
+    const double dpr = parent->devicePixelRatioF();
+    const auto mark = [&](QWidget *w, const QString &help) {
+        w->setToolTip(help);
+        w->setAccessibleName(help);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        slot.addWidget(w, 0, Qt::AlignVCenter);
+    };
+    if (const std::optional<QString> label = meetingProcessingLabel(meeting.status, meeting.stages)) {
+        auto *spinner = new DelayedProgressView(std::chrono::milliseconds(0), true, parent);
+        spinner->setObjectName(QStringLiteral("row.progress"));
+        spinner->setFixedSize(13, 13);
+        mark(spinner, *label);
+    } else if (meeting.status == MeetingStatus::failed) {
+        auto *warning = new QLabel(parent);
+        warning->setObjectName(QStringLiteral("row.warning"));
+        warning->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle"), 13, SystemColors::color(SystemColor::red, a), false, dpr));
+        mark(warning, pageText("Meeting needs a retry"));
+    }
+    const QSet<QString> unread = m_services.unreadNotes ? m_services.unreadNotes() : QSet<QString>();
+    if (unread.contains(meeting.id) && meeting.status == MeetingStatus::complete) {
+        QPixmap dot(QSize(7, 7) * dpr);
+        dot.setDevicePixelRatio(dpr);
+        dot.fill(Qt::transparent);
+        QPainter paint(&dot);
+        paint.setRenderHint(QPainter::Antialiasing);
+        paint.setPen(Qt::NoPen);
+        paint.setBrush(AppPrimaryColor::shared().pairColor().resolve(a));
+        paint.drawEllipse(QRectF(0, 0, 7, 7));
+        paint.end();
+        auto *label = new QLabel(parent);
+        label->setObjectName(QStringLiteral("row.unread"));
+        label->setPixmap(dot);
+        mark(label, pageText("New notes"));
+    }
+    if (meeting.hasAttachments) {
+        auto *clip = new QLabel(parent);
+        clip->setObjectName(QStringLiteral("row.attachments"));
+        clip->setPixmap(Icons::pixmap(QStringLiteral("paperclip"), 11, SystemAppearance::metadataLabel(a), false, dpr));
+        mark(clip, pageText("Has attachments"));
+    }
+}
+
 QWidget *MeetingsPage::timelineMeetingRow(const MeetingOut &meeting, bool divider, QWidget *parent)
 {
     auto *card = new RowPillWidget(RowPillWidget::Kind::listCard, parent);
     card->setObjectName(QStringLiteral("meeting:") + meeting.id);
     auto *v = new QVBoxLayout(card);
-    v->setContentsMargins(Spacing::small, Spacing::xSmall, Spacing::small, Spacing::xSmall);
-    v->setSpacing(Spacing::hairline);
-    auto *title = new QLabel(meeting.title.trimmed().isEmpty() ? pageText("Untitled meeting") : meeting.title, card);
-    title->setWordWrap(true);
-    title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QString detail = UpcomingMeetingRows::listTime(meeting.startedAt, false, m_calendar);
-    if (meeting.status.rawValue() == QLatin1String("live"))
-        detail += QStringLiteral(" · ") + pageText("Recording");
-    auto *when = new QLabel(detail, card);
-    when->setAttribute(Qt::WA_TransparentForMouseEvents);
-    v->addWidget(title);
-    v->addWidget(when);
+    v->setContentsMargins(Spacing::flush);
+    // The compact row: the day is on the heading above, so the row gives the time and the length.
+    const QString title = meeting.title.isEmpty() ? pageText("Untitled meeting") : meeting.title;
+    const std::optional<QString> duration =
+        meeting.endedAt ? UpcomingMeetingRows::listDuration(meeting.endedAt->secondsSince(meeting.startedAt)) : std::nullopt;
+    auto *text = new MeetingListText(title, UpcomingMeetingRows::listTime(meeting.startedAt, false, m_calendar), duration, 3, card);
+    addStatusAccessories(*text->statusSlot(), meeting, card);
+    v->addWidget(text);
     const auto place = m_section.state().meetingsPlace();
     card->setSelected(currentMeeting() == meeting.id);
     card->setDivider(divider);

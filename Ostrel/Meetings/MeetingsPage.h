@@ -293,6 +293,9 @@ private:
     void showRowCommands(const QSet<QString> &rowIDs, const QPoint &globalAt);
     // A series' timeline from its key and the reads' status.
     void renderSeriesTimeline(const MeetingRecurringTimeline::Key &key, const UpcomingMeetingRows::SeriesStatus &status);
+    // The trailing marks of a recorded meeting's row: its step's spinner or the failure's warning,
+    // the unread notes' dot, the attachments' clip.
+    void addStatusAccessories(QHBoxLayout &slot, const MeetingOut &meeting, QWidget *parent) const;
     QWidget *timelineMeetingRow(const MeetingOut &meeting, bool divider, QWidget *parent);
     void showMoreMenu();
     bool showsMeeting() const;

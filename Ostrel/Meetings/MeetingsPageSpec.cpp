@@ -1,6 +1,7 @@
 #include "Ostrel/Meetings/MeetingsPageSpec.h"
 
 #include "Ostrel/Meetings/MeetingDetailModel.h"
+#include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -21,17 +22,6 @@ QString shownTitle(const QString &title)
 }
 
 } // namespace
-
-QString dayTitle(Date day, Date now, const GregorianCalendar &calendar)
-{
-    if (calendar.isSameDay(day, now))
-        return pageText("Today");
-    if (calendar.isSameDay(day, now.addingSeconds(-86400)))
-        return pageText("Yesterday");
-    const QDate date = day.toQDateTime().toLocalTime().date();
-    const bool thisYear = date.year() == now.toQDateTime().toLocalTime().date().year();
-    return QLocale().toString(date, thisYear ? QStringLiteral("dddd, MMMM d") : QStringLiteral("dddd, MMMM d, yyyy"));
-}
 
 QString detailsLine(const MeetingRowDetails &details)
 {
@@ -151,18 +141,27 @@ std::vector<MeetingsListRow> meetingRows(const MeetingsPlainList::Row &row, cons
     if (row.dayStart && result.dayGrouped) {
         MeetingsListRow header;
         header.kind = MeetingsListRow::Kind::dayHeader;
-        header.text = dayTitle(meeting.startedAt, now, calendar);
+        header.text = UpcomingMeetingRows::dayHeader(meeting.startedAt, now, calendar);
         rows.push_back(std::move(header));
     }
-    const MeetingRowDetails details = MeetingRowDetails::of(meeting, now, calendar);
     MeetingsListRow item;
-    // Under a day header the row is compact: a titled line, no preview. A card keeps the title as it is.
-    item.title = result.dayGrouped ? shownTitle(meeting.title) : meeting.title;
-    item.footer = detailsLine(details);
+    // Under a day header the day is shown already: the row gives the time and the duration. A card
+    // keeps the title as it is.
     item.compact = result.dayGrouped;
-    if (!result.dayGrouped)
+    if (item.compact) {
+        item.title = meeting.title.isEmpty() ? pageText("Untitled meeting") : meeting.title;
+        item.time = UpcomingMeetingRows::listTime(meeting.startedAt, false, calendar);
+        if (meeting.endedAt)
+            item.duration = UpcomingMeetingRows::listDuration(meeting.endedAt->secondsSince(meeting.startedAt));
+        item.text = item.title + QLatin1Char('\n') + item.time;
+        if (item.duration)
+            item.text += QStringLiteral(" · ") + *item.duration;
+    } else {
+        item.title = meeting.title;
+        item.footer = detailsLine(MeetingRowDetails::of(meeting, now, calendar));
         item.preview = cardPreview(meeting);
-    item.text = item.title + QLatin1Char('\n') + item.footer;
+        item.text = item.title + QLatin1Char('\n') + item.footer;
+    }
     if (!item.preview.isEmpty())
         item.text += QLatin1Char('\n') + item.preview;
     item.progress = meetingProcessingLabel(meeting.status, meeting.stages);

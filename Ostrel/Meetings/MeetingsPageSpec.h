@@ -32,14 +32,16 @@ struct MeetingsPlaceholderSpec {
 struct MeetingsListRow {
     enum class Kind { dayHeader, meeting };
     Kind kind = Kind::meeting;
-    QString text;     // a header's day; a meeting's title, details and preview, one a line
+    QString text;     // a header's day; a meeting's title, time or details, and preview, one a line
     QString title;
     QString preview;  // the card form's preview line; none under day headers
-    QString footer;   // the details line
+    QString footer;   // the card form's details line
     QString id;       // "meeting:<id>"
-    // Under a day header the row is the compact two-line text: as tall as its
-    // title and details, not the fixed height of a card.
+    // Under a day header the row is the compact two-line text: the title beside the start time,
+    // then the duration (none while the meeting runs) and the marks.
     bool compact = false;
+    QString time;
+    std::optional<QString> duration;
     bool selected = false;
     // The marks at the trailing end: the step being worked on (a spinner), a failed meeting's
     // warning, unread notes, attachments.
@@ -122,8 +124,6 @@ QString cardPreview(const MeetingOut &meeting);
 MeetingDetailHeaderSpec detailHeader(const MeetingContent &content, const std::optional<MeetingOut> &meeting, Date now,
                                      const GregorianCalendar &calendar);
 
-// "Today", "Yesterday", else the weekday and date (with the year when not this one).
-QString dayTitle(Date day, Date now, const GregorianCalendar &calendar);
 QString detailsLine(const MeetingRowDetails &details);
 
 } // namespace MeetingsPageSpec

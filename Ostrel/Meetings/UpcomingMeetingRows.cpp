@@ -14,7 +14,7 @@ QString rowsText(const char *key)
 
 QString rowTitleOf(const QString &title)
 {
-    return title.trimmed().isEmpty() ? rowsText("Untitled meeting") : title;
+    return title.isEmpty() ? rowsText("Untitled meeting") : title;
 }
 
 } // namespace
@@ -64,16 +64,15 @@ std::vector<UpcomingMeetingRows::Row> UpcomingMeetingRows::upcoming(const std::v
     std::vector<UpcomingMeetingRows::Row> out;
     std::optional<Date> day;
     for (const UpcomingEvent &e : events) {
-        const Date start = calendar.startOfDay(std::max(e.startsAt, now));
+        const Date start = calendar.startOfDay(e.startsAt);
         if (!day || *day != start) {
             day = start;
-            const QString title = dayTitle(start, now, calendar);
-            out.push_back({UpcomingMeetingRows::Row::Kind::header, title, title, {}});
+            const QString title = dayHeader(e.startsAt, now, calendar);
+            out.push_back({UpcomingMeetingRows::Row::Kind::header, title, title, {}, std::nullopt});
         }
-        QString detail = timeRange(e, calendar);
-        if (e.location && !e.location->trimmed().isEmpty())
-            detail += QStringLiteral(" · ") + e.location->trimmed();
-        out.push_back({UpcomingMeetingRows::Row::Kind::event, QStringLiteral("event:") + e.id(), rowTitleOf(e.title), detail});
+        const std::optional<QString> duration = e.isAllDay ? std::nullopt : listDuration(e.endsAt.secondsSince(e.startsAt));
+        out.push_back({UpcomingMeetingRows::Row::Kind::event, QStringLiteral("event:") + e.id(), rowTitleOf(e.title),
+                       listTime(e.startsAt, e.isAllDay, calendar), duration});
     }
     return out;
 }

@@ -22,11 +22,13 @@ struct UpcomingMeetingRows {
         // "event:<event id>", or the header text.
         QString id;
         QString title;
-        QString detail;
+        QString time;
+        std::optional<QString> duration;
         friend bool operator==(const Row &, const Row &) = default;
     };
 
-    // The week's events, one header per day.
+    // The week's events, a day header over each day's first (by its start), each row the
+    // timeline's two-line text.
     static std::vector<Row> upcoming(const std::vector<UpcomingEvent> &events, Date now, const GregorianCalendar &calendar);
     // How the reads of a series' occurrences stand; unknown when no occurrence store serves it.
     struct SeriesStatus {

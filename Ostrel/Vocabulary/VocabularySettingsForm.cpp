@@ -65,6 +65,29 @@ protected:
     }
 };
 
+// The add row's inline "Add": borderless with a hover fill, its text in the label colour while
+// there is something to add and in the tertiary label colour otherwise.
+class InlineAddButton : public StyledButton {
+public:
+    InlineAddButton(const QString &title, QWidget *parent) : StyledButton(parent)
+    {
+        setLook(InlineActionStyle{6, true});
+        m_titleFont = Typography::font(13.5, QFont::Medium);
+        m_titleInset = 8;
+        m_fixedHeight = QFontMetricsF(m_titleFont).height() + 2 * 4;
+        setTitle(title);
+        setAccessibleName(title);
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    std::optional<QColor> labelColor(const ButtonSpec &) const override
+    {
+        return SystemColors::color(isEnabled() ? SystemColor::label : SystemColor::tertiaryLabel, Environment::appearance(this));
+    }
+};
+
 QLineEdit *vocabPlainField(const QString &placeholder, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
@@ -194,7 +217,7 @@ QWidget *VocabularySettingsForm::buildAddSection()
     m_addField->setText(m_draft);
     row->field = m_addField;
     h->addWidget(m_addField, 1);
-    auto *add = new SettingsButton(vocabText("Add"), false, 0, false, row);
+    auto *add = new InlineAddButton(vocabText("Add"), row);
     add->setObjectName(QStringLiteral("ostrel.vocabulary.add"));
     add->setEnabled(m_spec.canAdd);
     h->addWidget(add);

@@ -1,3 +1,4 @@
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Vocabulary/VocabImportSheet.h"
 #include "Ostrel/Vocabulary/VocabImportSheetSpec.h"
@@ -170,6 +171,26 @@ TEST(VocabularySettingsForm, AddRenameDeleteThroughTheFields)
     f.settle();
     EXPECT_EQ(f.sent.last(), QStringLiteral("delete a"));
     EXPECT_EQ(f.termFields().size(), 1);
+}
+
+// The add row's "Add" is the borderless inline button, off until the field holds a character
+// other than white space.
+TEST(VocabularySettingsForm, TheAddButtonIsInlineAndFollowsTheDraft)
+{
+    PageFixture f;
+    f.settle();
+    const auto addButton = [&] { return f.page->findChild<StyledButton *>(QStringLiteral("ostrel.vocabulary.add")); };
+    ASSERT_NE(addButton(), nullptr);
+    ASSERT_TRUE(std::holds_alternative<InlineActionStyle>(addButton()->look()));
+    EXPECT_EQ(std::get<InlineActionStyle>(addButton()->look()).cornerRadius, 6);
+    EXPECT_FALSE(addButton()->isEnabled());
+    QTest::keyClicks(f.page->addField(), QStringLiteral("  "));
+    EXPECT_FALSE(addButton()->isEnabled());
+    QTest::keyClicks(f.page->addField(), QStringLiteral("k"));
+    EXPECT_TRUE(addButton()->isEnabled());
+    addButton()->click();
+    f.settle();
+    EXPECT_EQ(f.sent, QStringList{QStringLiteral("create k|manual")});
 }
 
 // Text typed while an add is on its way is the next term: the add's answer does not wipe it.

@@ -1,7 +1,9 @@
 // The list cards of the notes and meetings lists.
 
 #include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/Typography.h"
 
 #include <iterator>
 
@@ -34,10 +36,10 @@ TEST(ListCardDelegate, APreviewsTabsReadAsSpaces)
     EXPECT_EQ(shot.copy(first), shot.copy(second));
 }
 
-// A compact row (a meeting under a day heading) is as tall as its title and details line, with
-// the details right under the title: a one-line title no longer leaves the card's two empty
-// preview lines between them. A card keeps its fixed height whatever its title.
-TEST(ListCardDelegate, ACompactRowIsAsTallAsItsTitleAndDetails)
+// A compact row (a meeting under a day heading) is the timeline's two-line text: as tall as its
+// title's lines, the 3-point gap and a second line of at least 14 points. A card keeps its fixed
+// height whatever its title.
+TEST(ListCardDelegate, ACompactRowIsAsTallAsItsTitleAndSecondLine)
 {
     QListWidget list;
     list.setItemDelegate(new ListCardDelegate(&list));
@@ -47,14 +49,16 @@ TEST(ListCardDelegate, ACompactRowIsAsTallAsItsTitleAndDetails)
         bool compact;
     } cases[] = {
         {"Weekly sync", true},
-        {"Quarterly cross-team planning and roadmap alignment review with every department lead", true},
+        {"Quarterly cross-team planning and roadmap alignment review with every department lead and all of their "
+         "deputies, assistants and the whole of the finance office",
+         true},
         {"Weekly sync", false},
         {"Quarterly cross-team planning and roadmap alignment review with every department lead", false},
     };
     for (const auto &c : cases) {
         auto *item = new QListWidgetItem(&list);
         item->setData(ListCardDelegate::titleRole, QString::fromLatin1(c.title));
-        item->setData(ListCardDelegate::footerRole, QStringLiteral("May 9, 6:13 AM"));
+        item->setData(ListCardDelegate::timeRole, QStringLiteral("6:13 AM"));
         item->setData(ListCardDelegate::compactRole, c.compact);
     }
     list.show();
@@ -65,16 +69,70 @@ TEST(ListCardDelegate, ACompactRowIsAsTallAsItsTitleAndDetails)
         const int height = list.visualItemRect(list.item(i)).height();
         if (!cases[i].compact) {
             EXPECT_EQ(height, card);
-            continue;
         }
-        EXPECT_LT(height, card);
     }
     const int oneLine = list.visualItemRect(list.item(0)).height();
-    const int threeLines = list.visualItemRect(list.item(1)).height();
-    EXPECT_NEAR(threeLines - oneLine, 2 * UniformListCard::titleLineHeight(), 1.0);
-    // The gap between the title's last line and the details line is the Part's 3 points: the row
-    // holds no more than the title, the gap, the second line and the padding.
-    EXPECT_LE(oneLine, card - 2 * UniformListCard::titleLineHeight() + 1);
+    const int limited = list.visualItemRect(list.item(1)).height();
+    const double titleLine = QFontMetricsF(Typography::font(15.5, QFont::DemiBold)).lineSpacing();
+    // A long title wraps to three lines at most, then is cut.
+    EXPECT_NEAR(limited - oneLine, 2 * titleLine, 1.0);
+    const ListCardDelegate::CompactLayout one = ListCardDelegate::compactLayout(QStringLiteral("Weekly sync"), QStringLiteral("6:13 AM"), 280);
+    EXPECT_NEAR(one.secondLine.top() - one.title.bottom(), 3, 0.01);
+    EXPECT_GE(one.secondLine.height(), 14);
+}
+
+// The time sits beside the title on the first line, at the trailing end and never cut; the
+// duration and the marks share the second line.
+TEST(ListCardDelegate, ACompactRowPutsItsTimeBesideTheTitle)
+{
+    const QString time = QStringLiteral("10:45 AM");
+    const ListCardDelegate::CompactLayout layout = ListCardDelegate::compactLayout(
+        QStringLiteral("A title long enough to wrap onto a second and a third line of the row"), time, 240);
+    EXPECT_EQ(layout.time.right(), 240);
+    EXPECT_GE(layout.time.width(), QFontMetricsF(Typography::font(11)).horizontalAdvance(time));
+    EXPECT_LE(layout.title.right() + 12, layout.time.left() + 0.01);
+    EXPECT_LT(layout.time.top(), layout.title.top() + QFontMetricsF(Typography::font(15.5, QFont::DemiBold)).lineSpacing());
+    EXPECT_GT(layout.titleLines, 1);
+
+    // Drawn: ink in the first line's trailing band (the time) and in the second line's leading
+    // band (the duration), none in the second line's middle.
+    QListWidget list;
+    list.setItemDelegate(new ListCardDelegate(&list));
+    list.resize(320, 200);
+    auto *item = new QListWidgetItem(&list);
+    item->setData(ListCardDelegate::titleRole, QStringLiteral("Sync"));
+    item->setData(ListCardDelegate::timeRole, time);
+    item->setData(ListCardDelegate::durationRole, QStringLiteral("30m"));
+    item->setData(ListCardDelegate::footerRole, QStringLiteral("May 9, 10:45 AM · Notes available · 30m"));
+    item->setData(ListCardDelegate::compactRole, true);
+    list.show();
+    QTest::qWait(20);
+    const QImage shot = list.viewport()->grab().toImage();
+    const QRect rect = list.visualItemRect(item);
+    const double scale = shot.devicePixelRatioF();
+    // Inside the pill, above the content.
+    const QColor background = shot.pixelColor(int(rect.center().x() * scale), int((rect.top() + 5) * scale));
+    const auto inked = [&](const QRect &band) {
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                if (shot.pixelColor(x, y) != background)
+                    return true;
+        return false;
+    };
+    const auto band = [&](const QRectF &r, double left, double right) {
+        return QRect(QPoint(int((rect.left() + left) * scale), int((rect.top() + r.top()) * scale)),
+                     QPoint(int((rect.left() + right) * scale), int((rect.top() + r.bottom()) * scale)));
+    };
+    RowPill::Input in;
+    const QMarginsF padding = RowPill::listRowCard(in).contentPadding;
+    const ListCardDelegate::CompactLayout drawn =
+        ListCardDelegate::compactLayout(QStringLiteral("Sync"), time, rect.width() - padding.left() - padding.right());
+    const double contentTop = padding.top();
+    const QRectF firstLine(0, contentTop, 0, drawn.title.height());
+    const QRectF secondLine(0, contentTop + drawn.secondLine.top(), 0, drawn.secondLine.height());
+    EXPECT_TRUE(inked(band(firstLine, rect.width() - padding.right() - 30, rect.width() - padding.right()))) << "the time on the first line";
+    EXPECT_TRUE(inked(band(secondLine, padding.left(), padding.left() + 20))) << "the duration on the second line";
+    EXPECT_FALSE(inked(band(secondLine, 80, rect.width() - 80))) << "no details line on the second line";
 }
 
 } // namespace

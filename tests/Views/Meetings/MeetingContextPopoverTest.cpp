@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingContextPopover.h"
+#include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "Ostrel/Design/QuietStateView.h"
 
 #include <QCoro/QCoroSignal>
@@ -96,12 +97,17 @@ TEST(MeetingContextPopover, AsksOnceWhenShownAndShowsAtMostThreeQuotes)
     const QWidget *block = chips[0]->parentWidget();
     EXPECT_EQ(block->layout()->contentsMargins(), QMargins(12, 0, 0, 0));
     EXPECT_EQ(block->layout()->spacing(), 7);
-    // The first quote matches its turn and jumps there; the others do not read in the transcript.
-    ASSERT_TRUE(chips[0]->isEnabled());
-    EXPECT_FALSE(chips[1]->isEnabled());
-    chips[0]->click();
+    // The first quote matches its turn and jumps there; the others do not read in the transcript:
+    // their chips say so instead of jumping.
+    EXPECT_FALSE(b.popover->quoteCard()->isVisibleTo(b.popover.get()));
     chips[1]->click();
+    EXPECT_TRUE(b.jumps.empty());
+    ASSERT_TRUE(b.popover->quoteCard()->isVisibleTo(b.popover.get()));
+    EXPECT_EQ(b.popover->quoteCard()->message()->text(),
+              QStringLiteral("The transcript has changed since this answer. Ask again for current sources."));
+    chips[0]->click();
     EXPECT_EQ(b.jumps, (std::vector<std::int64_t>{1}));
+    EXPECT_FALSE(b.popover->quoteCard()->isVisibleTo(b.popover.get()));
 
     // Hidden and shown again, it does not ask again.
     b.popover->hide();

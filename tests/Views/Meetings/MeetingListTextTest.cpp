@@ -2,6 +2,9 @@
 #include "Ostrel/Meetings/MeetingDayHeader.h"
 #include "Ostrel/Meetings/MeetingListText.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtGui/QAccessible>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
@@ -29,6 +32,33 @@ TEST(MeetingListText, TheTitleSitsBesideItsTimeAndTheSecondLineKeepsItsHeight)
     }
 }
 
+// A long title wraps to its line limit and is then cut with an ellipsis; the time keeps its
+// whole text and width beside it.
+TEST(MeetingListText, ALongTitleStopsAtItsLineLimitAndTheTimeStaysWhole)
+{
+    const QString longTitle = QStringLiteral("Quarterly cross-team planning and roadmap alignment review with every department lead, "
+                                             "their deputies, the finance office and the people who run the offsite");
+    for (const int limit : {1, 3}) {
+        MeetingListText text(longTitle, QStringLiteral("10:45 AM"), QStringLiteral("1h 30m"), limit);
+        text.resize(300, text.heightForWidth(300) > 0 ? text.heightForWidth(300) : text.sizeHint().height());
+        text.show();
+        QCoreApplication::processEvents();
+        const QString shown = text.titleLabel()->text();
+        EXPECT_EQ(shown.count(QLatin1Char('\n')) + 1, limit) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_EQ(text.titleLabel()->accessibleName(), longTitle);
+        const QFontMetrics title(text.titleLabel()->font());
+        EXPECT_LE(text.titleLabel()->height(), title.lineSpacing() * limit + 2);
+        EXPECT_EQ(text.timeLabel()->text(), QStringLiteral("10:45 AM"));
+        EXPECT_GE(text.timeLabel()->width(), text.timeLabel()->sizeHint().width());
+    }
+    MeetingListText shortText(QStringLiteral("Weekly sync"), QStringLiteral("9:00 AM"), std::nullopt, 3);
+    shortText.resize(300, shortText.sizeHint().height());
+    shortText.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shortText.titleLabel()->text(), QStringLiteral("Weekly sync"));
+}
+
 TEST(MeetingDayHeader, MutedMediumTextThirtyTwoHighWithTheYearOnlyOutsideThisOne)
 {
     const GregorianCalendar utc(QStringLiteral("UTC"), 1, QStringLiteral("en_US"));
@@ -42,4 +72,9 @@ TEST(MeetingDayHeader, MutedMediumTextThirtyTwoHighWithTheYearOnlyOutsideThisOne
     EXPECT_LT(thisYear.palette().color(QPalette::WindowText).alphaF(), 1.0) << "muted";
     EXPECT_FALSE(thisYear.text().contains(QStringLiteral("2026"))) << thisYear.text().toStdString();
     EXPECT_TRUE(lastYear.text().contains(QStringLiteral("2025"))) << lastYear.text().toStdString();
+    // Assistive technology announces it as a heading, by its day.
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(const_cast<MeetingDayHeader *>(&thisYear));
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->role(), QAccessible::Heading);
+    EXPECT_EQ(a11y->text(QAccessible::Name), thisYear.text());
 }

@@ -6,9 +6,14 @@
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/Typography.h"
 
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
+#include <QtGui/QAccessible>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
@@ -281,6 +286,42 @@ TEST(MeetingTimelineRows, DividersViewportHeightsAndSelectionIDs)
     EXPECT_EQ(MeetingOccurrenceButton::durationSeconds(listEvent(9, 0)), 1800);
     untitled.isAllDay = true;
     EXPECT_EQ(MeetingOccurrenceButton::durationSeconds(untitled), std::nullopt);
+}
+
+// The occurrence row's whole rectangle takes the click, right to its edges, and its divider keeps
+// 26 points from either edge; the loading row turns a small spinner beside its caption.
+TEST(MeetingOccurrenceButton, TheWholeRowClicksAndTheLoadingRowSpins)
+{
+    DesignAccessibility::install();
+    MeetingOccurrenceButton row(listEvent(1, 3600), kUTC);
+    row.resize(300, row.sizeHint().height());
+    int clicks = 0;
+    row.setAction([&] { ++clicks; });
+    row.setDivider(true);
+    row.show();
+    QTest::qWait(10);
+    for (const QPoint at : {QPoint(2, row.height() / 2), QPoint(row.width() - 3, row.height() / 2), QPoint(150, row.height() / 2)}) {
+        QWidget *hit = row.childAt(at);
+        ASSERT_NE(hit, nullptr) << at.x();
+        QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(&row, at));
+    }
+    EXPECT_EQ(clicks, 3);
+    // It is one button, read by the texts it shows.
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(row.pill());
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->role(), QAccessible::Button);
+    EXPECT_TRUE(a11y->text(QAccessible::Name).startsWith(QStringLiteral("Weekly, "))) << a11y->text(QAccessible::Name).toStdString();
+    const QRectF divider = row.pill()->dividerRect();
+    EXPECT_EQ(row.pill()->mapTo(&row, divider.topLeft().toPoint()).x(), 26);
+    EXPECT_EQ(row.width() - row.pill()->mapTo(&row, divider.topRight().toPoint()).x(), 26);
+
+    MeetingTimelineLoadingRow loading;
+    EXPECT_NE(loading.findChild<DelayedProgressView *>(), nullptr);
+    auto *caption = loading.findChild<QLabel *>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("Loading more meetings…"));
+    EXPECT_EQ(caption->font().pointSizeF(),
+              Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF());
 }
 
 // A right-click on an occurrence row: without the host's commands nothing opens; with them the

@@ -63,9 +63,11 @@ TEST(MeetingsPageSpecTest, MeetingRowsFollowTheListWithADayHeaderOverEachDaysFir
 {
     const Date now = specAt(2026, 6, 10, 18);
     std::vector<MeetingOut> meetings{pastMeeting("a", specAt(2026, 6, 10, 9), "Standup"),
-                                     pastMeeting("b", specAt(2026, 6, 10, 8), "  "),
-                                     pastMeeting("c", specAt(2026, 6, 9, 15), "Review")};
+                                     pastMeeting("b", specAt(2026, 6, 10, 8), ""),
+                                     pastMeeting("c", specAt(2025, 6, 9, 15), "Review")};
     meetings[1].matchSnippet = QStringLiteral("budget");
+    meetings[0].endedAt = meetings[0].startedAt.addingSeconds(5400);
+    meetings[2].endedAt = meetings[2].startedAt;
     using Row = MeetingsPlainList::Row;
     MeetingsPlainList::Result result;
     result.dayGrouped = true;
@@ -76,28 +78,36 @@ TEST(MeetingsPageSpecTest, MeetingRowsFollowTheListWithADayHeaderOverEachDaysFir
     const auto rows = MeetingsPageSpec::listRows(result, meetings, QStringLiteral("b"), now, kSpecUTC);
     ASSERT_EQ(rows.size(), 5u);
     using Kind = MeetingsListRow::Kind;
+    // Under a day heading the row gives the start time beside the title and the duration under
+    // it: none for a meeting still running or one of no length.
     const struct {
         Kind kind;
         QString text;
+        QString time;
+        std::optional<QString> duration;
         QString id;
         bool selected;
     } expected[] = {
-        {Kind::dayHeader, QStringLiteral("Today"), {}, false},
-        {Kind::meeting, QStringLiteral("Standup\n") + rows[1].footer, QStringLiteral("meeting:a"), false},
-        {Kind::meeting, QStringLiteral("Untitled meeting\n") + rows[2].footer, QStringLiteral("meeting:b"), true},
-        {Kind::dayHeader, QStringLiteral("Yesterday"), {}, false},
-        {Kind::meeting, QStringLiteral("Review\n") + rows[4].footer, QStringLiteral("meeting:c"), false},
+        {Kind::dayHeader, QStringLiteral("Wed, Jun 10"), {}, std::nullopt, {}, false},
+        {Kind::meeting, QStringLiteral("Standup"), QStringLiteral("9:00 AM"), QStringLiteral("1h 30m"), QStringLiteral("meeting:a"), false},
+        {Kind::meeting, QStringLiteral("Untitled meeting"), QStringLiteral("8:00 AM"), std::nullopt, QStringLiteral("meeting:b"), true},
+        {Kind::dayHeader, QStringLiteral("Mon, Jun 9, 2025"), {}, std::nullopt, {}, false},
+        {Kind::meeting, QStringLiteral("Review"), QStringLiteral("3:00 PM"), std::nullopt, QStringLiteral("meeting:c"), false},
     };
+    const auto plain = [](QString text) { return text.replace(QChar(0x202F), QLatin1Char(' ')); };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].kind, expected[i].kind) << i;
-        EXPECT_EQ(rows[i].text, expected[i].text) << i;
+        EXPECT_EQ(rows[i].text.section(QLatin1Char('\n'), 0, 0), expected[i].text) << i;
+        EXPECT_EQ(plain(rows[i].time), expected[i].time) << i;
+        EXPECT_EQ(rows[i].duration, expected[i].duration) << i;
         EXPECT_EQ(rows[i].id, expected[i].id) << i;
         EXPECT_EQ(rows[i].selected, expected[i].selected) << i;
+        if (rows[i].kind == Kind::meeting) {
+            EXPECT_TRUE(rows[i].compact) << i;
+            EXPECT_EQ(rows[i].preview, QString()) << "a row under a day header shows no preview";
+            EXPECT_EQ(rows[i].footer, QString()) << "nor the card's details line";
+        }
     }
-    EXPECT_EQ(rows[1].footer, MeetingsPageSpec::detailsLine(MeetingRowDetails::of(meetings[0], now, kSpecUTC)));
-    EXPECT_EQ(rows[2].title, QStringLiteral("Untitled meeting"));
-    EXPECT_EQ(rows[2].preview, QString()) << "a row under a day header shows no preview";
-    EXPECT_TRUE(rows[2].compact) << "a row under a day header is the compact two-line text";
 
     // A list not grouped by day (a search) has no headers; its cards keep the title as it is and
     // show the snippet.
@@ -108,7 +118,8 @@ TEST(MeetingsPageSpecTest, MeetingRowsFollowTheListWithADayHeaderOverEachDaysFir
         EXPECT_FALSE(row.selected);
     }
     ASSERT_EQ(cards.size(), 3u);
-    EXPECT_EQ(cards[1].title, QStringLiteral("  "));
+    EXPECT_EQ(cards[1].title, QString());
+    EXPECT_EQ(cards[0].footer, MeetingsPageSpec::detailsLine(MeetingRowDetails::of(meetings[0], now, kSpecUTC)));
     EXPECT_EQ(cards[1].preview, QStringLiteral("budget"));
     EXPECT_FALSE(cards[1].compact);
 }

@@ -20,6 +20,7 @@
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Meetings/MeetingListText.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/TranscriptTurnDelegate.h"
@@ -207,11 +208,18 @@ TEST(MeetingsPage, ListsMeetingsUnderDayHeadersAndOpensTheClickedOne)
     b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 3 * 86400)});
     const QStringList rows = b.rowTexts();
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0], QStringLiteral("Today"));
+    EXPECT_EQ(rows[0], QStringLiteral("Sat, May 9"));
     EXPECT_EQ(rows[1], QStringLiteral("Meeting M1"));
     EXPECT_EQ(rows[3], QStringLiteral("Meeting M2"));
-    // A day header cannot be chosen.
+    // A day header cannot be chosen; it is the timeline's 32-point heading.
     EXPECT_FALSE(b.page->list()->item(0)->flags() & Qt::ItemIsSelectable);
+    EXPECT_EQ(b.page->list()->item(0)->data(ListCardDelegate::dayHeadingRole).toString(), QStringLiteral("Sat, May 9"));
+    EXPECT_EQ(b.page->list()->visualItemRect(b.page->list()->item(0)).height(), ListCardDelegate::kDayHeadingHeight);
+    // Under it the row puts the start time beside the title and no details line under it.
+    QListWidgetItem *first = b.page->list()->item(1);
+    EXPECT_TRUE(first->data(ListCardDelegate::compactRole).toBool());
+    EXPECT_FALSE(first->data(ListCardDelegate::timeRole).toString().isEmpty());
+    EXPECT_EQ(first->data(ListCardDelegate::footerRole).toString(), QString());
 
     QListWidgetItem *second = b.row(QStringLiteral("Meeting M2"));
     ASSERT_TRUE(second);
@@ -973,6 +981,11 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
                                      .toUtf8();
         items += browseItem(i + 1, now - 600 + 3600.0 * 7 * i, extra.constData()) + ",";
     }
+    // An all-day entry of the series is never one of its occurrences.
+    const QByteArray allDay = QStringLiteral(R"(,"title":"Offsite","is_all_day":true,"series_id":"%1","identity_resolution":"resolved")")
+                                  .arg(QString::fromLatin1(series))
+                                  .toUtf8();
+    items += browseItem(98, now + 86400, allDay.constData()) + ",";
     items += browseItem(99, now + 7200, R"(,"title":"OOO")");
     const QByteArray body = "{\"items\":[" + items + "],\"series\":[{\"id\":\"" + series +
                             "\",\"title\":\"Weekly planning\"}],\"sources\":[],\"connections\":[]}";
@@ -1004,10 +1017,15 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     const QStringList rows = b.rowTexts();
     EXPECT_FALSE(rows.contains(QStringLiteral("OOO")));
     EXPECT_TRUE(rows.contains(QStringLiteral("Planning 1")));
-    EXPECT_EQ(rows.front(), QStringLiteral("Today"));
+    EXPECT_EQ(rows.front(), QStringLiteral("Sat, May 9"));
     // A clicked event shows; "Take notes" starts a capture for it.
     QListWidgetItem *first = b.row(QStringLiteral("Planning 1"));
     ASSERT_TRUE(first);
+    // An event's row is the timeline's two-line text under the day's heading.
+    EXPECT_EQ(b.page->list()->item(0)->data(ListCardDelegate::dayHeadingRole).toString(), QStringLiteral("Sat, May 9"));
+    EXPECT_TRUE(first->data(ListCardDelegate::compactRole).toBool());
+    EXPECT_EQ(first->data(ListCardDelegate::titleRole).toString(), QStringLiteral("Planning 1"));
+    EXPECT_FALSE(first->data(ListCardDelegate::timeRole).toString().isEmpty());
     Q_EMIT b.page->list()->itemClicked(first);
     QCoreApplication::processEvents();
     ASSERT_TRUE(b.state->meetingsPlace().upcoming);
@@ -1036,6 +1054,19 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     };
     EXPECT_EQ(titles(timeline->inProgressRows()), QStringList({"Planning 1"}));
     EXPECT_EQ(titles(timeline->pastRows()), QStringList({"Meeting M1"}));
+    for (const auto &row : timeline->input().timeline.upcoming)
+        EXPECT_NE(row.isEvent() ? row.event().title : QString(), QStringLiteral("Offsite"));
+    // A recorded meeting's row is the compact row text: its start beside the title, no day.
+    {
+        QWidget *saved = timeline->pastScrollArea()->widget()->findChild<QWidget *>(QStringLiteral("meeting:M1"));
+        ASSERT_TRUE(saved);
+        auto *text = saved->findChild<MeetingListText *>();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->titleLabel()->accessibleName(), QStringLiteral("Meeting M1"));
+        EXPECT_EQ(text->titleLabel()->font().pointSizeF(), Typography::font(MeetingListText::kTitlePointSize).pointSizeF());
+        EXPECT_FALSE(text->timeLabel()->text().isEmpty());
+        EXPECT_FALSE(text->timeLabel()->text().contains(QStringLiteral("May")));
+    }
     // Five shown: days newest first, each day earliest first, so the soonest day is at the bottom.
     EXPECT_EQ(titles(timeline->upcomingRows()), QStringList({"Planning 4", "Planning 5", "Planning 6", "Planning 2", "Planning 3"}));
     const std::size_t coming = timeline->input().timeline.upcoming.size();
@@ -2920,7 +2951,7 @@ TEST(MeetingsPage, UnfinishedCapturesLeadThePlainListAndLoadMoreReadsTheNextPage
     const QStringList rows = b.rowTexts();
     ASSERT_GE(rows.size(), 6) << rows.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(rows.mid(0, 3), (QStringList{QStringLiteral("Unfinished meetings"), QStringLiteral("Standup"), QStringLiteral("Untitled meeting")}));
-    EXPECT_EQ(rows.mid(3, 2), (QStringList{QStringLiteral("Today"), QStringLiteral("Meeting M1")}));
+    EXPECT_EQ(rows.mid(3, 2), (QStringList{QStringLiteral("Sat, May 9"), QStringLiteral("Meeting M1")}));
     auto *more = b.page->list()->findChild<LoadMoreRow *>(QStringLiteral("meetings.list.loadMore"));
     ASSERT_NE(more, nullptr);
 

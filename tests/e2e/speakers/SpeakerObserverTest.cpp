@@ -234,10 +234,12 @@ TEST_F(MeetingDesktop, TheDocumentShownInABrowsersActiveWindowIsItsFocusedElemen
         [&] {
             window = tree.copyValue(browser, QStringLiteral("AXFocusedWindow"), 3);
             focused = tree.copyValue(browser, QStringLiteral("AXFocusedUIElement"), 3);
-            return std::holds_alternative<AccessibilityElement>(focused.value);
+            // The window's active state can reach the tree after its focused page does.
+            return std::holds_alternative<AccessibilityElement>(focused.value)
+                && std::holds_alternative<AccessibilityElement>(window.value);
         },
         20000))
-        << "no focused element; status " << int(focused.status) << ", active window found "
+        << "no focused element or active window; status " << int(focused.status) << ", active window found "
         << std::holds_alternative<AccessibilityElement>(window.value);
     const auto page = std::get<AccessibilityElement>(focused.value);
     EXPECT_EQ(tree.copyValue(page, QStringLiteral("AXRole"), 3).value, AccessibilityTree::Value(QStringLiteral("AXWebArea")));

@@ -1,9 +1,11 @@
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
-#include "Ostrel/Design/MnemonicText.h"
 
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Settings/CalendarProviderRows.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Settings/CalendarSetupRow.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -12,11 +14,11 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QProcess>
-#include <QtGui/QPainter>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QRadioButton>
@@ -35,21 +37,6 @@ QLabel *caption(const QString &value, QWidget *parent)
     label->setWordWrap(true);
     label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     return label;
-}
-
-// The calendar's colour as an 8-point dot, the muted label colour without one.
-QIcon colorDot(const std::optional<QString> &color, const QColor &muted)
-{
-    QPixmap dot(16, 16);
-    dot.setDevicePixelRatio(2);
-    dot.fill(Qt::transparent);
-    QPainter painter(&dot);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = color ? QColor(*color) : muted;
-    painter.setBrush(fill.isValid() ? fill : muted);
-    painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
-    painter.drawEllipse(QRectF(0.25, 0.25, 7.5, 7.5));
-    return QIcon(dot);
 }
 
 } // namespace
@@ -248,15 +235,49 @@ QWidget *DesktopCalendarSettingsSource::content()
         connect(all, &QRadioButton::clicked, this, [this] { chooseMode(false); });
         connect(some, &QRadioButton::clicked, this, [this] { chooseMode(true); });
         layout->addWidget(modes);
-        for (const DesktopCalendarSettingsView::Row &row : m_view.rows) {
-            auto *box = new QCheckBox(MnemonicText::literal(row.calendar.title), body);
+        // One row per calendar, divided by separator lines: box, colour dot, title, account.
+        auto *rows = new QWidget(body);
+        auto *rowStack = new QVBoxLayout(rows);
+        rowStack->setContentsMargins(0, 0, 0, 0);
+        rowStack->setSpacing(0);
+        for (std::size_t index = 0; index < m_view.rows.size(); ++index) {
+            const DesktopCalendarSettingsView::Row &row = m_view.rows[index];
+            if (index > 0) {
+                auto *divider = new QFrame(rows);
+                divider->setFixedHeight(1);
+                divider->setAutoFillBackground(true);
+                QPalette line = divider->palette();
+                line.setColor(QPalette::Window, SystemColors::color(SystemColor::separator, Environment::appearance(this)));
+                divider->setPalette(line);
+                rowStack->addWidget(divider);
+            }
+            auto *item = new QWidget(rows);
+            item->setMinimumHeight(41);
+            auto *line = new QHBoxLayout(item);
+            line->setContentsMargins(0, 7, 0, 7);
+            line->setSpacing(10);
+            auto *box = new QCheckBox(item);
             box->setObjectName(QStringLiteral("calendarSettings.desktop.calendar.") + row.calendar.id);
+            box->setAccessibleName(row.calendar.title);
             box->setChecked(row.ticked);
-            box->setIcon(colorDot(row.calendar.color, box->palette().color(QPalette::PlaceholderText)));
-            box->setIconSize(QSize(8, 8));
             connect(box, &QCheckBox::toggled, this, [this, id = row.calendar.id](bool on) { tick(id, on); });
-            layout->addWidget(box);
+            line->addWidget(box, 0, Qt::AlignVCenter);
+            std::optional<QColor> color;
+            if (row.calendar.color && QColor(*row.calendar.color).isValid())
+                color = QColor(*row.calendar.color);
+            line->addWidget(new CalendarColorDot(color, item), 0, Qt::AlignVCenter);
+            auto *title = new QLabel(row.calendar.title, item);
+            title->setTextFormat(Qt::PlainText);
+            title->setObjectName(QStringLiteral("calendarSettings.desktop.title.") + row.calendar.id);
+            line->addWidget(title, 1);
+            QLabel *account = caption(row.calendar.account, item);
+            account->setTextFormat(Qt::PlainText);
+            account->setWordWrap(false);
+            account->setObjectName(QStringLiteral("calendarSettings.desktop.account.") + row.calendar.id);
+            line->addWidget(account);
+            rowStack->addWidget(item);
         }
+        layout->addWidget(rows);
         break;
     }
     }

@@ -1,6 +1,7 @@
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
+#include "Ostrel/Settings/CalendarProviderRows.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/SettingsStore.h"
@@ -10,6 +11,7 @@
 #include <QtCore/QDir>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -183,6 +185,38 @@ TEST(DesktopCalendarSettingsSource, OnboardingReadsTheCalendarsAfterShowingAndSt
     EXPECT_TRUE(section.expanded());
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("calendarSettings.macExpanded")).has_value());
     EXPECT_TRUE(DesktopCalendarSettingsSource(&service, defaults, true).expanded() == false);
+}
+
+// Each calendar row names its calendar and the account it belongs to beside its colour dot.
+TEST(DesktopCalendarSettingsSource, CalendarRowsShowTheirAccount)
+{
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    SettingsStore settings(defaults);
+    auto shared = std::make_shared<test::FakeDesktopCalendar::Shared>();
+    shared->calendars = {{QStringLiteral("a"), QStringLiteral("Work"), QStringLiteral("dana@example.org"), QStringLiteral("#3366cc")},
+                         {QStringLiteral("b"), QStringLiteral("Home"), QString(), std::nullopt}};
+    platform::DesktopCalendarStore store([shared] { return std::make_unique<test::FakeDesktopCalendar>(shared); });
+    calendar::DesktopCalendarService service(store, settings, defaults, [] { return Date::now(); });
+    service.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.authorized(); }, 5000));
+    settings.setWatchedCalendarIDs({QStringLiteral("a")});
+
+    DesktopCalendarSettingsSource section(&service, defaults, false);
+    section.show();
+    section.setExpanded(true);
+    const auto label = [&](const QString &name) {
+        auto *found = section.findChild<QLabel *>(name);
+        return found ? found->text() : QStringLiteral("<none>");
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label(QStringLiteral("calendarSettings.desktop.title.a")) != QStringLiteral("<none>"); }, 2000));
+    EXPECT_EQ(label(QStringLiteral("calendarSettings.desktop.title.a")), QStringLiteral("Work"));
+    EXPECT_EQ(label(QStringLiteral("calendarSettings.desktop.account.a")), QStringLiteral("dana@example.org"));
+    EXPECT_EQ(label(QStringLiteral("calendarSettings.desktop.account.b")), QString());
+    auto *box = section.findChild<QCheckBox *>(QStringLiteral("calendarSettings.desktop.calendar.a"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(box->parentWidget()->findChildren<CalendarColorDot *>().size(), 1);
 }
 
 // A calendar's name is data: a check box would take its "&" as a mnemonic mark and swallow it.

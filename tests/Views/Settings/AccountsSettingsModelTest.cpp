@@ -754,6 +754,19 @@ TEST(AccountsSettingsForm, EventAccessSheetFollowsTheSelection)
     QCoro::waitFor(model.reload(false));
     model.openEventAccess(c);
     EXPECT_EQ(model.eventAccessSelection()->sourceID, std::optional<std::int64_t>(30));
+
+    // The account goes while its sheet is open: no empty sheet stays behind, and the selection goes.
+    ASSERT_TRUE(form.eventAccessSheet());
+    service.connections = {};
+    QCoro::waitFor(model.reload(false));
+    EXPECT_FALSE(form.eventAccessSheet());
+    settle([&] { return !model.eventAccessSelection(); });
+    EXPECT_FALSE(model.eventAccessSelection());
+
+    service.connections = {c};
+    QCoro::waitFor(model.reload(false));
+    model.openEventAccess(c);
+    ASSERT_TRUE(model.eventAccessSelection());
     model.resetForAccountChange();
     EXPECT_FALSE(model.eventAccessSelection());
     settle([&] { return !model.loading(); });

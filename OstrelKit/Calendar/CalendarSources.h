@@ -52,7 +52,7 @@ public:
     // id. Of two events of one occurrence the one with the lower id stays.
     std::vector<TaskCalendarEvent> events(const DateInterval &range) const;
     // The window's events replace every held event overlapping it; the load time replaces the
-    // window's earlier one, whichever is later.
+    // window's earlier one, whatever the two are.
     void store(std::vector<TaskCalendarEvent> events, const DateInterval &window, Date loadedAt);
 
     int capacity() const { return m_capacity; }

@@ -16,6 +16,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
@@ -23,6 +24,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <utility>
 
 namespace ostrel::settings {
 namespace {
@@ -139,6 +142,7 @@ void DesktopCalendarSettingsSource::requestEnable()
         if (!self)
             return;
         self->m_enabling = false;
+        self->m_focusEnable = true;
         self->setExpanded(true);
     });
 }
@@ -164,9 +168,14 @@ void DesktopCalendarSettingsSource::chooseMode(bool selected)
 
 void DesktopCalendarSettingsSource::tick(const QString &id, bool ticked)
 {
-    if (m_service)
-        m_service->settings().setWatchedCalendarIDs(
-            DesktopCalendarSettings::tick(m_service->settings().watchedCalendarIDs(), id, ticked, calendars()));
+    if (!m_service)
+        return;
+    const QStringList before = m_service->settings().watchedCalendarIDs();
+    const QStringList watched = DesktopCalendarSettings::tick(before, id, ticked, calendars());
+    // The last box cleared: the rows go and the mode reads "All calendars", which takes the focus.
+    if (watched.isEmpty() && watched != before)
+        m_focusMode = true;
+    m_service->settings().setWatchedCalendarIDs(watched);
 }
 
 void DesktopCalendarSettingsSource::openCalendarProgram()
@@ -290,6 +299,10 @@ void DesktopCalendarSettingsSource::render()
     const bool authorized = m_service && m_service->authorized();
     const QStringList watched = m_service ? m_service->settings().watchedCalendarIDs() : QStringList();
     m_view = DesktopCalendarSettings::describe(enabled, authorized, m_enabling, calendars(), watched);
+    // Each drawing replaces the last: the keyboard stays on the control of the same name.
+    QString focused;
+    if (QWidget *focus = QApplication::focusWidget(); focus && m_shown && m_shown->isAncestorOf(focus))
+        focused = focus->objectName();
     if (m_shown)
         m_shown->deleteLater();
     if (m_onboarding && authorized && !m_loaded) {
@@ -323,6 +336,19 @@ void DesktopCalendarSettingsSource::render()
     const bool card = qobject_cast<CalendarSettingsSource *>(m_shown.data()) != nullptr;
     m_layout->setContentsMargins(0, 0, 0, card ? CalendarSetupRow::metrics(m_onboarding).bottomMargin : 0);
     m_layout->addWidget(m_shown);
+    if (!focused.isEmpty())
+        if (auto *again = m_shown->findChild<QWidget *>(focused))
+            again->setFocus(Qt::OtherFocusReason);
+    if (std::exchange(m_focusEnable, false)) {
+        for (const char *name : {"calendarSettings.desktop.toggle", "calendarSettings.desktop.enable"})
+            if (auto *control = m_shown->findChild<QWidget *>(QString::fromLatin1(name))) {
+                control->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    }
+    if (std::exchange(m_focusMode, false))
+        if (auto *mode = m_shown->findChild<QWidget *>(QStringLiteral("calendarSettings.desktop.all")))
+            mode->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace ostrel::settings

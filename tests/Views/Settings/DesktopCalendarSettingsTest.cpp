@@ -11,7 +11,9 @@
 #include <QtCore/QDir>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QRadioButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -100,11 +102,19 @@ TEST(DesktopCalendarSettingsSource, EnableTurnsTheCalendarsOnWhenTheStoreAnswers
     defaults.set(QStringLiteral("calendarSettings.macExpanded"), false);
 
     DesktopCalendarSettingsSource section(&service, defaults);
+    section.show();
+    QApplication::setActiveWindow(&section);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&section));
     EXPECT_EQ(section.view().form, View::Form::setupRow);
     shared->opens = true;
     section.requestEnable();
     EXPECT_EQ(section.view().enableLabel, QStringLiteral("Enabling\u2026"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return section.view().form == View::Form::card && section.expanded(); }, 5000));
+    // The request over, the keyboard is on the switch that turned the calendars on.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *toggle = section.findChild<QWidget *>(QStringLiteral("calendarSettings.desktop.toggle"));
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->hasFocus());
     EXPECT_TRUE(settings.macCalendarsEnabled());
     EXPECT_EQ(section.view().subtitle, QStringLiteral("All calendars on this computer"));
     ASSERT_EQ(section.calendars().size(), 2u);
@@ -217,6 +227,20 @@ TEST(DesktopCalendarSettingsSource, CalendarRowsShowTheirAccount)
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(box->parentWidget()->findChildren<CalendarColorDot *>().size(), 1);
+
+    // Clearing the last ticked box leaves "All calendars", and the keyboard focus goes to it.
+    QApplication::setActiveWindow(&section);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&section));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    box = section.findChild<QCheckBox *>(QStringLiteral("calendarSettings.desktop.calendar.a"));
+    ASSERT_TRUE(box && box->isChecked());
+    box->click();
+    EXPECT_TRUE(settings.watchedCalendarIDs().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the drawings it replaced
+    auto *all = section.findChild<QRadioButton *>(QStringLiteral("calendarSettings.desktop.all"));
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_TRUE(all->hasFocus());
 }
 
 // A calendar's name is data: a check box would take its "&" as a mnemonic mark and swallow it.

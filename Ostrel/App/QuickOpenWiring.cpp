@@ -179,7 +179,7 @@ void openItem(WindowState &state, const QuickOpenItem &item)
         if (!scope)
             return;
         if (const auto *found = std::get_if<QuickOpenItem::Calendar>(&item.kind); found && state.calendarAppEnabled()) {
-            calendar::CalendarSearchRequests::shared().request({QUuid::createUuid(), found->event, scope});
+            calendar::CalendarSearchRequests::shared().request(calendar::CalendarSearchSelection::picked(found->event, scope));
             state.switchSection(AppSection::calendar);
             return;
         }

@@ -32,6 +32,10 @@ struct CalendarSearchSelection {
     QUuid id;
     TaskCalendarEvent event;
     std::optional<QString> owner;
+
+    // A new pick of the event for the account `owner`; a join link still to be found in the
+    // event's texts is found now, so the calendar that reveals it need not look again.
+    static CalendarSearchSelection picked(TaskCalendarEvent event, std::optional<QString> owner);
     friend bool operator==(const CalendarSearchSelection &, const CalendarSearchSelection &) = default;
 };
 

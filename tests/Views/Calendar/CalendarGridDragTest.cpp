@@ -512,6 +512,30 @@ TEST_F(ReviewFixture, DraggedEventOpensTheEditorOnItsNewTimes)
     EXPECT_EQ(draft.title, QStringLiteral("Standup"));
 }
 
+// The review stands for one proposal until it closes: another drag on the grid meanwhile
+// neither replaces it nor drops what was typed into its editor.
+TEST_F(ReviewFixture, AnOpenReviewKeepsItsEditsThroughAnotherDrag)
+{
+    drag(point(2, 9 * 60 + 10), point(2, 11 * 60 + 10));
+    ASSERT_TRUE(model->eventTimeProposal());
+    QPointer<CalendarEventTimeReview> review = view->timeReview();
+    ASSERT_TRUE(review);
+    QTest::qWait(0);
+    ASSERT_TRUE(review->editor());
+    review->editor()->model().editDraft([](CalendarEventDraft &d) { d.title = QStringLiteral("Standup, moved"); });
+    const QUuid proposal = model->eventTimeProposal()->id;
+
+    // The second drag starts on the event where the grid still draws it.
+    drag(point(2, 9 * 60 + 10), point(2, 13 * 60 + 10));
+    QTest::qWait(0);
+    ASSERT_TRUE(model->eventTimeProposal());
+    EXPECT_EQ(model->eventTimeProposal()->id, proposal);
+    ASSERT_TRUE(review);
+    EXPECT_EQ(view->timeReview(), review.data());
+    ASSERT_TRUE(review->editor());
+    EXPECT_EQ(review->editor()->model().draft().title, QStringLiteral("Standup, moved"));
+}
+
 TEST_F(ReviewFixture, ReviewExplainsWhyNothingCanBeSaved)
 {
     struct Case {

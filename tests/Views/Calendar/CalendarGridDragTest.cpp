@@ -356,10 +356,10 @@ TEST_F(DragFixture, EventDragProposesANewTimeForReview)
     model->gridClicked(54 + 350, 64 * 16, 100);
     EXPECT_FALSE(model->creationDraft());
 
-    // Escape during a second drag keeps the first proposal.
+    // No second drag while one is under review: the first proposal stays.
     const QUuid first = model->eventTimeProposal()->id;
-    ASSERT_TRUE(model->eventDragBegan(e, CalendarDragKind::endEdge, pos(10, 570)));
-    model->eventDragCancelled();
+    EXPECT_FALSE(model->eventDragBegan(e, CalendarDragKind::endEdge, pos(10, 570)));
+    model->eventDragEnded();
     ASSERT_TRUE(model->eventTimeProposal());
     EXPECT_EQ(model->eventTimeProposal()->id, first);
 

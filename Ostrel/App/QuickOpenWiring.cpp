@@ -103,6 +103,37 @@ QuickOpenPalette::Ports programPorts(std::function<calendar::CalendarService *()
         const auto choices = calendar::CalendarSourceChoice::shared().choices(OpHub::currentAccountScope());
         co_return calendar::calendarSearchEvents(desktopEvents, desktopIDs, *snapshot, choices, window, cal);
     };
+    // The service's calendar search; within a year of now a mirrored calendar's hit shows only
+    // where the saved reads hold the service's copy, the desktop copy standing for it otherwise.
+    p.searchCalendar = [desktop](QString query) -> QCoro::Task<std::vector<QuickOpenItem>> {
+        const QByteArray body = co_await ServerClient().searchCalendarData(std::move(query));
+        std::vector<QuickOpenItem> rows;
+        try {
+            rows = QuickOpenItems::remoteCalendarItems(body, Date::now());
+        } catch (const std::exception &) {
+            co_return std::vector<QuickOpenItem>{};
+        }
+        QSet<QString> desktopIDs;
+        if (calendar::CalendarService *service = desktop ? desktop() : nullptr; service && service->canReadCalendars())
+            desktopIDs = service->watchedCalendarIDs();
+        const QSet<std::int64_t> mirrored =
+            calendar::mirroredSourceIDs(calendar::CalendarSourceChoice::shared().choices(OpHub::currentAccountScope()), desktopIDs);
+        if (mirrored.isEmpty())
+            co_return rows;
+        const auto snapshot = co_await calendar::CalendarSearchSnapshotReader::shared().snapshot();
+        const GregorianCalendar cal = GregorianCalendar::current();
+        const Date now = Date::now();
+        const std::optional<Date> from = cal.addingMonths(now, -12), to = cal.addingMonths(now, 12);
+        if (!from || !to)
+            co_return rows;
+        std::vector<QuickOpenItem> kept;
+        for (QuickOpenItem &row : rows) {
+            const auto *event = std::get_if<QuickOpenItem::Calendar>(&row.kind);
+            if (!event || calendar::remoteCalendarEventShown(event->event, mirrored, snapshot, {*from, *to}, cal))
+                kept.push_back(std::move(row));
+        }
+        co_return kept;
+    };
     p.watchedCalendarIDs = [] {
         const QStringList ids = SettingsStore::shared().watchedCalendarIDs();
         return std::set<QString>(ids.begin(), ids.end());
@@ -148,7 +179,7 @@ void openItem(WindowState &state, const QuickOpenItem &item)
         if (!scope)
             return;
         if (const auto *found = std::get_if<QuickOpenItem::Calendar>(&item.kind); found && state.calendarAppEnabled()) {
-            calendar::CalendarSearchRequests::shared().request({QUuid::createUuid(), found->event, scope});
+            calendar::CalendarSearchRequests::shared().request(calendar::CalendarSearchSelection::picked(found->event, scope));
             state.switchSection(AppSection::calendar);
             return;
         }

@@ -100,6 +100,15 @@ AppDialogSheet::AppDialogSheet(QWidget *content, QWidget *parent) : QDialog(pare
     applyDialogChrome(this);
 }
 
+void AppDialogSheet::reject()
+{
+    if (m_dismissRequest) {
+        m_dismissRequest();
+        return;
+    }
+    QDialog::reject();
+}
+
 AppDialogPresentation::AppDialogPresentation(const QString &title, bool primary, bool showsCancel, QWidget *parent)
     : QDialog(parent), m_primary(primary), m_layout(new QVBoxLayout(this)), m_title(new QLabel(title, this)),
       m_actionRow(new QWidget(this))

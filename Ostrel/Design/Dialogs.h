@@ -67,6 +67,14 @@ class AppDialogSheet : public QDialog {
     Q_OBJECT
 public:
     AppDialogSheet(QWidget *content, QWidget *parent = nullptr);
+
+    // Content that guards its own leaving: Escape and the window's close ask it instead of
+    // dismissing the sheet, and it closes the sheet through its host when it agrees.
+    void setDismissRequest(std::function<void()> request) { m_dismissRequest = std::move(request); }
+    void reject() override;
+
+private:
+    std::function<void()> m_dismissRequest;
 };
 
 // A titled confirmation with a message and a row of actions: Return runs the default action,

@@ -1,6 +1,7 @@
 #include "Ostrel/QuickOpen/QuickOpenItem.h"
 
 #include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Settings/SettingsCatalog.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -290,10 +291,16 @@ std::vector<QuickOpenItem> QuickOpenItems::calendarItems(const std::vector<calen
                                                          const std::vector<MeetingOut> &meetings,
                                                          const std::map<QString, QString> &eventLinks, Date now)
 {
+    // The most recently started meeting of an occurrence names it.
+    std::vector<const MeetingOut *> byStart;
+    byStart.reserve(meetings.size());
+    for (const MeetingOut &meeting : meetings)
+        byStart.push_back(&meeting);
+    std::stable_sort(byStart.begin(), byStart.end(), [](const MeetingOut *a, const MeetingOut *b) { return a->startedAt < b->startedAt; });
     std::map<QUuid, QString> byOccurrence;
-    for (const MeetingOut &meeting : meetings) {
-        if (auto uuid = QuickOpenItems::occurrence(meeting.occurrenceID))
-            byOccurrence.emplace(*uuid, meeting.id);
+    for (const MeetingOut *meeting : byStart) {
+        if (auto uuid = QuickOpenItems::occurrence(meeting->occurrenceID))
+            byOccurrence.insert_or_assign(*uuid, meeting->id);
     }
     std::vector<const calendar::TaskCalendarEvent *> ordered;
     ordered.reserve(events.size());
@@ -314,13 +321,12 @@ std::vector<QuickOpenItem> QuickOpenItems::calendarItems(const std::vector<calen
         QuickOpenItem item;
         item.occurrenceID = event->resolvedOccurrence();
         std::optional<QString> meetingID;
+        // Only an event resolved to an occurrence stands for a meeting.
         if (item.occurrenceID) {
             if (auto found = byOccurrence.find(*item.occurrenceID); found != byOccurrence.end())
                 meetingID = found->second;
-        }
-        if (!meetingID) {
-            if (auto found = eventLinks.find(event->id); found != eventLinks.end())
-                meetingID = found->second;
+            else if (auto linked = eventLinks.find(event->id); linked != eventLinks.end())
+                meetingID = linked->second;
         }
         if (meetingID) {
             item.id = *meetingID;
@@ -340,6 +346,22 @@ std::vector<QuickOpenItem> QuickOpenItems::calendarItems(const std::vector<calen
         out.push_back(std::move(item));
     }
     return out;
+}
+
+std::vector<QuickOpenItem> QuickOpenItems::remoteCalendarItems(const QByteArray &body, Date now)
+{
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    calendar::TaskCalendarEventPage page = calendar::TaskCalendarEventPage::decode(body);
+    std::vector<calendar::TaskCalendarEvent> events;
+    events.reserve(page.items.size());
+    std::map<QString, QString> links;
+    for (const calendar::TaskCalendarEventPage::Item &item : page.items) {
+        calendar::TaskCalendarEvent event = calendar::calendarEvent(item, calendar);
+        if (item.linkedMeetingID)
+            links.emplace(event.id, *item.linkedMeetingID);   // the first item of an event stays
+        events.push_back(std::move(event));
+    }
+    return calendarItems(events, {}, links, now);
 }
 
 std::vector<QuickOpenItem> QuickOpenItems::merge(const std::vector<QuickOpenItem> &items)

@@ -9,6 +9,7 @@
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Settings/SettingsDestination.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QUuid>
 
@@ -122,6 +123,10 @@ std::vector<QuickOpenItem> searchItems(const std::vector<NoteOut> &notes, const 
 std::vector<QuickOpenItem> calendarItems(const std::vector<calendar::TaskCalendarEvent> &events,
                                          const std::vector<MeetingOut> &meetings,
                                          const std::map<QString, QString> &eventLinks, Date now);
+
+// The service's calendar search answer as items: an event linked to a meeting stands for it once
+// resolved to an occurrence. Throws when the answer is not an event page.
+std::vector<QuickOpenItem> remoteCalendarItems(const QByteArray &body, Date now);
 
 // Folds items with one id into the first, keeps the calendar's title on a calendar result, and
 // drops calendar events standing behind a meeting of the same occurrence.

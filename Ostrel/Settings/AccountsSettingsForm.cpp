@@ -597,6 +597,19 @@ void AccountsSettingsForm::renderSheet()
                 source = s;
                 break;
             }
+    if (found == connections.end()) {
+        // The account is gone: no sheet, and the selection goes once this render is over.
+        m_sheetFor.reset();
+        if (m_sheet) {
+            AppDialogSheet *sheet = m_sheet;
+            m_sheet = nullptr;
+            sheet->disconnect(this);
+            sheet->hide();
+            sheet->deleteLater();
+        }
+        QMetaObject::invokeMethod(m_model, &AccountsSettingsModel::closeEventAccess, Qt::QueuedConnection);
+        return;
+    }
     if (!m_sheet) {
         m_sheet = new AppDialogSheet(new QWidget, this);
         m_sheet->setObjectName(QStringLiteral("calendar.eventAccess"));
@@ -614,10 +627,7 @@ void AccountsSettingsForm::renderSheet()
         delete item;
     }
     m_sheetFor = selection;
-    if (found == connections.end()) {
-        // The account is gone: the sheet has nothing to show.
-        layout->addWidget(new QWidget(m_sheet));
-    } else {
+    {
         const ConnectionOut c = *found;
         CalendarEventAccessSheet::Actions actions;
         AccountsSettingsModel *model = m_model;

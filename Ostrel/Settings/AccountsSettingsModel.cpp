@@ -705,8 +705,13 @@ QCoro::Task<void> AccountsSettingsModel::waitForSourceSync(CalendarSourceOut sou
         co_await m_services.sleep(kPollInterval);
         if (!self)
             co_return;
-        if (*cancelled)
-            co_return stop();
+        if (*cancelled) {
+            // A newer sync of this calendar replaced this wait: the id in `syncing` is its now.
+            const auto newest = m_syncTasks.find(source.id);
+            if (newest == m_syncTasks.end() || newest->second == cancelled)
+                stop();
+            co_return;
+        }
         if (!current(generation) || !m_syncing.contains(source.id))
             co_return;
         co_await reload(true);

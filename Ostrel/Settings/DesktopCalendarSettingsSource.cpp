@@ -1,9 +1,11 @@
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
-#include "Ostrel/Design/MnemonicText.h"
 
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Settings/CalendarProviderRows.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Settings/CalendarSetupRow.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -12,15 +14,18 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QProcess>
-#include <QtGui/QPainter>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <utility>
 
 namespace ostrel::settings {
 namespace {
@@ -35,21 +40,6 @@ QLabel *caption(const QString &value, QWidget *parent)
     label->setWordWrap(true);
     label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     return label;
-}
-
-// The calendar's colour as an 8-point dot, the muted label colour without one.
-QIcon colorDot(const std::optional<QString> &color, const QColor &muted)
-{
-    QPixmap dot(16, 16);
-    dot.setDevicePixelRatio(2);
-    dot.fill(Qt::transparent);
-    QPainter painter(&dot);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = color ? QColor(*color) : muted;
-    painter.setBrush(fill.isValid() ? fill : muted);
-    painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
-    painter.drawEllipse(QRectF(0.25, 0.25, 7.5, 7.5));
-    return QIcon(dot);
 }
 
 } // namespace
@@ -152,6 +142,7 @@ void DesktopCalendarSettingsSource::requestEnable()
         if (!self)
             return;
         self->m_enabling = false;
+        self->m_focusEnable = true;
         self->setExpanded(true);
     });
 }
@@ -177,9 +168,14 @@ void DesktopCalendarSettingsSource::chooseMode(bool selected)
 
 void DesktopCalendarSettingsSource::tick(const QString &id, bool ticked)
 {
-    if (m_service)
-        m_service->settings().setWatchedCalendarIDs(
-            DesktopCalendarSettings::tick(m_service->settings().watchedCalendarIDs(), id, ticked, calendars()));
+    if (!m_service)
+        return;
+    const QStringList before = m_service->settings().watchedCalendarIDs();
+    const QStringList watched = DesktopCalendarSettings::tick(before, id, ticked, calendars());
+    // The last box cleared: the rows go and the mode reads "All calendars", which takes the focus.
+    if (watched.isEmpty() && watched != before)
+        m_focusMode = true;
+    m_service->settings().setWatchedCalendarIDs(watched);
 }
 
 void DesktopCalendarSettingsSource::openCalendarProgram()
@@ -248,15 +244,49 @@ QWidget *DesktopCalendarSettingsSource::content()
         connect(all, &QRadioButton::clicked, this, [this] { chooseMode(false); });
         connect(some, &QRadioButton::clicked, this, [this] { chooseMode(true); });
         layout->addWidget(modes);
-        for (const DesktopCalendarSettingsView::Row &row : m_view.rows) {
-            auto *box = new QCheckBox(MnemonicText::literal(row.calendar.title), body);
+        // One row per calendar, divided by separator lines: box, colour dot, title, account.
+        auto *rows = new QWidget(body);
+        auto *rowStack = new QVBoxLayout(rows);
+        rowStack->setContentsMargins(0, 0, 0, 0);
+        rowStack->setSpacing(0);
+        for (std::size_t index = 0; index < m_view.rows.size(); ++index) {
+            const DesktopCalendarSettingsView::Row &row = m_view.rows[index];
+            if (index > 0) {
+                auto *divider = new QFrame(rows);
+                divider->setFixedHeight(1);
+                divider->setAutoFillBackground(true);
+                QPalette line = divider->palette();
+                line.setColor(QPalette::Window, SystemColors::color(SystemColor::separator, Environment::appearance(this)));
+                divider->setPalette(line);
+                rowStack->addWidget(divider);
+            }
+            auto *item = new QWidget(rows);
+            item->setMinimumHeight(41);
+            auto *line = new QHBoxLayout(item);
+            line->setContentsMargins(0, 7, 0, 7);
+            line->setSpacing(10);
+            auto *box = new QCheckBox(item);
             box->setObjectName(QStringLiteral("calendarSettings.desktop.calendar.") + row.calendar.id);
+            box->setAccessibleName(row.calendar.title);
             box->setChecked(row.ticked);
-            box->setIcon(colorDot(row.calendar.color, box->palette().color(QPalette::PlaceholderText)));
-            box->setIconSize(QSize(8, 8));
             connect(box, &QCheckBox::toggled, this, [this, id = row.calendar.id](bool on) { tick(id, on); });
-            layout->addWidget(box);
+            line->addWidget(box, 0, Qt::AlignVCenter);
+            std::optional<QColor> color;
+            if (row.calendar.color && QColor(*row.calendar.color).isValid())
+                color = QColor(*row.calendar.color);
+            line->addWidget(new CalendarColorDot(color, item), 0, Qt::AlignVCenter);
+            auto *title = new QLabel(row.calendar.title, item);
+            title->setTextFormat(Qt::PlainText);
+            title->setObjectName(QStringLiteral("calendarSettings.desktop.title.") + row.calendar.id);
+            line->addWidget(title, 1);
+            QLabel *account = caption(row.calendar.account, item);
+            account->setTextFormat(Qt::PlainText);
+            account->setWordWrap(false);
+            account->setObjectName(QStringLiteral("calendarSettings.desktop.account.") + row.calendar.id);
+            line->addWidget(account);
+            rowStack->addWidget(item);
         }
+        layout->addWidget(rows);
         break;
     }
     }
@@ -269,6 +299,10 @@ void DesktopCalendarSettingsSource::render()
     const bool authorized = m_service && m_service->authorized();
     const QStringList watched = m_service ? m_service->settings().watchedCalendarIDs() : QStringList();
     m_view = DesktopCalendarSettings::describe(enabled, authorized, m_enabling, calendars(), watched);
+    // Each drawing replaces the last: the keyboard stays on the control of the same name.
+    QString focused;
+    if (QWidget *focus = QApplication::focusWidget(); focus && m_shown && m_shown->isAncestorOf(focus))
+        focused = focus->objectName();
     if (m_shown)
         m_shown->deleteLater();
     if (m_onboarding && authorized && !m_loaded) {
@@ -302,6 +336,19 @@ void DesktopCalendarSettingsSource::render()
     const bool card = qobject_cast<CalendarSettingsSource *>(m_shown.data()) != nullptr;
     m_layout->setContentsMargins(0, 0, 0, card ? CalendarSetupRow::metrics(m_onboarding).bottomMargin : 0);
     m_layout->addWidget(m_shown);
+    if (!focused.isEmpty())
+        if (auto *again = m_shown->findChild<QWidget *>(focused))
+            again->setFocus(Qt::OtherFocusReason);
+    if (std::exchange(m_focusEnable, false)) {
+        for (const char *name : {"calendarSettings.desktop.toggle", "calendarSettings.desktop.enable"})
+            if (auto *control = m_shown->findChild<QWidget *>(QString::fromLatin1(name))) {
+                control->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    }
+    if (std::exchange(m_focusMode, false))
+        if (auto *mode = m_shown->findChild<QWidget *>(QStringLiteral("calendarSettings.desktop.all")))
+            mode->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace ostrel::settings

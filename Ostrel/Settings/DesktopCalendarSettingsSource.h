@@ -57,6 +57,9 @@ private:
     QPointer<calendar::DesktopCalendarService> m_service;
     UserDefaults &m_defaults;
     bool m_enabling = false;
+    // Keyboard focus the next drawing gives: the enable control, or the mode picker.
+    bool m_focusEnable = false;
+    bool m_focusMode = false;
     DesktopCalendarSettingsView m_view;
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_shown;

@@ -5,6 +5,17 @@
 
 namespace ostrel::calendar {
 
+CalendarSearchSelection CalendarSearchSelection::picked(TaskCalendarEvent event, std::optional<QString> owner)
+{
+    if (event.joinDetectionDeferred) {
+        const std::optional<QUrl> join = event.joinURL();
+        event.rawJoinURL = join ? std::optional<QString>(join->toString(QUrl::FullyEncoded)) : std::nullopt;
+        event.joinNotes.reset();
+        event.joinDetectionDeferred = false;
+    }
+    return CalendarSearchSelection{QUuid::createUuid(), std::move(event), std::move(owner)};
+}
+
 CalendarEventCache::CalendarEventCache(int capacity) : m_capacity(capacity) {}
 
 namespace {

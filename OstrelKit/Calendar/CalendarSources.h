@@ -32,6 +32,10 @@ struct CalendarSearchSelection {
     QUuid id;
     TaskCalendarEvent event;
     std::optional<QString> owner;
+
+    // A new pick of the event for the account `owner`; a join link still to be found in the
+    // event's texts is found now, so the calendar that reveals it need not look again.
+    static CalendarSearchSelection picked(TaskCalendarEvent event, std::optional<QString> owner);
     friend bool operator==(const CalendarSearchSelection &, const CalendarSearchSelection &) = default;
 };
 
@@ -52,7 +56,7 @@ public:
     // id. Of two events of one occurrence the one with the lower id stays.
     std::vector<TaskCalendarEvent> events(const DateInterval &range) const;
     // The window's events replace every held event overlapping it; the load time replaces the
-    // window's earlier one, whichever is later.
+    // window's earlier one, whatever the two are.
     void store(std::vector<TaskCalendarEvent> events, const DateInterval &window, Date loadedAt);
 
     int capacity() const { return m_capacity; }

@@ -1,5 +1,8 @@
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 
+#include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Support/AppIdentity.h"
+
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/Log.h"
@@ -66,6 +69,7 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
                 if (done)
                     done(granted);
         }
+        m_recurringRefreshedAt.reset();
         Q_EMIT authorizationChanged();
         const bool atStart = m_openingAtStart;
         if (m_store && m_store->state() != DesktopCalendarStore::State::opening && m_store->state() != DesktopCalendarStore::State::idle)
@@ -98,6 +102,9 @@ DesktopCalendarService *DesktopCalendarService::running() { return runningServic
 
 void DesktopCalendarService::start()
 {
+    // A demo build shows no calendar of the computer it runs on.
+    if (AppIdentity::isDemo())
+        return;
     if (m_store)
         m_store->start();
     m_refresh.start();
@@ -107,7 +114,7 @@ void DesktopCalendarService::start()
 void DesktopCalendarService::requestAccess(std::function<void(bool)> done)
 {
     m_openingAtStart = false;
-    if (!m_store) {
+    if (!m_store || AppIdentity::isDemo()) {
         if (done)
             done(false);
         return;
@@ -136,7 +143,10 @@ void DesktopCalendarService::requestAccess(std::function<void(bool)> done)
 
 bool DesktopCalendarService::authorized() const { return m_store && m_store->state() == DesktopCalendarStore::State::open; }
 
-bool DesktopCalendarService::canReadCalendars() const { return m_settings.macCalendarsEnabled() && authorized(); }
+bool DesktopCalendarService::canReadCalendars() const
+{
+    return !AppIdentity::isDemo() && m_settings.macCalendarsEnabled() && authorized();
+}
 
 std::vector<DesktopCalendar> DesktopCalendarService::catalog() const
 {
@@ -249,6 +259,8 @@ std::vector<DesktopCalendarEvent> DesktopCalendarService::occurrences(Date start
 
 void DesktopCalendarService::setHeld(std::vector<DesktopCalendarEvent> held)
 {
+    // Other occurrences: the recurring snapshot is built again at the next refresh.
+    m_recurringRefreshedAt.reset();
     m_held = std::move(held);
     m_heldEvents.assign(m_held.size(), std::nullopt);
     m_heldEventMade.assign(m_held.size(), false);
@@ -344,6 +356,22 @@ QStringList DesktopCalendarService::attendeeNames(int daysBack, int daysAhead) c
     return names;
 }
 
+void DesktopCalendarService::refreshRecurringSnapshotIfStale(Date now)
+{
+    const QStringList watched = m_settings.watchedCalendarIDs();
+    if (m_recurringCalendarIDs == watched && m_recurringRefreshedAt && now.secondsSince(*m_recurringRefreshedAt) < 300
+        && canReadCalendars())
+        return;
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    const Date from = calendar.addingMonths(now, -6).value_or(now.addingSeconds(-180 * kDay));
+    const Date to = calendar.addingMonths(now, 12).value_or(now.addingSeconds(366 * kDay));
+    std::vector<UpcomingEvent> recurring = recurringEvents(from, to, std::nullopt);
+    ++m_recurringBuilds;
+    m_recurringCalendarIDs = watched;
+    m_recurringRefreshedAt = canReadCalendars() ? std::optional<Date>(now) : std::nullopt;
+    m_recurring = std::move(recurring);
+}
+
 void DesktopCalendarService::refreshCurrentEvents()
 {
     if (!canReadCalendars())
@@ -355,10 +383,10 @@ void DesktopCalendarService::refreshCurrentEvents()
     for (const DesktopCalendarEvent &e : occurrences(t, horizon))
         if (std::optional<UpcomingEvent> u = upcomingEvent(e); u && u->endsAt > t && u->startsAt < horizon)
             upcoming.push_back(std::move(*u));
-    std::vector<UpcomingEvent> recurring = recurringEvents(t.addingSeconds(-180 * kDay), t.addingSeconds(366 * kDay), std::nullopt);
-    const bool snapshots = upcoming != m_upcoming || recurring != m_recurring;
+    const std::vector<UpcomingEvent> recurringBefore = m_recurring;
+    refreshRecurringSnapshotIfStale(t);
+    const bool snapshots = upcoming != m_upcoming || recurringBefore != m_recurring;
     m_upcoming = std::move(upcoming);
-    m_recurring = std::move(recurring);
 
     std::optional<DesktopCalendarEvent> current, next;
     std::vector<DesktopCalendarEvent> today;

@@ -54,6 +54,8 @@ public:
     const std::optional<platform::DesktopCalendarEvent> &nextEvent() const { return m_next; }
     const std::vector<UpcomingEvent> &upcomingSnapshot() const { return m_upcoming; }
     const std::vector<UpcomingEvent> &recurringSnapshot() const { return m_recurring; }
+    // How often the recurring snapshot was built; it is built again only when stale.
+    int recurringBuilds() const { return m_recurringBuilds; }
     std::vector<UpcomingEvent> recurringEvents(Date from, Date to, const std::optional<QString> &seriesKey);
     QString recurringSnapshotKey() const;
     QStringList attendeeNames(int daysBack, int daysAhead) const;
@@ -92,6 +94,12 @@ private:
     mutable bool m_reloadWanted = false;
     bool m_reading = false;
     qint64 m_recurringRevision = 0;
+    // The recurring snapshot stays for 300 seconds unless the watched list, the access or the
+    // held occurrences change meanwhile.
+    QStringList m_recurringCalendarIDs;
+    std::optional<Date> m_recurringRefreshedAt;
+    int m_recurringBuilds = 0;
+    void refreshRecurringSnapshotIfStale(Date now);
     std::optional<platform::DesktopCalendarEvent> m_current;
     std::optional<platform::DesktopCalendarEvent> m_next;
     std::vector<UpcomingEvent> m_upcoming;

@@ -457,18 +457,28 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
     }));
 
     router.add("GET", QStringLiteral("/api/calendar/search"), authed([](RouteContext &ctx) {
+        // One event page: the matching events as the calendar feed writes them.
         const QString q = ctx.request.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
-        Json events = Json::array();
+        std::map<qint64, Json> sourcesByID;
+        for (Json &stored : sourceTable().all(ctx.store, ctx.owner)) {
+            const qint64 id = stored.value("id", qint64(0));
+            sourcesByID[id] = std::move(stored);
+        }
+        Json items = Json::array();
         if (!q.isEmpty()) {
-            for (Json &event : calendarEventTable().all(ctx.store, ctx.owner)) {
-                if (qtext(event.value("title", Json(""))).contains(q, Qt::CaseInsensitive))
-                    events.push_back(std::move(event));
+            for (const Json &stored : calendarEventTable().all(ctx.store, ctx.owner)) {
+                if (!qtext(stored.value("title", Json(""))).contains(q, Qt::CaseInsensitive))
+                    continue;
+                if (std::optional<Json> item = feedItem(stored, sourcesByID))
+                    items.push_back(std::move(*item));
             }
         }
-        Json answer;
-        answer["query"] = text(q);
-        answer["events"] = events;
-        return jsonReply(200, answer);
+        Json page;
+        page["items"] = std::move(items);
+        page["sources"] = Json::array();
+        page["connections"] = Json::array();
+        page["next_cursor"] = Json();
+        return jsonReply(200, page);
     }));
 });
 

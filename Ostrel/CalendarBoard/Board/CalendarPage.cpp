@@ -15,7 +15,6 @@
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "Ostrel/CalendarBoard/Board/CalendarNavigationState.h"
 #include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
-#include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
 
 #include <QtCore/QTimeZone>
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
@@ -409,15 +408,6 @@ void CalendarPage::openEvent(const TaskCalendarEvent &event)
         actions.onPlanFollowUps = closingFirst([plan = meeting.planFollowUps, id = series->toString(QUuid::WithoutBraces),
                                                 title = event.title] { plan(id, title); });
     showEventPanel(new TaskCalendarEventDetails(event, {}, std::move(owner), std::move(actions), this));
-}
-
-void CalendarPage::reviewEventTime(const TaskCalendarEvent &event, DateInterval range)
-{
-    QPointer<CalendarPage> self(this);
-    showEventPanel(new CalendarEventTimeReview(event, range, [self] {
-        if (self)
-            self->closeEventPanel();
-    }, {}, this));
 }
 
 void CalendarPage::followEventSelection()

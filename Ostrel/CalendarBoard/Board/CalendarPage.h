@@ -108,9 +108,6 @@ public:
     void openEvent(const TaskCalendarEvent &event);
     // The editor for an event whose edit context is known; `draft` replaces the context's draft.
     void editEvent(const CalendarEventEditContext &context, std::optional<CalendarEventDraft> draft = std::nullopt);
-    // An event dragged to `range`: its edit context is read, then the editor opens on the new
-    // times, or a sentence says why it cannot.
-    void reviewEventTime(const TaskCalendarEvent &event, DateInterval range);
     void closeEventPanel();
     QWidget *eventPanel() const { return m_eventPanel; }
 

@@ -20,7 +20,6 @@ namespace {
 const QString kPanelKey = QStringLiteral("calendarPlanTasksVisible");
 const QString kSourcesSidebarKey = QStringLiteral("calendarSourcesSidebarVisible");
 const QString kDrawerWidthKey = QStringLiteral("calendarDrawerWidth");
-const QString kMeetingsSystemKey = QStringLiteral("from_meetings");
 
 QString systemZone()
 {
@@ -135,8 +134,11 @@ bool CalendarPageState::isMeetingScope(const std::vector<TaskListOut> &lists) co
     if (std::holds_alternative<calendar::CalendarTaskScope::Series>(m_taskScope.value))
         return true;
     if (const auto *list = std::get_if<calendar::CalendarTaskScope::List>(&m_taskScope.value)) {
-        const auto found = std::find_if(lists.begin(), lists.end(), [&](const TaskListOut &l) { return l.id == list->id; });
-        return found != lists.end() && found->systemKey == kMeetingsSystemKey;
+        // A known list the calendar may not put tasks into.
+        const auto named = [&](const std::vector<TaskListOut> &among) {
+            return std::any_of(among.begin(), among.end(), [&](const TaskListOut &l) { return l.id == list->id; });
+        };
+        return named(lists) && !named(calendar::excludingFromMeetings(lists));
     }
     return false;
 }

@@ -1006,7 +1006,9 @@ bool TasksCalendarModel::canDragEvent(const TaskCalendarEvent &event) const
 
 bool TasksCalendarModel::eventDragBegan(const TaskCalendarEvent &event, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position)
 {
-    if (!canDragEvent(event) || m_panelTransfer || m_sessionDrag.sessionID() || !position)
+    // One proposal at a time: its review, an editor with the user's changes perhaps, stays
+    // until it is closed.
+    if (!canDragEvent(event) || m_eventTimeProposal || m_panelTransfer || m_sessionDrag.sessionID() || !position)
         return false;
     m_eventDrag.setEvent(event);
     m_eventDrag.setOwner(m_env.owner ? m_env.owner() : std::nullopt);

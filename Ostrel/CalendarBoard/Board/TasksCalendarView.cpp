@@ -367,6 +367,9 @@ void TasksCalendarView::syncEventSheets()
     };
     auto present = [this](QWidget *content, QPointer<QDialog> &sheet, bool cancelling) {
         auto *dialog = new AppDialogSheet(content, this);
+        // The editor asks before its unsaved work goes.
+        if (auto *editor = qobject_cast<CalendarEventEditor *>(content))
+            dialog->setDismissRequest([editor] { editor->model().requestLeave(); });
         const std::uint64_t revision = cancelling ? m_model.eventCancellationRevision() : m_model.eventEditorRevision();
         // Escape or the window's close dismisses the sheet: that clears its context, unless a
         // newer one has been stored since.

@@ -56,6 +56,11 @@ CalendarEventEditorModel::CalendarEventEditorModel(Inputs inputs, Services servi
     for (const QString &guest : m_draft.guests)
         guests << guest;
     m_guestText = guests.join(QStringLiteral(", "));
+    // The status rows read the queued mutation, so they follow the outbox.
+    m_services.watchOutbox(this, [this] {
+        if (m_operationID && !m_closed)
+            Q_EMIT changed();
+    });
     m_editingObserver = ScopedObserver(NotificationCenter::defaultCenter(), QString::fromLatin1(CalendarEventEditingPolicy::changedNotification),
                                        [this](const Notification &) { editingSwitchChanged(); });
 }
@@ -113,6 +118,11 @@ void CalendarEventEditorModel::fillServices()
         s.sleep = timerSleep;
     if (!s.postEventsChanged)
         s.postEventsChanged = [] { NotificationCenter::defaultCenter().post(QString::fromLatin1(calendarEventsChangedNotification)); };
+    if (!s.watchOutbox)
+        s.watchOutbox = [](QObject *context, std::function<void()> changed) {
+            QObject::connect(&OpHub::shared(), &OpHub::queueChanged, context, changed);
+            QObject::connect(&OpHub::shared(), &OpHub::failuresChanged, context, changed);
+        };
     if (!s.postOpenConnections)
         s.postOpenConnections = [] { NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.openConnections")); };
 }

@@ -68,6 +68,8 @@ public:
         std::function<void()> postEventsChanged;
         std::function<void()> postOpenConnections;
         std::function<void(const QUrl &)> openURL;
+        // Calls back on every change of the outbox while `context` lives.
+        std::function<void(QObject *context, std::function<void()> changed)> watchOutbox;
     };
 
     CalendarEventEditorModel(Inputs inputs, Services services = {}, QObject *parent = nullptr);

@@ -161,4 +161,31 @@ std::vector<TaskCalendarEvent> calendarSearchEvents(const std::vector<TaskCalend
     return calendarEventsInChosenSources(desktop, service, choices, desktopCalendarIDs, covered);
 }
 
+QSet<std::int64_t> mirroredSourceIDs(const std::map<QString, std::int64_t> &choices, const QSet<QString> &desktopCalendarIDs)
+{
+    QSet<std::int64_t> mirrored;
+    for (const auto &[desktopID, sourceID] : choices)
+        if (desktopCalendarIDs.contains(desktopID))
+            mirrored.insert(sourceID);
+    return mirrored;
+}
+
+bool remoteCalendarEventShown(const TaskCalendarEvent &event, const QSet<std::int64_t> &mirrored,
+                              const std::optional<CalendarSearchSnapshotReader::Snapshot> &snapshot, const DateInterval &window,
+                              const GregorianCalendar &calendar)
+{
+    if (!event.sourceID || !mirrored.contains(*event.sourceID))
+        return true;
+    if (!(event.startDate < window.end && event.endDate > window.start))
+        return true;
+    if (!snapshot || !snapshot->envelope)
+        return false;
+    std::vector<DateInterval> loaded;
+    loaded.reserve(snapshot->windows.size());
+    for (const auto &read : snapshot->windows)
+        loaded.push_back(read.range);
+    return CalendarSearchSnapshotReader::coveredSourceIDs({event.startDate, event.endDate}, loaded, snapshot->envelope, calendar)
+        .contains(*event.sourceID);
+}
+
 } // namespace ostrel::calendar

@@ -18,6 +18,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -85,5 +86,15 @@ std::vector<TaskCalendarEvent> calendarSearchEvents(const std::vector<TaskCalend
                                                     const CalendarSearchSnapshotReader::Snapshot &snapshot,
                                                     const std::map<QString, std::int64_t> &choices, const DateInterval &window,
                                                     const GregorianCalendar &calendar = GregorianCalendar::current());
+
+// The service sources that carry a desktop calendar searched here, by the source choices.
+QSet<std::int64_t> mirroredSourceIDs(const std::map<QString, std::int64_t> &choices, const QSet<QString> &desktopCalendarIDs);
+
+// Whether the service search's copy of an event is shown: within `window` an event of a mirrored
+// source shows only where the snapshot covers it completely (the desktop copy stands for it
+// otherwise); every other event shows.
+bool remoteCalendarEventShown(const TaskCalendarEvent &event, const QSet<std::int64_t> &mirrored,
+                              const std::optional<CalendarSearchSnapshotReader::Snapshot> &snapshot, const DateInterval &window,
+                              const GregorianCalendar &calendar = GregorianCalendar::current());
 
 } // namespace ostrel::calendar

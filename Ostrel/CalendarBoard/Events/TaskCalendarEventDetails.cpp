@@ -156,6 +156,9 @@ QWidget *TaskCalendarEventDetails::placeForm(QWidget *form, QPointer<QDialog> &s
         return form;
     }
     auto *dialog = new AppDialogSheet(form, this);
+    // The editor asks before its unsaved work goes.
+    if (auto *editor = qobject_cast<CalendarEventEditor *>(form))
+        dialog->setDismissRequest([editor] { editor->model().requestLeave(); });
     QPointer<TaskCalendarEventDetails> self(this);
     // Dismissing a sheet puts its flag back.
     connect(dialog, &QDialog::finished, this, [self, cancelling] {

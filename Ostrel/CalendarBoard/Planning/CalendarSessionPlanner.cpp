@@ -267,9 +267,7 @@ void CalendarSessionPlanner::undo()
     try {
         if (const auto *edit = std::get_if<CalendarSessionUndo>(&offered)) {
             const CalendarSessionEditIntent back = edit->reverseIntent();
-            // The time it had was accepted once; its overrides come back with it.
-            const std::set<QString> accepted(edit->before.conflictOverrides.begin(), edit->before.conflictOverrides.end());
-            m_services.editing.submit(back, taskOf(back.baseline.taskID), sessions(), canSchedule(), accepted);
+            m_services.editing.submit(back, taskOf(back.baseline.taskID), sessions(), canSchedule(), {});
         } else if (const auto *removal = std::get_if<CalendarSessionRemoval>(&offered)) {
             m_services.editing.restore(*removal, taskOf(removal->before.taskID), sessions(), canSchedule());
         } else if (const auto *other = std::get_if<std::function<void()>>(&offered)) {

@@ -4,6 +4,8 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -31,12 +33,28 @@ CalendarTaskReservations::CalendarTaskReservations(Environment environment, QWid
     auto *scheduled = new QVBoxLayout(m_scheduled);
     scheduled->setContentsMargins(0, 0, 0, 0);
     scheduled->setSpacing(10);
+    const QFont captionFont = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
     auto *caption = new QLabel(Strings::App::scheduledFor(), m_scheduled);
+    caption->setObjectName(QStringLiteral("reservations.caption"));
+    caption->setFont(captionFont);
     scheduled->addWidget(caption);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    m_time = new QLabel(m_scheduled);
+    // A done task's time: a plain label with the calendar symbol, in place of the button.
+    m_timeLabel = new QWidget(m_scheduled);
+    auto *timeRow = new QHBoxLayout(m_timeLabel);
+    timeRow->setContentsMargins(0, 0, 0, 0);
+    timeRow->setSpacing(4);
+    auto *symbol = new QLabel(m_timeLabel);
+    symbol->setObjectName(QStringLiteral("reservations.time.symbol"));
+    const int side = QFontMetrics(captionFont).height();
+    symbol->setPixmap(Icons::pixmap(QStringLiteral("calendar"), side, palette().color(QPalette::WindowText), false, devicePixelRatioF()));
+    timeRow->addWidget(symbol, 0, Qt::AlignTop);
+    m_time = new QLabel(m_timeLabel);
+    m_time->setObjectName(QStringLiteral("reservations.time"));
+    m_time->setFont(captionFont);
     m_time->setWordWrap(true);
+    timeRow->addWidget(m_time, 1);
     m_reschedule = new DetailActionButton(QStringLiteral("calendar"), QString(), m_scheduled);
     m_reschedule->setObjectName(QStringLiteral("reservations.reschedule"));
     m_reschedule->setTone(ActionTone::neutral);
@@ -51,7 +69,7 @@ CalendarTaskReservations::CalendarTaskReservations(Environment environment, QWid
     m_menu = new DetailCommandMenu(QStringLiteral("ellipsis"), Strings::App::schedulingActions(), m_scheduled);
     m_menu->setTone(ActionTone::neutral);
     m_menu->setStyle(HeaderActionStyle::subtleSolid);
-    row->addWidget(m_time);
+    row->addWidget(m_timeLabel, 1);
     row->addWidget(m_reschedule);
     row->addStretch(0);
     row->addWidget(m_menu);
@@ -91,7 +109,7 @@ void CalendarTaskReservations::refresh()
     m_scheduled->setVisible(m_next.has_value());
     if (m_next) {
         m_time->setText(sessionLabel(*m_next));
-        m_time->setVisible(m_task.done);
+        m_timeLabel->setVisible(m_task.done);
         m_reschedule->setTitle(sessionLabel(*m_next));
         m_reschedule->setToolTip(Strings::App::reschedule() + QLatin1Char(' ') + m_task.title);
         m_reschedule->setActionEnabled(canSchedule());

@@ -82,6 +82,7 @@ private:
     std::function<void()> m_onSchedule;
     std::function<void(const QString &)> m_onRemove;
     QWidget *m_scheduled = nullptr;
+    QWidget *m_timeLabel = nullptr;
     QLabel *m_time = nullptr;
     DetailActionButton *m_reschedule = nullptr;
     DetailCommandMenu *m_menu = nullptr;

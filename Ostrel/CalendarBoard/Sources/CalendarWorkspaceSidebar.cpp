@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Sources/CalendarWorkspaceSidebar.h"
 
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarBlockControl.h"
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
@@ -19,6 +20,7 @@
 #include "OstrelKit/Support/SettingsStore.h"
 
 #include <QtCore/QCollator>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -544,13 +546,14 @@ void CalendarWorkspaceSidebar::refresh()
         line->setObjectName(QStringLiteral("calendar.sidebar.status"));
         m_layout->addWidget(line);
     }
-    auto *connectButton = new QuietActionButton(m_listsSources ? sidebarText("Manage calendars") : sidebarText("Connect your calendar"),
-                                                QStringLiteral("calendar"), ActionTone::neutral, this);
+    QPointer<CalendarWorkspaceSidebar> self(this);
+    auto *connectButton = new CalendarConnectButton(m_listsSources ? sidebarText("Manage calendars") : sidebarText("Connect your calendar"),
+                                                    [self] {
+                                                        if (self && self->m_inputs.onConnectCalendar)
+                                                            self->m_inputs.onConnectCalendar();
+                                                    },
+                                                    this);
     connectButton->setObjectName(QStringLiteral("calendar.sidebar.connect"));
-    connect(connectButton, &QAbstractButton::clicked, this, [this] {
-        if (m_inputs.onConnectCalendar)
-            m_inputs.onConnectCalendar();
-    });
     m_layout->addWidget(connectButton, 0, Qt::AlignLeft);
 }
 

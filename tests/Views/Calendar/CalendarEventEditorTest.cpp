@@ -592,4 +592,36 @@ TEST(CalendarEventEditor, WidgetShowsTheFormThenTheStatus)
     EXPECT_FALSE(closed);
 }
 
+// The "Cancel pending event" row reads the outbox: a create cancelled elsewhere (or sent on) takes
+// the row away without waiting for the next status pass.
+TEST(CalendarEventEditor, StatusRowsFollowTheOutbox)
+{
+    EditorFake f;
+    f.sources = {editorSource(3, "Team")};
+    f.writeStates = {std::nullopt};
+    std::function<void()> outboxChanged;
+    auto services = editorServices(f);
+    services.sleep = [](double) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(30)); };
+    services.watchOutbox = [&](QObject *, std::function<void()> changed) { outboxChanged = std::move(changed); };
+    CalendarEventEditor editor({.initialDraft = editorDraft("Standup"), .onClose = [] {}}, services);
+    editor.show();
+    ASSERT_TRUE(settleEditor([&] { return !editor.model().loading(); }));
+    editor.model().submit();
+    ASSERT_EQ(editor.contentName(), QStringLiteral("status"));
+    ASSERT_TRUE(settleEditor([&] { return f.reads > 0; }));
+    const auto cancelRow = [&] {
+        auto *button = editor.findChild<QAbstractButton *>(QStringLiteral("calendar.event.cancel-queued"));
+        return button && !button->isHidden();
+    };
+    EXPECT_TRUE(cancelRow());
+
+    ASSERT_TRUE(outboxChanged);
+    f.pending.front().cancelCreate = true;
+    outboxChanged();
+    EXPECT_FALSE(cancelRow());
+    f.pending.clear();
+    outboxChanged();
+    EXPECT_FALSE(cancelRow());
+}
+
 #pragma GCC diagnostic pop

@@ -441,6 +441,45 @@ TEST(CalendarSearchSnapshotReader, DecodesSavedReadsOnceAndNewestReadWins)
     EXPECT_FALSE(out->has_value());
 }
 
+// A hit of the service's search from a calendar also searched on this computer shows only where
+// the saved reads hold the service's copy completely; the desktop copy stands for it otherwise.
+TEST(CalendarSearchSnapshotReader, RemoteHitsOfMirroredCalendarsNeedFullCoverage)
+{
+    const CalendarRangeReader::Scope scope{QStringLiteral("https://ostrel.test"), QStringLiteral("acct")};
+    const GregorianCalendar utc(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+    const auto windows = CalendarEventCache::windowIntervals({*utc.date(2025, 3, 7), *utc.date(2025, 3, 8)}, utc);
+    ASSERT_EQ(windows.size(), 1u);
+    const std::optional<CalendarSearchSnapshotReader::Snapshot> snapshot =
+        CalendarSearchSnapshotReader::Snapshot::decode({{scope, windows[0], Date(100), {searchPage({{1, "Budget"}})}}});
+    const QSet<std::int64_t> mirrored = mirroredSourceIDs({{QStringLiteral("cal-a"), 1}, {QStringLiteral("cal-z"), 9}}, {QStringLiteral("cal-a")});
+    EXPECT_EQ(mirrored, QSet<std::int64_t>{1});
+    const DateInterval window{*utc.date(2025, 1, 1), *utc.date(2026, 1, 1)};
+    const auto hit = [](std::optional<std::int64_t> source, Date start) {
+        TaskCalendarEvent e;
+        e.id = QStringLiteral("hit");
+        e.sourceID = source;
+        e.startDate = start;
+        e.endDate = start.addingSeconds(3600);
+        return e;
+    };
+    struct Case {
+        const char *what;
+        TaskCalendarEvent event;
+        std::optional<CalendarSearchSnapshotReader::Snapshot> snapshot;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"covered day of a mirrored source", hit(1, *utc.date(2025, 3, 7, 10)), snapshot, true},
+        {"a block not read", hit(1, *utc.date(2025, 6, 7, 10)), snapshot, false},
+        {"no snapshot", hit(1, *utc.date(2025, 3, 7, 10)), std::nullopt, false},
+        {"outside the search window", hit(1, *utc.date(2027, 3, 7, 10)), std::nullopt, true},
+        {"another source", hit(9, *utc.date(2025, 6, 7, 10)), std::nullopt, true},
+        {"no source", hit(std::nullopt, *utc.date(2025, 6, 7, 10)), std::nullopt, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(remoteCalendarEventShown(c.event, mirrored, c.snapshot, window, utc), c.shown) << c.what;
+}
+
 TEST(CalendarSearchSnapshotReader, SearchEventsHoldTheWatchedDesktopCalendarsEachCalendarOnce)
 {
     const CalendarRangeReader::Scope scope{QStringLiteral("https://ostrel.test"), QStringLiteral("acct")};

@@ -1,4 +1,5 @@
 #include "OstrelKit/Calendar/CalendarEventText.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Calendar/PendingEventProjection.h"
 #include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Base/JsonReader.h"
@@ -177,6 +178,28 @@ TEST(CalendarEventModel, JoinLinkRefusesCredentials)
     e.location.reset();
     e.rawJoinURL = QStringLiteral("https://user:pw@zoom.us/j/123456789");
     EXPECT_FALSE(e.joinURL());
+}
+
+// A picked search result carries its join link found once: the texts it was found in are not
+// kept for a second look.
+TEST(CalendarEventModel, APickedEventSettlesItsDeferredJoinLink)
+{
+    TaskCalendarEvent e;
+    e.id = QStringLiteral("server:7:42");
+    e.joinNotes = QStringLiteral("Dial in: https://zoom.us/j/123456789");
+    e.joinDetectionDeferred = true;
+    const CalendarSearchSelection picked = CalendarSearchSelection::picked(e, QStringLiteral("scope"));
+    EXPECT_EQ(picked.event.rawJoinURL, QStringLiteral("https://zoom.us/j/123456789"));
+    EXPECT_FALSE(picked.event.joinNotes);
+    EXPECT_FALSE(picked.event.joinDetectionDeferred);
+    EXPECT_EQ(picked.owner, QStringLiteral("scope"));
+    EXPECT_NE(picked.id, CalendarSearchSelection::picked(e, QStringLiteral("scope")).id) << "every pick is new";
+
+    e.joinNotes = QStringLiteral("no link here");
+    EXPECT_FALSE(CalendarSearchSelection::picked(e, std::nullopt).event.rawJoinURL);
+    // Found already: the event goes as it is.
+    e.joinDetectionDeferred = false;
+    EXPECT_EQ(CalendarSearchSelection::picked(e, std::nullopt).event, e);
 }
 
 TEST(CalendarEventModel, DayLabelsAndMinuteSpans)

@@ -356,10 +356,10 @@ TEST_F(DragFixture, EventDragProposesANewTimeForReview)
     model->gridClicked(54 + 350, 64 * 16, 100);
     EXPECT_FALSE(model->creationDraft());
 
-    // Escape during a second drag keeps the first proposal.
+    // No second drag while one is under review: the first proposal stays.
     const QUuid first = model->eventTimeProposal()->id;
-    ASSERT_TRUE(model->eventDragBegan(e, CalendarDragKind::endEdge, pos(10, 570)));
-    model->eventDragCancelled();
+    EXPECT_FALSE(model->eventDragBegan(e, CalendarDragKind::endEdge, pos(10, 570)));
+    model->eventDragEnded();
     ASSERT_TRUE(model->eventTimeProposal());
     EXPECT_EQ(model->eventTimeProposal()->id, first);
 
@@ -510,6 +510,30 @@ TEST_F(ReviewFixture, DraggedEventOpensTheEditorOnItsNewTimes)
     EXPECT_EQ(draft.startsAt, QStringLiteral("2026-06-10T11:00:00Z"));
     EXPECT_EQ(draft.endsAt, QStringLiteral("2026-06-10T11:30:00Z"));
     EXPECT_EQ(draft.title, QStringLiteral("Standup"));
+}
+
+// The review stands for one proposal until it closes: another drag on the grid meanwhile
+// neither replaces it nor drops what was typed into its editor.
+TEST_F(ReviewFixture, AnOpenReviewKeepsItsEditsThroughAnotherDrag)
+{
+    drag(point(2, 9 * 60 + 10), point(2, 11 * 60 + 10));
+    ASSERT_TRUE(model->eventTimeProposal());
+    QPointer<CalendarEventTimeReview> review = view->timeReview();
+    ASSERT_TRUE(review);
+    QTest::qWait(0);
+    ASSERT_TRUE(review->editor());
+    review->editor()->model().editDraft([](CalendarEventDraft &d) { d.title = QStringLiteral("Standup, moved"); });
+    const QUuid proposal = model->eventTimeProposal()->id;
+
+    // The second drag starts on the event where the grid still draws it.
+    drag(point(2, 9 * 60 + 10), point(2, 13 * 60 + 10));
+    QTest::qWait(0);
+    ASSERT_TRUE(model->eventTimeProposal());
+    EXPECT_EQ(model->eventTimeProposal()->id, proposal);
+    ASSERT_TRUE(review);
+    EXPECT_EQ(view->timeReview(), review.data());
+    ASSERT_TRUE(review->editor());
+    EXPECT_EQ(review->editor()->model().draft().title, QStringLiteral("Standup, moved"));
 }
 
 TEST_F(ReviewFixture, ReviewExplainsWhyNothingCanBeSaved)

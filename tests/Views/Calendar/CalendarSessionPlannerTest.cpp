@@ -21,6 +21,8 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include <QtTest/QTest>
 #include <stdexcept>
 #include <QtWidgets/QAbstractButton>
@@ -240,6 +242,31 @@ TEST_F(PlannerFixture, SessionDragAndRemovalAreWrittenAndUndone)
     EXPECT_EQ(writes, before);
     EXPECT_FALSE(planner->offersUndo());
     ASSERT_TRUE(planner->noticeText());
+}
+
+// Undoing a move submits the old time with nothing accepted: a time that now breaks a rule the
+// session was once let through is refused, not written again over the user's new placement.
+TEST_F(PlannerFixture, UndoOfAMoveAcceptsNoConflicts)
+{
+    TaskOut writeTask = task(QStringLiteral("write"), t(26, 17));
+    writeTask.deferUntil = t(10, 12);
+    model->setTasks({writeTask});
+    WorkSessionOut &s1 = stored.at(QStringLiteral("s1"));
+    s1.conflictOverrides = {QStringLiteral("before_task_start")};
+    planning.all = {s1};
+
+    ASSERT_TRUE(model->sessionDragBegan(s1, CalendarDragKind::move, pos(10, 10 * 60 + 15)));
+    model->sessionDragChanged(pos(11, 13 * 60 + 15));
+    model->sessionDragEnded();
+    ASSERT_EQ(stored.at(QStringLiteral("s1")).startsAt, t(11, 13));
+    ASSERT_TRUE(planner->offersUndo());
+    const int before = writes;
+
+    planner->undo();
+    EXPECT_EQ(writes, before);
+    EXPECT_EQ(stored.at(QStringLiteral("s1")).startsAt, t(11, 13));
+    EXPECT_FALSE(planner->offersUndo());
+    EXPECT_EQ(planner->noticeText(), Strings::App::thisChangeCanNoLonger());
 }
 
 TEST_F(PlannerFixture, EditTimeOpensTheBarOnTheSession)

@@ -213,6 +213,16 @@ TEST(CalendarTaskReservations, ControlFollowsTheBlockTheSessionAndTheTask)
     CalendarTaskReservations view(host.environment());
     view.showTask({QStringLiteral("t1"), QStringLiteral("Write report"), true});
 
+    // A done task shows its time as a plain label with the calendar symbol, not as a button.
+    auto *time = view.findChild<QLabel *>(QStringLiteral("reservations.time"));
+    ASSERT_TRUE(time);
+    EXPECT_FALSE(time->isHidden() || time->parentWidget()->isHidden());
+    EXPECT_FALSE(time->text().isEmpty());
+    auto *symbol = view.findChild<QLabel *>(QStringLiteral("reservations.time.symbol"));
+    ASSERT_TRUE(symbol);
+    EXPECT_FALSE(symbol->pixmap().isNull());
+    EXPECT_TRUE(view.findChild<QWidget *>(QStringLiteral("reservations.reschedule"))->isHidden());
+
     // A done task without scheduling keeps a session's existing block in view.
     ASSERT_TRUE(view.blockControl());
     EXPECT_FALSE(view.blockControl()->expanded());

@@ -4,6 +4,8 @@
 
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
@@ -424,6 +426,40 @@ TEST_F(WidgetFixture, EventSheetsAreOpenExactlyWhileTheirContextIsSet)
     EXPECT_FALSE(model.eventCancellationContext());
     EXPECT_FALSE(view->eventEditorSheet());
     EXPECT_FALSE(view->eventCancellationSheet());
+}
+
+// Escape or the sheet window's close goes through the editor's leave guard: edited work is
+// never dropped without the leave dialog.
+TEST_F(WidgetFixture, DismissingTheEditorSheetAsksBeforeDroppingEdits)
+{
+    CalendarEventEditContext context;
+    context.id = 41;
+    context.sourceID = 7;
+    context.editingEnabled = true;
+    context.draft = CalendarEventDraft::defaultDraft(QStringLiteral("Design review"), now, std::nullopt, QString());
+    model.setEventEditorContext(context);
+    QPointer<QDialog> sheet = view->eventEditorSheet();
+    ASSERT_TRUE(sheet);
+    auto *editor = sheet->findChild<CalendarEventEditor *>();
+    ASSERT_TRUE(editor);
+    auto *title = sheet->findChild<QLineEdit *>(QStringLiteral("calendar.event.title"));
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Renamed"));
+    ASSERT_TRUE(editor->model().hasUnsavedChanges());
+
+    sheet->close();
+    EXPECT_TRUE(model.eventEditorContext()) << "the window's close dropped the edits";
+    EXPECT_TRUE(sheet && sheet->isVisible());
+    EXPECT_TRUE(editor->model().confirmLeaving());
+    EXPECT_TRUE(editor->leaveDialog()->isVisible());
+    editor->leaveDialog()->setPresented(false);
+    editor->model().keepEditing();
+
+    sheet->reject();
+    EXPECT_TRUE(model.eventEditorContext());
+    EXPECT_TRUE(editor->model().confirmLeaving());
+    editor->model().close(true);
+    EXPECT_FALSE(model.eventEditorContext());
 }
 
 // A narrow calendar column (the placement sheet beside the board) still shows one name per day:

@@ -186,7 +186,10 @@ TEST(CalendarWorkspaceSidebar, BoxesWriteTheWorkspacePreferences)
     sidebar.refresh();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(sidebar.findChild<AppDisclosureGroup *>(QStringLiteral("calendar.sidebar.group.subscribed"))->expanded());
-    EXPECT_EQ(sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect"))->accessibleName(), QStringLiteral("Manage calendars"));
+    auto *connectButton = sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect"));
+    EXPECT_EQ(connectButton->accessibleName(), QStringLiteral("Manage calendars"));
+    // The settings button is the connect button: its help names where it leads.
+    EXPECT_EQ(connectButton->toolTip(), QStringLiteral("Open Calendar settings"));
 }
 
 // The page around it rebuilds the sidebar at once when the calendar changes; a box pressed is

@@ -1,7 +1,9 @@
 #include "Platform/DesktopCalendar/DesktopCalendarConversion.h"
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Vocabulary/VocabularySettingsForm.h"
+#include "OstrelKit/Base/InfoDictionary.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Support/MeetingNudgeRecords.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "tests/support/FakeDesktopCalendar.h"
@@ -288,6 +290,55 @@ TEST(DesktopCalendarService, CurrentNextAndSnapshots)
     EXPECT_FALSE(desk.service->currentEvent().has_value());
     EXPECT_TRUE(desk.service->upcomingSnapshot().empty());
     EXPECT_TRUE(desk.service->recurringSnapshotKey().endsWith(QLatin1String(":false:a,b")));
+}
+
+// The recurring snapshot is built again only when it is 300 seconds old, when the watched
+// calendars change, or when the store's occurrences do.
+TEST(DesktopCalendarService, RecurringSnapshotIsRebuiltOnlyWhenStale)
+{
+    Desk desk;
+    DesktopCalendarEvent weekly = occurrence(QStringLiteral("weekly"), desk.clock.addingSeconds(3600), 30);
+    weekly.hasRecurrenceRules = true;
+    desk.shared->events = {weekly};
+    desk.settings.setMeetingNudgeEnabled(false);
+    desk.start();
+    ASSERT_EQ(desk.service->recurringSnapshot().size(), 1u);
+    const Date built = desk.clock;
+    desk.service->refreshCurrentEvents();
+    const int builds = desk.service->recurringBuilds();
+    desk.clock = built.addingSeconds(299);
+    desk.service->refreshCurrentEvents();
+    EXPECT_EQ(desk.service->recurringBuilds(), builds) << "fresh for 300 seconds";
+    desk.clock = built.addingSeconds(300);
+    desk.service->refreshCurrentEvents();
+    EXPECT_EQ(desk.service->recurringBuilds(), builds + 1);
+    desk.service->refreshCurrentEvents();
+    EXPECT_EQ(desk.service->recurringBuilds(), builds + 1);
+    desk.settings.setWatchedCalendarIDs({QStringLiteral("work")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desk.service->recurringBuilds() > builds + 1; }, 5000));
+    EXPECT_EQ(desk.service->recurringSnapshot().size(), 1u);
+}
+
+// A demo build reads no calendar of this computer and asks for no access.
+TEST(DesktopCalendarService, ADemoBuildReadsNothing)
+{
+    InfoDictionary::setOverride(QString::fromLatin1(InfoDictionary::kBundleIdentifier), QString::fromLatin1(AppIdentity::kDemoIdentifier));
+    AppIdentity::resetForTesting();
+    Desk desk;
+    desk.shared->events = {occurrence(QStringLiteral("now"), desk.clock.addingSeconds(-60), 30)};
+    desk.store = std::make_unique<DesktopCalendarStore>([s = desk.shared] { return std::make_unique<FakeBackend>(s); });
+    desk.service = std::make_unique<DesktopCalendarService>(*desk.store, desk.settings, desk.defaults, [&] { return desk.clock; });
+    desk.service->start();
+    std::optional<bool> granted;
+    desk.service->requestAccess([&](bool g) { granted = g; });
+    QTest::qWait(50);
+    EXPECT_EQ(granted, std::optional<bool>(false));
+    EXPECT_EQ(desk.store->state(), DesktopCalendarStore::State::idle);
+    EXPECT_FALSE(desk.service->canReadCalendars());
+    EXPECT_TRUE(desk.service->catalog().empty());
+    EXPECT_FALSE(desk.service->currentEvent().has_value());
+    InfoDictionary::clearOverrides();
+    AppIdentity::resetForTesting();
 }
 
 // A meeting is nudged once inside the window around its start; a second meeting two minutes

@@ -2,6 +2,7 @@
 // recents (hostile stored forms included) and the projection's corpora, ranking and selection.
 
 #include "Ostrel/QuickOpen/QuickOpenProjection.h"
+#include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Settings/SettingsCatalog.h"
 #include "tests/support/TempFolder.h"
@@ -153,6 +154,48 @@ TEST_F(QuickOpenModel, ItemsFromServiceRecords)
     EXPECT_EQ(std::get<QuickOpenItem::Task>(hits[1].kind).listID, 7);
     bare.done = true;
     EXPECT_EQ(QuickOpenItems::taskSubtitle(bare), QStringLiteral("Completed"));
+}
+
+// The service's calendar search answer as rows: an event stands for a meeting only once its
+// identity is resolved, by the most recently started meeting of its occurrence, else by the
+// meeting the service linked it to.
+TEST_F(QuickOpenModel, CalendarRowsNameTheirMeetingOnlyWhenResolved)
+{
+    const QByteArray occurrence = "0a1b2c3d-0000-4000-8000-00000000abcd";
+    const auto item = [](const char *id, const QByteArray &extra) {
+        return QByteArray(R"({"id":)") + id + R"(,"uid":"u)" + id + R"(","title":"Review","source_id":7,"source_name":"Work","source_kind":"google",)"
+             + R"("starts_at":"2030-03-04T09:00:00Z","ends_at":"2030-03-04T10:00:00Z","is_all_day":false)" + extra + "}";
+    };
+    const QByteArray body = R"({"sources":[],"connections":[],"items":[)"
+        + item("1", R"(,"linked_meeting_id":"m-linked","occurrence_id":")" + occurrence + R"(","identity_resolution":"resolved")") + ","
+        + item("2", R"(,"linked_meeting_id":"m-other","occurrence_id":")" + occurrence + R"(","identity_resolution":"unresolved")") + ","
+        + item("3", "") + "]}";
+    const Date now = Date::fromUnixSeconds(1'800'000'000);
+    const std::vector<QuickOpenItem> remote = QuickOpenItems::remoteCalendarItems(body, now);
+    ASSERT_EQ(remote.size(), 3u);
+    std::vector<QString> shown;
+    for (const QuickOpenItem &row : remote)
+        shown.push_back(row.id);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("m-linked")), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), QStringLiteral("m-other")), shown.end())
+        << "an unresolved identity never stands for the linked meeting";
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const QString &id) { return id.startsWith(QStringLiteral("calendar:")); }), 2);
+    EXPECT_THROW(QuickOpenItems::remoteCalendarItems(QByteArray("{\"items\":[{\"id\":1}]}"), now), std::exception);
+
+    // Two meetings of one occurrence: the later started one names the row, whatever their order.
+    calendar::TaskCalendarEvent event = calendar::calendarEvent(calendar::TaskCalendarEventPage::decode(body).items.front(),
+                                                                GregorianCalendar::current());
+    MeetingOut earlier, later;
+    earlier.id = QStringLiteral("m-earlier");
+    earlier.startedAt = Date::fromUnixSeconds(1'700'000'000);
+    later.id = QStringLiteral("m-later");
+    later.startedAt = Date::fromUnixSeconds(1'750'000'000);
+    earlier.occurrenceID = later.occurrenceID = QString::fromLatin1(occurrence);
+    for (const auto &meetings : {std::vector<MeetingOut>{earlier, later}, std::vector<MeetingOut>{later, earlier}}) {
+        const auto rows = QuickOpenItems::calendarItems({event}, meetings, {}, now);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].id, QStringLiteral("m-later"));
+    }
 }
 
 TEST_F(QuickOpenModel, MergeFoldsByIdAndHidesEventsBehindMeetings)

@@ -293,6 +293,39 @@ TEST(AccountsSettingsModel, DisconnectAndCalendarLinks)
     EXPECT_FALSE(model.showingLinkEditor());
 }
 
+// Syncing a calendar again while its first sync is still waited for replaces that wait: the
+// calendar stays "Syncing…" and the newer wait reports it once it has synced.
+TEST(AccountsSettingsModel, SyncingACalendarAgainKeepsWaitingForIt)
+{
+    Service service;
+    service.connections = {google(5, "me@example.com")};
+    service.sources = {calendarOf(50, 5, "pending")};
+    AccountsSettingsModel model(service.services(), true);
+    QCoro::waitFor(model.reload(false));
+    std::vector<QString> synced;
+    model.onCalendarSynced = [&](const QString &name, bool) { synced.push_back(name); };
+    int sleeps = 0;
+    bool stillSyncingAfterTheOldWait = false;
+    service.onSleep = [&] {
+        ++sleeps;
+        if (sleeps == 1)
+            model.syncSource(model.sources()[0]);   // the first wait is asleep now
+        if (sleeps == 2)
+            stillSyncingAfterTheOldWait = model.syncing().contains(50);
+        if (sleeps == 3) {
+            service.sources[0].syncState = CalendarSyncState::ok;
+            service.sources[0].lastSyncedAt = service.now;
+        }
+    };
+    model.syncSource(model.sources()[0]);
+    EXPECT_TRUE(model.syncing().contains(50));
+    settle([&] { return !synced.empty() || (sleeps >= 4 && !model.syncing().contains(50)); });
+    EXPECT_TRUE(stillSyncingAfterTheOldWait);
+    EXPECT_EQ(synced, std::vector<QString>{QStringLiteral("Calendar 50")});
+    settle([&] { return !model.syncing().contains(50); });
+    EXPECT_FALSE(model.syncing().contains(50));
+}
+
 TEST(AccountsSettingsModel, OfflineItTriesAgainEveryFifteenSecondsWhileInFront)
 {
     Service service;
@@ -754,6 +787,19 @@ TEST(AccountsSettingsForm, EventAccessSheetFollowsTheSelection)
     QCoro::waitFor(model.reload(false));
     model.openEventAccess(c);
     EXPECT_EQ(model.eventAccessSelection()->sourceID, std::optional<std::int64_t>(30));
+
+    // The account goes while its sheet is open: no empty sheet stays behind, and the selection goes.
+    ASSERT_TRUE(form.eventAccessSheet());
+    service.connections = {};
+    QCoro::waitFor(model.reload(false));
+    EXPECT_FALSE(form.eventAccessSheet());
+    settle([&] { return !model.eventAccessSelection(); });
+    EXPECT_FALSE(model.eventAccessSelection());
+
+    service.connections = {c};
+    QCoro::waitFor(model.reload(false));
+    model.openEventAccess(c);
+    ASSERT_TRUE(model.eventAccessSelection());
     model.resetForAccountChange();
     EXPECT_FALSE(model.eventAccessSelection());
     settle([&] { return !model.loading(); });

@@ -1,6 +1,7 @@
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
+#include "Ostrel/Settings/CalendarProviderRows.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/SettingsStore.h"
@@ -10,6 +11,9 @@
 #include <QtCore/QDir>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QRadioButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -98,11 +102,19 @@ TEST(DesktopCalendarSettingsSource, EnableTurnsTheCalendarsOnWhenTheStoreAnswers
     defaults.set(QStringLiteral("calendarSettings.macExpanded"), false);
 
     DesktopCalendarSettingsSource section(&service, defaults);
+    section.show();
+    QApplication::setActiveWindow(&section);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&section));
     EXPECT_EQ(section.view().form, View::Form::setupRow);
     shared->opens = true;
     section.requestEnable();
     EXPECT_EQ(section.view().enableLabel, QStringLiteral("Enabling\u2026"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return section.view().form == View::Form::card && section.expanded(); }, 5000));
+    // The request over, the keyboard is on the switch that turned the calendars on.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *toggle = section.findChild<QWidget *>(QStringLiteral("calendarSettings.desktop.toggle"));
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->hasFocus());
     EXPECT_TRUE(settings.macCalendarsEnabled());
     EXPECT_EQ(section.view().subtitle, QStringLiteral("All calendars on this computer"));
     ASSERT_EQ(section.calendars().size(), 2u);
@@ -183,6 +195,52 @@ TEST(DesktopCalendarSettingsSource, OnboardingReadsTheCalendarsAfterShowingAndSt
     EXPECT_TRUE(section.expanded());
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("calendarSettings.macExpanded")).has_value());
     EXPECT_TRUE(DesktopCalendarSettingsSource(&service, defaults, true).expanded() == false);
+}
+
+// Each calendar row names its calendar and the account it belongs to beside its colour dot.
+TEST(DesktopCalendarSettingsSource, CalendarRowsShowTheirAccount)
+{
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    SettingsStore settings(defaults);
+    auto shared = std::make_shared<test::FakeDesktopCalendar::Shared>();
+    shared->calendars = {{QStringLiteral("a"), QStringLiteral("Work"), QStringLiteral("dana@example.org"), QStringLiteral("#3366cc")},
+                         {QStringLiteral("b"), QStringLiteral("Home"), QString(), std::nullopt}};
+    platform::DesktopCalendarStore store([shared] { return std::make_unique<test::FakeDesktopCalendar>(shared); });
+    calendar::DesktopCalendarService service(store, settings, defaults, [] { return Date::now(); });
+    service.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.authorized(); }, 5000));
+    settings.setWatchedCalendarIDs({QStringLiteral("a")});
+
+    DesktopCalendarSettingsSource section(&service, defaults, false);
+    section.show();
+    section.setExpanded(true);
+    const auto label = [&](const QString &name) {
+        auto *found = section.findChild<QLabel *>(name);
+        return found ? found->text() : QStringLiteral("<none>");
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label(QStringLiteral("calendarSettings.desktop.title.a")) != QStringLiteral("<none>"); }, 2000));
+    EXPECT_EQ(label(QStringLiteral("calendarSettings.desktop.title.a")), QStringLiteral("Work"));
+    EXPECT_EQ(label(QStringLiteral("calendarSettings.desktop.account.a")), QStringLiteral("dana@example.org"));
+    EXPECT_EQ(label(QStringLiteral("calendarSettings.desktop.account.b")), QString());
+    auto *box = section.findChild<QCheckBox *>(QStringLiteral("calendarSettings.desktop.calendar.a"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(box->parentWidget()->findChildren<CalendarColorDot *>().size(), 1);
+
+    // Clearing the last ticked box leaves "All calendars", and the keyboard focus goes to it.
+    QApplication::setActiveWindow(&section);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&section));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    box = section.findChild<QCheckBox *>(QStringLiteral("calendarSettings.desktop.calendar.a"));
+    ASSERT_TRUE(box && box->isChecked());
+    box->click();
+    EXPECT_TRUE(settings.watchedCalendarIDs().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the drawings it replaced
+    auto *all = section.findChild<QRadioButton *>(QStringLiteral("calendarSettings.desktop.all"));
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_TRUE(all->hasFocus());
 }
 
 // A calendar's name is data: a check box would take its "&" as a mnemonic mark and swallow it.

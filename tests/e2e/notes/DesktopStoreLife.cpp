@@ -168,7 +168,7 @@ void showDesktopCalendars(app::MainWindow *window, const QStringList &only)
             for (QCheckBox *box : settings->findChildren<QCheckBox *>()) {
                 if (!box->objectName().startsWith(QStringLiteral("calendarSettings.desktop.calendar.")) || !box->isVisible())
                     continue;
-                if (box->isChecked() != only.contains(box->text())) {
+                if (box->isChecked() != only.contains(box->accessibleName())) {
                     QTest::mouseClick(box, Qt::LeftButton);
                     return false;
                 }

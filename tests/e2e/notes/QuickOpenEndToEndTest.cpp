@@ -115,12 +115,14 @@ TEST(QuickOpenLife, Run)
         return;
     }
 
-    // Online: the service's search adds the note whose body alone holds the word.
+    // Online: the service's search adds the note whose body alone holds the word, and the
+    // calendar event its calendar search finds far beyond anything the calendar has read.
     const QString more = QStringLiteral("More from search");
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const QStringList lines = shownLines(*view);
         return lines.contains(more) && lines.indexOf(QStringLiteral("Budget")) > lines.indexOf(more);
     }, 20000)) << dump();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownLines(*view).contains(QStringLiteral("Quarterly review")); }, 20000)) << dump();
     for (int i = 0; i < 30 && !(palette->selectedItem() && palette->selectedItem()->id == budget); ++i)
         QTest::keyClick(field, Qt::Key_Down);
     ASSERT_TRUE(palette->selectedItem() && palette->selectedItem()->id == budget) << dump();
@@ -200,6 +202,11 @@ TEST(QuickOpenEndToEnd, LocalHitsAtOnceTheServicesUnderTheirHeaderRecentsAcrossA
     // The word is far below the opening lines, so only the service's full-text search finds it.
     makeNote(budget, QStringLiteral("Budget"), QStringLiteral("# Budget\n\n") + QString(QStringLiteral("numbers and more numbers ")).repeated(40)
                                                    + QStringLiteral("\n\nquarterly totals"));
+
+    service->seed(QStringLiteral("calendar_events"),
+                  QJsonArray{QJsonObject{{"id", 7001}, {"source_id", 1}, {"title", "Quarterly review"},
+                                         {"starts_at", "2031-03-04T09:00:00Z"}, {"ends_at", "2031-03-04T10:00:00Z"}}},
+                  account.userID);
 
     const auto life = [&](const QString &step) {
         QProcessEnvironment env = lifeEnvironment(home, serverURL);

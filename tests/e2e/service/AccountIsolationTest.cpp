@@ -54,7 +54,7 @@ bool listShows(const QJsonDocument &list, const QString &id)
 {
     QJsonArray items = list.isArray() ? list.array() : QJsonArray();
     if (list.isObject())
-        for (const char *key : {"batches", "events"})
+        for (const char *key : {"batches", "events", "items"})
             if (list.object().value(QLatin1String(key)).isArray())
                 items = list.object().value(QLatin1String(key)).toArray();
     for (const QJsonValue &item : items) {
@@ -152,7 +152,8 @@ std::vector<Family> families()
           {"DELETE", QStringLiteral("/api/calendar/sources/{id}"), {}}}},
         {"calendar events",
          [](StandInService &s, const StandInAccount &a) {
-             s.seed(QStringLiteral("calendar_events"), QJsonArray{QJsonObject{{"id", 902}, {"source_id", 901}, {"title", "A's event"}}}, a.userID);
+             s.seed(QStringLiteral("calendar_events"), QJsonArray{QJsonObject{{"id", 902}, {"source_id", 901}, {"title", "A's event"},
+                                                                           {"starts_at", "2030-03-04T09:00:00Z"}, {"ends_at", "2030-03-04T10:00:00Z"}}}, a.userID);
              return QStringLiteral("902");
          },
          QStringLiteral("/api/calendar/search?q=event"), QStringLiteral("/api/calendar/events/{id}/access"),

@@ -358,6 +358,13 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
 {
     QPointer<NotesPageModel> self(this);
     m_creatingNote = true;
+    // The open note's last keystrokes are committed first: they count as an edit when blank
+    // notes are judged, and never land in the note opened next.
+    if (m_backend.flushEditor) {
+        co_await m_backend.flushEditor();
+        if (!self)
+            co_return;
+    }
     if (reuseBlank) {
         std::map<QString, NoteOut> known;
         for (auto &n : cachedList(QStringLiteral("all")).value_or(std::vector<NoteOut>{}))

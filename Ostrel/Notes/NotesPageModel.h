@@ -46,6 +46,8 @@ struct NotesBackend {
     // The body writer's send: fields against a base version.
     std::function<QCoro::Task<NoteOut>(QString id, OpFields fields, std::optional<QString> base)> updateNote;
     std::function<QCoro::Task<NoteOut>()> createNote;
+    // The focused editor hands its newest text to its host (none: no editor is focused).
+    std::function<QCoro::Task<>()> flushEditor;
     std::function<QCoro::Task<std::optional<NoteOut>>(QString id, OpFields fields)> patchNote;
     std::function<QCoro::Task<>(QString id, bool archived)> archiveNote;
     std::function<QCoro::Task<>(QString id)> restoreNote;

@@ -9,6 +9,7 @@
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Editor/EditorPageView.h"
+#include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Notes/NoteCategoryPicker.h"
@@ -113,6 +114,11 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         backend.renewUnlock = [lock](const QString &id) { lock->renew(id); };
     if (!backend.lockNow)
         backend.lockNow = [lock](const QString &id) { lock->lock(id); };
+    if (!backend.flushEditor)
+        backend.flushEditor = []() -> QCoro::Task<> {
+            if (QPointer<VeskEditorCoordinator> editor = VeskEditorCoordinator::focusedEditor())
+                co_await editor->flushForHost();
+        };
     m_model = std::make_unique<NotesPageModel>(std::move(backend));
 
     auto *layout = new QHBoxLayout(this);

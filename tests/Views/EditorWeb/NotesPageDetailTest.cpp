@@ -2,10 +2,13 @@
 
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Editor/EditorPageView.h"
+#include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "OstrelKit/Base/NotificationCenter.h"
-#include "tests/Views/Notes/NotesFakeService.h"
+#include "OstrelKit/Base/Coro.h"
+#include "tests/Views/Notes/NotesPageBed.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QBuffer>
@@ -14,6 +17,7 @@
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 #include <memory>
@@ -212,6 +216,48 @@ TEST(NotesPageDetail, TheTrashReceiptIsACardWithUndoInThePagesCorner)
     Q_EMIT page.trashReceipt()->closeRequested();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !page.trashReceipt(); }, 1000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return service.notes["d"].deleted; }, 3000)) << "dismissing leaves the deletion going";
+}
+
+// A new note asked for right after typing into the open blank note: the editor's last words
+// are taken first, so they stay in the note typed into, which is no longer a blank to reuse.
+TEST(NotesPageDetail, NewNoteRightAfterTypingKeepsTheWordsInTheNoteTypedIn)
+{
+    PageBed bed;   // the real document saves
+    NotesFakeService &service = bed.service;
+    service.add(NotesFakeService::note("old", "Old", 10));
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.backend.saves = bed.saves.get();
+    options.backend.cache = &bed.cache;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    NotesPageModel &model = page.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1; }, 5000));
+    runTask(model.createOrReuseNote(false));
+    const QString first = model.selection().value_or(QString());
+    ASSERT_EQ(first, QStringLiteral("new-1"));
+    VeskEditorCoordinator *coordinator = page.editor()->coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == first && !coordinator->swapInFlight(); }, 30000));
+    const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
+    eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000));
+    // The page reports a change 120 ms after the last keystroke; the request comes sooner.
+    eval(QStringLiteral("window.vesk.editor.commands.insertContent('Dear diary')"));
+    auto *newNote = page.findChild<QToolButton *>(QStringLiteral("ostrel.notes.new"));
+    ASSERT_NE(newNote, nullptr);
+    newNote->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.creatingNote(); }, 10000));
+    EXPECT_EQ(service.created, 2) << "the note just typed into was reused as the new note";
+    EXPECT_EQ(model.selection(), QStringLiteral("new-2"));
+    const auto saved = [&](const QString &id) {
+        return bed.saves->pendingContent(SaveHub::Kind::note, id).value_or(service.notes[id].bodyMD.value_or(QString()));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saved(first) == QStringLiteral("Dear diary"); }, 10000)) << saved(first).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->contentDocID() == "new-2" && !coordinator->swapInFlight(); }, 10000));
+    QTest::qWait(300);   // past the page's change delay
+    EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), QString());
+    EXPECT_EQ(saved(QStringLiteral("new-2")), QString());
 }
 
 } // namespace

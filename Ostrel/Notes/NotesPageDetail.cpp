@@ -236,6 +236,7 @@ void NotesPageModel::commitBody(const QString &markdown, const QString &noteID)
         }
         Q_EMIT listChanged();
     }
+    Q_EMIT bodyCommitted(noteID, markdown);
     const bool locked = isNoteLocked(noteID);
     if (locked && m_backend.renewUnlock)
         m_backend.renewUnlock(noteID);

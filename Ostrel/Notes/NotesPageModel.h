@@ -366,6 +366,9 @@ Q_SIGNALS:
     // The open note's record, body (by the page, not by typing), notices or states changed.
     void detailChanged();
     void bodyReplaced();
+    // Every commit of a note's body, from the editor or from outside it (the linked checklist
+    // follows).
+    void bodyCommitted(const QString &noteID, const QString &markdown);
     // After `outboxGenerationChanged`: what belongs to the old generation goes too.
     void outboxGenerationReset();
 

@@ -563,7 +563,6 @@ void NotesPage::pushEditor()
         if (!self)
             return;
         self->m_model->commitBody(text, id);
-        self->m_checklistTasks->scheduleChecklistSync(id, text);
         self->renderToolbar(self->m_detail->currentWidget() == self->m_editorPane);
         self->renderWordCount();
     };

@@ -542,8 +542,7 @@ QCoro::Task<> NotesPageModel::setPinned(QString id, bool pinned)
     try {
         co_await m_backend.patchNote(id, std::move(fields));
     } catch (...) {
-        if (self)
-            self->reportNoteError(Strings::App::couldntUpdateTheNote(), std::current_exception());
+        // Not shown: the reload below shows the pin as the cache and the service hold it.
     }
     if (self)
         co_await self->reloadAndOpen(id);
@@ -779,8 +778,7 @@ QCoro::Task<> NotesPageModel::restore(QString id)
     try {
         co_await m_backend.restoreNote(id);
     } catch (...) {
-        if (self)
-            self->reportNoteError(Strings::App::couldntRestoreTheNote(), std::current_exception());
+        // A refusal is dropped: the reload shows where the note is.
     }
     if (self)
         co_await self->reloadNotes();
@@ -799,8 +797,7 @@ QCoro::Task<> NotesPageModel::deletePermanently(QString id)
     try {
         co_await m_backend.deleteNote(id, true);
     } catch (...) {
-        if (self)
-            self->reportNoteError(Strings::App::couldntDeleteTheNote(), std::current_exception());
+        // A refusal is dropped: the reload shows whether the note is still there.
     }
     if (self)
         co_await self->reloadNotes();

@@ -23,6 +23,7 @@ struct NotesFakeService {
     std::vector<std::pair<QString, OpFields>> updates;
     std::vector<std::pair<QString, OpFields>> patches;
     bool offline = false;
+    bool refuseChanges = false;   // pins, restores and deletions are refused (422)
     int delayMs = 0;   // list answers arrive after this long
     int created = 0;
     double clock = 1000000;
@@ -49,6 +50,11 @@ struct NotesFakeService {
     }
     void add(const NoteOut &n) { notes[n.id] = n; }
 
+    void failIfRefused() const
+    {
+        if (refuseChanges)
+            throw ServerError::http(422, QStringLiteral("{\"detail\":\"refused\"}"));
+    }
     void failIfOffline() const
     {
         if (offline)
@@ -134,6 +140,7 @@ struct NotesFakeService {
         };
         b.patchNote = [this](QString id, OpFields fields) -> QCoro::Task<std::optional<NoteOut>> {
             patches.emplace_back(id, fields);
+            failIfRefused();
             NoteOut &n = notes[id];
             if (fields.contains("pinned"))
                 n.pinned = fields["pinned"].get<bool>();
@@ -155,12 +162,14 @@ struct NotesFakeService {
             co_return;
         };
         b.restoreNote = [this](QString id) -> QCoro::Task<> {
+            failIfRefused();
             notes[id].deleted = false;
             if (onChange)
                 onChange(id);
             co_return;
         };
         b.deleteNote = [this](QString id, bool permanent) -> QCoro::Task<> {
+            failIfRefused();
             if (permanent)
                 notes.erase(id);
             else

@@ -1313,5 +1313,36 @@ TEST(NoteActions, TheMenuFollowsTheOpenNoteItsLockAndThePlace)
         EXPECT_TRUE(c.id != "archive" && c.id != "Delete") << c.id.toStdString();
 }
 
+// Pinning, restoring and deleting for good say nothing when the service refuses: the list read
+// after each shows the note as it is.
+TEST(NoteActions, RefusedPinsRestoresAndPermanentDeletionsShowNoNotice)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 10));
+    NoteOut trashed = NotesFakeService::note("t", "T", 11);
+    trashed.deleted = true;
+    bed.service.add(trashed);
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("a"));
+    bed.service.refuseChanges = true;
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> run;
+    } cases[] = {
+        {"pin", [&] { return model.setPinned(QStringLiteral("a"), true); }},
+        {"restore", [&] { return model.restore(QStringLiteral("t")); }},
+        {"delete for good", [&] { return model.deletePermanently(QStringLiteral("t")); }},
+    };
+    for (const auto &c : cases) {
+        const auto reads = bed.service.listQueries.size();
+        runTask(c.run());
+        EXPECT_FALSE(model.notice()) << c.name << ": " << model.notice()->message.toStdString();
+        EXPECT_GT(bed.service.listQueries.size(), reads) << c.name << ": the list was not read again";
+    }
+    EXPECT_FALSE(bed.service.notes.at(QStringLiteral("a")).pinned);
+    EXPECT_TRUE(bed.service.notes.at(QStringLiteral("t")).deleted);
+}
+
 } // namespace
 } // namespace ostrel::test

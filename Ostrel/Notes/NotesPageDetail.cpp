@@ -52,6 +52,16 @@ bool NotesPageModel::isReadable(const QString &id) const
     return !isNoteLocked(id) || (m_backend.isUnlocked && m_backend.isUnlocked(id));
 }
 
+QString NotesPageModel::lockedNoteTitle(const QString &id) const
+{
+    if (m_currentNote && m_currentNote->id == id)
+        return m_currentNote->displayTitle();
+    for (const auto &n : m_notes)
+        if (n.id == id)
+            return n.displayTitle();
+    return QString();
+}
+
 void NotesPageModel::setNotice(std::optional<DetailNotice> notice)
 {
     if (notice == m_notice)

@@ -294,6 +294,9 @@ public:
     bool isNoteLocked(const QString &id) const;
     // The open note can be read: not locked, or unlocked on this machine.
     bool isReadable(const QString &id) const;
+    // The heading of a locked note's placeholder: its display title from the open note or the
+    // list; empty when neither has the note.
+    QString lockedNoteTitle(const QString &id) const;
     // The open note's editor took or lost the keyboard: while it has it the list keeps the order
     // it had, so a saved change does not move the row being written in.
     void editorFocusChanged(const QString &noteID, bool focused);

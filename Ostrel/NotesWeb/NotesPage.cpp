@@ -440,7 +440,7 @@ void NotesPage::renderDetail()
     } else if (!selection) {
         shown = m_noSelection;
     } else if (!m_model->isReadable(*selection)) {
-        QString title = m_model->currentNote() && m_model->currentNote()->id == *selection ? m_model->currentNote()->title : QString();
+        const QString title = m_model->lockedNoteTitle(*selection);
         const QuietStateContent &locked = Strings::App::thisNoteIsLocked();
         m_locked->setContent({title.isEmpty() ? locked.title : title, locked.body});
         shown = m_locked;

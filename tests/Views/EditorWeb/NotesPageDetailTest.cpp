@@ -5,6 +5,7 @@
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
+#include "Ostrel/Notes/NoteLock.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Coro.h"
@@ -216,6 +217,38 @@ TEST(NotesPageDetail, TheTrashReceiptIsACardWithUndoInThePagesCorner)
     Q_EMIT page.trashReceipt()->closeRequested();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !page.trashReceipt(); }, 1000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return service.notes["d"].deleted; }, 3000)) << "dismissing leaves the deletion going";
+}
+
+// A locked note's placeholder is headed by its title from the list while its record is on its
+// way, and by "Untitled" for a note without one; it never opens the editor.
+TEST(NotesPageDetail, ALockedNotesPlaceholderIsHeadedByItsListedTitle)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("l", "Diary", 10, false, {}, true));
+    service.add(NotesFakeService::note("u", "", 11, false, {}, true));
+    auto released = std::make_shared<bool>(false);
+    NoteLock lock([](QString) -> QCoro::Task<bool> { co_return false; });
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.backend.fetchNote = [released, &service](QString id) { return answerWhenReleased(released, service.notes.at(id)); };
+    options.lock = &lock;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    NotesPageModel &model = page.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 5000));
+    const auto heading = [&]() -> QString {
+        auto *state = qobject_cast<QuietStateView *>(page.detailStateWidget());
+        return state ? state->titleLabel()->text() : QStringLiteral("(no quiet state)");
+    };
+    model.setSelection(QStringLiteral("l"));
+    EXPECT_EQ(heading(), QStringLiteral("Diary"));
+    model.setSelection(QStringLiteral("u"));
+    EXPECT_EQ(heading(), QStringLiteral("Untitled"));
+    *released = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "u"; }, 5000));
+    EXPECT_EQ(heading(), QStringLiteral("Untitled"));
+    EXPECT_FALSE(page.editor()->isVisibleTo(&page));
 }
 
 // A new note asked for right after typing into the open blank note: the editor's last words

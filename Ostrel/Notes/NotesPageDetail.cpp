@@ -229,6 +229,21 @@ QCoro::Task<> NotesPageModel::loadSelectedNote()
     }
 }
 
+QCoro::Task<> NotesPageModel::reloadRestoredNote(QString id)
+{
+    QPointer<NotesPageModel> self(this);
+    if (m_selection == id) {
+        co_await loadSelectedNote();
+        if (!self)
+            co_return;
+        if (m_selection == id) {
+            ++m_bodyRevision;
+            Q_EMIT bodyReplaced();
+        }
+    }
+    co_await loadNotes();
+}
+
 void NotesPageModel::commitBody(const QString &markdown, const QString &noteID)
 {
     if (noteID.isEmpty())

@@ -306,6 +306,9 @@ public:
     const QSet<QString> &editedNoteIDs() const { return m_editedNoteIDs; }
 
     QCoro::Task<> loadSelectedNote();
+    // A version restored from the history: the note read again, the editor given its text
+    // afresh, then the list.
+    QCoro::Task<> reloadRestoredNote(QString id);
     // The one commit of a note body: the page's copies, then the document saves.
     void commitBody(const QString &markdown, const QString &noteID);
     // A body written from outside the editor (a writing result, its undo): the open editor loads

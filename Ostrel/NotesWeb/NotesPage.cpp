@@ -723,10 +723,8 @@ void NotesPage::showHistory()
     const QString id = *selection;
     QPointer<NotesPage> self(this);
     auto *sheet = new NoteHistorySheet(id, [self, id] {
-        if (self && self->m_model->selection() == id) {
-            self->m_model->loadNotes();
-            self->m_model->loadSelectedNote();
-        }
+        if (self)
+            self->m_model->reloadRestoredNote(id);
     }, NoteHistorySheet::Backend::live(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();

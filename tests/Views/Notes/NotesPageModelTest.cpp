@@ -412,6 +412,27 @@ TEST(NotesPage, NewNoteFirstCommitsTheFocusedEditorsLastWords)
     EXPECT_EQ(events.size(), 2u);
 }
 
+// After a version is restored the open note is read again and the editor is always handed its
+// text afresh (also when it equals what the page held: the editor may show other words).
+TEST(NotesPage, ARestoredVersionReachesTheOpenEditor)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("a", "Alpha", 10));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "a"; }));
+    for (const QString &restored : {QStringLiteral("# Alpha\n\nthe old words"), QStringLiteral("# Alpha\n\nthe old words")}) {
+        bed.service.notes[QStringLiteral("a")].bodyMD = restored;
+        const qint64 revision = model.bodyRevision();
+        const auto reads = bed.service.listQueries.size();
+        runTask(model.reloadRestoredNote(QStringLiteral("a")));
+        EXPECT_EQ(model.body(), restored);
+        EXPECT_GT(model.bodyRevision(), revision);
+        EXPECT_GT(bed.service.listQueries.size(), reads);
+    }
+}
+
 TEST(NotesPage, ALockedNotesTextNeverReachesAFileInTheClear)
 {
     PageBed bed;

@@ -156,11 +156,10 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
 
-    m_actions = new QToolButton(detailPane);
+    m_actions = new DetailCommandMenu(QStringLiteral("ellipsis"), Strings::App::noteActions(), detailPane);
     m_actions->setObjectName(QStringLiteral("ostrel.notes.actions"));
-    m_actions->setText(QStringLiteral("\u22EF"));
+    m_actions->setStyle(HeaderActionStyle::subtleSolid);
     m_actions->setAccessibleName(Strings::App::noteActions());
-    m_actions->setToolTip(Strings::App::noteActions());
     buildEditingTools(detailPane);
     detailLayout->addWidget(m_toolbar);
 
@@ -244,7 +243,8 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     });
     connect(openCopy, &QPushButton::clicked, this, [this] { m_model->openConflictCopy(); });
     connect(closeConflict, &QPushButton::clicked, this, [this] { m_model->dismissConflict(); });
-    connect(m_actions, &QToolButton::clicked, this, &NotesPage::showActions);
+    // Built as it opens: from the open note, the body the toolbar holds and the place now.
+    connect(m_actions, &QAbstractButton::pressed, this, [this] { m_actions->setCommands(noteActionMenu()); });
     connect(m_model.get(), &NotesPageModel::detailChanged, this, &NotesPage::renderDetail);
     // Notices are shown only as the window's cards; where nothing hosts cards they are not shown.
     new NoteNoticeCards(*m_model, [this] { return ActionFeedbackHost::storeFor(this); },
@@ -572,6 +572,12 @@ void NotesPage::pushEditor()
 
 void NotesPage::showActions()
 {
+    m_actions->setCommands(noteActionMenu());
+    m_actions->openCommandMenu();
+}
+
+std::vector<Command> NotesPage::noteActionMenu()
+{
     NoteActionHooks hooks;
     QPointer<NotesPage> self(this);
     hooks.showHistory = [self] {
@@ -596,10 +602,7 @@ void NotesPage::showActions()
         command.action = std::move(c.run);
         commands.push_back(std::move(command));
     }
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("ostrel.notes.actionsMenu"));
-    CommandMenus::fill(menu, std::move(commands));
-    menu.exec(CommandMenus::menuOriginBelow(m_actions, menu.sizeHint()));
+    return commands;
 }
 
 void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)

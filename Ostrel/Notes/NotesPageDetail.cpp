@@ -229,6 +229,12 @@ QCoro::Task<> NotesPageModel::loadSelectedNote()
     }
 }
 
+void NotesPageModel::unlockStateChanged()
+{
+    Q_EMIT listChanged();
+    loadSelectedNote();
+}
+
 QCoro::Task<> NotesPageModel::reloadRestoredNote(QString id)
 {
     QPointer<NotesPageModel> self(this);

@@ -306,6 +306,9 @@ public:
     const QSet<QString> &editedNoteIDs() const { return m_editedNoteIDs; }
 
     QCoro::Task<> loadSelectedNote();
+    // A locked note was unlocked or closed on this machine: the rows' lock marks and previews
+    // and the open note follow.
+    void unlockStateChanged();
     // A version restored from the history: the note read again, the editor given its text
     // afresh, then the list.
     QCoro::Task<> reloadRestoredNote(QString id);

@@ -238,7 +238,7 @@ NotesPage::NotesPage(Options options, QWidget *parent)
             lock->unlock(*id, QStringLiteral("unlock this note"));
     });
     connect(lock, &NoteLock::changed, this, [this] {
-        m_model->loadSelectedNote();
+        m_model->unlockStateChanged();
         renderDetail();
     });
     connect(openCopy, &QPushButton::clicked, this, [this] { m_model->openConflictCopy(); });

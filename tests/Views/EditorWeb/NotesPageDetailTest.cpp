@@ -1,7 +1,10 @@
 // The notes page's detail over a service in memory, with the real editor page.
 
 #include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
@@ -249,6 +252,31 @@ TEST(NotesPageDetail, ALockedNotesPlaceholderIsHeadedByItsListedTitle)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "u"; }, 5000));
     EXPECT_EQ(heading(), QStringLiteral("Untitled"));
     EXPECT_FALSE(page.editor()->isVisibleTo(&page));
+}
+
+// Unlocking a locked note switches its row's lock mark and shows its preview at once, and
+// relocking takes both back, with no other change to the note.
+TEST(NotesPageDetail, ALockedNotesRowFollowsTheLock)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("l", "Diary", 10, false, {}, true));
+    NoteLock lock([](QString) -> QCoro::Task<bool> { co_return true; });
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.lock = &lock;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().notes().size() == 1; }, 5000));
+    const auto row = [&] { return page.listColumn()->rowItem(QStringLiteral("l")); };
+    ASSERT_NE(row(), nullptr);
+    EXPECT_EQ(row()->data(ListCardDelegate::lockRole), QVariant(false));
+    EXPECT_EQ(row()->data(ListCardDelegate::previewRole).toString(), QStringLiteral("Hidden while locked"));
+    ASSERT_TRUE(runTask(lock.unlock(QStringLiteral("l"), QStringLiteral("unlock this note"))));
+    EXPECT_EQ(row()->data(ListCardDelegate::lockRole), QVariant(true));
+    EXPECT_EQ(row()->data(ListCardDelegate::previewRole).toString(), QStringLiteral("Diary snippet"));
+    lock.lock(QStringLiteral("l"));
+    EXPECT_EQ(row()->data(ListCardDelegate::lockRole), QVariant(false));
 }
 
 // A new note asked for right after typing into the open blank note: the editor's last words

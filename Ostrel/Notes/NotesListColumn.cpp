@@ -345,7 +345,15 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     auto *debounce = new QTimer(this);
     debounce->setSingleShot(true);
     debounce->setInterval(250);
-    connect(m_search, &QLineEdit::textChanged, debounce, qOverload<>(&QTimer::start));
+    // Typing waits for a pause; emptying the field lists the place again at once.
+    connect(m_search, &QLineEdit::textChanged, this, [this, debounce](const QString &text) {
+        if (!text.trimmed().isEmpty()) {
+            debounce->start();
+            return;
+        }
+        debounce->stop();
+        m_model.setSearchText(QString());
+    });
     connect(debounce, &QTimer::timeout, this, [this] { m_model.setSearchText(m_search->text().trimmed()); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, &NotesListColumn::selectionEdited);
     connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint &pos) {

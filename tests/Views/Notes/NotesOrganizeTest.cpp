@@ -1164,6 +1164,29 @@ TEST(NotesOrganizeWidgets, TheOptionsButtonFollowsAnAppearanceSwitchWithoutAnArr
     qApp->setPalette(before);
 }
 
+// A search waits for a pause in typing (one read for the whole text); emptying the field lists
+// the place again at once.
+TEST(NotesOrganizeWidgets, SearchWaitsForAPauseAndClearingListsAtOnce)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    auto *search = list.findChild<QLineEdit *>(QStringLiteral("ostrel.notes.search"));
+    ASSERT_NE(search, nullptr);
+    const auto reads = bed.service.listQueries.size();
+    search->setText(QStringLiteral("p"));
+    search->setText(QStringLiteral("pl"));
+    search->setText(QStringLiteral("plan"));
+    EXPECT_TRUE(model.searchText().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.searchText() == QStringLiteral("plan"); }, 2000));
+    EXPECT_EQ(bed.service.listQueries.size(), reads + 1);
+    EXPECT_EQ(bed.service.listQueries.back().query, QStringLiteral("plan"));
+    search->clear();
+    EXPECT_TRUE(model.searchText().isEmpty()) << "the cleared search waited";
+    EXPECT_EQ(bed.service.listQueries.size(), reads + 2);
+    EXPECT_FALSE(bed.service.listQueries.back().query);
+}
+
 // The list's view options: the sort choices under "Sort by" and the two display toggles under
 // "Display", each marked by the page's current choice, and each choice stored.
 TEST(NotesOrganizeWidgets, TheViewOptionsMenuSortsAndTogglesUnderItsHeadings)

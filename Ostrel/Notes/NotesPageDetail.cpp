@@ -692,8 +692,7 @@ QCoro::Task<> NotesPageModel::archive(QString id, bool archived)
         if (self && archived)
             self->dropFromIndex({id});
     } catch (...) {
-        if (self)
-            self->reportNoteError(Strings::App::couldntArchiveTheNote(), std::current_exception());
+        // Not shown: once handed over the outbox owns the change; the reload shows where it is.
     }
     if (self)
         co_await self->reloadNotes();

@@ -23,7 +23,7 @@ struct NotesFakeService {
     std::vector<std::pair<QString, OpFields>> updates;
     std::vector<std::pair<QString, OpFields>> patches;
     bool offline = false;
-    bool refuseChanges = false;   // pins, restores and deletions are refused (422)
+    bool refuseChanges = false;   // pins, archiving, restores and deletions are refused (422)
     int delayMs = 0;   // list answers arrive after this long
     int created = 0;
     double clock = 1000000;
@@ -156,6 +156,7 @@ struct NotesFakeService {
             co_return std::optional<NoteOut>(NoteOut(n));
         };
         b.archiveNote = [this](QString id, bool archived) -> QCoro::Task<> {
+            failIfRefused();
             notes[id].archived = archived;
             if (onChange)
                 onChange(id);

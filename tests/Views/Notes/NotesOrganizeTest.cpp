@@ -1336,9 +1336,9 @@ TEST(NoteActions, TheMenuFollowsTheOpenNoteItsLockAndThePlace)
         EXPECT_TRUE(c.id != "archive" && c.id != "Delete") << c.id.toStdString();
 }
 
-// Pinning, restoring and deleting for good say nothing when the service refuses: the list read
-// after each shows the note as it is.
-TEST(NoteActions, RefusedPinsRestoresAndPermanentDeletionsShowNoNotice)
+// Pinning, archiving, restoring and deleting for good say nothing when the service refuses: the
+// list read after each shows the note as it is.
+TEST(NoteActions, RefusedPinsArchivesRestoresAndPermanentDeletionsShowNoNotice)
 {
     PageBed bed;
     bed.service.add(NotesFakeService::note("a", "A", 10));
@@ -1354,6 +1354,7 @@ TEST(NoteActions, RefusedPinsRestoresAndPermanentDeletionsShowNoNotice)
         std::function<QCoro::Task<>()> run;
     } cases[] = {
         {"pin", [&] { return model.setPinned(QStringLiteral("a"), true); }},
+        {"archive", [&] { return model.archive(QStringLiteral("a"), true); }},
         {"restore", [&] { return model.restore(QStringLiteral("t")); }},
         {"delete for good", [&] { return model.deletePermanently(QStringLiteral("t")); }},
     };
@@ -1364,6 +1365,7 @@ TEST(NoteActions, RefusedPinsRestoresAndPermanentDeletionsShowNoNotice)
         EXPECT_GT(bed.service.listQueries.size(), reads) << c.name << ": the list was not read again";
     }
     EXPECT_FALSE(bed.service.notes.at(QStringLiteral("a")).pinned);
+    EXPECT_FALSE(bed.service.notes.at(QStringLiteral("a")).archived);
     EXPECT_TRUE(bed.service.notes.at(QStringLiteral("t")).deleted);
 }
 

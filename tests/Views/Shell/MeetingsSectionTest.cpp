@@ -447,6 +447,9 @@ TEST(MeetingsSection, OtherPagesOpenTheirTargetsInTheRightSection)
     EXPECT_EQ(s.state->displayedAppSection(), S::notes);
     EXPECT_EQ(s.state->notesSelection(), QStringLiteral("N2"));
     EXPECT_EQ(s.state->notesPlace().kind, NoteScope::Kind::deleted);
+    const auto request = s.state->takeNotesPlaceRequest();
+    ASSERT_TRUE(request) << "the notes page is not asked to show Recently Deleted";
+    EXPECT_EQ(request->kind, NoteScope::Kind::deleted);
 
     // The capture: its recording while it runs, its meeting once done.
     s->openCapture();

@@ -15,6 +15,7 @@
 #include "Ostrel/Notes/NoteCategoryPicker.h"
 #include "Ostrel/Notes/NoteCategorySuggester.h"
 #include "Ostrel/Notes/NoteChecklistTasks.h"
+#include "Ostrel/Notes/NoteConflictBanner.h"
 #include "Ostrel/Notes/NoteEditingTools.h"
 #include "Ostrel/Notes/NoteFileExport.h"
 #include "Ostrel/Notes/NoteHistorySheet.h"
@@ -53,29 +54,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
-
-namespace {
-
-QWidget *banner(QWidget *parent, const QString &name, QLabel **text, std::vector<QPushButton *> buttons)
-{
-    auto *box = new QFrame(parent);
-    box->setObjectName(name);
-    box->setFrameShape(QFrame::StyledPanel);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
-    *text = new QLabel(box);
-    (*text)->setWordWrap(true);
-    row->addWidget(*text, 1);
-    for (QPushButton *b : buttons) {
-        b->setParent(box);
-        row->addWidget(b);
-    }
-    box->hide();
-    return box;
-}
-
-} // namespace
 
 NotesPage::NotesPage(Options options, QWidget *parent)
     : QWidget(parent)
@@ -163,13 +141,15 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     buildEditingTools(detailPane);
     detailLayout->addWidget(m_toolbar);
 
-    QLabel *conflictText = nullptr;
-    auto *openCopy = new QPushButton(Strings::Notes::openTheCopy());
-    openCopy->setObjectName(QStringLiteral("ostrel.notes.openCopy"));
-    auto *closeConflict = new QPushButton(Strings::Common::close());
-    m_conflictBanner = banner(detailPane, QStringLiteral("ostrel.notes.conflict"), &conflictText, {openCopy, closeConflict});
-    conflictText->setText(Strings::Notes::thisNoteChangedOnAnother());
-    detailLayout->addWidget(m_conflictBanner);
+    // Over the editor, 12 points below the toolbar.
+    m_conflictSlot = new QWidget(detailPane);
+    auto *conflictSlot = new QVBoxLayout(m_conflictSlot);
+    conflictSlot->setContentsMargins(0, 12, 0, 0);
+    auto *conflictBanner = new NoteConflictBanner(m_conflictSlot);
+    m_conflictBanner = conflictBanner;
+    conflictSlot->addWidget(conflictBanner);
+    m_conflictSlot->hide();
+    detailLayout->addWidget(m_conflictSlot);
 
     m_detail = new QStackedWidget(detailPane);
     m_noSelection = new QuietStateView(Strings::App::chooseANote(), QStringLiteral("note.text"), QuietStateView::Placement::detail, false, m_detail);
@@ -241,8 +221,8 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         m_model->unlockStateChanged();
         renderDetail();
     });
-    connect(openCopy, &QPushButton::clicked, this, [this] { m_model->openConflictCopy(); });
-    connect(closeConflict, &QPushButton::clicked, this, [this] { m_model->dismissConflict(); });
+    connect(conflictBanner, &NoteConflictBanner::openCopyRequested, this, [this] { m_model->openConflictCopy(); });
+    connect(conflictBanner, &NoteConflictBanner::closeRequested, this, [this] { m_model->dismissConflict(); });
     // Built as it opens: from the open note, the body the toolbar holds and the place now.
     connect(m_actions, &QAbstractButton::pressed, this, [this] { m_actions->setCommands(noteActionMenu()); });
     connect(m_model.get(), &NotesPageModel::detailChanged, this, &NotesPage::renderDetail);
@@ -431,7 +411,7 @@ void NotesPage::showEvent(QShowEvent *event)
 void NotesPage::renderDetail()
 {
     const auto &selection = m_model->selection();
-    m_conflictBanner->setVisible(m_model->conflict().has_value());
+    m_conflictSlot->setVisible(m_model->conflict().has_value());
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;
     if (m_model->multipleSelected()) {

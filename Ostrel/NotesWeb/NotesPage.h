@@ -61,6 +61,7 @@ public:
     QWidget *detailStateWidget() const;
     DetailCommandMenu *actionsButton() const { return m_actions; }
     QLabel *wordCountLabel() const { return m_wordCount; }
+    // The banner of a conflicted save; shown (in its slot) while the model holds a conflict.
     QWidget *conflictBanner() const { return m_conflictBanner; }
     // Shown in place of the detail while several notes are selected.
     NotesSelectionSummary *selectionSummary() const { return m_selectionSummary; }
@@ -117,6 +118,7 @@ private:
     QLabel *m_wordCount = nullptr;
     DetailCommandMenu *m_actions = nullptr;
     QWidget *m_conflictBanner = nullptr;
+    QWidget *m_conflictSlot = nullptr;
     std::vector<ScopedObserver> m_observers;
     bool m_loadedOnce = false;
     std::optional<QString> m_shownNote;

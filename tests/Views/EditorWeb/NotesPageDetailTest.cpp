@@ -8,6 +8,8 @@
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Notes/NoteConflictBanner.h"
 #include "Ostrel/Notes/NoteLock.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -277,6 +279,51 @@ TEST(NotesPageDetail, ALockedNotesRowFollowsTheLock)
     EXPECT_EQ(row()->data(ListCardDelegate::previewRole).toString(), QStringLiteral("Diary snippet"));
     lock.lock(QStringLiteral("l"));
     EXPECT_EQ(row()->data(ListCardDelegate::lockRole), QVariant(false));
+}
+
+// After a save lost to another device the banner over the note says so; "Open the copy" opens
+// the copy and the banner goes, its close button hides it and keeps the note open.
+TEST(NotesPageDetail, TheConflictBannerOpensTheCopyOrCloses)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("a", "Alpha", 10));
+    service.add(NotesFakeService::note("copy", "Alpha (conflicted copy)", 11));
+    NotificationCenter center;
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.center = &center;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    NotesPageModel &model = page.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 5000));
+    const auto conflicted = [&] {
+        center.post(QStringLiteral("ostrel.documentConflicted"), nullptr,
+                    {{QStringLiteral("kind"), QStringLiteral("note")}, {QStringLiteral("id"), QStringLiteral("a")},
+                     {QStringLiteral("copyID"), QStringLiteral("copy")}, {QStringLiteral("copyTitle"), QStringLiteral("Alpha")}});
+    };
+    model.setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "a"; }, 5000));
+    auto *banner = qobject_cast<NoteConflictBanner *>(page.conflictBanner());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isVisibleTo(&page));
+    conflicted();
+    ASSERT_TRUE(banner->isVisibleTo(&page));
+    EXPECT_EQ(banner->messageLabel()->text(),
+              QStringLiteral("This note changed on another device, so you're now reading that version. The words you had here are "
+                             "safe in a conflicted copy."));
+    EXPECT_EQ(banner->closeButton()->size(), QSize(24, 24));
+    EXPECT_EQ(banner->closeButton()->toolTip(), QStringLiteral("Close"));
+    EXPECT_EQ(banner->closeButton()->accessibleName(), QStringLiteral("Close"));
+    QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(banner->isVisibleTo(&page));
+    EXPECT_EQ(model.selection(), QStringLiteral("a"));
+
+    conflicted();
+    ASSERT_TRUE(banner->isVisibleTo(&page));
+    QTest::mouseClick(banner->openCopyButton(), Qt::LeftButton);
+    EXPECT_EQ(model.selection(), QStringLiteral("copy"));
+    EXPECT_FALSE(banner->isVisibleTo(&page));
 }
 
 // A new note asked for right after typing into the open blank note: the editor's last words

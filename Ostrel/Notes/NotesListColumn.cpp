@@ -1,4 +1,6 @@
 #include "Ostrel/Notes/NotesListColumn.h"
+
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/QuietControls.h"
 
@@ -238,27 +240,29 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_title->setMinimumWidth(40);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("ostrel.notes.count"));
-    m_newNote = new QToolButton(this);
+    m_newNote = new DetailActionButton(QStringLiteral("square.and.pencil"), Strings::App::createANewNoteCtrl(), this);
     m_newNote->setObjectName(QStringLiteral("ostrel.notes.new"));
-    m_newNote->setText(QStringLiteral("+"));
-    m_newNote->setToolTip(Strings::App::createANewNoteCtrl());
+    m_newNote->setStyle(HeaderActionStyle::appPrimary);
+    m_newNote->setIconPointSize(13.5);
+    m_newNote->setTitleInset(9);
     m_newNote->setAccessibleName(Strings::Notes::newNote());
-    m_options = new MenuToolButton(this);
+    m_options = new DetailCommandMenu(QStringLiteral("slider.horizontal.3"), Strings::App::viewOptions(), this);
     m_options->setObjectName(QStringLiteral("ostrel.notes.options"));
-    m_options->setText(QStringLiteral("\u2026"));
+    m_options->setStyle(HeaderActionStyle::subtleSolid);
     m_options->setAccessibleName(Strings::Notes::listOptions());
-    m_options->setToolTip(Strings::App::viewOptions());
     header->addWidget(m_title, 1);
     header->addWidget(m_count);
-    m_filter = new QToolButton(this);
+    m_filter = new DetailActionButton(QStringLiteral("line.3.horizontal.decrease"), Strings::App::filterNotes(), this);
     m_filter->setObjectName(QStringLiteral("ostrel.notes.filter"));
-    m_filter->setText(QStringLiteral("\u2263"));
-    m_filter->setToolTip(Strings::App::filterNotes());
+    m_filter->setStyle(HeaderActionStyle::subtleSolid);
+    m_filter->setIconPointSize(13.5);
+    m_filter->setTitleInset(9);
     m_filter->setAccessibleName(Strings::App::filterNotes());
     m_filter->setCheckable(true);
-    connect(m_filter, &QToolButton::clicked, this, [this] {
+    connect(m_filter, &QAbstractButton::clicked, this, [this] {
         // The button shows whether a filter is on, not whether it was pressed.
         m_filter->setChecked(m_model.filterInForce());
+        m_filter->setTone(m_model.filterInForce() ? ActionTone::active : ActionTone::neutral);
         showFilterPicker();
     });
     header->addWidget(m_options);
@@ -324,19 +328,11 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     layout->addWidget(m_loadMore);
 
 
-    auto *menu = new QMenu(m_options);
-    // Filled as it opens, so its marks read the choices of that moment.
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        CommandMenus::fill(*menu, SortCommands::noteListSort(
-                                      ListSorts::noteSort(m_model.sortRaw()).value_or(NoteListSort::updated),
-                                      m_model.pinnedFirst(), m_model.showPreview(),
-                                      [this](NoteListSort sort) { m_model.setSortRaw(ListSorts::rawValue(sort)); },
-                                      [this] { m_model.setPinnedFirst(!m_model.pinnedFirst()); },
-                                      [this] { m_model.setShowPreview(!m_model.showPreview()); }));
-    });
-    m_options->setMenu(menu);
+    // Built as it opens, so its marks read the choices of that moment.
+    m_options->setCommands(viewOptionCommands());
+    connect(m_options, &QAbstractButton::pressed, this, [this] { m_options->setCommands(viewOptionCommands()); });
 
-    connect(m_newNote, &QToolButton::clicked, this, [this] {
+    connect(m_newNote, &QAbstractButton::clicked, this, [this] {
         // Archived and deleted notes take no new note.
         if (m_model.canCreateNotes())
             m_model.requestNewNote(true);
@@ -507,10 +503,19 @@ void NotesListColumn::render()
     renderSelection();
 }
 
+std::vector<Command> NotesListColumn::viewOptionCommands()
+{
+    return SortCommands::noteListSort(ListSorts::noteSort(m_model.sortRaw()).value_or(NoteListSort::updated), m_model.pinnedFirst(),
+                                      m_model.showPreview(), [this](NoteListSort sort) { m_model.setSortRaw(ListSorts::rawValue(sort)); },
+                                      [this] { m_model.setPinnedFirst(!m_model.pinnedFirst()); },
+                                      [this] { m_model.setShowPreview(!m_model.showPreview()); });
+}
+
 void NotesListColumn::renderFilter()
 {
     m_filter->setVisible(m_model.filterButtonShown());
     m_filter->setChecked(m_model.filterInForce());
+    m_filter->setTone(m_model.filterInForce() ? ActionTone::active : ActionTone::neutral);
     auto *row = static_cast<QHBoxLayout *>(m_tokens->layout());
     while (QLayoutItem *item = row->takeAt(0)) {
         delete item->widget();

@@ -1137,31 +1137,38 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
 }
 
 } // namespace
-// The list's "…" button, shown in light and switched to dark, takes the dark fill (it stayed a
-// light square), and draws no menu arrow beside its ellipsis.
-TEST(NotesOrganizeWidgets, TheOptionsButtonFollowsAnAppearanceSwitchWithoutAnArrow)
+// The list header's controls: the view options, the filter and the create button, drawn in the
+// design's looks; the filter reads active while a filter is in force.
+TEST(NotesOrganizeWidgets, TheHeaderControlsTakeTheDesignsLooks)
 {
-    const QPalette before = qApp->palette();
-    qApp->setPalette(DesignSystem::palette(Appearance::light()));
     CategoryBed bed;
     NotesPageModel &model = bed.makeWith({});
     NotesListColumn list(model);
     list.resize(320, 400);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    auto *options = list.findChild<QToolButton *>(QStringLiteral("ostrel.notes.options"));
-    ASSERT_TRUE(options && options->menu());
-    const QPalette dark = DesignSystem::palette(Appearance::darkAppearance());
-    qApp->setPalette(dark);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(options->palette().color(QPalette::Button), dark.color(QPalette::Button));
-    // Drawn with its menu or without one, the button looks the same: no arrow.
-    QMenu *menu = options->menu();
-    const QImage withMenu = options->grab().toImage();
-    options->setMenu(nullptr);
-    EXPECT_EQ(options->grab().toImage(), withMenu);
-    options->setMenu(menu);
-    qApp->setPalette(before);
+    EXPECT_EQ(list.optionsButton()->iconName(), QStringLiteral("slider.horizontal.3"));
+    EXPECT_EQ(list.optionsButton()->toolTip(), QStringLiteral("View options"));
+    EXPECT_EQ(list.filterButton()->iconName(), QStringLiteral("line.3.horizontal.decrease"));
+    EXPECT_EQ(list.filterButton()->toolTip(), QStringLiteral("Filter notes"));
+    EXPECT_EQ(list.newNoteButton()->iconName(), QStringLiteral("square.and.pencil"));
+    EXPECT_TRUE(std::holds_alternative<HeaderActionStyle>(list.newNoteButton()->look()));
+    EXPECT_EQ(std::get<HeaderActionStyle>(list.newNoteButton()->look()), HeaderActionStyle::appPrimary);
+    const QImage neutral = list.filterButton()->grab().toImage();
+    NoteFilter filter;
+    filter.date = NoteDateWindow::week;
+    model.setFilter(filter);
+    EXPECT_TRUE(list.filterButton()->isChecked());
+    EXPECT_NE(list.filterButton()->grab().toImage(), neutral) << "the filter in force does not show";
+    model.clearFilter();
+    EXPECT_FALSE(list.filterButton()->isChecked());
+    EXPECT_EQ(list.filterButton()->grab().toImage(), neutral);
+    // A switch of the appearance redraws them in the new one.
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    const QImage light = list.optionsButton()->grab().toImage();
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    EXPECT_NE(list.optionsButton()->grab().toImage(), light);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 // A search waits for a pause in typing (one read for the whole text); emptying the field lists
@@ -1194,20 +1201,19 @@ TEST(NotesOrganizeWidgets, TheViewOptionsMenuSortsAndTogglesUnderItsHeadings)
     CategoryBed bed;
     NotesPageModel &model = bed.makeWith({});
     NotesListColumn list(model);
-    auto *options = list.findChild<QToolButton *>(QStringLiteral("ostrel.notes.options"));
-    ASSERT_TRUE(options && options->menu());
-    QMenu *menu = options->menu();
+    DetailCommandMenu *options = list.optionsButton();
+    ASSERT_NE(options, nullptr);
     const auto entries = [&] {
-        Q_EMIT menu->aboutToShow();
+        Q_EMIT options->pressed();
         QStringList out;
-        for (QAction *a : menu->actions())
-            out << (a->isSeparator() ? QStringLiteral("-") : (a->isChecked() ? QStringLiteral("* ") : QString()) + a->text());
+        for (const Command &c : options->commands())
+            out << (c.separator ? QStringLiteral("-") : (c.checked ? QStringLiteral("* ") : QString()) + c.title);
         return out;
     };
     const auto trigger = [&](const QString &title) {
-        for (QAction *a : menu->actions())
-            if (a->text() == title)
-                return a->trigger();
+        for (const Command &c : options->commands())
+            if (c.title == title)
+                return c.action();
         ADD_FAILURE() << "no entry " << title.toStdString();
     };
     const bool pinnedFirst = model.pinnedFirst();

@@ -171,16 +171,31 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     // A note whose text is not here yet: never an empty editor, which reads as an empty note.
     m_opening = new QuietStateView(Strings::App::openingTheNote(), QStringLiteral("doc.text"), QuietStateView::Placement::detail, true, m_detail);
     m_editorPane = new QWidget(m_detail);
-    auto *editorLayout = new QVBoxLayout(m_editorPane);
+    // The note's column: at most 660 wide, centred, 40 in from the sides and 20 below the
+    // toolbar; the page scrolls its own text, so the column keeps no bottom inset of its own.
+    auto *paneLayout = new QHBoxLayout(m_editorPane);
+    paneLayout->setContentsMargins(40, 20, 40, 0);
+    paneLayout->setSpacing(0);
+    auto *column = new QWidget(m_editorPane);
+    column->setObjectName(QStringLiteral("ostrel.notes.editorColumn"));
+    column->setMaximumWidth(660);
+    // The column takes the width first; only past its maximum do the two sides share the rest.
+    paneLayout->addStretch(0);
+    paneLayout->addWidget(column, 1);
+    paneLayout->addStretch(0);
+    auto *editorLayout = new QVBoxLayout(column);
     editorLayout->setContentsMargins(0, 0, 0, 0);
-    m_editor = new VeskEditor(m_editorPane);
+    editorLayout->setSpacing(0);
+    m_editor = new VeskEditor(column);
     m_editor->setObjectName(QStringLiteral("ostrel.notes.editor"));
+    m_editor->setMinimumHeight(420);
     // Files dropped beside the editor (on the backlinks, under the text) go into the note too.
     m_editorDrop = new ImageDropProxy(this);
     m_editorDrop->watch(m_editorPane);
-    editorLayout->addWidget(m_editor);
+    m_editorDrop->watch(column);
+    editorLayout->addWidget(m_editor, 1);
     // What links to the note, under it.
-    auto *backlinks = BacklinksSection::make(m_options.center ? *m_options.center : NotificationCenter::defaultCenter(), m_editorPane);
+    auto *backlinks = BacklinksSection::make(m_options.center ? *m_options.center : NotificationCenter::defaultCenter(), column);
     editorLayout->addSpacing(18);
     // Its rows' width never widens the detail, which would narrow the list beside it.
     backlinks->setSizePolicy(QSizePolicy::Ignored, backlinks->sizePolicy().verticalPolicy());

@@ -23,7 +23,6 @@
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 #include <memory>
@@ -326,6 +325,33 @@ TEST(NotesPageDetail, TheConflictBannerOpensTheCopyOrCloses)
     EXPECT_FALSE(banner->isVisibleTo(&page));
 }
 
+// The open note's column is at most 660 wide and centred, 40 in from the sides and 20 below
+// the toolbar, its editor at least 420 high.
+TEST(NotesPageDetail, TheNoteColumnKeepsItsMeasure)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("a", "Alpha", 10));
+    NotesPage::Options options;
+    options.backend = service.backend();
+    NotesPage page(options);
+    page.resize(1600, 900);
+    page.show();
+    page.model().setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.editor()->isVisibleTo(&page); }, 10000));
+    QWidget *column = page.findChild<QWidget *>(QStringLiteral("ostrel.notes.editorColumn"));
+    ASSERT_NE(column, nullptr);
+    QWidget *pane = column->parentWidget();
+    EXPECT_EQ(column->width(), 660);
+    EXPECT_EQ(column->y(), 20);
+    EXPECT_LE(std::abs(column->x() - (pane->width() - 660 - column->x())), 1) << "not centred";
+    EXPECT_GE(page.editor()->height(), 420);
+    page.resize(900, 900);
+    QCoreApplication::processEvents();
+    ASSERT_LT(pane->width(), 660 + 80);
+    EXPECT_EQ(column->x(), 40);
+    EXPECT_EQ(pane->width() - column->geometry().right() - 1, 40);
+}
+
 // A new note asked for right after typing into the open blank note: the editor's last words
 // are taken first, so they stay in the note typed into, which is no longer a blank to reuse.
 TEST(NotesPageDetail, NewNoteRightAfterTypingKeepsTheWordsInTheNoteTypedIn)
@@ -352,7 +378,7 @@ TEST(NotesPageDetail, NewNoteRightAfterTypingKeepsTheWordsInTheNoteTypedIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000));
     // The page reports a change 120 ms after the last keystroke; the request comes sooner.
     eval(QStringLiteral("window.vesk.editor.commands.insertContent('Dear diary')"));
-    auto *newNote = page.findChild<QToolButton *>(QStringLiteral("ostrel.notes.new"));
+    QAbstractButton *newNote = page.listColumn()->newNoteButton();
     ASSERT_NE(newNote, nullptr);
     newNote->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.creatingNote(); }, 10000));

@@ -14,7 +14,7 @@ public:
     enum Role {
         titleRole = Qt::UserRole + 40,
         previewRole,      // QString; empty: none
-        footerRole,       // the date text, with "Pinned · " in front where the pin shows
+        footerRole,       // the date text
         backlinksRole,    // int
         lockRole,         // QVariant(): none; bool: open while unlocked
         attachmentRole,   // bool
@@ -25,6 +25,7 @@ public:
         warningRole,      // bool: the red warning of a failed item
         compactRole,      // bool: a row under a day heading: the title and the
                           // details line right under it, as tall as they are, no preview
+        pinRole,          // bool: the pin mark in front of the footer
     };
 
     using QStyledItemDelegate::QStyledItemDelegate;

@@ -442,7 +442,8 @@ void NotesListColumn::render()
         item->setData(ListCardDelegate::headingRole, QString());
         item->setData(ListCardDelegate::titleRole, card.title);
         item->setData(ListCardDelegate::previewRole, card.preview ? (readable ? *card.preview : Strings::Notes::hiddenWhileLocked()) : QString());
-        item->setData(ListCardDelegate::footerRole, (card.pinMark ? QStringLiteral("Pinned \u00B7 ") : QString()) + card.dateText);
+        item->setData(ListCardDelegate::footerRole, card.dateText);
+        item->setData(ListCardDelegate::pinRole, card.pinMark);
         item->setData(ListCardDelegate::backlinksRole, card.backlinks);
         item->setData(ListCardDelegate::lockRole, card.lockOpen ? QVariant(*card.lockOpen) : QVariant());
         item->setData(ListCardDelegate::attachmentRole, card.attachmentMark);

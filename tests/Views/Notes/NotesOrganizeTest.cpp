@@ -1137,6 +1137,35 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
 }
 
 } // namespace
+// A pinned note's card leads its footer with the pin mark (a drawn pin, not a word) where
+// pinned notes are not grouped; grouped under "Pinned" it has none.
+TEST(NotesOrganizeWidgets, APinnedCardShowsThePinMarkOnlyWherePinsAreNotGrouped)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("p", "Pinned one", 20, true));
+    bed.service.add(NotesFakeService::note("u", "Other", 10));
+    NotesPageModel &model = bed.makeWith({});
+    model.setPinnedFirst(false);
+    NotesListColumn list(model);
+    list.resize(320, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowItem(QStringLiteral("p")) && list.rowItem(QStringLiteral("u")); }, 5000));
+    QListWidgetItem *pinned = list.rowItem(QStringLiteral("p"));
+    EXPECT_TRUE(pinned->data(ListCardDelegate::pinRole).toBool());
+    EXPECT_FALSE(list.rowItem(QStringLiteral("u"))->data(ListCardDelegate::pinRole).toBool());
+    EXPECT_TRUE(pinned->data(ListCardDelegate::footerRole).toString().startsWith(QStringLiteral("Updated ")))
+        << pinned->data(ListCardDelegate::footerRole).toString().toStdString();
+    EXPECT_EQ(pinned->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Pinned"));
+    // The mark is drawn: the card differs from the same card without it.
+    const QRect rect = list.list()->visualItemRect(pinned);
+    const QImage with = list.list()->viewport()->grab(rect).toImage();
+    pinned->setData(ListCardDelegate::pinRole, false);
+    EXPECT_NE(list.list()->viewport()->grab(rect).toImage(), with);
+    model.setPinnedFirst(true);
+    ASSERT_TRUE(list.rowItem(QStringLiteral("p")));
+    EXPECT_FALSE(list.rowItem(QStringLiteral("p"))->data(ListCardDelegate::pinRole).toBool());
+}
+
 // The list header's controls: the view options, the filter and the create button, drawn in the
 // design's looks; the filter reads active while a filter is in force.
 TEST(NotesOrganizeWidgets, TheHeaderControlsTakeTheDesignsLooks)

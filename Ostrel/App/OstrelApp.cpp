@@ -895,7 +895,16 @@ WindowContent *OstrelApp::makeShell()
         if (section == AppSection::calendar)
             return makeCalendarSectionPage(m_state.get(), m_requests.get(), m_desktopCalendars.get());
         if (section == AppSection::archive)
-            return makeArchiveSectionPage();
+            return makeArchiveSectionPage(
+                [meetingsWindow](QString id) {
+                    if (*meetingsWindow)
+                        (*meetingsWindow)->meetings().openMeetingFromArchive(id);
+                },
+                [meetingsWindow](QString id, bool deleted) {
+                    if (*meetingsWindow)
+                        (*meetingsWindow)->meetings().openNoteFromArchive(
+                            id, NoteScope{deleted ? NoteScope::Kind::deleted : NoteScope::Kind::archived, {}});
+                });
         const auto &make = installedSectionPages().make;
         return make ? make(section) : nullptr;
     };

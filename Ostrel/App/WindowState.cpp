@@ -265,6 +265,8 @@ void WindowState::openTaskTagFromCalendar(const QString &tag, std::optional<QStr
 void WindowState::openNoteFromArchive(const QString &noteID, NoteScope scope)
 {
     m_notesPlace = std::move(scope);
+    // The notes page takes the place from the request; the place alone would leave it where it was.
+    m_notesPlaceRequest = m_notesPlace;
     m_notesSelection = noteID;
     switchSection(AppSection::notes);
 }

@@ -1,5 +1,7 @@
 #include "Ostrel/Design/ListCardDelegate.h"
 
+#include "Ostrel/Design/ColorTokens.h"
+
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/DynamicColor.h"
@@ -271,15 +273,26 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
 
     const QString footer = index.data(footerRole).toString();
+    // The pin mark leads the footer: 9 points in the notes' indicator colour, 6 before the text.
+    const bool pin = index.data(pinRole).toBool();
+    const double pinWidth = pin ? 9 + 6 : 0;
+    const auto drawPin = [&](double left, double centreY) {
+        if (!pin)
+            return;
+        p.drawPixmap(QRectF(left, centreY - 4.5, 9, 9), Icons::pixmap(QStringLiteral("pin"), 9, ColorTokens::noteIndicatorColor().resolve(a), false, dpr),
+                     QRectF());
+    };
     p.setPen(label);
     if (dense) {
-        const double footerWidth = std::min(footerMetrics.horizontalAdvance(footer), (trailing - content.left()) / 2);
+        const double footerWidth = std::min(footerMetrics.horizontalAdvance(footer) + pinWidth, (trailing - content.left()) / 2);
         const double titleWidth = trailing - content.left() - footerWidth - 6;
         drawWrapped(p, title, titleFont, content.topLeft(), titleWidth, 1);
         p.setFont(footerFont);
         p.setPen(muted);
-        p.drawText(QRectF(trailing - footerWidth, content.top(), footerWidth, titleMetrics.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   footerMetrics.elidedText(footer, Qt::ElideRight, footerWidth));
+        const double textWidth = std::max(0.0, footerWidth - pinWidth);
+        const QString shown = footerMetrics.elidedText(footer, Qt::ElideRight, textWidth);
+        drawPin(trailing - footerMetrics.horizontalAdvance(shown) - pinWidth, content.top() + titleMetrics.height() / 2);
+        p.drawText(QRectF(trailing - textWidth, content.top(), textWidth, titleMetrics.height()), Qt::AlignRight | Qt::AlignVCenter, shown);
         p.restore();
         return;
     }
@@ -293,8 +306,9 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QString preview = index.data(previewRole).toString().replace(QLatin1Char('\t'), QLatin1Char(' '));
     drawWrapped(p, preview, previewFont, QPointF(content.left(), content.top() + titleHeight + 3), content.width(), previewLines);
     p.setFont(footerFont);
-    p.drawText(QPointF(content.left(), content.bottom() - footerMetrics.descent()),
-               footerMetrics.elidedText(footer, Qt::ElideRight, content.width()));
+    const double baseline = content.bottom() - footerMetrics.descent();
+    drawPin(content.left(), baseline - footerMetrics.ascent() / 2 + footerMetrics.descent() / 2);
+    p.drawText(QPointF(content.left() + pinWidth, baseline), footerMetrics.elidedText(footer, Qt::ElideRight, content.width() - pinWidth));
     p.restore();
 }
 

@@ -15,7 +15,7 @@ public:
     enum Role {
         titleRole = Qt::UserRole + 40,
         previewRole,      // QString; empty: none
-        footerRole,       // the date text, with "Pinned · " in front where the pin shows
+        footerRole,       // the date text
         backlinksRole,    // int
         lockRole,         // QVariant(): none; bool: open while unlocked
         attachmentRole,   // bool
@@ -29,6 +29,7 @@ public:
         timeRole,         // QString: a compact row's time, beside the title
         durationRole,     // QString: a compact row's duration; empty: none
         dayHeadingRole,   // QString: the row is a timeline's day heading
+        pinRole,          // bool: the pin mark in front of the footer
     };
 
     // Where a compact row's parts go, from the top left of its content.

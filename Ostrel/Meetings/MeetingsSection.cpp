@@ -1094,9 +1094,15 @@ void MeetingsSection::selectFirstMeetingIfNeeded()
     auto place = m_state.meetingsPlace();
     if (place.meeting || place.upcoming || place.collection.kind != MeetingsCollection::Kind::all)
         return;
-    if (m_meetings.empty())
+    // The first meeting the list shows in its loaded order: one that has started and is not
+    // live (a live or future meeting is listed elsewhere, never as a row of all meetings).
+    const Date now = m_services.now ? m_services.now() : Date::now();
+    const auto first = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) {
+        return !(m.startedAt > now) && m.status.rawValue() != QLatin1String("live");
+    });
+    if (first == m_meetings.end())
         return;
-    place.meeting = m_meetings.front().id;
+    place.meeting = first->id;
     // Part of the entry the user is on, not a new one.
     m_state.setMeetingsPlace(place, true);
 }

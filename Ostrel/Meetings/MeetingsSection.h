@@ -99,6 +99,8 @@ public:
         std::function<bool(const QString &eventID)> selectUpcomingEvent;
         // The ids of the events the upcoming list shows, in order.
         std::function<QStringList()> visibleUpcoming;
+        // The clock the list's "has started" rule reads (none: the system's).
+        std::function<Date()> now;
         std::function<QStringList()> upcomingSeriesIDs;
         std::function<bool()> allowsRefresh;
         // Whether the store holds the event, and the check of the chosen one with the service.

@@ -49,6 +49,7 @@ NoteChecklistTasks::NoteChecklistTasks(NotesPageModel &page, Backend backend, QO
     , m_page(page)
     , m_backend(std::move(backend))
 {
+    connect(&page, &NotesPageModel::bodyCommitted, this, &NoteChecklistTasks::scheduleChecklistSync);
 }
 
 void NoteChecklistTasks::bumpUndoTick()

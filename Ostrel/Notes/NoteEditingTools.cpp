@@ -49,8 +49,12 @@ NoteEditingTools::NoteEditingTools(NotesPageModel &model, Environment environmen
     , m_model(model)
     , m_env(std::move(environment))
 {
-    // A command belongs to the note it was made for.
+    // A command and a chosen AI action belong to the note they were made for.
     connect(&m_model, &NotesPageModel::selectionChanged, this, [this] {
+        if (m_slashAIAction) {
+            m_slashAIAction.reset();
+            Q_EMIT slashAIActionChanged();
+        }
         if (!m_command)
             return;
         m_command.reset();

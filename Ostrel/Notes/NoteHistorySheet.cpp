@@ -208,7 +208,10 @@ QCoro::Task<> NoteHistorySheet::preview(RevisionOut revision)
         // A later pick wins over an earlier fetch.
         if (!self || !m_selected || m_selected->id != revision.id)
             co_return;
-        m_previewBody = full.bodyMD;
+        // An empty snapshot has nothing to preview: the pane keeps its placeholder rather than
+        // going blank, which reads as a preview that never arrived.
+        if (full.bodyMD && !full.bodyMD->trimmed().isEmpty())
+            m_previewBody = full.bodyMD;
     } catch (const std::exception &e) {
         if (!self)
             co_return;

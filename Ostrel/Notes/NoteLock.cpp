@@ -64,7 +64,8 @@ bool NoteLock::isUnlocked(const QString &noteID) const
     const auto it = m_unlockedAt.find(noteID);
     if (it == m_unlockedAt.end())
         return false;
-    return it->second.secsTo(now()) <= kTimeoutSeconds;
+    // Milliseconds: whole seconds would keep a note open for most of a second past its window.
+    return it->second.msecsTo(now()) <= qint64(kTimeoutSeconds) * 1000;
 }
 
 QCoro::Task<bool> NoteLock::unlock(QString noteID, QString reason)
@@ -143,7 +144,7 @@ void NoteLock::pruneExpired()
     const QDateTime at = now();
     std::vector<QString> expired;
     for (const auto &[id, when] : m_unlockedAt)
-        if (when.secsTo(at) > kTimeoutSeconds)
+        if (when.msecsTo(at) > qint64(kTimeoutSeconds) * 1000)
             expired.push_back(id);
     if (expired.empty())
         return;

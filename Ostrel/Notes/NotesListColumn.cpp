@@ -1,4 +1,6 @@
 #include "Ostrel/Notes/NotesListColumn.h"
+
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/QuietControls.h"
 
@@ -238,27 +240,29 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_title->setMinimumWidth(40);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("ostrel.notes.count"));
-    m_newNote = new QToolButton(this);
+    m_newNote = new DetailActionButton(QStringLiteral("square.and.pencil"), Strings::App::createANewNoteCtrl(), this);
     m_newNote->setObjectName(QStringLiteral("ostrel.notes.new"));
-    m_newNote->setText(QStringLiteral("+"));
-    m_newNote->setToolTip(Strings::App::createANewNoteCtrl());
+    m_newNote->setStyle(HeaderActionStyle::appPrimary);
+    m_newNote->setIconPointSize(13.5);
+    m_newNote->setTitleInset(9);
     m_newNote->setAccessibleName(Strings::Notes::newNote());
-    m_options = new MenuToolButton(this);
+    m_options = new DetailCommandMenu(QStringLiteral("slider.horizontal.3"), Strings::App::viewOptions(), this);
     m_options->setObjectName(QStringLiteral("ostrel.notes.options"));
-    m_options->setText(QStringLiteral("\u2026"));
+    m_options->setStyle(HeaderActionStyle::subtleSolid);
     m_options->setAccessibleName(Strings::Notes::listOptions());
-    m_options->setToolTip(Strings::App::viewOptions());
     header->addWidget(m_title, 1);
     header->addWidget(m_count);
-    m_filter = new QToolButton(this);
+    m_filter = new DetailActionButton(QStringLiteral("line.3.horizontal.decrease"), Strings::App::filterNotes(), this);
     m_filter->setObjectName(QStringLiteral("ostrel.notes.filter"));
-    m_filter->setText(QStringLiteral("\u2263"));
-    m_filter->setToolTip(Strings::App::filterNotes());
+    m_filter->setStyle(HeaderActionStyle::subtleSolid);
+    m_filter->setIconPointSize(13.5);
+    m_filter->setTitleInset(9);
     m_filter->setAccessibleName(Strings::App::filterNotes());
     m_filter->setCheckable(true);
-    connect(m_filter, &QToolButton::clicked, this, [this] {
+    connect(m_filter, &QAbstractButton::clicked, this, [this] {
         // The button shows whether a filter is on, not whether it was pressed.
         m_filter->setChecked(m_model.filterInForce());
+        m_filter->setTone(m_model.filterInForce() ? ActionTone::active : ActionTone::neutral);
         showFilterPicker();
     });
     header->addWidget(m_options);
@@ -324,19 +328,11 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     layout->addWidget(m_loadMore);
 
 
-    auto *menu = new QMenu(m_options);
-    // Filled as it opens, so its marks read the choices of that moment.
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        CommandMenus::fill(*menu, SortCommands::noteListSort(
-                                      ListSorts::noteSort(m_model.sortRaw()).value_or(NoteListSort::updated),
-                                      m_model.pinnedFirst(), m_model.showPreview(),
-                                      [this](NoteListSort sort) { m_model.setSortRaw(ListSorts::rawValue(sort)); },
-                                      [this] { m_model.setPinnedFirst(!m_model.pinnedFirst()); },
-                                      [this] { m_model.setShowPreview(!m_model.showPreview()); }));
-    });
-    m_options->setMenu(menu);
+    // Built as it opens, so its marks read the choices of that moment.
+    m_options->setCommands(viewOptionCommands());
+    connect(m_options, &QAbstractButton::pressed, this, [this] { m_options->setCommands(viewOptionCommands()); });
 
-    connect(m_newNote, &QToolButton::clicked, this, [this] {
+    connect(m_newNote, &QAbstractButton::clicked, this, [this] {
         // Archived and deleted notes take no new note.
         if (m_model.canCreateNotes())
             m_model.requestNewNote(true);
@@ -345,7 +341,15 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     auto *debounce = new QTimer(this);
     debounce->setSingleShot(true);
     debounce->setInterval(250);
-    connect(m_search, &QLineEdit::textChanged, debounce, qOverload<>(&QTimer::start));
+    // Typing waits for a pause; emptying the field lists the place again at once.
+    connect(m_search, &QLineEdit::textChanged, this, [this, debounce](const QString &text) {
+        if (!text.trimmed().isEmpty()) {
+            debounce->start();
+            return;
+        }
+        debounce->stop();
+        m_model.setSearchText(QString());
+    });
     connect(debounce, &QTimer::timeout, this, [this] { m_model.setSearchText(m_search->text().trimmed()); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, &NotesListColumn::selectionEdited);
     connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -438,7 +442,8 @@ void NotesListColumn::render()
         item->setData(ListCardDelegate::headingRole, QString());
         item->setData(ListCardDelegate::titleRole, card.title);
         item->setData(ListCardDelegate::previewRole, card.preview ? (readable ? *card.preview : Strings::Notes::hiddenWhileLocked()) : QString());
-        item->setData(ListCardDelegate::footerRole, (card.pinMark ? QStringLiteral("Pinned \u00B7 ") : QString()) + card.dateText);
+        item->setData(ListCardDelegate::footerRole, card.dateText);
+        item->setData(ListCardDelegate::pinRole, card.pinMark);
         item->setData(ListCardDelegate::backlinksRole, card.backlinks);
         item->setData(ListCardDelegate::lockRole, card.lockOpen ? QVariant(*card.lockOpen) : QVariant());
         item->setData(ListCardDelegate::attachmentRole, card.attachmentMark);
@@ -499,10 +504,19 @@ void NotesListColumn::render()
     renderSelection();
 }
 
+std::vector<Command> NotesListColumn::viewOptionCommands()
+{
+    return SortCommands::noteListSort(ListSorts::noteSort(m_model.sortRaw()).value_or(NoteListSort::updated), m_model.pinnedFirst(),
+                                      m_model.showPreview(), [this](NoteListSort sort) { m_model.setSortRaw(ListSorts::rawValue(sort)); },
+                                      [this] { m_model.setPinnedFirst(!m_model.pinnedFirst()); },
+                                      [this] { m_model.setShowPreview(!m_model.showPreview()); });
+}
+
 void NotesListColumn::renderFilter()
 {
     m_filter->setVisible(m_model.filterButtonShown());
     m_filter->setChecked(m_model.filterInForce());
+    m_filter->setTone(m_model.filterInForce() ? ActionTone::active : ActionTone::neutral);
     auto *row = static_cast<QHBoxLayout *>(m_tokens->layout());
     while (QLayoutItem *item = row->takeAt(0)) {
         delete item->widget();

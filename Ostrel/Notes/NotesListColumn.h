@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Ostrel/Design/CommandMenu.h"
+
 // The middle pane of the notes section: the list's title, the new-note button, the search field,
 // the rows of the place (pinned first) with their previews, "Load more", and the empty, loading
 // and failed states. It renders the page model and hands intents back to it.
@@ -54,10 +56,10 @@ public:
     SidebarFooterButton *backToNotesButton() const { return m_backToNotes; }
 
     QListWidget *list() const { return m_list; }
-    QToolButton *newNoteButton() const { return m_newNote; }
+    DetailActionButton *newNoteButton() const { return m_newNote; }
     QLineEdit *searchField() const { return m_search; }
     QPushButton *loadMoreButton() const { return m_loadMore; }
-    QToolButton *filterButton() const { return m_filter; }
+    DetailActionButton *filterButton() const { return m_filter; }
     // The number of notes shown ("12 notes").
     QLabel *countLabel() const { return m_count; }
     // The filter's tokens as shown, each a button that removes its part.
@@ -67,7 +69,7 @@ public:
     NoteTagPicker *filterPicker() const { return m_picker; }
     // The alert of a failed action on several notes; none while none is shown.
     AppDialogPresentation *selectionErrorAlert() const { return m_selectionError; }
-    QToolButton *optionsButton() const { return m_options; }
+    DetailCommandMenu *optionsButton() const { return m_options; }
     // Rows as shown: note ids in list order.
     QStringList rowIDs() const;
     // The row of a note; none when it is not listed.
@@ -83,14 +85,15 @@ private:
     NoteTagPicker::Input filterPickerInput() const;
     void selectionEdited();
     void presentSelectionError();
+    std::vector<Command> viewOptionCommands();
 
     NotesPageModel &m_model;
     QLabel *m_title = nullptr;
     QLabel *m_count = nullptr;
     SessionScrollMarker *m_scrollMarker = nullptr;
-    QToolButton *m_newNote = nullptr;
-    QToolButton *m_options = nullptr;
-    QToolButton *m_filter = nullptr;
+    DetailActionButton *m_newNote = nullptr;
+    DetailCommandMenu *m_options = nullptr;
+    DetailActionButton *m_filter = nullptr;
     QPointer<NoteTagPicker> m_picker;
     QPointer<AppDialogPresentation> m_selectionError;
     QWidget *m_tokens = nullptr;

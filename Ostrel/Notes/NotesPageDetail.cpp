@@ -52,6 +52,16 @@ bool NotesPageModel::isReadable(const QString &id) const
     return !isNoteLocked(id) || (m_backend.isUnlocked && m_backend.isUnlocked(id));
 }
 
+QString NotesPageModel::lockedNoteTitle(const QString &id) const
+{
+    if (m_currentNote && m_currentNote->id == id)
+        return m_currentNote->displayTitle();
+    for (const auto &n : m_notes)
+        if (n.id == id)
+            return n.displayTitle();
+    return QString();
+}
+
 void NotesPageModel::setNotice(std::optional<DetailNotice> notice)
 {
     if (notice == m_notice)
@@ -219,6 +229,27 @@ QCoro::Task<> NotesPageModel::loadSelectedNote()
     }
 }
 
+void NotesPageModel::unlockStateChanged()
+{
+    Q_EMIT listChanged();
+    loadSelectedNote();
+}
+
+QCoro::Task<> NotesPageModel::reloadRestoredNote(QString id)
+{
+    QPointer<NotesPageModel> self(this);
+    if (m_selection == id) {
+        co_await loadSelectedNote();
+        if (!self)
+            co_return;
+        if (m_selection == id) {
+            ++m_bodyRevision;
+            Q_EMIT bodyReplaced();
+        }
+    }
+    co_await loadNotes();
+}
+
 void NotesPageModel::commitBody(const QString &markdown, const QString &noteID)
 {
     if (noteID.isEmpty())
@@ -236,6 +267,7 @@ void NotesPageModel::commitBody(const QString &markdown, const QString &noteID)
         }
         Q_EMIT listChanged();
     }
+    Q_EMIT bodyCommitted(noteID, markdown);
     const bool locked = isNoteLocked(noteID);
     if (locked && m_backend.renewUnlock)
         m_backend.renewUnlock(noteID);
@@ -358,6 +390,13 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
 {
     QPointer<NotesPageModel> self(this);
     m_creatingNote = true;
+    // The open note's last keystrokes are committed first: they count as an edit when blank
+    // notes are judged, and never land in the note opened next.
+    if (m_backend.flushEditor) {
+        co_await m_backend.flushEditor();
+        if (!self)
+            co_return;
+    }
     if (reuseBlank) {
         std::map<QString, NoteOut> known;
         for (auto &n : cachedList(QStringLiteral("all")).value_or(std::vector<NoteOut>{}))
@@ -534,8 +573,7 @@ QCoro::Task<> NotesPageModel::setPinned(QString id, bool pinned)
     try {
         co_await m_backend.patchNote(id, std::move(fields));
     } catch (...) {
-        if (self)
-            self->reportNoteError(Strings::App::couldntUpdateTheNote(), std::current_exception());
+        // Not shown: the reload below shows the pin as the cache and the service hold it.
     }
     if (self)
         co_await self->reloadAndOpen(id);
@@ -654,8 +692,7 @@ QCoro::Task<> NotesPageModel::archive(QString id, bool archived)
         if (self && archived)
             self->dropFromIndex({id});
     } catch (...) {
-        if (self)
-            self->reportNoteError(Strings::App::couldntArchiveTheNote(), std::current_exception());
+        // Not shown: once handed over the outbox owns the change; the reload shows where it is.
     }
     if (self)
         co_await self->reloadNotes();
@@ -771,8 +808,7 @@ QCoro::Task<> NotesPageModel::restore(QString id)
     try {
         co_await m_backend.restoreNote(id);
     } catch (...) {
-        if (self)
-            self->reportNoteError(Strings::App::couldntRestoreTheNote(), std::current_exception());
+        // A refusal is dropped: the reload shows where the note is.
     }
     if (self)
         co_await self->reloadNotes();
@@ -791,8 +827,7 @@ QCoro::Task<> NotesPageModel::deletePermanently(QString id)
     try {
         co_await m_backend.deleteNote(id, true);
     } catch (...) {
-        if (self)
-            self->reportNoteError(Strings::App::couldntDeleteTheNote(), std::current_exception());
+        // A refusal is dropped: the reload shows whether the note is still there.
     }
     if (self)
         co_await self->reloadNotes();

@@ -46,6 +46,8 @@ struct NotesBackend {
     // The body writer's send: fields against a base version.
     std::function<QCoro::Task<NoteOut>(QString id, OpFields fields, std::optional<QString> base)> updateNote;
     std::function<QCoro::Task<NoteOut>()> createNote;
+    // The focused editor hands its newest text to its host (none: no editor is focused).
+    std::function<QCoro::Task<>()> flushEditor;
     std::function<QCoro::Task<std::optional<NoteOut>>(QString id, OpFields fields)> patchNote;
     std::function<QCoro::Task<>(QString id, bool archived)> archiveNote;
     std::function<QCoro::Task<>(QString id)> restoreNote;
@@ -292,6 +294,9 @@ public:
     bool isNoteLocked(const QString &id) const;
     // The open note can be read: not locked, or unlocked on this machine.
     bool isReadable(const QString &id) const;
+    // The heading of a locked note's placeholder: its display title from the open note or the
+    // list; empty when neither has the note.
+    QString lockedNoteTitle(const QString &id) const;
     // The open note's editor took or lost the keyboard: while it has it the list keeps the order
     // it had, so a saved change does not move the row being written in.
     void editorFocusChanged(const QString &noteID, bool focused);
@@ -301,6 +306,12 @@ public:
     const QSet<QString> &editedNoteIDs() const { return m_editedNoteIDs; }
 
     QCoro::Task<> loadSelectedNote();
+    // A locked note was unlocked or closed on this machine: the rows' lock marks and previews
+    // and the open note follow.
+    void unlockStateChanged();
+    // A version restored from the history: the note read again, the editor given its text
+    // afresh, then the list.
+    QCoro::Task<> reloadRestoredNote(QString id);
     // The one commit of a note body: the page's copies, then the document saves.
     void commitBody(const QString &markdown, const QString &noteID);
     // A body written from outside the editor (a writing result, its undo): the open editor loads
@@ -364,6 +375,9 @@ Q_SIGNALS:
     // The open note's record, body (by the page, not by typing), notices or states changed.
     void detailChanged();
     void bodyReplaced();
+    // Every commit of a note's body, from the editor or from outside it (the linked checklist
+    // follows).
+    void bodyCommitted(const QString &noteID, const QString &markdown);
     // After `outboxGenerationChanged`: what belongs to the old generation goes too.
     void outboxGenerationReset();
 

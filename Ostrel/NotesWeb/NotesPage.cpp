@@ -9,11 +9,13 @@
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Editor/EditorPageView.h"
+#include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Notes/NoteCategoryPicker.h"
 #include "Ostrel/Notes/NoteCategorySuggester.h"
 #include "Ostrel/Notes/NoteChecklistTasks.h"
+#include "Ostrel/Notes/NoteConflictBanner.h"
 #include "Ostrel/Notes/NoteEditingTools.h"
 #include "Ostrel/Notes/NoteFileExport.h"
 #include "Ostrel/Notes/NoteHistorySheet.h"
@@ -53,29 +55,6 @@
 
 namespace ostrel {
 
-namespace {
-
-QWidget *banner(QWidget *parent, const QString &name, QLabel **text, std::vector<QPushButton *> buttons)
-{
-    auto *box = new QFrame(parent);
-    box->setObjectName(name);
-    box->setFrameShape(QFrame::StyledPanel);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
-    *text = new QLabel(box);
-    (*text)->setWordWrap(true);
-    row->addWidget(*text, 1);
-    for (QPushButton *b : buttons) {
-        b->setParent(box);
-        row->addWidget(b);
-    }
-    box->hide();
-    return box;
-}
-
-} // namespace
-
 NotesPage::NotesPage(Options options, QWidget *parent)
     : QWidget(parent)
     , m_options(std::move(options))
@@ -113,6 +92,11 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         backend.renewUnlock = [lock](const QString &id) { lock->renew(id); };
     if (!backend.lockNow)
         backend.lockNow = [lock](const QString &id) { lock->lock(id); };
+    if (!backend.flushEditor)
+        backend.flushEditor = []() -> QCoro::Task<> {
+            if (QPointer<VeskEditorCoordinator> editor = VeskEditorCoordinator::focusedEditor())
+                co_await editor->flushForHost();
+        };
     m_model = std::make_unique<NotesPageModel>(std::move(backend));
 
     auto *layout = new QHBoxLayout(this);
@@ -150,21 +134,22 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
 
-    m_actions = new QToolButton(detailPane);
+    m_actions = new DetailCommandMenu(QStringLiteral("ellipsis"), Strings::App::noteActions(), detailPane);
     m_actions->setObjectName(QStringLiteral("ostrel.notes.actions"));
-    m_actions->setText(QStringLiteral("\u22EF"));
+    m_actions->setStyle(HeaderActionStyle::subtleSolid);
     m_actions->setAccessibleName(Strings::App::noteActions());
-    m_actions->setToolTip(Strings::App::noteActions());
     buildEditingTools(detailPane);
     detailLayout->addWidget(m_toolbar);
 
-    QLabel *conflictText = nullptr;
-    auto *openCopy = new QPushButton(Strings::Notes::openTheCopy());
-    openCopy->setObjectName(QStringLiteral("ostrel.notes.openCopy"));
-    auto *closeConflict = new QPushButton(Strings::Common::close());
-    m_conflictBanner = banner(detailPane, QStringLiteral("ostrel.notes.conflict"), &conflictText, {openCopy, closeConflict});
-    conflictText->setText(Strings::Notes::thisNoteChangedOnAnother());
-    detailLayout->addWidget(m_conflictBanner);
+    // Over the editor, 12 points below the toolbar.
+    m_conflictSlot = new QWidget(detailPane);
+    auto *conflictSlot = new QVBoxLayout(m_conflictSlot);
+    conflictSlot->setContentsMargins(0, 12, 0, 0);
+    auto *conflictBanner = new NoteConflictBanner(m_conflictSlot);
+    m_conflictBanner = conflictBanner;
+    conflictSlot->addWidget(conflictBanner);
+    m_conflictSlot->hide();
+    detailLayout->addWidget(m_conflictSlot);
 
     m_detail = new QStackedWidget(detailPane);
     m_noSelection = new QuietStateView(Strings::App::chooseANote(), QStringLiteral("note.text"), QuietStateView::Placement::detail, false, m_detail);
@@ -186,16 +171,31 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     // A note whose text is not here yet: never an empty editor, which reads as an empty note.
     m_opening = new QuietStateView(Strings::App::openingTheNote(), QStringLiteral("doc.text"), QuietStateView::Placement::detail, true, m_detail);
     m_editorPane = new QWidget(m_detail);
-    auto *editorLayout = new QVBoxLayout(m_editorPane);
+    // The note's column: at most 660 wide, centred, 40 in from the sides and 20 below the
+    // toolbar; the page scrolls its own text, so the column keeps no bottom inset of its own.
+    auto *paneLayout = new QHBoxLayout(m_editorPane);
+    paneLayout->setContentsMargins(40, 20, 40, 0);
+    paneLayout->setSpacing(0);
+    auto *column = new QWidget(m_editorPane);
+    column->setObjectName(QStringLiteral("ostrel.notes.editorColumn"));
+    column->setMaximumWidth(660);
+    // The column takes the width first; only past its maximum do the two sides share the rest.
+    paneLayout->addStretch(0);
+    paneLayout->addWidget(column, 1);
+    paneLayout->addStretch(0);
+    auto *editorLayout = new QVBoxLayout(column);
     editorLayout->setContentsMargins(0, 0, 0, 0);
-    m_editor = new VeskEditor(m_editorPane);
+    editorLayout->setSpacing(0);
+    m_editor = new VeskEditor(column);
     m_editor->setObjectName(QStringLiteral("ostrel.notes.editor"));
+    m_editor->setMinimumHeight(420);
     // Files dropped beside the editor (on the backlinks, under the text) go into the note too.
     m_editorDrop = new ImageDropProxy(this);
     m_editorDrop->watch(m_editorPane);
-    editorLayout->addWidget(m_editor);
+    m_editorDrop->watch(column);
+    editorLayout->addWidget(m_editor, 1);
     // What links to the note, under it.
-    auto *backlinks = BacklinksSection::make(m_options.center ? *m_options.center : NotificationCenter::defaultCenter(), m_editorPane);
+    auto *backlinks = BacklinksSection::make(m_options.center ? *m_options.center : NotificationCenter::defaultCenter(), column);
     editorLayout->addSpacing(18);
     // Its rows' width never widens the detail, which would narrow the list beside it.
     backlinks->setSizePolicy(QSizePolicy::Ignored, backlinks->sizePolicy().verticalPolicy());
@@ -233,12 +233,13 @@ NotesPage::NotesPage(Options options, QWidget *parent)
             lock->unlock(*id, QStringLiteral("unlock this note"));
     });
     connect(lock, &NoteLock::changed, this, [this] {
-        m_model->loadSelectedNote();
+        m_model->unlockStateChanged();
         renderDetail();
     });
-    connect(openCopy, &QPushButton::clicked, this, [this] { m_model->openConflictCopy(); });
-    connect(closeConflict, &QPushButton::clicked, this, [this] { m_model->dismissConflict(); });
-    connect(m_actions, &QToolButton::clicked, this, &NotesPage::showActions);
+    connect(conflictBanner, &NoteConflictBanner::openCopyRequested, this, [this] { m_model->openConflictCopy(); });
+    connect(conflictBanner, &NoteConflictBanner::closeRequested, this, [this] { m_model->dismissConflict(); });
+    // Built as it opens: from the open note, the body the toolbar holds and the place now.
+    connect(m_actions, &QAbstractButton::pressed, this, [this] { m_actions->setCommands(noteActionMenu()); });
     connect(m_model.get(), &NotesPageModel::detailChanged, this, &NotesPage::renderDetail);
     // Notices are shown only as the window's cards; where nothing hosts cards they are not shown.
     new NoteNoticeCards(*m_model, [this] { return ActionFeedbackHost::storeFor(this); },
@@ -425,7 +426,7 @@ void NotesPage::showEvent(QShowEvent *event)
 void NotesPage::renderDetail()
 {
     const auto &selection = m_model->selection();
-    m_conflictBanner->setVisible(m_model->conflict().has_value());
+    m_conflictSlot->setVisible(m_model->conflict().has_value());
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;
     if (m_model->multipleSelected()) {
@@ -434,7 +435,7 @@ void NotesPage::renderDetail()
     } else if (!selection) {
         shown = m_noSelection;
     } else if (!m_model->isReadable(*selection)) {
-        QString title = m_model->currentNote() && m_model->currentNote()->id == *selection ? m_model->currentNote()->title : QString();
+        const QString title = m_model->lockedNoteTitle(*selection);
         const QuietStateContent &locked = Strings::App::thisNoteIsLocked();
         m_locked->setContent({title.isEmpty() ? locked.title : title, locked.body});
         shown = m_locked;
@@ -557,7 +558,6 @@ void NotesPage::pushEditor()
         if (!self)
             return;
         self->m_model->commitBody(text, id);
-        self->m_checklistTasks->scheduleChecklistSync(id, text);
         self->renderToolbar(self->m_detail->currentWidget() == self->m_editorPane);
         self->renderWordCount();
     };
@@ -566,6 +566,12 @@ void NotesPage::pushEditor()
 }
 
 void NotesPage::showActions()
+{
+    m_actions->setCommands(noteActionMenu());
+    m_actions->openCommandMenu();
+}
+
+std::vector<Command> NotesPage::noteActionMenu()
 {
     NoteActionHooks hooks;
     QPointer<NotesPage> self(this);
@@ -591,10 +597,7 @@ void NotesPage::showActions()
         command.action = std::move(c.run);
         commands.push_back(std::move(command));
     }
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("ostrel.notes.actionsMenu"));
-    CommandMenus::fill(menu, std::move(commands));
-    menu.exec(CommandMenus::menuOriginBelow(m_actions, menu.sizeHint()));
+    return commands;
 }
 
 void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
@@ -718,10 +721,8 @@ void NotesPage::showHistory()
     const QString id = *selection;
     QPointer<NotesPage> self(this);
     auto *sheet = new NoteHistorySheet(id, [self, id] {
-        if (self && self->m_model->selection() == id) {
-            self->m_model->loadNotes();
-            self->m_model->loadSelectedNote();
-        }
+        if (self)
+            self->m_model->reloadRestoredNote(id);
     }, NoteHistorySheet::Backend::live(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();

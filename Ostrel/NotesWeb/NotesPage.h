@@ -4,6 +4,7 @@
 // open note in the editor, over one page model. Observes conflicts, drained changes and notes
 // created elsewhere, and reads the list again every 30 seconds while the program is in front.
 
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -58,8 +59,9 @@ public:
     NoteChecklistTasks *checklistTasks() const { return m_checklistTasks; }
     VeskEditor *editor() const { return m_editor; }
     QWidget *detailStateWidget() const;
-    QToolButton *actionsButton() const { return m_actions; }
+    DetailCommandMenu *actionsButton() const { return m_actions; }
     QLabel *wordCountLabel() const { return m_wordCount; }
+    // The banner of a conflicted save; shown (in its slot) while the model holds a conflict.
     QWidget *conflictBanner() const { return m_conflictBanner; }
     // Shown in place of the detail while several notes are selected.
     NotesSelectionSummary *selectionSummary() const { return m_selectionSummary; }
@@ -83,6 +85,7 @@ private:
     void placeWordCount();
     void pushEditor();
     void showActions();
+    std::vector<Command> noteActionMenu();
     void exportNote(bool asPlainText);
     void showHistory();
     void showCategoryPicker(const QString &noteID, const QRectF &anchor);
@@ -113,8 +116,9 @@ private:
     VeskEditor *m_editor = nullptr;
     ImageDropProxy *m_editorDrop = nullptr;
     QLabel *m_wordCount = nullptr;
-    QToolButton *m_actions = nullptr;
+    DetailCommandMenu *m_actions = nullptr;
     QWidget *m_conflictBanner = nullptr;
+    QWidget *m_conflictSlot = nullptr;
     std::vector<ScopedObserver> m_observers;
     bool m_loadedOnce = false;
     std::optional<QString> m_shownNote;

@@ -1,11 +1,20 @@
 // The notes page's detail over a service in memory, with the real editor page.
 
 #include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Notes/NotesListColumn.h"
+#include "Ostrel/Editor/EditorPageView.h"
+#include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Notes/NoteConflictBanner.h"
+#include "Ostrel/Notes/NoteLock.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "OstrelKit/Base/NotificationCenter.h"
-#include "tests/Views/Notes/NotesFakeService.h"
+#include "OstrelKit/Base/Coro.h"
+#include "tests/Views/Notes/NotesPageBed.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QBuffer>
@@ -212,6 +221,177 @@ TEST(NotesPageDetail, TheTrashReceiptIsACardWithUndoInThePagesCorner)
     Q_EMIT page.trashReceipt()->closeRequested();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !page.trashReceipt(); }, 1000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return service.notes["d"].deleted; }, 3000)) << "dismissing leaves the deletion going";
+}
+
+// A locked note's placeholder is headed by its title from the list while its record is on its
+// way, and by "Untitled" for a note without one; it never opens the editor.
+TEST(NotesPageDetail, ALockedNotesPlaceholderIsHeadedByItsListedTitle)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("l", "Diary", 10, false, {}, true));
+    service.add(NotesFakeService::note("u", "", 11, false, {}, true));
+    auto released = std::make_shared<bool>(false);
+    NoteLock lock([](QString) -> QCoro::Task<bool> { co_return false; });
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.backend.fetchNote = [released, &service](QString id) { return answerWhenReleased(released, service.notes.at(id)); };
+    options.lock = &lock;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    NotesPageModel &model = page.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 5000));
+    const auto heading = [&]() -> QString {
+        auto *state = qobject_cast<QuietStateView *>(page.detailStateWidget());
+        return state ? state->titleLabel()->text() : QStringLiteral("(no quiet state)");
+    };
+    model.setSelection(QStringLiteral("l"));
+    EXPECT_EQ(heading(), QStringLiteral("Diary"));
+    model.setSelection(QStringLiteral("u"));
+    EXPECT_EQ(heading(), QStringLiteral("Untitled"));
+    *released = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "u"; }, 5000));
+    EXPECT_EQ(heading(), QStringLiteral("Untitled"));
+    EXPECT_FALSE(page.editor()->isVisibleTo(&page));
+}
+
+// Unlocking a locked note switches its row's lock mark and shows its preview at once, and
+// relocking takes both back, with no other change to the note.
+TEST(NotesPageDetail, ALockedNotesRowFollowsTheLock)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("l", "Diary", 10, false, {}, true));
+    NoteLock lock([](QString) -> QCoro::Task<bool> { co_return true; });
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.lock = &lock;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().notes().size() == 1; }, 5000));
+    const auto row = [&] { return page.listColumn()->rowItem(QStringLiteral("l")); };
+    ASSERT_NE(row(), nullptr);
+    EXPECT_EQ(row()->data(ListCardDelegate::lockRole), QVariant(false));
+    EXPECT_EQ(row()->data(ListCardDelegate::previewRole).toString(), QStringLiteral("Hidden while locked"));
+    ASSERT_TRUE(runTask(lock.unlock(QStringLiteral("l"), QStringLiteral("unlock this note"))));
+    EXPECT_EQ(row()->data(ListCardDelegate::lockRole), QVariant(true));
+    EXPECT_EQ(row()->data(ListCardDelegate::previewRole).toString(), QStringLiteral("Diary snippet"));
+    lock.lock(QStringLiteral("l"));
+    EXPECT_EQ(row()->data(ListCardDelegate::lockRole), QVariant(false));
+}
+
+// After a save lost to another device the banner over the note says so; "Open the copy" opens
+// the copy and the banner goes, its close button hides it and keeps the note open.
+TEST(NotesPageDetail, TheConflictBannerOpensTheCopyOrCloses)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("a", "Alpha", 10));
+    service.add(NotesFakeService::note("copy", "Alpha (conflicted copy)", 11));
+    NotificationCenter center;
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.center = &center;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    NotesPageModel &model = page.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 5000));
+    const auto conflicted = [&] {
+        center.post(QStringLiteral("ostrel.documentConflicted"), nullptr,
+                    {{QStringLiteral("kind"), QStringLiteral("note")}, {QStringLiteral("id"), QStringLiteral("a")},
+                     {QStringLiteral("copyID"), QStringLiteral("copy")}, {QStringLiteral("copyTitle"), QStringLiteral("Alpha")}});
+    };
+    model.setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "a"; }, 5000));
+    auto *banner = qobject_cast<NoteConflictBanner *>(page.conflictBanner());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isVisibleTo(&page));
+    conflicted();
+    ASSERT_TRUE(banner->isVisibleTo(&page));
+    EXPECT_EQ(banner->messageLabel()->text(),
+              QStringLiteral("This note changed on another device, so you're now reading that version. The words you had here are "
+                             "safe in a conflicted copy."));
+    EXPECT_EQ(banner->closeButton()->size(), QSize(24, 24));
+    EXPECT_EQ(banner->closeButton()->toolTip(), QStringLiteral("Close"));
+    EXPECT_EQ(banner->closeButton()->accessibleName(), QStringLiteral("Close"));
+    QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(banner->isVisibleTo(&page));
+    EXPECT_EQ(model.selection(), QStringLiteral("a"));
+
+    conflicted();
+    ASSERT_TRUE(banner->isVisibleTo(&page));
+    QTest::mouseClick(banner->openCopyButton(), Qt::LeftButton);
+    EXPECT_EQ(model.selection(), QStringLiteral("copy"));
+    EXPECT_FALSE(banner->isVisibleTo(&page));
+}
+
+// The open note's column is at most 660 wide and centred, 40 in from the sides and 20 below
+// the toolbar, its editor at least 420 high.
+TEST(NotesPageDetail, TheNoteColumnKeepsItsMeasure)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("a", "Alpha", 10));
+    NotesPage::Options options;
+    options.backend = service.backend();
+    NotesPage page(options);
+    page.resize(1600, 900);
+    page.show();
+    page.model().setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.editor()->isVisibleTo(&page); }, 10000));
+    QWidget *column = page.findChild<QWidget *>(QStringLiteral("ostrel.notes.editorColumn"));
+    ASSERT_NE(column, nullptr);
+    QWidget *pane = column->parentWidget();
+    EXPECT_EQ(column->width(), 660);
+    EXPECT_EQ(column->y(), 20);
+    EXPECT_LE(std::abs(column->x() - (pane->width() - 660 - column->x())), 1) << "not centred";
+    EXPECT_GE(page.editor()->height(), 420);
+    page.resize(900, 900);
+    QCoreApplication::processEvents();
+    ASSERT_LT(pane->width(), 660 + 80);
+    EXPECT_EQ(column->x(), 40);
+    EXPECT_EQ(pane->width() - column->geometry().right() - 1, 40);
+}
+
+// A new note asked for right after typing into the open blank note: the editor's last words
+// are taken first, so they stay in the note typed into, which is no longer a blank to reuse.
+TEST(NotesPageDetail, NewNoteRightAfterTypingKeepsTheWordsInTheNoteTypedIn)
+{
+    PageBed bed;   // the real document saves
+    NotesFakeService &service = bed.service;
+    service.add(NotesFakeService::note("old", "Old", 10));
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.backend.saves = bed.saves.get();
+    options.backend.cache = &bed.cache;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    NotesPageModel &model = page.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1; }, 5000));
+    runTask(model.createOrReuseNote(false));
+    const QString first = model.selection().value_or(QString());
+    ASSERT_EQ(first, QStringLiteral("new-1"));
+    VeskEditorCoordinator *coordinator = page.editor()->coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == first && !coordinator->swapInFlight(); }, 30000));
+    const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
+    eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000));
+    // The page reports a change 120 ms after the last keystroke; the request comes sooner.
+    eval(QStringLiteral("window.vesk.editor.commands.insertContent('Dear diary')"));
+    QAbstractButton *newNote = page.listColumn()->newNoteButton();
+    ASSERT_NE(newNote, nullptr);
+    newNote->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.creatingNote(); }, 10000));
+    EXPECT_EQ(service.created, 2) << "the note just typed into was reused as the new note";
+    EXPECT_EQ(model.selection(), QStringLiteral("new-2"));
+    const auto saved = [&](const QString &id) {
+        return bed.saves->pendingContent(SaveHub::Kind::note, id).value_or(service.notes[id].bodyMD.value_or(QString()));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saved(first) == QStringLiteral("Dear diary"); }, 10000)) << saved(first).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->contentDocID() == "new-2" && !coordinator->swapInFlight(); }, 10000));
+    QTest::qWait(300);   // past the page's change delay
+    EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), QString());
+    EXPECT_EQ(saved(QStringLiteral("new-2")), QString());
 }
 
 } // namespace

@@ -218,6 +218,19 @@ TEST(NoteChecklistTasks, SavesCloseTogetherMakeOnePass)
     EXPECT_EQ(bed.fake.log, std::vector<QString>{"done Eggs"});
 }
 
+// A body written from outside the editor (a writing result, today's note) is committed like
+// an edit, and the linked checklist's tasks follow it too.
+TEST(NoteChecklistTasks, ABodyReplacedFromOutsideTheEditorSyncsItsTasks)
+{
+    ChecklistBed bed;
+    NoteChecklistTasks &tasks = bed.makeTasks();
+    runTask(tasks.promoteChecklist("n", {"Milk", "Eggs"}, 7));
+    bed.fake.log.clear();
+    bed.page->replaceBody(QStringLiteral("- [x] Milk\n- [ ] Eggs"), QStringLiteral("n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.fake.log.empty(); }, 3000));
+    EXPECT_EQ(bed.fake.log, std::vector<QString>{"done Milk"});
+}
+
 // A refused automatic creation leaves the item unlinked in the note, so the pass after the next
 // save offers it again.
 TEST(NoteChecklistTasks, ARefusedAutomaticCreationIsTriedAgainByTheNextPass)

@@ -228,6 +228,9 @@ TEST(NoteEditorRequests, EveryRequestIsNewAndACommandEndsWithTheSelection)
     tools.handleEditorAIAction(QStringLiteral("concise"));
     EXPECT_EQ(sheets, 1);
     EXPECT_EQ(tools.slashAIAction(), QStringLiteral("concise"));
+    // An action chosen in one note's editor is never carried out on the next note.
+    bed.select(QStringLiteral("n"));
+    EXPECT_FALSE(tools.slashAIAction());
 }
 
 TEST(NoteWritingResults, AppliedResultsAndTheirRefusals)

@@ -183,7 +183,9 @@ TEST(NoteLock, UnlocksForThreeHundredIdleSecondsPerNote)
     EXPECT_TRUE(runTask(lock.unlock(QStringLiteral("b"), QStringLiteral("r"))));
     bed.now = bed.now.addSecs(100);   // a at exactly 300 s
     EXPECT_TRUE(lock.isUnlocked(QStringLiteral("a")));
-    bed.now = bed.now.addSecs(1);
+    bed.now = bed.now.addMSecs(500);   // past the window, within its last whole second
+    EXPECT_FALSE(lock.isUnlocked(QStringLiteral("a")));
+    bed.now = bed.now.addMSecs(500);
     EXPECT_FALSE(lock.isUnlocked(QStringLiteral("a")));
     EXPECT_FALSE(lock.renew(QStringLiteral("a")));
     EXPECT_TRUE(lock.renew(QStringLiteral("b")));   // typing keeps b open

@@ -21,6 +21,8 @@ struct HistoryService {
     bool failRestore = false;
     std::vector<std::int64_t> restored;
     bool confirm = true;
+    std::map<std::int64_t, QString> bodies;   // a snapshot's own body (else "# Snapshot <id>")
+    bool offline = false;
 
     NoteHistorySheet::Backend backend()
     {
@@ -33,12 +35,15 @@ struct HistoryService {
         b.revision = [this](QString, std::int64_t id) -> QCoro::Task<RevisionOut> {
             for (auto r : revisions)
                 if (r.id == id) {
-                    r.bodyMD = QStringLiteral("# Snapshot %1").arg(id);
+                    const auto body = bodies.find(id);
+                    r.bodyMD = body != bodies.end() ? body->second : QStringLiteral("# Snapshot %1").arg(id);
                     co_return r;
                 }
             throw ServerError::http(404, QStringLiteral("{}"));
         };
         b.restore = [this](QString, std::int64_t id) -> QCoro::Task<> {
+            if (offline)
+                throw ServerError::connectivity(nullptr, QStringLiteral("Connection refused"));
             if (failRestore)
                 throw ServerError::http(500, QStringLiteral("{}"));
             restored.push_back(id);
@@ -115,6 +120,58 @@ TEST(NoteHistorySheet, AFailedLoadOffersTryAgainAndAnEmptyHistorySaysSo)
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("No versions yet"));
     EXPECT_FALSE(sheet.restoreButton()->isEnabled());
+}
+
+// A snapshot of an empty note keeps the pane's placeholder instead of a blank preview, and can
+// still be restored.
+TEST(NoteHistorySheet, AnEmptySnapshotKeepsThePlaceholder)
+{
+    HistoryService service;
+    service.revisions = {revision(7, QStringLiteral("Plan"), 40, false), revision(8, QString(), 0, false)};
+    service.bodies[8] = QString();
+    NoteHistorySheet sheet(QStringLiteral("n1"), {}, service.backend());
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }));
+    const auto previewShown = [&] {
+        auto *preview = sheet.findChild<QWidget *>(QStringLiteral("ostrel.history.preview"));
+        return preview && preview->isVisibleTo(&sheet);
+    };
+    sheet.list()->setCurrentRow(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.previewBody().has_value(); }));
+    EXPECT_TRUE(previewShown());
+    sheet.list()->setCurrentRow(1);
+    QTest::qWait(50);
+    EXPECT_FALSE(sheet.previewBody().has_value());
+    EXPECT_FALSE(previewShown()) << "the pane went blank";
+    EXPECT_TRUE(sheet.restoreButton()->isEnabled());
+}
+
+// The footer reads the friendly text of the failure: the server's own trouble, or the connection.
+TEST(NoteHistorySheet, AFailedRestoreSaysWhatWentWrong)
+{
+    HistoryService service;
+    service.revisions = {revision(7, QStringLiteral("Plan"), 40, false)};
+    NoteHistorySheet sheet(QStringLiteral("n1"), {}, service.backend());
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }));
+    sheet.list()->setCurrentRow(0);
+    auto *line = sheet.findChild<QLabel *>(QStringLiteral("ostrel.history.error"));
+    ASSERT_NE(line, nullptr);
+    const struct {
+        bool offline;
+        QString shown;
+    } cases[] = {
+        {false, QStringLiteral("The server hit a problem. Try again in a moment.")},
+        {true, QStringLiteral("Can't reach the server. Check your connection and try again.")},
+    };
+    service.failRestore = true;
+    for (const auto &c : cases) {
+        service.offline = c.offline;
+        QTest::mouseClick(sheet.restoreButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisibleTo(&sheet) && line->text() == c.shown; }, 2000))
+            << "offline " << c.offline << ": " << line->text().toStdString();
+    }
+    EXPECT_TRUE(sheet.isVisible());
 }
 
 TEST(NoteHistorySheet, TheFailureLineTakesTheRedOfADarkAppearance)

@@ -24,6 +24,7 @@ struct NotesFakeService {
     std::vector<std::pair<QString, OpFields>> updates;
     std::vector<std::pair<QString, OpFields>> patches;
     bool offline = false;
+    bool refuseChanges = false;   // pins, archiving, restores and deletions are refused (422)
     int delayMs = 0;   // list answers arrive after this long
     // A delayed answer can outlast the test that asked: it then finds the service gone.
     std::shared_ptr<char> lifetime = std::make_shared<char>();
@@ -52,6 +53,11 @@ struct NotesFakeService {
     }
     void add(const NoteOut &n) { notes[n.id] = n; }
 
+    void failIfRefused() const
+    {
+        if (refuseChanges)
+            throw ServerError::http(422, QStringLiteral("{\"detail\":\"refused\"}"));
+    }
     void failIfOffline() const
     {
         if (offline)
@@ -142,6 +148,7 @@ struct NotesFakeService {
         };
         b.patchNote = [this](QString id, OpFields fields) -> QCoro::Task<std::optional<NoteOut>> {
             patches.emplace_back(id, fields);
+            failIfRefused();
             NoteOut &n = notes[id];
             if (fields.contains("pinned"))
                 n.pinned = fields["pinned"].get<bool>();
@@ -157,18 +164,21 @@ struct NotesFakeService {
             co_return std::optional<NoteOut>(NoteOut(n));
         };
         b.archiveNote = [this](QString id, bool archived) -> QCoro::Task<> {
+            failIfRefused();
             notes[id].archived = archived;
             if (onChange)
                 onChange(id);
             co_return;
         };
         b.restoreNote = [this](QString id) -> QCoro::Task<> {
+            failIfRefused();
             notes[id].deleted = false;
             if (onChange)
                 onChange(id);
             co_return;
         };
         b.deleteNote = [this](QString id, bool permanent) -> QCoro::Task<> {
+            failIfRefused();
             if (permanent)
                 notes.erase(id);
             else

@@ -1137,31 +1137,90 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
 }
 
 } // namespace
-// The list's "…" button, shown in light and switched to dark, takes the dark fill (it stayed a
-// light square), and draws no menu arrow beside its ellipsis.
-TEST(NotesOrganizeWidgets, TheOptionsButtonFollowsAnAppearanceSwitchWithoutAnArrow)
+// A pinned note's card leads its footer with the pin mark (a drawn pin, not a word) where
+// pinned notes are not grouped; grouped under "Pinned" it has none.
+TEST(NotesOrganizeWidgets, APinnedCardShowsThePinMarkOnlyWherePinsAreNotGrouped)
 {
-    const QPalette before = qApp->palette();
-    qApp->setPalette(DesignSystem::palette(Appearance::light()));
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("p", "Pinned one", 20, true));
+    bed.service.add(NotesFakeService::note("u", "Other", 10));
+    NotesPageModel &model = bed.makeWith({});
+    model.setPinnedFirst(false);
+    NotesListColumn list(model);
+    list.resize(320, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowItem(QStringLiteral("p")) && list.rowItem(QStringLiteral("u")); }, 5000));
+    QListWidgetItem *pinned = list.rowItem(QStringLiteral("p"));
+    EXPECT_TRUE(pinned->data(ListCardDelegate::pinRole).toBool());
+    EXPECT_FALSE(list.rowItem(QStringLiteral("u"))->data(ListCardDelegate::pinRole).toBool());
+    EXPECT_TRUE(pinned->data(ListCardDelegate::footerRole).toString().startsWith(QStringLiteral("Updated ")))
+        << pinned->data(ListCardDelegate::footerRole).toString().toStdString();
+    EXPECT_EQ(pinned->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Pinned"));
+    // The mark is drawn: the card differs from the same card without it.
+    const QRect rect = list.list()->visualItemRect(pinned);
+    const QImage with = list.list()->viewport()->grab(rect).toImage();
+    pinned->setData(ListCardDelegate::pinRole, false);
+    EXPECT_NE(list.list()->viewport()->grab(rect).toImage(), with);
+    model.setPinnedFirst(true);
+    ASSERT_TRUE(list.rowItem(QStringLiteral("p")));
+    EXPECT_FALSE(list.rowItem(QStringLiteral("p"))->data(ListCardDelegate::pinRole).toBool());
+}
+
+// The list header's controls: the view options, the filter and the create button, drawn in the
+// design's looks; the filter reads active while a filter is in force.
+TEST(NotesOrganizeWidgets, TheHeaderControlsTakeTheDesignsLooks)
+{
     CategoryBed bed;
     NotesPageModel &model = bed.makeWith({});
     NotesListColumn list(model);
     list.resize(320, 400);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    auto *options = list.findChild<QToolButton *>(QStringLiteral("ostrel.notes.options"));
-    ASSERT_TRUE(options && options->menu());
-    const QPalette dark = DesignSystem::palette(Appearance::darkAppearance());
-    qApp->setPalette(dark);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(options->palette().color(QPalette::Button), dark.color(QPalette::Button));
-    // Drawn with its menu or without one, the button looks the same: no arrow.
-    QMenu *menu = options->menu();
-    const QImage withMenu = options->grab().toImage();
-    options->setMenu(nullptr);
-    EXPECT_EQ(options->grab().toImage(), withMenu);
-    options->setMenu(menu);
-    qApp->setPalette(before);
+    EXPECT_EQ(list.optionsButton()->iconName(), QStringLiteral("slider.horizontal.3"));
+    EXPECT_EQ(list.optionsButton()->toolTip(), QStringLiteral("View options"));
+    EXPECT_EQ(list.filterButton()->iconName(), QStringLiteral("line.3.horizontal.decrease"));
+    EXPECT_EQ(list.filterButton()->toolTip(), QStringLiteral("Filter notes"));
+    EXPECT_EQ(list.newNoteButton()->iconName(), QStringLiteral("square.and.pencil"));
+    EXPECT_TRUE(std::holds_alternative<HeaderActionStyle>(list.newNoteButton()->look()));
+    EXPECT_EQ(std::get<HeaderActionStyle>(list.newNoteButton()->look()), HeaderActionStyle::appPrimary);
+    const QImage neutral = list.filterButton()->grab().toImage();
+    NoteFilter filter;
+    filter.date = NoteDateWindow::week;
+    model.setFilter(filter);
+    EXPECT_TRUE(list.filterButton()->isChecked());
+    EXPECT_NE(list.filterButton()->grab().toImage(), neutral) << "the filter in force does not show";
+    model.clearFilter();
+    EXPECT_FALSE(list.filterButton()->isChecked());
+    EXPECT_EQ(list.filterButton()->grab().toImage(), neutral);
+    // A switch of the appearance redraws them in the new one.
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    const QImage light = list.optionsButton()->grab().toImage();
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    EXPECT_NE(list.optionsButton()->grab().toImage(), light);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// A search waits for a pause in typing (one read for the whole text); emptying the field lists
+// the place again at once.
+TEST(NotesOrganizeWidgets, SearchWaitsForAPauseAndClearingListsAtOnce)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    auto *search = list.findChild<QLineEdit *>(QStringLiteral("ostrel.notes.search"));
+    ASSERT_NE(search, nullptr);
+    const auto reads = bed.service.listQueries.size();
+    search->setText(QStringLiteral("p"));
+    search->setText(QStringLiteral("pl"));
+    search->setText(QStringLiteral("plan"));
+    EXPECT_TRUE(model.searchText().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.searchText() == QStringLiteral("plan"); }, 2000));
+    EXPECT_EQ(bed.service.listQueries.size(), reads + 1);
+    EXPECT_EQ(bed.service.listQueries.back().query, QStringLiteral("plan"));
+    search->clear();
+    EXPECT_TRUE(model.searchText().isEmpty()) << "the cleared search waited";
+    EXPECT_EQ(bed.service.listQueries.size(), reads + 2);
+    EXPECT_FALSE(bed.service.listQueries.back().query);
 }
 
 // The list's view options: the sort choices under "Sort by" and the two display toggles under
@@ -1171,20 +1230,19 @@ TEST(NotesOrganizeWidgets, TheViewOptionsMenuSortsAndTogglesUnderItsHeadings)
     CategoryBed bed;
     NotesPageModel &model = bed.makeWith({});
     NotesListColumn list(model);
-    auto *options = list.findChild<QToolButton *>(QStringLiteral("ostrel.notes.options"));
-    ASSERT_TRUE(options && options->menu());
-    QMenu *menu = options->menu();
+    DetailCommandMenu *options = list.optionsButton();
+    ASSERT_NE(options, nullptr);
     const auto entries = [&] {
-        Q_EMIT menu->aboutToShow();
+        Q_EMIT options->pressed();
         QStringList out;
-        for (QAction *a : menu->actions())
-            out << (a->isSeparator() ? QStringLiteral("-") : (a->isChecked() ? QStringLiteral("* ") : QString()) + a->text());
+        for (const Command &c : options->commands())
+            out << (c.separator ? QStringLiteral("-") : (c.checked ? QStringLiteral("* ") : QString()) + c.title);
         return out;
     };
     const auto trigger = [&](const QString &title) {
-        for (QAction *a : menu->actions())
-            if (a->text() == title)
-                return a->trigger();
+        for (const Command &c : options->commands())
+            if (c.title == title)
+                return c.action();
         ADD_FAILURE() << "no entry " << title.toStdString();
     };
     const bool pinnedFirst = model.pinnedFirst();
@@ -1311,6 +1369,39 @@ TEST(NoteActions, TheMenuFollowsTheOpenNoteItsLockAndThePlace)
     EXPECT_EQ(commandIDs(commands).back(), QStringLiteral("Restore:Restore"));
     for (const auto &c : commands)
         EXPECT_TRUE(c.id != "archive" && c.id != "Delete") << c.id.toStdString();
+}
+
+// Pinning, archiving, restoring and deleting for good say nothing when the service refuses: the
+// list read after each shows the note as it is.
+TEST(NoteActions, RefusedPinsArchivesRestoresAndPermanentDeletionsShowNoNotice)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 10));
+    NoteOut trashed = NotesFakeService::note("t", "T", 11);
+    trashed.deleted = true;
+    bed.service.add(trashed);
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("a"));
+    bed.service.refuseChanges = true;
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> run;
+    } cases[] = {
+        {"pin", [&] { return model.setPinned(QStringLiteral("a"), true); }},
+        {"archive", [&] { return model.archive(QStringLiteral("a"), true); }},
+        {"restore", [&] { return model.restore(QStringLiteral("t")); }},
+        {"delete for good", [&] { return model.deletePermanently(QStringLiteral("t")); }},
+    };
+    for (const auto &c : cases) {
+        const auto reads = bed.service.listQueries.size();
+        runTask(c.run());
+        EXPECT_FALSE(model.notice()) << c.name << ": " << model.notice()->message.toStdString();
+        EXPECT_GT(bed.service.listQueries.size(), reads) << c.name << ": the list was not read again";
+    }
+    EXPECT_FALSE(bed.service.notes.at(QStringLiteral("a")).pinned);
+    EXPECT_FALSE(bed.service.notes.at(QStringLiteral("a")).archived);
+    EXPECT_TRUE(bed.service.notes.at(QStringLiteral("t")).deleted);
 }
 
 } // namespace

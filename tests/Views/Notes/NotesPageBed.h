@@ -104,6 +104,8 @@ struct PageBed {
     std::function<bool(const QString &, Date, Date)> countsAsToday;
     std::function<void()> importActivityChanged;
     std::vector<QString> droppedUploads;
+    // The focused editor's flush (none: no editor is focused).
+    std::function<QCoro::Task<>()> flushEditor;
     // The page's reaction to another outbox generation.
     std::function<void()> outboxGenerationChanged;
 
@@ -161,6 +163,7 @@ struct PageBed {
         };
         b.observeCategoryRemaps = [this](QObject *, std::function<void()> changed) { categoryRemapsChanged = std::move(changed); };
         b.countsAsToday = countsAsToday;
+        b.flushEditor = flushEditor;
         b.observeImportActivity = [this](QObject *, std::function<void()> changed) { importActivityChanged = std::move(changed); };
         model = std::make_unique<NotesPageModel>(std::move(b));
         return *model;

@@ -381,6 +381,58 @@ TEST(NotesPage, NewNoteReusesAnUntouchedBlankNoteAndIgnoresASecondRequest)
     EXPECT_EQ(bed.service.created, 3);
 }
 
+// Words typed into the open blank note and not yet reported by the editor are committed
+// before a new note is asked for: they stay with that note, which is then no blank to reuse.
+TEST(NotesPage, NewNoteFirstCommitsTheFocusedEditorsLastWords)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("old", "Old", 10));
+    std::vector<QString> events;
+    std::optional<QString> typedInto;
+    bed.flushEditor = [&]() -> QCoro::Task<> {
+        events.push_back(QStringLiteral("flush"));
+        if (typedInto)
+            bed.model->commitBody(QStringLiteral("Dear diary"), *typedInto);
+        co_return;
+    };
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    runTask(model.createOrReuseNote(false));
+    const QString first = model.selection().value_or(QString());
+    ASSERT_EQ(first, QStringLiteral("new-1"));
+    typedInto = first;
+
+    model.requestNewNote(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.creatingNote(); }));
+    EXPECT_EQ(bed.service.created, 2) << "the note just written in was reused as the new one";
+    EXPECT_EQ(model.selection(), QStringLiteral("new-2"));
+    EXPECT_EQ(bed.saves->pendingContent(SaveHub::Kind::note, first).value_or(bed.service.notes[first].bodyMD.value_or(QString())),
+              QStringLiteral("Dear diary"));
+    EXPECT_FALSE(bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("new-2")));
+    EXPECT_EQ(events.size(), 2u);
+}
+
+// After a version is restored the open note is read again and the editor is always handed its
+// text afresh (also when it equals what the page held: the editor may show other words).
+TEST(NotesPage, ARestoredVersionReachesTheOpenEditor)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("a", "Alpha", 10));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "a"; }));
+    for (const QString &restored : {QStringLiteral("# Alpha\n\nthe old words"), QStringLiteral("# Alpha\n\nthe old words")}) {
+        bed.service.notes[QStringLiteral("a")].bodyMD = restored;
+        const qint64 revision = model.bodyRevision();
+        const auto reads = bed.service.listQueries.size();
+        runTask(model.reloadRestoredNote(QStringLiteral("a")));
+        EXPECT_EQ(model.body(), restored);
+        EXPECT_GT(model.bodyRevision(), revision);
+        EXPECT_GT(bed.service.listQueries.size(), reads);
+    }
+}
+
 TEST(NotesPage, ALockedNotesTextNeverReachesAFileInTheClear)
 {
     PageBed bed;

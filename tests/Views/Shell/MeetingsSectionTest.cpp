@@ -447,6 +447,9 @@ TEST(MeetingsSection, OtherPagesOpenTheirTargetsInTheRightSection)
     EXPECT_EQ(s.state->displayedAppSection(), S::notes);
     EXPECT_EQ(s.state->notesSelection(), QStringLiteral("N2"));
     EXPECT_EQ(s.state->notesPlace().kind, NoteScope::Kind::deleted);
+    const auto request = s.state->takeNotesPlaceRequest();
+    ASSERT_TRUE(request) << "the notes page is not asked to show Recently Deleted";
+    EXPECT_EQ(request->kind, NoteScope::Kind::deleted);
 
     // The capture: its recording while it runs, its meeting once done.
     s->openCapture();
@@ -686,6 +689,15 @@ TEST(MeetingsSection, TheFirstMeetingIsSelectedWithinTheCurrentHistoryEntry)
     EXPECT_EQ(s.selection(), QStringLiteral("M7"));
     EXPECT_EQ(s.state->history().stack().size(), entries);
     EXPECT_EQ(s.state->history().current()->meeting, QStringLiteral("M7"));
+    // The first meeting the list shows: a live one or one not yet started is passed over.
+    {
+        Section later;
+        std::vector<MeetingOut> loaded = meetings({"L1", "F1", "M3"});
+        loaded[0].status = MeetingStatus(QStringLiteral("live"));
+        loaded[1].startedAt = Date::now().addingSeconds(3600);
+        later.settleFirstLoad(loaded);
+        EXPECT_EQ(later.selection(), QStringLiteral("M3"));
+    }
     // With an upcoming event chosen nothing is selected automatically.
     s->selectUpcoming(QStringLiteral("E1"));
     s->reloadMeetings();

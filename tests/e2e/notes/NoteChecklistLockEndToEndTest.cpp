@@ -124,7 +124,7 @@ TEST(NoteChecklistLockLife, Run)
         ASSERT_TRUE(closePicker && closePicker->isVisible());
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(closePicker->mapToGlobal(closePicker->rect().center())));
         ASSERT_TRUE(QTest::qWaitFor(sent, 30000));
-        auto *actions = page->findChild<QToolButton *>(QStringLiteral("ostrel.notes.actions"));
+        auto *actions = page->findChild<QAbstractButton *>(QStringLiteral("ostrel.notes.actions"));
         ASSERT_TRUE(actions && actions->isVisible());
         MenuClick lock(Strings::Notes::lockNote());
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(actions->mapToGlobal(actions->rect().center())));

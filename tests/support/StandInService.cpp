@@ -1,8 +1,10 @@
 #include "tests/support/StandInService.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -20,18 +22,29 @@ StandInService::StandInService(const QString &dataFolder, const QStringList &ext
         m_dataFolder = dataFolder;
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(OSTREL_SERVICE_BINARY),
-                    QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"),
-                                m_dataFolder, QStringLiteral("--test-control")} + extraArgs);
-    if (!m_process.waitForStarted(10000))
-        throw std::runtime_error("ostrel-service did not start");
-    QByteArray line;
-    while (!line.contains('\n')) {
-        if (!m_process.waitForReadyRead(20000))
+    // A service started again on the port a window already knows can find that port held for a
+    // moment by another program's connection: it is tried again until the port is free.
+    const qsizetype listen = extraArgs.lastIndexOf(QStringLiteral("--listen"));
+    const bool knownPort = listen >= 0 && listen + 1 < extraArgs.size() && !extraArgs[listen + 1].endsWith(QStringLiteral(":0"));
+    QDeadlineTimer portWait(knownPort ? 30000 : 0);
+    for (;;) {
+        m_process.start(QStringLiteral(OSTREL_SERVICE_BINARY),
+                        QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"),
+                                    m_dataFolder, QStringLiteral("--test-control")} + extraArgs);
+        if (!m_process.waitForStarted(10000))
+            throw std::runtime_error("ostrel-service did not start");
+        QByteArray line;
+        while (!line.contains('\n') && m_process.waitForReadyRead(20000))
+            line += m_process.readAllStandardOutput();
+        if (line.contains('\n')) {
+            m_baseUrl = QUrl(QString::fromUtf8(line.left(line.indexOf('\n')).trimmed()));
+            return;
+        }
+        const bool exited = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(1000);
+        if (!exited || portWait.hasExpired())
             throw std::runtime_error("ostrel-service printed no address");
-        line += m_process.readAllStandardOutput();
+        QThread::msleep(200);
     }
-    m_baseUrl = QUrl(QString::fromUtf8(line.left(line.indexOf('\n')).trimmed()));
 }
 
 StandInService::~StandInService()

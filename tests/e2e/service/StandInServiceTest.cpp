@@ -8,6 +8,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
@@ -19,6 +20,14 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpSocket>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 using ostrel::test::StandInService;
 
@@ -50,6 +59,36 @@ Reply get(QNetworkAccessManager &nam, const QUrl &base, const QString &path)
 }
 
 } // namespace
+
+// A service started again on the port a window knows waits while another program holds that
+// port for a moment, rather than failing at once.
+TEST(StandInService, AStartOnAPortHeldForAMomentWaitsUntilItIsFree)
+{
+    const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(held, 1), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    std::thread release([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ::close(held);
+    });
+    std::optional<StandInService> service;
+    try {
+        service.emplace(QString(), QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    release.join();
+    ASSERT_TRUE(service.has_value());
+    EXPECT_EQ(service->baseUrl().port(), port);
+    EXPECT_TRUE(service->isRunning());
+}
 
 TEST(StandInService, AnswersHealthWithARequestIdOnEveryResponse)
 {

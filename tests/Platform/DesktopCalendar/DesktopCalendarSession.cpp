@@ -107,12 +107,21 @@ void DesktopCalendarSession::add(const QString &collectionID, bool tasks, const 
     if (!source)
         throw std::runtime_error("no such collection");
     GError *error = nullptr;
-    EClient *client = e_cal_client_connect_sync(source, tasks ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
-                                                static_cast<guint32>(-1), nullptr, &error);
+    EClient *client = nullptr;
+    // The factory learns of a collection just made a moment after this registry does.
+    for (int attempt = 0; !client && attempt < 50; ++attempt) {
+        if (attempt > 0) {
+            g_clear_error(&error);
+            QThread::msleep(100);
+        }
+        client = e_cal_client_connect_sync(source, tasks ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+                                           static_cast<guint32>(-1), nullptr, &error);
+    }
     g_object_unref(source);
     if (!client) {
+        const std::string message = error ? error->message : "";
         g_clear_error(&error);
-        throw std::runtime_error("the collection did not open");
+        throw std::runtime_error("the collection did not open: " + message);
     }
     ICalComponent *made = i_cal_component_new_from_string(component.toUtf8().constData());
     // An occurrence with its own RECURRENCE-ID is stored as a change of that one occurrence.

@@ -419,10 +419,12 @@ QWidget *MeetingsPage::makeListColumn()
     m_filter = new DetailCommandMenu(QStringLiteral("line.3.horizontal.decrease"), pageText("Meeting filters"), column);
     m_filter->setObjectName(QStringLiteral("meetings.list.filter"));
     header->addWidget(m_filter);
-    m_takeNotes = new QPushButton(pageText("Take notes"), column);
-    m_takeNotes->setObjectName(QStringLiteral("meetings.takeNotes"));
-    m_takeNotes->setToolTip(pageText("Take notes"));
-    connect(m_takeNotes, &QPushButton::clicked, this, [this] {
+    // An icon in the primary look: a title would push the list's title out of a narrow column.
+    auto *takeNotes = new DetailActionButton(QStringLiteral("square.and.pencil"), pageText("Take notes"), column);
+    takeNotes->setStyle(HeaderActionStyle::appPrimary);
+    takeNotes->setObjectName(QStringLiteral("meetings.takeNotes"));
+    m_takeNotes = takeNotes;
+    connect(m_takeNotes, &QAbstractButton::clicked, this, [this] {
         if (m_services.takeNotes && (!m_services.canTakeNotes || m_services.canTakeNotes()))
             m_services.takeNotes();
     });
@@ -1256,7 +1258,7 @@ void MeetingsPage::renderTakeNotes()
 {
     const bool enabled = !m_services.canTakeNotes || m_services.canTakeNotes();
     const std::optional<QString> reason = !enabled && m_services.takeNotesBlockedReason ? m_services.takeNotesBlockedReason() : std::nullopt;
-    for (QPushButton *button : {m_takeNotes, m_firstTakeNotes}) {
+    for (QAbstractButton *button : {m_takeNotes, static_cast<QAbstractButton *>(m_firstTakeNotes)}) {
         button->setEnabled(enabled);
         // A disabled button still shows its help: it says what keeps it off.
         button->setToolTip(reason.value_or(pageText("Take notes")));

@@ -43,6 +43,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QPlainTextEdit;
+class QAbstractButton;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -340,7 +341,7 @@ private:
     QPointer<OrganizerSortMenu> m_seriesSort;
     QLabel *m_listTitle = nullptr;
     QLineEdit *m_search = nullptr;
-    QPushButton *m_takeNotes = nullptr;
+    QAbstractButton *m_takeNotes = nullptr;
     DetailActionButton *m_backToCalendar = nullptr;
     QWidget *m_updating = nullptr;
     QLabel *m_failureMessage = nullptr;

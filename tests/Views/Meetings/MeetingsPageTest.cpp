@@ -2276,7 +2276,7 @@ TEST(MeetingsPage, TakeNotesButtonsFollowTheCaptureWithoutAListChange)
         p.observeSession = [&observed](QObject *, std::function<void()> changed) { observed = std::move(changed); };
     });
     b.section->setMeetings({});
-    auto *header = b.page->findChild<QPushButton *>(QStringLiteral("meetings.takeNotes"));
+    auto *header = b.page->findChild<QAbstractButton *>(QStringLiteral("meetings.takeNotes"));
     auto *first = b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.first.takeNotes"));
     ASSERT_TRUE(header && first && observed);
     EXPECT_TRUE(header->isEnabled());
@@ -2289,6 +2289,21 @@ TEST(MeetingsPage, TakeNotesButtonsFollowTheCaptureWithoutAListChange)
     observed();
     EXPECT_TRUE(header->isEnabled());
     EXPECT_TRUE(first->isEnabled());
+}
+
+// The list column at its narrowest still shows its whole title beside the header's controls.
+TEST(MeetingsPage, TheListTitleStaysWholeInTheNarrowestListColumn)
+{
+    PageBed b([](MeetingsPage::Services &p) { p.takeNotes = [] {}; });
+    b.section->setMeetings({});
+    auto *title = b.page->findChild<QLabel *>(QStringLiteral("meetings.list.title"));
+    ASSERT_TRUE(title);
+    QWidget *column = title->parentWidget();
+    column->setFixedWidth(column->minimumWidth());
+    column->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(title->text(), QStringLiteral("Past meetings"));
+    EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
 }
 
 // A microphone that comes after the page was made turns "Take notes" on: the page reads the
@@ -2309,10 +2324,10 @@ TEST(MeetingsPage, TakeNotesFollowsTheMicrophoneAndSaysWhyItIsOff)
         p.observeCaptureAccess = [&accessChanged](QObject *, std::function<void()> changed) { accessChanged = std::move(changed); };
     });
     b.section->setMeetings({});
-    auto *header = b.page->findChild<QPushButton *>(QStringLiteral("meetings.takeNotes"));
+    auto *header = b.page->findChild<QAbstractButton *>(QStringLiteral("meetings.takeNotes"));
     auto *first = b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.first.takeNotes"));
     ASSERT_TRUE(header && first && accessChanged);
-    for (QPushButton *button : {header, first}) {
+    for (QAbstractButton *button : {header, static_cast<QAbstractButton *>(first)}) {
         EXPECT_FALSE(button->isEnabled());
         EXPECT_EQ(button->toolTip(), QStringLiteral("Microphone access is off. Turn it on in Settings → Meetings."));
     }
@@ -2328,7 +2343,7 @@ TEST(MeetingsPage, TakeNotesFollowsTheMicrophoneAndSaysWhyItIsOff)
     // The read found a microphone.
     microphone = true;
     accessChanged();
-    for (QPushButton *button : {header, first}) {
+    for (QAbstractButton *button : {header, static_cast<QAbstractButton *>(first)}) {
         EXPECT_TRUE(button->isEnabled());
         EXPECT_EQ(button->toolTip(), QStringLiteral("Take notes"));
     }

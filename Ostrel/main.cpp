@@ -6,6 +6,7 @@
 #include "Ostrel/App/SingleInstance.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/App/WebPagesModule.h"
+#include "Ostrel/Design/CompositedWindow.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/MediaModule.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -53,6 +54,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // How windows and web pages draw, from the machine's OpenGL, before the first of them.
+    ostrel::CompositedWindow::chooseDrawing();
     // Fonts, style, palette and the appearance mode before the first window.
     ostrel::DesignSystem::install(app);
     // The notes and their editor come from the web module, loaded when first shown.

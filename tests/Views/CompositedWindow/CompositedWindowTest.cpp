@@ -71,6 +71,43 @@ TEST(CompositedWindow, TheFirstCompositedChildKeepsTheSystemWindowAndTheKeyboard
     EXPECT_EQ(prepared.typed, QStringLiteral("Call the venue"));
 }
 
+TEST(CompositedWindow, TellsTheSoftwareRasterizersFromGraphicsHardware)
+{
+    const struct {
+        const char *renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 swrast", true},
+        {"Google SwiftShader", true},
+        {"Microsoft Basic Render Driver / Software Rasterizer", true},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CompositedWindow::isSoftwareRenderer(c.renderer), c.software) << c.renderer;
+}
+
+// Changes the process's choice, so it comes last.
+TEST(CompositedWindow, WithOpenGLOnTheProcessorNoWindowIsCompositedAndWebPagesDrawInSoftware)
+{
+    const QByteArray quickBackend = qgetenv("QT_QUICK_BACKEND");
+    qunsetenv("QT_QUICK_BACKEND");
+    CompositedWindow::chooseDrawing();
+    if (!CompositedWindow::drawsInSoftware())
+        GTEST_SKIP() << "this display's OpenGL is drawn by graphics hardware";
+    EXPECT_EQ(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
+
+    QWidget window;
+    CompositedWindow::prepare(&window);
+    EXPECT_EQ(window.findChild<QOpenGLWidget *>(), nullptr);
+    if (!quickBackend.isNull())
+        qputenv("QT_QUICK_BACKEND", quickBackend);
+}
+
 int main(int argc, char **argv)
 {
     // As the program does: the web engine shares the application's OpenGL context.

@@ -113,6 +113,81 @@ TEST(TaskCompletion, ParentWithOpenSubtasksAndItsUndo)
     EXPECT_TRUE(bed.service.sent.isEmpty());
 }
 
+// A stored session's account is learnt at the first renewal after a start (or lost when a renewal
+// names none): within that one sign-in the commands made before it still belong to the account,
+// while another sign-in with another account keeps them from acting.
+TEST(TaskCompletion, TheAccountLearntWithinOneSignInKeepsUndoAndTheSend)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> atTick;
+        std::optional<QString> later;
+        QString laterSession;
+        bool acts;
+    };
+    const std::vector<Case> cases{
+        {"learnt after the tick", std::nullopt, QStringLiteral("acct"), QStringLiteral("s1"), true},
+        {"lost after the tick", QStringLiteral("acct"), std::nullopt, QStringLiteral("s1"), true},
+        {"another sign-in", std::nullopt, QStringLiteral("other"), QStringLiteral("s2"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskOut parent = task("p");
+        TaskOut a = task("a", {}, QStringLiteral("p"));
+        CommandBed bed({parent, a, task("o")});
+        bed.service.account = c.atTick;
+        bed.service.session = QStringLiteral("s1");
+        const auto learn = [&] {
+            bed.service.account = c.later;
+            bed.service.session = c.laterSession;
+        };
+
+        // The account changes while the first of two patches is out: the second still goes.
+        bed.service.beforePatch = [&] {
+            bed.service.beforePatch = nullptr;
+            learn();
+        };
+        bed.model.completeTask(QStringLiteral("p"), true);
+        EXPECT_EQ(bed.service.sent.size(), c.acts ? 2 : 1) << bed.service.sent.join('\n').toStdString();
+        const QString at = stamp(bed.service.sent.value(0));
+
+        // The toast's Undo takes the completion back.
+        ASSERT_TRUE(bed.model.toast() && bed.model.toast()->action);
+        bed.service.sent.clear();
+        bed.model.triggerToastAction();
+        if (c.acts) {
+            EXPECT_EQ(bed.service.sent, QStringList({
+                QStringLiteral("patch p {\"done\":false,\"undo_completion_at\":\"%1\"}").arg(at),
+                QStringLiteral("patch a {\"done\":false,\"undo_completion_at\":\"%1\"}").arg(at),
+            }));
+            EXPECT_FALSE(bed.model.loadedTask(QStringLiteral("p"))->done);
+        } else {
+            EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('\n').toStdString();
+        }
+
+        // So does the menu's undo of a completion made before the change.
+        bed.service.account = c.atTick;
+        bed.service.session = QStringLiteral("s1");
+        bed.undoSteps.clear();
+        bed.model.completeTask(QStringLiteral("o"), true);
+        ASSERT_EQ(bed.undoSteps.size(), 1u);
+        learn();
+        bed.service.sent.clear();
+        bed.undoSteps[0].undo();
+        EXPECT_EQ(bed.service.sent.size(), c.acts ? 1 : 0) << bed.service.sent.join('\n').toStdString();
+
+        // A deletion waiting for its window outlives the change within one sign-in.
+        bed.service.account = c.atTick;
+        bed.service.session = QStringLiteral("s1");
+        bed.model.deleteTasks({task("o")});
+        EXPECT_EQ(bed.toast(), QStringLiteral("Task deleted"));
+        learn();
+        bed.service.sent.clear();
+        bed.service.endDeletionWindow();
+        EXPECT_EQ(bed.service.sent, c.acts ? QStringList({"delete o"}) : QStringList()) << bed.service.sent.join('\n').toStdString();
+    }
+}
+
 TEST(TaskCompletion, AFailedPatchStopsAndRestoresEveryTask)
 {
     TaskOut parent = task("p");

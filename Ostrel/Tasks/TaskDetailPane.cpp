@@ -6,6 +6,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
 #include "Ostrel/Design/Layouts.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
@@ -209,6 +210,15 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     body->removeWidget(m_title);
+    // The completion box before the title, level with its first line.
+    m_done = new TaskCheckbox(20, m_body);
+    m_done->setObjectName(QStringLiteral("tasks.detail.done"));
+    connect(m_done, &QAbstractButton::clicked, this, [this] {
+        if (const std::optional<TaskOut> task = m_taskID ? m_model->commands().loadedTask(*m_taskID) : std::nullopt)
+            m_model->commands().completeTask(task->id, !task->done);
+    });
+    titleRow->addWidget(m_done, 0, Qt::AlignTop);
+    titleRow->addSpacing(6);
     titleRow->addWidget(m_title, 1);
     const auto makeScheduleButton = [this](const QString &name) {
         auto *button = new QToolButton(m_body);
@@ -670,6 +680,8 @@ void TaskDetailPane::render()
     if (!task)
         return;
     m_rendering = true;
+    m_done->setDone(task->done);
+    m_done->setAccessibleName(task->done ? Strings::Tasks::reopenTaskTitle(task->title) : Strings::Tasks::completeTaskTitle(task->title));
     if (changedTask || !m_title->hasFocus()) {
         m_title->setText(task->title);
         // A long title reads from its start.

@@ -30,6 +30,7 @@ class CalendarTaskReservations;
 class AIActionsButton;
 class ImageDropProxy;
 class QuietStateView;
+class TaskCheckbox;
 class TaskNotesEditor;
 struct MarkdownDetailField;
 
@@ -119,6 +120,7 @@ private:
     QLineEdit *m_title = nullptr;
     // The title as the field last showed it; the field commits only a change from it.
     QString m_shownTitle;
+    TaskCheckbox *m_done = nullptr;
     QToolButton *m_due = nullptr;
     QLabel *m_summary = nullptr;
     QToolButton *m_priority = nullptr;

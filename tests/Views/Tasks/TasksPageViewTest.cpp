@@ -1479,6 +1479,17 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     high->click();
     settlePage();
     EXPECT_TRUE(page.model().loadError().has_value());
+
+    // The completion box before the title completes the shown task and is named for what it does.
+    auto *done = page.findChild<QAbstractButton *>(QStringLiteral("tasks.detail.done"));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->accessibleName(), QStringLiteral("Complete Beta"));
+    service.sent.clear();
+    done->click();
+    settlePage();
+    ASSERT_EQ(service.sent.size(), 1);
+    EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch b {\"done\":true"))) << service.sent[0].toStdString();
+    EXPECT_EQ(done->accessibleName(), QStringLiteral("Reopen Beta"));
 }
 
 // A row dragged out of the list with the mouse: the sidebar list under the pointer lights up and

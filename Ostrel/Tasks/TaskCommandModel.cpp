@@ -364,6 +364,7 @@ QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::
             co_await m_reads.readRows(true);
             if (!self)
                 co_return;
+            Q_EMIT planningStale();
             TaskToast toast;
             toast.text = Strings::App::couldntUpdateCompletionOpenThe();
             toast.symbol = QStringLiteral("clock");
@@ -421,6 +422,7 @@ QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::
         co_return;
     for (const auto &[taskID, revision] : revisions)
         m_reads.scheduleDisplay().settle(taskID, revision);
+    Q_EMIT planningStale();
     if (m_port.refreshReminders)
         m_port.refreshReminders(true);
     if (occurrence->id && !occurrence->idVersion) {

@@ -175,6 +175,9 @@ Q_SIGNALS:
     void undoStepAdded(const ostrel::TaskCommandModel::UndoStep &step);
     // A change that only altered what this row shows (a title, say), not which rows show or where.
     void rowContentChanged(const QString &taskID);
+    // A completion or its undo reached the service, or failed: the work sessions it frees or
+    // gives back are read again by the calendar beside the rows.
+    void planningStale();
 
 private:
     using Revisions = std::vector<std::pair<QString, std::int64_t>>;

@@ -74,9 +74,12 @@ TEST(TaskCompletion, ParentWithOpenSubtasksAndItsUndo)
     TaskOut doneChild = task("c", {}, QStringLiteral("p"));
     doneChild.done = true;
     CommandBed bed({parent, a, b, doneChild});
+    int planningReads = 0;
+    QObject::connect(&bed.model.commands(), &TaskCommandModel::planningStale, [&] { ++planningReads; });
 
     bed.model.completeTask(QStringLiteral("p"), true);
     ASSERT_EQ(bed.service.sent.size(), 3) << bed.service.sent.join('\n').toStdString();
+    EXPECT_EQ(planningReads, 1) << "the calendar reads the sessions the completion freed";
     const QString at = stamp(bed.service.sent[0]);
     EXPECT_EQ(at, QStringLiteral("2026-03-10T11:00:00.000Z"));
     EXPECT_EQ(bed.service.sent, QStringList({
@@ -197,8 +200,11 @@ TEST(TaskCompletion, AFailedPatchStopsAndRestoresEveryTask)
     bed.service.failPatchAt = 1;
     bed.service.patchFailure = serviceOffline();
 
+    int planningReads = 0;
+    QObject::connect(&bed.model.commands(), &TaskCommandModel::planningStale, [&] { ++planningReads; });
     bed.model.completeTask(QStringLiteral("p"), true);
     EXPECT_EQ(bed.service.sent.size(), 1) << "the third is never sent";
+    EXPECT_EQ(planningReads, 1);
     for (const TaskOut &t : bed.model.tasks())
         EXPECT_FALSE(t.done) << t.id.toStdString();
     EXPECT_EQ(bed.toast(), QStringLiteral("Couldn't update completion. Open the task and try again."));

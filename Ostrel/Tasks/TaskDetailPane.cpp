@@ -540,6 +540,7 @@ void TaskDetailPane::handleEditorAction(const QString &actionID)
         }, {}, this);
         sheet->setObjectName(QStringLiteral("tasks.detail.template"));
         sheet->setAttribute(Qt::WA_DeleteOnClose);
+        m_templateSheet = sheet;
         sheet->open();
         return;
     }
@@ -751,8 +752,9 @@ void TaskDetailPane::render()
         m_ai->model().setInputs(std::move(inputs));
     if (changedTask) {
         // Another task's notes are loaded afresh; what was pending for the last one is dropped,
-        // and popovers opened for it close.
-        for (QWidget *popover : {static_cast<QWidget *>(m_datePicker), static_cast<QWidget *>(m_priorityPicker)})
+        // and the popovers and the template sheet opened for it close.
+        for (QWidget *popover : {static_cast<QWidget *>(m_datePicker), static_cast<QWidget *>(m_priorityPicker),
+                                 static_cast<QWidget *>(m_tagPicker), m_templateSheet.data()})
             if (popover)
                 popover->close();
         ++m_detailsRevision;

@@ -133,6 +133,7 @@ private:
     QLineEdit *m_tags = nullptr;
     QToolButton *m_tagButton = nullptr;
     QPointer<NoteTagPicker> m_tagPicker;
+    QPointer<QWidget> m_templateSheet;
     TaskNotesEditor *m_notes = nullptr;
     // Raised when the notes must be loaded afresh (another task, a rewrite).
     qint64 m_detailsRevision = 0;

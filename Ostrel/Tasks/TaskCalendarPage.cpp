@@ -260,6 +260,9 @@ void TaskCalendarPage::buildCalendarPlanningAndDrawer()
         planningPage.tasks = [this] { return calendarCommands().tasks(); };
         planningPage.notify = [this](TaskCalendarPlanning::Notice notice) { TaskToastHost::showPlanningNotice(m_model->commands(), std::move(notice)); };
         m_calendarPlanning = TaskCalendarColumn::onCalendarPage(m_board, std::move(planningPage));
+        connect(&m_model->commands(), &TaskCommandModel::planningStale, m_calendarPlanning, [planning = m_calendarPlanning] {
+            planning->commands().reloadPlanning();
+        });
     }
 
     // A task chosen on the board opens in the drawer, on the page's calendar panel model.

@@ -63,21 +63,33 @@ TaskCommandModel::TaskCommandModel(TaskWritePort port, TaskReadModel &reads, Con
     , m_context(std::move(context))
     , m_calendar(calendar)
 {
-    // A deletion belongs to one account and one outbox generation: a reset outbox drops it.
+    // A deletion belongs to one account and one outbox generation: a reset outbox drops it. It is
+    // keyed by the sign-in where there is one, whose account's scope may be learnt during the wait.
     auto owner = m_reads.port().owner;
+    auto session = m_reads.port().session;
     auto generation = m_reads.port().outboxGeneration;
     m_deletion = std::make_unique<app::UndoableDeletion>(
-        [owner, generation]() -> std::optional<QString> {
-            const std::optional<QString> scope = owner ? owner() : std::nullopt;
-            if (!scope)
+        [owner, session, generation]() -> std::optional<QString> {
+            std::optional<QString> key = session ? session() : std::nullopt;
+            if (!key)
+                key = owner ? owner() : std::nullopt;
+            if (!key)
                 return std::nullopt;
-            return *scope + QLatin1Char(':') + QString::number(generation ? generation() : 0);
+            return *key + QLatin1Char(':') + QString::number(generation ? generation() : 0);
         },
         m_port.sleep);
     connect(m_deletion.get(), &app::UndoableDeletion::changed, this, &TaskCommandModel::changed);
 }
 
 TaskCommandModel::~TaskCommandModel() = default;
+
+bool TaskCommandModel::stillAccountOf(const AccountMark &mark) const
+{
+    const AccountMark now = accountMark();
+    if (now.scope == mark.scope)
+        return true;
+    return mark.session && now.session == mark.session && (!mark.scope || !now.scope);
+}
 
 bool TaskCommandModel::deletionPending() const
 {
@@ -262,7 +274,7 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
     m_reads.index() = m_reads.scheduleDisplay().applied(std::move(m_reads.index().edit()), std::nullopt);
 
     auto occurrence = std::make_shared<SpawnedOccurrence>();
-    occurrence->scope = currentScope();
+    occurrence->account = accountMark();
     if (done)
         occurrence->completionAt = TaskListOrdering::isoTimestamp(at);
 
@@ -278,7 +290,7 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
         auto state = std::make_shared<Flip>(Flip{ids, done, task, occurrence});
         QPointer<TaskCommandModel> self(this);
         auto flip = [self, state] {
-            if (!self || self->currentScope() != state->last->scope)
+            if (!self || !self->stillAccountOf(state->last->account))
                 return;
             const bool next = !state->done;
             std::shared_ptr<SpawnedOccurrence> undoing = state->done ? state->last : nullptr;
@@ -299,7 +311,7 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
         toast.actionLabel = Strings::Common::undo();
         QPointer<TaskCommandModel> self(this);
         toast.action = [self, ids, task, occurrence] {
-            if (self && self->currentScope() == occurrence->scope)
+            if (self && self->stillAccountOf(occurrence->account))
                 self->setCompletion(ids, false, task, occurrence);
         };
         showToast(std::move(toast));
@@ -317,7 +329,7 @@ QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::
     bool restoreSkipped = false;
     std::optional<QString> spawnedID;
     for (const QString &id : ids) {
-        if (currentScope() != occurrence->scope)
+        if (!stillAccountOf(occurrence->account))
             co_return;
         nlohmann::ordered_json fields = TaskPatch::done(done);
         if (occurrence->completionAt)
@@ -352,6 +364,7 @@ QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::
             co_await m_reads.readRows(true);
             if (!self)
                 co_return;
+            Q_EMIT planningStale();
             TaskToast toast;
             toast.text = Strings::App::couldntUpdateCompletionOpenThe();
             toast.symbol = QStringLiteral("clock");
@@ -409,6 +422,7 @@ QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::
         co_return;
     for (const auto &[taskID, revision] : revisions)
         m_reads.scheduleDisplay().settle(taskID, revision);
+    Q_EMIT planningStale();
     if (m_port.refreshReminders)
         m_port.refreshReminders(true);
     if (occurrence->id && !occurrence->idVersion) {
@@ -440,7 +454,7 @@ QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::
 
 void TaskCommandModel::deleteTasks(const std::vector<TaskOut> &tasks)
 {
-    const std::optional<QString> scope = currentScope();
+    const AccountMark account = accountMark();
     const std::int64_t generation = outboxGeneration();
     const TaskTree tree = fullTree();
     QPointer<TaskCommandModel> self(this);
@@ -455,9 +469,9 @@ void TaskCommandModel::deleteTasks(const std::vector<TaskOut> &tasks)
                     co_return;
                 co_await self->m_port.deleteTask(id);
             },
-            [self, scope, generation](std::exception_ptr error) -> QCoro::Task<> {
+            [self, account, generation](std::exception_ptr error) -> QCoro::Task<> {
                 if (self)
-                    co_await self->finishTaskDeletion(error, scope, generation);
+                    co_await self->finishTaskDeletion(error, account, generation);
             });
         if (const std::optional<QString> open = openTaskID(); scheduled && open && ids.contains(*open))
             closeTask();
@@ -478,7 +492,7 @@ void TaskCommandModel::deleteTasks(const std::vector<TaskOut> &tasks)
     Q_EMIT changed();
 }
 
-QCoro::Task<> TaskCommandModel::finishTaskDeletion(std::exception_ptr error, std::optional<QString> scope, std::int64_t generation)
+QCoro::Task<> TaskCommandModel::finishTaskDeletion(std::exception_ptr error, AccountMark account, std::int64_t generation)
 {
     QPointer<TaskCommandModel> self(this);
     if (!m_deletion->hasPending() && m_toast && m_deletionToastID && m_toast->id == *m_deletionToastID)
@@ -490,7 +504,7 @@ QCoro::Task<> TaskCommandModel::finishTaskDeletion(std::exception_ptr error, std
     if (!self)
         co_return;
     // After the reloads, which clear the page's error when they read well.
-    if (currentScope() == scope && outboxGeneration() == generation && error && !cancelled(error))
+    if (stillAccountOf(account) && outboxGeneration() == generation && error && !cancelled(error))
         m_reads.setLoadError(message(error));
 }
 

@@ -49,12 +49,18 @@ public:
         std::optional<QString> actionLabel;
         std::function<void()> action;
     };
+    // The account a command was made for: its scope, and the sign-in in force then (the scope
+    // of a stored session may be learnt only at the first renewal after a start).
+    struct AccountMark {
+        std::optional<QString> scope;
+        std::optional<QString> session;
+    };
     // One completion, shared by the command, its undo and its send.
     struct SpawnedOccurrence {
         std::optional<QString> id;              // the next occurrence the service made
         std::optional<QString> idVersion;       // its updated_at as first seen
         std::optional<QString> completionAt;
-        std::optional<QString> scope;
+        AccountMark account;
         bool lifecycleAware = false;
         bool cancelled = false;
     };
@@ -169,13 +175,16 @@ Q_SIGNALS:
     void undoStepAdded(const ostrel::TaskCommandModel::UndoStep &step);
     // A change that only altered what this row shows (a title, say), not which rows show or where.
     void rowContentChanged(const QString &taskID);
+    // A completion or its undo reached the service, or failed: the work sessions it frees or
+    // gives back are read again by the calendar beside the rows.
+    void planningStale();
 
 private:
     using Revisions = std::vector<std::pair<QString, std::int64_t>>;
     QCoro::Task<> sendCompletion(QStringList ids, bool done, std::shared_ptr<SpawnedOccurrence> occurrence,
                                  std::shared_ptr<SpawnedOccurrence> undoing, TaskOut task, Revisions revisions,
                                  std::vector<TaskOut> snapshot);
-    QCoro::Task<> finishTaskDeletion(std::exception_ptr error, std::optional<QString> scope, std::int64_t generation);
+    QCoro::Task<> finishTaskDeletion(std::exception_ptr error, AccountMark account, std::int64_t generation);
     QCoro::Task<> sendDeferral(TaskOut task, Date until, bool announce);
     QCoro::Task<> sendMoveToList(TaskOut task, std::int64_t listID, bool announce, std::optional<QStringList> restoreOrder);
     QCoro::Task<> undoMoveToList(TaskOut task, std::optional<QStringList> restoreOrder);
@@ -205,6 +214,13 @@ private:
     bool searching() const { return m_context.searching && m_context.searching(); }
     Date now() const { return m_reads.port().now ? m_reads.port().now() : Date::now(); }
     std::optional<QString> currentScope() const { return m_reads.port().owner ? m_reads.port().owner() : std::nullopt; }
+    AccountMark accountMark() const
+    {
+        return {currentScope(), m_reads.port().session ? m_reads.port().session() : std::nullopt};
+    }
+    // Whether the account now is the one of the mark: the same scope, or the same sign-in while
+    // one of the two scopes is not known.
+    bool stillAccountOf(const AccountMark &mark) const;
     std::int64_t outboxGeneration() const
     {
         return m_reads.port().outboxGeneration ? m_reads.port().outboxGeneration() : 0;

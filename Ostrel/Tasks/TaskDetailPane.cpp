@@ -6,6 +6,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
 #include "Ostrel/Design/Layouts.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
@@ -209,6 +210,15 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     body->removeWidget(m_title);
+    // The completion box before the title, level with its first line.
+    m_done = new TaskCheckbox(20, m_body);
+    m_done->setObjectName(QStringLiteral("tasks.detail.done"));
+    connect(m_done, &QAbstractButton::clicked, this, [this] {
+        if (const std::optional<TaskOut> task = m_taskID ? m_model->commands().loadedTask(*m_taskID) : std::nullopt)
+            m_model->commands().completeTask(task->id, !task->done);
+    });
+    titleRow->addWidget(m_done, 0, Qt::AlignTop);
+    titleRow->addSpacing(6);
     titleRow->addWidget(m_title, 1);
     const auto makeScheduleButton = [this](const QString &name) {
         auto *button = new QToolButton(m_body);
@@ -530,6 +540,7 @@ void TaskDetailPane::handleEditorAction(const QString &actionID)
         }, {}, this);
         sheet->setObjectName(QStringLiteral("tasks.detail.template"));
         sheet->setAttribute(Qt::WA_DeleteOnClose);
+        m_templateSheet = sheet;
         sheet->open();
         return;
     }
@@ -670,6 +681,8 @@ void TaskDetailPane::render()
     if (!task)
         return;
     m_rendering = true;
+    m_done->setDone(task->done);
+    m_done->setAccessibleName(task->done ? Strings::Tasks::reopenTaskTitle(task->title) : Strings::Tasks::completeTaskTitle(task->title));
     if (changedTask || !m_title->hasFocus()) {
         m_title->setText(task->title);
         // A long title reads from its start.
@@ -739,8 +752,9 @@ void TaskDetailPane::render()
         m_ai->model().setInputs(std::move(inputs));
     if (changedTask) {
         // Another task's notes are loaded afresh; what was pending for the last one is dropped,
-        // and popovers opened for it close.
-        for (QWidget *popover : {static_cast<QWidget *>(m_datePicker), static_cast<QWidget *>(m_priorityPicker)})
+        // and the popovers and the template sheet opened for it close.
+        for (QWidget *popover : {static_cast<QWidget *>(m_datePicker), static_cast<QWidget *>(m_priorityPicker),
+                                 static_cast<QWidget *>(m_tagPicker), m_templateSheet.data()})
             if (popover)
                 popover->close();
         ++m_detailsRevision;

@@ -30,6 +30,7 @@ class CalendarTaskReservations;
 class AIActionsButton;
 class ImageDropProxy;
 class QuietStateView;
+class TaskCheckbox;
 class TaskNotesEditor;
 struct MarkdownDetailField;
 
@@ -119,6 +120,7 @@ private:
     QLineEdit *m_title = nullptr;
     // The title as the field last showed it; the field commits only a change from it.
     QString m_shownTitle;
+    TaskCheckbox *m_done = nullptr;
     QToolButton *m_due = nullptr;
     QLabel *m_summary = nullptr;
     QToolButton *m_priority = nullptr;
@@ -131,6 +133,7 @@ private:
     QLineEdit *m_tags = nullptr;
     QToolButton *m_tagButton = nullptr;
     QPointer<NoteTagPicker> m_tagPicker;
+    QPointer<QWidget> m_templateSheet;
     TaskNotesEditor *m_notes = nullptr;
     // Raised when the notes must be loaded afresh (another task, a rewrite).
     qint64 m_detailsRevision = 0;

@@ -28,6 +28,9 @@ namespace ostrel {
 
 struct TaskReadPort {
     std::function<std::optional<QString>()> owner;
+    // The sign-in in force (none while signed out). It stays while the owner is learnt after a
+    // start, so a command made before that still belongs to the account of its sign-in.
+    std::function<std::optional<QString>()> session;
     std::function<std::optional<std::vector<TaskOut>>(const QString &key)> cachedRows;
     // The same rows decoded off the window's thread; the Calendar page shows its board
     // meanwhile. Without it, cachedRows serves.

@@ -2,21 +2,35 @@
 
 #include "OstrelKit/Tasks/TaskTree.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
 #include <algorithm>
 
 namespace ostrel::TaskTreeMove {
 
 namespace {
 
-// Levels below the task, counting itself: 1 for a leaf.
-int height(const TaskTree &tree, const QString &id, int guard = 0)
+// Links above a task that stay inside the list; none for a parent cycle.
+std::optional<int> depthInList(const QHash<QString, int> &index, const std::vector<TaskOut> &tasks, const QString &id)
 {
-    if (guard > TaskTree::maxDepth + 2)
-        return 1;
-    int deepest = 0;
-    for (const TaskOut &child : tree.children(id))
-        deepest = std::max(deepest, height(tree, child.id, guard + 1));
-    return 1 + deepest;
+    auto at = index.constFind(id);
+    if (at == index.cend())
+        return 0;
+    QSet<QString> seen{id};
+    int n = 0;
+    for (;;) {
+        const std::optional<QString> &parent = tasks[size_t(*at)].parentID;
+        if (!parent)
+            return n;
+        at = index.constFind(*parent);
+        if (at == index.cend())
+            return n;
+        if (seen.contains(*parent))
+            return std::nullopt;
+        seen.insert(*parent);
+        ++n;
+    }
 }
 
 } // namespace
@@ -24,83 +38,151 @@ int height(const TaskTree &tree, const QString &id, int guard = 0)
 std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskID, const std::optional<QString> &parentID,
                          int index, bool openSiblingsOnly)
 {
-    // The tree is read for its links only: ids, parents and completion, not whole records.
-    std::vector<TaskOut> links(tasks.size());
-    for (std::size_t i = 0; i < tasks.size(); ++i) {
-        links[i].id = tasks[i].id;
-        links[i].parentID = tasks[i].parentID;
-        links[i].done = tasks[i].done;
+    QHash<QString, int> byID;
+    byID.reserve(qsizetype(tasks.size()));
+    for (int i = 0; i < int(tasks.size()); ++i) {
+        if (byID.contains(tasks[size_t(i)].id))
+            return std::nullopt;
+        byID.insert(tasks[size_t(i)].id, i);
     }
-    const TaskTree tree(std::move(links));
-    const TaskOut *moved = tree.task(taskID);
-    if (!moved || index < 0)
+    const auto moved = byID.constFind(taskID);
+    if (moved == byID.cend())
         return std::nullopt;
-    const QSet<QString> subtree = tree.descendantIDs(taskID, false);
-    if (parentID) {
-        if (*parentID == taskID || subtree.contains(*parentID) || !tree.task(*parentID))
-            return std::nullopt;
-        // Depth counts links above a task; the moved subtree hangs one below the parent.
-        if (tree.depth(*parentID) + height(tree, taskID) > TaskTree::maxDepth)
-            return std::nullopt;
+    const auto inList = [&](const QString &id) { return byID.contains(id); };
+    const auto isDone = [&](const QString &id) { return tasks[size_t(byID.value(id))].done; };
+
+    // The child map (done children too) and the open top-level tasks, in list order.
+    QHash<QString, QStringList> children;
+    QStringList topLevel;
+    for (const TaskOut &task : tasks) {
+        children[task.id];
+        if (task.parentID && inList(*task.parentID))
+            children[*task.parentID] << task.id;
+        else if (!task.done)
+            topLevel << task.id;
     }
 
-    // Indices into `tasks`: the block that moves (the task first, then its descendants in
-    // array order) and the rest; no record is copied until the result is built.
-    std::vector<int> block{tree.indexByID().value(taskID)};
-    std::vector<int> rest;
-    rest.reserve(tasks.size());
-    // A task's place among the rest, by its index in `tasks` (-1 when it moves).
-    std::vector<int> restPosition(tasks.size(), -1);
-    const auto restAt = [&](const QString &id) {
-        const int i = tree.indexByID().value(id, -1);
-        return i < 0 ? 0 : std::max(restPosition[size_t(i)], 0);
-    };
-    for (int i = 0; i < int(tasks.size()); ++i) {
-        const QString &id = tasks[size_t(i)].id;
-        if (id == taskID)
-            continue;
-        if (subtree.contains(id)) {
-            block.push_back(i);
-        } else {
-            restPosition[size_t(i)] = int(rest.size());
-            rest.push_back(i);
+    int newDepth = 0;
+    if (parentID) {
+        if (!inList(*parentID) || *parentID == taskID)
+            return std::nullopt;
+        // Below the moved task: walked over the links, so a cycle cannot hold the check up.
+        QSet<QString> below;
+        QStringList pending = children.value(taskID);
+        while (!pending.isEmpty()) {
+            const QString id = pending.takeFirst();
+            if (below.contains(id))
+                continue;
+            below.insert(id);
+            pending << children.value(id);
         }
+        if (below.contains(*parentID))
+            return std::nullopt;
+        const std::optional<int> depth = depthInList(byID, tasks, *parentID);
+        if (!depth || *depth > TaskTree::maxDepth - 1)
+            return std::nullopt;
+        newDepth = *depth + 1;
     }
-    // The new parent's children (top level: the root tasks) without the moved task, in order.
-    std::vector<int> siblings;
-    for (int i : rest) {
-        const TaskOut &task = tasks[size_t(i)];
-        const bool topLevel = !task.parentID || !tree.indexByID().contains(*task.parentID);
-        const bool child = parentID ? task.parentID == parentID : topLevel;
-        if (child && !(openSiblingsOnly && task.done))
-            siblings.push_back(i);
+
+    // Out of its old place.
+    if (const std::optional<QString> &old = tasks[size_t(*moved)].parentID; old && children.contains(*old))
+        children[*old].removeAll(taskID);
+    topLevel.removeAll(taskID);
+
+    // What would sit deeper than the tree allows is lifted to the deepest level it may have: under
+    // the moved task's descendant at that level, or right after the moved task itself.
+    const int room = TaskTree::maxDepth - newDepth;
+    QStringList lifted;
+    QSet<QString> walked;
+    struct Step {
+        QString id;
+        int depth;
+        QStringList path;   // from the moved task down to this task's parent
+    };
+    std::vector<Step> stack{{taskID, 0, {}}};
+    while (!stack.empty()) {
+        Step step = std::move(stack.back());
+        stack.pop_back();
+        if (walked.contains(step.id))
+            continue;
+        walked.insert(step.id);
+        if (step.depth > room) {
+            children[step.path.last()].removeAll(step.id);
+            if (room >= 1)
+                children[step.path.at(room - 1)] << step.id;
+            else
+                lifted << step.id;
+        }
+        // The children as they were before anything below them moved.
+        const QStringList below = children.value(step.id);
+        QStringList path = step.path;
+        path << step.id;
+        for (auto child = below.crbegin(); child != below.crend(); ++child)
+            stack.push_back({*child, step.depth + 1, path});
     }
-    int insertAt = 0;
-    if (index < int(siblings.size())) {
-        insertAt = restAt(tasks[size_t(siblings[size_t(index)])].id);
-    } else if (!siblings.empty()) {
-        // After the last sibling and everything below it.
-        const QString &last = tasks[size_t(siblings.back())].id;
-        insertAt = restAt(last) + 1;
-        const QSet<QString> below = tree.descendantIDs(last, false);
-        while (insertAt < int(rest.size()) && below.contains(tasks[size_t(rest[size_t(insertAt)])].id))
-            ++insertAt;
-    } else if (parentID) {
-        insertAt = restAt(*parentID) + 1;
+
+    QStringList target = parentID ? children.value(*parentID) : topLevel;
+    target.removeAll(taskID);
+    for (const QString &id : lifted)
+        target.removeAll(id);
+    qsizetype insertAt = 0;
+    const qsizetype wanted = std::max(index, 0);
+    if (openSiblingsOnly) {
+        std::vector<qsizetype> open;
+        for (qsizetype i = 0; i < target.size(); ++i) {
+            if (inList(target.at(i)) && !isDone(target.at(i)))
+                open.push_back(i);
+        }
+        if (wanted < qsizetype(open.size()))
+            insertAt = open[size_t(wanted)];
+        else if (!open.empty())
+            insertAt = open.back() + 1;
     } else {
-        insertAt = int(rest.size());
+        insertAt = std::min(wanted, target.size());
     }
+    target.insert(insertAt, taskID);
+    for (qsizetype i = 0; i < lifted.size(); ++i)
+        target.insert(insertAt + 1 + i, lifted.at(i));
+    if (parentID)
+        children[*parentID] = target;
+    else
+        topLevel = target;
+
+    // The new order: the open top-level tasks depth first, then what was not reached (the done
+    // top-level tasks with their subtrees) as it stood.
     Plan result;
     result.arranged.reserve(tasks.size());
-    for (int p = 0; p < insertAt; ++p)
-        result.arranged.push_back(tasks[size_t(rest[size_t(p)])]);
-    for (int i : block)
-        result.arranged.push_back(tasks[size_t(i)]);
-    for (int p = insertAt; p < int(rest.size()); ++p)
-        result.arranged.push_back(tasks[size_t(rest[size_t(p)])]);
-    result.arranged[size_t(insertAt)].parentID = parentID;
-    if (moved->parentID != parentID)
-        result.changes.push_back({taskID, parentID});
+    QSet<QString> visited;
+    std::vector<std::pair<QString, std::optional<QString>>> order;
+    for (auto root = topLevel.crbegin(); root != topLevel.crend(); ++root)
+        order.emplace_back(*root, std::nullopt);
+    while (!order.empty()) {
+        const auto [id, parent] = order.back();
+        order.pop_back();
+        if (visited.contains(id))
+            continue;
+        visited.insert(id);
+        if (!inList(id))
+            continue;
+        TaskOut copy = tasks[size_t(byID.value(id))];
+        // A top-level task whose parent lies outside the list keeps that parent: the move did
+        // not touch it.
+        const bool orphan = !parent && copy.parentID && !inList(*copy.parentID);
+        if (copy.parentID != parent && !orphan) {
+            copy.parentID = parent;
+            result.changes.push_back({id, parent});
+        }
+        result.arranged.push_back(std::move(copy));
+        const QStringList below = children.value(id);
+        for (auto child = below.crbegin(); child != below.crend(); ++child)
+            order.emplace_back(*child, id);
+    }
+    for (const TaskOut &task : tasks) {
+        if (!visited.contains(task.id))
+            result.arranged.push_back(task);
+    }
+    if (result.arranged.size() != tasks.size())
+        return std::nullopt;
     return result;
 }
 

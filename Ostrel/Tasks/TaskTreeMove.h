@@ -2,7 +2,8 @@
 
 // Plans a move of one task (with its subtree) to a new parent and position: the whole task array
 // in its new order with the moved task re-parented, and the parent changes to send. Refuses a
-// move into the task's own subtree or one that would nest deeper than the tree allows.
+// move into the task's own subtree or under a task already at the deepest level; a subtree that
+// would reach below the deepest level has its too-deep tasks lifted to the deepest one.
 
 #include "OstrelKit/Models/TaskOut.h"
 
@@ -26,8 +27,9 @@ struct Plan {
     std::vector<Change> changes;
 };
 
-// `index` counts the new parent's children (top level: the root tasks) without the moved task;
-// with `openSiblingsOnly` it counts only the open ones, as a drag shows them.
+// `index` counts the new parent's children (top level: the open root tasks) without the moved
+// task, a negative one as 0; with `openSiblingsOnly` it counts only the open ones, as a drag
+// shows them.
 std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskID, const std::optional<QString> &parentID,
                          int index, bool openSiblingsOnly);
 

@@ -727,6 +727,9 @@ void TasksPage::buildCalendarPlanning()
     planningPage.tasks = [this] { return m_model->tasks(); };
     planningPage.notify = [this](TaskCalendarPlanning::Notice notice) { TaskToastHost::showPlanningNotice(m_model->commands(), std::move(notice)); };
     m_calendarPlanning = TaskCalendarColumn::live(m_calendar, std::move(planningPage));
+    connect(&m_model->commands(), &TaskCommandModel::planningStale, m_calendarPlanning, [planning = m_calendarPlanning] {
+        planning->commands().reloadPlanning();
+    });
     {
         // The detail's "Scheduled for" block works on the calendar column's sessions.
         auto *schedule = new calendar::CalendarTaskReservations(m_calendarPlanning->reservationsEnvironment());

@@ -207,7 +207,9 @@ void TasksPageModel::outdentTask(const QString &taskID)
         for (const TaskOut &t : tree.children(*grandparent))
             siblings.push_back(t.id);
     } else {
-        siblings = tree.rootIDs();
+        // Counted as the planner counts the top level: its open tasks.
+        for (const TaskOut &t : tree.openTopLevelTasks())
+            siblings.push_back(t.id);
     }
     const auto it = std::find(siblings.begin(), siblings.end(), parent->id);
     const int position = it == siblings.end() ? 0 : int(it - siblings.begin());

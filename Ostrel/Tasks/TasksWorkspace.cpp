@@ -128,6 +128,10 @@ TaskReadPort liveReads()
 {
     TaskReadPort w;
     w.owner = [] { return OpHub::currentAccountScope(); };
+    w.session = []() -> std::optional<QString> {
+        AuthClient &auth = AuthClient::shared();
+        return auth.isSignedIn() ? std::optional<QString>(auth.sessionGeneration().uuidString()) : std::nullopt;
+    };
     w.cachedRows = cachedRows;
     w.cachedRowsOffThread = cachedRowsOffThread;
     w.cachedLists = [] { return cachedLists(OpHub::shared()); };

@@ -74,9 +74,12 @@ TEST(TaskCompletion, ParentWithOpenSubtasksAndItsUndo)
     TaskOut doneChild = task("c", {}, QStringLiteral("p"));
     doneChild.done = true;
     CommandBed bed({parent, a, b, doneChild});
+    int planningReads = 0;
+    QObject::connect(&bed.model.commands(), &TaskCommandModel::planningStale, [&] { ++planningReads; });
 
     bed.model.completeTask(QStringLiteral("p"), true);
     ASSERT_EQ(bed.service.sent.size(), 3) << bed.service.sent.join('\n').toStdString();
+    EXPECT_EQ(planningReads, 1) << "the calendar reads the sessions the completion freed";
     const QString at = stamp(bed.service.sent[0]);
     EXPECT_EQ(at, QStringLiteral("2026-03-10T11:00:00.000Z"));
     EXPECT_EQ(bed.service.sent, QStringList({
@@ -113,6 +116,81 @@ TEST(TaskCompletion, ParentWithOpenSubtasksAndItsUndo)
     EXPECT_TRUE(bed.service.sent.isEmpty());
 }
 
+// A stored session's account is learnt at the first renewal after a start (or lost when a renewal
+// names none): within that one sign-in the commands made before it still belong to the account,
+// while another sign-in with another account keeps them from acting.
+TEST(TaskCompletion, TheAccountLearntWithinOneSignInKeepsUndoAndTheSend)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> atTick;
+        std::optional<QString> later;
+        QString laterSession;
+        bool acts;
+    };
+    const std::vector<Case> cases{
+        {"learnt after the tick", std::nullopt, QStringLiteral("acct"), QStringLiteral("s1"), true},
+        {"lost after the tick", QStringLiteral("acct"), std::nullopt, QStringLiteral("s1"), true},
+        {"another sign-in", std::nullopt, QStringLiteral("other"), QStringLiteral("s2"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskOut parent = task("p");
+        TaskOut a = task("a", {}, QStringLiteral("p"));
+        CommandBed bed({parent, a, task("o")});
+        bed.service.account = c.atTick;
+        bed.service.session = QStringLiteral("s1");
+        const auto learn = [&] {
+            bed.service.account = c.later;
+            bed.service.session = c.laterSession;
+        };
+
+        // The account changes while the first of two patches is out: the second still goes.
+        bed.service.beforePatch = [&] {
+            bed.service.beforePatch = nullptr;
+            learn();
+        };
+        bed.model.completeTask(QStringLiteral("p"), true);
+        EXPECT_EQ(bed.service.sent.size(), c.acts ? 2 : 1) << bed.service.sent.join('\n').toStdString();
+        const QString at = stamp(bed.service.sent.value(0));
+
+        // The toast's Undo takes the completion back.
+        ASSERT_TRUE(bed.model.toast() && bed.model.toast()->action);
+        bed.service.sent.clear();
+        bed.model.triggerToastAction();
+        if (c.acts) {
+            EXPECT_EQ(bed.service.sent, QStringList({
+                QStringLiteral("patch p {\"done\":false,\"undo_completion_at\":\"%1\"}").arg(at),
+                QStringLiteral("patch a {\"done\":false,\"undo_completion_at\":\"%1\"}").arg(at),
+            }));
+            EXPECT_FALSE(bed.model.loadedTask(QStringLiteral("p"))->done);
+        } else {
+            EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('\n').toStdString();
+        }
+
+        // So does the menu's undo of a completion made before the change.
+        bed.service.account = c.atTick;
+        bed.service.session = QStringLiteral("s1");
+        bed.undoSteps.clear();
+        bed.model.completeTask(QStringLiteral("o"), true);
+        ASSERT_EQ(bed.undoSteps.size(), 1u);
+        learn();
+        bed.service.sent.clear();
+        bed.undoSteps[0].undo();
+        EXPECT_EQ(bed.service.sent.size(), c.acts ? 1 : 0) << bed.service.sent.join('\n').toStdString();
+
+        // A deletion waiting for its window outlives the change within one sign-in.
+        bed.service.account = c.atTick;
+        bed.service.session = QStringLiteral("s1");
+        bed.model.deleteTasks({task("o")});
+        EXPECT_EQ(bed.toast(), QStringLiteral("Task deleted"));
+        learn();
+        bed.service.sent.clear();
+        bed.service.endDeletionWindow();
+        EXPECT_EQ(bed.service.sent, c.acts ? QStringList({"delete o"}) : QStringList()) << bed.service.sent.join('\n').toStdString();
+    }
+}
+
 TEST(TaskCompletion, AFailedPatchStopsAndRestoresEveryTask)
 {
     TaskOut parent = task("p");
@@ -122,8 +200,11 @@ TEST(TaskCompletion, AFailedPatchStopsAndRestoresEveryTask)
     bed.service.failPatchAt = 1;
     bed.service.patchFailure = serviceOffline();
 
+    int planningReads = 0;
+    QObject::connect(&bed.model.commands(), &TaskCommandModel::planningStale, [&] { ++planningReads; });
     bed.model.completeTask(QStringLiteral("p"), true);
     EXPECT_EQ(bed.service.sent.size(), 1) << "the third is never sent";
+    EXPECT_EQ(planningReads, 1);
     for (const TaskOut &t : bed.model.tasks())
         EXPECT_FALSE(t.done) << t.id.toStdString();
     EXPECT_EQ(bed.toast(), QStringLiteral("Couldn't update completion. Open the task and try again."));
@@ -241,10 +322,13 @@ TEST(TaskTreeMoves, IndentOutdentAndTheirSends)
     EXPECT_EQ(bed.service.sent, QStringList({"patch c {\"parent_id\":null}", "reorder list a,b,c,bd"}))
         << "the order the page had, open tasks first";
 
-    // Outdent a child of a top-level task: it lands right after its former parent.
-    CommandBed nested({task("x"), task("y", {}, QStringLiteral("x")), task("z")});
+    // Outdent a child of a top-level task: it lands right after its former parent, also with a
+    // completed top-level task before it (which keeps its place after the open ones).
+    TaskOut doneTop = task("w");
+    doneTop.done = true;
+    CommandBed nested({doneTop, task("x"), task("y", {}, QStringLiteral("x")), task("z")});
     nested.model.outdentTask(QStringLiteral("y"));
-    EXPECT_EQ(nested.service.sent, QStringList({"patch y {\"parent_id\":null}", "reorder list x,y,z"}));
+    EXPECT_EQ(nested.service.sent, QStringList({"patch y {\"parent_id\":null}", "reorder list x,y,z,w"}));
     nested.service.sent.clear();
     nested.model.outdentTask(QStringLiteral("z"));
     EXPECT_TRUE(nested.service.sent.isEmpty()) << "a top-level task has nowhere to go";
@@ -441,6 +525,65 @@ TEST(TaskTreeMoves, PlannerRefusalsAndPlaces)
         const auto plan = TaskTreeMove::plan(tasks, QString::fromUtf8(c.task), c.parent, c.index, false);
         EXPECT_EQ(ids(plan), c.expected) << c.task << " under " << c.parent.value_or("-").toStdString();
     }
+}
+
+// Each planned row as id, or id>parent when it has one; then the parent changes the plan sends.
+TEST(TaskTreeMoves, PlannerLiftsWhatWouldSitTooDeepAndCountsPositionsAsAListShowsThem)
+{
+    const auto shown = [](const std::optional<TaskTreeMove::Plan> &plan) {
+        QStringList out;
+        if (!plan)
+            return QStringLiteral("refused");
+        for (const TaskOut &t : plan->arranged)
+            out << t.id + (t.parentID ? QStringLiteral(">") + *t.parentID : QString());
+        QStringList changes;
+        for (const TaskTreeMove::Change &c : plan->changes)
+            changes << c.taskID + QStringLiteral(">") + c.parentID.value_or(QStringLiteral("-"));
+        return out.join(' ') + QStringLiteral(" | ") + changes.join(' ');
+    };
+    const auto done = [](TaskOut t) {
+        t.done = true;
+        return t;
+    };
+    // p1 > p2 > p3 > p4 reaches the deepest level; m has a child c and a grandchild g.
+    const std::vector<TaskOut> deep = {task("p1"), task("p2", {}, QStringLiteral("p1")), task("p3", {}, QStringLiteral("p2")),
+                                       task("p4", {}, QStringLiteral("p3")), task("m"), task("c", {}, QStringLiteral("m")),
+                                       task("g", {}, QStringLiteral("c"))};
+    const std::vector<TaskOut> repeated = {task("r"), task("r")};
+    // s has the children a (open), b (done) and e (open); x moves among them.
+    const std::vector<TaskOut> siblings = {done(task("d")), task("s"), task("a", {}, QStringLiteral("s")),
+                                           done(task("b", {}, QStringLiteral("s"))), task("e", {}, QStringLiteral("s")), task("x")};
+    struct Case {
+        const char *name;
+        const std::vector<TaskOut> &tasks;
+        const char *task;
+        std::optional<QString> parent;
+        int index;
+        bool openOnly;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"under depth 3: refused", deep, "m", QStringLiteral("p4"), 0, false, QStringLiteral("refused")},
+        {"under depth 2: the subtree follows as siblings", deep, "m", QStringLiteral("p3"), 5, false,
+         QStringLiteral("p1 p2>p1 p3>p2 p4>p3 m>p3 c>p3 g>p3 | m>p3 c>p3 g>p3")},
+        {"under depth 1: the grandchild lifted after its parent", deep, "m", QStringLiteral("p2"), 5, false,
+         QStringLiteral("p1 p2>p1 p3>p2 p4>p3 m>p2 c>m g>m | m>p2 g>m")},
+        {"open only: position 1 goes before e, after the done b", siblings, "x", QStringLiteral("s"), 1, true,
+         QStringLiteral("s a>s b>s x>s e>s d | x>s")},
+        {"open only: past the end goes after e", siblings, "x", QStringLiteral("s"), 5, true,
+         QStringLiteral("s a>s b>s e>s x>s d | x>s")},
+        {"all children: position 1 goes between a and b", siblings, "x", QStringLiteral("s"), 1, false,
+         QStringLiteral("s a>s x>s b>s e>s d | x>s")},
+        {"negative counts as 0", siblings, "x", QStringLiteral("s"), -3, false, QStringLiteral("s x>s a>s b>s e>s d | x>s")},
+        {"negative, open only: before the first open child", siblings, "x", QStringLiteral("s"), -1, true,
+         QStringLiteral("s x>s a>s b>s e>s d | x>s")},
+        {"reorder in place: the done top-level task goes last", siblings, "x", std::nullopt, 0, false,
+         QStringLiteral("x s a>s b>s e>s d | ")},
+        {"a repeated id", repeated, "r", std::nullopt, 0, false, QStringLiteral("refused")},
+        {"an unknown task", siblings, "ghost", std::nullopt, 0, false, QStringLiteral("refused")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(shown(TaskTreeMove::plan(c.tasks, QString::fromUtf8(c.task), c.parent, c.index, c.openOnly)), c.expected) << c.name;
 }
 
 // The open rows in tree order: what tells a move that changes nothing on screen apart.

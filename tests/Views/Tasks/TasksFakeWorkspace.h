@@ -30,6 +30,8 @@ struct FakeService {
     std::exception_ptr moreFailure;                     // the next page of completed tasks fails with it
     Date now = at(2026, 3, 10, 12);
     std::optional<QString> account = QStringLiteral("acct");
+    std::optional<QString> session;                     // the sign-in in force, when the test gives one
+    std::function<void()> beforePatch;                  // runs as each task patch reaches the outbox
     std::int64_t generation = 1;                        // the outbox's generation
     // Task commands: what reached the outbox, in order.
     QStringList sent;                                   // "patch id {json}", "delete id", "reorder list a,b"
@@ -55,6 +57,7 @@ struct FakeService {
     {
         TasksPageModel::Workspace w;
         w.owner = [this] { return account; };
+        w.session = [this] { return session; };
         w.outboxGeneration = [this] { return generation; };
         w.cachedRows = [this](const QString &key) -> std::optional<std::vector<TaskOut>> {
             const auto it = cached.find(key);
@@ -127,6 +130,8 @@ struct FakeService {
         w.refreshReminders = [this](bool) { ++reminderRefreshes; };
         w.now = [this] { return now; };
         w.patchTask = [this](QString id, nlohmann::ordered_json fields) -> QCoro::Task<std::optional<TaskOut>> {
+            if (beforePatch)
+                beforePatch();
             if (patches++ == failPatchAt)
                 std::rethrow_exception(patchFailure);
             sent << QStringLiteral("patch %1 %2").arg(id, QString::fromStdString(fields.dump()));

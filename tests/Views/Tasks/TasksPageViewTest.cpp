@@ -1479,6 +1479,17 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     high->click();
     settlePage();
     EXPECT_TRUE(page.model().loadError().has_value());
+
+    // The completion box before the title completes the shown task and is named for what it does.
+    auto *done = page.findChild<QAbstractButton *>(QStringLiteral("tasks.detail.done"));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->accessibleName(), QStringLiteral("Complete Beta"));
+    service.sent.clear();
+    done->click();
+    settlePage();
+    ASSERT_EQ(service.sent.size(), 1);
+    EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch b {\"done\":true"))) << service.sent[0].toStdString();
+    EXPECT_EQ(done->accessibleName(), QStringLiteral("Reopen Beta"));
 }
 
 // A row dragged out of the list with the mouse: the sidebar list under the pointer lights up and
@@ -2066,6 +2077,22 @@ TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
     rowFor(QStringLiteral("work"))->click();
     settlePage();
     EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"home\",\"errands\"]}"));
+
+    // Another task shown closes the picker and the template sheet opened for the last one.
+    const QPointer<NoteTagPicker> open(picker);
+    ASSERT_TRUE(open->isVisible());
+    page.model().setSelectedTaskID(QStringLiteral("b"));
+    settlePage();
+    EXPECT_TRUE(!open || !open->isVisible()) << "the tag picker of the last task";
+    auto *insert = detail->findChild<QMenu *>(QStringLiteral("tasks.detail.insert.menu"));
+    ASSERT_TRUE(insert && !insert->actions().isEmpty());
+    insert->actions().last()->trigger();
+    settlePage();
+    QPointer<QWidget> sheet = detail->findChild<QWidget *>(QStringLiteral("tasks.detail.template"));
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    EXPECT_TRUE(!sheet || !sheet->isVisible()) << "the template sheet of the last task";
 }
 
 // While a row is dragged the rows between its place and the drop place slide by the height of the

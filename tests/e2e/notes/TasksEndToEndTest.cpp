@@ -61,6 +61,10 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtGui/QAction>
+#include <QtGui/QKeySequence>
+#include <QtCore/QFile>
 #include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -1259,6 +1263,42 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(rows, QStringLiteral("Alpha")) && itemTitled(rows, QStringLiteral("Beta")); }, 20000));
+    } else if (step == QLatin1String("tick-before-renewal")) {
+        // The stored session names no account, and its renewal is held back by the service: the
+        // row is ticked from the cache before the account is known, and undone after.
+        EXPECT_FALSE(AuthClient::shared().accountUserID().has_value()) << "the session file still names its account";
+        QListWidgetItem *workRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        QListWidgetItem *alpha = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (alpha = itemTitled(rows, QStringLiteral("Alpha"))) != nullptr; }, 20000));
+        ASSERT_FALSE(AuthClient::shared().accountUserID().has_value()) << "the renewal came before the tick";
+        const QRectF box = TaskRowDelegate::checkboxRect(QRectF(rows->visualItemRect(alpha)), alpha->data(TaskRowDelegate::rowDepthRole).toInt());
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, box.center().toPoint());
+        auto *toastText = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
+        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+        ASSERT_TRUE(toastText && undo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible() && toastText->text() == QStringLiteral("Task completed"); }, 5000))
+            << toastText->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([] { return AuthClient::shared().accountUserID().has_value(); }, 20000)) << "the renewal never came";
+        // The notice's Undo while it shows, else the page's Undo (the notice lasts five seconds);
+        // both ask the same question of the account.
+        if (undo->isVisible()) {
+            std::cout << "undo through the notice" << std::endl;
+            QTest::mouseClick(undo, Qt::LeftButton);
+        } else {
+            QAction *pageUndo = nullptr;
+            for (QAction *action : page->actions())
+                if (action->shortcut() == QKeySequence(QKeySequence::Undo))
+                    pageUndo = action;
+            ASSERT_TRUE(pageUndo && pageUndo->isEnabled());
+            std::cout << "undo through the page's Undo" << std::endl;
+            pageUndo->trigger();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const std::optional<TaskOut> shown = model.loadedTask(QStringLiteral("A1"));
+            return shown && !shown->done && outboxSent();
+        }, 20000)) << "the Undo took nothing back";
     } else if (step == QLatin1String("sync")) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
         ASSERT_TRUE(QTest::qWaitFor([] {
@@ -1386,6 +1426,39 @@ TEST_F(TasksEndToEnd, ADailyTaskTickedShowsItsNextOccurrenceAndARenameInPlaceAdd
     }
     EXPECT_EQ(done, 1);
     EXPECT_EQ(open, 1) << "the next occurrence";
+}
+
+TEST_F(TasksEndToEnd, ATickMadeBeforeTheAccountIsKnownIsUndoneAfterTheRenewal)
+{
+    const QJsonObject work = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                       {{"name", "Work"}, {"icon", "briefcase"}}).toObject();
+    const qint64 workID = work.value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", "A1"}, {"title", "Alpha"}, {"list_id", workID}});
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", "B1"}, {"title", "Beta"}, {"list_id", workID}});
+    life(QStringLiteral("open-work"));
+
+    // A session kept without its account, as one stored before the account was known.
+    QString sessionFile;
+    for (QDirIterator it(home.file(QStringLiteral("data")), {QStringLiteral("auth.json")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        sessionFile = it.next();
+    ASSERT_FALSE(sessionFile.isEmpty());
+    QFile file(sessionFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << sessionFile.toStdString();
+    QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    ASSERT_TRUE(stored.contains(QStringLiteral("userID")));
+    stored.remove(QStringLiteral("userID"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(stored).toJson(QJsonDocument::Compact));
+    file.close();
+    service->injectFault("POST", QStringLiteral("/api/auth/refresh"), {{"delay_ms", 4000}});
+
+    life(QStringLiteral("tick-before-renewal"));
+    const QJsonObject alpha = taskTitled(QStringLiteral("Alpha"));
+    ASSERT_FALSE(alpha.isEmpty());
+    EXPECT_FALSE(alpha.value(QStringLiteral("done")).toBool()) << "the service kept the completion the Undo took back";
 }
 
 TEST_F(TasksEndToEnd, RowsDraggedUnderAnotherAndOntoAListWithUndo)

@@ -32,6 +32,7 @@
 #include "Ostrel/Tasks/TaskCalendarCommands.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
+#include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskPageParts.h"
 #include "Ostrel/Tasks/TaskToastHost.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -112,6 +113,15 @@ void TaskCalendarPage::setOpenTask(std::function<void(const TaskOut &)> open)
 {
     if (m_calendarDrawer)
         m_calendarDrawer->setOpenTask(std::move(open));
+}
+
+void TaskCalendarPage::setOpenLinks(OpenLinks links)
+{
+    m_links = std::move(links);
+    m_model->setOpenTaskTag([this](const QString &tag) {
+        if (m_links.openTaskTag)
+            m_links.openTaskTag(tag, m_model->selectedTaskID());
+    });
 }
 
 void TaskCalendarPage::createCalendarTask(const QString &title, Date due)
@@ -264,7 +274,15 @@ void TaskCalendarPage::buildCalendarPlanningAndDrawer()
 
     // A task chosen on the board opens in the drawer, on the page's calendar panel model.
     m_calendarDrawer = new TaskCalendarDrawer(&m_model->panel(), m_calendarState);
-    TaskPageParts::connectOriginLinks(this, m_calendarDrawer->detail());
+    // The links go to the window's Calendar hooks, not the Tasks section's.
+    connect(m_calendarDrawer->detail(), &TaskDetailPane::openMeetingRequested, this, [this](const QString &id) {
+        if (m_links.openMeeting)
+            m_links.openMeeting(id);
+    });
+    connect(m_calendarDrawer->detail(), &TaskDetailPane::openNoteRequested, this, [this](const QString &id) {
+        if (m_links.openNote)
+            m_links.openNote(id);
+    });
     m_board->setTaskDrawer(m_calendarDrawer, [this](const std::optional<QString> &id) {
         if (id)
             m_calendarState->openTaskInDrawer(*id);

@@ -55,6 +55,14 @@ public:
     QUndoStack *undoStack() const;
     // Opens a task of the drawer on the Tasks section.
     void setOpenTask(std::function<void(const TaskOut &)> open);
+    // What the drawer's links open in the window's other sections: the meeting or note a task
+    // came from, and a tag (the Tasks section on it, with the task chosen here selected).
+    struct OpenLinks {
+        std::function<void(const QString &meetingID)> openMeeting;
+        std::function<void(const QString &noteID)> openNote;
+        std::function<void(const QString &tag, std::optional<QString> selectedTaskID)> openTaskTag;
+    };
+    void setOpenLinks(OpenLinks links);
     // The "schedule" of a task (its panel row, the day review): the placement bar on a move of its
     // next planned session, else on 30 minutes at the default start.
     void planCalendarTask(const QString &taskID);
@@ -108,6 +116,7 @@ private:
 
     calendar::CalendarPage *m_board = nullptr;
     CalendarPageState *m_calendarState = nullptr;
+    OpenLinks m_links;
     std::unique_ptr<TaskCalendarPageModel> m_model;
     bool m_renderScheduled = false;
     bool m_rendering = false;

@@ -28,7 +28,10 @@
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
+#include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/QuickOpen/QuickOpenItem.h"
+#include "OstrelKit/Sync/OpHub.h"
 #include "Ostrel/Tasks/TaskCalendarPage.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -3286,6 +3289,62 @@ TEST(TasksPageWidget, AnImportsListLinkOpensThatList)
         settlePage();
         EXPECT_EQ(*page->model().selection(), TasksPageModel::ListSelection::today());
     }
+}
+
+// An event picked in quick open for an account without the Calendar section opens on the tasks
+// page's calendar: the page is made by the pick, or was on screen with a list.
+TEST(TasksPageWidget, AnEventPickedInQuickOpenWaitsOnTheTasksCalendar)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("today")] = {};
+    OpHub::setCurrentAccountScopeProvider([] { return std::optional<QString>(QStringLiteral("server|user")); });
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "the page was on screen" : "the page is made by the pick");
+        TasksPage *page = nullptr;
+        WindowContent::Options options;
+        options.environment.signedIn = [] { return true; };
+        options.environment.defaults = &defaults;
+        options.center = &center;
+        options.makePage = [&](AppSection section) -> QWidget * {
+            if (section != AppSection::tasks)
+                return nullptr;
+            page = new TasksPage(service.workspace(), &defaults);
+            return page;
+        };
+        WindowContent window(options);
+        window.resize(1100, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (shownFirst) {
+            window.state().switchSection(AppSection::tasks);
+            settlePage();
+        }
+        QuickOpenItem item;
+        item.id = QStringLiteral("srv:42");
+        calendar::TaskCalendarEvent event;
+        event.id = item.id;
+        event.title = QStringLiteral("Design review");
+        event.startDate = service.now.addingSeconds(86400);
+        event.endDate = event.startDate.addingSeconds(1800);
+        item.kind = QuickOpenItem::Calendar{event};
+        app::openQuickOpenChoice(window.state(), item, nullptr);
+        settlePage();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(window.state().displayedAppSection(), AppSection::tasks);
+        EXPECT_TRUE(window.state().tasksShowsCalendar());
+        // Shown at once when the calendar is active, else waiting for it.
+        const calendar::TasksCalendarModel &board = page->calendarPane()->model();
+        const auto &waiting = board.searchSelection();
+        EXPECT_TRUE(board.hasSearchSnapshot() || (waiting && waiting->event.id == item.id))
+            << "the pick reached the tasks page's calendar";
+        if (board.hasSearchSnapshot())
+            EXPECT_EQ(board.anchorDate(), event.startDate);
+    }
+    OpHub::setCurrentAccountScopeProvider({});
 }
 
 } // namespace

@@ -634,6 +634,7 @@ void WindowState::accountChanged()
     m_signInRailOrderLoaded = false;
     if (isSignedIn()) {
         m_didRestoreLocation = true;
+        m_keepRestoredPane = false;
         m_signInRailOrder = m_env.defaults
             ? RailOrder::split(m_env.defaults->string(QString::fromLatin1(RailOrder::kDefaultsKey)).value_or(QString()))
             : QStringList();

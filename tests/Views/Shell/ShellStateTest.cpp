@@ -531,6 +531,20 @@ TEST(ShellState, ARestoredPlaceKeepsItsPaneOnlyWithAMeetingAndAnUnknownSectionCh
         EXPECT_EQ(shell->takeKeepRestoredPane(), c.keepsPane);
         EXPECT_FALSE(shell->takeKeepRestoredPane()) << "asked once";
     }
+
+    // A sign-in before the restored meeting opened drops the restore, its pane too.
+    Shell shell;
+    LastLocation location;
+    location.section = QStringLiteral("meetings");
+    location.meeting = QStringLiteral("M1");
+    location.meetingPane = QStringLiteral("Transcript");
+    shell.defaults.set(QStringLiteral("lastLocation"), QString::fromUtf8(location.toJson()));
+    shell->restoreLastLocation();
+    ASSERT_TRUE(shell->awaitingMeetingRestore());
+    shell->accountChanged();
+    EXPECT_FALSE(shell->awaitingMeetingRestore());
+    EXPECT_FALSE(shell->pendingRestoreMeeting());
+    EXPECT_FALSE(shell->takeKeepRestoredPane()) << "the next meeting opens on its notes";
 }
 
 TEST(ShellState, AMeetingOpenedBeforeTheListLoadsWinsOverTheSavedOne)

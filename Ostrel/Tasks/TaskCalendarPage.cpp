@@ -4,6 +4,7 @@
 
 #include "Ostrel/Tasks/TaskCalendarPage.h"
 
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/App/WindowEscapeDismissal.h"
 #include "Ostrel/CalendarBoard/Board/CalendarAppHeader.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
@@ -152,6 +153,37 @@ void TaskCalendarPage::showEvent(QShowEvent *event)
     }
     queueDayReviewRefresh();
     m_model->setShown(true);
+    followWindow();
+}
+
+void TaskCalendarPage::followWindow()
+{
+    if (m_window)
+        return;
+    for (QWidget *w = parentWidget(); w && !m_window; w = w->parentWidget())
+        if (auto *view = qobject_cast<WindowContent *>(w))
+            m_window = &view->state();
+    if (!m_window)
+        return;
+    // The window reads the sidebar as the page places it, and its command changes it here.
+    const auto report = [this] {
+        if (!m_window)
+            return;
+        m_window->setCalendarSidebarCanInline(m_calendarState->canInline());
+        m_window->setCalendarSidebarCompactPresented(m_calendarState->compactPresentedValue());
+    };
+    connect(m_calendarState, &CalendarPageState::changed, this, report);
+    report();
+    connect(m_window, &WindowState::calendarSidebarChanged, this, [this] {
+        if (!m_window)
+            return;
+        if (m_calendarState->canInline())
+            m_calendarState->setSourcesSidebarVisible(m_window->calendarSourcesSidebarVisible());
+        else
+            m_calendarState->setCompactCalendarSidebarPresented(m_window->calendarSidebarCompactPresented());
+        // The window may have stored the visibility already, in the store this page reads.
+        placeCalendarSidebar();
+    });
 }
 
 void TaskCalendarPage::hideEvent(QHideEvent *event)

@@ -11,6 +11,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QUuid>
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
@@ -28,6 +29,7 @@ class QVBoxLayout;
 namespace ostrel {
 
 class TaskCalendarColumn;
+class WindowState;
 class TaskCalendarCommands;
 class TaskCalendarDrawer;
 class TaskCalendarPanelHeader;
@@ -129,6 +131,9 @@ private:
     QUuid m_shownComposerID;
     bool m_composerShown = false;
     bool m_claimedDraft = false;
+    // The window this page is shown in: its show/hide command reaches the calendar sidebar.
+    void followWindow();
+    QPointer<WindowState> m_window;
     std::vector<ScopedObserver> m_calendarObservers;
     calendar::CalendarWorkspacePreferenceFollower *m_calendarPreferences = nullptr;
     calendar::CalendarWorkspaceSidebar *m_calendarSidebar = nullptr;

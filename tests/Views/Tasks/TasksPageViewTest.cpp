@@ -29,6 +29,8 @@
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/App/QuickOpenWiring.h"
+#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Calendar/CalendarSectionPage.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/QuickOpen/QuickOpenItem.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -3289,6 +3291,59 @@ TEST(TasksPageWidget, AnImportsListLinkOpensThatList)
         settlePage();
         EXPECT_EQ(*page->model().selection(), TasksPageModel::ListSelection::today());
     }
+}
+
+// The window's show/hide command reaches the Calendar page's sources sidebar: beside the board it
+// is hidden and shown (and kept so), without room the popover opens; the window's reading follows
+// where the page can place it.
+TEST(CalendarSectionPage, TheWindowsSidebarCommandShowsAndHidesTheSourcesSidebar)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.remove(QStringLiteral("calendarSourcesSidebarVisible"));
+    app::WindowRequests requests;
+    NotificationCenter center;
+    TaskCalendarPage *page = nullptr;
+    WindowContent::Options options;
+    options.environment.signedIn = [] { return true; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    options.makePage = [&](AppSection section) -> QWidget * {
+        if (section != AppSection::calendar)
+            return nullptr;
+        page = qobject_cast<TaskCalendarPage *>(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
+        return page;
+    };
+    WindowContent window(options);
+    window.resize(1800, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    WindowState &state = window.state();
+    state.setCalendarAppEnabled(true);
+    state.switchSection(AppSection::calendar);
+    QTest::qWait(50);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->calendarState()->canInline(); }, 3000));
+    EXPECT_TRUE(state.calendarSidebarCanInline());
+    ASSERT_TRUE(page->calendarSidebar()->isVisible());
+    EXPECT_FALSE(state.sectionSidebarCollapsed(AppSection::calendar));
+
+    state.toggleSidebar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->calendarSidebar()->isVisible(); }, 3000)) << "hidden beside the board";
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("calendarSourcesSidebarVisible")), false);
+    EXPECT_TRUE(state.sectionSidebarCollapsed(AppSection::calendar));
+    state.toggleSidebar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->calendarSidebar()->isVisible(); }, 3000));
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("calendarSourcesSidebarVisible")), true);
+
+    // Without room beside the board the command opens the popover.
+    window.resize(1000, 900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->calendarState()->canInline(); }, 3000));
+    EXPECT_FALSE(state.calendarSidebarCanInline());
+    EXPECT_TRUE(state.sectionSidebarCollapsed(AppSection::calendar)) << "the popover starts closed";
+    state.toggleSidebar();
+    EXPECT_TRUE(page->calendarState()->compactPresentedValue());
+    EXPECT_FALSE(state.sectionSidebarCollapsed(AppSection::calendar));
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("calendarSourcesSidebarVisible")), true) << "the stored visibility is left alone";
 }
 
 // An event picked in quick open for an account without the Calendar section opens on the tasks

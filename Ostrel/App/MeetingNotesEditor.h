@@ -39,6 +39,8 @@ public:
     virtual void setInputs(const Inputs &inputs) = 0;
     // Hands what was typed to onCommit, also when the editor goes away right after.
     virtual void flush() = 0;
+    // Images and files dropped on `host` (the column around the editor) go into this editor.
+    virtual void takeDropsOn(QWidget *host) { (void)host; }
 };
 
 } // namespace ostrel

@@ -893,7 +893,27 @@ WindowContent *OstrelApp::makeShell()
         if (section == AppSection::settings)
             return SettingsSectionInstall::makeSectionPage(m_state.get(), m_requests.get());
         if (section == AppSection::calendar)
-            return makeCalendarSectionPage(m_state.get(), m_requests.get(), m_desktopCalendars.get());
+        {
+            // The page's links land in the window's meetings, tasks and notes sections.
+            CalendarSectionLinks links;
+            links.openMeeting = [meetingsWindow](const QString &id) {
+                if (*meetingsWindow)
+                    (*meetingsWindow)->meetings().openMeetingFromCalendar(id);
+            };
+            links.openScheduledMeeting = [meetingsWindow](const UpcomingEvent &event) {
+                if (*meetingsWindow)
+                    (*meetingsWindow)->meetings().openScheduledMeetingFromCalendar(event);
+            };
+            links.openTaskTag = [meetingsWindow](const QString &tag, std::optional<QString> taskID) {
+                if (*meetingsWindow)
+                    (*meetingsWindow)->meetings().openTaskTagFromCalendar(tag, std::move(taskID));
+            };
+            links.openNote = [meetingsWindow](const QString &id) {
+                if (*meetingsWindow)
+                    (*meetingsWindow)->meetings().openNoteFromCalendar(id);
+            };
+            return makeCalendarSectionPage(m_state.get(), m_requests.get(), m_desktopCalendars.get(), std::move(links));
+        }
         if (section == AppSection::archive)
             return makeArchiveSectionPage(
                 [meetingsWindow](QString id) {

@@ -15,6 +15,7 @@
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Help/HelpRoute.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/SettingsStore.h"
@@ -158,7 +159,9 @@ QuickOpenPalette::Ports programPorts(std::function<calendar::CalendarService *()
     return p;
 }
 
-void openItem(WindowState &state, const QuickOpenItem &item)
+} // namespace
+
+void openQuickOpenChoice(WindowState &state, const QuickOpenItem &item, calendar::CalendarService *desktop)
 {
     using Target = WindowState::QuickOpenTarget;
     Target target;
@@ -173,28 +176,36 @@ void openItem(WindowState &state, const QuickOpenItem &item)
         target.kind = Target::Kind::meeting;
     } else if (item.isNote()) {
         target.kind = Target::Kind::note;
-    } else {
+    } else if (const auto *found = std::get_if<QuickOpenItem::Calendar>(&item.kind)) {
         // A calendar event: the calendar, or the calendar beside the tasks.
         const std::optional<QString> scope = OpHub::currentAccountScope();
         if (!scope)
             return;
-        if (const auto *found = std::get_if<QuickOpenItem::Calendar>(&item.kind); found && state.calendarAppEnabled()) {
-            calendar::CalendarSearchRequests::shared().request(calendar::CalendarSearchSelection::picked(found->event, scope));
-            state.switchSection(AppSection::calendar);
+        // A desktop event opens only from a calendar this computer's calendars are read from.
+        const calendar::TaskCalendarEvent &event = found->event;
+        if (event.macCalendarID) {
+            if (!desktop || !desktop->watchedCalendarIDs().contains(*event.macCalendarID))
+                return;
+        } else if (event.id.startsWith(QLatin1String("mac:"))) {
             return;
         }
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(kOpenRouteNotification), nullptr,
-                                                 {{QStringLiteral("url"), QStringLiteral("ostrel://app/tasks/calendar")}});
+        if (state.showHelp())
+            state.toggleHelp();
+        calendar::CalendarSearchRequests::shared().request(calendar::CalendarSearchSelection::picked(event, scope));
+        HelpRoute route;
+        route.kind = HelpRoute::Kind::app;
+        route.app = HelpRoute::AppTarget::tasksCalendar;
+        state.openHelpRoute(route);
+        return;
+    } else {
         return;
     }
     state.openQuickOpenItem(target);
 }
 
-} // namespace
-
 void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<calendar::CalendarService *()> desktop)
 {
-    auto *palette = new QuickOpenPalette(programPorts(std::move(desktop)), UserDefaults::standard(), &window);
+    auto *palette = new QuickOpenPalette(programPorts(desktop), UserDefaults::standard(), &window);
     WindowState &state = shell.state();
     auto anchorRef = std::make_shared<QPointer<ToolbarSearchAnchor>>();
     auto *anchor = new ToolbarSearchAnchor([palette, anchorRef](int resting, int expanded, int available) -> QWidget * {
@@ -228,7 +239,8 @@ void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<ca
         // The kind of the section shown; none while help covers it.
         palette->setPreferredType(QuickOpenScopes::fromRawValue(SectionHost::preferredSearchType(state)).value_or(QuickOpenScope::all));
     });
-    QObject::connect(palette, &QuickOpenPalette::chosen, &state, [&state](const QuickOpenItem &item) { openItem(state, item); });
+    QObject::connect(palette, &QuickOpenPalette::chosen, &state,
+                     [&state, desktop](const QuickOpenItem &item) { openQuickOpenChoice(state, item, desktop ? desktop() : nullptr); });
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
     auto observers = std::make_shared<std::vector<ScopedObserver>>();

@@ -1,7 +1,9 @@
 #pragma once
 
 namespace ostrel {
+struct QuickOpenItem;
 class WindowContent;
+class WindowState;
 }
 
 #include <functional>
@@ -18,5 +20,10 @@ class MainWindow;
 // the signed-in account, and opens what it hands back in the window's sections.
 // `desktop` gives the desktop calendars once they are open (none before or without them).
 void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<calendar::CalendarService *()> desktop = {});
+
+// Opens what was chosen in the palette in the window's sections. A calendar event needs an account
+// and, from a desktop calendar, one that `desktop` reads; it opens on the Calendar section, or on
+// the tasks page's calendar without one.
+void openQuickOpenChoice(WindowState &state, const QuickOpenItem &item, calendar::CalendarService *desktop);
 
 } // namespace ostrel::app

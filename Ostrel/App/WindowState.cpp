@@ -33,6 +33,8 @@ WindowState::WindowState(Environment environment, QObject *parent)
     m_watched.section = m_section;
     m_watched.taskList = m_taskList;
     m_watched.calendarAppEnabled = m_calendarAppEnabled;
+    if (m_env.defaults)
+        m_calendarSourcesSidebarVisible = m_env.defaults->boolValue(QString::fromLatin1(kCalendarSourcesSidebarKey)).value_or(true);
 }
 
 void WindowState::setDisplayed(AppSection section)
@@ -114,10 +116,14 @@ void WindowState::setSectionSidebarCollapsed(AppSection section, bool collapsed)
         if (!collapsed)
             m_notesFocusMode = false;
     } else if (section == AppSection::calendar) {
-        if (m_calendarSidebarCanInline)
+        if (m_calendarSidebarCanInline) {
             m_calendarSourcesSidebarVisible = !collapsed;
-        else
+            if (m_env.defaults)
+                m_env.defaults->set(QString::fromLatin1(kCalendarSourcesSidebarKey), !collapsed);
+        } else {
             m_calendarSidebarCompactPresented = !collapsed;
+        }
+        Q_EMIT calendarSidebarChanged();
     } else if (collapsed) {
         m_collapsed.insert(section);
     } else {
@@ -169,7 +175,17 @@ void WindowState::applyCalendarRollout(bool enabled)
 
 void WindowState::setCalendarSidebarCanInline(bool canInline)
 {
+    if (m_calendarSidebarCanInline == canInline)
+        return;
     m_calendarSidebarCanInline = canInline;
+    settle();
+}
+
+void WindowState::setCalendarSidebarCompactPresented(bool presented)
+{
+    if (m_calendarSidebarCompactPresented == presented)
+        return;
+    m_calendarSidebarCompactPresented = presented;
     settle();
 }
 
@@ -634,6 +650,7 @@ void WindowState::accountChanged()
     m_signInRailOrderLoaded = false;
     if (isSignedIn()) {
         m_didRestoreLocation = true;
+        m_keepRestoredPane = false;
         m_signInRailOrder = m_env.defaults
             ? RailOrder::split(m_env.defaults->string(QString::fromLatin1(RailOrder::kDefaultsKey)).value_or(QString()))
             : QStringList();

@@ -119,7 +119,14 @@ public:
 
     void setCalendarAppEnabled(bool enabled);
     void applyCalendarRollout(bool enabled);
+    // The Calendar page reports whether its sources sidebar fits beside it and whether its popover
+    // is open; the window's show/hide command changes them back through calendarSidebarChanged().
     void setCalendarSidebarCanInline(bool canInline);
+    void setCalendarSidebarCompactPresented(bool presented);
+    bool calendarSidebarCanInline() const { return m_calendarSidebarCanInline; }
+    // Kept under "calendarSourcesSidebarVisible", which the Calendar page reads too.
+    bool calendarSourcesSidebarVisible() const { return m_calendarSourcesSidebarVisible; }
+    bool calendarSidebarCompactPresented() const { return m_calendarSidebarCompactPresented; }
     // Whether the tasks page's calendar has room for its sources sidebar inline; without room the
     // show/hide command goes to that calendar, which opens or closes the sidebar over itself.
     void setTasksCalendarSidebarCanInline(bool canInline) { m_tasksCalendarSidebarCanInline = canInline; }
@@ -229,12 +236,15 @@ public:
 
     // Loads the default settings category when the account button asks for the profile.
     static constexpr auto kLastLocationKey = "lastLocation";
+    static constexpr auto kCalendarSourcesSidebarKey = "calendarSourcesSidebarVisible";
 
 Q_SIGNALS:
     // Any change of what the window shows.
     void changed();
     // The show/hide command while the tasks page's calendar has no room for its sidebar inline.
     void tasksCalendarSidebarToggled();
+    // The show/hide command changed the Calendar page's sidebar (inline or its popover).
+    void calendarSidebarChanged();
 
 private:
     struct Watched {

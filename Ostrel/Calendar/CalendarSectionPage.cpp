@@ -19,7 +19,8 @@
 
 namespace ostrel::app {
 
-QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, calendar::CalendarService *desktopCalendars)
+QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, calendar::CalendarService *desktopCalendars,
+                                 CalendarSectionLinks links)
 {
     // The Calendar page is the board inside the page of its tasks.
     auto *board = qobject_cast<calendar::CalendarPage *>(calendar::makeCalendarPage(desktopCalendars));
@@ -53,8 +54,10 @@ QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, cale
         if (page && scope)
             page->calendarState()->openFollowUp(calendar::CalendarFollowUpContext{QUuid::createUuid(), seriesID, title, *scope, std::nullopt});
     };
+    meeting.openScheduledMeeting = links.openScheduledMeeting;
     if (board)
         board->setEventMeetingActions(std::move(meeting));
+    page->setOpenLinks(TaskCalendarPage::OpenLinks{links.openMeeting, links.openNote, links.openTaskTag});
     page->setOpenTask([weak = QPointer<WindowRequests>(requests)](const TaskOut &task) {
         if (weak)
             weak->setRevealTask(WindowRequests::TaskReveal{task.id, task.listID});

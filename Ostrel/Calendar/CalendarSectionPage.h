@@ -5,6 +5,13 @@
 // settings, planning a series' follow-ups) go to the window's requests, its meetings' notes to
 // the program's capture.
 
+#include "OstrelKit/Calendar/UpcomingEvent.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+
 class QWidget;
 
 namespace ostrel::calendar {
@@ -16,6 +23,16 @@ namespace ostrel::app {
 class AppState;
 class WindowRequests;
 
-QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, calendar::CalendarService *desktopCalendars);
+// What the page opens in the window's other sections: a task's meeting or note, an event among
+// the upcoming meetings, a tag in the Tasks section (with the task chosen here).
+struct CalendarSectionLinks {
+    std::function<void(const QString &meetingID)> openMeeting;
+    std::function<void(const UpcomingEvent &event)> openScheduledMeeting;
+    std::function<void(const QString &tag, std::optional<QString> calendarTaskID)> openTaskTag;
+    std::function<void(const QString &noteID)> openNote;
+};
+
+QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, calendar::CalendarService *desktopCalendars,
+                                 CalendarSectionLinks links);
 
 } // namespace ostrel::app

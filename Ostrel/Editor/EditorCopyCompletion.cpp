@@ -113,6 +113,9 @@ std::unique_ptr<QMimeData> EditorCopyCompletion::item(const EditorCopyPayload &p
     QString html = payload.html;
     for (int i = 0; i < payload.markers.size(); ++i) {
         const QString &marker = payload.markers[i];
+        // Qt's replace of the empty text inserts at every position; an empty marker names no image.
+        if (marker.isEmpty())
+            continue;
         const std::optional<QImage> image = i < static_cast<int>(images.size()) ? images[i] : std::nullopt;
         const QByteArray png = image ? pngOf(*image) : QByteArray();
         if (!png.isEmpty()) {

@@ -2515,6 +2515,8 @@ void MeetingsPage::ensureRichEditors()
     column->insertWidget(column->indexOf(m_personal) + 1, m_richPersonal, 1);
     m_summary->hide();
     m_personal->hide();
+    // What is dropped on the detail column goes into the summary, never the personal notes.
+    m_richSummary->takeDropsOn(m_body);
 }
 
 void MeetingsPage::renderRichEditors(const MeetingContent &content, bool summary)

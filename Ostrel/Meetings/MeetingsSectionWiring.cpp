@@ -410,6 +410,7 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
                 const std::optional<UpcomingEvent> event = upcoming->event(eventID);
                 return event && upcoming->retainSelection(*event);
             };
+            s.retainUpcomingEvent = [upcoming](const UpcomingEvent &event) { return upcoming && upcoming->retainSelection(event); };
             // Availability markers stay out of the list.
             s.visibleUpcoming = [upcoming] {
                 QStringList ids;

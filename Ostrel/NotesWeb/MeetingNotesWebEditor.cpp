@@ -1,5 +1,6 @@
 #include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"
 
+#include "Ostrel/Editor/ImageDropProxy.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 
 #include <QtWidgets/QVBoxLayout>
@@ -27,6 +28,7 @@ void MeetingNotesWebEditor::setInputs(const Inputs &inputs)
     in.saveKind = inputs.saveKind;
     in.allowsRemoteRequests = true;
     in.onCommit = inputs.onCommit;
+    in.imageDrop = m_drop;
     if (inputs.commandID)
         in.commandRequest = EditorCommand{*inputs.commandID, inputs.commandName, std::nullopt};
     if (const auto context = inputs.onMeetingContext) {
@@ -37,6 +39,13 @@ void MeetingNotesWebEditor::setInputs(const Inputs &inputs)
         };
     }
     m_editor->setInputs(in);
+}
+
+void MeetingNotesWebEditor::takeDropsOn(QWidget *host)
+{
+    if (!m_drop)
+        m_drop = new ImageDropProxy(this);
+    m_drop->watch(host);
 }
 
 void MeetingNotesWebEditor::flush()

@@ -4,6 +4,7 @@
 
 namespace ostrel {
 
+class ImageDropProxy;
 class VeskEditor;
 
 // The meeting notes in the note editor, inline, saving as the meeting's documents.
@@ -14,10 +15,12 @@ public:
 
     void setInputs(const Inputs &inputs) override;
     void flush() override;
+    void takeDropsOn(QWidget *host) override;
     VeskEditor *editor() const { return m_editor; }
 
 private:
     VeskEditor *m_editor = nullptr;
+    ImageDropProxy *m_drop = nullptr;
 };
 
 } // namespace ostrel

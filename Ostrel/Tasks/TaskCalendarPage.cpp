@@ -4,6 +4,7 @@
 
 #include "Ostrel/Tasks/TaskCalendarPage.h"
 
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/App/WindowEscapeDismissal.h"
 #include "Ostrel/CalendarBoard/Board/CalendarAppHeader.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
@@ -32,6 +33,7 @@
 #include "Ostrel/Tasks/TaskCalendarCommands.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
+#include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskPageParts.h"
 #include "Ostrel/Tasks/TaskToastHost.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -114,6 +116,15 @@ void TaskCalendarPage::setOpenTask(std::function<void(const TaskOut &)> open)
         m_calendarDrawer->setOpenTask(std::move(open));
 }
 
+void TaskCalendarPage::setOpenLinks(OpenLinks links)
+{
+    m_links = std::move(links);
+    m_model->setOpenTaskTag([this](const QString &tag) {
+        if (m_links.openTaskTag)
+            m_links.openTaskTag(tag, m_model->selectedTaskID());
+    });
+}
+
 void TaskCalendarPage::createCalendarTask(const QString &title, Date due)
 {
     TaskPageParts::createAtCalendarTime(this, m_model->create(), m_board->model(), title, due, [this] { scheduleRender(); });
@@ -142,6 +153,37 @@ void TaskCalendarPage::showEvent(QShowEvent *event)
     }
     queueDayReviewRefresh();
     m_model->setShown(true);
+    followWindow();
+}
+
+void TaskCalendarPage::followWindow()
+{
+    if (m_window)
+        return;
+    for (QWidget *w = parentWidget(); w && !m_window; w = w->parentWidget())
+        if (auto *view = qobject_cast<WindowContent *>(w))
+            m_window = &view->state();
+    if (!m_window)
+        return;
+    // The window reads the sidebar as the page places it, and its command changes it here.
+    const auto report = [this] {
+        if (!m_window)
+            return;
+        m_window->setCalendarSidebarCanInline(m_calendarState->canInline());
+        m_window->setCalendarSidebarCompactPresented(m_calendarState->compactPresentedValue());
+    };
+    connect(m_calendarState, &CalendarPageState::changed, this, report);
+    report();
+    connect(m_window, &WindowState::calendarSidebarChanged, this, [this] {
+        if (!m_window)
+            return;
+        if (m_calendarState->canInline())
+            m_calendarState->setSourcesSidebarVisible(m_window->calendarSourcesSidebarVisible());
+        else
+            m_calendarState->setCompactCalendarSidebarPresented(m_window->calendarSidebarCompactPresented());
+        // The window may have stored the visibility already, in the store this page reads.
+        placeCalendarSidebar();
+    });
 }
 
 void TaskCalendarPage::hideEvent(QHideEvent *event)
@@ -267,7 +309,15 @@ void TaskCalendarPage::buildCalendarPlanningAndDrawer()
 
     // A task chosen on the board opens in the drawer, on the page's calendar panel model.
     m_calendarDrawer = new TaskCalendarDrawer(&m_model->panel(), m_calendarState);
-    TaskPageParts::connectOriginLinks(this, m_calendarDrawer->detail());
+    // The links go to the window's Calendar hooks, not the Tasks section's.
+    connect(m_calendarDrawer->detail(), &TaskDetailPane::openMeetingRequested, this, [this](const QString &id) {
+        if (m_links.openMeeting)
+            m_links.openMeeting(id);
+    });
+    connect(m_calendarDrawer->detail(), &TaskDetailPane::openNoteRequested, this, [this](const QString &id) {
+        if (m_links.openNote)
+            m_links.openNote(id);
+    });
     m_board->setTaskDrawer(m_calendarDrawer, [this](const std::optional<QString> &id) {
         if (id)
             m_calendarState->openTaskInDrawer(*id);

@@ -11,6 +11,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QUuid>
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
@@ -28,6 +29,7 @@ class QVBoxLayout;
 namespace ostrel {
 
 class TaskCalendarColumn;
+class WindowState;
 class TaskCalendarCommands;
 class TaskCalendarDrawer;
 class TaskCalendarPanelHeader;
@@ -55,6 +57,14 @@ public:
     QUndoStack *undoStack() const;
     // Opens a task of the drawer on the Tasks section.
     void setOpenTask(std::function<void(const TaskOut &)> open);
+    // What the drawer's links open in the window's other sections: the meeting or note a task
+    // came from, and a tag (the Tasks section on it, with the task chosen here selected).
+    struct OpenLinks {
+        std::function<void(const QString &meetingID)> openMeeting;
+        std::function<void(const QString &noteID)> openNote;
+        std::function<void(const QString &tag, std::optional<QString> selectedTaskID)> openTaskTag;
+    };
+    void setOpenLinks(OpenLinks links);
     // The "schedule" of a task (its panel row, the day review): the placement bar on a move of its
     // next planned session, else on 30 minutes at the default start.
     void planCalendarTask(const QString &taskID);
@@ -108,6 +118,7 @@ private:
 
     calendar::CalendarPage *m_board = nullptr;
     CalendarPageState *m_calendarState = nullptr;
+    OpenLinks m_links;
     std::unique_ptr<TaskCalendarPageModel> m_model;
     bool m_renderScheduled = false;
     bool m_rendering = false;
@@ -120,6 +131,9 @@ private:
     QUuid m_shownComposerID;
     bool m_composerShown = false;
     bool m_claimedDraft = false;
+    // The window this page is shown in: its show/hide command reaches the calendar sidebar.
+    void followWindow();
+    QPointer<WindowState> m_window;
     std::vector<ScopedObserver> m_calendarObservers;
     calendar::CalendarWorkspacePreferenceFollower *m_calendarPreferences = nullptr;
     calendar::CalendarWorkspaceSidebar *m_calendarSidebar = nullptr;

@@ -55,7 +55,10 @@ TaskCalendarPageModel::TaskCalendarPageModel(Workspace workspace, CalendarPageSt
 {
     m_panel = std::make_unique<TaskCalendarPanelModel>(TaskCalendarPanelModel::Parts{m_reads, m_commands, m_quickAdd, m_submit, m_refresh, m_create},
                                                        state, std::move(workspaceShowsTasks),
-                                                       [this](const QString &tag) { select(TaskViewSelection::forTag(tag)); });
+                                                       [this](const QString &tag) {
+                                                           if (m_openTaskTag)
+                                                               m_openTaskTag(tag);
+                                                       });
     connect(m_panel.get(), &TaskCalendarPanelModel::changed, this, &TaskCalendarPageModel::changed);
 }
 

@@ -48,8 +48,11 @@ public:
     TaskCalendarCreate &create() { return m_create; }
     CalendarPageState *state() const { return m_panel->state(); }
 
-    // What the reads and commands look at: the calendar, or a tag opened from the detail.
+    // What the reads and commands look at.
     const std::optional<TaskViewSelection> &selection() const { return m_selection; }
+    // A tag chosen in the drawer's detail is the window's to open (the Tasks section on that tag);
+    // without a window nothing opens.
+    void setOpenTaskTag(std::function<void(const QString &tag)> open) { m_openTaskTag = std::move(open); }
     // The panel's (nothing and none while it is being made).
     TaskWorkspaceReadDemand readDemand() const { return m_panel ? m_panel->readDemand() : TaskWorkspaceReadDemand{}; }
     const std::optional<QString> &selectedTaskID() const { return m_panel ? m_panel->selectedTaskID() : m_noTask; }
@@ -81,6 +84,7 @@ private:
 
     Workspace m_workspace;
     GregorianCalendar m_calendar;
+    std::function<void(const QString &)> m_openTaskTag;
     std::optional<TaskViewSelection> m_selection = TaskViewSelection{TaskViewSelection::Kind::calendar, 0, {}};
     TaskReadModel m_reads;
     TaskCommandModel m_commands;

@@ -2,6 +2,7 @@
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/MnemonicText.h"
 
+#include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
 #include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
 #include "Ostrel/Design/CommandMenu.h"
@@ -917,8 +918,14 @@ void TasksPage::followWindow()
             m_model->select(TasksPageModel::ListSelection::list(*list));
         if (const auto reveal = m_window->takeTaskReveal())
             m_model->revealTaskByID(reveal->taskID, reveal->listID);
+        // An event picked in search opens on this calendar while the account has no Calendar
+        // section (with one, that section's page takes it).
+        if (!m_window->calendarAppEnabled() && m_window->tasksShowsCalendar())
+            if (std::optional<calendar::CalendarSearchSelection> picked = calendar::CalendarSearchRequests::shared().take())
+                m_calendar->model().setSearchSelection(std::move(picked));
     };
     connect(m_window, &WindowState::changed, this, follow);
+    connect(&calendar::CalendarSearchRequests::shared(), &calendar::CalendarSearchRequests::requested, this, follow);
     follow();
     // The window's show/hide command reaches the calendar's sidebar while it has no room inline.
     calendar::CalendarSidebarPresentation *presentation = m_calendar->sidebarPresentation();

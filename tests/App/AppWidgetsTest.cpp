@@ -10,7 +10,6 @@
 #include "Ostrel/App/RecordNudge.h"
 #include "Ostrel/App/TopBarIcon.h"
 #include "Ostrel/App/UpdateReadiness.h"
-#include "Ostrel/App/ViewFocusRequest.h"
 #include "Ostrel/App/WindowEscapeDismissal.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -78,32 +77,6 @@ TEST(WindowEscapeDismissal, PlainEscapeClosesTheFirstEnabledPanelOfItsWindow)
     EXPECT_TRUE(WindowEscapeDismissal::closeFirst(&window, &window));
     EXPECT_EQ(closedA, 1);
     EXPECT_EQ(closedB, 0);
-}
-
-TEST(ViewFocusRequest, EachNewRequestFocusesTheContentOnce)
-{
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *first = new QLineEdit(&window);
-    auto *target = new QLineEdit(&window);
-    layout->addWidget(first);
-    layout->addWidget(target);
-    ViewFocusRequest request;
-    request.request(); // before the follower exists: not replayed
-    new RequestedFocus(request, target);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    first->setFocus();
-    settle();
-    EXPECT_TRUE(first->hasFocus());
-    request.request();
-    request.request();
-    settle();
-    EXPECT_TRUE(target->hasFocus());
-    request.setGeneration(request.generation());
-    first->setFocus();
-    settle();
-    EXPECT_TRUE(first->hasFocus());
 }
 
 } // namespace

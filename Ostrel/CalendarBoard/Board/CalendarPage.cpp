@@ -407,6 +407,9 @@ void CalendarPage::openEvent(const TaskCalendarEvent &event)
     if (meeting.planFollowUps && series)
         actions.onPlanFollowUps = closingFirst([plan = meeting.planFollowUps, id = series->toString(QUuid::WithoutBraces),
                                                 title = event.title] { plan(id, title); });
+    if (meeting.openScheduledMeeting)
+        if (std::optional<UpcomingEvent> upcoming = event.upcomingEvent())
+            actions.onOpenMeeting = closingFirst([open = meeting.openScheduledMeeting, upcoming = *upcoming] { open(upcoming); });
     showEventPanel(new TaskCalendarEventDetails(event, {}, std::move(owner), std::move(actions), this));
 }
 

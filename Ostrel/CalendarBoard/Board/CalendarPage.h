@@ -83,11 +83,13 @@ public:
     // The review's "schedule" goes to the host, which plans the task on its own terms.
     void setPlanTask(std::function<void(const QString &taskID)> plan) { m_planTask = std::move(plan); }
     // What an event's details offer for its meeting, from the window: taking notes (when the
-    // event can be recorded) and planning the series' follow-ups (when its meeting is known).
+    // event can be recorded), planning the series' follow-ups (when its meeting is known) and
+    // "Open in Meetings" (when the event has an upcoming-meeting form).
     struct EventMeetingActions {
         std::function<void(const TaskCalendarEvent &)> takeNotes;
         std::function<bool()> canTakeNotes;
         std::function<void(const QString &seriesID, const QString &title)> planFollowUps;
+        std::function<void(const UpcomingEvent &)> openScheduledMeeting;
     };
     void setEventMeetingActions(EventMeetingActions actions) { m_eventMeetingActions = std::move(actions); }
     // The page's copy of one task replaced by the cached one, without a reload of the list; a

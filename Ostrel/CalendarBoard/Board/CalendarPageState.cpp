@@ -72,6 +72,14 @@ bool CalendarPageState::sourcesSidebarVisible() const
     return !m_environment.defaults || m_environment.defaults->boolValue(kSourcesSidebarKey).value_or(true);
 }
 
+void CalendarPageState::setSourcesSidebarVisible(bool visible)
+{
+    if (!m_environment.defaults || sourcesSidebarVisible() == visible)
+        return;
+    m_environment.defaults->set(kSourcesSidebarKey, visible);
+    Q_EMIT changed();
+}
+
 double CalendarPageState::drawerWidth() const
 {
     const std::optional<double> stored = m_environment.defaults ? m_environment.defaults->doubleValue(kDrawerWidthKey) : std::nullopt;

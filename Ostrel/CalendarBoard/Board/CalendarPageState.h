@@ -67,6 +67,7 @@ public:
     bool panelPreferred() const;
     void setPanelPreferred(bool preferred);
     bool sourcesSidebarVisible() const;
+    void setSourcesSidebarVisible(bool visible);
     double drawerWidth() const;
     // The drawer is open and no help covers it.
     bool drawerShown() const { return panelPreferred() && !m_helpPresented; }

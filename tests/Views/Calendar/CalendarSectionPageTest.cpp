@@ -4,8 +4,13 @@
 #include "Ostrel/App/WindowRequests.h"
 #include "Ostrel/Calendar/CalendarSectionPage.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
+#include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskCalendarPage.h"
+#include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TasksPage.h"
+#include "OstrelKit/Calendar/TaskCalendarEvent.h"
+
+#include <QtWidgets/QAbstractButton>
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -18,7 +23,7 @@ namespace {
 TEST(CalendarSectionPage, IsTheCalendarPageOfTasksAndBuildsNoTasksPage)
 {
     app::WindowRequests requests;
-    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr));
+    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
     ASSERT_TRUE(page);
     auto *calendarPage = qobject_cast<TaskCalendarPage *>(page.get());
     ASSERT_TRUE(calendarPage);
@@ -33,6 +38,57 @@ TEST(CalendarSectionPage, IsTheCalendarPageOfTasksAndBuildsNoTasksPage)
     EXPECT_TRUE(page->findChildren<TasksPage *>().isEmpty());
     // Its tasks are read for the calendar.
     EXPECT_EQ(calendarPage->model().selection()->kind, TaskViewSelection::Kind::calendar);
+}
+
+// The page's links reach the window's Calendar hooks: a drawer task's meeting and note, a tag of
+// its detail (with the task chosen on the page), an event's "Open in Meetings".
+TEST(CalendarSectionPage, ItsLinksGoToTheWindowsCalendarHooks)
+{
+    app::WindowRequests requests;
+    QStringList opened;
+    std::optional<QString> tagTask;
+    std::optional<UpcomingEvent> scheduled;
+    app::CalendarSectionLinks links;
+    links.openMeeting = [&](const QString &id) { opened << QStringLiteral("meeting:") + id; };
+    links.openNote = [&](const QString &id) { opened << QStringLiteral("note:") + id; };
+    links.openTaskTag = [&](const QString &tag, std::optional<QString> taskID) {
+        opened << QStringLiteral("tag:") + tag;
+        tagTask = taskID;
+    };
+    links.openScheduledMeeting = [&](const UpcomingEvent &event) { scheduled = event; };
+    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr, std::move(links)));
+    auto *calendarPage = qobject_cast<TaskCalendarPage *>(page.get());
+    ASSERT_TRUE(calendarPage && calendarPage->calendarDrawer());
+    page->resize(1400, 800);
+    page->show();
+
+    TaskDetailPane *detail = calendarPage->calendarDrawer()->detail();
+    Q_EMIT detail->openMeetingRequested(QStringLiteral("M1"));
+    Q_EMIT detail->openNoteRequested(QStringLiteral("N1"));
+    calendarPage->model().setSelectedTaskID(QStringLiteral("T1"));
+    calendarPage->model().panel().showTag(QStringLiteral("ops"));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("meeting:M1"), QStringLiteral("note:N1"), QStringLiteral("tag:ops")}));
+    EXPECT_EQ(tagTask, QStringLiteral("T1"));
+    EXPECT_EQ(calendarPage->model().selection()->kind, TaskViewSelection::Kind::calendar) << "the page stays on the calendar";
+
+    // An event without a resolved meeting offers no way into the meetings section.
+    calendar::TaskCalendarEvent event;
+    event.id = QStringLiteral("ev1");
+    event.title = QStringLiteral("Planning");
+    event.startDate = Date::now();
+    event.endDate = event.startDate.addingSeconds(1800);
+    calendarPage->calendarBoard()->openEvent(event);
+    EXPECT_FALSE(page->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings")));
+    const QUuid occurrence = QUuid::createUuid();
+    event.meetingIdentity = CalendarMeetingIdentity{occurrence, std::nullopt, CalendarMeetingIdentity::Resolution::resolved};
+    calendarPage->calendarBoard()->openEvent(event);
+    QTest::qWait(0);
+    auto *open = page->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings"));
+    ASSERT_TRUE(open);
+    open->click();
+    QTRY_VERIFY(scheduled.has_value());
+    EXPECT_EQ(scheduled->occurrenceID, occurrence);
+    EXPECT_EQ(scheduled->title, QStringLiteral("Planning"));
 }
 
 } // namespace

@@ -528,6 +528,22 @@ TEST(EditorCopyCompletion, ImagesGoInlineAndUnresolvedOnesKeepTheirSource)
     EXPECT_TRUE(EditorCopyCompletion::item(payload, {image})->hasFormat("image/png"));
 }
 
+// An empty marker names no place in the copy: the copy's HTML is left as the page wrote it (a
+// replacement of the empty text would put the image between every two characters).
+TEST(EditorCopyCompletion, AnEmptyMarkerReplacesNothing)
+{
+    EditorCopyPayload payload;
+    payload.html = "<p>ab</p>";
+    payload.richTextHTML = "ab";
+    payload.text = "ab";
+    payload.images = {"ostrel-image://x", "https://h.example/i.png"};
+    payload.markers = {"", ""};
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString html = EditorCopyCompletion::item(payload, {image, std::nullopt})->html();
+    EXPECT_TRUE(html == QStringLiteral("<p>ab</p>")) << "the copy grew to " << html.size() << " characters";
+}
+
 TEST(EditorCopyCompletion, CompletesOnlyOnceThePageCopyLandedAndNothingChangedMeanwhile)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();

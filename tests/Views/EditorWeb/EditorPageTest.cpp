@@ -13,8 +13,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
+#include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtGui/QPalette>
 #include <QtTest/QTest>
@@ -353,6 +355,42 @@ TEST(EditorPage, MeetingNotesEditorHandsBackTypedTextByMeeting)
     in.commandName = QStringLiteral("divider");
     notes.setInputs(in);
     EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString().contains(QStringLiteral("---")); }, 15000))
+        << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+}
+
+// A picture dropped on the column around the meeting notes goes into them.
+TEST(EditorPage, MeetingNotesTakeAPictureDroppedBesideThem)
+{
+    QTemporaryDir folder;
+    ImageStore::folder().set(folder.path());
+    QWidget column;
+    column.resize(720, 520);
+    auto *layout = new QVBoxLayout(&column);
+    auto *notes = new MeetingNotesWebEditor(&column);
+    layout->addWidget(notes);
+    notes->takeDropsOn(&column);
+    MeetingNotesEditor::Inputs in;
+    in.markdown = QStringLiteral("Agenda");
+    in.documentID = QStringLiteral("M1");
+    in.saveKind = server::SaveKind::meetingNotes;
+    in.onCommit = [](QString, QString) {};
+    notes->setInputs(in);
+    column.show();
+    VeskEditorCoordinator *coordinator = notes->editor()->coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+    EXPECT_TRUE(column.acceptDrops());
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QMimeData mime;
+    mime.setImageData(picture);
+    QDragEnterEvent enter(QPoint(4, 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&column, &enter);
+    EXPECT_TRUE(enter.isAccepted()) << "the column takes pictures";
+    QDropEvent drop(QPointF(4, 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&column, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const auto eval = [&](const QString &script) { return runTask(notes->editor()->webView()->pageView()->evaluateAwaited(script)); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString().contains(QStringLiteral("ostrel-image://")); }, 15000))
         << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
 }
 

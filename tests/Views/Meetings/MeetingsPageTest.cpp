@@ -1686,8 +1686,10 @@ public:
     using MeetingNotesEditor::MeetingNotesEditor;
     void setInputs(const Inputs &in) override { inputs = in; }
     void flush() override { ++flushes; }
+    void takeDropsOn(QWidget *host) override { dropHosts << host; }
     Inputs inputs;
     int flushes = 0;
+    QList<QWidget *> dropHosts;
 };
 
 } // namespace
@@ -1735,6 +1737,9 @@ TEST(MeetingsPage, TheRichEditorsAreMadeOnceAMeetingShowsAndSaveByTheirDocument)
     EXPECT_EQ(mine->inputs.saveKind, server::SaveKind::meetingPersonalNotes);
     EXPECT_FALSE(mine->inputs.onMeetingContext);
     EXPECT_TRUE(b.page->findChild<QPlainTextEdit *>(QStringLiteral("meetings.detail.summary"))->isHidden());
+    // Drops on the detail column go to the summary alone.
+    EXPECT_EQ(summary->dropHosts, QList<QWidget *>{b.page->findChild<QWidget *>(QStringLiteral("meetings.detail"))});
+    EXPECT_TRUE(mine->dropHosts.isEmpty());
 
     // Insert asks the summary's editor for the block, each choice under a new id.
     ASSERT_FALSE(b.page->insertMenu()->isHidden());

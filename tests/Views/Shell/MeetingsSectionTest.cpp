@@ -134,6 +134,10 @@ struct Fakes {
             upcomingSelected.push_back(id);
             return acceptedUpcoming.contains(id);
         };
+        s.retainUpcomingEvent = [this](const UpcomingEvent &event) {
+            upcomingSelected.push_back(event.id());
+            return acceptedUpcoming.contains(event.id());
+        };
         s.visibleUpcoming = [this] { return visibleUpcoming; };
         s.upcomingEventKnown = [this](const QString &id) { return knownUpcoming.contains(id); };
         s.refreshUpcomingSelection = [this](const QString &id) { upcomingChecked << id; };
@@ -418,17 +422,21 @@ TEST(MeetingsSection, OtherPagesOpenTheirTargetsInTheRightSection)
     EXPECT_EQ(s.place().calendarTaskSourceID, QStringLiteral("M9"));
     EXPECT_FALSE(s.place().archived);
 
-    // A scheduled event the store declines leaves everything as it was.
+    // A scheduled event the store declines leaves everything as it was; the event itself goes to
+    // the store, which need not list it yet.
+    UpcomingEvent scheduled;
+    scheduled.occurrenceID = QUuid(QStringLiteral("{6f1c1f8e-58a3-4d55-9a57-0c3f2b8d6e71}"));
+    const QString scheduledID = scheduled.id();
     s.state->switchSection(S::calendar);
-    s->openScheduledMeetingFromCalendar(QStringLiteral("E7"));
+    s->openScheduledMeetingFromCalendar(scheduled);
     EXPECT_EQ(s.state->displayedAppSection(), S::calendar);
-    s.fakes.acceptedUpcoming = {QStringLiteral("E7")};
+    s.fakes.acceptedUpcoming = {scheduledID};
     s->setSearchText(QStringLiteral("q"));
-    s->openScheduledMeetingFromCalendar(QStringLiteral("E7"));
+    s->openScheduledMeetingFromCalendar(scheduled);
     EXPECT_EQ(s.state->displayedAppSection(), S::meetings);
     EXPECT_EQ(s.place().collection, kUpcoming);
-    EXPECT_EQ(s.place().upcoming, QStringLiteral("E7"));
-    EXPECT_EQ(s.place().calendarMeetingOrigin, QStringLiteral("E7"));
+    EXPECT_EQ(s.place().upcoming, scheduledID);
+    EXPECT_EQ(s.place().calendarMeetingOrigin, scheduledID);
     EXPECT_FALSE(s.place().calendarTaskSourceID);
     EXPECT_TRUE(s->searchText().isEmpty());
 

@@ -1,4 +1,9 @@
+#include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/App/WindowState.h"
+#include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
+#include "Ostrel/QuickOpen/QuickOpenItem.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
+#include "OstrelKit/Sync/OpHub.h"
 #include "Ostrel/Shell/NavigationGuard.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
@@ -342,6 +347,74 @@ TEST(ShellState, InAppTargetsEndOnTheirSectionAndSelection)
     EXPECT_TRUE(shell->showHelp());
 }
 
+// A calendar event picked in quick open: it needs an account and, from a desktop calendar, one this
+// computer's calendars are read from; it closes help and waits for the calendar that opens.
+TEST(ShellState, AQuickOpenCalendarEventOpensOnlyWhereItCanBeShown)
+{
+    struct Desktop : calendar::CalendarService {
+        QSet<QString> watched;
+        bool canReadCalendars() const override { return true; }
+        QSet<QString> watchedCalendarIDs() const override { return watched; }
+        bool authorized() const override { return true; }
+        std::vector<calendar::TaskCalendarEvent> events(Date, Date) const override { return {}; }
+    } desktop;
+    desktop.watched = {QStringLiteral("cal-A")};
+    std::optional<QString> scope;
+    OpHub::setCurrentAccountScopeProvider([&] { return scope; });
+    const auto item = [](QString id, std::optional<QString> macCalendar) {
+        QuickOpenItem it;
+        it.id = id;
+        calendar::TaskCalendarEvent event;
+        event.id = id;
+        event.macCalendarID = std::move(macCalendar);
+        it.kind = QuickOpenItem::Calendar{event};
+        return it;
+    };
+    struct Case {
+        const char *what;
+        bool signedIn;
+        QString id;
+        std::optional<QString> macCalendar;
+        bool calendarSection;
+        std::optional<AppSection> opens;
+    };
+    const Case cases[] = {
+        {"signed out", false, QStringLiteral("srv:1"), std::nullopt, true, std::nullopt},
+        {"a service event", true, QStringLiteral("srv:1"), std::nullopt, true, S::calendar},
+        {"a read desktop calendar", true, QStringLiteral("mac:e1"), QStringLiteral("cal-A"), true, S::calendar},
+        {"an unread desktop calendar", true, QStringLiteral("mac:e2"), QStringLiteral("cal-B"), true, std::nullopt},
+        {"a desktop event without its calendar", true, QStringLiteral("mac:e3"), std::nullopt, true, std::nullopt},
+        {"no Calendar section", true, QStringLiteral("srv:2"), std::nullopt, false, S::tasks},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Shell shell;
+        scope = c.signedIn ? std::optional<QString>(QStringLiteral("server|user")) : std::nullopt;
+        shell->setCalendarAppEnabled(c.calendarSection);
+        shell->switchSection(S::notes);
+        shell->toggleHelp();
+        ASSERT_TRUE(shell->showHelp());
+        calendar::CalendarSearchRequests::shared().take();
+        app::openQuickOpenChoice(*shell, item(c.id, c.macCalendar), &desktop);
+        const std::optional<calendar::CalendarSearchSelection> waiting = calendar::CalendarSearchRequests::shared().take();
+        if (!c.opens) {
+            EXPECT_EQ(shell->displayedAppSection(), S::notes);
+            EXPECT_TRUE(shell->showHelp()) << "nothing changes, not even help";
+            EXPECT_FALSE(waiting);
+            continue;
+        }
+        EXPECT_EQ(shell->displayedAppSection(), *c.opens);
+        EXPECT_FALSE(shell->showHelp());
+        ASSERT_TRUE(waiting) << "the picked event waits for the calendar that shows it";
+        EXPECT_EQ(waiting->event.id, c.id);
+        if (*c.opens == S::tasks) {
+            EXPECT_EQ(shell->taskListSelection(), TaskListSelection::calendar());
+            EXPECT_TRUE(shell->tasksShowsCalendar());
+        }
+    }
+    OpHub::setCurrentAccountScopeProvider({});
+}
+
 TEST(ShellState, UnknownTargetsAreLoggedWithoutTheirQuery)
 {
     Shell shell;
@@ -458,6 +531,20 @@ TEST(ShellState, ARestoredPlaceKeepsItsPaneOnlyWithAMeetingAndAnUnknownSectionCh
         EXPECT_EQ(shell->takeKeepRestoredPane(), c.keepsPane);
         EXPECT_FALSE(shell->takeKeepRestoredPane()) << "asked once";
     }
+
+    // A sign-in before the restored meeting opened drops the restore, its pane too.
+    Shell shell;
+    LastLocation location;
+    location.section = QStringLiteral("meetings");
+    location.meeting = QStringLiteral("M1");
+    location.meetingPane = QStringLiteral("Transcript");
+    shell.defaults.set(QStringLiteral("lastLocation"), QString::fromUtf8(location.toJson()));
+    shell->restoreLastLocation();
+    ASSERT_TRUE(shell->awaitingMeetingRestore());
+    shell->accountChanged();
+    EXPECT_FALSE(shell->awaitingMeetingRestore());
+    EXPECT_FALSE(shell->pendingRestoreMeeting());
+    EXPECT_FALSE(shell->takeKeepRestoredPane()) << "the next meeting opens on its notes";
 }
 
 TEST(ShellState, AMeetingOpenedBeforeTheListLoadsWinsOverTheSavedOne)

@@ -117,23 +117,22 @@ TEST(TaskCalendarPageModel, QuickAddListsAndASlotsTask)
     EXPECT_FALSE(bed.page->failedCalendarCreate());
 }
 
-// A tag chosen in the drawer's detail becomes what the reads and commands look at, and its rows
-// are read while the page is shown.
-TEST(TaskCalendarPageModel, ATagFromTheDetailIsRead)
+// A tag chosen in the drawer's detail goes to the window, which opens the Tasks section on it;
+// the page keeps looking at the calendar.
+TEST(TaskCalendarPageModel, ATagFromTheDetailGoesToTheWindow)
 {
     OwnerBed bed;
     bed.state->setPanelPreferred(true);
     bed.page->setShown(true);
     bed.settle();
-    QSignalSpy changes(bed.page.get(), &TaskCalendarPageModel::changed);
+    const std::optional<TaskViewSelection> before = bed.page->selection();
     bed.page->panel().showTag(QStringLiteral("ops"));
-    ASSERT_TRUE(bed.page->selection());
-    EXPECT_EQ(bed.page->selection()->kind, TaskViewSelection::Kind::tag);
-    EXPECT_EQ(bed.page->selection()->tag, QStringLiteral("ops"));
-    EXPECT_GE(changes.count(), 1);
-    const int before = changes.count();
+    EXPECT_EQ(bed.page->selection(), before) << "without a window nothing opens";
+    QStringList opened;
+    bed.page->setOpenTaskTag([&](const QString &tag) { opened << tag; });
     bed.page->panel().showTag(QStringLiteral("ops"));
-    EXPECT_EQ(changes.count(), before) << "the same tag again changes nothing";
+    EXPECT_EQ(opened, QStringList{QStringLiteral("ops")});
+    EXPECT_EQ(bed.page->selection(), before);
 }
 
 // A placement's notice is the commands' toast with Undo where it offers one; the toast host shows

@@ -28,7 +28,12 @@
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
+#include "Ostrel/App/QuickOpenWiring.h"
+#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Calendar/CalendarSectionPage.h"
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/QuickOpen/QuickOpenItem.h"
+#include "OstrelKit/Sync/OpHub.h"
 #include "Ostrel/Tasks/TaskCalendarPage.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -3313,6 +3318,115 @@ TEST(TasksPageWidget, AnImportsListLinkOpensThatList)
         settlePage();
         EXPECT_EQ(*page->model().selection(), TasksPageModel::ListSelection::today());
     }
+}
+
+// The window's show/hide command reaches the Calendar page's sources sidebar: beside the board it
+// is hidden and shown (and kept so), without room the popover opens; the window's reading follows
+// where the page can place it.
+TEST(CalendarSectionPage, TheWindowsSidebarCommandShowsAndHidesTheSourcesSidebar)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.remove(QStringLiteral("calendarSourcesSidebarVisible"));
+    app::WindowRequests requests;
+    NotificationCenter center;
+    TaskCalendarPage *page = nullptr;
+    WindowContent::Options options;
+    options.environment.signedIn = [] { return true; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    options.makePage = [&](AppSection section) -> QWidget * {
+        if (section != AppSection::calendar)
+            return nullptr;
+        page = qobject_cast<TaskCalendarPage *>(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
+        return page;
+    };
+    WindowContent window(options);
+    window.resize(1800, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    WindowState &state = window.state();
+    state.setCalendarAppEnabled(true);
+    state.switchSection(AppSection::calendar);
+    QTest::qWait(50);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->calendarState()->canInline(); }, 3000));
+    EXPECT_TRUE(state.calendarSidebarCanInline());
+    ASSERT_TRUE(page->calendarSidebar()->isVisible());
+    EXPECT_FALSE(state.sectionSidebarCollapsed(AppSection::calendar));
+
+    state.toggleSidebar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->calendarSidebar()->isVisible(); }, 3000)) << "hidden beside the board";
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("calendarSourcesSidebarVisible")), false);
+    EXPECT_TRUE(state.sectionSidebarCollapsed(AppSection::calendar));
+    state.toggleSidebar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->calendarSidebar()->isVisible(); }, 3000));
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("calendarSourcesSidebarVisible")), true);
+
+    // Without room beside the board the command opens the popover.
+    window.resize(1000, 900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->calendarState()->canInline(); }, 3000));
+    EXPECT_FALSE(state.calendarSidebarCanInline());
+    EXPECT_TRUE(state.sectionSidebarCollapsed(AppSection::calendar)) << "the popover starts closed";
+    state.toggleSidebar();
+    EXPECT_TRUE(page->calendarState()->compactPresentedValue());
+    EXPECT_FALSE(state.sectionSidebarCollapsed(AppSection::calendar));
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("calendarSourcesSidebarVisible")), true) << "the stored visibility is left alone";
+}
+
+// An event picked in quick open for an account without the Calendar section opens on the tasks
+// page's calendar: the page is made by the pick, or was on screen with a list.
+TEST(TasksPageWidget, AnEventPickedInQuickOpenWaitsOnTheTasksCalendar)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("today")] = {};
+    OpHub::setCurrentAccountScopeProvider([] { return std::optional<QString>(QStringLiteral("server|user")); });
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "the page was on screen" : "the page is made by the pick");
+        TasksPage *page = nullptr;
+        WindowContent::Options options;
+        options.environment.signedIn = [] { return true; };
+        options.environment.defaults = &defaults;
+        options.center = &center;
+        options.makePage = [&](AppSection section) -> QWidget * {
+            if (section != AppSection::tasks)
+                return nullptr;
+            page = new TasksPage(service.workspace(), &defaults);
+            return page;
+        };
+        WindowContent window(options);
+        window.resize(1100, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (shownFirst) {
+            window.state().switchSection(AppSection::tasks);
+            settlePage();
+        }
+        QuickOpenItem item;
+        item.id = QStringLiteral("srv:42");
+        calendar::TaskCalendarEvent event;
+        event.id = item.id;
+        event.title = QStringLiteral("Design review");
+        event.startDate = service.now.addingSeconds(86400);
+        event.endDate = event.startDate.addingSeconds(1800);
+        item.kind = QuickOpenItem::Calendar{event};
+        app::openQuickOpenChoice(window.state(), item, nullptr);
+        settlePage();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(window.state().displayedAppSection(), AppSection::tasks);
+        EXPECT_TRUE(window.state().tasksShowsCalendar());
+        // Shown at once when the calendar is active, else waiting for it.
+        const calendar::TasksCalendarModel &board = page->calendarPane()->model();
+        const auto &waiting = board.searchSelection();
+        EXPECT_TRUE(board.hasSearchSnapshot() || (waiting && waiting->event.id == item.id))
+            << "the pick reached the tasks page's calendar";
+        if (board.hasSearchSnapshot())
+            EXPECT_EQ(board.anchorDate(), event.startDate);
+    }
+    OpHub::setCurrentAccountScopeProvider({});
 }
 
 } // namespace

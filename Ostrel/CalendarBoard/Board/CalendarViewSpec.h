@@ -98,6 +98,10 @@ struct TimeGridSpec {
     std::optional<QRectF> dropMarker;
     QString dropMarkerLabel;
     std::optional<QRectF> ghost;
+    // A task carried from the panel: the ghost's time range, "Review conflict" when it conflicts.
+    QStringList ghostHintLines;
+    QRectF ghostHintFrame;
+    bool ghostConflict = false;
     std::optional<QRectF> capturePlaceholder;
     std::optional<QRectF> placeholder;
     std::optional<QRectF> card;

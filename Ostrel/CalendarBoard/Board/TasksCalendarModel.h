@@ -213,6 +213,8 @@ public:
     void panelDragMovedOnGrid(const CalendarTaskTransfer &transfer, double x, double y);
     // Whether a task carried from the panel is over the grid.
     bool carriesPanelTask() const { return m_panelTransfer.has_value(); }
+    // The open task being carried from the panel, if it is one of the shown tasks.
+    std::optional<TaskOut> draggedPanelTask() const { return m_panelTransfer ? openTask(m_panelTransfer->taskID) : std::nullopt; }
     bool dropTaskOnGrid(const CalendarTaskTransfer &transfer, double x, double y);
     bool dropTaskOnOverview(const CalendarTaskTransfer &transfer, Date day);
     const std::optional<Date> &overviewDropDay() const { return m_overviewDropDay; }

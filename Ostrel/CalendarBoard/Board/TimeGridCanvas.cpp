@@ -430,6 +430,17 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
         pen.setDashPattern({5 / 1.5, 3 / 1.5});
         p.setPen(pen);
         p.drawPath(ghost);
+        if (!s.ghostHintLines.isEmpty()) {
+            QPainterPath hintShape;
+            hintShape.addRoundedRect(s.ghostHintFrame, 5, 5);
+            p.fillPath(hintShape, s.background);
+            p.setPen(s.label);
+            p.setFont(badgeFont(QFont::DemiBold));
+            const double line = QFontMetricsF(p.font()).height();
+            for (int i = 0; i < s.ghostHintLines.size(); ++i)
+                p.drawText(QRectF(s.ghostHintFrame.left() + 6, s.ghostHintFrame.top() + 3 + i * (line + 2), s.ghostHintFrame.width() - 12, line),
+                           Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s.ghostHintLines.at(i));
+        }
     }
     for (std::size_t i = 0; i < s.dragPreview.size(); ++i) {
         const QRectF &frame = s.dragPreview[i];

@@ -326,6 +326,49 @@ TEST_F(DragFixture, TheSlotGhostFollowsACarriedPanelTaskNotACarriedSession)
     model->sessionDragEnded();
 }
 
+// A task carried from the panel: the ghost is as long as the task's planned session, says when it
+// would run and marks a clash with another planned session, but not with the session it edits.
+TEST_F(DragFixture, TheGhostOfACarriedTaskHasItsSessionLengthAndTimes)
+{
+    planning.all = {session(QStringLiteral("s1"), QStringLiteral("write"), t(10, 10), t(10, 11, 30)),
+                    session(QStringLiteral("s2"), QStringLiteral("read"), t(11, 14), t(11, 15))};
+    model->setTasks({task(QStringLiteral("write"), t(12, 17)), task(QStringLiteral("read"), t(12, 17))});
+    model->setLaneWidth(700);   // seven columns of 100
+    struct Case {
+        const char *name;
+        double x, hour;
+        const char *time;
+        bool conflict;
+    };
+    const Case cases[] = {
+        {"a free afternoon", 54 + 250, 14, "2:00\u202FPM \u2013 3:30\u202FPM", false},
+        {"over the session it edits", 54 + 250, 10, "10:00\u202FAM \u2013 11:30\u202FAM", false},
+        {"over another task's session", 54 + 350, 14, "2:00\u202FPM \u2013 3:30\u202FPM", true},
+        {"past the task's deadline", 54 + 550, 9, "9:00\u202FAM \u2013 10:30\u202FAM", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->panelDragMovedOnGrid(CalendarTaskTransfer{QStringLiteral("write"), {}, {}}, c.x, 64 * c.hour);
+        const TimeGridSpec spec = timeGridSpec(*model, 754, Appearance::light(), now);
+        ASSERT_TRUE(spec.ghost);
+        EXPECT_DOUBLE_EQ(spec.ghost->height(), 1.5 * 64) << "90 minutes, the planned session's length";
+        ASSERT_FALSE(spec.ghostHintLines.isEmpty());
+        EXPECT_EQ(spec.ghostHintLines.front(), QString::fromUtf8(c.time)) << spec.ghostHintLines.front().toStdString();
+        EXPECT_EQ(spec.ghostConflict, c.conflict);
+        EXPECT_EQ(spec.ghostHintLines.contains(QStringLiteral("Review conflict")), c.conflict);
+        EXPECT_FALSE(spec.ghostHintFrame.isEmpty());
+    }
+    model->dropTaskOnGrid(CalendarTaskTransfer{QStringLiteral("elsewhere"), {}, {}}, 54 + 250, 64 * 14);
+
+    // Plain hover on the tasks page: half an hour, no times.
+    model->setStandalone(false);
+    model->gridHoverMoved(54 + 250, 48 * 15, 100);
+    const TimeGridSpec hover = timeGridSpec(*model, 754, Appearance::light(), now);
+    ASSERT_TRUE(hover.ghost);
+    EXPECT_DOUBLE_EQ(hover.ghost->height(), 0.5 * 48);
+    EXPECT_TRUE(hover.ghostHintLines.isEmpty());
+}
+
 TEST_F(DragFixture, SessionMenuActionsReachTheirCallbacks)
 {
     const WorkSessionOut s = planning.all.front();

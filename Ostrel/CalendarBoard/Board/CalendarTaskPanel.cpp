@@ -324,6 +324,20 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
 {
     setObjectName(QStringLiteral("calendar.tasks"));
     m_filters.date = m_env.now();
+    m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"), [this](const Notification &) {
+        for (QWidget *popup : findChildren<QFrame *>(QString(), Qt::FindDirectChildrenOnly))
+            if (popup->windowFlags().testFlag(Qt::Popup))
+                popup->close();
+        m_search->clear();
+        m_filters = CalendarTaskFilters{};
+        m_filters.date = m_env.now();
+        const CalendarTaskScope all{CalendarTaskScope::All{}};
+        const bool scoped = !(m_scope == all);
+        m_scope = all;
+        refresh();
+        if (scoped)
+            Q_EMIT scopeChanged();
+    });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 4, 0, 0);
     root->setSpacing(0);

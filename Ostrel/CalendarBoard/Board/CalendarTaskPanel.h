@@ -7,6 +7,7 @@
 // Escape cancels. It never changes tasks: its rows' checkbox, title, schedule button and menu
 // call the host's actions.
 
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
 
@@ -161,6 +162,8 @@ private:
     QPushButton *m_listButton;
     QLabel *m_listTitle;
     QPointer<QFrame> m_listBrowser;
+    // Another account starts on every list, no search and no filters, with no popover open.
+    ScopedObserver m_authObserver;
     QToolButton *m_filterButton;
     QLineEdit *m_search;
     QLabel *m_summary;

@@ -85,6 +85,37 @@ TEST(CalendarTaskPanel, SearchAndListScope)
     EXPECT_TRUE(f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty"))->isVisible());
 }
 
+// Another account signed in: the search, the list and the filters the last one chose are gone,
+// and an open list browser closes.
+TEST(CalendarTaskPanel, AnAccountChangeStartsOverOnEveryList)
+{
+    Fixture f;
+    auto *search = f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"));
+    QTest::keyClicks(search, QStringLiteral("bank"));
+    f.panel->setScope({CalendarTaskScope::List{2}});
+    CalendarTaskFilters filters;
+    filters.noUpcomingTime = true;
+    filters.deadline = CalendarTaskFilters::Deadline::date;
+    filters.date = at(cal, 2026, 7, 1, 12);
+    f.panel->setFilters(filters);
+    f.panel->openListBrowser();
+    ASSERT_TRUE(f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.listBrowser")));
+    int scopeChanges = 0;
+    QObject::connect(f.panel.get(), &CalendarTaskPanel::scopeChanged, [&] { ++scopeChanges; });
+
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.authChanged"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_TRUE(std::holds_alternative<CalendarTaskScope::All>(f.panel->scope().value));
+    EXPECT_EQ(scopeChanges, 1);
+    EXPECT_FALSE(f.panel->filters().noUpcomingTime);
+    EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
+    EXPECT_EQ(f.panel->filters().date, at(cal, 2026, 6, 10, 12)) << "the date starts from now again";
+    EXPECT_EQ(f.panel->visibleTaskIDs(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    auto *browser = f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.listBrowser"));
+    EXPECT_TRUE(!browser || !browser->isVisible());
+}
+
 // The list button shows the scope and opens a searchable browser of "All lists" and each list, the
 // current one checked; typing and Return choose a list, the browser closes and the button follows.
 TEST(CalendarTaskPanel, TheListButtonBrowsesTheListsByTyping)

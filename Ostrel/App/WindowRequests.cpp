@@ -33,6 +33,11 @@ void WindowRequests::setCalendarFollowUpRequest(const std::optional<calendar::Ca
     assign(m_calendarFollowUpRequest, value, &WindowRequests::calendarFollowUpRequestChanged);
 }
 
+void WindowRequests::setScheduledMeetingRequest(const std::optional<UpcomingEvent> &value)
+{
+    assign(m_scheduledMeetingRequest, value, &WindowRequests::scheduledMeetingRequestChanged);
+}
+
 void WindowRequests::openSettings(SettingsDestination destination)
 {
     openSettingsPage(SettingsCatalog::category(destination));

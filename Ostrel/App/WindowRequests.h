@@ -2,6 +2,7 @@
 
 #include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
 
+#include "OstrelKit/Calendar/UpcomingEvent.h"
 #include "OstrelKit/Settings/SettingsCatalog.h"
 
 #include <QtCore/QObject>
@@ -43,6 +44,9 @@ public:
     // Planning the follow-ups of a meeting series on the Calendar page: set by the asker, taken
     // (and cleared) by the page.
     const std::optional<calendar::CalendarFollowUpContext> &calendarFollowUpRequest() const { return m_calendarFollowUpRequest; }
+    // The meeting of a calendar event to open among the upcoming meetings: taken (and cleared) by
+    // the meetings section.
+    const std::optional<UpcomingEvent> &scheduledMeetingRequest() const { return m_scheduledMeetingRequest; }
 
     void setShowSettings(bool value);
     void setSettingsCategory(std::optional<SettingsCategory> value);
@@ -51,6 +55,7 @@ public:
     void setRevealTask(const std::optional<TaskReveal> &value);
     void setRevealMeetingID(const std::optional<QString> &value);
     void setCalendarFollowUpRequest(const std::optional<calendar::CalendarFollowUpContext> &value);
+    void setScheduledMeetingRequest(const std::optional<UpcomingEvent> &value);
 
     // The only maker of reveal requests: opens the settings at the destination's page, brings the
     // window forward and asks for the row.
@@ -67,6 +72,7 @@ Q_SIGNALS:
     void revealTaskChanged();
     void revealMeetingIDChanged();
     void calendarFollowUpRequestChanged();
+    void scheduledMeetingRequestChanged();
 
 private:
     using Notify = void (WindowRequests::*)();
@@ -80,6 +86,7 @@ private:
     std::optional<TaskReveal> m_revealTask;
     std::optional<QString> m_revealMeetingID;
     std::optional<calendar::CalendarFollowUpContext> m_calendarFollowUpRequest;
+    std::optional<UpcomingEvent> m_scheduledMeetingRequest;
 };
 
 } // namespace ostrel::app

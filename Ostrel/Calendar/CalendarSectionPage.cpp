@@ -53,6 +53,10 @@ QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, cale
         if (page && scope)
             page->calendarState()->openFollowUp(calendar::CalendarFollowUpContext{QUuid::createUuid(), seriesID, title, *scope, std::nullopt});
     };
+    meeting.openScheduledMeeting = [weak = QPointer<WindowRequests>(requests)](const UpcomingEvent &event) {
+        if (weak)
+            weak->setScheduledMeetingRequest(event);
+    };
     if (board)
         board->setEventMeetingActions(std::move(meeting));
     page->setOpenTask([weak = QPointer<WindowRequests>(requests)](const TaskOut &task) {

@@ -471,13 +471,14 @@ void MeetingsSection::openMeetingFromCalendar(const QString &meetingID)
     m_state.switchSection(AppSection::meetings);
 }
 
-void MeetingsSection::openScheduledMeetingFromCalendar(const QString &eventID)
+void MeetingsSection::openScheduledMeetingFromCalendar(const UpcomingEvent &event)
 {
     if (m_services.prepareUpcoming)
         m_services.prepareUpcoming(accountUserID());
     // Without an account, or for another server, the store declines and nothing moves.
-    if (!m_services.selectUpcomingEvent || !m_services.selectUpcomingEvent(eventID))
+    if (!m_services.retainUpcomingEvent || !m_services.retainUpcomingEvent(event))
         return;
+    const QString eventID = event.id();
     setMeetingCollection(MeetingsCollection{MeetingsCollection::Kind::upcoming, {}}, false);
     m_searchText.clear();
     selectUpcoming(eventID);

@@ -97,6 +97,8 @@ public:
         // The upcoming meetings.
         std::function<void(std::optional<QString> owner)> prepareUpcoming;
         std::function<bool(const QString &eventID)> selectUpcomingEvent;
+        // Keeps an event another page shows as the selection, also one the list does not hold.
+        std::function<bool(const UpcomingEvent &event)> retainUpcomingEvent;
         // The ids of the events the upcoming list shows, in order.
         std::function<QStringList()> visibleUpcoming;
         // The clock the list's "has started" rule reads (none: the system's).
@@ -258,7 +260,7 @@ public:
 
     // What the calendar and archive pages open.
     void openMeetingFromCalendar(const QString &meetingID);
-    void openScheduledMeetingFromCalendar(const QString &eventID);
+    void openScheduledMeetingFromCalendar(const UpcomingEvent &event);
     void openTaskTagFromCalendar(const QString &tag, std::optional<QString> calendarTaskID);
     void openNoteFromCalendar(const QString &noteID);
     void openMeetingFromArchive(const QString &meetingID);

@@ -404,6 +404,7 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
                 if (upcoming)
                     upcoming->refreshSelection(eventID);
             };
+            s.retainUpcomingEvent = [upcoming](const UpcomingEvent &event) { return upcoming && upcoming->retainSelection(event); };
             s.selectUpcomingEvent = [upcoming](const QString &eventID) {
                 if (!upcoming)
                     return false;
@@ -474,6 +475,15 @@ void connectMeetingsSection(WindowContent &view, AppState &state, WindowRequests
     };
     auto seen = std::make_shared<Seen>(Seen{state.isCaptureBusy(), state.phase(), sessionStatusName(state)});
     QObject::connect(&requests, &WindowRequests::revealMeetingIDChanged, &section, serveReveal);
+    // An event's meeting the calendar asks to open: taken once.
+    QObject::connect(&requests, &WindowRequests::scheduledMeetingRequestChanged, &section,
+                     [&requests, section = QPointer<MeetingsSection>(&section)] {
+                         if (!section || !requests.scheduledMeetingRequest())
+                             return;
+                         const UpcomingEvent event = *requests.scheduledMeetingRequest();
+                         requests.setScheduledMeetingRequest(std::nullopt);
+                         section->openScheduledMeetingFromCalendar(event);
+                     });
     QObject::connect(&state, &AppState::isStartingChanged, &section, [&state, &view, &section] {
         if (view.isVisible())
             section.captureStartingChanged(state.isStarting());

@@ -403,6 +403,8 @@ void CalendarPage::openEvent(const TaskCalendarEvent &event)
         actions.onTakeNotes = closingFirst([take = meeting.takeNotes, event] { take(event); });
         actions.canTakeNotes = meeting.canTakeNotes ? meeting.canTakeNotes() : true;
     }
+    if (const std::optional<UpcomingEvent> upcoming = event.upcomingEvent(); meeting.openScheduledMeeting && upcoming)
+        actions.onOpenMeeting = closingFirst([open = meeting.openScheduledMeeting, e = *upcoming] { open(e); });
     const std::optional<QUuid> series = event.meetingIdentity ? event.meetingIdentity->resolvedSeriesID() : std::nullopt;
     if (meeting.planFollowUps && series)
         actions.onPlanFollowUps = closingFirst([plan = meeting.planFollowUps, id = series->toString(QUuid::WithoutBraces),

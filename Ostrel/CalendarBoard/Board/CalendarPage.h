@@ -88,6 +88,8 @@ public:
         std::function<void(const TaskCalendarEvent &)> takeNotes;
         std::function<bool()> canTakeNotes;
         std::function<void(const QString &seriesID, const QString &title)> planFollowUps;
+        // Opens the meeting scheduled for an event among the upcoming meetings.
+        std::function<void(const UpcomingEvent &)> openScheduledMeeting;
     };
     void setEventMeetingActions(EventMeetingActions actions) { m_eventMeetingActions = std::move(actions); }
     // The page's copy of one task replaced by the cached one, without a reload of the list; a

@@ -130,6 +130,10 @@ struct Fakes {
         s.showHistory = [this](auto, std::optional<QString> series, auto) { historyShown.push_back(series); };
         s.refreshHistory = [this](std::function<void()> done) { historyRefreshes.push_back(std::move(done)); };
         s.history = [this] { return history; };
+        s.retainUpcomingEvent = [this](const UpcomingEvent &event) {
+            upcomingSelected.push_back(event.id());
+            return acceptedUpcoming.contains(event.id());
+        };
         s.selectUpcomingEvent = [this](const QString &id) {
             upcomingSelected.push_back(id);
             return acceptedUpcoming.contains(id);
@@ -419,16 +423,19 @@ TEST(MeetingsSection, OtherPagesOpenTheirTargetsInTheRightSection)
     EXPECT_FALSE(s.place().archived);
 
     // A scheduled event the store declines leaves everything as it was.
+    UpcomingEvent scheduled;
+    scheduled.localEventID = QStringLiteral("E7");
+    const QString scheduledID = scheduled.id();
     s.state->switchSection(S::calendar);
-    s->openScheduledMeetingFromCalendar(QStringLiteral("E7"));
+    s->openScheduledMeetingFromCalendar(scheduled);
     EXPECT_EQ(s.state->displayedAppSection(), S::calendar);
-    s.fakes.acceptedUpcoming = {QStringLiteral("E7")};
+    s.fakes.acceptedUpcoming = {scheduledID};
     s->setSearchText(QStringLiteral("q"));
-    s->openScheduledMeetingFromCalendar(QStringLiteral("E7"));
+    s->openScheduledMeetingFromCalendar(scheduled);
     EXPECT_EQ(s.state->displayedAppSection(), S::meetings);
     EXPECT_EQ(s.place().collection, kUpcoming);
-    EXPECT_EQ(s.place().upcoming, QStringLiteral("E7"));
-    EXPECT_EQ(s.place().calendarMeetingOrigin, QStringLiteral("E7"));
+    EXPECT_EQ(s.place().upcoming, scheduledID);
+    EXPECT_EQ(s.place().calendarMeetingOrigin, scheduledID);
     EXPECT_FALSE(s.place().calendarTaskSourceID);
     EXPECT_TRUE(s->searchText().isEmpty());
 

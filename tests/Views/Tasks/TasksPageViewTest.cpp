@@ -3812,8 +3812,9 @@ TEST(TaskDetailActions, TheInsertMenuSendsBlockCommands)
     EXPECT_FALSE(detail->editorCommand()) << "another task's editor gets no old command";
 }
 
-// An event's details on the Calendar page take notes for a recordable event and plan the
-// follow-ups of a meeting the service has tied to a series; each closes the details first.
+// An event's details on the Calendar page take notes for a recordable event, open the meeting
+// the service has tied to it among the upcoming meetings and plan its series' follow-ups; each
+// closes the details first.
 TEST(TaskCalendarPage, EventDetailsTakeNotesAndPlanFollowUps)
 {
     auto *board = new calendar::CalendarPage(boardEnvironment());
@@ -3832,6 +3833,8 @@ TEST(TaskCalendarPage, EventDetailsTakeNotesAndPlanFollowUps)
     meeting.takeNotes = [&](const calendar::TaskCalendarEvent &event) { notesFor.push_back(event.id); };
     meeting.canTakeNotes = [&] { return canTake; };
     meeting.planFollowUps = [&](const QString &series, const QString &title) { followUps.emplace_back(series, title); };
+    std::vector<UpcomingEvent> opened;
+    meeting.openScheduledMeeting = [&](const UpcomingEvent &event) { opened.push_back(event); };
     board->setEventMeetingActions(meeting);
 
     calendar::TaskCalendarEvent local;
@@ -3853,6 +3856,7 @@ TEST(TaskCalendarPage, EventDetailsTakeNotesAndPlanFollowUps)
     EXPECT_FALSE(take->isEnabled()) << "a capture that may not start now";
     EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups")))
         << "no meeting is known for it";
+    EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings")));
     canTake = true;
     board->openEvent(local);
     settlePage();
@@ -3870,7 +3874,20 @@ TEST(TaskCalendarPage, EventDetailsTakeNotesAndPlanFollowUps)
     tied.macEventID.reset();
     tied.title = QStringLiteral("Review");
     const QUuid series = QUuid::createUuid();
-    tied.meetingIdentity = CalendarMeetingIdentity{QUuid::createUuid(), series, CalendarMeetingIdentity::Resolution::resolved};
+    const QUuid occurrence = QUuid::createUuid();
+    tied.meetingIdentity = CalendarMeetingIdentity{occurrence, series, CalendarMeetingIdentity::Resolution::resolved};
+    board->openEvent(tied);
+    settlePage();
+    ASSERT_TRUE(details());
+    auto *open = details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings"));
+    ASSERT_TRUE(open) << "a meeting is scheduled for it";
+    open->click();
+    QTest::qWait(20);
+    settlePage();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].occurrenceID, occurrence);
+    EXPECT_EQ(opened[0].title, QStringLiteral("Review"));
+    EXPECT_FALSE(details()) << "the details closed first";
     board->openEvent(tied);
     settlePage();
     ASSERT_TRUE(details());
@@ -3888,6 +3905,7 @@ TEST(TaskCalendarPage, EventDetailsTakeNotesAndPlanFollowUps)
     ASSERT_TRUE(details());
     EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups")))
         << "a tie the service has not settled plans nothing";
+    EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings")));
 }
 
 // A meeting group's header offers "Open meeting" in its menu and as a button at its trailing

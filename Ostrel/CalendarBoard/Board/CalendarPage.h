@@ -155,6 +155,9 @@ private:
     void scheduleFromReview(const QString &taskID);
     void showEventPanel(QWidget *panel);
     void followEventSelection();
+    // The selection and a search hit both end when the details close.
+    void clearEventPresentation();
+    std::optional<TaskCalendarEvent> searchedEventShown() const;
     void followSessionScope();
     void placePlacementBar();
 

@@ -129,6 +129,7 @@ public:
     CalendarPlanningModel *planningSource() const { return m_planning; }
     void setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot);
     bool hasSearchSnapshot() const { return m_searchSnapshot.has_value(); }
+    const std::optional<CalendarSearchSelection> &searchSnapshot() const { return m_searchSnapshot; }
     // An event picked in search: the calendar moves to it, shows it before the stores have
     // read it, scrolls the grid to its hour and then clears the request. A selection made under
     // another account, or while signed out, waits untouched.

@@ -3908,6 +3908,48 @@ TEST(TaskCalendarPage, EventDetailsTakeNotesAndPlanFollowUps)
     EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings")));
 }
 
+// A search hit of the signed-in account on the day the calendar shows opens its details without a
+// click; closing them ends the hit, and a hit of another account opens nothing.
+TEST(TaskCalendarPage, ASearchHitOnTheShownDayOpensItsDetails)
+{
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    UserDefaults &defaults = UserDefaults::standard();
+    FakeService service;
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
+    page.resize(1700, 800);
+    page.show();
+    settlePage();
+    const auto details = [&]() -> QWidget * {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return board->findChild<calendar::TaskCalendarEventDetails *>();
+    };
+    calendar::TaskCalendarEvent found;
+    found.id = QStringLiteral("svc:12");
+    found.title = QStringLiteral("Budget review");
+    found.startDate = Date::now().addingSeconds(2 * 86400);
+    found.endDate = found.startDate.addingSeconds(3600);
+    calendar::TasksCalendarModel &model = board->model();
+    model.setHostActive(true);
+    model.setAppActive(true);
+    model.setAnchorDate(found.startDate);
+
+    model.setSearchSnapshot(calendar::CalendarSearchSelection{QUuid::createUuid(), found, QStringLiteral("another")});
+    settlePage();
+    EXPECT_FALSE(details()) << "another account's hit";
+
+    model.setSearchSnapshot(calendar::CalendarSearchSelection{QUuid::createUuid(), found, QStringLiteral("scope")});
+    settlePage();
+    ASSERT_TRUE(details());
+    EXPECT_EQ(details()->findChild<QLabel *>(QStringLiteral("calendar.event.title"))->text(), QStringLiteral("Budget review"));
+    details()->findChild<QAbstractButton *>(QStringLiteral("calendar.event.close"))->click();
+    settlePage();
+    EXPECT_FALSE(details());
+    EXPECT_FALSE(model.hasSearchSnapshot()) << "closing the details ends the hit";
+}
+
 // A meeting group's header offers "Open meeting" in its menu and as a button at its trailing
 // end; a task row keeps its own menu, and a group without a meeting has no button.
 TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)

@@ -72,6 +72,8 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
     spec.secondaryLabel = SystemColors::color(SystemColor::secondaryLabel, appearance);
     spec.separator = SystemColors::color(SystemColor::separator, appearance);
     spec.background = SystemColors::color(SystemColor::textBackground, appearance);
+    // The Calendar page tints today with its contrast-aware accent, the tasks page with the plain pair.
+    spec.todayTintColor = withAlpha(model.standalone() ? spec.contrastAccent : spec.accent, 0.05);
     const double dw = spec.dayWidth;
     const double hh = spec.hourHeight;
     const bool planning = model.planning() != nullptr;

@@ -91,6 +91,7 @@ struct TimeGridSpec {
     std::vector<std::vector<LaneChipSpec>> dueRow;
     std::vector<GridItemSpec> items;
     std::optional<QRectF> todayTint;
+    QColor todayTintColor;
     std::optional<int> weekendFrom;         // shading of Saturday and Sunday columns
     std::vector<int> weekendColumns;
     std::optional<int> selectedColumn;

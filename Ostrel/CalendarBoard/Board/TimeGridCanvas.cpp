@@ -277,8 +277,7 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
     // The requested day's flash is read as it fades, without rebuilding the grid.
     const int flash = int(std::lround(18 * m_model.dayHighlight().opacity()));
     const QColor flashColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), std::max(flash, 0));
-    QColor tint = s.accent;
-    tint.setAlphaF(0.05f);
+    const QColor tint = s.todayTintColor;
     // -1: no column is today's.
     const int todayColumn = s.todayTint && dw > 0 ? int(std::lround((s.todayTint->left() - grid::gutter) / dw)) : -1;
     QColor rule = s.separator;

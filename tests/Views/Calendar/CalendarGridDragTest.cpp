@@ -9,6 +9,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
@@ -367,6 +368,26 @@ TEST_F(DragFixture, TheGhostOfACarriedTaskHasItsSessionLengthAndTimes)
     ASSERT_TRUE(hover.ghost);
     EXPECT_DOUBLE_EQ(hover.ghost->height(), 0.5 * 48);
     EXPECT_TRUE(hover.ghostHintLines.isEmpty());
+}
+
+// Today's column is tinted with the page's accent: the contrast-aware one on the Calendar page,
+// the plain pair beside the tasks.
+TEST_F(DragFixture, TodaysTintTakesThePagesAccent)
+{
+    const Appearance contrast = Appearance::named(false, true);
+    const auto tinted = [](QColor color) {
+        color.setAlphaF(0.05f * color.alphaF());
+        return color;
+    };
+    ASSERT_NE(AppPrimaryColor::shared().accentColor().resolve(contrast), AppPrimaryColor::shared().pairColor().resolve(contrast))
+        << "the appearance tells the two apart";
+    const TimeGridSpec page = timeGridSpec(*model, 754, contrast, now);
+    ASSERT_TRUE(page.todayTint);
+    EXPECT_DOUBLE_EQ(page.todayTint->left(), 54 + 2 * 100.0) << "Wednesday";
+    EXPECT_EQ(page.todayTintColor, tinted(AppPrimaryColor::shared().accentColor().resolve(contrast)));
+    model->setStandalone(false);
+    const TimeGridSpec tasks = timeGridSpec(*model, 754, contrast, now);
+    EXPECT_EQ(tasks.todayTintColor, tinted(AppPrimaryColor::shared().pairColor().resolve(contrast)));
 }
 
 TEST_F(DragFixture, SessionMenuActionsReachTheirCallbacks)

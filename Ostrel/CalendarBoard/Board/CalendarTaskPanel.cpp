@@ -456,8 +456,8 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
             m_search->setFocus(Qt::OtherFocusReason);
             break;
         case EmptyState::Action::clearFilters:
-            m_filters.noUpcomingTime = false;
-            m_filters.deadline = CalendarTaskFilters::Deadline::any;
+            m_filters = CalendarTaskFilters{};
+            m_filters.date = m_env.now();
             refresh();
             break;
         case EmptyState::Action::showAllTasks:
@@ -614,36 +614,64 @@ void CalendarTaskPanel::showFilterMenu()
                                  // After the menu has closed: the chooser is a popup of its own.
                                  [this] { QTimer::singleShot(0, this, &CalendarTaskPanel::showDateChooser); },
                                  apply([this] {
-                                     m_filters.noUpcomingTime = false;
-                                     m_filters.deadline = D::any;
+                                     m_filters = CalendarTaskFilters{};
+                                     m_filters.date = m_env.now();
                                  })));
     menu.exec(m_filterButton->mapToGlobal(QPoint(0, m_filterButton->height())));
 }
 
 void CalendarTaskPanel::showDateChooser()
 {
+    if (m_listBrowser)
+        m_listBrowser->close();
     auto *popup = new QFrame(this, Qt::Popup);
     popup->setObjectName(QStringLiteral("calendar.tasks.filters.date"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFixedWidth(280);
     auto *column = new QVBoxLayout(popup);
-    column->setContentsMargins(8, 8, 8, 8);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto *heading = new QLabel(Strings::App::deadline(), popup);
+    heading->setFont(Typography::font(16, QFont::DemiBold));
+    column->addWidget(heading);
+    // The picker only drafts a day: the filter changes on Apply.
     auto *picker = new QCalendarWidget(popup);
     picker->setObjectName(QStringLiteral("calendar.tasks.filters.date.picker"));
+    picker->setAccessibleName(Strings::App::deadline());
     const GregorianCalendar calendar = m_env.calendar();
     if (const auto parts = calendar.components(m_filters.date))
         picker->setSelectedDate(QDate(parts->year, parts->month, parts->day));
     column->addWidget(picker);
-    connect(picker, &QCalendarWidget::clicked, this, [this, popup](const QDate &chosen) {
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto *cancel = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::cancel(), popup);
+    cancel->setObjectName(QStringLiteral("calendar.tasks.filters.date.cancel"));
+    cancel->setTitle(Strings::Common::cancel());
+    cancel->setStyle(HeaderActionStyle::subtleSolid);
+    cancel->setTitleInset(9);
+    auto *apply = new DetailActionButton(QStringLiteral("checkmark"), Strings::App::apply(), popup);
+    apply->setObjectName(QStringLiteral("calendar.tasks.filters.date.apply"));
+    apply->setTitle(Strings::App::apply());
+    apply->setStyle(HeaderActionStyle::primaryHeader);
+    apply->setTitleInset(9);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    buttons->addWidget(apply);
+    column->addLayout(buttons);
+    connect(cancel, &QAbstractButton::clicked, popup, &QWidget::close);
+    connect(apply, &QAbstractButton::clicked, this, [this, popup, picker] {
+        const QDate chosen = picker->selectedDate();
         if (const std::optional<Date> day = m_env.calendar().date(chosen.year(), chosen.month(), chosen.day())) {
-            m_filters.deadline = CalendarTaskFilters::Deadline::date;
             m_filters.date = *day;
+            m_filters.deadline = CalendarTaskFilters::Deadline::date;
             refresh();
         }
         popup->close();
     });
     popup->adjustSize();
-    popup->move(m_filterButton->mapToGlobal(QPoint(0, m_filterButton->height())));
+    popup->move(m_filterButton->mapToGlobal(QPoint(m_filterButton->width(), 0)));
     popup->show();
+    picker->setFocus(Qt::PopupFocusReason);
 }
 
 CalendarTaskPanel::EmptyState CalendarTaskPanel::emptyState(const QString &query, const CalendarTaskFilters &filters,

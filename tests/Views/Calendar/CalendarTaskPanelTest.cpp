@@ -744,7 +744,23 @@ TEST(CalendarTaskPanel, TheFilterMenuNarrowsToAChosenDay)
     }, 2000));
     auto *picker = QApplication::activePopupWidget()->findChild<QCalendarWidget *>();
     ASSERT_TRUE(picker);
-    Q_EMIT picker->clicked(QDate(2026, 6, 20));
+    // A day picked is only a draft: Cancel leaves the filters as they were.
+    picker->setSelectedDate(QDate(2026, 6, 20));
+    EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
+    QApplication::activePopupWidget()->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.filters.date.cancel"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 2000));
+    EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
+    EXPECT_EQ(f.panel->visibleTaskIDs(), (QStringList{QStringLiteral("soon"), QStringLiteral("later")}));
+
+    chooseFromMenu(QStringLiteral("Choose date\u2026"));
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        return QApplication::activePopupWidget()
+            && QApplication::activePopupWidget()->objectName() == QStringLiteral("calendar.tasks.filters.date");
+    }, 2000));
+    picker = QApplication::activePopupWidget()->findChild<QCalendarWidget *>();
+    ASSERT_TRUE(picker);
+    picker->setSelectedDate(QDate(2026, 6, 20));
+    QApplication::activePopupWidget()->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.filters.date.apply"))->click();
     EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::date);
     EXPECT_EQ(f.panel->visibleTaskIDs(), QStringList{QStringLiteral("later")});
     ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 2000));
@@ -753,6 +769,7 @@ TEST(CalendarTaskPanel, TheFilterMenuNarrowsToAChosenDay)
     EXPECT_FALSE(again.contains(QStringLiteral("Choose date\u2026")));
     EXPECT_TRUE(markedAgain.contains(Strings::App::dueDateText(at(cal, 2026, 6, 20)))) << markedAgain.toStdString();
     EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
+    EXPECT_EQ(f.panel->filters().date, at(cal, 2026, 6, 10, 12)) << "cleared filters start from now";
     EXPECT_EQ(f.panel->visibleTaskIDs(), (QStringList{QStringLiteral("soon"), QStringLiteral("later")}));
 }
 

@@ -7,6 +7,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Shell/ScopeSummary.h"
 #include "Ostrel/Shell/SidebarRows.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "Ostrel/Design/Icons.h"
@@ -731,13 +732,51 @@ QString CalendarTaskPanel::summaryText() const
     const QString title = scopeTitle();
     const std::size_t count = m_projection.result().size();
     QString text = title + QStringLiteral(" \u00B7 ") + QString::number(count) + (count == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"));
-    if (m_filters.noUpcomingTime)
-        text += QStringLiteral(" \u00B7 No upcoming time");
-    if (m_filters.deadline == CalendarTaskFilters::Deadline::today)
-        text += QStringLiteral(" \u00B7 Due today");
-    else if (m_filters.deadline == CalendarTaskFilters::Deadline::week)
-        text += QStringLiteral(" \u00B7 Due this week");
     return text;
+}
+
+std::vector<std::pair<QString, QString>> CalendarTaskPanel::filterTokens() const
+{
+    using D = CalendarTaskFilters::Deadline;
+    std::vector<std::pair<QString, QString>> tokens;
+    if (m_filters.noUpcomingTime)
+        tokens.emplace_back(QStringLiteral("schedule"), Strings::App::noUpcomingTime());
+    if (m_filters.deadline == D::today)
+        tokens.emplace_back(QStringLiteral("deadline"), Strings::App::dueToday());
+    else if (m_filters.deadline == D::week)
+        tokens.emplace_back(QStringLiteral("deadline"), Strings::App::dueThisWeek());
+    else if (m_filters.deadline == D::date)
+        tokens.emplace_back(QStringLiteral("deadline"), Strings::App::dueDateText(m_filters.date));
+    return tokens;
+}
+
+void CalendarTaskPanel::showFilterTokens()
+{
+    const auto tokens = filterTokens();
+    if (tokens == m_shownTokens)
+        return;
+    m_shownTokens = tokens;
+    delete m_tokens;
+    m_tokens = nullptr;
+    if (tokens.empty())
+        return;
+    std::vector<SidebarFilterToken> chips;
+    for (const auto &[id, title] : tokens) {
+        const bool schedule = id == QLatin1String("schedule");
+        // Queued: the chip is deleted by the refresh its own click causes.
+        chips.push_back({id, title, [this, schedule] {
+                             QMetaObject::invokeMethod(this, [this, schedule] {
+                                 if (schedule)
+                                     m_filters.noUpcomingTime = false;
+                                 else
+                                     m_filters.deadline = CalendarTaskFilters::Deadline::any;   // the date is kept
+                                 refresh();
+                             }, Qt::QueuedConnection);
+                         }});
+    }
+    m_tokens = new SidebarScopeSummary(scopeTitle(), QString(), std::move(chips), std::nullopt, false, this);
+    m_tokens->setObjectName(QStringLiteral("calendar.tasks.filterTokens"));
+    static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_summary) + 1, m_tokens);
 }
 
 void CalendarTaskPanel::setRowActions(RowActions actions) { m_actions = std::move(actions); }
@@ -782,6 +821,7 @@ void CalendarTaskPanel::refresh()
     const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
     const std::vector<TaskOut> &rows = m_projection.evaluate(m_scope, m_search->text(), m_followUps, m_filters, owner, now, calendar);
     m_summary->setText(summaryText());
+    showFilterTokens();
     showScopeTitle();
     m_filterButton->setDown(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any);
     const bool series = std::holds_alternative<CalendarTaskScope::Series>(m_scope.value);

@@ -78,6 +78,8 @@ public:
     void setFilters(const CalendarTaskFilters &filters);
     QStringList visibleTaskIDs() const;
     QString summaryText() const;
+    // The active filters as (id, title): "schedule" then "deadline"; each shows as a removable chip.
+    std::vector<std::pair<QString, QString>> filterTokens() const;
     // What the panel says when it lists nothing, and the one way out it offers. The headline
     // reads the trimmed search, the detail line and the button the search as typed.
     struct EmptyState {
@@ -126,6 +128,7 @@ private:
     void rebuildRows();
     int cachedRowHeight(const CalendarTaskRowContent &content, int width, const CalendarTaskRowMetrics &metrics);
     void showScopeTitle();
+    void showFilterTokens();
     QString scopeTitle() const;
     void elideListTitle();
     void showFilterMenu();
@@ -162,6 +165,8 @@ private:
     QPushButton *m_listButton;
     QLabel *m_listTitle;
     QPointer<QFrame> m_listBrowser;
+    QWidget *m_tokens = nullptr;
+    std::vector<std::pair<QString, QString>> m_shownTokens;
     // Another account starts on every list, no search and no filters, with no popover open.
     ScopedObserver m_authObserver;
     QToolButton *m_filterButton;

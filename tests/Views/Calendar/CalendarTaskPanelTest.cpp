@@ -702,6 +702,46 @@ TEST(CalendarTaskPreviewSurface, TheCardFollowsThePointerInsideThePage)
 
 // The filter menu offers a day of the user's choice beside today and this week: the chosen day
 // narrows the list to the tasks due on it, and the menu then names that day, marked.
+// The active filters stand under the summary as chips, "No upcoming time" first; removing the
+// deadline's chip keeps its date, so the date picker opens on it again.
+TEST(CalendarTaskPanel, ActiveFiltersShowAsRemovableChips)
+{
+    Fixture f;
+    const auto chips = [&] {
+        QStringList titles;
+        if (auto *host = f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.filterTokens")))
+            for (QAbstractButton *chip : host->findChildren<QAbstractButton *>())
+                titles << chip->accessibleName();
+        return titles;
+    };
+    EXPECT_TRUE(f.panel->filterTokens().empty());
+    EXPECT_TRUE(chips().isEmpty());
+    CalendarTaskFilters filters;
+    filters.noUpcomingTime = true;
+    filters.deadline = CalendarTaskFilters::Deadline::date;
+    filters.date = at(cal, 2026, 7, 1, 12);
+    f.panel->setFilters(filters);
+    const auto tokens = f.panel->filterTokens();
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0], std::make_pair(QStringLiteral("schedule"), QStringLiteral("No upcoming time")));
+    EXPECT_EQ(tokens[1], std::make_pair(QStringLiteral("deadline"), Strings::App::dueDateText(filters.date)));
+    EXPECT_EQ(f.panel->summaryText(), QStringLiteral("All lists \u00B7 0 tasks")) << "the filters stand in their chips";
+    ASSERT_EQ(chips().size(), 2) << chips().join(QLatin1Char('|')).toStdString();
+
+    auto *host = f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.filterTokens"));
+    QAbstractButton *deadline = nullptr;
+    for (QAbstractButton *chip : host->findChildren<QAbstractButton *>())
+        if (chip->accessibleName().contains(tokens[1].second))
+            deadline = chip;
+    ASSERT_TRUE(deadline) << chips().join(QLatin1Char('|')).toStdString();
+    deadline->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
+    EXPECT_EQ(f.panel->filters().date, filters.date) << "the chosen day is kept";
+    EXPECT_TRUE(f.panel->filters().noUpcomingTime);
+    EXPECT_EQ(f.panel->filterTokens().size(), 1u);
+}
+
 TEST(CalendarTaskPanel, TheFilterMenuNarrowsToAChosenDay)
 {
     Fixture f;

@@ -15,6 +15,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -482,6 +483,7 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_rows->installEventFilter(this);
     m_rows->viewport()->setMouseTracking(true);
     root->addWidget(m_rows, 1);
+    m_scrollMemory = new SessionScrollMarker(m_rows, SessionScrollMemory::shared());
     {
         std::unique_ptr<DetailActionButton> probe(makeScheduleButton(nullptr));
         m_scheduleButtonSize = probe->sizeHint();
@@ -814,6 +816,31 @@ QStringList CalendarTaskPanel::visibleTaskIDs() const
     return ids;
 }
 
+QString CalendarTaskPanel::taskListScrollKey() const
+{
+    const QString scope = std::visit(
+        [](const auto &s) -> QString {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, CalendarTaskScope::Unscheduled>)
+                return QStringLiteral("unscheduled");
+            else if constexpr (std::is_same_v<S, CalendarTaskScope::Due>)
+                return QStringLiteral("due(") + QString::number(s.date.timeIntervalSinceReferenceDate(), 'g', 17) + QLatin1Char(')');
+            else if constexpr (std::is_same_v<S, CalendarTaskScope::Today>)
+                return QStringLiteral("today");
+            else if constexpr (std::is_same_v<S, CalendarTaskScope::All>)
+                return QStringLiteral("all");
+            else if constexpr (std::is_same_v<S, CalendarTaskScope::List>)
+                return QStringLiteral("list(") + QString::number(s.id) + QLatin1Char(')');
+            else
+                return QStringLiteral("series(") + s.id + QLatin1Char(')');
+        },
+        m_scope.value);
+    const QString filters = QStringLiteral("noUpcomingTime=") + (m_filters.noUpcomingTime ? QStringLiteral("true") : QStringLiteral("false"))
+        + QStringLiteral(",deadline=") + CalendarTaskFilters::rawValue(m_filters.deadline) + QStringLiteral(",date=")
+        + QString::number(m_filters.date.timeIntervalSinceReferenceDate(), 'g', 17);
+    return QStringLiteral("calendar:task-list:") + scope + QLatin1Char(':') + m_search->text() + QLatin1Char(':') + filters;
+}
+
 void CalendarTaskPanel::refresh()
 {
     const GregorianCalendar calendar = m_env.calendar();
@@ -822,6 +849,9 @@ void CalendarTaskPanel::refresh()
     const std::vector<TaskOut> &rows = m_projection.evaluate(m_scope, m_search->text(), m_followUps, m_filters, owner, now, calendar);
     m_summary->setText(summaryText());
     showFilterTokens();
+    // Each scope, search and filters keeps its own place in the list for the session; none is put
+    // back while a series' items load.
+    m_scrollMemory->update(SessionScrollContext{taskListScrollKey(), !m_loadingFollowUps, true, QPointF(0, 0)});
     showScopeTitle();
     m_filterButton->setDown(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any);
     const bool series = std::holds_alternative<CalendarTaskScope::Series>(m_scope.value);

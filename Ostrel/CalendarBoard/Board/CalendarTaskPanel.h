@@ -26,6 +26,10 @@ class DetailActionButton;
 class QuietActionButton;
 }
 
+namespace ostrel {
+class SessionScrollMarker;
+}
+
 namespace ostrel::calendar {
 
 // What one row of the panel shows: the title, then a metadata line of entries (list, schedule,
@@ -80,6 +84,8 @@ public:
     QString summaryText() const;
     // The active filters as (id, title): "schedule" then "deadline"; each shows as a removable chip.
     std::vector<std::pair<QString, QString>> filterTokens() const;
+    // Where the list's scroll place is kept: the scope, the search as typed and the filters.
+    QString taskListScrollKey() const;
     // What the panel says when it lists nothing, and the one way out it offers. The headline
     // reads the trimmed search, the detail line and the button the search as typed.
     struct EmptyState {
@@ -166,6 +172,7 @@ private:
     QLabel *m_listTitle;
     QPointer<QFrame> m_listBrowser;
     QWidget *m_tokens = nullptr;
+    SessionScrollMarker *m_scrollMemory = nullptr;
     std::vector<std::pair<QString, QString>> m_shownTokens;
     // Another account starts on every list, no search and no filters, with no popover open.
     ScopedObserver m_authObserver;

@@ -8,6 +8,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarRows.h"
 
@@ -461,6 +462,49 @@ TEST(CalendarTaskPanel, RowsAreMadeAsTheyScrollIntoView)
     // Each row is as tall as the widget that fills it, so nothing is cut or overlaps.
     EXPECT_EQ(rows->visualItemRect(rows->item(299)).height(), rows->itemWidget(rows->item(299))->height());
     EXPECT_GE(rows->itemWidget(rows->item(299))->height(), rows->itemWidget(rows->item(299))->sizeHint().height());
+}
+
+// Each scope, search and filters combination keeps its own place in the list for the session.
+TEST(CalendarTaskPanel, EachScopeKeepsItsOwnPlaceInTheList)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("scope")); });
+    Fixture f;
+    std::vector<TaskOut> tasks;
+    for (int i = 0; i < 300; ++i) {
+        TaskOut t = task(QStringLiteral("t%1").arg(i), std::nullopt);
+        t.title = QStringLiteral("Task %1").arg(i);
+        t.listID = i < 150 ? 1 : 2;
+        tasks.push_back(t);
+    }
+    TaskListOut work, home;
+    work.id = 1;
+    work.name = QStringLiteral("Work");
+    home.id = 2;
+    home.name = QStringLiteral("Home");
+    f.panel->setContent(tasks, {work, home}, {});
+    const QString all = f.panel->taskListScrollKey();
+    EXPECT_TRUE(all.startsWith(QStringLiteral("calendar:task-list:all::"))) << all.toStdString();
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    QScrollBar *bar = rows->verticalScrollBar();
+    // The user scrolls; a key pressed in the list is where the place is taken.
+    QTest::qWait(0);
+    bar->setValue(bar->maximum() / 2);
+    const int kept = bar->value();
+    ASSERT_GT(kept, 0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, {});
+    QApplication::sendEvent(rows, &press);
+
+    f.panel->setScope({CalendarTaskScope::List{2}});
+    EXPECT_NE(f.panel->taskListScrollKey(), all);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 2000)) << "another scope starts at the top: " << bar->value();
+    f.panel->setScope({CalendarTaskScope::All{}});
+    EXPECT_EQ(f.panel->taskListScrollKey(), all);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == kept; }, 2000)) << "every list comes back where it was: " << bar->value();
+    CalendarTaskFilters filters = f.panel->filters();
+    filters.noUpcomingTime = true;
+    f.panel->setFilters(filters);
+    EXPECT_NE(f.panel->taskListScrollKey(), all) << "the filters are part of the key";
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
 } // namespace task_panel_test

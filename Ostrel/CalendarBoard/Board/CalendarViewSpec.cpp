@@ -131,6 +131,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             chip.event = event;
             chip.accessibleName = event.title;
             chip.accessibleValue = event.timeRangeText(cal) + QStringLiteral(", ") + event.sourceName;
+            chip.accessibleHint = Strings::App::viewEventDetails();
             chip.toolTip = eventHelpText(event, cal);
             lane.push_back(std::move(chip));
         }

@@ -67,6 +67,7 @@ struct DayHeaderSpec {
 
 struct LaneChipSpec {
     QString title;
+    QString accessibleHint;   // "View event details" on an event's chip
     QString timeText;
     QColor fill;
     QColor bar;

@@ -2,6 +2,7 @@
 
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
+#include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
 #include "Ostrel/Design/PaintedItemAccessible.h"
 
 #include <QtGui/QAccessible>
@@ -192,8 +193,90 @@ private:
     mutable PaintedItemChildren m_children;
 };
 
+// A chip of a month day cell, as one button.
+class MonthChipAccessible : public PaintedItemAccessible {
+public:
+    MonthChipAccessible(MonthGridWidget *grid, int index) : PaintedItemAccessible(grid), m_grid(grid), m_index(index) {}
+
+    bool isValid() const override { return chip() != nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        const MonthChipSpec *spec = chip();
+        if (!spec)
+            return {};
+        switch (t) {
+        case QAccessible::Name: return spec->accessibleName;
+        case QAccessible::Value: return spec->accessibleValue;
+        case QAccessible::Description: return spec->accessibleHint;
+        default: return {};
+        }
+    }
+    QRect rect() const override
+    {
+        const std::optional<MonthGridWidget::ChipRef> ref = this->ref();
+        if (!ref || !m_grid)
+            return {};
+        const QRectF frame = m_grid->chipFrame(*ref);
+        return QRect(m_grid->mapToGlobal(frame.topLeft().toPoint()), frame.size().toSize());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override { return {}; }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (const std::optional<MonthGridWidget::ChipRef> ref = this->ref(); ref && m_grid && name == pressAction())
+            m_grid->activateChip(*ref);
+    }
+
+private:
+    std::optional<MonthGridWidget::ChipRef> ref() const
+    {
+        if (!m_grid)
+            return std::nullopt;
+        const std::vector<MonthGridWidget::ChipRef> all = m_grid->chips();
+        if (m_index < 0 || std::size_t(m_index) >= all.size())
+            return std::nullopt;
+        return all[std::size_t(m_index)];
+    }
+    const MonthChipSpec *chip() const
+    {
+        const std::optional<MonthGridWidget::ChipRef> ref = this->ref();
+        return ref && m_grid ? m_grid->chip(*ref) : nullptr;
+    }
+    QPointer<MonthGridWidget> m_grid;
+    int m_index;
+};
+
+class MonthGridAccessible : public QAccessibleWidget {
+public:
+    explicit MonthGridAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Table) {}
+    int childCount() const override { return QAccessibleWidget::childCount() + int(grid()->chips().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int widgets = QAccessibleWidget::childCount();
+        if (index < widgets)
+            return QAccessibleWidget::child(index);
+        const int item = index - widgets;
+        if (std::size_t(item) >= grid()->chips().size())
+            return nullptr;
+        return m_children.child(item, [&] { return new MonthChipAccessible(grid(), item); });
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (const int item = m_children.indexOf(child); item >= 0)
+            return QAccessibleWidget::childCount() + item;
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    MonthGridWidget *grid() const { return static_cast<MonthGridWidget *>(widget()); }
+    mutable PaintedItemChildren m_children;
+};
+
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
+    if (className == QLatin1String("ostrel::calendar::MonthGridWidget") && object && object->isWidgetType())
+        return new MonthGridAccessible(static_cast<QWidget *>(object));
     if (className == QLatin1String("ostrel::calendar::TimeGridCanvas") && object && object->isWidgetType())
         return new TimeGridAccessible(static_cast<QWidget *>(object));
     if (className == QLatin1String("ostrel::calendar::TimeGridHeader") && object && object->isWidgetType())

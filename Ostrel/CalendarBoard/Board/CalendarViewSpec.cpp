@@ -426,6 +426,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             chip.toolTip = eventHelpText(event, cal);
             chip.accessibleName = event.title;
             chip.accessibleValue = event.timeRangeText(cal) + QStringLiteral(", ") + event.sourceName;
+            chip.accessibleHint = Strings::App::viewEventDetails();
             cell.chips.push_back(std::move(chip));
         }
         for (std::size_t t = 0; t < shown.tasks; ++t) {

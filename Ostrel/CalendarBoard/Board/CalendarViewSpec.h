@@ -139,6 +139,7 @@ struct MonthChipSpec {
     QString toolTip;
     QString accessibleName;
     QString accessibleValue;
+    QString accessibleHint;   // "View event details" on an event's chip
     std::optional<TaskCalendarEvent> event;
     QString taskID;
 };

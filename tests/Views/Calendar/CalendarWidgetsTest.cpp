@@ -334,6 +334,38 @@ TEST_F(WidgetFixture, AllDayChipsAreAccessibleButtons)
     EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 11)));
 }
 
+// In the month view each event's chip is a button as well, and pressing it selects the event on
+// the day of its cell.
+TEST_F(WidgetFixture, MonthChipsAreAccessibleButtons)
+{
+    desktop.desktopEvents = {[] {
+        TaskCalendarEvent e = event("mac:review", at(cal, 2026, 6, 16, 14), at(cal, 2026, 6, 16, 15));
+        e.title = QStringLiteral("Review");
+        e.sourceName = QStringLiteral("Work");
+        e.macCalendarID = QStringLiteral("cal-a");
+        return e;
+    }()};
+    desktop.watched = {QStringLiteral("cal-a")};
+    model.setViewMode(CalendarViewMode::month);
+    model.requestRefresh(true);
+    QTest::qWait(0);
+    MonthGridWidget &month = *view->monthGrid();
+    month.rebuild();
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&month);
+    ASSERT_TRUE(grid);
+    QAccessibleInterface *found = nullptr;
+    for (int i = 0; i < grid->childCount(); ++i)
+        if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name) == QStringLiteral("Review"))
+            found = child;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->role(), QAccessible::Button);
+    EXPECT_TRUE(found->text(QAccessible::Value).endsWith(QStringLiteral(", Work"))) << found->text(QAccessible::Value).toStdString();
+    EXPECT_EQ(found->text(QAccessible::Description), QStringLiteral("View event details"));
+    ASSERT_TRUE(found->actionInterface());
+    found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 16)));
+}
+
 TEST_F(WidgetFixture, AccessRowShowsBesideTheTasksWhileDesktopCalendarsCannotBeRead)
 {
     desktop.readable = false;

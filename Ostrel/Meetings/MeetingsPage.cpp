@@ -413,7 +413,7 @@ QWidget *MeetingsPage::makeListColumn()
     m_listTitle->setFont(font);
     header->addWidget(m_listTitle, 1);
     // The list's order, kept between runs: newest or oldest day first, or by title.
-    m_sort = new DetailCommandMenu(QStringLiteral("arrow.up.arrow.down"), pageText("Sort"), column);
+    m_sort = new DetailCommandMenu(QStringLiteral("slider.horizontal.3"), pageText("Sort"), column);
     m_sort->setAccessibilityID(QStringLiteral("meetings.list.sort"));
     header->addWidget(m_sort);
     m_filter = new DetailCommandMenu(QStringLiteral("line.3.horizontal.decrease"), pageText("Meeting filters"), column);
@@ -1080,8 +1080,16 @@ void MeetingsPage::renderList()
     input.showingArchived = place.archived;
     input.searchText = m_section.searchText();
     input.sortRaw = sortRaw();
-    m_sort->setCommands(SortCommands::meetingListSort(ListSorts::meetingSort(input.sortRaw).value_or(MeetingListSort::newest),
-                                                      [this](MeetingListSort sort) { setSortRaw(ListSorts::rawValue(sort)); }));
+    const MeetingListSort sort = ListSorts::meetingSort(input.sortRaw).value_or(MeetingListSort::newest);
+    std::vector<Command> sortCommands =
+        SortCommands::meetingListSort(sort, [this](MeetingListSort chosen) { setSortRaw(ListSorts::rawValue(chosen)); });
+    // The help names the order in use.
+    for (const Command &command : sortCommands)
+        if (command.checked) {
+            m_sort->setToolTip(Strings::Meeting::sortMeetingsText(command.title));
+            m_sort->setAccessibleName(m_sort->toolTip());
+        }
+    m_sort->setCommands(std::move(sortCommands));
     input.hasLoadedMeetings = m_section.hasLoadedMeetings();
     input.loadError = m_section.loadError();
     input.canLoadMore = m_section.canLoadMore();

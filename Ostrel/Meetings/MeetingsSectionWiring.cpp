@@ -404,13 +404,13 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
                 if (upcoming)
                     upcoming->refreshSelection(eventID);
             };
+            s.retainUpcomingEvent = [upcoming](const UpcomingEvent &event) { return upcoming && upcoming->retainSelection(event); };
             s.selectUpcomingEvent = [upcoming](const QString &eventID) {
                 if (!upcoming)
                     return false;
                 const std::optional<UpcomingEvent> event = upcoming->event(eventID);
                 return event && upcoming->retainSelection(*event);
             };
-            s.retainUpcomingEvent = [upcoming](const UpcomingEvent &event) { return upcoming && upcoming->retainSelection(event); };
             // Availability markers stay out of the list.
             s.visibleUpcoming = [upcoming] {
                 QStringList ids;

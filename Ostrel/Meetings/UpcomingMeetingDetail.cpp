@@ -239,8 +239,8 @@ void UpcomingMeetingDetail::renderHistory()
     m_historyList->clear();
     for (const MeetingOut &meeting : m_history->meetings()) {
         QString text = meeting.title.trimmed().isEmpty() ? upcomingDetailText("Untitled meeting") : meeting.title;
-        text += QLatin1Char('\n') + UpcomingMeetingRows::dayTitle(meeting.startedAt, m_actions.now ? m_actions.now() : Date::now(), m_calendar) +
-                QStringLiteral(" · ") + UpcomingMeetingRows::listTime(meeting.startedAt, false, m_calendar);
+        // The date with its year and the time: "Dec 1, 2026, 10:00 AM".
+        text += QLatin1Char('\n') + m_calendar.format(meeting.startedAt, QStringLiteral("yMMMdjmm"));
         if (!meeting.personalPreview.trimmed().isEmpty())
             text += QLatin1Char('\n') + meeting.personalPreview;
         auto *item = new QListWidgetItem(text, m_historyList);

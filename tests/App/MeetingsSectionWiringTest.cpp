@@ -7,6 +7,7 @@
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 #include "OstrelKit/Meetings/MeetingChatArchive.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "tests/support/ServerTestBed.h"
@@ -127,6 +128,54 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAcco
     QTest::qWait(300);
     EXPECT_TRUE(section.meetings().empty());
     EXPECT_EQ(bed.received("GET", QStringLiteral("/api/meetings")), beforeSettle);
+}
+
+// The calendar's request to open an event's meeting is taken once: an event the service tied to
+// its occurrence opens among the upcoming meetings with the way back to the calendar; one it
+// has not tied is declined and nothing moves.
+TEST(MeetingsSectionWiring, TheCalendarOpensAScheduledMeetingAmongTheUpcomingOnes)
+{
+    TempFolder folder;
+    ReadCache cache(folder.file(QStringLiteral("cache")));
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    WindowContent::Options options;
+    options.environment.signedIn = [] { return true; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    auto *shell = new WindowContent(options);
+    QMainWindow window;
+    window.setCentralWidget(shell);
+    UpcomingMeetingStore store(
+        cache, [] { return QStringLiteral("http://127.0.0.1:9"); }, [] { return Date::now(); },
+        [] { return std::vector<UpcomingEvent>(); }, [] { return std::vector<UpcomingEvent>(); });
+    WindowRequests requests;
+    AppState app({}, {}, nullptr, nullptr, requests);
+    app.setUpcomingMeetings(&store);
+    MeetingsSectionSources sources;
+    sources.signedIn = [] { return true; };
+    sources.accountUserID = [] { return std::optional<QString>(QStringLiteral("user-1")); };
+    sources.cache = &cache;
+    sources.center = &center;
+    connectMeetingsSection(*shell, app, requests, sources);
+    shell->state().setCalendarAppEnabled(true);
+    shell->state().switchSection(AppSection::calendar);
+
+    UpcomingEvent untied;
+    untied.uid = QStringLiteral("uid-1");
+    untied.title = QStringLiteral("Planning");
+    untied.startsAt = Date::now().addingSeconds(3600);
+    untied.endsAt = untied.startsAt.addingSeconds(1800);
+    shell->meetings().openScheduledMeetingFromCalendar(untied);
+    EXPECT_EQ(shell->state().displayedAppSection(), AppSection::calendar);
+
+    UpcomingEvent tied = untied;
+    tied.occurrenceID = QUuid::createUuid();
+    tied.identityResolution = QStringLiteral("resolved");
+    shell->meetings().openScheduledMeetingFromCalendar(tied);
+    EXPECT_EQ(shell->state().displayedAppSection(), AppSection::meetings);
+    EXPECT_EQ(shell->state().meetingsPlace().upcoming, tied.id());
+    EXPECT_EQ(shell->state().meetingsPlace().calendarMeetingOrigin, tied.id());
 }
 
 // A change of a meeting goes through the sync queue with its fields as they were given (here,

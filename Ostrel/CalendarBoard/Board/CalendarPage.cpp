@@ -372,7 +372,7 @@ void CalendarPage::openEvent(const TaskCalendarEvent &event)
         if (!self)
             return;
         self->closeEventPanel();
-        self->m_model->clearEventSelection();
+        self->clearEventPresentation();
     };
     // The calendar view hosts the editor and the cancellation in its own sheets.
     owner.onEdit = [self](const CalendarEventEditContext &context) {
@@ -393,7 +393,7 @@ void CalendarPage::openEvent(const TaskCalendarEvent &event)
                 if (!self)
                     return;
                 self->closeEventPanel();
-                self->m_model->clearEventSelection();
+                self->clearEventPresentation();
                 action();
             });
         };
@@ -403,24 +403,50 @@ void CalendarPage::openEvent(const TaskCalendarEvent &event)
         actions.onTakeNotes = closingFirst([take = meeting.takeNotes, event] { take(event); });
         actions.canTakeNotes = meeting.canTakeNotes ? meeting.canTakeNotes() : true;
     }
+    if (const std::optional<UpcomingEvent> upcoming = event.upcomingEvent(); meeting.openScheduledMeeting && upcoming)
+        actions.onOpenMeeting = closingFirst([open = meeting.openScheduledMeeting, e = *upcoming] { open(e); });
     const std::optional<QUuid> series = event.meetingIdentity ? event.meetingIdentity->resolvedSeriesID() : std::nullopt;
     if (meeting.planFollowUps && series)
         actions.onPlanFollowUps = closingFirst([plan = meeting.planFollowUps, id = series->toString(QUuid::WithoutBraces),
                                                 title = event.title] { plan(id, title); });
-    if (meeting.openScheduledMeeting)
-        if (std::optional<UpcomingEvent> upcoming = event.upcomingEvent())
-            actions.onOpenMeeting = closingFirst([open = meeting.openScheduledMeeting, upcoming = *upcoming] { open(upcoming); });
     showEventPanel(new TaskCalendarEventDetails(event, {}, std::move(owner), std::move(actions), this));
+}
+
+void CalendarPage::clearEventPresentation()
+{
+    m_model->clearEventSelection();
+    if (m_model->hasSearchSnapshot())
+        m_model->setSearchSnapshot(std::nullopt);
+}
+
+std::optional<TaskCalendarEvent> CalendarPage::searchedEventShown() const
+{
+    // A search hit of this account on the day shown opens its details without a click.
+    const std::optional<CalendarSearchSelection> &hit = m_model->searchSnapshot();
+    if (!hit || !m_model->isActive() || hit->owner != (m_owner ? m_owner() : std::nullopt))
+        return std::nullopt;
+    const GregorianCalendar calendar = m_model->calendar();
+    const Date day = calendar.startOfDay(m_model->anchorDate());
+    const Date next = calendar.addingDays(day, 1).value_or(day.addingSeconds(86400));
+    const bool onDay = calendar.isSameDay(hit->event.startDate, day) || (hit->event.startDate < next && hit->event.endDate > day);
+    return onDay ? std::optional(hit->event) : std::nullopt;
 }
 
 void CalendarPage::followEventSelection()
 {
-    const std::optional<QString> &selected = m_model->selectedEventID();
+    std::optional<QString> selected = m_model->selectedEventID();
+    const std::optional<TaskCalendarEvent> searched = selected ? std::nullopt : searchedEventShown();
+    if (searched)
+        selected = QStringLiteral("search:") + m_model->searchSnapshot()->id.toString(QUuid::WithoutBraces);
     if (selected == m_openedSelection)
         return;
     m_openedSelection = selected;
     if (!selected)
         return;
+    if (searched) {
+        openEvent(*searched);
+        return;
+    }
     const QString eventID = selected->left(selected->lastIndexOf(QLatin1Char('@')));
     for (const TaskCalendarEvent &event : m_model->periodEvents()) {
         if (event.id == eventID) {

@@ -89,6 +89,7 @@ public:
         std::function<void(const TaskCalendarEvent &)> takeNotes;
         std::function<bool()> canTakeNotes;
         std::function<void(const QString &seriesID, const QString &title)> planFollowUps;
+        // Opens the meeting scheduled for an event among the upcoming meetings.
         std::function<void(const UpcomingEvent &)> openScheduledMeeting;
     };
     void setEventMeetingActions(EventMeetingActions actions) { m_eventMeetingActions = std::move(actions); }
@@ -155,6 +156,9 @@ private:
     void scheduleFromReview(const QString &taskID);
     void showEventPanel(QWidget *panel);
     void followEventSelection();
+    // The selection and a search hit both end when the details close.
+    void clearEventPresentation();
+    std::optional<TaskCalendarEvent> searchedEventShown() const;
     void followSessionScope();
     void placePlacementBar();
 

@@ -7,6 +7,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Shell/ScopeSummary.h"
 #include "Ostrel/Shell/SidebarRows.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "Ostrel/Design/Icons.h"
@@ -14,6 +15,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -324,6 +326,20 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
 {
     setObjectName(QStringLiteral("calendar.tasks"));
     m_filters.date = m_env.now();
+    m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"), [this](const Notification &) {
+        for (QWidget *popup : findChildren<QFrame *>(QString(), Qt::FindDirectChildrenOnly))
+            if (popup->windowFlags().testFlag(Qt::Popup))
+                popup->close();
+        m_search->clear();
+        m_filters = CalendarTaskFilters{};
+        m_filters.date = m_env.now();
+        const CalendarTaskScope all{CalendarTaskScope::All{}};
+        const bool scoped = !(m_scope == all);
+        m_scope = all;
+        refresh();
+        if (scoped)
+            Q_EMIT scopeChanged();
+    });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 4, 0, 0);
     root->setSpacing(0);
@@ -442,8 +458,8 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
             m_search->setFocus(Qt::OtherFocusReason);
             break;
         case EmptyState::Action::clearFilters:
-            m_filters.noUpcomingTime = false;
-            m_filters.deadline = CalendarTaskFilters::Deadline::any;
+            m_filters = CalendarTaskFilters{};
+            m_filters.date = m_env.now();
             refresh();
             break;
         case EmptyState::Action::showAllTasks:
@@ -467,6 +483,7 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_rows->installEventFilter(this);
     m_rows->viewport()->setMouseTracking(true);
     root->addWidget(m_rows, 1);
+    m_scrollMemory = new SessionScrollMarker(m_rows, SessionScrollMemory::shared());
     {
         std::unique_ptr<DetailActionButton> probe(makeScheduleButton(nullptr));
         m_scheduleButtonSize = probe->sizeHint();
@@ -600,36 +617,64 @@ void CalendarTaskPanel::showFilterMenu()
                                  // After the menu has closed: the chooser is a popup of its own.
                                  [this] { QTimer::singleShot(0, this, &CalendarTaskPanel::showDateChooser); },
                                  apply([this] {
-                                     m_filters.noUpcomingTime = false;
-                                     m_filters.deadline = D::any;
+                                     m_filters = CalendarTaskFilters{};
+                                     m_filters.date = m_env.now();
                                  })));
     menu.exec(m_filterButton->mapToGlobal(QPoint(0, m_filterButton->height())));
 }
 
 void CalendarTaskPanel::showDateChooser()
 {
+    if (m_listBrowser)
+        m_listBrowser->close();
     auto *popup = new QFrame(this, Qt::Popup);
     popup->setObjectName(QStringLiteral("calendar.tasks.filters.date"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFixedWidth(280);
     auto *column = new QVBoxLayout(popup);
-    column->setContentsMargins(8, 8, 8, 8);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto *heading = new QLabel(Strings::App::deadline(), popup);
+    heading->setFont(Typography::font(16, QFont::DemiBold));
+    column->addWidget(heading);
+    // The picker only drafts a day: the filter changes on Apply.
     auto *picker = new QCalendarWidget(popup);
     picker->setObjectName(QStringLiteral("calendar.tasks.filters.date.picker"));
+    picker->setAccessibleName(Strings::App::deadline());
     const GregorianCalendar calendar = m_env.calendar();
     if (const auto parts = calendar.components(m_filters.date))
         picker->setSelectedDate(QDate(parts->year, parts->month, parts->day));
     column->addWidget(picker);
-    connect(picker, &QCalendarWidget::clicked, this, [this, popup](const QDate &chosen) {
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto *cancel = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::cancel(), popup);
+    cancel->setObjectName(QStringLiteral("calendar.tasks.filters.date.cancel"));
+    cancel->setTitle(Strings::Common::cancel());
+    cancel->setStyle(HeaderActionStyle::subtleSolid);
+    cancel->setTitleInset(9);
+    auto *apply = new DetailActionButton(QStringLiteral("checkmark"), Strings::App::apply(), popup);
+    apply->setObjectName(QStringLiteral("calendar.tasks.filters.date.apply"));
+    apply->setTitle(Strings::App::apply());
+    apply->setStyle(HeaderActionStyle::primaryHeader);
+    apply->setTitleInset(9);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    buttons->addWidget(apply);
+    column->addLayout(buttons);
+    connect(cancel, &QAbstractButton::clicked, popup, &QWidget::close);
+    connect(apply, &QAbstractButton::clicked, this, [this, popup, picker] {
+        const QDate chosen = picker->selectedDate();
         if (const std::optional<Date> day = m_env.calendar().date(chosen.year(), chosen.month(), chosen.day())) {
-            m_filters.deadline = CalendarTaskFilters::Deadline::date;
             m_filters.date = *day;
+            m_filters.deadline = CalendarTaskFilters::Deadline::date;
             refresh();
         }
         popup->close();
     });
     popup->adjustSize();
-    popup->move(m_filterButton->mapToGlobal(QPoint(0, m_filterButton->height())));
+    popup->move(m_filterButton->mapToGlobal(QPoint(m_filterButton->width(), 0)));
     popup->show();
+    picker->setFocus(Qt::PopupFocusReason);
 }
 
 CalendarTaskPanel::EmptyState CalendarTaskPanel::emptyState(const QString &query, const CalendarTaskFilters &filters,
@@ -689,13 +734,51 @@ QString CalendarTaskPanel::summaryText() const
     const QString title = scopeTitle();
     const std::size_t count = m_projection.result().size();
     QString text = title + QStringLiteral(" \u00B7 ") + QString::number(count) + (count == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"));
-    if (m_filters.noUpcomingTime)
-        text += QStringLiteral(" \u00B7 No upcoming time");
-    if (m_filters.deadline == CalendarTaskFilters::Deadline::today)
-        text += QStringLiteral(" \u00B7 Due today");
-    else if (m_filters.deadline == CalendarTaskFilters::Deadline::week)
-        text += QStringLiteral(" \u00B7 Due this week");
     return text;
+}
+
+std::vector<std::pair<QString, QString>> CalendarTaskPanel::filterTokens() const
+{
+    using D = CalendarTaskFilters::Deadline;
+    std::vector<std::pair<QString, QString>> tokens;
+    if (m_filters.noUpcomingTime)
+        tokens.emplace_back(QStringLiteral("schedule"), Strings::App::noUpcomingTime());
+    if (m_filters.deadline == D::today)
+        tokens.emplace_back(QStringLiteral("deadline"), Strings::App::dueToday());
+    else if (m_filters.deadline == D::week)
+        tokens.emplace_back(QStringLiteral("deadline"), Strings::App::dueThisWeek());
+    else if (m_filters.deadline == D::date)
+        tokens.emplace_back(QStringLiteral("deadline"), Strings::App::dueDateText(m_filters.date));
+    return tokens;
+}
+
+void CalendarTaskPanel::showFilterTokens()
+{
+    const auto tokens = filterTokens();
+    if (tokens == m_shownTokens)
+        return;
+    m_shownTokens = tokens;
+    delete m_tokens;
+    m_tokens = nullptr;
+    if (tokens.empty())
+        return;
+    std::vector<SidebarFilterToken> chips;
+    for (const auto &[id, title] : tokens) {
+        const bool schedule = id == QLatin1String("schedule");
+        // Queued: the chip is deleted by the refresh its own click causes.
+        chips.push_back({id, title, [this, schedule] {
+                             QMetaObject::invokeMethod(this, [this, schedule] {
+                                 if (schedule)
+                                     m_filters.noUpcomingTime = false;
+                                 else
+                                     m_filters.deadline = CalendarTaskFilters::Deadline::any;   // the date is kept
+                                 refresh();
+                             }, Qt::QueuedConnection);
+                         }});
+    }
+    m_tokens = new SidebarScopeSummary(scopeTitle(), QString(), std::move(chips), std::nullopt, false, this);
+    m_tokens->setObjectName(QStringLiteral("calendar.tasks.filterTokens"));
+    static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_summary) + 1, m_tokens);
 }
 
 void CalendarTaskPanel::setRowActions(RowActions actions) { m_actions = std::move(actions); }
@@ -733,6 +816,31 @@ QStringList CalendarTaskPanel::visibleTaskIDs() const
     return ids;
 }
 
+QString CalendarTaskPanel::taskListScrollKey() const
+{
+    const QString scope = std::visit(
+        [](const auto &s) -> QString {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, CalendarTaskScope::Unscheduled>)
+                return QStringLiteral("unscheduled");
+            else if constexpr (std::is_same_v<S, CalendarTaskScope::Due>)
+                return QStringLiteral("due(") + QString::number(s.date.timeIntervalSinceReferenceDate(), 'g', 17) + QLatin1Char(')');
+            else if constexpr (std::is_same_v<S, CalendarTaskScope::Today>)
+                return QStringLiteral("today");
+            else if constexpr (std::is_same_v<S, CalendarTaskScope::All>)
+                return QStringLiteral("all");
+            else if constexpr (std::is_same_v<S, CalendarTaskScope::List>)
+                return QStringLiteral("list(") + QString::number(s.id) + QLatin1Char(')');
+            else
+                return QStringLiteral("series(") + s.id + QLatin1Char(')');
+        },
+        m_scope.value);
+    const QString filters = QStringLiteral("noUpcomingTime=") + (m_filters.noUpcomingTime ? QStringLiteral("true") : QStringLiteral("false"))
+        + QStringLiteral(",deadline=") + CalendarTaskFilters::rawValue(m_filters.deadline) + QStringLiteral(",date=")
+        + QString::number(m_filters.date.timeIntervalSinceReferenceDate(), 'g', 17);
+    return QStringLiteral("calendar:task-list:") + scope + QLatin1Char(':') + m_search->text() + QLatin1Char(':') + filters;
+}
+
 void CalendarTaskPanel::refresh()
 {
     const GregorianCalendar calendar = m_env.calendar();
@@ -740,6 +848,10 @@ void CalendarTaskPanel::refresh()
     const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
     const std::vector<TaskOut> &rows = m_projection.evaluate(m_scope, m_search->text(), m_followUps, m_filters, owner, now, calendar);
     m_summary->setText(summaryText());
+    showFilterTokens();
+    // Each scope, search and filters keeps its own place in the list for the session; none is put
+    // back while a series' items load.
+    m_scrollMemory->update(SessionScrollContext{taskListScrollKey(), !m_loadingFollowUps, true, QPointF(0, 0)});
     showScopeTitle();
     m_filterButton->setDown(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any);
     const bool series = std::holds_alternative<CalendarTaskScope::Series>(m_scope.value);

@@ -7,6 +7,7 @@
 // Escape cancels. It never changes tasks: its rows' checkbox, title, schedule button and menu
 // call the host's actions.
 
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
 
@@ -23,6 +24,10 @@ class QToolButton;
 namespace ostrel {
 class DetailActionButton;
 class QuietActionButton;
+}
+
+namespace ostrel {
+class SessionScrollMarker;
 }
 
 namespace ostrel::calendar {
@@ -77,6 +82,10 @@ public:
     void setFilters(const CalendarTaskFilters &filters);
     QStringList visibleTaskIDs() const;
     QString summaryText() const;
+    // The active filters as (id, title): "schedule" then "deadline"; each shows as a removable chip.
+    std::vector<std::pair<QString, QString>> filterTokens() const;
+    // Where the list's scroll place is kept: the scope, the search as typed and the filters.
+    QString taskListScrollKey() const;
     // What the panel says when it lists nothing, and the one way out it offers. The headline
     // reads the trimmed search, the detail line and the button the search as typed.
     struct EmptyState {
@@ -125,6 +134,7 @@ private:
     void rebuildRows();
     int cachedRowHeight(const CalendarTaskRowContent &content, int width, const CalendarTaskRowMetrics &metrics);
     void showScopeTitle();
+    void showFilterTokens();
     QString scopeTitle() const;
     void elideListTitle();
     void showFilterMenu();
@@ -161,6 +171,11 @@ private:
     QPushButton *m_listButton;
     QLabel *m_listTitle;
     QPointer<QFrame> m_listBrowser;
+    QWidget *m_tokens = nullptr;
+    SessionScrollMarker *m_scrollMemory = nullptr;
+    std::vector<std::pair<QString, QString>> m_shownTokens;
+    // Another account starts on every list, no search and no filters, with no popover open.
+    ScopedObserver m_authObserver;
     QToolButton *m_filterButton;
     QLineEdit *m_search;
     QLabel *m_summary;

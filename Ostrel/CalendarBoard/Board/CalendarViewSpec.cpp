@@ -4,6 +4,7 @@
 
 #include "OstrelKit/Calendar/CalendarFormat.h"
 
+#include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -71,6 +72,8 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
     spec.secondaryLabel = SystemColors::color(SystemColor::secondaryLabel, appearance);
     spec.separator = SystemColors::color(SystemColor::separator, appearance);
     spec.background = SystemColors::color(SystemColor::textBackground, appearance);
+    // The Calendar page tints today with its contrast-aware accent, the tasks page with the plain pair.
+    spec.todayTintColor = withAlpha(model.standalone() ? spec.contrastAccent : spec.accent, 0.05);
     const double dw = spec.dayWidth;
     const double hh = spec.hourHeight;
     const bool planning = model.planning() != nullptr;
@@ -128,6 +131,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             chip.event = event;
             chip.accessibleName = event.title;
             chip.accessibleValue = event.timeRangeText(cal) + QStringLiteral(", ") + event.sourceName;
+            chip.accessibleHint = Strings::App::viewEventDetails();
             chip.toolTip = eventHelpText(event, cal);
             lane.push_back(std::move(chip));
         }
@@ -290,8 +294,28 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
     // shows it only where a task carried from the panel would land.
     const bool suppressed = model.sessionDrag().sessionID() || model.draggingTaskID() || model.draggingAllDayID()
         || model.creationDraft() || (model.standalone() && !model.carriesPanelTask());
-    if (const auto slot = model.hoverSlot(); slot && !suppressed && slot->day >= 0 && std::size_t(slot->day) < period.days.size())
-        spec.ghost = QRectF(slot->day * dw + grid::gutter + 3, slot->minute / 60.0 * hh, std::max(dw - 6, 1.0), std::max(30 / 60.0 * hh, 18.0));
+    if (const auto slot = model.hoverSlot(); slot && !suppressed && slot->day >= 0 && std::size_t(slot->day) < period.days.size()) {
+        // A carried task shows its default session length and when it would run.
+        const std::optional<TaskOut> carried = model.draggedPanelTask();
+        const std::vector<WorkSessionOut> taskSessions = planning ? model.planning()->taskSessions() : std::vector<WorkSessionOut>{};
+        const int minutes = carried ? defaultSessionMinutes(*carried, taskSessions, now) : 30;
+        const double top = slot->minute / 60.0 * hh;
+        spec.ghost = QRectF(slot->day * dw + grid::gutter + 3, top, std::max(dw - 6, 1.0), std::max(minutes / 60.0 * hh, 18.0));
+        if (carried) {
+            const Date start = CalendarMath::dateOnDay(period.days[std::size_t(slot->day)], slot->minute, cal);
+            const Date end = start.addingSeconds(minutes * 60.0);
+            const WorkSessionDraft draft{start, end, cal.timeZoneID(), {}};
+            const std::optional<WorkSessionOut> edited = nextPlannedSession(carried->id, taskSessions, now);
+            spec.ghostConflict =
+                !placementConflicts(carried, draft, taskSessions, edited ? std::optional(edited->id) : std::nullopt).empty();
+            spec.ghostHintLines = {timeText(start, cal) + QStringLiteral(" \u2013 ") + timeText(end, cal)};
+            if (spec.ghostConflict)
+                spec.ghostHintLines << Strings::App::reviewConflict();
+            const double hintHeight = spec.ghostHintLines.size() * hintLineHeight + (spec.ghostHintLines.size() - 1) * 2 + 6;
+            spec.ghostHintFrame =
+                sessionDropHintFrame(slot->day, int(period.days.size()), dw, grid::gutter, top, visibleTop, hintHeight);
+        }
+    }
 
     if (const auto capture = model.captureDate())
         for (std::size_t i = 0; i < period.days.size(); ++i)
@@ -402,6 +426,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             chip.toolTip = eventHelpText(event, cal);
             chip.accessibleName = event.title;
             chip.accessibleValue = event.timeRangeText(cal) + QStringLiteral(", ") + event.sourceName;
+            chip.accessibleHint = Strings::App::viewEventDetails();
             cell.chips.push_back(std::move(chip));
         }
         for (std::size_t t = 0; t < shown.tasks; ++t) {

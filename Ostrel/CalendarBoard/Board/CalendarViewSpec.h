@@ -67,6 +67,7 @@ struct DayHeaderSpec {
 
 struct LaneChipSpec {
     QString title;
+    QString accessibleHint;   // "View event details" on an event's chip
     QString timeText;
     QColor fill;
     QColor bar;
@@ -91,6 +92,7 @@ struct TimeGridSpec {
     std::vector<std::vector<LaneChipSpec>> dueRow;
     std::vector<GridItemSpec> items;
     std::optional<QRectF> todayTint;
+    QColor todayTintColor;
     std::optional<int> weekendFrom;         // shading of Saturday and Sunday columns
     std::vector<int> weekendColumns;
     std::optional<int> selectedColumn;
@@ -98,6 +100,10 @@ struct TimeGridSpec {
     std::optional<QRectF> dropMarker;
     QString dropMarkerLabel;
     std::optional<QRectF> ghost;
+    // A task carried from the panel: the ghost's time range, "Review conflict" when it conflicts.
+    QStringList ghostHintLines;
+    QRectF ghostHintFrame;
+    bool ghostConflict = false;
     std::optional<QRectF> capturePlaceholder;
     std::optional<QRectF> placeholder;
     std::optional<QRectF> card;
@@ -133,6 +139,7 @@ struct MonthChipSpec {
     QString toolTip;
     QString accessibleName;
     QString accessibleValue;
+    QString accessibleHint;   // "View event details" on an event's chip
     std::optional<TaskCalendarEvent> event;
     QString taskID;
 };

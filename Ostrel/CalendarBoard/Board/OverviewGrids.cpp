@@ -142,6 +142,44 @@ void MonthGridWidget::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
 }
 
+std::vector<MonthGridWidget::ChipRef> MonthGridWidget::chips() const
+{
+    std::vector<ChipRef> refs;
+    for (std::size_t i = 0; i < m_spec.cells.size(); ++i) {
+        const MonthCellSpec &cell = m_spec.cells[i];
+        // Only the chips the cell has room to draw.
+        for (std::size_t c = 0; c < cell.chips.size() && chipRect(cell, int(c)).bottom() <= cell.frame.bottom(); ++c)
+            refs.push_back(ChipRef{int(i), int(c)});
+    }
+    return refs;
+}
+
+const MonthChipSpec *MonthGridWidget::chip(const ChipRef &ref) const
+{
+    if (ref.cell < 0 || std::size_t(ref.cell) >= m_spec.cells.size())
+        return nullptr;
+    const MonthCellSpec &cell = m_spec.cells[std::size_t(ref.cell)];
+    if (ref.chip < 0 || std::size_t(ref.chip) >= cell.chips.size())
+        return nullptr;
+    return &cell.chips[std::size_t(ref.chip)];
+}
+
+QRectF MonthGridWidget::chipFrame(const ChipRef &ref) const
+{
+    return chip(ref) ? chipRect(m_spec.cells[std::size_t(ref.cell)], ref.chip) : QRectF();
+}
+
+void MonthGridWidget::activateChip(const ChipRef &ref)
+{
+    const MonthChipSpec *found = chip(ref);
+    if (!found)
+        return;
+    if (found->event)
+        m_model.selectEvent(*found->event, m_spec.cells[std::size_t(ref.cell)].day);
+    else if (m_model.callbacks().onSelectTask)
+        m_model.callbacks().onSelectTask(found->taskID);
+}
+
 void MonthGridWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || std::exchange(m_swallowRelease, false))
@@ -161,11 +199,7 @@ void MonthGridWidget::mouseReleaseEvent(QMouseEvent *event)
         }
         for (std::size_t c = 0; c < cell.chips.size(); ++c)
             if (chipRect(cell, int(c)).contains(point)) {
-                const MonthChipSpec &chip = cell.chips[c];
-                if (chip.event)
-                    m_model.selectEvent(*chip.event, cell.day);
-                else if (m_model.callbacks().onSelectTask)
-                    m_model.callbacks().onSelectTask(chip.taskID);
+                activateChip(ChipRef{int(&cell - m_spec.cells.data()), int(c)});
                 return;
             }
         if (cell.hidden > 0 && chipRect(cell, int(cell.chips.size())).contains(point))

@@ -26,6 +26,17 @@ public:
     QRectF numberRect(const MonthCellSpec &cell) const;
     QRectF chipRect(const MonthCellSpec &cell, int chip) const;
 
+    // The chips drawn in the day cells, in order, for accessibility.
+    struct ChipRef {
+        int cell = 0;
+        int chip = 0;
+    };
+    std::vector<ChipRef> chips() const;
+    const MonthChipSpec *chip(const ChipRef &ref) const;
+    QRectF chipFrame(const ChipRef &ref) const;
+    // What a click on the chip does: an event opens its details, a task or session is chosen.
+    void activateChip(const ChipRef &ref);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

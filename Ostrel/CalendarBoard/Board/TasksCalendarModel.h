@@ -129,6 +129,7 @@ public:
     CalendarPlanningModel *planningSource() const { return m_planning; }
     void setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot);
     bool hasSearchSnapshot() const { return m_searchSnapshot.has_value(); }
+    const std::optional<CalendarSearchSelection> &searchSnapshot() const { return m_searchSnapshot; }
     // An event picked in search: the calendar moves to it, shows it before the stores have
     // read it, scrolls the grid to its hour and then clears the request. A selection made under
     // another account, or while signed out, waits untouched.
@@ -213,6 +214,8 @@ public:
     void panelDragMovedOnGrid(const CalendarTaskTransfer &transfer, double x, double y);
     // Whether a task carried from the panel is over the grid.
     bool carriesPanelTask() const { return m_panelTransfer.has_value(); }
+    // The open task being carried from the panel, if it is one of the shown tasks.
+    std::optional<TaskOut> draggedPanelTask() const { return m_panelTransfer ? openTask(m_panelTransfer->taskID) : std::nullopt; }
     bool dropTaskOnGrid(const CalendarTaskTransfer &transfer, double x, double y);
     bool dropTaskOnOverview(const CalendarTaskTransfer &transfer, Date day);
     const std::optional<Date> &overviewDropDay() const { return m_overviewDropDay; }

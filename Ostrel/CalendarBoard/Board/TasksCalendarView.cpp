@@ -8,6 +8,7 @@
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
 #include "Ostrel/Design/Typography.h"
@@ -134,8 +135,10 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     auto *access = new QHBoxLayout(m_accessRow);
     access->setContentsMargins(18, 0, 18, 0);
     access->setSpacing(6);
-    auto *accessIcon = new QLabel(QStringLiteral("\u26A0"), m_accessRow);
-    accessIcon->setFont(Typography::font(11, QFont::Normal));
+    auto *accessIcon = new QLabel(m_accessRow);
+    accessIcon->setObjectName(QStringLiteral("calendar.accessRow.icon"));
+    accessIcon->setPixmap(Icons::pixmap(QStringLiteral("calendar.badge.exclamationmark"), 11,
+                                        accessIcon->palette().color(QPalette::WindowText), false, devicePixelRatioF()));
     auto *accessText = new QLabel(Strings::App::calendarAccessIsOff(), m_accessRow);
     accessText->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
     auto *openSettings = new QPushButton(Strings::App::openCalendarSettings(), m_accessRow);
@@ -256,6 +259,8 @@ void TasksCalendarView::refreshChrome()
         text = Strings::App::loadingConnectedCalendarsEllipsis();
     }
     m_status->setText(text.value_or(QString()));
+    // The Calendar page's line is set in medium weight, the rows beside the tasks in regular.
+    m_status->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, standalone ? QFont::Medium : QFont::Normal)));
     m_status->parentWidget()->setVisible(bool(text));
     m_retry->setVisible(retry);
     m_hint->setVisible(m_model.showsNothingPlannedHint());

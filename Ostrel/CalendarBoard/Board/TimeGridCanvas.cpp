@@ -277,8 +277,7 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
     // The requested day's flash is read as it fades, without rebuilding the grid.
     const int flash = int(std::lround(18 * m_model.dayHighlight().opacity()));
     const QColor flashColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), std::max(flash, 0));
-    QColor tint = s.accent;
-    tint.setAlphaF(0.05f);
+    const QColor tint = s.todayTintColor;
     // -1: no column is today's.
     const int todayColumn = s.todayTint && dw > 0 ? int(std::lround((s.todayTint->left() - grid::gutter) / dw)) : -1;
     QColor rule = s.separator;
@@ -430,6 +429,17 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
         pen.setDashPattern({5 / 1.5, 3 / 1.5});
         p.setPen(pen);
         p.drawPath(ghost);
+        if (!s.ghostHintLines.isEmpty()) {
+            QPainterPath hintShape;
+            hintShape.addRoundedRect(s.ghostHintFrame, 5, 5);
+            p.fillPath(hintShape, s.background);
+            p.setPen(s.label);
+            p.setFont(badgeFont(QFont::DemiBold));
+            const double line = QFontMetricsF(p.font()).height();
+            for (int i = 0; i < s.ghostHintLines.size(); ++i)
+                p.drawText(QRectF(s.ghostHintFrame.left() + 6, s.ghostHintFrame.top() + 3 + i * (line + 2), s.ghostHintFrame.width() - 12, line),
+                           Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s.ghostHintLines.at(i));
+        }
     }
     for (std::size_t i = 0; i < s.dragPreview.size(); ++i) {
         const QRectF &frame = s.dragPreview[i];

@@ -199,6 +199,46 @@ void TimeGridHeader::paintEvent(QPaintEvent *)
     p.fillRect(QRectF(0, height() - 1, width(), 1), s.separator);
 }
 
+std::vector<TimeGridHeader::ChipRef> TimeGridHeader::chips() const
+{
+    const TimeGridSpec &s = m_canvas.spec();
+    std::vector<ChipRef> refs;
+    for (bool due : {false, true}) {
+        const auto &columns = due ? s.dueRow : s.allDay;
+        if (due && !s.showsDueRow)
+            continue;
+        for (std::size_t day = 0; day < columns.size(); ++day)
+            for (std::size_t c = 0; c < columns[day].size(); ++c)
+                refs.push_back(ChipRef{int(day), int(c), due});
+    }
+    return refs;
+}
+
+const LaneChipSpec *TimeGridHeader::chip(const ChipRef &ref) const
+{
+    const TimeGridSpec &s = m_canvas.spec();
+    const auto &columns = ref.dueRow ? s.dueRow : s.allDay;
+    if ((ref.dueRow && !s.showsDueRow) || ref.day < 0 || std::size_t(ref.day) >= columns.size() || ref.chip < 0
+        || std::size_t(ref.chip) >= columns[std::size_t(ref.day)].size())
+        return nullptr;
+    return &columns[std::size_t(ref.day)][std::size_t(ref.chip)];
+}
+
+void TimeGridHeader::activateChip(const ChipRef &ref)
+{
+    if (const LaneChipSpec *found = chip(ref))
+        activate(*found, ref.day);
+}
+
+void TimeGridHeader::activate(const LaneChipSpec &chip, int day)
+{
+    const TimeGridSpec &s = m_canvas.spec();
+    if (chip.event && std::size_t(day) < s.days.size())
+        m_model.selectEvent(*chip.event, s.days[std::size_t(day)]);
+    else if (chip.task && m_model.callbacks().onSelectTask)
+        m_model.callbacks().onSelectTask(chip.task->id);
+}
+
 const LaneChipSpec *TimeGridHeader::chipAt(QPointF point, int *dayOut) const
 {
     const TimeGridSpec &s = m_canvas.spec();
@@ -257,10 +297,7 @@ void TimeGridHeader::mouseReleaseEvent(QMouseEvent *event)
     }
     int day = 0;
     if (const LaneChipSpec *chip = chipAt(point, &day)) {
-        if (chip->event)
-            m_model.selectEvent(*chip->event, m_canvas.spec().days[std::size_t(day)]);
-        else if (chip->task && m_model.callbacks().onSelectTask)
-            m_model.callbacks().onSelectTask(chip->task->id);
+        activate(*chip, day);
         return;
     }
     const TimeGridSpec &s = m_canvas.spec();

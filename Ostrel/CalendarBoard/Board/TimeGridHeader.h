@@ -27,6 +27,17 @@ public:
     QRectF headerCell(int day) const;
     QRectF chipRect(int day, int chip, bool dueRow = false) const;
 
+    // The lane's chips in order (the all-day lane, then the due row), for accessibility.
+    struct ChipRef {
+        int day = 0;
+        int chip = 0;
+        bool dueRow = false;
+    };
+    std::vector<ChipRef> chips() const;
+    const LaneChipSpec *chip(const ChipRef &ref) const;
+    // What a click on the chip does: an event opens its details, a task is chosen.
+    void activateChip(const ChipRef &ref);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -40,6 +51,7 @@ private:
     double laneHeight() const;
     double dueHeight() const;
     const LaneChipSpec *chipAt(QPointF point, int *day = nullptr) const;
+    void activate(const LaneChipSpec &chip, int day);
 
     TasksCalendarModel &m_model;
     TimeGridCanvas &m_canvas;

@@ -9,6 +9,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
@@ -324,6 +325,69 @@ TEST_F(DragFixture, TheSlotGhostFollowsACarriedPanelTaskNotACarriedSession)
     ASSERT_TRUE(model->sessionDragBegan(planning.all.front(), CalendarDragKind::move, pos(10, 600)));
     EXPECT_FALSE(timeGridSpec(*model, 754, Appearance::light(), now).ghost) << "a carried session hides it";
     model->sessionDragEnded();
+}
+
+// A task carried from the panel: the ghost is as long as the task's planned session, says when it
+// would run and marks a clash with another planned session, but not with the session it edits.
+TEST_F(DragFixture, TheGhostOfACarriedTaskHasItsSessionLengthAndTimes)
+{
+    planning.all = {session(QStringLiteral("s1"), QStringLiteral("write"), t(10, 10), t(10, 11, 30)),
+                    session(QStringLiteral("s2"), QStringLiteral("read"), t(11, 14), t(11, 15))};
+    model->setTasks({task(QStringLiteral("write"), t(12, 17)), task(QStringLiteral("read"), t(12, 17))});
+    model->setLaneWidth(700);   // seven columns of 100
+    struct Case {
+        const char *name;
+        double x, hour;
+        const char *time;
+        bool conflict;
+    };
+    const Case cases[] = {
+        {"a free afternoon", 54 + 250, 14, "2:00\u202FPM \u2013 3:30\u202FPM", false},
+        {"over the session it edits", 54 + 250, 10, "10:00\u202FAM \u2013 11:30\u202FAM", false},
+        {"over another task's session", 54 + 350, 14, "2:00\u202FPM \u2013 3:30\u202FPM", true},
+        {"past the task's deadline", 54 + 550, 9, "9:00\u202FAM \u2013 10:30\u202FAM", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->panelDragMovedOnGrid(CalendarTaskTransfer{QStringLiteral("write"), {}, {}}, c.x, 64 * c.hour);
+        const TimeGridSpec spec = timeGridSpec(*model, 754, Appearance::light(), now);
+        ASSERT_TRUE(spec.ghost);
+        EXPECT_DOUBLE_EQ(spec.ghost->height(), 1.5 * 64) << "90 minutes, the planned session's length";
+        ASSERT_FALSE(spec.ghostHintLines.isEmpty());
+        EXPECT_EQ(spec.ghostHintLines.front(), QString::fromUtf8(c.time)) << spec.ghostHintLines.front().toStdString();
+        EXPECT_EQ(spec.ghostConflict, c.conflict);
+        EXPECT_EQ(spec.ghostHintLines.contains(QStringLiteral("Review conflict")), c.conflict);
+        EXPECT_FALSE(spec.ghostHintFrame.isEmpty());
+    }
+    model->dropTaskOnGrid(CalendarTaskTransfer{QStringLiteral("elsewhere"), {}, {}}, 54 + 250, 64 * 14);
+
+    // Plain hover on the tasks page: half an hour, no times.
+    model->setStandalone(false);
+    model->gridHoverMoved(54 + 250, 48 * 15, 100);
+    const TimeGridSpec hover = timeGridSpec(*model, 754, Appearance::light(), now);
+    ASSERT_TRUE(hover.ghost);
+    EXPECT_DOUBLE_EQ(hover.ghost->height(), 0.5 * 48);
+    EXPECT_TRUE(hover.ghostHintLines.isEmpty());
+}
+
+// Today's column is tinted with the page's accent: the contrast-aware one on the Calendar page,
+// the plain pair beside the tasks.
+TEST_F(DragFixture, TodaysTintTakesThePagesAccent)
+{
+    const Appearance contrast = Appearance::named(false, true);
+    const auto tinted = [](QColor color) {
+        color.setAlphaF(0.05f * color.alphaF());
+        return color;
+    };
+    ASSERT_NE(AppPrimaryColor::shared().accentColor().resolve(contrast), AppPrimaryColor::shared().pairColor().resolve(contrast))
+        << "the appearance tells the two apart";
+    const TimeGridSpec page = timeGridSpec(*model, 754, contrast, now);
+    ASSERT_TRUE(page.todayTint);
+    EXPECT_DOUBLE_EQ(page.todayTint->left(), 54 + 2 * 100.0) << "Wednesday";
+    EXPECT_EQ(page.todayTintColor, tinted(AppPrimaryColor::shared().accentColor().resolve(contrast)));
+    model->setStandalone(false);
+    const TimeGridSpec tasks = timeGridSpec(*model, 754, contrast, now);
+    EXPECT_EQ(tasks.todayTintColor, tinted(AppPrimaryColor::shared().pairColor().resolve(contrast)));
 }
 
 TEST_F(DragFixture, SessionMenuActionsReachTheirCallbacks)

@@ -8,6 +8,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarRows.h"
 
@@ -83,6 +84,37 @@ TEST(CalendarTaskPanel, SearchAndListScope)
     f.panel->setContent({}, {}, {});
     EXPECT_TRUE(std::holds_alternative<CalendarTaskScope::All>(f.panel->scope().value));
     EXPECT_TRUE(f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty"))->isVisible());
+}
+
+// Another account signed in: the search, the list and the filters the last one chose are gone,
+// and an open list browser closes.
+TEST(CalendarTaskPanel, AnAccountChangeStartsOverOnEveryList)
+{
+    Fixture f;
+    auto *search = f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"));
+    QTest::keyClicks(search, QStringLiteral("bank"));
+    f.panel->setScope({CalendarTaskScope::List{2}});
+    CalendarTaskFilters filters;
+    filters.noUpcomingTime = true;
+    filters.deadline = CalendarTaskFilters::Deadline::date;
+    filters.date = at(cal, 2026, 7, 1, 12);
+    f.panel->setFilters(filters);
+    f.panel->openListBrowser();
+    ASSERT_TRUE(f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.listBrowser")));
+    int scopeChanges = 0;
+    QObject::connect(f.panel.get(), &CalendarTaskPanel::scopeChanged, [&] { ++scopeChanges; });
+
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.authChanged"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_TRUE(std::holds_alternative<CalendarTaskScope::All>(f.panel->scope().value));
+    EXPECT_EQ(scopeChanges, 1);
+    EXPECT_FALSE(f.panel->filters().noUpcomingTime);
+    EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
+    EXPECT_EQ(f.panel->filters().date, at(cal, 2026, 6, 10, 12)) << "the date starts from now again";
+    EXPECT_EQ(f.panel->visibleTaskIDs(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    auto *browser = f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.listBrowser"));
+    EXPECT_TRUE(!browser || !browser->isVisible());
 }
 
 // The list button shows the scope and opens a searchable browser of "All lists" and each list, the
@@ -432,6 +464,49 @@ TEST(CalendarTaskPanel, RowsAreMadeAsTheyScrollIntoView)
     EXPECT_GE(rows->itemWidget(rows->item(299))->height(), rows->itemWidget(rows->item(299))->sizeHint().height());
 }
 
+// Each scope, search and filters combination keeps its own place in the list for the session.
+TEST(CalendarTaskPanel, EachScopeKeepsItsOwnPlaceInTheList)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("scope")); });
+    Fixture f;
+    std::vector<TaskOut> tasks;
+    for (int i = 0; i < 300; ++i) {
+        TaskOut t = task(QStringLiteral("t%1").arg(i), std::nullopt);
+        t.title = QStringLiteral("Task %1").arg(i);
+        t.listID = i < 150 ? 1 : 2;
+        tasks.push_back(t);
+    }
+    TaskListOut work, home;
+    work.id = 1;
+    work.name = QStringLiteral("Work");
+    home.id = 2;
+    home.name = QStringLiteral("Home");
+    f.panel->setContent(tasks, {work, home}, {});
+    const QString all = f.panel->taskListScrollKey();
+    EXPECT_TRUE(all.startsWith(QStringLiteral("calendar:task-list:all::"))) << all.toStdString();
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    QScrollBar *bar = rows->verticalScrollBar();
+    // The user scrolls; a key pressed in the list is where the place is taken.
+    QTest::qWait(0);
+    bar->setValue(bar->maximum() / 2);
+    const int kept = bar->value();
+    ASSERT_GT(kept, 0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, {});
+    QApplication::sendEvent(rows, &press);
+
+    f.panel->setScope({CalendarTaskScope::List{2}});
+    EXPECT_NE(f.panel->taskListScrollKey(), all);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 2000)) << "another scope starts at the top: " << bar->value();
+    f.panel->setScope({CalendarTaskScope::All{}});
+    EXPECT_EQ(f.panel->taskListScrollKey(), all);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == kept; }, 2000)) << "every list comes back where it was: " << bar->value();
+    CalendarTaskFilters filters = f.panel->filters();
+    filters.noUpcomingTime = true;
+    f.panel->setFilters(filters);
+    EXPECT_NE(f.panel->taskListScrollKey(), all) << "the filters are part of the key";
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
+}
+
 } // namespace task_panel_test
 
 namespace task_panel_test {
@@ -671,6 +746,46 @@ TEST(CalendarTaskPreviewSurface, TheCardFollowsThePointerInsideThePage)
 
 // The filter menu offers a day of the user's choice beside today and this week: the chosen day
 // narrows the list to the tasks due on it, and the menu then names that day, marked.
+// The active filters stand under the summary as chips, "No upcoming time" first; removing the
+// deadline's chip keeps its date, so the date picker opens on it again.
+TEST(CalendarTaskPanel, ActiveFiltersShowAsRemovableChips)
+{
+    Fixture f;
+    const auto chips = [&] {
+        QStringList titles;
+        if (auto *host = f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.filterTokens")))
+            for (QAbstractButton *chip : host->findChildren<QAbstractButton *>())
+                titles << chip->accessibleName();
+        return titles;
+    };
+    EXPECT_TRUE(f.panel->filterTokens().empty());
+    EXPECT_TRUE(chips().isEmpty());
+    CalendarTaskFilters filters;
+    filters.noUpcomingTime = true;
+    filters.deadline = CalendarTaskFilters::Deadline::date;
+    filters.date = at(cal, 2026, 7, 1, 12);
+    f.panel->setFilters(filters);
+    const auto tokens = f.panel->filterTokens();
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0], std::make_pair(QStringLiteral("schedule"), QStringLiteral("No upcoming time")));
+    EXPECT_EQ(tokens[1], std::make_pair(QStringLiteral("deadline"), Strings::App::dueDateText(filters.date)));
+    EXPECT_EQ(f.panel->summaryText(), QStringLiteral("All lists \u00B7 0 tasks")) << "the filters stand in their chips";
+    ASSERT_EQ(chips().size(), 2) << chips().join(QLatin1Char('|')).toStdString();
+
+    auto *host = f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.filterTokens"));
+    QAbstractButton *deadline = nullptr;
+    for (QAbstractButton *chip : host->findChildren<QAbstractButton *>())
+        if (chip->accessibleName().contains(tokens[1].second))
+            deadline = chip;
+    ASSERT_TRUE(deadline) << chips().join(QLatin1Char('|')).toStdString();
+    deadline->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
+    EXPECT_EQ(f.panel->filters().date, filters.date) << "the chosen day is kept";
+    EXPECT_TRUE(f.panel->filters().noUpcomingTime);
+    EXPECT_EQ(f.panel->filterTokens().size(), 1u);
+}
+
 TEST(CalendarTaskPanel, TheFilterMenuNarrowsToAChosenDay)
 {
     Fixture f;
@@ -713,7 +828,23 @@ TEST(CalendarTaskPanel, TheFilterMenuNarrowsToAChosenDay)
     }, 2000));
     auto *picker = QApplication::activePopupWidget()->findChild<QCalendarWidget *>();
     ASSERT_TRUE(picker);
-    Q_EMIT picker->clicked(QDate(2026, 6, 20));
+    // A day picked is only a draft: Cancel leaves the filters as they were.
+    picker->setSelectedDate(QDate(2026, 6, 20));
+    EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
+    QApplication::activePopupWidget()->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.filters.date.cancel"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 2000));
+    EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
+    EXPECT_EQ(f.panel->visibleTaskIDs(), (QStringList{QStringLiteral("soon"), QStringLiteral("later")}));
+
+    chooseFromMenu(QStringLiteral("Choose date\u2026"));
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        return QApplication::activePopupWidget()
+            && QApplication::activePopupWidget()->objectName() == QStringLiteral("calendar.tasks.filters.date");
+    }, 2000));
+    picker = QApplication::activePopupWidget()->findChild<QCalendarWidget *>();
+    ASSERT_TRUE(picker);
+    picker->setSelectedDate(QDate(2026, 6, 20));
+    QApplication::activePopupWidget()->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.filters.date.apply"))->click();
     EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::date);
     EXPECT_EQ(f.panel->visibleTaskIDs(), QStringList{QStringLiteral("later")});
     ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 2000));
@@ -722,6 +853,7 @@ TEST(CalendarTaskPanel, TheFilterMenuNarrowsToAChosenDay)
     EXPECT_FALSE(again.contains(QStringLiteral("Choose date\u2026")));
     EXPECT_TRUE(markedAgain.contains(Strings::App::dueDateText(at(cal, 2026, 6, 20)))) << markedAgain.toStdString();
     EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
+    EXPECT_EQ(f.panel->filters().date, at(cal, 2026, 6, 10, 12)) << "cleared filters start from now";
     EXPECT_EQ(f.panel->visibleTaskIDs(), (QStringList{QStringLiteral("soon"), QStringLiteral("later")}));
 }
 

@@ -302,6 +302,70 @@ TEST_F(WidgetFixture, PaintedItemsAreAccessibleButtons)
     EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 9)));
 }
 
+// An all-day event's chip in the lane is a button of its own too: named by its title, valued
+// "All-day" and its source, with the hint; pressing it selects it on its day.
+TEST_F(WidgetFixture, AllDayChipsAreAccessibleButtons)
+{
+    desktop.desktopEvents = {[] {
+        TaskCalendarEvent e = event("mac:offsite", at(cal, 2026, 6, 11, 0), at(cal, 2026, 6, 12, 0), true);
+        e.title = QStringLiteral("Offsite");
+        e.sourceName = QStringLiteral("Work");
+        e.macCalendarID = QStringLiteral("cal-a");
+        return e;
+    }()};
+    desktop.watched = {QStringLiteral("cal-a")};
+    model.requestRefresh(true);
+    QTest::qWait(0);
+    auto *header = view->findChild<TimeGridHeader *>();
+    ASSERT_TRUE(header);
+    QAccessibleInterface *lane = QAccessible::queryAccessibleInterface(header);
+    ASSERT_TRUE(lane);
+    QAccessibleInterface *found = nullptr;
+    for (int i = 0; i < lane->childCount(); ++i)
+        if (QAccessibleInterface *child = lane->child(i); child && child->text(QAccessible::Name) == QStringLiteral("Offsite"))
+            found = child;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->role(), QAccessible::Button);
+    EXPECT_EQ(found->text(QAccessible::Value), QStringLiteral("All-day, Work"));
+    EXPECT_EQ(found->text(QAccessible::Description), QStringLiteral("View event details"));
+    EXPECT_FALSE(found->rect().isEmpty());
+    ASSERT_TRUE(found->actionInterface());
+    found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 11)));
+}
+
+// In the month view each event's chip is a button as well, and pressing it selects the event on
+// the day of its cell.
+TEST_F(WidgetFixture, MonthChipsAreAccessibleButtons)
+{
+    desktop.desktopEvents = {[] {
+        TaskCalendarEvent e = event("mac:review", at(cal, 2026, 6, 16, 14), at(cal, 2026, 6, 16, 15));
+        e.title = QStringLiteral("Review");
+        e.sourceName = QStringLiteral("Work");
+        e.macCalendarID = QStringLiteral("cal-a");
+        return e;
+    }()};
+    desktop.watched = {QStringLiteral("cal-a")};
+    model.setViewMode(CalendarViewMode::month);
+    model.requestRefresh(true);
+    QTest::qWait(0);
+    MonthGridWidget &month = *view->monthGrid();
+    month.rebuild();
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&month);
+    ASSERT_TRUE(grid);
+    QAccessibleInterface *found = nullptr;
+    for (int i = 0; i < grid->childCount(); ++i)
+        if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name) == QStringLiteral("Review"))
+            found = child;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->role(), QAccessible::Button);
+    EXPECT_TRUE(found->text(QAccessible::Value).endsWith(QStringLiteral(", Work"))) << found->text(QAccessible::Value).toStdString();
+    EXPECT_EQ(found->text(QAccessible::Description), QStringLiteral("View event details"));
+    ASSERT_TRUE(found->actionInterface());
+    found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 16)));
+}
+
 TEST_F(WidgetFixture, AccessRowShowsBesideTheTasksWhileDesktopCalendarsCannotBeRead)
 {
     desktop.readable = false;

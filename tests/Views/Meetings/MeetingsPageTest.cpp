@@ -2178,11 +2178,13 @@ TEST(MeetingsPage, TheListSortIsKeptAndAnUnknownStoredSortReadsAsNewest)
     };
     ASSERT_TRUE(command(QStringLiteral("newest")));
     EXPECT_TRUE(command(QStringLiteral("newest"))->checked);
+    EXPECT_EQ(sort->toolTip(), QStringLiteral("Sort meetings \u00B7 Newest first")) << "the help names the order in use";
     ASSERT_TRUE(command(QStringLiteral("title")));
     command(QStringLiteral("title"))->action();
     EXPECT_EQ(defaults.string(QStringLiteral("meetingsSort")), QStringLiteral("title"));
     EXPECT_EQ(b.rowTexts(), (QStringList{"alpha", "Beta"})) << "case is ignored and no day headers";
     EXPECT_TRUE(command(QStringLiteral("title"))->checked);
+    EXPECT_EQ(sort->toolTip(), QStringLiteral("Sort meetings \u00B7 Title"));
 }
 
 TEST(MeetingsPage, ShowTasksRevealsTheFirstOpenActionItemElseTheFirstDoneOne)

@@ -304,7 +304,10 @@ TEST(UpcomingMeetingDetail, NotesFromThisEventListTheOccurrencesMeetings)
     EXPECT_EQ(asked[0], QStringLiteral("6f1c2a4e-0000-4000-8000-00000000abcd"));
     EXPECT_FALSE(section->isHidden());
     ASSERT_EQ(detail.historyList()->count(), 1);
-    EXPECT_TRUE(detail.historyList()->item(0)->text().contains(QStringLiteral("Ship it")));
+    EXPECT_EQ(detail.historyList()->item(0)->text().split(QLatin1Char('\n')),
+              (QStringList{QStringLiteral("Design review"), GregorianCalendar::current().format(detail.history()->meetings().front().startedAt, QStringLiteral("yMMMdjmm")),
+                           QStringLiteral("Ship it")}));
+    EXPECT_TRUE(detail.historyList()->item(0)->text().contains(QStringLiteral("2026"))) << "the date carries its year";
     Q_EMIT detail.historyList()->itemClicked(detail.historyList()->item(0));
     EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("m1")});
 

@@ -130,13 +130,13 @@ struct Fakes {
         s.showHistory = [this](auto, std::optional<QString> series, auto) { historyShown.push_back(series); };
         s.refreshHistory = [this](std::function<void()> done) { historyRefreshes.push_back(std::move(done)); };
         s.history = [this] { return history; };
-        s.selectUpcomingEvent = [this](const QString &id) {
-            upcomingSelected.push_back(id);
-            return acceptedUpcoming.contains(id);
-        };
         s.retainUpcomingEvent = [this](const UpcomingEvent &event) {
             upcomingSelected.push_back(event.id());
             return acceptedUpcoming.contains(event.id());
+        };
+        s.selectUpcomingEvent = [this](const QString &id) {
+            upcomingSelected.push_back(id);
+            return acceptedUpcoming.contains(id);
         };
         s.visibleUpcoming = [this] { return visibleUpcoming; };
         s.upcomingEventKnown = [this](const QString &id) { return knownUpcoming.contains(id); };

@@ -3953,8 +3953,9 @@ TEST(TaskDetailActions, TheInsertMenuSendsBlockCommands)
     EXPECT_FALSE(detail->editorCommand()) << "another task's editor gets no old command";
 }
 
-// An event's details on the Calendar page take notes for a recordable event and plan the
-// follow-ups of a meeting the service has tied to a series; each closes the details first.
+// An event's details on the Calendar page take notes for a recordable event, open the meeting
+// the service has tied to it among the upcoming meetings and plan its series' follow-ups; each
+// closes the details first.
 TEST(TaskCalendarPage, EventDetailsTakeNotesAndPlanFollowUps)
 {
     auto *board = new calendar::CalendarPage(boardEnvironment());
@@ -3973,6 +3974,8 @@ TEST(TaskCalendarPage, EventDetailsTakeNotesAndPlanFollowUps)
     meeting.takeNotes = [&](const calendar::TaskCalendarEvent &event) { notesFor.push_back(event.id); };
     meeting.canTakeNotes = [&] { return canTake; };
     meeting.planFollowUps = [&](const QString &series, const QString &title) { followUps.emplace_back(series, title); };
+    std::vector<UpcomingEvent> opened;
+    meeting.openScheduledMeeting = [&](const UpcomingEvent &event) { opened.push_back(event); };
     board->setEventMeetingActions(meeting);
 
     calendar::TaskCalendarEvent local;
@@ -3994,6 +3997,7 @@ TEST(TaskCalendarPage, EventDetailsTakeNotesAndPlanFollowUps)
     EXPECT_FALSE(take->isEnabled()) << "a capture that may not start now";
     EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups")))
         << "no meeting is known for it";
+    EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings")));
     canTake = true;
     board->openEvent(local);
     settlePage();
@@ -4011,7 +4015,20 @@ TEST(TaskCalendarPage, EventDetailsTakeNotesAndPlanFollowUps)
     tied.macEventID.reset();
     tied.title = QStringLiteral("Review");
     const QUuid series = QUuid::createUuid();
-    tied.meetingIdentity = CalendarMeetingIdentity{QUuid::createUuid(), series, CalendarMeetingIdentity::Resolution::resolved};
+    const QUuid occurrence = QUuid::createUuid();
+    tied.meetingIdentity = CalendarMeetingIdentity{occurrence, series, CalendarMeetingIdentity::Resolution::resolved};
+    board->openEvent(tied);
+    settlePage();
+    ASSERT_TRUE(details());
+    auto *open = details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings"));
+    ASSERT_TRUE(open) << "a meeting is scheduled for it";
+    open->click();
+    QTest::qWait(20);
+    settlePage();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].occurrenceID, occurrence);
+    EXPECT_EQ(opened[0].title, QStringLiteral("Review"));
+    EXPECT_FALSE(details()) << "the details closed first";
     board->openEvent(tied);
     settlePage();
     ASSERT_TRUE(details());
@@ -4029,6 +4046,49 @@ TEST(TaskCalendarPage, EventDetailsTakeNotesAndPlanFollowUps)
     ASSERT_TRUE(details());
     EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups")))
         << "a tie the service has not settled plans nothing";
+    EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings")));
+}
+
+// A search hit of the signed-in account on the day the calendar shows opens its details without a
+// click; closing them ends the hit, and a hit of another account opens nothing.
+TEST(TaskCalendarPage, ASearchHitOnTheShownDayOpensItsDetails)
+{
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    UserDefaults &defaults = UserDefaults::standard();
+    FakeService service;
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
+    page.resize(1700, 800);
+    page.show();
+    settlePage();
+    const auto details = [&]() -> QWidget * {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return board->findChild<calendar::TaskCalendarEventDetails *>();
+    };
+    calendar::TaskCalendarEvent found;
+    found.id = QStringLiteral("svc:12");
+    found.title = QStringLiteral("Budget review");
+    found.startDate = Date::now().addingSeconds(2 * 86400);
+    found.endDate = found.startDate.addingSeconds(3600);
+    calendar::TasksCalendarModel &model = board->model();
+    model.setHostActive(true);
+    model.setAppActive(true);
+    model.setAnchorDate(found.startDate);
+
+    model.setSearchSnapshot(calendar::CalendarSearchSelection{QUuid::createUuid(), found, QStringLiteral("another")});
+    settlePage();
+    EXPECT_FALSE(details()) << "another account's hit";
+
+    model.setSearchSnapshot(calendar::CalendarSearchSelection{QUuid::createUuid(), found, QStringLiteral("scope")});
+    settlePage();
+    ASSERT_TRUE(details());
+    EXPECT_EQ(details()->findChild<QLabel *>(QStringLiteral("calendar.event.title"))->text(), QStringLiteral("Budget review"));
+    details()->findChild<QAbstractButton *>(QStringLiteral("calendar.event.close"))->click();
+    settlePage();
+    EXPECT_FALSE(details());
+    EXPECT_FALSE(model.hasSearchSnapshot()) << "closing the details ends the hit";
 }
 
 // A meeting group's header offers "Open meeting" in its menu and as a button at its trailing

@@ -229,7 +229,16 @@ void ImportViewModel::readFiles(const QStringList &paths, bool replacing)
     m_preparingReview = false;
     startReading(
         [reader = m_env.readFiles, paths, vault = m_source.value_or(GuidedImportSource::files) == GuidedImportSource::obsidian](
-            const QString &draftID, const CancellationToken &cancel) { return reader(paths, draftID, vault, cancel); },
+            const QString &draftID, const CancellationToken &cancel) {
+            try {
+                return reader(paths, draftID, vault, cancel);
+            } catch (const CancelledError &) {
+                throw;
+            } catch (const std::exception &error) {
+                FailureScope::shared().report(FailureOperation::importWrite, error);
+                throw;
+            }
+        },
         m_source.value_or(GuidedImportSource::files), true);
 }
 
@@ -800,6 +809,7 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
     try {
         m.saveSnapshot(*draft, plan);
     } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::importWrite, error);
         discard(draftID);
         m.m_message = errorText(error);
         m.m_busy = false;

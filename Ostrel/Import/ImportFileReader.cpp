@@ -2,6 +2,8 @@
 
 #include "OstrelKit/Strings/Strings.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
+
 #include "Ostrel/Design/MediaModule.h"
 #include "OstrelKit/Import/ImportArchive.h"
 #include "OstrelKit/Import/ImportAssetStore.h"
@@ -712,7 +714,8 @@ private:
         for (ImportCandidate &candidate : m_failures)
             all.push_back(importCandidateWithSourceStatus(std::move(candidate.item), candidate.warnings, candidate.blocked));
         ImportDraft draft = ImportDraft::make(names.join(QStringLiteral(", ")), std::move(all));
-        draft.label = draft.label.left(256);
+        // Whole characters: a cut inside a surrogate pair would send a broken name.
+        draft.label = leadingGraphemes(draft.label, 256);
         draft.id = m_draftID;
         draft.assets = m_assets;
         linkNotes(draft);

@@ -229,8 +229,17 @@ void ImportViewModel::readFiles(const QStringList &paths, bool replacing)
     m_preparingReview = false;
     startReading(
         [reader = m_env.readFiles, paths, vault = m_source.value_or(GuidedImportSource::files) == GuidedImportSource::obsidian](
-            const QString &draftID, const CancellationToken &cancel) { return reader(paths, draftID, vault, cancel); },
-        m_source.value_or(GuidedImportSource::files));
+            const QString &draftID, const CancellationToken &cancel) {
+            try {
+                return reader(paths, draftID, vault, cancel);
+            } catch (const CancelledError &) {
+                throw;
+            } catch (const std::exception &error) {
+                FailureScope::shared().report(FailureOperation::importWrite, error);
+                throw;
+            }
+        },
+        m_source.value_or(GuidedImportSource::files), true);
 }
 
 void ImportViewModel::openDesktopNotes()
@@ -710,10 +719,10 @@ QCoro::Task<> ImportViewModel::readConnected()
         co_return;
     }
     const QString draftID = draft ? draft->id : QString();
-    adoptRead(std::move(draft), failure, draftID, generation, scope, source, replacedDraft);
+    adoptRead(std::move(draft), failure, draftID, generation, scope, source, replacedDraft, false);
 }
 
-void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor)
+void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor, bool keepChoices)
 {
     const std::optional<QString> replacedDraft = m_draft ? std::optional<QString>(m_draft->id) : std::nullopt;
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
@@ -727,7 +736,7 @@ void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor)
     QPointer<ImportViewModel> self(this);
     m_reading.source.cancel();
     m_reading.source = CancellationSource();
-    QThreadPool::globalInstance()->start([self, reading, draftID, generation, scope, readFor, replacedDraft,
+    QThreadPool::globalInstance()->start([self, reading, draftID, generation, scope, readFor, replacedDraft, keepChoices,
                                           cancel = m_reading.source.token()] {
         std::optional<ImportDraft> draft;
         QString failure;
@@ -744,12 +753,12 @@ void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor)
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, draft = std::move(draft), failure, draftID, generation, scope, readFor, replacedDraft]() mutable {
+            [self, draft = std::move(draft), failure, draftID, generation, scope, readFor, replacedDraft, keepChoices]() mutable {
                 if (!self) {
                     ImportAssetStore::discardStaging(draftID);
                     return;
                 }
-                self->adoptRead(std::move(draft), failure, draftID, generation, scope, readFor, replacedDraft);
+                self->adoptRead(std::move(draft), failure, draftID, generation, scope, readFor, replacedDraft, keepChoices);
             },
             Qt::QueuedConnection);
     });
@@ -757,7 +766,7 @@ void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor)
 
 void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString &failure, const QString &draftID,
                                 std::uint64_t generation, const std::optional<QString> &scope, GuidedImportSource readFor,
-                                const std::optional<QString> &replacedDraft)
+                                const std::optional<QString> &replacedDraft, bool keepChoices)
 {
     ImportViewModel &m = *this;
 
@@ -792,12 +801,15 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
         for (const ImportCandidate &c : draft->candidates)
             if (c.item.kind == QLatin1String("task") && c.item.completed)
                 draft->selected.remove(c.item.id);
+    if (keepChoices && replacedDraft)
+        m.carryChoices(*draft, plan);
     // What earlier imports brought in is not chosen again.
     m.refreshPreviousImports();
     m.applyPreviousImports(*draft, plan);
     try {
         m.saveSnapshot(*draft, plan);
     } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::importWrite, error);
         discard(draftID);
         m.m_message = errorText(error);
         m.m_busy = false;
@@ -816,6 +828,46 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
     emit m.changed();
     // The service may know of imports the cached record does not.
     m.loadProvenance();
+}
+
+void ImportViewModel::carryChoices(ImportDraft &draft, GuidedImportPlan &plan) const
+{
+    if (!m_draft || !m_plan || m_plan->source != plan.source)
+        return;
+    // Read from the draft still held: its kind decides whether its one destination counts.
+    if (itemKind() == QLatin1String("task")) {
+        plan.singleDestination = m_plan->singleDestination;
+        plan.destination = m_plan->destination;
+    }
+    QHash<QString, bool> chosen;
+    for (const ImportCandidate &c : m_draft->candidates)
+        if (!chosen.contains(c.item.key))
+            chosen.insert(c.item.key, m_draft->selected.contains(c.item.id));
+    QHash<QString, const ImportCandidate *> byKey;
+    for (const ImportCandidate &c : draft.candidates) {
+        if (!byKey.contains(c.item.key))
+            byKey.insert(c.item.key, &c);
+        const auto was = chosen.constFind(c.item.key);
+        if (was == chosen.cend())
+            continue;
+        if (!*was)
+            draft.selected.remove(c.item.id);
+        else if (!c.blocked && !(c.item.kind == QLatin1String("task") && c.item.completed && !plan.includeCompleted))
+            draft.selected.insert(c.item.id);
+    }
+    // A subtask does not stay chosen under a parent left out; the bound stops a cycle.
+    for (int pass = 0; pass < 64; ++pass) {
+        bool removed = false;
+        for (const ImportCandidate &c : draft.candidates) {
+            if (!c.item.parentKey || !draft.selected.contains(c.item.id))
+                continue;
+            const ImportCandidate *parent = byKey.value(*c.item.parentKey);
+            if (parent && !draft.selected.contains(parent->item.id))
+                removed = draft.selected.remove(c.item.id) || removed;
+        }
+        if (!removed)
+            break;
+    }
 }
 
 void ImportViewModel::startOver()

@@ -325,10 +325,14 @@ signals:
 
 private:
     using Reading = std::function<ImportDraft(const QString &draftID, const CancellationToken &cancel)>;
-    void startReading(Reading reading, GuidedImportSource readFor);
+    // `keepChoices`: files read again keep what the person left out or took in the draft they replace.
+    void startReading(Reading reading, GuidedImportSource readFor, bool keepChoices = false);
     // Takes a finished reading's draft (on the main thread) unless the import moved on.
     void adoptRead(std::optional<ImportDraft> draft, const QString &failure, const QString &draftID, std::uint64_t generation,
-                   const std::optional<QString> &scope, GuidedImportSource readFor, const std::optional<QString> &replacedDraft);
+                   const std::optional<QString> &scope, GuidedImportSource readFor, const std::optional<QString> &replacedDraft,
+                   bool keepChoices);
+    // The held draft's choices, by item key, and its one destination for tasks, onto a new reading.
+    void carryChoices(ImportDraft &draft, GuidedImportPlan &plan) const;
     QCoro::Task<> runConnection(GuidedImportSource source);
     QCoro::Task<> readConnected();
     void saveSnapshot(const ImportDraft &draft, const std::optional<GuidedImportPlan> &plan);

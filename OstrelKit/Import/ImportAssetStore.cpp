@@ -3,13 +3,13 @@
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Base/URLError.h"
+#include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Support/FailureReporting.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFile>
-#include <QtCore/QUuid>
 
 #include <cerrno>
 #include <cstring>
@@ -41,6 +41,13 @@ bool isAssetID(const QString &id)
     return true;
 }
 
+// Exactly the 36-character form: QUuid also takes braces and ignores what follows the UUID,
+// which would let "<uuid>/.." through as a folder name.
+bool isDraftID(const QString &id)
+{
+    return Uuid::parse(id).has_value();
+}
+
 } // namespace
 
 QString ImportAssetStore::stagingDirectory()
@@ -51,7 +58,7 @@ QString ImportAssetStore::stagingDirectory()
 QString ImportAssetStore::filePath(const QString &draftID, const QString &assetID, const std::optional<QString> &root)
 {
     // Both ids become path parts: only the two shapes can, so no id can leave the folder.
-    if (QUuid::fromString(draftID).isNull() || !isAssetID(assetID))
+    if (!isDraftID(draftID) || !isAssetID(assetID))
         throw URLError(URLError::badURL);
     return (root ? *root : stagingDirectory()) + QLatin1Char('/') + draftID.toLower() + QLatin1Char('/') + assetID;
 }
@@ -93,7 +100,7 @@ QByteArray ImportAssetStore::load(const QString &draftID, const QString &assetID
 
 void ImportAssetStore::persist(const QString &draftID, const std::optional<QString> &root)
 {
-    if (QUuid::fromString(draftID).isNull())
+    if (!isDraftID(draftID))
         throw URLError(URLError::badURL);
     const QString folder = (root ? *root : stagingDirectory()) + QLatin1Char('/') + draftID.toLower();
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -117,7 +124,7 @@ void ImportAssetStore::persist(const QString &draftID, const std::optional<QStri
 
 void ImportAssetStore::discardStaging(const QString &draftID)
 {
-    if (QUuid::fromString(draftID).isNull())
+    if (!isDraftID(draftID))
         return;
     QDir(stagingDirectory() + QLatin1Char('/') + draftID.toLower()).removeRecursively();
 }

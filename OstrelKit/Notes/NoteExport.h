@@ -12,7 +12,6 @@
 namespace ostrel::NoteExport {
 
 QString markdown(const QString &body, const std::vector<QString> &tags);
-QString exportBody(const QString &body);
 QString frontMatter(const std::vector<QString> &tags);
 QString wikiLinks(const QString &markdown);
 

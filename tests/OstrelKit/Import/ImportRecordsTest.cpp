@@ -78,6 +78,43 @@ TEST(ImportRecords, CountsReceiptEntries)
     EXPECT_EQ(receipt.count("imported"), 0);
 }
 
+// Required keys must be there with their kind; optional ones may be missing or null, never of
+// another kind. Nothing falls back to the defaults the constructors give.
+TEST(ImportRecords, DecodingRefusesMissingOrMistypedKeys)
+{
+    const auto receipt = [](const char *entry, const char *tail) {
+        return std::string(R"({"id":"r","label":"L","state":"imported","items":[)") + entry + "]" + tail + "}";
+    };
+    const char *entry = R"({"id":"1","key":"k","kind":"note","state":"imported")";
+    const struct {
+        std::string json;
+        bool reads;
+    } rows[] = {
+        {receipt((std::string(entry) + "}").c_str(), R"(,"created_at":"2026-01-01T00:00:00Z")"), true},
+        {receipt((std::string(entry) + "}").c_str(), ""), false},
+        {receipt((std::string(entry) + R"(,"current_list_id":12})").c_str(), R"(,"created_at":"x")"), true},
+        {receipt((std::string(entry) + R"(,"current_list_id":"12"})").c_str(), R"(,"created_at":"x")"), false},
+        {receipt((std::string(entry) + R"(,"current_list_id":null,"title":null})").c_str(), R"(,"created_at":"x","counts":null)"), true},
+        {receipt(R"({"id":"1","key":"k","state":"imported"})", R"(,"created_at":"x")"), false},
+    };
+    for (const auto &row : rows) {
+        const JsonDocument document(std::string_view{row.json});
+        if (row.reads)
+            EXPECT_NO_THROW(ImportReceipt::decode(document.root())) << row.json;
+        else
+            EXPECT_THROW(ImportReceipt::decode(document.root()), JsonError) << row.json;
+    }
+    const std::string withoutCounts = receipt((std::string(entry) + "}").c_str(), R"(,"created_at":"x")");
+    const JsonDocument document(std::string_view{withoutCounts});
+    const ImportReceipt read = ImportReceipt::decode(document.root());
+    EXPECT_FALSE(read.counts);
+    EXPECT_EQ(read.count("imported", QStringLiteral("note")), 1);
+
+    const std::string listNull = R"({"id":"a","key":"k","kind":"task","title":"","body":"","tags":[],"list":null,"completed":false,"priority":0,"source_metadata":{}})";
+    const JsonDocument item(std::string_view{listNull});
+    EXPECT_FALSE(ImportItem::decode(item.root()).list);
+}
+
 std::vector<ImportItem> notes(int count)
 {
     std::vector<ImportItem> items;

@@ -159,7 +159,7 @@ TEST(NoteExport, FrontMatterAndWikiLinks)
         {"`[P](ostrel://note/a)`\n\n  x  ", "`[[P]]`\n\n  x  "},
     };
     for (const auto &[in, out] : rows)
-        EXPECT_EQ(NoteExport::exportBody(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+        EXPECT_EQ(NoteExport::wikiLinks(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }
 
 // Each line is reduced by fixed replacements in a fixed order; titles, snippets and the plain-text

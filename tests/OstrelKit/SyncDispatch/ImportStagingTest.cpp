@@ -44,6 +44,10 @@ TEST(ImportStaging, StagesLoadsAndRefusesWhatDoesNotMatch)
         {"0f1e2d3c-4b5a-4968-8776-655443322110", "../" + id.left(61)},
         {"not-a-uuid", id},
         {"../0f1e2d3c-4b5a-4968-8776-655443322110", id},
+        // A UUID with a tail: the tail must not become path parts.
+        {"0f1e2d3c-4b5a-4968-8776-655443322110/..", id},
+        {"0f1e2d3c-4b5a-4968-8776-655443322110/../../x", id},
+        {"{0f1e2d3c-4b5a-4968-8776-655443322110}", id},
     };
     for (const Refused &r : refused) {
         SCOPED_TRACE(r.draft);
@@ -57,6 +61,14 @@ TEST(ImportStaging, StagesLoadsAndRefusesWhatDoesNotMatch)
 
     ImportAssetStore::discardStaging(QStringLiteral("not-a-uuid"));
     EXPECT_TRUE(QFileInfo::exists(file));
+    // Discarding never reaches above the draft's own folder: not the staging folder, not the
+    // program's data beside it.
+    const QString neighbour = QFileInfo(ImportAssetStore::stagingDirectory()).path() + QStringLiteral("/kept.json");
+    writeFileAtomically(neighbour, "{}");
+    ImportAssetStore::discardStaging(QStringLiteral("0f1e2d3c-4b5a-4968-8776-655443322110/.."));
+    ImportAssetStore::discardStaging(QStringLiteral("0f1e2d3c-4b5a-4968-8776-655443322110/../.."));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(neighbour));
     ImportAssetStore::discardStaging(draft);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).path()));
     EXPECT_TRUE(QFileInfo::exists(ImportAssetStore::stagingDirectory()));

@@ -130,6 +130,28 @@ TEST_F(ImportFileReaderTest, ReadsAFolderOfNotesAttachmentsAndLists)
         EXPECT_TRUE(QFileInfo::exists(staging + "/" + draftID + "/" + asset.id)) << asset.filename.toStdString();
 }
 
+// The label names the chosen files, cut to 256 characters, never inside a character.
+TEST_F(ImportFileReaderTest, TheLabelIsCutToWholeCharacters)
+{
+    QStringList many;
+    for (int i = 0; i < 100; ++i)
+        many << write(QStringLiteral("n%1.md").arg(i, 3, 10, QLatin1Char('0')), "x");
+    QStringList names;
+    for (const QString &path : many)
+        names << QFileInfo(path).fileName();
+    EXPECT_EQ(read(many).label, names.join(QStringLiteral(", ")).left(256));
+
+    // Three names of faces, 197 characters in all but more than 256 UTF-16 units.
+    QString faces;
+    for (int i = 0; i < 60; ++i)
+        faces += QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QStringList wide{write(QStringLiteral("xx") + faces + QStringLiteral(".md"), "a"),
+                           write(faces + QStringLiteral("y.md"), "b"), write(faces + QStringLiteral("z.md"), "c")};
+    const QString label = read(wide).label;
+    EXPECT_EQ(label, QStringLiteral("xx") + faces + QStringLiteral(".md, ") + faces + QStringLiteral("y.md, ") + faces + QStringLiteral("z.md"));
+    EXPECT_FALSE(label.back().isHighSurrogate());
+}
+
 // A vault's embeds name pictures kept in its attachment folder; read as a folder or as a ZIP of
 // it, each embed becomes the staged picture and the note carries no warning.
 TEST_F(ImportFileReaderTest, VaultEmbedsFindTheirAttachments)

@@ -980,6 +980,53 @@ TEST_F(ImportViewModelTest, AReadingOvertakenOrRefusedLeavesTheModelAsItWas)
     EXPECT_TRUE(fakes->discarded.contains(first));
 }
 
+// Files read again in place of a draft keep what was left out or taken in by item key, and a task
+// import keeps its one list; a new subtask under a parent left out starts left out too.
+TEST_F(ImportViewModelTest, ReadingFilesAgainKeepsTheChoicesMadeOnTheDraftItReplaces)
+{
+    ImportCandidate warned = candidate("list.csv#w", "task");
+    warned.warnings = {QStringLiteral("Unknown priority")};
+    useCandidates({candidate("list.csv#a", "task"), candidate("list.csv#b", "task"), warned});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x/list.csv")}, false);
+    waitIdle(model);
+    const auto idOf = [&](const char *key) {
+        for (const ImportCandidate &c : model.draft()->candidates)
+            if (c.item.key == QLatin1String(key))
+                return c.item.id;
+        return QString();
+    };
+    model.setSelected({idOf("list.csv#a")}, false);
+    model.setSelected({idOf("list.csv#w")}, true);
+    model.setSingleDestination(true);
+    model.setDestinationName(QStringLiteral("Work"));
+    ASSERT_FALSE(model.draft()->selected.contains(idOf("list.csv#a")));
+    ASSERT_TRUE(model.draft()->selected.contains(idOf("list.csv#w")));
+
+    ImportCandidate warnedAgain = candidate("list.csv#w", "task");
+    warnedAgain.warnings = {QStringLiteral("Unknown priority")};
+    useCandidates({candidate("list.csv#a", "task"), candidate("list.csv#b", "task"), warnedAgain,
+                   candidate("list.csv#a1", "task", QStringLiteral("list.csv#a")), candidate("list.csv#n", "task")});
+    model.readFiles({QStringLiteral("/x/list.csv")}, true);
+    waitIdle(model);
+    ASSERT_EQ(model.draft()->candidates.size(), 5u);
+    const QSet<QString> &selected = model.draft()->selected;
+    EXPECT_FALSE(selected.contains(idOf("list.csv#a"))) << "left out before, left out again";
+    EXPECT_FALSE(selected.contains(idOf("list.csv#a1"))) << "a new subtask of a parent left out";
+    EXPECT_TRUE(selected.contains(idOf("list.csv#w"))) << "taken in despite its warning before";
+    EXPECT_TRUE(selected.contains(idOf("list.csv#b")));
+    EXPECT_TRUE(selected.contains(idOf("list.csv#n"))) << "a new item keeps the reading's own choice";
+    EXPECT_TRUE(model.singleDestination());
+    EXPECT_EQ(model.destinationName(), QStringLiteral("Work"));
+
+    // A first reading, or one after the source changed, starts from the reading's own choices.
+    model.chooseSource(GuidedImportSource::obsidian);
+    model.readFiles({QStringLiteral("/vault")}, false);
+    waitIdle(model);
+    EXPECT_TRUE(model.draft()->selected.contains(idOf("list.csv#a")));
+    EXPECT_FALSE(model.singleDestination());
+}
+
 // The page over the model and the real file reader: chosen files are listed with their
 // warnings, and the start button hands the parts to the outbox.
 TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)

@@ -257,7 +257,10 @@ protected:
     {
         const auto place = dropPlace(event);
         showDropPlace(std::nullopt);
-        if (place && m_model->dropTaskOnRow(*m_model->draggedTaskID(), place->first, place->second)) {
+        // The drag ends before the drop's move runs, so the reads the move starts are shown.
+        const std::optional<QString> dragged = m_model->draggedTaskID();
+        m_model->setDraggedTaskID(std::nullopt);
+        if (place && dragged && m_model->dropTaskOnRow(*dragged, place->first, place->second)) {
             event->setDropAction(Qt::MoveAction);
             event->accept();
         } else {

@@ -83,7 +83,8 @@ TaskReadModel::Context TasksPageModel::readContext()
     TaskReadModel::Context context;
     context.selection = [this] { return m_selection; };
     context.demand = [this] { return readDemand(); };
-    context.dragging = [this] { return m_dragging; };
+    // A read that answers while a row is dragged would rebuild the rows under the pointer.
+    context.dragging = [this] { return m_draggedTaskID.has_value(); };
     context.editingRow = [this] { return m_editingRowTaskID.has_value(); };
     context.openTaskID = [this] { return selectedTaskID(); };
     // A selected list the service no longer has gives way to Today.
@@ -167,7 +168,6 @@ QString TasksPageModel::taskSortRaw() const
 
 void TasksPageModel::setSort(TaskListSort sort)
 {
-    m_dragging = false;
     m_draggedTaskID.reset();
     m_dropListID.reset();
     if (m_defaults)

@@ -147,7 +147,6 @@ public:
     // Ends a row title edit open in the window, committing it; false while one stays open.
     void setTitleEditEnder(std::function<bool()> ender) { m_endTitleEditing = std::move(ender); }
     void setFocusTaskID(const std::optional<QString> &id) { m_focusTaskID = id; }
-    void setDragging(bool dragging) { m_dragging = dragging; }
     // The task whose row is being dragged out of the list, and the sidebar entry under the
     // pointer (a list id, or kTodayDropTarget), which shows itself as the drop's target.
     static constexpr std::int64_t kTodayDropTarget = -1;
@@ -458,7 +457,6 @@ private:
     std::optional<QString> m_focusTaskID;
     QSet<QString> m_rowSelection;
     bool m_rowSelectionEngaged = false;
-    bool m_dragging = false;
     std::optional<QString> m_draggedTaskID;
     std::optional<std::int64_t> m_dropListID;
     bool m_appActive = true;

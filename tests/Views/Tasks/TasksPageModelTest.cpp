@@ -80,6 +80,27 @@ TEST(TasksPageRows, AChosenListNeverShowsTheLastListsRows)
     EXPECT_EQ(bed.model.loadError(), std::nullopt) << "a new selection starts without the last one's error";
 }
 
+// A read that answers while a row is being dragged leaves the rows under the pointer alone; the
+// next read once the drag ends shows the answer.
+TEST(TasksPageRows, AReadDuringARowDragKeepsTheDraggedRows)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Work"))};
+    bed.service.rows[QStringLiteral("1")] = {task("a"), task("b")};
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.reloadAll(true));
+    ASSERT_EQ(rowIDs(bed.model.openRows()), QStringList({"a", "b"}));
+
+    bed.service.rows[QStringLiteral("1")] = {task("b"), task("c")};
+    bed.model.setDraggedTaskID(QStringLiteral("a"));
+    runTask(bed.model.readRows(true));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"a", "b"})) << "the dragged row stays put";
+
+    bed.model.setDraggedTaskID(std::nullopt);
+    runTask(bed.model.readRows(true));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"b", "c"}));
+}
+
 TEST(TasksPageRows, FiltersTreesAndSearch)
 {
     PageBed bed;

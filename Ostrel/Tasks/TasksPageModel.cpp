@@ -394,6 +394,13 @@ const std::vector<VisibleRow> &TasksPageModel::unsearchedRows(bool done)
     return m_rowsCache[done];
 }
 
+bool TasksPageModel::showsFoldedTree(bool done) const
+{
+    // Today lists its open tasks flat but its completed ones as a tree, like any list.
+    const bool flatToday = !done && m_selection && m_selection->kind == ListSelection::Kind::today;
+    return !effectiveFilter() && !flatToday && !m_collapsed.isEmpty();
+}
+
 std::vector<VisibleRow> TasksPageModel::rows(bool done)
 {
     if (!isSearching())
@@ -401,7 +408,7 @@ std::vector<VisibleRow> TasksPageModel::rows(bool done)
     // A search unfolds every parent; only the matching rows and their parents are copied.
     const QSet<QString> matches = searchMatchIDs();
     std::vector<VisibleRow> narrowed;
-    if (!effectiveFilter() && !(m_selection && m_selection->kind == ListSelection::Kind::today) && !m_collapsed.isEmpty()) {
+    if (showsFoldedTree(done)) {
         const TaskTree &tree = m_displayTreeCache.tree(listTasks());
         for (VisibleRow &row : done ? tree.completedRows({}) : tree.openRows({})) {
             if (matches.contains(row.task.id))
@@ -426,7 +433,7 @@ void TasksPageModel::appendRowIDs(bool done, std::vector<QString> &ids)
         return;
     }
     // The folded-parents case builds its own tree; it stays on the copying path.
-    if (!effectiveFilter() && !(m_selection && m_selection->kind == ListSelection::Kind::today) && !m_collapsed.isEmpty()) {
+    if (showsFoldedTree(done)) {
         for (const VisibleRow &row : rows(done))
             ids.push_back(row.task.id);
         return;

@@ -408,6 +408,8 @@ private:
     QSet<QString> pendingIDs() const { return m_reads.pendingIDs(); }
     std::vector<TaskOut> ordered(std::vector<TaskOut> tasks) const { return m_reads.ordered(std::move(tasks)); }
     std::vector<VisibleRow> rows(bool done);
+    // Whether rows(done) are a tree with parents folded away (which a search unfolds).
+    bool showsFoldedTree(bool done) const;
     // The ids of rows(done), in order, read from the cached rows without copying their tasks.
     void appendRowIDs(bool done, std::vector<QString> &ids);
     void setLists(std::vector<TaskListOut> lists) { m_reads.setLists(std::move(lists)); }

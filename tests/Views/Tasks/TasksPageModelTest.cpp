@@ -136,6 +136,21 @@ TEST(TasksPageRows, FiltersTreesAndSearch)
 
     bed.model.select(Selection::list(42));
     EXPECT_EQ(bed.model.selectionTitle(), QStringLiteral("Tasks")) << "a vanished list";
+
+    // Today's completed tasks are a tree like a list's: a folded parent hides its subtasks until a
+    // search unfolds it.
+    TaskOut doneParent = parent;
+    doneParent.done = true;
+    TaskOut doneChild = child;
+    doneChild.done = true;
+    bed.service.rows[QStringLiteral("today")] = {doneParent, doneChild};
+    bed.model.select(Selection::today());
+    runTask(bed.model.readRows(true));
+    ASSERT_EQ(rowIDs(bed.model.doneRows()), QStringList({"parent"}));
+    bed.model.setSearchText(QStringLiteral("CHILD"));
+    EXPECT_EQ(rowIDs(bed.model.doneRows()), QStringList({"parent", "child@1"}));
+    bed.model.setShowCompleted(true);
+    EXPECT_EQ(rowIDs(bed.model.visibleRowIDs()), QStringList({"parent", "child"}));
 }
 
 TEST(TasksPageRows, SortsWithAStoredChoiceAndFallsBackToManual)

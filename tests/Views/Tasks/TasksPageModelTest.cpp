@@ -461,8 +461,13 @@ TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
 
     bed.model.setQuickAddImpliedTagDisabled(true);
     bed.model.setNewTaskTitle(QStringLiteral("Untagged"));
+    // Rows picked together give way to the new task, which opens in the detail.
+    bed.model.setRowSelection({QStringLiteral("new-1"), QStringLiteral("new-2")}, true);
     runTask(bed.model.submitQuickAdd());
     EXPECT_TRUE(bed.service.created.back().tags.isEmpty());
+    EXPECT_EQ(bed.model.selectedTaskID(), QStringLiteral("new-3"));
+    EXPECT_FALSE(bed.model.rowSelectionEngaged());
+    EXPECT_TRUE(bed.model.rowSelection().isEmpty());
 
     bed.service.failure = std::make_exception_ptr(std::runtime_error("outbox unwritable"));
     bed.model.setNewTaskTitle(QStringLiteral("Kept"));
@@ -556,6 +561,15 @@ TEST(TasksPageQuickAdd, TheNewListChipCreatesTheList)
     const QuickAddParser::Result after = bed.model.quickAddParse();
     EXPECT_EQ(after.listID, 100);
     EXPECT_EQ(after.title, QStringLiteral("Milk"));
+
+    // A failure shows on the error line; a cancelled request leaves the line as it was.
+    bed.model.setNewTaskTitle(QStringLiteral("Milk #Garden"));
+    bed.service.failure = std::make_exception_ptr(CancelledError());
+    runTask(bed.model.createQuickAddList(QStringLiteral("Garden")));
+    EXPECT_EQ(bed.model.loadError(), std::nullopt);
+    bed.service.failure = offline();
+    runTask(bed.model.createQuickAddList(QStringLiteral("Garden")));
+    EXPECT_TRUE(bed.model.loadError().has_value());
 }
 
 TEST(TasksPageLists, RenameAndDeleteInPlace)

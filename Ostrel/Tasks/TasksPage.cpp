@@ -1,6 +1,5 @@
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
-#include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
 #include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
@@ -1649,7 +1648,7 @@ bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
         const std::int64_t id = item->data(listRole).toLongLong();
         menu->addAction(Strings::App::edit(), this, [this, id] { m_model->editList(id); });
         if (userEntry)
-            menu->addAction(Strings::Tasks::deleteList(), this, [this, id] { confirmDeleteList(id); });
+            menu->addAction(Strings::App::deleteText(), this, [this, id] { confirmDeleteList(id); });
     } else {
         const QString tag = item->data(tagRole).toString();
         QAction *rename = menu->addAction(Strings::Common::rename(), this, [this, tag] {
@@ -1777,27 +1776,24 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
     const std::vector<TaskOut> tasks = selectedTasks();
     if (tasks.empty())
         return;
-    const TaskOut first = tasks.front();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("tasks.row.menu"));
-    if (tasks.size() > 1) {
-        QSet<QString> ids;
-        for (const TaskOut &task : tasks)
-            ids.insert(task.id);
-        TaskSelectionCommands::fill(&menu, TaskSelectionCommands::commands(
-                                               *m_model, ids, [this](std::vector<TaskOut> picked) { copyChecklist(picked); },
-                                               sidebarTags()));
-        menu.exec(globalAt);
-        return;
-    }
-    const bool allDone = std::all_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.done; });
-    menu.addAction(allDone ? Strings::App::markAsIncomplete() : Strings::App::markAsComplete(), this,
-                   [this, tasks, allDone] { m_model->setSelectionDone(tasks, !allDone); });
+    QSet<QString> ids;
+    for (const TaskOut &task : tasks)
+        ids.insert(task.id);
     if (tasks.size() == 1) {
-        menu.addAction(Strings::Common::rename(), this, [this] {
-            if (QListWidgetItem *item = m_rows->currentItem())
-                m_rows->editItem(item);
-        });
+        // One row: its own Today and nesting entries lead, then the commands of a pick of one.
+        const TaskOut first = tasks.front();
+        const bool addToToday = m_model->offersAddToToday(first);
+        const bool postpone = m_model->offersPostpone(first);
+        if (addToToday)
+            menu.addAction(Strings::Tasks::addToToday(), this,
+                           [this, first] { m_model->deferTask(first, m_model->addToTodayDate(), true); });
+        if (postpone)
+            menu.addAction(Strings::Tasks::postponeToTomorrow(), this,
+                           [this, first] { m_model->deferTask(first, m_model->postponeDate(), true); });
+        if (addToToday || postpone)
+            menu.addSeparator();
         if (m_model->canIndentTask(first.id))
             menu.addAction(Strings::Tasks::makeSubtask(), this, [this, first] { m_model->indentTask(first.id); });
         if (m_model->canOutdentTask(first.id))
@@ -1807,40 +1803,12 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
             menu.addAction(expanded ? Strings::Tasks::collapseSubtasks() : Strings::Tasks::expandSubtasks(), this,
                            [this, id = first.id, expanded] { m_model->setCollapsed(id, expanded); });
         }
-        if (m_model->offersAddToToday(first))
-            menu.addAction(Strings::Tasks::addToToday(), this,
-                           [this, first] { m_model->deferTask(first, m_model->addToTodayDate(), true); });
-        if (m_model->offersPostpone(first))
-            menu.addAction(Strings::Tasks::postponeToTomorrow(), this,
-                           [this, first] { m_model->deferTask(first, m_model->postponeDate(), true); });
+        if (!menu.isEmpty())
+            menu.addSeparator();
     }
-    QMenu *due = menu.addMenu(Strings::Tasks::dueDate());
-    due->addAction(Strings::Tasks::today(), this,
-                   [this, tasks] { m_model->setSelectionDue(tasks, TasksPageModel::DueChoice::today); });
-    due->addAction(Strings::Tasks::tomorrow(), this,
-                   [this, tasks] { m_model->setSelectionDue(tasks, TasksPageModel::DueChoice::tomorrow); });
-    due->addAction(Strings::Tasks::none(), this,
-                   [this, tasks] { m_model->setSelectionDue(tasks, TasksPageModel::DueChoice::none); });
-    QMenu *priority = menu.addMenu(Strings::IOS::priority());
-    const QString levels[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
-    for (int level = 0; level < 4; ++level)
-        priority->addAction(levels[level], this, [this, tasks, level] { m_model->setSelectionPriority(tasks, level); });
-    QMenu *lists = menu.addMenu(Strings::Tasks::moveToList());
-    for (const TaskListOut &list : m_model->moveTargets(first))
-        lists->addAction(MnemonicText::literal(list.name), this, [this, first, id = list.id] { m_model->moveTaskToList(first, id, true); });
-    // No list to move to: no empty submenu.
-    lists->menuAction()->setVisible(!lists->isEmpty());
-    const std::vector<std::pair<QString, int>> tagCounts = m_model->tagCounts();
-    if (!tagCounts.empty()) {
-        QMenu *tags = menu.addMenu(Strings::Tasks::tags());
-        for (const auto &[tag, count] : tagCounts)
-            tags->addAction(MnemonicText::literal(tag), this, [this, tasks, tag = tag] { m_model->addTagToSelection(tasks, tag); });
-    }
-    menu.addSeparator();
-    menu.addAction(Strings::App::duplicate(), this, [this, tasks] { m_model->duplicateSelection(tasks); });
-    menu.addAction(Strings::App::copy(), this, [this, tasks] { copyChecklist(tasks); });
-    menu.addSeparator();
-    menu.addAction(Strings::App::deleteText(), this, [this, tasks] { m_model->deleteTasks(tasks); });
+    TaskSelectionCommands::fill(&menu, TaskSelectionCommands::commands(
+                                           *m_model, ids, [this](std::vector<TaskOut> picked) { copyChecklist(picked); },
+                                           sidebarTags()));
     menu.exec(globalAt);
 }
 

@@ -3337,7 +3337,8 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
             QAction *chosen = nullptr;
             for (QAction *action : menu->actions()) {
                 if (action->menu() && action->isVisible())
-                    texts << QStringLiteral("submenu:") + action->text();
+                    texts << QStringLiteral("submenu:") + action->text()
+                                 + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
                 if (action->isSeparator() || action->menu())
                     continue;
                 texts << action->text();
@@ -3364,7 +3365,15 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
     const QStringList done = menuOf(QStringLiteral("f"));
     EXPECT_FALSE(done.contains(today) || done.contains(postpone)) << done.join('|').toStdString();
     EXPECT_FALSE(plain.contains(collapse) || plain.contains(expand)) << "a task without subtasks has nothing to fold";
-    EXPECT_FALSE(plain.contains(QStringLiteral("submenu:") + Strings::Tasks::moveToList())) << "the only list is the task's own";
+    EXPECT_TRUE(plain.contains(QStringLiteral("submenu:") + Strings::Tasks::moveToList() + QStringLiteral(" (off)")))
+        << "the only list is the task's own: " << plain.join('|').toStdString();
+    // Then the commands of a pick of one, under the catalogue's titles.
+    for (const QString &title : {Strings::App::markAsComplete(), Strings::App::duplicate(), Strings::App::deleteText(),
+                                 Strings::App::copyTasksTitle(1)})
+        EXPECT_TRUE(plain.contains(title)) << title.toStdString() << " in " << plain.join('|').toStdString();
+    EXPECT_TRUE(plain.contains(QStringLiteral("submenu:") + Strings::App::scheduleEllipsis()));
+    EXPECT_TRUE(plain.contains(QStringLiteral("submenu:") + Strings::App::setPriority()));
+    EXPECT_TRUE(done.contains(Strings::App::markAsIncomplete()));
 
     ASSERT_TRUE(menuOf(QStringLiteral("p"), collapse).contains(collapse));
     EXPECT_TRUE(row(QStringLiteral("p")));

@@ -83,8 +83,9 @@ enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole,
 // Return commits and asks for a new row below; Escape leaves the title as it was.
 class RowTitleDelegate : public TaskRowDelegate {
 public:
-    RowTitleDelegate(std::function<void(QString, QString, bool)> commit, std::function<void(QString)> revert, QObject *parent)
-        : TaskRowDelegate(parent), m_commit(std::move(commit)), m_revert(std::move(revert))
+    RowTitleDelegate(std::function<void(QString)> began, std::function<void(QString, QString, bool)> commit,
+                     std::function<void(QString)> revert, QObject *parent)
+        : TaskRowDelegate(parent), m_began(std::move(began)), m_commit(std::move(commit)), m_revert(std::move(revert))
     {
         connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
             if (hint == QAbstractItemDelegate::RevertModelCache && !m_editing.isEmpty())
@@ -117,6 +118,7 @@ public:
         ++m_open;
         m_addSibling = false;
         m_editing = index.data(taskRole).toString();
+        m_began(m_editing);
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override
@@ -127,6 +129,7 @@ public:
     bool editing() const { return m_open > 0; }
 
 private:
+    std::function<void(QString)> m_began;
     std::function<void(QString, QString, bool)> m_commit;
     std::function<void(QString)> m_revert;
     mutable int m_open = 0;
@@ -597,6 +600,8 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->setResizeMode(QListView::Adjust);
     m_rows->setMouseTracking(true);
     auto *titleDelegate = new RowTitleDelegate(
+        // The page holds its reads and keeps the row through a search while its title is edited.
+        [this](const QString &taskID) { m_model->setEditingRowTaskID(taskID); },
         [this](const QString &taskID, const QString &title, bool addSibling) {
             m_model->setEditingRowTaskID(std::nullopt);
             m_model->commitRowTitle(taskID, title, addSibling);

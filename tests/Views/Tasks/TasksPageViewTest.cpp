@@ -1424,11 +1424,17 @@ TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     ASSERT_TRUE(editor);
     editor->setText(QStringLiteral("Alpha two"));
+    // While the title is edited the page knows it, and a read that answers meanwhile waits.
+    EXPECT_EQ(page.model().editingRowTaskID(), QStringLiteral("a"));
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("c", QStringLiteral("Gamma"))};
+    runTask(page.model().readRows(true));
+    EXPECT_TRUE(page.model().loadedTask(QStringLiteral("b")).has_value()) << "the rows under the edit stay";
 
     page.model().select(TasksPageModel::ListSelection::list(2));
     settlePage();
     EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::list(2));
     EXPECT_EQ(service.sent, QStringList({"patch a {\"title\":\"Alpha two\"}"}));
+    EXPECT_EQ(page.model().editingRowTaskID(), std::nullopt);
 }
 
 TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)

@@ -14,6 +14,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/NotificationCard.h"
@@ -619,6 +620,28 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
         return !titleDelegate->editing();
     });
     m_rows->installEventFilter(this);
+    // Up and Down move the open task along the rows as shown; rows picked together let go.
+    new ListKeyboardNavigation(
+        m_rows,
+        [this] {
+            QVariantList ids;
+            for (const QString &id : m_model->visibleRowIDs())
+                ids << id;
+            return ids;
+        },
+        [this] { return m_model->selectedTaskID() ? QVariant(*m_model->selectedTaskID()) : QVariant(); },
+        [this](const QVariant &id) {
+            m_model->setRowSelection({}, false);
+            m_model->setSelectedTaskID(id.toString());
+            for (int i = 0; i < m_rows->count(); ++i) {
+                if (m_rows->item(i)->data(taskRole).toString() == id.toString()) {
+                    m_rows->setCurrentItem(m_rows->item(i));
+                    m_rows->scrollToItem(m_rows->item(i));
+                    break;
+                }
+            }
+        },
+        m_rows);
     // The row under the pointer, for the separator of the row above it.
     m_rows->viewport()->installEventFilter(this);
     v->addWidget(m_rows, 1);

@@ -1437,6 +1437,41 @@ TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
     EXPECT_EQ(page.model().editingRowTaskID(), std::nullopt);
 }
 
+// Up and Down move the open task along the shown rows, and let go of rows picked together.
+TEST(TasksPageWidget, ArrowKeysMoveTheOpenTask)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
+                                         task("c", QStringLiteral("Gamma"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    rows->setFocus();
+
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a")) << "nothing open: the first row";
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("b"));
+    page.model().setRowSelection({QStringLiteral("a"), QStringLiteral("c")}, true);
+    QTest::keyClick(rows, Qt::Key_Up);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+    QTest::keyClick(rows, Qt::Key_Up);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a")) << "the top keeps its place";
+    settlePage();
+    ASSERT_TRUE(rows->currentItem());
+    EXPECT_EQ(rows->currentItem()->data(Qt::UserRole + 4).toString(), QStringLiteral("a"));
+}
+
 TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
 {
     QTemporaryDir dir;

@@ -71,6 +71,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QToolTip>
 #include <QtGui/QPainterPath>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -697,6 +698,25 @@ void TasksPage::buildDetailColumn(QSplitter *split)
     m_selectionSummary = new TaskSelectionSummary(m_detailColumn);
     m_detailColumn->addWidget(m_detail);
     m_detailColumn->addWidget(m_selectionSummary);
+    // Beside the calendar the open task closes from the column's corner, or with Escape.
+    m_closeCalendarDetail = new QToolButton(m_detailColumn);
+    m_closeCalendarDetail->setObjectName(QStringLiteral("tasks.calendar.detail.close"));
+    m_closeCalendarDetail->setAutoRaise(true);
+    m_closeCalendarDetail->setFixedSize(26, 26);
+    m_closeCalendarDetail->setIconSize(QSize(11, 11));
+    m_closeCalendarDetail->setIcon(Icons::symbolIcon(QStringLiteral("xmark")));
+    m_closeCalendarDetail->setToolTip(Strings::Tasks::closeEscape());
+    m_closeCalendarDetail->setAccessibleName(Strings::Common::close());
+    m_closeCalendarDetail->hide();
+    connect(m_closeCalendarDetail, &QToolButton::clicked, this, [this] { m_model->setSelectedTaskID(std::nullopt); });
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_detailColumn);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        const auto &selection = m_model->selection();
+        if (selection && selection->kind == TasksPageModel::ListSelection::Kind::calendar)
+            m_model->setSelectedTaskID(std::nullopt);
+    });
+    m_detailColumn->installEventFilter(this);
     connect(m_selectionSummary, &TaskSelectionSummary::cleared, this, [this] {
         const QSignalBlocker block(m_rows);
         m_rows->clearSelection();
@@ -1109,6 +1129,8 @@ void TasksPage::render()
         if (m_sessionStatus)
             m_sessionStatus->showTask(m_model->selectedTaskID().value_or(QString()));
         m_detailColumn->setVisible(!calendarChosen || taskOpen);
+        m_closeCalendarDetail->setVisible(calendarChosen);
+        m_closeCalendarDetail->raise();
         m_sidebar->setVisible(!(calendarChosen && taskOpen));
         m_sidebar->setMinimumWidth(calendarChosen ? 220 : 188);
     }
@@ -1892,6 +1914,8 @@ bool TasksPage::sidebarDragEvent(QEvent *event)
 
 bool TasksPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_detailColumn && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        m_closeCalendarDetail->move(m_detailColumn->width() - m_closeCalendarDetail->width() - 10, 10);
     // A meeting group's "Open meeting" button opens the meeting and leaves the group as it is.
     if (m_rows && watched == m_rows->viewport()) {
         switch (event->type()) {

@@ -154,6 +154,8 @@ private:
     QPointer<QDialog> m_listEditor;
     TaskSelectionSummary *m_selectionSummary = nullptr;
     QStackedWidget *m_detailColumn = nullptr;
+    // Beside the calendar: closes the open task (Escape too).
+    QToolButton *m_closeCalendarDetail = nullptr;
     QPointer<WindowState> m_window;
     // The rows in rename mode, by their objectName.
     QHash<QString, QPointer<OrganizerRowRename>> m_renames;

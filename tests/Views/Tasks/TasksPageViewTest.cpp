@@ -1472,6 +1472,50 @@ TEST(TasksPageWidget, ArrowKeysMoveTheOpenTask)
     EXPECT_EQ(rows->currentItem()->data(Qt::UserRole + 4).toString(), QStringLiteral("a"));
 }
 
+// Beside the calendar the detail column's corner button and Escape close the open task; with a
+// list shown there is no button and Escape there leaves the task open.
+TEST(TasksPageWidget, TheCalendarsDetailClosesFromItsCornerAndWithEscape)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1300, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto *close = page.findChild<QToolButton *>(QStringLiteral("tasks.calendar.detail.close"));
+    ASSERT_TRUE(close);
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    EXPECT_FALSE(close->isVisible());
+    detail->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+
+    page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    ASSERT_TRUE(close->isVisible());
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close (Esc)"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(page.model().selectedTaskID(), std::nullopt);
+
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    detail->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(page.model().selectedTaskID(), std::nullopt);
+}
+
 TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
 {
     QTemporaryDir dir;

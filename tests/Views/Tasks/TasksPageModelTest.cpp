@@ -640,6 +640,17 @@ TEST(TasksPageLists, ARowMovesToEveryListButItsOwnAndFromMeetings)
     TaskOut fromMeeting = task("m");
     fromMeeting.listID = 2;
     EXPECT_EQ(names(fromMeeting), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Work"), QStringLiteral("Home")}));
+
+    // A move into the meetings' list, or into the task's own, changes nothing and sends nothing.
+    bed.service.rows[QStringLiteral("3")] = {work};
+    bed.model.select(Selection::list(3));
+    runTask(bed.model.reloadAll(true));
+    bed.model.moveTaskToList(work, 2, true);
+    bed.model.moveTaskToList(work, 3, true);
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"w"}));
+    EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('|').toStdString();
+    bed.model.moveTaskToList(work, 4, true);
+    EXPECT_EQ(bed.service.sent, QStringList({"patch w {\"list_id\":4}"}));
 }
 
 TEST(TasksPageTags, RenameChecksOtherTagsOnly)

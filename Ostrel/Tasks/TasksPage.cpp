@@ -15,6 +15,7 @@
 
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/NotificationCard.h"
@@ -451,6 +452,7 @@ void TasksPage::buildSidebar(QSplitter *split, UserDefaults *defaults)
     m_sidebar->setAcceptDrops(true);
     m_sidebar->viewport()->setAcceptDrops(true);
     m_sidebar->viewport()->installEventFilter(this);
+    m_sidebarScroll = new SessionScrollMarker(m_sidebar, SessionScrollMemory::shared());
     TaskSidebarAccessibility::attach(m_sidebar, kindRole, int(TasksSidebarRow::Kind::list), [this](QListWidgetItem *item) { startRowRename(item); });
 }
 
@@ -621,6 +623,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
         return !titleDelegate->editing();
     });
     m_rows->installEventFilter(this);
+    m_rowsScroll = new SessionScrollMarker(m_rows, SessionScrollMemory::shared());
     // Up and Down move the open task along the rows as shown; rows picked together let go.
     new ListKeyboardNavigation(
         m_rows,
@@ -1093,6 +1096,9 @@ void TasksPage::render()
     renderChips();
     renderSummary();
     renderRows();
+    m_sidebarScroll->update(SessionScrollContext{QStringLiteral("tasks:organizer"), true, true, QPointF(0, 0)});
+    // A reveal scrolls to its own row: no remembered place is put back meanwhile.
+    m_rowsScroll->update(SessionScrollContext{m_model->listScrollKey(), m_model->listScrollReady(), !m_model->revealTask(), QPointF(0, 0)});
     // A pick the model let go of leaves the list too; the open task stays marked.
     if (!m_model->rowSelectionEngaged() && m_rows->selectedItems().size() > 1) {
         const QSignalBlocker block(m_rows);

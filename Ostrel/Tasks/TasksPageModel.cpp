@@ -6,6 +6,7 @@
 #include "OstrelKit/Tasks/TaskQuickAddTarget.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QUrl>
 
 #include <algorithm>
 #include <map>
@@ -472,6 +473,27 @@ QString TasksPageModel::selectionTitle() const
     if (const std::optional<TaskListOut> list = selectedList())
         return list->name;
     return Strings::Tasks::tasks();
+}
+
+QString TasksPageModel::listScrollKey() const
+{
+    // Names and texts are percent-encoded so that no two distinct values meet in one key.
+    const auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    QString selection = QStringLiteral("none");
+    if (m_selection) {
+        switch (m_selection->kind) {
+        case ListSelection::Kind::list: selection = QStringLiteral("list.") + QString::number(m_selection->listID); break;
+        case ListSelection::Kind::tag: selection = QStringLiteral("tag.") + encoded(m_selection->tag); break;
+        case ListSelection::Kind::today: selection = QStringLiteral("today"); break;
+        case ListSelection::Kind::calendar: selection = QStringLiteral("calendar"); break;
+        }
+    }
+    QStringList tags;
+    for (const QString &tag : m_filter.tags)
+        tags << encoded(tag);
+    tags.sort();
+    return QStringLiteral("tasks:list:%1:%2:%3.%4")
+        .arg(selection, encoded(m_searchText), tags.join(QLatin1Char(',')), QString::number(int(m_filter.due)));
 }
 
 std::vector<TasksPageModel::MeetingGroup> TasksPageModel::meetingGroups()

@@ -191,6 +191,10 @@ public:
     std::vector<VisibleRow> openRows();
     std::vector<VisibleRow> doneRows();
     QString selectionTitle() const;
+    // The list's remembered scroll place: one per selection, search text and filter while the
+    // program runs, put back once the selection's tasks have loaded.
+    QString listScrollKey() const;
+    bool listScrollReady() const { return m_reads.loadedListID() == fetchKey(); }
     std::vector<MeetingGroup> meetingGroups();
     TaskTodaySections todaySections();
     std::vector<VisibleRow> capturedRows();

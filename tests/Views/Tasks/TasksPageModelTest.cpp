@@ -101,6 +101,36 @@ TEST(TasksPageRows, AReadDuringARowDragKeepsTheDraggedRows)
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"b", "c"}));
 }
 
+// Each selection, search text and filter has a scroll key of its own, ready once its tasks loaded.
+TEST(TasksPageRows, AScrollKeyPerSelectionSearchAndFilter)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Work"))};
+    bed.service.rows[QStringLiteral("1")] = {task("a")};
+    QSet<QString> keys;
+    const auto add = [&](const std::optional<Selection> &selection, const QString &search, TaskDueWindow due) {
+        bed.model.select(selection);
+        bed.model.setSearchText(search);
+        bed.model.setDueWindow(due);
+        keys.insert(bed.model.listScrollKey());
+    };
+    add(Selection::forTag(QStringLiteral("a")), QStringLiteral("b:"), TaskDueWindow::any);
+    add(Selection::forTag(QStringLiteral("a:b")), QString(), TaskDueWindow::any);
+    add(Selection::forTag(QStringLiteral("a:b")), QString(), TaskDueWindow::today);
+    add(Selection::list(1), QString(), TaskDueWindow::any);
+    add(Selection::today(), QString(), TaskDueWindow::any);
+    add(std::nullopt, QString(), TaskDueWindow::any);
+    EXPECT_EQ(keys.size(), 6);
+
+    bed.model.select(Selection::list(1));
+    bed.model.clearFilter();
+    EXPECT_FALSE(bed.model.listScrollReady()) << "nothing loaded yet";
+    const QString key = bed.model.listScrollKey();
+    runTask(bed.model.reloadAll(true));
+    EXPECT_TRUE(bed.model.listScrollReady());
+    EXPECT_EQ(bed.model.listScrollKey(), key);
+}
+
 TEST(TasksPageRows, FiltersTreesAndSearch)
 {
     PageBed bed;

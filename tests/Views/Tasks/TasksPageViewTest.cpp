@@ -23,6 +23,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Tasks/TaskNotesEditor.h"
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
@@ -75,6 +76,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 #include "tests/Views/RealDrag.h"
@@ -1514,6 +1516,50 @@ TEST(TasksPageWidget, TheCalendarsDetailClosesFromItsCornerAndWithEscape)
     detail->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(page.model().selectedTaskID(), std::nullopt);
+}
+
+// The list keeps one scroll place per selection, search and filter while the program runs: back
+// on a list it is where it was left, and a new search starts at the top.
+TEST(TasksPageWidget, TheListRemembersWhereEachSelectionWasScrolled)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("acct:0")); });
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    std::vector<TaskOut> many;
+    for (int i = 0; i < 80; ++i)
+        many.push_back(task(QStringLiteral("t%1").arg(i).toUtf8().constData(), QStringLiteral("Task %1").arg(i)));
+    service.rows[QStringLiteral("1")] = many;
+    service.rows[QStringLiteral("2")] = many;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto choose = [&](std::int64_t id) {
+        page.model().select(TasksPageModel::ListSelection::list(id));
+        runTask(page.model().reloadAll(true));
+        settlePage();
+    };
+    choose(1);
+    ASSERT_GT(rows->verticalScrollBar()->maximum(), 200);
+    // As the user scrolls: a page down, twice.
+    rows->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    rows->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    settlePage();
+    const int left = rows->verticalScrollBar()->value();
+    ASSERT_GT(left, 0);
+    choose(2);
+    EXPECT_EQ(rows->verticalScrollBar()->value(), 0) << "another list starts at the top";
+    choose(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows->verticalScrollBar()->value() == left; }))
+        << rows->verticalScrollBar()->value() << " for " << left;
+    page.model().setSearchText(QStringLiteral("Task"));
+    settlePage();
+    EXPECT_EQ(rows->verticalScrollBar()->value(), 0) << "a search has its own place";
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
 TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)

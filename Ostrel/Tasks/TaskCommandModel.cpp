@@ -572,6 +572,10 @@ void TaskCommandModel::moveTaskToList(const TaskOut &task, std::int64_t listID, 
 {
     if (task.listID == listID)
         return;
+    // The meetings' list holds only what meetings made: nothing is moved into it.
+    const auto target = std::find_if(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == listID; });
+    if (target != m_reads.lists().end() && target->systemKey == QStringLiteral("from_meetings"))
+        return;
     std::optional<QStringList> restoreOrder;
     const std::optional<TaskViewSelection> current = selection();
     if (current && current->kind == TaskViewSelection::Kind::list && current->listID == task.listID

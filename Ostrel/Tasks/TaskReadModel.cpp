@@ -177,7 +177,7 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
 
     const auto shownFromCache = [&] { return m_loadedListID == target->key && !m_rows.empty(); };
     const bool today = target->key == QStringLiteral("today");
-    if (m_port.fromOutbox && m_port.cachedRows && (today || (!m_calendarPage && !dragging() && !shownFromCache()))
+    if (m_port.fromOutbox && m_port.cachedRows && !dragging() && (today || (!m_calendarPage && !shownFromCache()))
         && !m_port.cachedRows(target->key)) {
         // Never read here: what waits in the outbox is all there is to show, offline or not yet answered.
         std::vector<TaskOut> queued = m_scheduleDisplay.applied(m_port.fromOutbox(target->key), std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/MnemonicText.h"
 #include "Ostrel/Design/TaskDateColors.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -110,7 +111,7 @@ void fill(QMenu *menu, const std::vector<SelectionCommand> &commands)
             continue;
         }
         if (!command.children.empty() || command.id == QStringLiteral("move") || command.id == QStringLiteral("tags")) {
-            QMenu *sub = menu->addMenu(Icons::symbolIcon(command.icon), command.title);
+            QMenu *sub = menu->addMenu(Icons::symbolIcon(command.icon), MnemonicText::literal(command.title));
             sub->setEnabled(command.enabled);
             fill(sub, command.children);
             continue;
@@ -118,7 +119,8 @@ void fill(QMenu *menu, const std::vector<SelectionCommand> &commands)
         const std::optional<QColor> tint = command.iconColor
             ? std::optional<QColor>(command.iconColor->resolve(Environment::appearance(menu)))
             : std::nullopt;
-        QAction *action = menu->addAction(Icons::symbolIcon(command.icon, tint), command.title);
+        // List and tag names are data: an ampersand in one shows as written.
+        QAction *action = menu->addAction(Icons::symbolIcon(command.icon, tint), MnemonicText::literal(command.title));
         action->setEnabled(command.enabled);
         QObject::connect(action, &QAction::triggered, menu, command.action);
     }

@@ -1,6 +1,5 @@
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
-#include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
@@ -16,6 +15,8 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/NotificationCard.h"
@@ -72,6 +73,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QToolTip>
 #include <QtGui/QPainterPath>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -85,8 +87,9 @@ enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole,
 // Return commits and asks for a new row below; Escape leaves the title as it was.
 class RowTitleDelegate : public TaskRowDelegate {
 public:
-    RowTitleDelegate(std::function<void(QString, QString, bool)> commit, std::function<void(QString)> revert, QObject *parent)
-        : TaskRowDelegate(parent), m_commit(std::move(commit)), m_revert(std::move(revert))
+    RowTitleDelegate(std::function<void(QString)> began, std::function<void(QString, QString, bool)> commit,
+                     std::function<void(QString)> revert, QObject *parent)
+        : TaskRowDelegate(parent), m_began(std::move(began)), m_commit(std::move(commit)), m_revert(std::move(revert))
     {
         connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
             if (hint == QAbstractItemDelegate::RevertModelCache && !m_editing.isEmpty())
@@ -119,6 +122,7 @@ public:
         ++m_open;
         m_addSibling = false;
         m_editing = index.data(taskRole).toString();
+        m_began(m_editing);
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override
@@ -129,6 +133,7 @@ public:
     bool editing() const { return m_open > 0; }
 
 private:
+    std::function<void(QString)> m_began;
     std::function<void(QString, QString, bool)> m_commit;
     std::function<void(QString)> m_revert;
     mutable int m_open = 0;
@@ -258,7 +263,10 @@ protected:
     {
         const auto place = dropPlace(event);
         showDropPlace(std::nullopt);
-        if (place && m_model->dropTaskOnRow(*m_model->draggedTaskID(), place->first, place->second)) {
+        // The drag ends before the drop's move runs, so the reads the move starts are shown.
+        const std::optional<QString> dragged = m_model->draggedTaskID();
+        m_model->setDraggedTaskID(std::nullopt);
+        if (place && dragged && m_model->dropTaskOnRow(*dragged, place->first, place->second)) {
             event->setDropAction(Qt::MoveAction);
             event->accept();
         } else {
@@ -445,6 +453,7 @@ void TasksPage::buildSidebar(QSplitter *split, UserDefaults *defaults)
     m_sidebar->setAcceptDrops(true);
     m_sidebar->viewport()->setAcceptDrops(true);
     m_sidebar->viewport()->installEventFilter(this);
+    m_sidebarScroll = new SessionScrollMarker(m_sidebar, SessionScrollMemory::shared());
     TaskSidebarAccessibility::attach(m_sidebar, kindRole, int(TasksSidebarRow::Kind::list), [this](QListWidgetItem *item) { startRowRename(item); });
 }
 
@@ -596,6 +605,8 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->setResizeMode(QListView::Adjust);
     m_rows->setMouseTracking(true);
     auto *titleDelegate = new RowTitleDelegate(
+        // The page holds its reads and keeps the row through a search while its title is edited.
+        [this](const QString &taskID) { m_model->setEditingRowTaskID(taskID); },
         [this](const QString &taskID, const QString &title, bool addSibling) {
             m_model->setEditingRowTaskID(std::nullopt);
             m_model->commitRowTitle(taskID, title, addSibling);
@@ -613,6 +624,29 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
         return !titleDelegate->editing();
     });
     m_rows->installEventFilter(this);
+    m_rowsScroll = new SessionScrollMarker(m_rows, SessionScrollMemory::shared());
+    // Up and Down move the open task along the rows as shown; rows picked together let go.
+    new ListKeyboardNavigation(
+        m_rows,
+        [this] {
+            QVariantList ids;
+            for (const QString &id : m_model->visibleRowIDs())
+                ids << id;
+            return ids;
+        },
+        [this] { return m_model->selectedTaskID() ? QVariant(*m_model->selectedTaskID()) : QVariant(); },
+        [this](const QVariant &id) {
+            m_model->setRowSelection({}, false);
+            m_model->setSelectedTaskID(id.toString());
+            for (int i = 0; i < m_rows->count(); ++i) {
+                if (m_rows->item(i)->data(taskRole).toString() == id.toString()) {
+                    m_rows->setCurrentItem(m_rows->item(i));
+                    m_rows->scrollToItem(m_rows->item(i));
+                    break;
+                }
+            }
+        },
+        m_rows);
     // The row under the pointer, for the separator of the row above it.
     m_rows->viewport()->installEventFilter(this);
     v->addWidget(m_rows, 1);
@@ -668,6 +702,25 @@ void TasksPage::buildDetailColumn(QSplitter *split)
     m_selectionSummary = new TaskSelectionSummary(m_detailColumn);
     m_detailColumn->addWidget(m_detail);
     m_detailColumn->addWidget(m_selectionSummary);
+    // Beside the calendar the open task closes from the column's corner, or with Escape.
+    m_closeCalendarDetail = new QToolButton(m_detailColumn);
+    m_closeCalendarDetail->setObjectName(QStringLiteral("tasks.calendar.detail.close"));
+    m_closeCalendarDetail->setAutoRaise(true);
+    m_closeCalendarDetail->setFixedSize(26, 26);
+    m_closeCalendarDetail->setIconSize(QSize(11, 11));
+    m_closeCalendarDetail->setIcon(Icons::symbolIcon(QStringLiteral("xmark")));
+    m_closeCalendarDetail->setToolTip(Strings::Tasks::closeEscape());
+    m_closeCalendarDetail->setAccessibleName(Strings::Common::close());
+    m_closeCalendarDetail->hide();
+    connect(m_closeCalendarDetail, &QToolButton::clicked, this, [this] { m_model->setSelectedTaskID(std::nullopt); });
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_detailColumn);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        const auto &selection = m_model->selection();
+        if (selection && selection->kind == TasksPageModel::ListSelection::Kind::calendar)
+            m_model->setSelectedTaskID(std::nullopt);
+    });
+    m_detailColumn->installEventFilter(this);
     connect(m_selectionSummary, &TaskSelectionSummary::cleared, this, [this] {
         const QSignalBlocker block(m_rows);
         m_rows->clearSelection();
@@ -1053,6 +1106,9 @@ void TasksPage::render()
     renderChips();
     renderSummary();
     renderRows();
+    m_sidebarScroll->update(SessionScrollContext{QStringLiteral("tasks:organizer"), true, true, QPointF(0, 0)});
+    // A reveal scrolls to its own row: no remembered place is put back meanwhile.
+    m_rowsScroll->update(SessionScrollContext{m_model->listScrollKey(), m_model->listScrollReady(), !m_model->revealTask(), QPointF(0, 0)});
     // A pick the model let go of leaves the list too; the open task stays marked.
     if (!m_model->rowSelectionEngaged() && m_rows->selectedItems().size() > 1) {
         const QSignalBlocker block(m_rows);
@@ -1089,6 +1145,8 @@ void TasksPage::render()
         if (m_sessionStatus)
             m_sessionStatus->showTask(m_model->selectedTaskID().value_or(QString()));
         m_detailColumn->setVisible(!calendarChosen || taskOpen);
+        m_closeCalendarDetail->setVisible(calendarChosen);
+        m_closeCalendarDetail->raise();
         m_sidebar->setVisible(!(calendarChosen && taskOpen));
         m_sidebar->setMinimumWidth(calendarChosen ? 220 : 188);
     }
@@ -1656,7 +1714,7 @@ bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
         const std::int64_t id = item->data(listRole).toLongLong();
         menu->addAction(Strings::App::edit(), this, [this, id] { m_model->editList(id); });
         if (userEntry)
-            menu->addAction(Strings::Tasks::deleteList(), this, [this, id] { confirmDeleteList(id); });
+            menu->addAction(Strings::App::deleteText(), this, [this, id] { confirmDeleteList(id); });
     } else {
         const QString tag = item->data(tagRole).toString();
         QAction *rename = menu->addAction(Strings::Common::rename(), this, [this, tag] {
@@ -1784,27 +1842,24 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
     const std::vector<TaskOut> tasks = selectedTasks();
     if (tasks.empty())
         return;
-    const TaskOut first = tasks.front();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("tasks.row.menu"));
-    if (tasks.size() > 1) {
-        QSet<QString> ids;
-        for (const TaskOut &task : tasks)
-            ids.insert(task.id);
-        TaskSelectionCommands::fill(&menu, TaskSelectionCommands::commands(
-                                               *m_model, ids, [this](std::vector<TaskOut> picked) { copyChecklist(picked); },
-                                               sidebarTags()));
-        menu.exec(globalAt);
-        return;
-    }
-    const bool allDone = std::all_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.done; });
-    menu.addAction(allDone ? Strings::App::markAsIncomplete() : Strings::App::markAsComplete(), this,
-                   [this, tasks, allDone] { m_model->setSelectionDone(tasks, !allDone); });
+    QSet<QString> ids;
+    for (const TaskOut &task : tasks)
+        ids.insert(task.id);
     if (tasks.size() == 1) {
-        menu.addAction(Strings::Common::rename(), this, [this] {
-            if (QListWidgetItem *item = m_rows->currentItem())
-                m_rows->editItem(item);
-        });
+        // One row: its own Today and nesting entries lead, then the commands of a pick of one.
+        const TaskOut first = tasks.front();
+        const bool addToToday = m_model->offersAddToToday(first);
+        const bool postpone = m_model->offersPostpone(first);
+        if (addToToday)
+            menu.addAction(Strings::Tasks::addToToday(), this,
+                           [this, first] { m_model->deferTask(first, m_model->addToTodayDate(), true); });
+        if (postpone)
+            menu.addAction(Strings::Tasks::postponeToTomorrow(), this,
+                           [this, first] { m_model->deferTask(first, m_model->postponeDate(), true); });
+        if (addToToday || postpone)
+            menu.addSeparator();
         if (m_model->canIndentTask(first.id))
             menu.addAction(Strings::Tasks::makeSubtask(), this, [this, first] { m_model->indentTask(first.id); });
         if (m_model->canOutdentTask(first.id))
@@ -1814,40 +1869,12 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
             menu.addAction(expanded ? Strings::Tasks::collapseSubtasks() : Strings::Tasks::expandSubtasks(), this,
                            [this, id = first.id, expanded] { m_model->setCollapsed(id, expanded); });
         }
-        if (m_model->offersAddToToday(first))
-            menu.addAction(Strings::Tasks::addToToday(), this,
-                           [this, first] { m_model->deferTask(first, m_model->addToTodayDate(), true); });
-        if (m_model->offersPostpone(first))
-            menu.addAction(Strings::Tasks::postponeToTomorrow(), this,
-                           [this, first] { m_model->deferTask(first, m_model->postponeDate(), true); });
+        if (!menu.isEmpty())
+            menu.addSeparator();
     }
-    QMenu *due = menu.addMenu(Strings::Tasks::dueDate());
-    due->addAction(Strings::Tasks::today(), this,
-                   [this, tasks] { m_model->setSelectionDue(tasks, TasksPageModel::DueChoice::today); });
-    due->addAction(Strings::Tasks::tomorrow(), this,
-                   [this, tasks] { m_model->setSelectionDue(tasks, TasksPageModel::DueChoice::tomorrow); });
-    due->addAction(Strings::Tasks::none(), this,
-                   [this, tasks] { m_model->setSelectionDue(tasks, TasksPageModel::DueChoice::none); });
-    QMenu *priority = menu.addMenu(Strings::IOS::priority());
-    const QString levels[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
-    for (int level = 0; level < 4; ++level)
-        priority->addAction(levels[level], this, [this, tasks, level] { m_model->setSelectionPriority(tasks, level); });
-    QMenu *lists = menu.addMenu(Strings::Tasks::moveToList());
-    for (const TaskListOut &list : m_model->moveTargets(first))
-        lists->addAction(MnemonicText::literal(list.name), this, [this, first, id = list.id] { m_model->moveTaskToList(first, id, true); });
-    // No list to move to: no empty submenu.
-    lists->menuAction()->setVisible(!lists->isEmpty());
-    const std::vector<std::pair<QString, int>> tagCounts = m_model->tagCounts();
-    if (!tagCounts.empty()) {
-        QMenu *tags = menu.addMenu(Strings::Tasks::tags());
-        for (const auto &[tag, count] : tagCounts)
-            tags->addAction(MnemonicText::literal(tag), this, [this, tasks, tag = tag] { m_model->addTagToSelection(tasks, tag); });
-    }
-    menu.addSeparator();
-    menu.addAction(Strings::App::duplicate(), this, [this, tasks] { m_model->duplicateSelection(tasks); });
-    menu.addAction(Strings::App::copy(), this, [this, tasks] { copyChecklist(tasks); });
-    menu.addSeparator();
-    menu.addAction(Strings::App::deleteText(), this, [this, tasks] { m_model->deleteTasks(tasks); });
+    TaskSelectionCommands::fill(&menu, TaskSelectionCommands::commands(
+                                           *m_model, ids, [this](std::vector<TaskOut> picked) { copyChecklist(picked); },
+                                           sidebarTags()));
     menu.exec(globalAt);
 }
 
@@ -1903,6 +1930,8 @@ bool TasksPage::sidebarDragEvent(QEvent *event)
 
 bool TasksPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_detailColumn && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        m_closeCalendarDetail->move(m_detailColumn->width() - m_closeCalendarDetail->width() - 10, 10);
     // A meeting group's "Open meeting" button opens the meeting and leaves the group as it is.
     if (m_rows && watched == m_rows->viewport()) {
         switch (event->type()) {

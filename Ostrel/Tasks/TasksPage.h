@@ -34,6 +34,7 @@ namespace ostrel {
 class WindowState;
 class OrganizerPreferences;
 class OrganizerRowRename;
+class SessionScrollMarker;
 
 class QuickAddField;
 class TaskDetailPane;
@@ -154,6 +155,10 @@ private:
     QPointer<QDialog> m_listEditor;
     TaskSelectionSummary *m_selectionSummary = nullptr;
     QStackedWidget *m_detailColumn = nullptr;
+    // Beside the calendar: closes the open task (Escape too).
+    QToolButton *m_closeCalendarDetail = nullptr;
+    SessionScrollMarker *m_rowsScroll = nullptr;
+    SessionScrollMarker *m_sidebarScroll = nullptr;
     QPointer<WindowState> m_window;
     // The rows in rename mode, by their objectName.
     QHash<QString, QPointer<OrganizerRowRename>> m_renames;

@@ -28,7 +28,10 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     if (!self || !sent)
         co_return;
     const TaskOut created = *sent;
+    // The new task opens; rows picked together before let go, as for any other open task.
     m_selectedTaskID = created.id;
+    m_rowSelection.clear();
+    m_rowSelectionEngaged = false;
     if (today)
         m_capturedTodayIDs.insert(m_capturedTodayIDs.begin(), created.id);
     Q_EMIT changed();
@@ -83,7 +86,8 @@ QCoro::Task<bool> TasksPageModel::createList(QString name)
             setLists(std::move(lists));
         }
     } catch (const std::exception &error) {
-        if (self)
+        // A cancelled request is no failure to report.
+        if (self && !FriendlyError::isCancellation(error))
             setLoadError(FriendlyError::message(error));
         co_return false;
     }
@@ -150,6 +154,8 @@ std::optional<QString> TasksPageModel::revealPendingTask()
         setShowCompleted(true);
     if (m_selectedTaskID != id) {
         m_selectedTaskID = id;
+        m_rowSelection.clear();
+        m_rowSelectionEngaged = false;
         changedAny = true;
     }
     if (changedAny)

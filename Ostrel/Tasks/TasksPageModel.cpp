@@ -6,6 +6,7 @@
 #include "OstrelKit/Tasks/TaskQuickAddTarget.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QUrl>
 
 #include <algorithm>
 #include <map>
@@ -83,7 +84,8 @@ TaskReadModel::Context TasksPageModel::readContext()
     TaskReadModel::Context context;
     context.selection = [this] { return m_selection; };
     context.demand = [this] { return readDemand(); };
-    context.dragging = [this] { return m_dragging; };
+    // A read that answers while a row is dragged would rebuild the rows under the pointer.
+    context.dragging = [this] { return m_draggedTaskID.has_value(); };
     context.editingRow = [this] { return m_editingRowTaskID.has_value(); };
     context.openTaskID = [this] { return selectedTaskID(); };
     // A selected list the service no longer has gives way to Today.
@@ -167,7 +169,6 @@ QString TasksPageModel::taskSortRaw() const
 
 void TasksPageModel::setSort(TaskListSort sort)
 {
-    m_dragging = false;
     m_draggedTaskID.reset();
     m_dropListID.reset();
     if (m_defaults)
@@ -394,6 +395,13 @@ const std::vector<VisibleRow> &TasksPageModel::unsearchedRows(bool done)
     return m_rowsCache[done];
 }
 
+bool TasksPageModel::showsFoldedTree(bool done) const
+{
+    // Today lists its open tasks flat but its completed ones as a tree, like any list.
+    const bool flatToday = !done && m_selection && m_selection->kind == ListSelection::Kind::today;
+    return !effectiveFilter() && !flatToday && !m_collapsed.isEmpty();
+}
+
 std::vector<VisibleRow> TasksPageModel::rows(bool done)
 {
     if (!isSearching())
@@ -401,7 +409,7 @@ std::vector<VisibleRow> TasksPageModel::rows(bool done)
     // A search unfolds every parent; only the matching rows and their parents are copied.
     const QSet<QString> matches = searchMatchIDs();
     std::vector<VisibleRow> narrowed;
-    if (!effectiveFilter() && !(m_selection && m_selection->kind == ListSelection::Kind::today) && !m_collapsed.isEmpty()) {
+    if (showsFoldedTree(done)) {
         const TaskTree &tree = m_displayTreeCache.tree(listTasks());
         for (VisibleRow &row : done ? tree.completedRows({}) : tree.openRows({})) {
             if (matches.contains(row.task.id))
@@ -426,7 +434,7 @@ void TasksPageModel::appendRowIDs(bool done, std::vector<QString> &ids)
         return;
     }
     // The folded-parents case builds its own tree; it stays on the copying path.
-    if (!effectiveFilter() && !(m_selection && m_selection->kind == ListSelection::Kind::today) && !m_collapsed.isEmpty()) {
+    if (showsFoldedTree(done)) {
         for (const VisibleRow &row : rows(done))
             ids.push_back(row.task.id);
         return;
@@ -465,6 +473,27 @@ QString TasksPageModel::selectionTitle() const
     if (const std::optional<TaskListOut> list = selectedList())
         return list->name;
     return Strings::Tasks::tasks();
+}
+
+QString TasksPageModel::listScrollKey() const
+{
+    // Names and texts are percent-encoded so that no two distinct values meet in one key.
+    const auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    QString selection = QStringLiteral("none");
+    if (m_selection) {
+        switch (m_selection->kind) {
+        case ListSelection::Kind::list: selection = QStringLiteral("list.") + QString::number(m_selection->listID); break;
+        case ListSelection::Kind::tag: selection = QStringLiteral("tag.") + encoded(m_selection->tag); break;
+        case ListSelection::Kind::today: selection = QStringLiteral("today"); break;
+        case ListSelection::Kind::calendar: selection = QStringLiteral("calendar"); break;
+        }
+    }
+    QStringList tags;
+    for (const QString &tag : m_filter.tags)
+        tags << encoded(tag);
+    tags.sort();
+    return QStringLiteral("tasks:list:%1:%2:%3.%4")
+        .arg(selection, encoded(m_searchText), tags.join(QLatin1Char(',')), QString::number(int(m_filter.due)));
 }
 
 std::vector<TasksPageModel::MeetingGroup> TasksPageModel::meetingGroups()

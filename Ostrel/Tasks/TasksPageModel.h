@@ -147,7 +147,6 @@ public:
     // Ends a row title edit open in the window, committing it; false while one stays open.
     void setTitleEditEnder(std::function<bool()> ender) { m_endTitleEditing = std::move(ender); }
     void setFocusTaskID(const std::optional<QString> &id) { m_focusTaskID = id; }
-    void setDragging(bool dragging) { m_dragging = dragging; }
     // The task whose row is being dragged out of the list, and the sidebar entry under the
     // pointer (a list id, or kTodayDropTarget), which shows itself as the drop's target.
     static constexpr std::int64_t kTodayDropTarget = -1;
@@ -192,6 +191,10 @@ public:
     std::vector<VisibleRow> openRows();
     std::vector<VisibleRow> doneRows();
     QString selectionTitle() const;
+    // The list's remembered scroll place: one per selection, search text and filter while the
+    // program runs, put back once the selection's tasks have loaded.
+    QString listScrollKey() const;
+    bool listScrollReady() const { return m_reads.loadedListID() == fetchKey(); }
     std::vector<MeetingGroup> meetingGroups();
     TaskTodaySections todaySections();
     std::vector<VisibleRow> capturedRows();
@@ -409,6 +412,8 @@ private:
     QSet<QString> pendingIDs() const { return m_reads.pendingIDs(); }
     std::vector<TaskOut> ordered(std::vector<TaskOut> tasks) const { return m_reads.ordered(std::move(tasks)); }
     std::vector<VisibleRow> rows(bool done);
+    // Whether rows(done) are a tree with parents folded away (which a search unfolds).
+    bool showsFoldedTree(bool done) const;
     // The ids of rows(done), in order, read from the cached rows without copying their tasks.
     void appendRowIDs(bool done, std::vector<QString> &ids);
     void setLists(std::vector<TaskListOut> lists) { m_reads.setLists(std::move(lists)); }
@@ -458,7 +463,6 @@ private:
     std::optional<QString> m_focusTaskID;
     QSet<QString> m_rowSelection;
     bool m_rowSelectionEngaged = false;
-    bool m_dragging = false;
     std::optional<QString> m_draggedTaskID;
     std::optional<std::int64_t> m_dropListID;
     bool m_appActive = true;

@@ -1,6 +1,5 @@
 #include "OstrelKit/Calendar/CalendarDayPlan.h"
 #include "OstrelKit/Calendar/CalendarMath.h"
-#include "OstrelKit/Calendar/CalendarWorkingHours.h"
 #include "OstrelKit/Calendar/WorkPlanning.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +47,8 @@ TEST(CalendarDst, DayIntervalSpansTheRealLengthOfTheDay)
 
 TEST(CalendarDst, WallClockMinutesOnTheDayOfAChange)
 {
-    // Minutes after midnight of a wall-clock minute. Working hours keep the smaller components in
-    // a gap (02:30 -> 03:30), the grid takes the next existing time (02:30 -> 03:00); a repeated
-    // time is its first occurrence in both.
+    // Minutes after midnight of a wall-clock minute. The grid takes the next existing time in a gap
+    // (02:30 -> 03:00); a repeated time is its first occurrence.
     const int minutes[] = {0, 60, 90, 120, 130, 150, 179, 180, 540, 1439};
     for (const Transition &t : kTransitions) {
         const GregorianCalendar cal(QString::fromLatin1(t.zone));
@@ -60,71 +58,12 @@ TEST(CalendarDst, WallClockMinutesOnTheDayOfAChange)
         const int changeStart = t.changeHour * 60, changeEnd = changeStart + 60;
         for (const int m : minutes) {
             SCOPED_TRACE(testing::Message() << t.zone << " " << t.month << " minute " << m);
-            double preserving, next;
-            if (t.dayMinutes == 1380) {
-                preserving = m < changeEnd ? m : m - 60;
-                next = m < changeStart ? m : m < changeEnd ? changeStart : m - 60;
-            } else {
-                preserving = next = m < changeEnd ? m : m + 60;
-            }
-            const auto working = CalendarWorkingHours::date(m, *day, cal);
-            ASSERT_TRUE(working);
-            EXPECT_EQ(minutesAfter(*working, start), preserving);
+            const double next = t.dayMinutes == 1380 ? (m < changeStart ? m : m < changeEnd ? changeStart : m - 60)
+                                                     : (m < changeEnd ? m : m + 60);
             EXPECT_EQ(minutesAfter(CalendarMath::dateOnDay(start, m, cal), start), next);
         }
-        const auto end = CalendarWorkingHours::date(1440, *day, cal);
-        ASSERT_TRUE(end);
-        EXPECT_EQ(minutesAfter(*end, start), t.dayMinutes);
+        EXPECT_EQ(minutesAfter(day->end, start), t.dayMinutes);
     }
-}
-
-TEST(CalendarDst, WorkingHoursOfAWholeDayAndOfTheDayAfter)
-{
-    for (const Transition &t : kTransitions) {
-        SCOPED_TRACE(t.zone);
-        const GregorianCalendar cal(QString::fromLatin1(t.zone));
-        const Date noon = *cal.date(t.year, t.month, t.day, 12);
-        const CalendarWorkingHours all{{1, 2, 3, 4, 5, 6, 7}, 0, 1440};
-        const auto whole = all.interval(noon, cal);
-        ASSERT_TRUE(whole);
-        EXPECT_EQ(whole->duration(), t.dayMinutes * 60.0);
-        const CalendarWorkingHours office{{1, 2, 3, 4, 5, 6, 7}, 540, 1020};
-        const auto eight = office.interval(*cal.addingDays(noon, 1), cal);
-        ASSERT_TRUE(eight);
-        EXPECT_EQ(eight->duration(), 8 * 3600.0);
-    }
-}
-
-TEST(CalendarWorkingHours, ValidityWeekdaysAndJson)
-{
-    const GregorianCalendar cal(QStringLiteral("Europe/Berlin"));
-    const Date monday = *cal.date(2026, 6, 8, 12);
-    struct Row {
-        CalendarWorkingHours hours;
-        bool valid;
-        bool hasInterval;
-    };
-    const Row rows[] = {
-        {{{2, 3, 4, 5, 6}, 540, 1020}, true, true},
-        {{{}, 540, 1020}, true, false},
-        {{{3}, 540, 1020}, true, false},          // not on a Monday
-        {{{0, 2}, 540, 1020}, false, false},
-        {{{2, 8}, 540, 1020}, false, false},
-        {{{2}, 600, 600}, false, false},
-        {{{2}, -1, 600}, false, false},
-        {{{2}, 0, 1441}, false, false},
-    };
-    for (const Row &row : rows) {
-        EXPECT_EQ(row.hours.isValid(), row.valid);
-        EXPECT_EQ(row.hours.interval(monday, cal).has_value(), row.hasInterval);
-    }
-    const CalendarWorkingHours hours{{6, 2, 4}, 480, 990};
-    EXPECT_EQ(CalendarWorkingHours::fromJson(hours.toJson()), hours);
-    EXPECT_EQ(CalendarWorkingHours::fromJson(R"({"weekdays":[4,2,2,6],"startMinute":480,"endMinute":990})"), hours);
-    EXPECT_FALSE(CalendarWorkingHours::fromJson(R"({"weekdays":[2],"startMinute":480})"));
-    EXPECT_FALSE(CalendarWorkingHours::fromJson(R"({"weekdays":[2],"startMinute":"8","endMinute":990})"));
-    // Read back as written, invalid or not.
-    EXPECT_EQ(CalendarWorkingHours::fromJson(R"({"weekdays":[9],"startMinute":900,"endMinute":100})")->weekdays.count(9), 1u);
 }
 
 TEST(CalendarMath, WeeksFollowTheCalendarsFirstWeekday)

@@ -80,6 +80,57 @@ TEST(TasksPageRows, AChosenListNeverShowsTheLastListsRows)
     EXPECT_EQ(bed.model.loadError(), std::nullopt) << "a new selection starts without the last one's error";
 }
 
+// A read that answers while a row is being dragged leaves the rows under the pointer alone; the
+// next read once the drag ends shows the answer.
+TEST(TasksPageRows, AReadDuringARowDragKeepsTheDraggedRows)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Work"))};
+    bed.service.rows[QStringLiteral("1")] = {task("a"), task("b")};
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.reloadAll(true));
+    ASSERT_EQ(rowIDs(bed.model.openRows()), QStringList({"a", "b"}));
+
+    bed.service.rows[QStringLiteral("1")] = {task("b"), task("c")};
+    bed.model.setDraggedTaskID(QStringLiteral("a"));
+    runTask(bed.model.readRows(true));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"a", "b"})) << "the dragged row stays put";
+
+    bed.model.setDraggedTaskID(std::nullopt);
+    runTask(bed.model.readRows(true));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"b", "c"}));
+}
+
+// Each selection, search text and filter has a scroll key of its own, ready once its tasks loaded.
+TEST(TasksPageRows, AScrollKeyPerSelectionSearchAndFilter)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Work"))};
+    bed.service.rows[QStringLiteral("1")] = {task("a")};
+    QSet<QString> keys;
+    const auto add = [&](const std::optional<Selection> &selection, const QString &search, TaskDueWindow due) {
+        bed.model.select(selection);
+        bed.model.setSearchText(search);
+        bed.model.setDueWindow(due);
+        keys.insert(bed.model.listScrollKey());
+    };
+    add(Selection::forTag(QStringLiteral("a")), QStringLiteral("b:"), TaskDueWindow::any);
+    add(Selection::forTag(QStringLiteral("a:b")), QString(), TaskDueWindow::any);
+    add(Selection::forTag(QStringLiteral("a:b")), QString(), TaskDueWindow::today);
+    add(Selection::list(1), QString(), TaskDueWindow::any);
+    add(Selection::today(), QString(), TaskDueWindow::any);
+    add(std::nullopt, QString(), TaskDueWindow::any);
+    EXPECT_EQ(keys.size(), 6);
+
+    bed.model.select(Selection::list(1));
+    bed.model.clearFilter();
+    EXPECT_FALSE(bed.model.listScrollReady()) << "nothing loaded yet";
+    const QString key = bed.model.listScrollKey();
+    runTask(bed.model.reloadAll(true));
+    EXPECT_TRUE(bed.model.listScrollReady());
+    EXPECT_EQ(bed.model.listScrollKey(), key);
+}
+
 TEST(TasksPageRows, FiltersTreesAndSearch)
 {
     PageBed bed;
@@ -115,6 +166,21 @@ TEST(TasksPageRows, FiltersTreesAndSearch)
 
     bed.model.select(Selection::list(42));
     EXPECT_EQ(bed.model.selectionTitle(), QStringLiteral("Tasks")) << "a vanished list";
+
+    // Today's completed tasks are a tree like a list's: a folded parent hides its subtasks until a
+    // search unfolds it.
+    TaskOut doneParent = parent;
+    doneParent.done = true;
+    TaskOut doneChild = child;
+    doneChild.done = true;
+    bed.service.rows[QStringLiteral("today")] = {doneParent, doneChild};
+    bed.model.select(Selection::today());
+    runTask(bed.model.readRows(true));
+    ASSERT_EQ(rowIDs(bed.model.doneRows()), QStringList({"parent"}));
+    bed.model.setSearchText(QStringLiteral("CHILD"));
+    EXPECT_EQ(rowIDs(bed.model.doneRows()), QStringList({"parent", "child@1"}));
+    bed.model.setShowCompleted(true);
+    EXPECT_EQ(rowIDs(bed.model.visibleRowIDs()), QStringList({"parent", "child"}));
 }
 
 TEST(TasksPageRows, SortsWithAStoredChoiceAndFallsBackToManual)
@@ -425,8 +491,13 @@ TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
 
     bed.model.setQuickAddImpliedTagDisabled(true);
     bed.model.setNewTaskTitle(QStringLiteral("Untagged"));
+    // Rows picked together give way to the new task, which opens in the detail.
+    bed.model.setRowSelection({QStringLiteral("new-1"), QStringLiteral("new-2")}, true);
     runTask(bed.model.submitQuickAdd());
     EXPECT_TRUE(bed.service.created.back().tags.isEmpty());
+    EXPECT_EQ(bed.model.selectedTaskID(), QStringLiteral("new-3"));
+    EXPECT_FALSE(bed.model.rowSelectionEngaged());
+    EXPECT_TRUE(bed.model.rowSelection().isEmpty());
 
     bed.service.failure = std::make_exception_ptr(std::runtime_error("outbox unwritable"));
     bed.model.setNewTaskTitle(QStringLiteral("Kept"));
@@ -520,6 +591,15 @@ TEST(TasksPageQuickAdd, TheNewListChipCreatesTheList)
     const QuickAddParser::Result after = bed.model.quickAddParse();
     EXPECT_EQ(after.listID, 100);
     EXPECT_EQ(after.title, QStringLiteral("Milk"));
+
+    // A failure shows on the error line; a cancelled request leaves the line as it was.
+    bed.model.setNewTaskTitle(QStringLiteral("Milk #Garden"));
+    bed.service.failure = std::make_exception_ptr(CancelledError());
+    runTask(bed.model.createQuickAddList(QStringLiteral("Garden")));
+    EXPECT_EQ(bed.model.loadError(), std::nullopt);
+    bed.service.failure = offline();
+    runTask(bed.model.createQuickAddList(QStringLiteral("Garden")));
+    EXPECT_TRUE(bed.model.loadError().has_value());
 }
 
 TEST(TasksPageLists, RenameAndDeleteInPlace)
@@ -590,6 +670,17 @@ TEST(TasksPageLists, ARowMovesToEveryListButItsOwnAndFromMeetings)
     TaskOut fromMeeting = task("m");
     fromMeeting.listID = 2;
     EXPECT_EQ(names(fromMeeting), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Work"), QStringLiteral("Home")}));
+
+    // A move into the meetings' list, or into the task's own, changes nothing and sends nothing.
+    bed.service.rows[QStringLiteral("3")] = {work};
+    bed.model.select(Selection::list(3));
+    runTask(bed.model.reloadAll(true));
+    bed.model.moveTaskToList(work, 2, true);
+    bed.model.moveTaskToList(work, 3, true);
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"w"}));
+    EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('|').toStdString();
+    bed.model.moveTaskToList(work, 4, true);
+    EXPECT_EQ(bed.service.sent, QStringList({"patch w {\"list_id\":4}"}));
 }
 
 TEST(TasksPageTags, RenameChecksOtherTagsOnly)

@@ -23,6 +23,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Tasks/TaskNotesEditor.h"
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
@@ -80,6 +81,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 #include "tests/Views/RealDrag.h"
@@ -1429,11 +1431,140 @@ TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     ASSERT_TRUE(editor);
     editor->setText(QStringLiteral("Alpha two"));
+    // While the title is edited the page knows it, and a read that answers meanwhile waits.
+    EXPECT_EQ(page.model().editingRowTaskID(), QStringLiteral("a"));
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("c", QStringLiteral("Gamma"))};
+    runTask(page.model().readRows(true));
+    EXPECT_TRUE(page.model().loadedTask(QStringLiteral("b")).has_value()) << "the rows under the edit stay";
 
     page.model().select(TasksPageModel::ListSelection::list(2));
     settlePage();
     EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::list(2));
     EXPECT_EQ(service.sent, QStringList({"patch a {\"title\":\"Alpha two\"}"}));
+    EXPECT_EQ(page.model().editingRowTaskID(), std::nullopt);
+}
+
+// Up and Down move the open task along the shown rows, and let go of rows picked together.
+TEST(TasksPageWidget, ArrowKeysMoveTheOpenTask)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
+                                         task("c", QStringLiteral("Gamma"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    rows->setFocus();
+
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a")) << "nothing open: the first row";
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("b"));
+    page.model().setRowSelection({QStringLiteral("a"), QStringLiteral("c")}, true);
+    QTest::keyClick(rows, Qt::Key_Up);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+    QTest::keyClick(rows, Qt::Key_Up);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a")) << "the top keeps its place";
+    settlePage();
+    ASSERT_TRUE(rows->currentItem());
+    EXPECT_EQ(rows->currentItem()->data(Qt::UserRole + 4).toString(), QStringLiteral("a"));
+}
+
+// Beside the calendar the detail column's corner button and Escape close the open task; with a
+// list shown there is no button and Escape there leaves the task open.
+TEST(TasksPageWidget, TheCalendarsDetailClosesFromItsCornerAndWithEscape)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1300, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto *close = page.findChild<QToolButton *>(QStringLiteral("tasks.calendar.detail.close"));
+    ASSERT_TRUE(close);
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    EXPECT_FALSE(close->isVisible());
+    detail->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+
+    page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    ASSERT_TRUE(close->isVisible());
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close (Esc)"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(page.model().selectedTaskID(), std::nullopt);
+
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    detail->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(page.model().selectedTaskID(), std::nullopt);
+}
+
+// The list keeps one scroll place per selection, search and filter while the program runs: back
+// on a list it is where it was left, and a new search starts at the top.
+TEST(TasksPageWidget, TheListRemembersWhereEachSelectionWasScrolled)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("acct:0")); });
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    std::vector<TaskOut> many;
+    for (int i = 0; i < 80; ++i)
+        many.push_back(task(QStringLiteral("t%1").arg(i).toUtf8().constData(), QStringLiteral("Task %1").arg(i)));
+    service.rows[QStringLiteral("1")] = many;
+    service.rows[QStringLiteral("2")] = many;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto choose = [&](std::int64_t id) {
+        page.model().select(TasksPageModel::ListSelection::list(id));
+        runTask(page.model().reloadAll(true));
+        settlePage();
+    };
+    choose(1);
+    ASSERT_GT(rows->verticalScrollBar()->maximum(), 200);
+    // As the user scrolls: a page down, twice.
+    rows->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    rows->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    settlePage();
+    const int left = rows->verticalScrollBar()->value();
+    ASSERT_GT(left, 0);
+    choose(2);
+    EXPECT_EQ(rows->verticalScrollBar()->value(), 0) << "another list starts at the top";
+    choose(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows->verticalScrollBar()->value() == left; }))
+        << rows->verticalScrollBar()->value() << " for " << left;
+    page.model().setSearchText(QStringLiteral("Task"));
+    settlePage();
+    EXPECT_EQ(rows->verticalScrollBar()->value(), 0) << "a search has its own place";
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
 TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
@@ -3478,7 +3609,8 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
             QAction *chosen = nullptr;
             for (QAction *action : menu->actions()) {
                 if (action->menu() && action->isVisible())
-                    texts << QStringLiteral("submenu:") + action->text();
+                    texts << QStringLiteral("submenu:") + action->text()
+                                 + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
                 if (action->isSeparator() || action->menu())
                     continue;
                 texts << action->text();
@@ -3505,7 +3637,15 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
     const QStringList done = menuOf(QStringLiteral("f"));
     EXPECT_FALSE(done.contains(today) || done.contains(postpone)) << done.join('|').toStdString();
     EXPECT_FALSE(plain.contains(collapse) || plain.contains(expand)) << "a task without subtasks has nothing to fold";
-    EXPECT_FALSE(plain.contains(QStringLiteral("submenu:") + Strings::Tasks::moveToList())) << "the only list is the task's own";
+    EXPECT_TRUE(plain.contains(QStringLiteral("submenu:") + Strings::Tasks::moveToList() + QStringLiteral(" (off)")))
+        << "the only list is the task's own: " << plain.join('|').toStdString();
+    // Then the commands of a pick of one, under the catalogue's titles.
+    for (const QString &title : {Strings::App::markAsComplete(), Strings::App::duplicate(), Strings::App::deleteText(),
+                                 Strings::App::copyTasksTitle(1)})
+        EXPECT_TRUE(plain.contains(title)) << title.toStdString() << " in " << plain.join('|').toStdString();
+    EXPECT_TRUE(plain.contains(QStringLiteral("submenu:") + Strings::App::scheduleEllipsis()));
+    EXPECT_TRUE(plain.contains(QStringLiteral("submenu:") + Strings::App::setPriority()));
+    EXPECT_TRUE(done.contains(Strings::App::markAsIncomplete()));
 
     ASSERT_TRUE(menuOf(QStringLiteral("p"), collapse).contains(collapse));
     EXPECT_TRUE(row(QStringLiteral("p")));

@@ -301,7 +301,7 @@ TEST(TasksLife, Run)
         renameInSidebar(sidebar, row, QStringLiteral("Shopping"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Shopping")) == errands && outboxSent(); }, 20000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(errands))) != nullptr; }, 5000));
-        pickFromSidebarMenu(sidebar, row, QStringLiteral("Delete list…"));
+        pickFromSidebarMenu(sidebar, row, QStringLiteral("Delete"));
         QMessageBox *box = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (box = page->findChild<QMessageBox *>(QStringLiteral("tasks.delete-list"))) && box->isVisible(); }, 5000));
         EXPECT_EQ(box->text(), QStringLiteral("This will also delete its 1 open task."));

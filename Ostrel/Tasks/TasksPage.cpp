@@ -640,7 +640,8 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
             m_model->setSelectedTaskID(id.toString());
             for (int i = 0; i < m_rows->count(); ++i) {
                 if (m_rows->item(i)->data(taskRole).toString() == id.toString()) {
-                    m_rows->setCurrentItem(m_rows->item(i));
+                    // The key's own row only: a current change alone extends a pick begun by a click.
+                    m_rows->setCurrentItem(m_rows->item(i), QItemSelectionModel::ClearAndSelect);
                     m_rows->scrollToItem(m_rows->item(i));
                     break;
                 }

@@ -1477,6 +1477,21 @@ TEST(TasksPageWidget, ArrowKeysMoveTheOpenTask)
     settlePage();
     ASSERT_TRUE(rows->currentItem());
     EXPECT_EQ(rows->currentItem()->data(Qt::UserRole + 4).toString(), QStringLiteral("a"));
+
+    // After a click on a row, as a person goes: the key moves the open task, it picks no second row.
+    QListWidgetItem *beta = nullptr;
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->item(i)->data(Qt::UserRole + 4).toString() == QStringLiteral("b"))
+            beta = rows->item(i);
+    ASSERT_TRUE(beta);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(beta).center());
+    settlePage();
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("b"));
+    QTest::keyClick(rows, Qt::Key_Down);
+    settlePage();
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("c"));
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+    EXPECT_EQ(rows->selectedItems().size(), 1);
 }
 
 // Beside the calendar the detail column's corner button and Escape close the open task; with a

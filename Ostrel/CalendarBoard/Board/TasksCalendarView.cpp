@@ -68,6 +68,11 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
 {
     setObjectName(QStringLiteral("calendar.view"));
     m_model.dayHighlight().reduceMotion = [] { return AppearanceMonitor::shared().current().reduceMotion; };
+    // The grids read the appearance as they paint: a change repaints them where they are.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        for (QWidget *child : findChildren<QWidget *>())
+            child->update();
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

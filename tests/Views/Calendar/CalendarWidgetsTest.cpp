@@ -23,6 +23,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QKeyEvent>
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -85,6 +87,27 @@ struct WidgetFixture : ::testing::Test {
         return QPoint(int(54 + day * dw + dw / 2), int(minute / 60.0 * canvas().spec().hourHeight + 2));
     }
 };
+
+// A change of the desktop's appearance while the calendar is on screen repaints its grid there and
+// then, not at the next visit.
+TEST_F(WidgetFixture, AnAppearanceChangeRepaintsTheGridOnScreen)
+{
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    QTest::qWait(50);
+    canvas().installEventFilter(&count);
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    QTest::qWait(50);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    canvas().removeEventFilter(&count);
+    EXPECT_GT(count.paints, 0);
+}
 
 TEST_F(WidgetFixture, ClickAnEmptySlotTypeAndReturnCreatesTheTask)
 {

@@ -113,15 +113,27 @@ private:
     mutable PaintedItemChildren m_children;
 };
 
-// A chip of the all-day lane or the due row, as one button.
-class LaneChipAccessible : public PaintedItemAccessible {
+// Where a chip is drawn, in its grid's coordinates.
+QRectF chipFrame(const TimeGridHeader &header, const TimeGridHeader::ChipRef &ref)
+{
+    return header.chipRect(ref.day, ref.chip, ref.dueRow);
+}
+QRectF chipFrame(const MonthGridWidget &grid, const MonthGridWidget::ChipRef &ref)
+{
+    return grid.chipFrame(ref);
+}
+
+// A painted chip of a grid (the all-day lane and due row, a month day cell), as one button.
+template <class Grid>
+class ChipAccessible : public PaintedItemAccessible {
 public:
-    LaneChipAccessible(TimeGridHeader *header, int index) : PaintedItemAccessible(header), m_header(header), m_index(index) {}
+    using Ref = typename Grid::ChipRef;
+    ChipAccessible(Grid *grid, int index) : PaintedItemAccessible(grid), m_grid(grid), m_index(index) {}
 
     bool isValid() const override { return chip() != nullptr; }
     QString text(QAccessible::Text t) const override
     {
-        const LaneChipSpec *spec = chip();
+        const auto *spec = chip();
         if (!spec)
             return {};
         switch (t) {
@@ -133,90 +145,10 @@ public:
     }
     QRect rect() const override
     {
-        const std::optional<TimeGridHeader::ChipRef> ref = this->ref();
-        if (!ref || !m_header)
-            return {};
-        const QRectF frame = m_header->chipRect(ref->day, ref->chip, ref->dueRow);
-        return QRect(m_header->mapToGlobal(frame.topLeft().toPoint()), frame.size().toSize());
-    }
-    QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override { return {}; }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString &name) override
-    {
-        if (const std::optional<TimeGridHeader::ChipRef> ref = this->ref(); ref && m_header && name == pressAction())
-            m_header->activateChip(*ref);
-    }
-
-private:
-    std::optional<TimeGridHeader::ChipRef> ref() const
-    {
-        if (!m_header)
-            return std::nullopt;
-        const std::vector<TimeGridHeader::ChipRef> all = m_header->chips();
-        if (m_index < 0 || std::size_t(m_index) >= all.size())
-            return std::nullopt;
-        return all[std::size_t(m_index)];
-    }
-    const LaneChipSpec *chip() const
-    {
-        const std::optional<TimeGridHeader::ChipRef> ref = this->ref();
-        return ref && m_header ? m_header->chip(*ref) : nullptr;
-    }
-    QPointer<TimeGridHeader> m_header;
-    int m_index;
-};
-
-class TimeGridHeaderAccessible : public QAccessibleWidget {
-public:
-    explicit TimeGridHeaderAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Grouping) {}
-    int childCount() const override { return QAccessibleWidget::childCount() + int(header()->chips().size()); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const int widgets = QAccessibleWidget::childCount();
-        if (index < widgets)
-            return QAccessibleWidget::child(index);
-        const int item = index - widgets;
-        if (std::size_t(item) >= header()->chips().size())
-            return nullptr;
-        return m_children.child(item, [&] { return new LaneChipAccessible(header(), item); });
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        if (const int item = m_children.indexOf(child); item >= 0)
-            return QAccessibleWidget::childCount() + item;
-        return QAccessibleWidget::indexOfChild(child);
-    }
-
-private:
-    TimeGridHeader *header() const { return static_cast<TimeGridHeader *>(widget()); }
-    mutable PaintedItemChildren m_children;
-};
-
-// A chip of a month day cell, as one button.
-class MonthChipAccessible : public PaintedItemAccessible {
-public:
-    MonthChipAccessible(MonthGridWidget *grid, int index) : PaintedItemAccessible(grid), m_grid(grid), m_index(index) {}
-
-    bool isValid() const override { return chip() != nullptr; }
-    QString text(QAccessible::Text t) const override
-    {
-        const MonthChipSpec *spec = chip();
-        if (!spec)
-            return {};
-        switch (t) {
-        case QAccessible::Name: return spec->accessibleName;
-        case QAccessible::Value: return spec->accessibleValue;
-        case QAccessible::Description: return spec->accessibleHint;
-        default: return {};
-        }
-    }
-    QRect rect() const override
-    {
-        const std::optional<MonthGridWidget::ChipRef> ref = this->ref();
+        const std::optional<Ref> ref = this->ref();
         if (!ref || !m_grid)
             return {};
-        const QRectF frame = m_grid->chipFrame(*ref);
+        const QRectF frame = chipFrame(*m_grid, *ref);
         return QRect(m_grid->mapToGlobal(frame.topLeft().toPoint()), frame.size().toSize());
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
@@ -224,32 +156,34 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString &name) override
     {
-        if (const std::optional<MonthGridWidget::ChipRef> ref = this->ref(); ref && m_grid && name == pressAction())
+        if (const std::optional<Ref> ref = this->ref(); ref && m_grid && name == pressAction())
             m_grid->activateChip(*ref);
     }
 
 private:
-    std::optional<MonthGridWidget::ChipRef> ref() const
+    std::optional<Ref> ref() const
     {
         if (!m_grid)
             return std::nullopt;
-        const std::vector<MonthGridWidget::ChipRef> all = m_grid->chips();
+        const std::vector<Ref> all = m_grid->chips();
         if (m_index < 0 || std::size_t(m_index) >= all.size())
             return std::nullopt;
         return all[std::size_t(m_index)];
     }
-    const MonthChipSpec *chip() const
+    auto chip() const -> decltype(std::declval<const Grid &>().chip(std::declval<const Ref &>()))
     {
-        const std::optional<MonthGridWidget::ChipRef> ref = this->ref();
+        const std::optional<Ref> ref = this->ref();
         return ref && m_grid ? m_grid->chip(*ref) : nullptr;
     }
-    QPointer<MonthGridWidget> m_grid;
+    QPointer<Grid> m_grid;
     int m_index;
 };
 
-class MonthGridAccessible : public QAccessibleWidget {
+// A grid widget with its painted chips as children after its own widgets.
+template <class Grid>
+class ChipGridAccessible : public QAccessibleWidget {
 public:
-    explicit MonthGridAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Table) {}
+    ChipGridAccessible(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
     int childCount() const override { return QAccessibleWidget::childCount() + int(grid()->chips().size()); }
     QAccessibleInterface *child(int index) const override
     {
@@ -259,7 +193,7 @@ public:
         const int item = index - widgets;
         if (std::size_t(item) >= grid()->chips().size())
             return nullptr;
-        return m_children.child(item, [&] { return new MonthChipAccessible(grid(), item); });
+        return m_children.child(item, [&] { return new ChipAccessible<Grid>(grid(), item); });
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -269,18 +203,18 @@ public:
     }
 
 private:
-    MonthGridWidget *grid() const { return static_cast<MonthGridWidget *>(widget()); }
+    Grid *grid() const { return static_cast<Grid *>(widget()); }
     mutable PaintedItemChildren m_children;
 };
 
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
     if (className == QLatin1String("ostrel::calendar::MonthGridWidget") && object && object->isWidgetType())
-        return new MonthGridAccessible(static_cast<QWidget *>(object));
+        return new ChipGridAccessible<MonthGridWidget>(static_cast<QWidget *>(object), QAccessible::Table);
     if (className == QLatin1String("ostrel::calendar::TimeGridCanvas") && object && object->isWidgetType())
         return new TimeGridAccessible(static_cast<QWidget *>(object));
     if (className == QLatin1String("ostrel::calendar::TimeGridHeader") && object && object->isWidgetType())
-        return new TimeGridHeaderAccessible(static_cast<QWidget *>(object));
+        return new ChipGridAccessible<TimeGridHeader>(static_cast<QWidget *>(object), QAccessible::Grouping);
     return nullptr;
 }
 

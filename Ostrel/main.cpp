@@ -36,6 +36,10 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         std::fputs("ostrel: running as root, so the web engine runs without its sandbox\n", stderr);
     }
+    // Every web page is the program's own editor page (local content only): they share one
+    // renderer process instead of about 20 MB each.
+    if (const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"); !flags.contains("--process-per-site"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --process-per-site").trimmed());
     // The web engine is loaded only when the first web page is made; it shares its OpenGL
     // context with the application's, which must be asked for before the application exists.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -3411,6 +3411,29 @@ TEST(TaskCalendarPage, ACarriedPanelRowFloatsItsCardOverThePage)
 namespace ostrel::test {
 namespace {
 
+// A window whose tasks section is a tasks page over the fake service, shown at 1100 by 700.
+struct TasksWindowBed {
+    TasksPage *page = nullptr;
+    std::unique_ptr<WindowContent> window;
+
+    TasksWindowBed(FakeService &service, UserDefaults &defaults, NotificationCenter &center)
+    {
+        WindowContent::Options options;
+        options.environment.signedIn = [] { return true; };
+        options.environment.defaults = &defaults;
+        options.center = &center;
+        options.makePage = [this, &service, &defaults](AppSection section) -> QWidget * {
+            if (section != AppSection::tasks)
+                return nullptr;
+            page = new TasksPage(service.workspace(), &defaults);
+            return page;
+        };
+        window = std::make_unique<WindowContent>(options);
+        window->resize(1100, 700);
+        window->show();
+    }
+};
+
 // A finished import's list link, through the window: the tasks page shows that list, whether it
 // was already on screen with another list or is made by the link.
 TEST(TasksPageWidget, AnImportsListLinkOpensThatList)
@@ -3424,21 +3447,10 @@ TEST(TasksPageWidget, AnImportsListLinkOpensThatList)
     service.rows[QStringLiteral("3")] = {task("g", QStringLiteral("Milk"))};
     for (const bool shownFirst : {true, false}) {
         SCOPED_TRACE(shownFirst ? "the page was on screen" : "the page is made by the link");
-        TasksPage *page = nullptr;
-        WindowContent::Options options;
-        options.environment.signedIn = [] { return true; };
-        options.environment.defaults = &defaults;
-        options.center = &center;
-        options.makePage = [&](AppSection section) -> QWidget * {
-            if (section != AppSection::tasks)
-                return nullptr;
-            page = new TasksPage(service.workspace(), &defaults);
-            return page;
-        };
-        WindowContent window(options);
-        window.resize(1100, 700);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        TasksWindowBed bed(service, defaults, center);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bed.window.get()));
+        WindowContent &window = *bed.window;
+        TasksPage *&page = bed.page;
         if (shownFirst) {
             window.state().switchSection(AppSection::tasks);
             settlePage();
@@ -3532,21 +3544,10 @@ TEST(TasksPageWidget, AnEventPickedInQuickOpenWaitsOnTheTasksCalendar)
     OpHub::setCurrentAccountScopeProvider([] { return std::optional<QString>(QStringLiteral("server|user")); });
     for (const bool shownFirst : {true, false}) {
         SCOPED_TRACE(shownFirst ? "the page was on screen" : "the page is made by the pick");
-        TasksPage *page = nullptr;
-        WindowContent::Options options;
-        options.environment.signedIn = [] { return true; };
-        options.environment.defaults = &defaults;
-        options.center = &center;
-        options.makePage = [&](AppSection section) -> QWidget * {
-            if (section != AppSection::tasks)
-                return nullptr;
-            page = new TasksPage(service.workspace(), &defaults);
-            return page;
-        };
-        WindowContent window(options);
-        window.resize(1100, 700);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        TasksWindowBed bed(service, defaults, center);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bed.window.get()));
+        WindowContent &window = *bed.window;
+        TasksPage *&page = bed.page;
         if (shownFirst) {
             window.state().switchSection(AppSection::tasks);
             settlePage();

@@ -3,6 +3,7 @@
 #include "Ostrel/Help/HelpContent.h"
 #include "Ostrel/Shell/NavigationGuard.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Help/HelpInventory.h"
 #include "OstrelKit/Help/URLSchemes.h"
 #include "OstrelKit/Support/Log.h"
@@ -10,7 +11,6 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
-#include <QtCore/QUuid>
 
 #include <algorithm>
 
@@ -760,8 +760,10 @@ void WindowState::finishMeetingRestore(const MeetingRestore &restore)
         return;
     m_awaitingMeetingRestore = false;
     const std::optional<QString> pending = std::exchange(m_pendingRestoreMeeting, std::nullopt);
-    // Only a meeting id of the service's form is opened without the list.
-    const bool valid = pending && !QUuid::fromString(*pending).isNull();
+    // Only a meeting id of the service's exact form is opened without the list: the saved text
+    // becomes cache keys and addresses, and QUuid would take "<uuid>/.." too.
+    const std::optional<Uuid> parsed = pending ? Uuid::parse(*pending) : std::nullopt;
+    const bool valid = parsed && !parsed->isNull();
     if (valid
         && ((restore.holdsSourceReturn && restore.holdsSourceReturn(*pending)) || m_calendarMeetingOrigin || m_calendarTaskSourceID == pending)
         && restore.openMeeting) {

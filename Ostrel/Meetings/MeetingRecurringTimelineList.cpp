@@ -356,7 +356,7 @@ MeetingRecurringTimelineList::MeetingRecurringTimelineList(const GregorianCalend
             rememberUpcomingTop();
     });
 
-    auto *navigation = new ListKeyboardNavigation(
+    m_navigation = new ListKeyboardNavigation(
         this,
         [this] {
             QVariantList items;
@@ -371,7 +371,6 @@ MeetingRecurringTimelineList::MeetingRecurringTimelineList(const GregorianCalend
             afterKeyboardMove();
         },
         this);
-    Q_UNUSED(navigation);
     installEventFilter(this);
     rebuild();
 }
@@ -383,7 +382,7 @@ MeetingRecurringTimelineList::~MeetingRecurringTimelineList()
 
 void MeetingRecurringTimelineList::setFocusRequest(ViewFocusRequest *request)
 {
-    connect(request, &ViewFocusRequest::generationChanged, this, [this] { setFocus(Qt::OtherFocusReason); });
+    m_navigation->setFocusRequest(request);
 }
 
 QString MeetingRecurringTimelineList::sectionKey(bool upcoming) const

@@ -30,6 +30,7 @@ class QVBoxLayout;
 namespace ostrel {
 
 class AppDisclosureGroup;
+class ListKeyboardNavigation;
 class MeetingOccurrenceScrollBoundary;
 class RowPillWidget;
 class SessionScrollMarker;
@@ -146,6 +147,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    ListKeyboardNavigation *m_navigation = nullptr;
     QString sectionKey(bool upcoming) const;
     void rebuild();
     void rebuildUpcoming();

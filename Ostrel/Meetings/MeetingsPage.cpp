@@ -468,6 +468,13 @@ QWidget *MeetingsPage::makeListColumn()
     v->addWidget(m_list, 1);
     m_timeline = new MeetingRecurringTimelineList(m_calendar, column);
     m_timeline->hide();
+    m_listFocus = new ViewFocusRequest(this);
+    m_timeline->setFocusRequest(m_listFocus);
+    // The plain list takes it while it is the list shown; the timeline follows it itself.
+    connect(m_listFocus, &ViewFocusRequest::generationChanged, m_list, [this] {
+        if (m_list->isVisible())
+            m_list->setFocus(Qt::OtherFocusReason);
+    });
     v->addWidget(m_timeline, 1);
     m_listEmpty = new QLabel(column);
     m_listEmpty->setObjectName(QStringLiteral("meetings.list.empty"));
@@ -1585,7 +1592,7 @@ void MeetingsPage::rowActivated(QListWidgetItem *item)
             m_section.setRecoveryJobID(jobID);
             m_section.state().setMeetingSelection(std::nullopt);
             m_section.setMode(MeetingsSection::DetailMode::recording);
-            m_list->setFocus(Qt::OtherFocusReason);
+            m_listFocus->bump();
         });
         return;
     }
@@ -1831,11 +1838,14 @@ QWidget *MeetingsPage::timelineMeetingRow(const MeetingOut &meeting, bool divide
         QTimer::singleShot(0, this, [this, id] {
             if (currentMeeting() != id)
                 m_section.openMeetingRow(id);
+            m_listFocus->bump();
         });
     });
     card->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(card, &QWidget::customContextMenuRequested, this,
-            [this, card, id](const QPoint &at) { meetingMenu(id, card->mapToGlobal(at)); });
+    connect(card, &QWidget::customContextMenuRequested, this, [this, card, id](const QPoint &at) {
+        m_listFocus->bump();
+        meetingMenu(id, card->mapToGlobal(at));
+    });
     return card;
 }
 
@@ -1867,6 +1877,8 @@ void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key
     input.onEvent = [this](const UpcomingEvent &event) {
         if (m_section.state().meetingsPlace().upcoming != event.id())
             m_section.selectUpcoming(event.id());
+        // The rows are buttons that take no focus: the list takes it, so Up and Down go on from here.
+        m_listFocus->bump();
     };
     // A right-click on an occurrence: the commands of the selection it belongs to, else its own;
     // an unselected occurrence becomes the open one (after the menu shows: that rebuilds the rows).
@@ -1877,6 +1889,7 @@ void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key
         return rowCommands({rowID});
     };
     input.prepareSelectionContext = [this](const UpcomingEvent &event) {
+        m_listFocus->bump();
         if (m_listSelection.engaged && m_listSelection.ids.contains(QStringLiteral("event:") + event.id()))
             return;
         QTimer::singleShot(0, this, [this, id = event.id()] {
@@ -2710,7 +2723,7 @@ void MeetingsPage::selectAllRows()
     all.engaged = !ids.isEmpty();
     m_section.setMode(MeetingsSection::DetailMode::meeting);
     // The list takes the keys, so Escape clears what was just selected.
-    m_list->setFocus(Qt::ShortcutFocusReason);
+    m_listFocus->bump();
     setRowSelection(std::move(all));
 }
 

@@ -85,6 +85,7 @@ class QuietStateView;
 class UpcomingMeetingDetail;
 class MeetingRecurringTimelineList;
 class UpcomingMeetingStore;
+class ViewFocusRequest;
 class TranscriptMessagesModel;
 class VocabCorrectionStore;
 
@@ -486,6 +487,8 @@ private:
     std::size_t pastShown() const;
     QString m_shownSeries;
     MeetingRecurringTimelineList *m_timeline = nullptr;
+    // Bumped when a row is clicked or chosen: the list shown (plain or timeline) takes the keys.
+    ViewFocusRequest *m_listFocus = nullptr;
     std::unique_ptr<MeetingSeriesCalendarStore> m_upcomingOccurrences;
     std::unique_ptr<MeetingSeriesCalendarStore> m_pastOccurrences;
     QTimer m_occurrencesChanged;

@@ -33,6 +33,7 @@
 #include "Ostrel/Tasks/TaskCalendarCommands.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
+#include "Ostrel/Shell/ShellCommand.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskPageParts.h"
 #include "Ostrel/Tasks/TaskToastHost.h"
@@ -422,6 +423,18 @@ void TaskCalendarPage::connectCalendarOnlyControls()
     connect(m_model.get(), &TaskCalendarPageModel::changed, this, &TaskCalendarPage::scheduleRender);
     m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged,
                                      [this](const Notification &) { calendarAccountChanged(); });
+    // The menu's Find while this page shows with its task drawer: the drawer goes back from a
+    // task's detail to its list and the list's search takes the keys.
+    m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), QString::fromLatin1(kShellCommandNotification),
+                                     [this](const Notification &n) {
+                                         const ShellCommand command = n.userInfo.value(QStringLiteral("command")).value<ShellCommand>();
+                                         if (command.kind != ShellCommand::Kind::findInApp || !isVisible()
+                                             || !m_calendarState->panelPreferred())
+                                             return;
+                                         m_calendarState->setDetailPresented(false);
+                                         if (calendar::CalendarTaskPanel *panel = m_board->taskPanel())
+                                             panel->requestSearchFocus();
+                                     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         const bool active = state == Qt::ApplicationActive;
         m_model->setAppActive(active);

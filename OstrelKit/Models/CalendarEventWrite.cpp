@@ -2,9 +2,9 @@
 
 #include "OstrelKit/Server/Neighbours/WorkPlanning.h"
 
+#include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Models/APIDate.h"
 
-#include <QtCore/QUuid>
 #include <unicode/udat.h>
 
 #include <memory>
@@ -15,9 +15,13 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// Exactly the 36-character form: the operation id keys cached records, and QUuid ignores a tail.
 bool isUuidText(const Json &value)
 {
-    return value.is_string() && !QUuid::fromString(QString::fromStdString(value.get<std::string>())).isNull();
+    if (!value.is_string())
+        return false;
+    const auto uuid = Uuid::parse(QString::fromStdString(value.get<std::string>()));
+    return uuid && !uuid->isNull();
 }
 
 QString text(const Json &value)

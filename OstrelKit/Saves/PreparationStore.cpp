@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Cache/ReadCacheRows.h"
 #include "OstrelKit/Models/PreparationOut.h"
@@ -10,12 +11,19 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QUuid>
 
 namespace ostrel {
 
 namespace {
 constexpr auto kKind = server::SaveKind::preparation;
+
+// Exactly the 36-character form: QUuid ignores a tail such as "/..", and the id keys the saves,
+// the cache file and the service's address.
+bool isOccurrenceID(const QString &text)
+{
+    const auto uuid = Uuid::parse(text);
+    return uuid && !uuid->isNull();
+}
 }
 
 bool PreparationContent::hasVisibleText(const QString &text)
@@ -62,7 +70,7 @@ std::optional<PreparationOut> PreparationStore::cached(const QString &occurrence
 
 QCoro::Task<std::optional<PreparationOut>> PreparationStore::load(QString occurrenceID)
 {
-    if (!checkOwner())
+    if (!checkOwner() || !isOccurrenceID(occurrenceID))
         co_return std::nullopt;
     if (m_ops.hasPendingCreate(kKind, occurrenceID) || m_saves.pendingContent(kKind, occurrenceID))
         co_return cached(occurrenceID);
@@ -100,7 +108,7 @@ void PreparationStore::save(const QString &occurrenceID, const QString &body)
 {
     if (!checkOwner())
         return;
-    if (QUuid::fromString(occurrenceID).isNull())
+    if (!isOccurrenceID(occurrenceID))
         return;
     if (!cached(occurrenceID)) {
         if (!containsNonWhitespace(body))

@@ -16,9 +16,11 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// Exactly the 36-character form: the ids key cached records, and QUuid ignores a tail.
 bool isUuid(const QString &text)
 {
-    return !QUuid::fromString(text).isNull();
+    const auto uuid = Uuid::parse(text);
+    return uuid && !uuid->isNull();
 }
 
 } // namespace

@@ -791,6 +791,12 @@ void CalendarTaskPanel::setSelectedTaskID(std::optional<QString> taskID)
     applyRowStates();
 }
 
+void CalendarTaskPanel::requestSearchFocus()
+{
+    // Deferred: the host may show the panel in the same turn as it asks.
+    QTimer::singleShot(0, m_search, [search = m_search] { search->setFocus(Qt::ShortcutFocusReason); });
+}
+
 void CalendarTaskPanel::setSchedulingEnabled(bool enabled)
 {
     if (enabled == m_schedulingEnabled)

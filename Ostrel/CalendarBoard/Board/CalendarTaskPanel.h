@@ -117,6 +117,8 @@ public:
     void setSelectedTaskID(std::optional<QString> taskID);
     // Off: rows are not dragged and their schedule buttons are disabled; a click still opens.
     void setSchedulingEnabled(bool enabled);
+    // Focuses the search field on the next turn of the event loop, once the field is shown.
+    void requestSearchFocus();
     bool schedulingEnabled() const { return m_schedulingEnabled; }
     // The host's rows above the panel's own (its title, actions and capture); the panel takes it.
     void setHeader(QWidget *header);

@@ -32,6 +32,10 @@ TEST(Uuid, ParseIsStrict)
         {"123e4567-e89b-12d3-a456-42661417400g", false},
         {"123e456-7e89b-12d3-a456-426614174000", false},
         {" 23e4567-e89b-12d3-a456-426614174000", false},
+        // QUuid ignores what follows a UUID; these must not pass as one.
+        {"123e4567-e89b-12d3-a456-426614174000/..", false},
+        {"123e4567-e89b-12d3-a456-426614174000x", false},
+        {"123e4567-e89b-12d3-a456-426614174000 ", false},
         {"", false},
     };
     for (const Case &c : cases)

@@ -83,8 +83,17 @@ TEST_F(Preparations, FirstSaveQueuesTheCreationOnlyForVisibleText)
     EXPECT_FALSE(saves->pendingContent(SaveHub::Kind::preparation, kOccurrence));
     EXPECT_FALSE(store->cached(kOccurrence));
 
-    store->save(QStringLiteral("not-a-uuid"), QStringLiteral("agenda"));
-    EXPECT_TRUE(ops->queue().empty());
+    // Only the exact form: a tail would key the saves and the cache file of another occurrence.
+    for (const QString &id : {QStringLiteral("not-a-uuid"), kOccurrence + QStringLiteral("/.."), kOccurrence + QStringLiteral("x"),
+                              QStringLiteral("{") + kOccurrence + QStringLiteral("}")}) {
+        SCOPED_TRACE(id.toStdString());
+        store->save(id, QStringLiteral("agenda"));
+        EXPECT_TRUE(ops->queue().empty());
+        EXPECT_FALSE(saves->pendingContent(SaveHub::Kind::preparation, id));
+        EXPECT_FALSE(runTask(store->load(id)));
+        EXPECT_EQ(reads, 0);
+    }
+    EXPECT_FALSE(cachedCopy());
 
     store->save(kOccurrence, QStringLiteral("agenda"));
     ASSERT_EQ(ops->queue().size(), 1u);

@@ -232,6 +232,13 @@ TEST(CalendarEventWriteRecord, ReadingRulesAndMerge)
         broken[key] = key == std::string("id") ? Json(0) : Json("x");
         EXPECT_FALSE(CalendarEventWrite::read(QByteArray::fromStdString(broken.dump()))) << key;
     }
+    // The operation id keys cached records: only the exact form is read.
+    for (const char *key : {"operation_id", "object_id"})
+        for (const char *tail : {"/..", "x", "}"}) {
+            Json broken = Json::parse(good.toStdString());
+            broken[key] = broken[key].get<std::string>() + tail;
+            EXPECT_FALSE(CalendarEventWrite::read(QByteArray::fromStdString(broken.dump()))) << key << tail;
+        }
     CalendarEventWrite a = *CalendarEventWrite::read(good);
     CalendarEventWrite b = a;
     // Which of two accounts of one write is kept: the first argument is the newer answer.

@@ -158,6 +158,10 @@ TEST_F(StoreFixture, AnswersThatCannotBeTrustedWriteNothing)
         {"same id twice", Json::array({older, older})},
         {"ends at the range's start", Json::array({session(sid(6), kTask, "2030-03-08T23:00:00.000000Z", "2030-03-09T00:00:00.000000Z")})},
         {"not a list", Json::object()},
+        // Ids key cached records: one with a tail would share another's file.
+        {"id with a path tail", Json::array({session(sid(6) + QStringLiteral("/.."), kTask, "2030-03-13T09:00:00.000000Z", "2030-03-13T10:00:00.000000Z")})},
+        {"id with a tail", Json::array({session(sid(6) + QStringLiteral("x"), kTask, "2030-03-13T09:00:00.000000Z", "2030-03-13T10:00:00.000000Z")})},
+        {"task id with a tail", Json::array({session(sid(6), kTask + QStringLiteral("/.."), "2030-03-13T09:00:00.000000Z", "2030-03-13T10:00:00.000000Z")})},
     };
     for (const Case &c : refused) {
         SCOPED_TRACE(c.name);

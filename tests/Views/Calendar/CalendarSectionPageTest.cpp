@@ -10,7 +10,14 @@
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Calendar/TaskCalendarEvent.h"
 
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
+#include "Ostrel/Shell/ShellCommand.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -89,6 +96,54 @@ TEST(CalendarSectionPage, ItsLinksGoToTheWindowsCalendarHooks)
     QTRY_VERIFY(scheduled.has_value());
     EXPECT_EQ(scheduled->occurrenceID, occurrence);
     EXPECT_EQ(scheduled->title, QStringLiteral("Planning"));
+}
+
+// The menu's Find on the Calendar page with its task drawer: the drawer leaves a task's detail
+// and the task list's search takes the keys, on the next turn. Without the drawer, or while the
+// page is not shown, Find leaves the focus alone; other commands never move it.
+TEST(CalendarSectionPage, FindFocusesTheTaskDrawersSearch)
+{
+    app::WindowRequests requests;
+    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
+    auto *calendarPage = qobject_cast<TaskCalendarPage *>(page.get());
+    ASSERT_TRUE(calendarPage && calendarPage->calendarBoard()->taskPanel());
+    auto *other = new QLineEdit(page.get());
+    page->resize(1400, 800);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    CalendarPageState *state = calendarPage->calendarState();
+    state->setPanelPreferred(true);
+    QTest::qWait(0);
+    auto *search = calendarPage->calendarBoard()->taskPanel()->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"));
+    ASSERT_TRUE(search);
+    const auto post = [](ShellCommand::Kind kind) {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kShellCommandNotification), nullptr,
+                                                 {{QStringLiteral("command"), QVariant::fromValue(ShellCommand::of(kind))}});
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    };
+
+    other->setFocus();
+    post(ShellCommand::Kind::newItem);
+    post(ShellCommand::Kind::toggleSidebar);
+    EXPECT_TRUE(other->hasFocus());
+
+    state->setDetailPresented(true);
+    post(ShellCommand::Kind::findInApp);
+    EXPECT_TRUE(search->hasFocus());
+    EXPECT_FALSE(state->detailPresented());
+
+    other->setFocus();
+    state->setPanelPreferred(false);
+    post(ShellCommand::Kind::findInApp);
+    EXPECT_TRUE(other->hasFocus());
+
+    state->setPanelPreferred(true);
+    page->hide();
+    post(ShellCommand::Kind::findInApp);
+    page->show();
+    QTest::qWait(0);
+    EXPECT_FALSE(search->hasFocus());
 }
 
 } // namespace

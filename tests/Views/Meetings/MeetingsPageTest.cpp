@@ -1096,10 +1096,36 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     ASSERT_TRUE(row);
     auto *pill = row->findChild<RowPillWidget *>();
     ASSERT_TRUE(pill);
+    // The rows take no focus: the click gives it to the timeline, never to the hidden plain list,
+    // so Up and Down go on from the clicked row.
+    QApplication::setActiveWindow(b.page.get());
+    collections->setFocus();
+    ASSERT_TRUE(collections->hasFocus());
     QTest::mouseClick(pill, Qt::LeftButton, Qt::NoModifier, pill->rect().center());
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(b.state->meetingsPlace().upcoming, timeline->upcomingRows().back().event().id());
+    EXPECT_TRUE(timeline->hasFocus());
+    const QStringList keyRows = timeline->keyboardRowIDs();
+    const auto clicked = keyRows.indexOf(QStringLiteral("event:") + timeline->upcomingRows().back().event().id());
+    ASSERT_GT(clicked, 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QStringLiteral("event:") + b.state->meetingsPlace().upcoming.value_or(QString()), keyRows.at(clicked - 1));
+    // A recorded meeting's row hands the focus on the same way.
+    collections->setFocus();
+    QWidget *savedRow = timeline->pastScrollArea()->widget()->findChild<QWidget *>(QStringLiteral("meeting:M1"));
+    ASSERT_TRUE(savedRow);
+    QTest::mouseClick(savedRow, Qt::LeftButton, Qt::NoModifier, savedRow->rect().center());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.state->meetingsPlace().meeting, QStringLiteral("M1"));
+    EXPECT_TRUE(timeline->hasFocus());
+    // Select All in a series: the timeline takes the keys, so Escape reaches the selection.
+    collections->setFocus();
+    b.page->selectAllRows();
+    EXPECT_TRUE(timeline->hasFocus());
 
     // Back to the week's list: the plain list shows again.
     MeetingsCollection upcomingOnly;

@@ -586,6 +586,8 @@ TEST(ShellState, TheSavedMeetingIsShownOnceTheListHasLoaded)
         {"a detour's return opens it directly", saved, {other}, true, std::nullopt, saved, true},
         {"from the calendar: directly", saved, {}, false, QStringLiteral("event-1"), saved, true},
         {"not a service id: never directly", QStringLiteral("M1"), {other}, true, QStringLiteral("event-1"), other, false},
+        {"a UUID with a path tail: never directly", saved + QStringLiteral("/.."), {other}, true, QStringLiteral("event-1"), other, false},
+        {"a UUID with a tail: never directly", saved + QStringLiteral("x"), {other}, true, QStringLiteral("event-1"), other, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -630,7 +630,8 @@ void CalendarTaskPanel::showDateChooser()
     auto *popup = new QFrame(this, Qt::Popup);
     popup->setObjectName(QStringLiteral("calendar.tasks.filters.date"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setFixedWidth(280);
+    // 280 wide where the month fits; wider where this font's month does not, never clipped.
+    popup->setMinimumWidth(280);
     auto *column = new QVBoxLayout(popup);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -641,6 +642,7 @@ void CalendarTaskPanel::showDateChooser()
     auto *picker = new QCalendarWidget(popup);
     picker->setObjectName(QStringLiteral("calendar.tasks.filters.date.picker"));
     picker->setAccessibleName(Strings::App::deadline());
+    picker->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     const GregorianCalendar calendar = m_env.calendar();
     if (const auto parts = calendar.components(m_filters.date))
         picker->setSelectedDate(QDate(parts->year, parts->month, parts->day));

@@ -140,10 +140,9 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     auto *access = new QHBoxLayout(m_accessRow);
     access->setContentsMargins(18, 0, 18, 0);
     access->setSpacing(6);
-    auto *accessIcon = new QLabel(m_accessRow);
-    accessIcon->setObjectName(QStringLiteral("calendar.accessRow.icon"));
-    accessIcon->setPixmap(Icons::pixmap(QStringLiteral("calendar.badge.exclamationmark"), 11,
-                                        accessIcon->palette().color(QPalette::WindowText), false, devicePixelRatioF()));
+    m_accessIcon = new QLabel(m_accessRow);
+    m_accessIcon->setObjectName(QStringLiteral("calendar.accessRow.icon"));
+    paintAccessIcon();
     auto *accessText = new QLabel(Strings::App::calendarAccessIsOff(), m_accessRow);
     accessText->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
     auto *openSettings = new QPushButton(Strings::App::openCalendarSettings(), m_accessRow);
@@ -152,7 +151,7 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     openSettings->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::DemiBold)));
     // Only asks the window to open the accounts settings; nothing in the calendar changes.
     connect(openSettings, &QPushButton::clicked, this, [] { NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.openConnections")); });
-    access->addWidget(accessIcon);
+    access->addWidget(m_accessIcon);
     access->addWidget(accessText);
     access->addWidget(openSettings);
     access->addStretch();
@@ -433,6 +432,21 @@ void TasksCalendarView::scrollOnce()
         return;
     m_gridHasScrolled = true;
     m_gridScroll->verticalScrollBar()->setValue(int(8 * m_model.hourHeight()));
+}
+
+// The symbol is a picture in the text's ink: drawn again when the appearance changes the palette
+// (the view's own palette: its children learn of the change after it).
+void TasksCalendarView::paintAccessIcon()
+{
+    m_accessIcon->setPixmap(Icons::pixmap(QStringLiteral("calendar.badge.exclamationmark"), 11,
+                                          palette().color(QPalette::WindowText), false, devicePixelRatioF()));
+}
+
+void TasksCalendarView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_accessIcon)
+        paintAccessIcon();
 }
 
 void TasksCalendarView::showEvent(QShowEvent *event)

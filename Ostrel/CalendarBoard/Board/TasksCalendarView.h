@@ -55,10 +55,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refreshChrome();
+    void paintAccessIcon();
     void scrollOnce();
     void syncTimeReview();
     void syncEventSheets();
@@ -74,6 +76,7 @@ private:
     QPushButton *m_retry = nullptr;
     QLabel *m_hint = nullptr;
     QWidget *m_accessRow = nullptr;
+    QLabel *m_accessIcon = nullptr;
     QStackedWidget *m_stack = nullptr;
     QScrollArea *m_yearScroll = nullptr;
     QScrollArea *m_monthScroll = nullptr;

@@ -828,6 +828,9 @@ TEST(CalendarTaskPanel, TheFilterMenuNarrowsToAChosenDay)
     }, 2000));
     auto *picker = QApplication::activePopupWidget()->findChild<QCalendarWidget *>();
     ASSERT_TRUE(picker);
+    // The whole month shows: the picker is never squeezed below what its days need.
+    EXPECT_GE(QApplication::activePopupWidget()->width(), 280);
+    EXPECT_GE(picker->width(), picker->minimumSizeHint().width());
     // A day picked is only a draft: Cancel leaves the filters as they were.
     picker->setSelectedDate(QDate(2026, 6, 20));
     EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);

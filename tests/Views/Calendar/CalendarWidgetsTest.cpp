@@ -109,6 +109,35 @@ TEST_F(WidgetFixture, AnAppearanceChangeRepaintsTheGridOnScreen)
     EXPECT_GT(count.paints, 0);
 }
 
+// The access row's symbol is a picture in the text's ink; a change of appearance draws it again.
+TEST_F(WidgetFixture, TheAccessRowSymbolFollowsThePaletteInk)
+{
+    const QPalette before = qApp->palette();
+    const auto inkOfSymbol = [this]() -> QColor {
+        auto *icon = view->findChild<QLabel *>(QStringLiteral("calendar.accessRow.icon"));
+        if (!icon)
+            return {};
+        const QImage image = icon->pixmap().toImage();
+        // The most opaque pixel carries the ink undiluted by antialiasing.
+        QColor ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > ink.alpha() || !ink.isValid())
+                    ink = c;
+        return ink;
+    };
+    for (const QColor text : {QColor(Qt::white), QColor(Qt::black), QColor(0xff, 0x80, 0x00)}) {
+        QPalette palette = before;
+        palette.setColor(QPalette::WindowText, text);
+        qApp->setPalette(palette);
+        QCoreApplication::processEvents();
+        const QColor ink = inkOfSymbol();
+        ASSERT_TRUE(ink.isValid());
+        EXPECT_EQ(ink.rgb(), text.rgb()) << text.name().toStdString() << " drawn as " << ink.name().toStdString();
+    }
+    qApp->setPalette(before);
+}
+
 TEST_F(WidgetFixture, ClickAnEmptySlotTypeAndReturnCreatesTheTask)
 {
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, slotPoint(3, 14 * 60 + 30));

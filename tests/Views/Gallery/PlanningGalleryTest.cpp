@@ -25,6 +25,8 @@
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -87,6 +89,35 @@ QImage renderBar(const char *scene)
     return bar.grab().toImage();
 }
 
+// The deadline picker the filter menu's "Choose date…" opens, with its Cancel and Apply.
+QImage renderDeadlinePicker(CalendarTaskPanel &panel)
+{
+    panel.show();
+    auto *button = panel.findChild<QToolButton *>(QStringLiteral("calendar.tasks.filters"));
+    if (!button)
+        return {};
+    QTimer::singleShot(0, [] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+            for (QAction *a : menu->actions())
+                if (a->text() == QStringLiteral("Choose date\u2026")) {
+                    a->trigger();
+                    menu->close();
+                    return;
+                }
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    const auto isPicker = [] {
+        return QApplication::activePopupWidget()
+            && QApplication::activePopupWidget()->objectName() == QStringLiteral("calendar.tasks.filters.date");
+    };
+    if (!QTest::qWaitFor(isPicker, 2000))
+        return {};
+    QWidget *popup = QApplication::activePopupWidget();
+    const QImage image = popup->grab().toImage();
+    popup->close();
+    return image;
+}
+
 QImage renderPanel(const char *scene)
 {
     const QString name = QString::fromLatin1(scene);
@@ -101,7 +132,9 @@ QImage renderPanel(const char *scene)
     work.id = 1;
     work.name = QStringLiteral("Work");
     const bool dragging = name == QLatin1String("dragging");
-    const int count = name == QLatin1String("many") ? 5000 : name == QLatin1String("long") || dragging ? 6 : 0;
+    const bool filtered = name == QLatin1String("filtered");
+    const bool picking = name == QLatin1String("deadline");
+    const int count = name == QLatin1String("many") ? 5000 : name == QLatin1String("long") || dragging || filtered || picking ? 6 : 0;
     for (int i = 0; i < count; ++i) {
         TaskOut t = task(QStringLiteral("t%1").arg(i), std::nullopt);
         t.listID = 1;
@@ -115,6 +148,16 @@ QImage renderPanel(const char *scene)
     }
     panel.setContent(tasks, {work}, {session(QStringLiteral("s"), QStringLiteral("t1"), at(11, 10), at(11, 11))});
     panel.resize(300, 520);
+    if (filtered) {
+        // The active filters as removable chips under the summary line.
+        CalendarTaskFilters filters;
+        filters.noUpcomingTime = true;
+        filters.deadline = CalendarTaskFilters::Deadline::date;
+        filters.date = at(12, 12);
+        panel.setFilters(filters);
+    }
+    if (picking)
+        return renderDeadlinePicker(panel);
     if (!dragging)
         return panel.grab().toImage();
     // The open task's row selected, another carried with its card under the pointer.
@@ -353,7 +396,7 @@ TEST(Gallery, RendersTheTaskPanelAndCalendarAccountsInEveryAppearance)
     for (const Appearance &appearance : Appearance::all()) {
         monitor.setOverride(appearance);
         qApp->setPalette(DesignSystem::palette(appearance));
-        for (const char *scene : {"empty", "many", "long", "dragging"}) {
+        for (const char *scene : {"empty", "many", "long", "dragging", "filtered", "deadline"}) {
             const QImage image = planning_gallery::renderPanel(scene);
             ASSERT_FALSE(image.isNull()) << scene;
             ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("task-panel-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));

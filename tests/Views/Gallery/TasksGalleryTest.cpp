@@ -18,6 +18,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
@@ -161,6 +162,24 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
                 page.model().setSelectedTaskID(page.model().openRows().front().task.id);
         });
         ASSERT_TRUE(detail.save(dir.filePath(QStringLiteral("tasks-detail-%1.png").arg(name))));
+        // One row's menu: its Today and nesting entries over the commands of a pick of one.
+        QImage rowMenu;
+        renderTasks(crowded, defaults, Selection::list(3), {}, [&rowMenu](TasksPage &page) {
+            QTest::qWait(50);
+            auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+            if (!rows || rows->count() < 2)
+                return;
+            rows->setCurrentItem(rows->item(1));
+            QTimer::singleShot(50, [&rowMenu] {
+                if (QWidget *menu = QApplication::activePopupWidget()) {
+                    rowMenu = menu->grab().toImage();
+                    menu->close();
+                }
+            });
+            page.showRowMenu(rows->viewport()->mapToGlobal(rows->visualItemRect(rows->item(1)).center()));
+        });
+        ASSERT_FALSE(rowMenu.isNull()) << "the row menu did not open";
+        ASSERT_TRUE(rowMenu.save(dir.filePath(QStringLiteral("tasks-row-menu-%1.png").arg(name))));
         // The week beside the list with a placement waiting in the bar over it.
         const QImage planning = renderTasks(crowded, defaults, Selection{Selection::Kind::calendar, 0, {}}, {}, [](TasksPage &page) {
             QTest::qWait(50);

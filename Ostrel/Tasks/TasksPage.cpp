@@ -1619,6 +1619,8 @@ void TasksPage::renderRows()
     for (std::size_t i = 0; i < tail; ++i)
         refresh(oldCount - tail + i, rows.size() - tail + i);
     m_shownRows = rows;
+    // Rows may have come, gone or changed height under a pointer that has not moved.
+    resolveHoveredRow();
     if (const std::optional<QString> focus = m_model->focusTaskID(); focus && m_model->isDraft(*focus)) {
         for (int i = 0; i < m_rows->count(); ++i) {
             if (m_rows->item(i)->data(taskRole).toString() == *focus) {
@@ -1647,6 +1649,19 @@ void TasksPage::renderRows()
         m_emptyAction->setVisible(m_spec.empty->action != TaskEmptyState::Action::none);
     }
     m_shownEmpty = m_spec.empty;
+}
+
+void TasksPage::resolveHoveredRow()
+{
+    const int row = m_rowsPointer ? m_rows->indexAt(*m_rowsPointer).row() : -1;
+    const int before = m_rows->property(TaskRowDelegate::kHoveredRowProperty).toInt();
+    if (row == before)
+        return;
+    m_rows->setProperty(TaskRowDelegate::kHoveredRowProperty, row);
+    // Only the separators of the rows just above the old and the new hovered row change.
+    for (const int above : {before - 1, row - 1})
+        if (above >= 0 && above < m_rows->count())
+            m_rows->viewport()->update(m_rows->visualRect(m_rows->model()->index(above, 0)));
 }
 
 void TasksPage::sidebarActivated(QListWidgetItem *item)
@@ -1964,17 +1979,9 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         }
     }
     if (m_rows && watched == m_rows->viewport() && (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave)) {
-        const int row = event->type() == QEvent::MouseMove
-                            ? m_rows->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).row()
-                            : -1;
-        const int before = m_rows->property(TaskRowDelegate::kHoveredRowProperty).toInt();
-        if (row != before) {
-            m_rows->setProperty(TaskRowDelegate::kHoveredRowProperty, row);
-            // Only the separators of the rows just above the old and the new hovered row change.
-            for (const int above : {before - 1, row - 1})
-                if (above >= 0)
-                    m_rows->viewport()->update(m_rows->visualRect(m_rows->model()->index(above, 0)));
-        }
+        m_rowsPointer = event->type() == QEvent::MouseMove ? std::optional<QPoint>(static_cast<QMouseEvent *>(event)->position().toPoint())
+                                                           : std::nullopt;
+        resolveHoveredRow();
     }
     if (watched == m_sidebar && event->type() == QEvent::KeyPress) {
         // Return renames the selected list or tag in place.

@@ -1136,6 +1136,8 @@ void TasksPage::render()
             m_calendar->setSelectedTaskID(m_model->selectedTaskID());
         }
         m_calendarColumn->setVisible(calendarChosen);
+        // Beside the week the detail's column is the compact one.
+        m_detail->setForm({calendarChosen, 46, true});
         m_createFailedBanner->setVisible(m_model->failedCalendarCreate().has_value());
         m_retryCreate->setEnabled(!m_calendar->model().creatingTask());
         m_loadFailedBanner->setVisible(m_model->loadError().has_value());
@@ -1620,6 +1622,8 @@ void TasksPage::renderRows()
     for (std::size_t i = 0; i < tail; ++i)
         refresh(oldCount - tail + i, rows.size() - tail + i);
     m_shownRows = rows;
+    // Rows may have come, gone or changed height under a pointer that has not moved.
+    resolveHoveredRow();
     if (const std::optional<QString> focus = m_model->focusTaskID(); focus && m_model->isDraft(*focus)) {
         for (int i = 0; i < m_rows->count(); ++i) {
             if (m_rows->item(i)->data(taskRole).toString() == *focus) {
@@ -1648,6 +1652,19 @@ void TasksPage::renderRows()
         m_emptyAction->setVisible(m_spec.empty->action != TaskEmptyState::Action::none);
     }
     m_shownEmpty = m_spec.empty;
+}
+
+void TasksPage::resolveHoveredRow()
+{
+    const int row = m_rowsPointer ? m_rows->indexAt(*m_rowsPointer).row() : -1;
+    const int before = m_rows->property(TaskRowDelegate::kHoveredRowProperty).toInt();
+    if (row == before)
+        return;
+    m_rows->setProperty(TaskRowDelegate::kHoveredRowProperty, row);
+    // Only the separators of the rows just above the old and the new hovered row change.
+    for (const int above : {before - 1, row - 1})
+        if (above >= 0 && above < m_rows->count())
+            m_rows->viewport()->update(m_rows->visualRect(m_rows->model()->index(above, 0)));
 }
 
 void TasksPage::sidebarActivated(QListWidgetItem *item)
@@ -1965,17 +1982,9 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         }
     }
     if (m_rows && watched == m_rows->viewport() && (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave)) {
-        const int row = event->type() == QEvent::MouseMove
-                            ? m_rows->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).row()
-                            : -1;
-        const int before = m_rows->property(TaskRowDelegate::kHoveredRowProperty).toInt();
-        if (row != before) {
-            m_rows->setProperty(TaskRowDelegate::kHoveredRowProperty, row);
-            // Only the separators of the rows just above the old and the new hovered row change.
-            for (const int above : {before - 1, row - 1})
-                if (above >= 0)
-                    m_rows->viewport()->update(m_rows->visualRect(m_rows->model()->index(above, 0)));
-        }
+        m_rowsPointer = event->type() == QEvent::MouseMove ? std::optional<QPoint>(static_cast<QMouseEvent *>(event)->position().toPoint())
+                                                           : std::nullopt;
+        resolveHoveredRow();
     }
     if (watched == m_sidebar && event->type() == QEvent::KeyPress) {
         // Return renames the selected list or tag in place.

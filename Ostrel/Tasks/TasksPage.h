@@ -115,6 +115,8 @@ private:
     bool m_openMeetingPressed = false;
     void scheduleRevealScroll();
     void renderRows();
+    // The row under the last pointer position in the rows, for the separator of the row above it.
+    void resolveHoveredRow();
     static void fillRowItem(QListWidgetItem *item, const TaskColumnRow &row);
     void renderChips();
     // Puts the model's quick-add title into the field when they differ.
@@ -185,6 +187,8 @@ private:
     QLabel *m_error = nullptr;
     QListWidget *m_rows = nullptr;
     std::vector<TaskColumnRow> m_shownRows;  // what the row items show, index for index
+    // Where the pointer last moved in the rows; none once it left.
+    std::optional<QPoint> m_rowsPointer;
     QuietStateView *m_empty = nullptr;
     QuietActionButton *m_emptyAction = nullptr;
     std::optional<TaskEmptyState> m_shownEmpty;

@@ -44,6 +44,8 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     , m_todaySections(calendar)
     , m_sortCache(std::make_unique<TaskListSortCache>())
 {
+    m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
+                                    [this](const Notification &) { accountChanged(); });
     connect(&m_refresh, &TaskReadRefresh::rowsChanged, this, &TasksPageModel::changed);
     connect(&m_calendarCreate, &TaskCalendarCreate::changed, this, &TasksPageModel::changed);
     connect(this, &TasksPageModel::changed, this, [this] { ++m_changesSinceTake; });

@@ -434,6 +434,8 @@ private:
     TaskCommandModel m_commands;
     TaskReadRefresh m_refresh;
     TaskCalendarCreate m_calendarCreate;
+    // Sign-in and sign-out, whether or not the page is shown.
+    ScopedObserver m_authObserver;
 
     std::optional<ListSelection> m_selection = ListSelection::today();
     // The rows of the selection before any search, open and done, with what they were built from.

@@ -153,6 +153,62 @@ TEST(TaskRowLook, ARowsSeparatorHidesWhileTheRowBelowIsHovered)
     EXPECT_GT(hairline(), 1.05) << "the pointer left";
 }
 
+// The rows are rebuilt under a pointer that does not move: the hovered row is the one now under
+// it, so the last row's hairline comes back when the row that was hovered below it went away.
+TEST(TaskRowLook, TheHoveredRowIsReadAgainWhenTheRowsAreRebuilt)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(3, QStringLiteral("Work"))};
+    std::vector<TaskOut> three;
+    for (const char *id : {"a", "b", "c"}) {
+        TaskOut t = task(QString::fromLatin1(id), QStringLiteral("Task ") + QString::fromLatin1(id));
+        t.listID = 3;
+        three.push_back(t);
+    }
+    service.rows[QStringLiteral("3")] = three;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(3));
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(std::nullopt);
+    QTest::qWait(50);
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() == 3);
+    rows->clearSelection();
+    const QRect second = rows->visualItemRect(rows->item(1));
+    const QRect third = rows->visualItemRect(rows->item(2));
+    const auto hairline = [&] {
+        QTest::qWait(20);
+        const QImage shot = rows->viewport()->grab().toImage();
+        const QColor background = shot.pixelColor(second.center().x(), second.bottom() - 3);
+        const QRect foot(second.left() + 80, second.bottom() - 1, second.width() - 120, 3);
+        return contrast(strongest(shot, foot, background), background);
+    };
+    const auto hovered = [&] { return rows->property(TaskRowDelegate::kHoveredRowProperty).toInt(); };
+    QMouseEvent move(QEvent::MouseMove, QPointF(third.center()), rows->viewport()->mapToGlobal(QPointF(third.center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(rows->viewport(), &move);
+    ASSERT_EQ(hovered(), 2);
+    ASSERT_LT(hairline(), 1.05) << "the third row is hovered";
+    // The third task goes; nothing is under the pointer now.
+    service.rows[QStringLiteral("3")].pop_back();
+    runTask(page.model().reloadAll(true));
+    QTest::qWait(50);
+    ASSERT_EQ(rows->count(), 2);
+    EXPECT_EQ(hovered(), -1);
+    EXPECT_GT(hairline(), 1.05) << "the last row's separator shows again";
+    // Rows come back under the pointer: the one there is hovered.
+    service.rows[QStringLiteral("3")] = three;
+    runTask(page.model().reloadAll(true));
+    QTest::qWait(50);
+    ASSERT_EQ(rows->count(), 3);
+    EXPECT_EQ(hovered(), rows->indexAt(third.center()).row());
+    EXPECT_LT(hairline(), 1.05);
+}
+
 // A list's symbol in the sidebar: a list without a colour takes the accent, and a colour too dark
 // for a dark sidebar (or too light for a light one) is brought to a readable shade of its own hue.
 TEST(TaskRowLook, SidebarListSymbolsTakeTheAccentOrTheirColourMadeReadable)

@@ -3958,6 +3958,41 @@ TEST(TasksPageWidget, TheNoticeIsACardInThePagesBottomTrailingCorner)
     EXPECT_FALSE(notice->isVisible());
 }
 
+// A sign-out or sign-in while another section is on screen: the notice of the account before does
+// not come back with the page.
+TEST(TasksPageWidget, AnAccountChangeTakesTheNoticeOfThePreviousAccountAway)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    TasksPageModel::TaskToast toast;
+    toast.text = QStringLiteral("Added to Work");
+    toast.taskID = QStringLiteral("a");
+    page.model().showToast(toast);
+    settlePage();
+    auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
+    ASSERT_TRUE(notice && notice->isVisible());
+    page.hide();
+    settlePage();
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.authChanged"), nullptr, {});
+    settlePage();
+    page.show();
+    settlePage();
+    EXPECT_FALSE(page.model().toast());
+    EXPECT_FALSE(notice->isVisible());
+    // Another notice after the change shows as ever.
+    page.model().showToast(toast);
+    settlePage();
+    EXPECT_TRUE(notice->isVisible());
+}
+
 // Completing the last task of Today empties it: its quiet state shows at the top and the notice,
 // with the Undo a person is about to click, stays in the page's corner.
 TEST(TasksPageWidget, TheNoticeStaysInItsCornerWhenCompletingEmptiesTheList)

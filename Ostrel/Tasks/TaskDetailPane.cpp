@@ -9,7 +9,6 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
-#include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Writing/TemplateGenerateSheet.h"
@@ -27,8 +26,6 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
@@ -112,16 +109,16 @@ void TaskDetailPane::fillActionsMenu(QMenu *menu)
 TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("tasks.detail"));
-    // No layout of the pane's own: the column's place depends on the pane's width.
+    setMinimumWidth(260);
+    auto *v = new QVBoxLayout(this);
     m_placeholder = new QuietStateView(Strings::App::chooseATask(), QStringLiteral("checklist"), QuietStateView::Placement::detail,
                                        false, this);
     m_placeholder->setObjectName(QStringLiteral("tasks.detail.empty"));
+    v->addWidget(m_placeholder, 1);
 
     m_body = new QWidget(this);
-    m_body->setObjectName(QStringLiteral("tasks.detail.content"));
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(kSectionSpacing);
     auto *header = new QHBoxLayout;
     header->addStretch(1);
     m_ai = new AIActionsButton(AIActionsModel::Services::live(), m_body);
@@ -207,11 +204,7 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     m_summary = new QLabel(m_body);
     m_summary->setObjectName(QStringLiteral("ostrel.task.schedule.summary"));
     m_summary->setWordWrap(true);
-    // The title row and, under it, the schedule line.
-    auto *titleBlock = new QVBoxLayout;
-    titleBlock->setSpacing(kTitleBlockSpacing);
-    titleBlock->addWidget(m_summary);
-    body->addLayout(titleBlock);
+    body->addWidget(m_summary);
 
     // The date and priority buttons beside the title, each opening its popover.
     auto *titleRow = new QHBoxLayout;
@@ -243,16 +236,7 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     m_priority = makeScheduleButton(QStringLiteral("tasks.detail.priority"));
     connect(m_priority, &QToolButton::clicked, this, &TaskDetailPane::showPriorityPicker);
     titleRow->addWidget(m_priority);
-    titleBlock->insertLayout(0, titleRow);
-
-    // The page's schedule block and the notes sit behind the checkbox, under the title text.
-    m_scheduleSlot = new QVBoxLayout;
-    m_scheduleSlot->setContentsMargins(kNotesIndent, 0, 0, 0);
-    body->addLayout(m_scheduleSlot);
-    auto *notesSection = new QVBoxLayout;
-    notesSection->setContentsMargins(kNotesIndent, 0, 0, 0);
-    notesSection->setSpacing(kSectionSpacing);
-    body->addLayout(notesSection, 1);
+    body->insertLayout(body->indexOf(m_summary), titleRow);
 
     auto *form = new QFormLayout;
     m_repeat = new QComboBox(m_body);
@@ -292,13 +276,13 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
         }
         setTaskTags(*m_taskID, tags);
     });
-    notesSection->addLayout(form);
+    body->addLayout(form);
 
     m_editorDrop = new ImageDropProxy(this);
     // Files dropped anywhere on the task's detail go into its notes.
     m_editorDrop->watch(m_body);
     m_notes = TaskNotesEditor::make(m_body);
-    notesSection->addWidget(m_notes, 1);
+    body->addWidget(m_notes, 1);
 
     // Where the task came from, under its notes.
     m_contextFooter = new QWidget(m_body);
@@ -336,7 +320,8 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
                 Q_EMIT openNoteRequested(link->id);
     });
     footer->addWidget(links);
-    notesSection->addWidget(m_contextFooter);
+    body->addWidget(m_contextFooter);
+    v->addWidget(m_body, 1);
 
     connect(m_title, &QLineEdit::editingFinished, this, &TaskDetailPane::commitTitle);
     // Return ends the title and goes on to the notes.
@@ -639,87 +624,11 @@ void TaskDetailPane::showTagPicker()
 
 void TaskDetailPane::setScheduleBlock(calendar::CalendarTaskReservations *block)
 {
+    auto *body = static_cast<QVBoxLayout *>(m_body->layout());
     block->setParent(m_body);
-    m_scheduleSlot->addWidget(block);
+    body->insertWidget(body->indexOf(m_notes), block);
     m_schedule = block;
     render();
-}
-
-TaskDetailPane::Column TaskDetailPane::column(const Form &form)
-{
-    Column column;
-    column.maxWidth = 660;
-    column.bottomPadding = 96;
-    column.topPadding = form.compact ? form.compactTopPadding : 32;
-    column.horizontalPadding = form.compact ? 18 : 40;
-    return column;
-}
-
-void TaskDetailPane::setForm(const Form &form)
-{
-    if (form == m_form)
-        return;
-    m_form = form;
-    placeColumn();
-    updateGeometry();
-    update();
-}
-
-void TaskDetailPane::placeColumn()
-{
-    m_placeholder->setGeometry(rect());
-    const Column c = column(m_form);
-    // The room beside a column at its widest is shared out evenly, as padding. A pane given less
-    // than its least width keeps the content whole and narrows the padding, rather than cut it.
-    const int least = std::min(width(), m_body->minimumSizeHint().width());
-    const int shown = std::max(least, std::min(c.maxWidth, width() - 2 * c.horizontalPadding));
-    const int left = std::max(0, (width() - shown) / 2);
-    m_body->setGeometry(left, c.topPadding, shown, std::max(0, height() - c.topPadding - c.bottomPadding));
-}
-
-QSize TaskDetailPane::minimumSizeHint() const
-{
-    if (!m_body->isVisibleTo(this))
-        return {kMinimumWidth, m_placeholder->minimumSizeHint().height()};
-    // Never narrower than the content with its padding: the content would be cut off.
-    const Column c = column(m_form);
-    const QSize least = m_body->minimumSizeHint();
-    return {std::max(kMinimumWidth, least.width() + 2 * c.horizontalPadding), least.height() + c.topPadding + c.bottomPadding};
-}
-
-QSize TaskDetailPane::sizeHint() const
-{
-    if (!m_body->isVisibleTo(this))
-        return m_placeholder->sizeHint().expandedTo(minimumSizeHint());
-    const Column c = column(m_form);
-    const QSize hint = m_body->sizeHint();
-    return QSize(std::min(c.maxWidth, hint.width()) + 2 * c.horizontalPadding, hint.height() + c.topPadding + c.bottomPadding)
-        .expandedTo(minimumSizeHint());
-}
-
-void TaskDetailPane::resizeEvent(QResizeEvent *event)
-{
-    placeColumn();
-    QWidget::resizeEvent(event);
-}
-
-bool TaskDetailPane::event(QEvent *event)
-{
-    // The content's hints changed: so did the pane's, with no layout of its own to pass that on.
-    if (event->type() == QEvent::LayoutRequest)
-        updateGeometry();
-    return QWidget::event(event);
-}
-
-void TaskDetailPane::paintEvent(QPaintEvent *)
-{
-    // In the drawer the drawer's own surface shows through.
-    if (!m_form.paintsBackground || !m_body->isVisibleTo(this))
-        return;
-    QPainter painter(this);
-    QPainterPath shape;
-    shape.addRect(QRectF(rect()));
-    AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::content, Environment::colorIdentity(this));
 }
 
 calendar::CalendarTaskReservations *TaskDetailPane::scheduleBlock() const
@@ -768,11 +677,7 @@ void TaskDetailPane::render()
     const bool changedTask = m_taskID != (task ? std::optional<QString>(task->id) : std::nullopt);
     m_taskID = task ? std::optional<QString>(task->id) : std::nullopt;
     m_placeholder->setVisible(!task);
-    if (m_body->isVisibleTo(this) != task.has_value()) {
-        m_body->setVisible(task.has_value());
-        updateGeometry();
-    }
-    placeColumn();
+    m_body->setVisible(task.has_value());
     if (!task)
         return;
     m_rendering = true;

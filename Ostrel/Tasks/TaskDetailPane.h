@@ -20,7 +20,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolButton;
-class QVBoxLayout;
 
 namespace ostrel {
 
@@ -43,33 +42,6 @@ public:
     // and the service) unless a test hands its own.
     AIActionsButton *aiButton() const { return m_ai; }
     TaskWriting::Detail &writing() { return *m_writing; }
-
-    // How the pane sits in its place: beside the list, beside the calendar (compact) or in the
-    // calendar's drawer (compact, nearer the top, on the drawer's own background).
-    struct Form {
-        bool compact = false;
-        int compactTopPadding = 46;
-        bool paintsBackground = true;
-        friend bool operator==(const Form &, const Form &) = default;
-    };
-    void setForm(const Form &form);
-    const Form &form() const { return m_form; }
-    // The column a shown task sits in: centred, at most `maxWidth` wide, with at least
-    // `horizontalPadding` on each side.
-    struct Column {
-        int maxWidth = 0;
-        int topPadding = 0;
-        int horizontalPadding = 0;
-        int bottomPadding = 0;
-        friend bool operator==(const Column &, const Column &) = default;
-    };
-    static Column column(const Form &form);
-    // Between the sections, between the title row and its schedule line, and the indent of the
-    // schedule block and the notes, which line up with the title text behind the checkbox.
-    static constexpr int kSectionSpacing = 16;
-    static constexpr int kTitleBlockSpacing = 6;
-    static constexpr int kNotesIndent = 32;
-    static constexpr int kMinimumWidth = 260;
 
     // Shows the model's selected task; commits what was typed for the one shown before.
     void render();
@@ -130,18 +102,7 @@ public:
     void setScheduleBlock(calendar::CalendarTaskReservations *block);
     calendar::CalendarTaskReservations *scheduleBlock() const;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool event(QEvent *event) override;
-
-public:
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
-
 private:
-    // The empty state over the whole pane, the content in its column.
-    void placeColumn();
     void applyRecurrence(const std::optional<QString> &rule);
     void commitTitle();
     void commitNotes();
@@ -152,7 +113,6 @@ private:
     void setTaskTags(const QString &taskID, QStringList tags);
 
     TaskPanelModel *m_model = nullptr;
-    Form m_form;
     std::optional<QString> m_taskID;
     bool m_rendering = false;
     QuietStateView *m_placeholder = nullptr;
@@ -186,7 +146,6 @@ private:
     QToolButton *m_meetingLink = nullptr;
     QToolButton *m_noteLink = nullptr;
     QPointer<calendar::CalendarTaskReservations> m_schedule;
-    QVBoxLayout *m_scheduleSlot = nullptr;
 };
 
 } // namespace ostrel

@@ -170,25 +170,18 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QColor muted = compositeOver(SystemAppearance::secondaryLabel().resolve(a), background);
     const QRectF row(option.rect);
 
-    if (const QString heading = index.data(headingRole).toString(); !heading.isEmpty()) {
-        const QFont font = Typography::font(11, QFont::DemiBold);
+    // A section heading and a day heading: one line of muted text, apart in font and top inset.
+    const auto drawHeading = [&](const QString &heading, const QFont &font, double top) {
         p.setFont(font);
         p.setPen(muted);
-        const QRectF text = row.adjusted(18, 12, -18, -4);
+        const QRectF text = row.adjusted(18, top, -18, -4);
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(heading, Qt::ElideRight, text.width()));
         p.restore();
-        return;
-    }
-
-    if (const QString heading = index.data(dayHeadingRole).toString(); !heading.isEmpty()) {
-        const QFont font = Typography::font(11.5, QFont::Medium);
-        p.setFont(font);
-        p.setPen(muted);
-        const QRectF text = row.adjusted(18, 14, -18, -4);
-        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(heading, Qt::ElideRight, text.width()));
-        p.restore();
-        return;
-    }
+    };
+    if (const QString heading = index.data(headingRole).toString(); !heading.isEmpty())
+        return drawHeading(heading, Typography::font(11, QFont::DemiBold), 12);
+    if (const QString heading = index.data(dayHeadingRole).toString(); !heading.isEmpty())
+        return drawHeading(heading, Typography::font(11.5, QFont::Medium), 14);
 
     const RowPill::Spec spec = cardSpec(option, a);
     const QRectF pill = row.marginsRemoved(spec.pillPadding);

@@ -241,19 +241,12 @@ void TimeGridHeader::activate(const LaneChipSpec &chip, int day)
 
 const LaneChipSpec *TimeGridHeader::chipAt(QPointF point, int *dayOut) const
 {
-    const TimeGridSpec &s = m_canvas.spec();
-    for (bool due : {false, true}) {
-        const auto &columns = due ? s.dueRow : s.allDay;
-        if (due && !s.showsDueRow)
-            continue;
-        for (std::size_t day = 0; day < columns.size(); ++day)
-            for (std::size_t c = 0; c < columns[day].size(); ++c)
-                if (chipRect(int(day), int(c), due).contains(point)) {
-                    if (dayOut)
-                        *dayOut = int(day);
-                    return &columns[day][c];
-                }
-    }
+    for (const ChipRef &ref : chips())
+        if (chipRect(ref.day, ref.chip, ref.dueRow).contains(point)) {
+            if (dayOut)
+                *dayOut = ref.day;
+            return chip(ref);
+        }
     return nullptr;
 }
 

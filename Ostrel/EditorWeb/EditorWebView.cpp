@@ -10,6 +10,8 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
 #include <QtGui/QKeyEvent>
 #include <QtWebChannel/QWebChannel>
 #include <QtWebEngineCore/QWebEnginePage>
@@ -21,6 +23,26 @@
 namespace ostrel {
 
 namespace {
+
+// The engine reads the caret's blink rate once, when a page is made, and blinks it for as long as
+// the editor has focus: two full redraws a second of an idle window. The page's native caret is
+// made steady instead, and the page blinks it itself for a while after each input, then leaves it
+// on, as the desktop's text fields do.
+constexpr int caretBlinkTimeoutMs = 10000;
+
+class SteadyNativeCaret {
+public:
+    SteadyNativeCaret() : m_flashTime(QGuiApplication::styleHints()->cursorFlashTime())
+    {
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+    }
+    ~SteadyNativeCaret() { QGuiApplication::styleHints()->setCursorFlashTime(m_flashTime); }
+    SteadyNativeCaret(const SteadyNativeCaret &) = delete;
+    SteadyNativeCaret &operator=(const SteadyNativeCaret &) = delete;
+
+private:
+    int m_flashTime;
+};
 
 // The page may show only our own page: links and form posts never navigate it (the page sends
 // "openLink" instead), and it opens no windows.
@@ -148,6 +170,8 @@ public:
 
 EditorWebView::EditorWebView(QWidget *parent) : QWebEngineView(parent)
 {
+    const int caretFlashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    const SteadyNativeCaret steadyCaret;
     // The page outlives the view until its last reply (the final flush) has come back.
     m_page = new EditorWebPage(EditorProfile::shared(), nullptr);
     EditorProfile::endBeforeTheProfile(m_page);
@@ -169,6 +193,14 @@ EditorWebView::EditorWebView(QWidget *parent) : QWebEngineView(parent)
     popupHost.setInjectionPoint(QWebEngineScript::DocumentCreation);
     popupHost.setWorldId(QWebEngineScript::MainWorld);
     m_page->scripts().insert(popupHost);
+    QWebEngineScript caretBlink;
+    caretBlink.setName(QStringLiteral("ostrel-caret-blink"));
+    caretBlink.setSourceCode(QStringLiteral("window.veskCaretBlink = { halfPeriodMs: %1, timeoutMs: %2 };")
+                                 .arg(caretFlashTime / 2)
+                                 .arg(caretBlinkTimeoutMs));
+    caretBlink.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    caretBlink.setWorldId(QWebEngineScript::MainWorld);
+    m_page->scripts().insert(caretBlink);
     setPage(m_page);
     m_surfaceHost = parent;
     if (m_surfaceHost)
@@ -222,8 +254,10 @@ QUrl EditorWebView::pageURL()
 
 void EditorWebView::loadEditorPage()
 {
-    if (QFile::exists(QStringLiteral(":/editor/editor.html")))
+    if (QFile::exists(QStringLiteral(":/editor/editor.html"))) {
+        const SteadyNativeCaret steadyCaret;
         m_page->load(pageURL());
+    }
 }
 
 std::optional<QRectF> EditorWebView::popupScrollRegion(const QMap<QString, double> &region)

@@ -8,6 +8,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { documentExtensions } from "./extensions";
 import { markdownCodec } from "./markdown";
 import { PopupController, type PopupItem } from "./popups";
+import { caretBlinker, type CaretBlink } from "./caret";
 
 export type Message = { type: string; [key: string]: unknown };
 export type Post = (message: Message) => void;
@@ -150,8 +151,16 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     linkQueryUpdate();
     slashQueryUpdate();
   });
-  editor.on("focus", () => post({ type: "focus", gen }));
+  const caret = caretBlinker(win, surface, (win as { veskCaretBlink?: CaretBlink }).veskCaretBlink);
+  editor.on("transaction", () => {
+    if (editor.isFocused) caret.restart();
+  });
+  editor.on("focus", () => {
+    caret.restart();
+    post({ type: "focus", gen });
+  });
   editor.on("blur", () => {
+    caret.stop();
     cancelChange();
     post({ type: "blur", markdown: markdown(), gen, doc: docID });
   });
@@ -368,6 +377,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
 
   // Alt+F10 moves the keyboard into the selection toolbar (shown by the host).
   surface.addEventListener("keydown", (event) => {
+    caret.restart();
     if (event.altKey && event.key == "F10" && !editor.state.selection.empty) {
       event.preventDefault();
       post({ type: "focusSelectionToolbar" });
@@ -755,6 +765,9 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
         aiActions, blockTools, menu: slashQuery ? slashItems(slashQuery.q).map((item) => item.label) : [], inlineActions, polishPauseMs, polishLabel, secure, linkHover, promoteEnabled, meetingContext, tags, suggestBusy,
         placeholders, titleFirst, promoted: [...promoted], pending: [...pending], linkPreview: root.dataset.linkPreview ?? "",
       };
+    },
+    get caretBlinking() {
+      return caret.blinking;
     },
     editor,
   };

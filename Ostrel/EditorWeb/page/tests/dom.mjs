@@ -22,9 +22,10 @@ export function makeDOM() {
   return window;
 }
 
-// The page with a recording message handler.
-export async function makePage() {
+// The page with a recording message handler; `host` holds what the host's scripts set on window.
+export async function makePage(host = {}) {
   const window = makeDOM();
+  Object.assign(window, host);
   const { createEditorPage } = await import(bundle);
   const messages = [];
   const page = createEditorPage(window, window.document.getElementById("editor"), (m) => messages.push(JSON.parse(JSON.stringify(m))));

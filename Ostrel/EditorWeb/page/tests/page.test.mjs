@@ -330,3 +330,44 @@ test("a menu of the native host carries the page's theme colours", async () => {
   assert.match(shown.at(-1).variables, /--floating-surface:\s*rgb\(30, 30, 30\)/);
   assert.match(shown.at(-1).variables, /--text:\s*rgb\(235, 235, 235\)/);
 });
+
+test("the caret blinks for a while after input and then stays on", async () => {
+  const { page, window } = await makePage({ veskCaretBlink: { halfPeriodMs: 20, timeoutMs: 150 } });
+  const dom = page.editor.view.dom;
+  const surface = dom.parentElement;
+  const off = () => surface.classList.contains("caret-off");
+  page.setMarkdown("Hello", 1);
+  dom.dispatchEvent(new window.FocusEvent("focus"));
+  const seen = new Set();
+  for (let i = 0; i < 8; i++) {
+    await settle(10);
+    seen.add(off());
+  }
+  assert.deepEqual([...seen].sort(), [false, true], "it blinks after focus");
+  await settle(250);
+  const after = [];
+  for (let i = 0; i < 5; i++) {
+    await settle(15);
+    after.push(off());
+  }
+  assert.deepEqual(after, [false, false, false, false, false], "it is steady and shown after the timeout");
+  assert.equal(page.caretBlinking, false);
+  // A key shows it at once and blinks it again; leaving the editor stops the blink, caret shown.
+  surface.dispatchEvent(new window.KeyboardEvent("keydown", { key: "a", bubbles: true }));
+  assert.equal(off(), false);
+  await settle(50);
+  assert.ok(page.caretBlinking, "a key starts the blink again");
+  dom.dispatchEvent(new window.FocusEvent("blur"));
+  await settle(10);
+  assert.equal(page.caretBlinking, false);
+  assert.equal(off(), false);
+});
+
+test("without the host's word the page leaves the caret to the engine", async () => {
+  const { page, window } = await makePage();
+  page.setMarkdown("Hello", 1);
+  page.editor.view.dom.dispatchEvent(new window.FocusEvent("focus"));
+  await settle(50);
+  assert.equal(page.caretBlinking, false);
+  assert.equal(page.editor.view.dom.parentElement.classList.contains("caret-off"), false);
+});

@@ -56,9 +56,10 @@ std::string seedWords(SeedRandom &random, int count)
 }
 
 // Markdown of about `bytes` bytes: headed paragraphs of words.
-std::string seedBody(SeedRandom &random, qint64 bytes)
+// The body opens with the note's title as its heading, as the program writes notes.
+std::string seedBody(SeedRandom &random, const std::string &title, qint64 bytes)
 {
-    std::string out = "# " + seedWords(random, 3) + "\n\n";
+    std::string out = "# " + title + "\n\n";
     while (qint64(out.size()) < bytes) {
         out += seedWords(random, 12);
         out += random.below(4) == 0 ? ".\n\n" : ". ";
@@ -175,8 +176,9 @@ void seedAccount(Store &store, const QString &owner, const SeedCounts &counts, c
         const std::string id = seedID(3, i);
         Doc note;
         note["id"] = id;
-        note["title"] = seedWords(random, 2 + int(random.below(4)));
-        note["body_md"] = seedBody(random, 1024 + random.below(19 * 1024));
+        const std::string title = seedWords(random, 2 + int(random.below(4)));
+        note["title"] = title;
+        note["body_md"] = seedBody(random, title, 1024 + random.below(19 * 1024));
         note["tags"] = Doc::array();
         note["category_ids"] = categoryIDs.empty() ? Doc::array() : Doc::array({categoryIDs[std::size_t(i % qint64(categoryIDs.size()))]});
         note["meeting_id"] = nullptr;

@@ -86,6 +86,8 @@ TEST_F(AccountSeedAndLists, SeedsTheAccountItIsAskedFor)
         const Json note = json("GET", QStringLiteral("/api/notes/") + QString::fromStdString(listed["id"]));
         EXPECT_GE(note["body_md"].get<std::string>().size(), 1024u);
         EXPECT_LE(note["body_md"].get<std::string>().size(), 21u * 1024);
+        // The heading the editor shows as the title is the title the list shows.
+        EXPECT_EQ(note["body_md"].get<std::string>().rfind("# " + note["title"].get<std::string>() + "\n", 0), 0u);
         for (const Json &c : note["category_ids"])
             ++filed[c];
     }

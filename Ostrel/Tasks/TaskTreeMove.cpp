@@ -96,6 +96,9 @@ std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskI
         newDepth = *depth + 1;
     }
 
+    // The new parent's children as they stand, to tell whether the open rows change order.
+    const std::vector<int> before = newParent >= 0 ? children[size_t(newParent)] : topLevel;
+
     // Out of its old place.
     if (const int old = parentOf[size_t(moved)]; old >= 0)
         removeAll(children[size_t(old)], moved);
@@ -190,6 +193,28 @@ std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskI
     }
     if (result.arranged.size() != tasks.size())
         return std::nullopt;
+    if (result.changes.empty()) {
+        // With every parent kept and the new parent's row shown (itself and all above it open,
+        // up to a top-level task), only that parent's children changed order: the open rows
+        // change exactly when its open children come in another order. Under a hidden parent
+        // the moved task leaves the walk, so there the sequences are compared.
+        bool shown = true;
+        std::vector<char> seen(size_t(n), 0);
+        for (int at = newParent; at >= 0 && shown; at = parentOf[size_t(at)]) {
+            shown = !tasks[size_t(at)].done && !seen[size_t(at)];
+            seen[size_t(at)] = 1;
+        }
+        const auto open = [&](const std::vector<int> &group) {
+            std::vector<int> out;
+            out.reserve(group.size());
+            for (const int i : group) {
+                if (!tasks[size_t(i)].done)
+                    out.push_back(i);
+            }
+            return out;
+        };
+        result.moves = shown ? open(before) != open(target) : openSequence(result.arranged) != openSequence(tasks);
+    }
     return result;
 }
 

@@ -118,15 +118,15 @@ std::vector<CalendarEventAttendee> projectedAttendees(const std::vector<QString>
 }
 
 // The list being projected, with sorted lookups by server event number and by provider id (one
-// allocation each). Events appended by entries are few and kept apart, with their keys in a small
-// table searched directly, so that the list given is moved only once, into the result. Removed
+// allocation each; events appended by entries are searched directly, they are few). Removed
 // events are only marked until the end, so that no entry moves the others; a removal by id
 // notes how many events there were, since an id is removed far less often than the list is
 // long and sorting every id for it cost more than the projection itself.
 class Projection {
 public:
-    explicit Projection(std::vector<TaskCalendarEvent> events) : m_events(std::move(events)), m_indexed(m_events.size())
+    Projection(std::vector<TaskCalendarEvent> events, std::size_t additions) : m_events(std::move(events)), m_indexed(m_events.size())
     {
+        m_events.reserve(m_events.size() + additions);
         m_removed.assign(m_events.size(), false);
         for (std::size_t i = 0; i < m_indexed; ++i) {
             const TaskCalendarEvent &e = m_events[i];
@@ -172,30 +172,28 @@ public:
                 }
             }
         }
-        for (std::size_t k = 0; k < m_addedKeys.size(); ++k) {
-            const AddedKey &key = m_addedKeys[k];
-            if (key.source != sourceID)
-                continue;
-            if ((eventID && key.server == eventID) || (providerID && m_added[k].providerEventID == providerID))
-                offer(m_indexed + k);
+        for (std::size_t i = m_indexed; i < m_events.size(); ++i) {
+            const TaskCalendarEvent &e = m_events[i];
+            if (e.sourceID == sourceID && ((eventID && e.serverID == eventID) || (providerID && e.providerEventID == providerID)))
+                offer(i);
         }
         return best;
     }
 
-    const TaskCalendarEvent &at(std::size_t i) const { return i < m_indexed ? m_events[i] : m_added[i - m_indexed]; }
+    const TaskCalendarEvent &at(std::size_t i) const { return m_events[i]; }
 
     // Every event there is now with this id; one appended later with it stays.
     void removeID(const QString &id)
     {
         std::size_t &before = m_removedIDs[id];
-        before = std::max(before, m_indexed + m_added.size());
+        before = std::max(before, m_events.size());
     }
 
     // Only events settled as occurrences of the series are its members.
     void removeSeries(std::int64_t sourceID, const QUuid &series)
     {
-        for (std::size_t i = 0; i < m_removed.size(); ++i) {
-            const TaskCalendarEvent &e = at(i);
+        for (std::size_t i = 0; i < m_events.size(); ++i) {
+            const TaskCalendarEvent &e = m_events[i];
             if (e.sourceID == sourceID && e.meetingIdentity && e.meetingIdentity->resolvedSeriesID() == series)
                 m_removed[i] = true;
         }
@@ -203,43 +201,22 @@ public:
 
     void append(TaskCalendarEvent event)
     {
-        m_addedKeys.push_back({event.sourceID, event.serverID});
-        m_added.push_back(std::move(event));
+        m_events.push_back(std::move(event));
         m_removed.push_back(false);
     }
 
     std::vector<TaskCalendarEvent> result() &&
     {
-        std::vector<char> kept(m_removed.size());
-        std::size_t keptCount = 0;
-        for (std::size_t i = 0; i < m_removed.size(); ++i) {
-            kept[i] = !isRemoved(i);
-            keptCount += std::size_t(kept[i]);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_events.size(); ++i) {
+            if (isRemoved(i))
+                continue;
+            if (kept != i)
+                m_events[kept] = std::move(m_events[i]);
+            ++kept;
         }
-        if (m_added.empty()) {
-            // In place: only the events after the first removed one move.
-            std::size_t to = 0;
-            for (std::size_t i = 0; i < m_indexed; ++i) {
-                if (!kept[i])
-                    continue;
-                if (to != i)
-                    m_events[to] = std::move(m_events[i]);
-                ++to;
-            }
-            m_events.resize(to);
-            return std::move(m_events);
-        }
-        std::vector<TaskCalendarEvent> out;
-        out.reserve(keptCount);
-        for (std::size_t i = 0; i < m_indexed; ++i) {
-            if (kept[i])
-                out.push_back(std::move(m_events[i]));
-        }
-        for (std::size_t k = 0; k < m_added.size(); ++k) {
-            if (kept[m_indexed + k])
-                out.push_back(std::move(m_added[k]));
-        }
-        return out;
+        m_events.resize(kept);
+        return std::move(m_events);
     }
 
 private:
@@ -249,10 +226,6 @@ private:
         std::size_t index;
         friend auto operator<=>(const ServerKey &, const ServerKey &) = default;
     };
-    struct AddedKey {
-        std::optional<std::int64_t> source;
-        std::optional<std::int64_t> server;
-    };
 
     bool isRemoved(std::size_t i) const
     {
@@ -260,7 +233,7 @@ private:
             return true;
         if (m_removedIDs.isEmpty())
             return false;
-        const auto it = m_removedIDs.constFind(at(i).id);
+        const auto it = m_removedIDs.constFind(m_events[i].id);
         return it != m_removedIDs.cend() && i < *it;
     }
 
@@ -275,8 +248,6 @@ private:
 
     std::vector<TaskCalendarEvent> m_events;
     std::size_t m_indexed;
-    std::vector<TaskCalendarEvent> m_added;
-    std::vector<AddedKey> m_addedKeys;
     std::vector<bool> m_removed;
     QHash<QString, std::size_t> m_removedIDs;  // id: events before this index with it are removed
     std::vector<ServerKey> m_byServer;
@@ -422,7 +393,7 @@ std::vector<TaskCalendarEvent> projectPendingEventWrites(const std::vector<Calen
     }
     if (entries.empty())
         return events;
-    Projection projection(std::move(events));
+    Projection projection(std::move(events), entries.size());
     for (const Entry &entry : entries)
         apply(entry, projection, interval, calendar);
     return std::move(projection).result();

@@ -11,26 +11,25 @@ namespace ostrel::TaskTreeMove {
 
 namespace {
 
-// Links above a task that stay inside the list; none for a parent cycle.
-std::optional<int> depthInList(const QHash<QString, int> &index, const std::vector<TaskOut> &tasks, const QString &id)
+// Links above a task that stay inside the list; none for a parent cycle. `parentOf` holds each
+// task's parent index, -1 for none or one outside the list.
+std::optional<int> depthInList(const std::vector<int> &parentOf, int task)
 {
-    auto at = index.constFind(id);
-    if (at == index.cend())
-        return 0;
-    QSet<QString> seen{id};
+    std::vector<char> seen(parentOf.size(), 0);
+    seen[size_t(task)] = 1;
     int n = 0;
-    for (;;) {
-        const std::optional<QString> &parent = tasks[size_t(*at)].parentID;
-        if (!parent)
-            return n;
-        at = index.constFind(*parent);
-        if (at == index.cend())
-            return n;
-        if (seen.contains(*parent))
+    for (int at = parentOf[size_t(task)]; at >= 0; at = parentOf[size_t(at)]) {
+        if (seen[size_t(at)])
             return std::nullopt;
-        seen.insert(*parent);
+        seen[size_t(at)] = 1;
         ++n;
     }
+    return n;
+}
+
+void removeAll(std::vector<int> &list, int value)
+{
+    std::erase(list, value);
 }
 
 } // namespace
@@ -38,151 +37,184 @@ std::optional<int> depthInList(const QHash<QString, int> &index, const std::vect
 std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskID, const std::optional<QString> &parentID,
                          int index, bool openSiblingsOnly)
 {
+    // Tasks by index: the ids are hashed once, the tree is walked over indices.
+    const int n = int(tasks.size());
     QHash<QString, int> byID;
-    byID.reserve(qsizetype(tasks.size()));
-    for (int i = 0; i < int(tasks.size()); ++i) {
+    byID.reserve(n);
+    for (int i = 0; i < n; ++i) {
         if (byID.contains(tasks[size_t(i)].id))
             return std::nullopt;
         byID.insert(tasks[size_t(i)].id, i);
     }
-    const auto moved = byID.constFind(taskID);
-    if (moved == byID.cend())
+    const auto movedAt = byID.constFind(taskID);
+    if (movedAt == byID.cend())
         return std::nullopt;
-    const auto inList = [&](const QString &id) { return byID.contains(id); };
-    const auto isDone = [&](const QString &id) { return tasks[size_t(byID.value(id))].done; };
+    const int moved = *movedAt;
+    const auto indexOf = [&](const std::optional<QString> &id) {
+        if (!id)
+            return -1;
+        const auto it = byID.constFind(*id);
+        return it == byID.cend() ? -1 : *it;
+    };
 
-    // The child map (done children too) and the open top-level tasks, in list order.
-    QHash<QString, QStringList> children;
-    QStringList topLevel;
-    for (const TaskOut &task : tasks) {
-        children[task.id];
-        if (task.parentID && inList(*task.parentID))
-            children[*task.parentID] << task.id;
+    // The child lists (done children too) and the open top-level tasks, in list order.
+    std::vector<int> parentOf(size_t(n), -1);
+    std::vector<std::vector<int>> children(static_cast<size_t>(n));
+    std::vector<int> topLevel;
+    for (int i = 0; i < n; ++i) {
+        const TaskOut &task = tasks[size_t(i)];
+        const int parent = indexOf(task.parentID);
+        parentOf[size_t(i)] = parent;
+        if (parent >= 0)
+            children[size_t(parent)].push_back(i);
         else if (!task.done)
-            topLevel << task.id;
+            topLevel.push_back(i);
     }
 
     int newDepth = 0;
+    int newParent = -1;
     if (parentID) {
-        if (!inList(*parentID) || *parentID == taskID)
+        newParent = indexOf(parentID);
+        if (newParent < 0 || newParent == moved)
             return std::nullopt;
         // Below the moved task: walked over the links, so a cycle cannot hold the check up.
-        QSet<QString> below;
-        QStringList pending = children.value(taskID);
-        while (!pending.isEmpty()) {
-            const QString id = pending.takeFirst();
-            if (below.contains(id))
+        std::vector<char> below(size_t(n), 0);
+        std::vector<int> pending = children[size_t(moved)];
+        while (!pending.empty()) {
+            const int id = pending.back();
+            pending.pop_back();
+            if (below[size_t(id)])
                 continue;
-            below.insert(id);
-            pending << children.value(id);
+            below[size_t(id)] = 1;
+            pending.insert(pending.end(), children[size_t(id)].begin(), children[size_t(id)].end());
         }
-        if (below.contains(*parentID))
+        if (below[size_t(newParent)])
             return std::nullopt;
-        const std::optional<int> depth = depthInList(byID, tasks, *parentID);
+        const std::optional<int> depth = depthInList(parentOf, newParent);
         if (!depth || *depth > TaskTree::maxDepth - 1)
             return std::nullopt;
         newDepth = *depth + 1;
     }
 
+    // The new parent's children as they stand, to tell whether the open rows change order.
+    const std::vector<int> before = newParent >= 0 ? children[size_t(newParent)] : topLevel;
+
     // Out of its old place.
-    if (const std::optional<QString> &old = tasks[size_t(*moved)].parentID; old && children.contains(*old))
-        children[*old].removeAll(taskID);
-    topLevel.removeAll(taskID);
+    if (const int old = parentOf[size_t(moved)]; old >= 0)
+        removeAll(children[size_t(old)], moved);
+    removeAll(topLevel, moved);
 
     // What would sit deeper than the tree allows is lifted to the deepest level it may have: under
     // the moved task's descendant at that level, or right after the moved task itself.
     const int room = TaskTree::maxDepth - newDepth;
-    QStringList lifted;
-    QSet<QString> walked;
+    std::vector<int> lifted;
+    std::vector<char> walked(size_t(n), 0);
     struct Step {
-        QString id;
+        int id;
         int depth;
-        QStringList path;   // from the moved task down to this task's parent
+        std::vector<int> path;   // from the moved task down to this task's parent
     };
-    std::vector<Step> stack{{taskID, 0, {}}};
+    std::vector<Step> stack{{moved, 0, {}}};
     while (!stack.empty()) {
         Step step = std::move(stack.back());
         stack.pop_back();
-        if (walked.contains(step.id))
+        if (walked[size_t(step.id)])
             continue;
-        walked.insert(step.id);
+        walked[size_t(step.id)] = 1;
         if (step.depth > room) {
-            children[step.path.last()].removeAll(step.id);
+            removeAll(children[size_t(step.path.back())], step.id);
             if (room >= 1)
-                children[step.path.at(room - 1)] << step.id;
+                children[size_t(step.path[size_t(room - 1)])].push_back(step.id);
             else
-                lifted << step.id;
+                lifted.push_back(step.id);
         }
         // The children as they were before anything below them moved.
-        const QStringList below = children.value(step.id);
-        QStringList path = step.path;
-        path << step.id;
+        const std::vector<int> below = children[size_t(step.id)];
+        std::vector<int> path = step.path;
+        path.push_back(step.id);
         for (auto child = below.crbegin(); child != below.crend(); ++child)
             stack.push_back({*child, step.depth + 1, path});
     }
 
-    QStringList target = parentID ? children.value(*parentID) : topLevel;
-    target.removeAll(taskID);
-    for (const QString &id : lifted)
-        target.removeAll(id);
-    qsizetype insertAt = 0;
-    const qsizetype wanted = std::max(index, 0);
+    std::vector<int> &target = newParent >= 0 ? children[size_t(newParent)] : topLevel;
+    removeAll(target, moved);
+    for (const int id : lifted)
+        removeAll(target, id);
+    std::size_t insertAt = 0;
+    const std::size_t wanted = std::size_t(std::max(index, 0));
     if (openSiblingsOnly) {
-        std::vector<qsizetype> open;
-        for (qsizetype i = 0; i < target.size(); ++i) {
-            if (inList(target.at(i)) && !isDone(target.at(i)))
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < target.size(); ++i) {
+            if (!tasks[size_t(target[i])].done)
                 open.push_back(i);
         }
-        if (wanted < qsizetype(open.size()))
-            insertAt = open[size_t(wanted)];
+        if (wanted < open.size())
+            insertAt = open[wanted];
         else if (!open.empty())
             insertAt = open.back() + 1;
     } else {
         insertAt = std::min(wanted, target.size());
     }
-    target.insert(insertAt, taskID);
-    for (qsizetype i = 0; i < lifted.size(); ++i)
-        target.insert(insertAt + 1 + i, lifted.at(i));
-    if (parentID)
-        children[*parentID] = target;
-    else
-        topLevel = target;
+    target.insert(target.begin() + std::ptrdiff_t(insertAt), moved);
+    target.insert(target.begin() + std::ptrdiff_t(insertAt) + 1, lifted.begin(), lifted.end());
 
     // The new order: the open top-level tasks depth first, then what was not reached (the done
     // top-level tasks with their subtrees) as it stood.
     Plan result;
     result.arranged.reserve(tasks.size());
-    QSet<QString> visited;
-    std::vector<std::pair<QString, std::optional<QString>>> order;
+    std::vector<char> visited(size_t(n), 0);
+    std::vector<std::pair<int, int>> order;   // task, its parent in the new arrangement (-1: top level)
     for (auto root = topLevel.crbegin(); root != topLevel.crend(); ++root)
-        order.emplace_back(*root, std::nullopt);
+        order.emplace_back(*root, -1);
     while (!order.empty()) {
-        const auto [id, parent] = order.back();
+        const std::pair<int, int> next = order.back();
         order.pop_back();
-        if (visited.contains(id))
+        const int id = next.first, parent = next.second;
+        if (visited[size_t(id)])
             continue;
-        visited.insert(id);
-        if (!inList(id))
-            continue;
-        TaskOut copy = tasks[size_t(byID.value(id))];
+        visited[size_t(id)] = 1;
+        TaskOut copy = tasks[size_t(id)];
         // A top-level task whose parent lies outside the list keeps that parent: the move did
         // not touch it.
-        const bool orphan = !parent && copy.parentID && !inList(*copy.parentID);
-        if (copy.parentID != parent && !orphan) {
-            copy.parentID = parent;
-            result.changes.push_back({id, parent});
+        const bool orphan = parent < 0 && copy.parentID && parentOf[size_t(id)] < 0;
+        const bool sameParent = parent < 0 ? !copy.parentID : copy.parentID == tasks[size_t(parent)].id;
+        if (!sameParent && !orphan) {
+            copy.parentID = parent < 0 ? std::nullopt : std::optional<QString>(tasks[size_t(parent)].id);
+            result.changes.push_back({copy.id, copy.parentID});
         }
         result.arranged.push_back(std::move(copy));
-        const QStringList below = children.value(id);
+        const std::vector<int> &below = children[size_t(id)];
         for (auto child = below.crbegin(); child != below.crend(); ++child)
             order.emplace_back(*child, id);
     }
-    for (const TaskOut &task : tasks) {
-        if (!visited.contains(task.id))
-            result.arranged.push_back(task);
+    for (int i = 0; i < n; ++i) {
+        if (!visited[size_t(i)])
+            result.arranged.push_back(tasks[size_t(i)]);
     }
     if (result.arranged.size() != tasks.size())
         return std::nullopt;
+    if (result.changes.empty()) {
+        // With every parent kept and the new parent's row shown (itself and all above it open,
+        // up to a top-level task), only that parent's children changed order: the open rows
+        // change exactly when its open children come in another order. Under a hidden parent
+        // the moved task leaves the walk, so there the sequences are compared.
+        bool shown = true;
+        std::vector<char> seen(size_t(n), 0);
+        for (int at = newParent; at >= 0 && shown; at = parentOf[size_t(at)]) {
+            shown = !tasks[size_t(at)].done && !seen[size_t(at)];
+            seen[size_t(at)] = 1;
+        }
+        const auto open = [&](const std::vector<int> &group) {
+            std::vector<int> out;
+            out.reserve(group.size());
+            for (const int i : group) {
+                if (!tasks[size_t(i)].done)
+                    out.push_back(i);
+            }
+            return out;
+        };
+        result.moves = shown ? open(before) != open(target) : openSequence(result.arranged) != openSequence(tasks);
+    }
     return result;
 }
 

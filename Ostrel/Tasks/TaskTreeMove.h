@@ -25,6 +25,8 @@ struct Change {
 struct Plan {
     std::vector<TaskOut> arranged;
     std::vector<Change> changes;
+    // Whether the move changes anything: a parent, or the open rows' sequence (openSequence).
+    bool moves = true;
 };
 
 // `index` counts the new parent's children (top level: the open root tasks) without the moved

@@ -93,7 +93,7 @@ void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString
     std::optional<TaskTreeMove::Plan> plan = TaskTreeMove::plan(current, taskID, parentID, index, fromDrop);
     if (!plan)
         return;
-    if (plan->changes.empty() && TaskTreeMove::openSequence(plan->arranged) == TaskTreeMove::openSequence(current))
+    if (!plan->moves)
         return;
     const TaskArrangement snapshot = TaskArrangement::of(current, plan->arranged);
     std::vector<TaskTreeMove::Change> changes = plan->changes;

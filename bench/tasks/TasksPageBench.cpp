@@ -130,7 +130,8 @@ static void BM_TaskCommandOnScreen(benchmark::State &state)
 {
     using namespace ostrel;
     const std::vector<TaskOut> tasks = corpus();
-    // The sends wait at their first patch until the gate opens after the timed part.
+    // The sends wait at their first patch or reorder until the gate opens after the timed part:
+    // a reorder answered at once would time the read of the service's reply with the move.
     QTimer gate;
     gate.setSingleShot(true);
     gate.start(3600 * 1000);
@@ -149,7 +150,7 @@ static void BM_TaskCommandOnScreen(benchmark::State &state)
         co_await &gate;
         co_return std::nullopt;
     };
-    workspace.reorderTasks = [](QStringList, bool) -> QCoro::Task<> { co_return; };
+    workspace.reorderTasks = [&gate](QStringList, bool) -> QCoro::Task<> { co_await &gate; };
     TasksPageModel model(std::move(workspace), nullptr);
     runTask(model.readLists(true));
     model.select(TasksPageModel::ListSelection::list(1));

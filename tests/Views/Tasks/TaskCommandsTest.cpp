@@ -17,6 +17,8 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace ostrel;
 using namespace ostrel::test;
 using Selection = TasksPageModel::ListSelection;
@@ -584,6 +586,43 @@ TEST(TaskTreeMoves, PlannerLiftsWhatWouldSitTooDeepAndCountsPositionsAsAListShow
     };
     for (const Case &c : cases)
         EXPECT_EQ(shown(TaskTreeMove::plan(c.tasks, QString::fromUtf8(c.task), c.parent, c.index, c.openOnly)), c.expected) << c.name;
+}
+
+// Whether a plan moves anything, against its definition: a parent changes, or the open rows'
+// sequence does. Random small forests with done tasks, unknown parents and deep chains.
+TEST(TaskTreeMoves, APlanMovesExactlyWhenAParentOrTheOpenRowsChange)
+{
+    std::mt19937 rng(68);
+    int moving = 0, still = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int n = 1 + int(rng() % 9);
+        std::vector<TaskOut> tasks;
+        for (int i = 0; i < n; ++i) {
+            std::optional<QString> parent;
+            const unsigned pick = rng() % 10;
+            if (i > 0 && pick < 6)
+                parent = QStringLiteral("t%1").arg(rng() % unsigned(i));
+            else if (pick == 6)
+                parent = QStringLiteral("ghost");
+            TaskOut t = task(QStringLiteral("t%1").arg(i), {}, parent);
+            t.done = rng() % 4 == 0;
+            tasks.push_back(std::move(t));
+        }
+        std::shuffle(tasks.begin(), tasks.end(), rng);
+        const QString moved = QStringLiteral("t%1").arg(rng() % unsigned(n));
+        const std::optional<QString> parent = rng() % 3 == 0 ? std::nullopt : std::optional<QString>(QStringLiteral("t%1").arg(rng() % unsigned(n)));
+        const int index = int(rng() % 6) - 1;
+        const bool openOnly = rng() % 2 == 0;
+        const auto plan = TaskTreeMove::plan(tasks, moved, parent, index, openOnly);
+        if (!plan)
+            continue;
+        const bool expected = !plan->changes.empty() || TaskTreeMove::openSequence(plan->arranged) != TaskTreeMove::openSequence(tasks);
+        ASSERT_EQ(plan->moves, expected) << "round " << round;
+        ++(expected ? moving : still);
+    }
+    // Both answers came up often enough to mean something.
+    EXPECT_GT(moving, 300);
+    EXPECT_GT(still, 300);
 }
 
 // The open rows in tree order: what tells a move that changes nothing on screen apart.

@@ -1391,11 +1391,11 @@ void ImportPage::refreshPreview()
     if (const std::optional<GuidedImportReviewRow> shown = reviewRow(m_list->row(row)))
         button = m_rowDelegate->geometry(button, *shown).preview.toRect();
     const QRect anchor(m_list->viewport()->mapToGlobal(button.topLeft()), button.size());
-    QPoint at(anchor.right() + 8, anchor.center().y() - panel->height() / 2);
+    QPoint at(anchor.right() + Spacing::small, anchor.center().y() - panel->height() / 2);
     if (const QScreen *screen = m_list->screen()) {
         const QRect room = screen->availableGeometry();
         if (at.x() + panel->width() > room.right())
-            at.setX(anchor.left() - 8 - panel->width());
+            at.setX(anchor.left() - Spacing::small - panel->width());
         at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - panel->width())));
         at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - panel->height())));
     }
@@ -1932,7 +1932,7 @@ void ImportPage::rebuildHistory()
     }
     m_history->resizeColumnToContents(0);
     // Room between a day's or group's name and its summary.
-    m_history->setColumnWidth(0, m_history->columnWidth(0) + 24);
+    m_history->setColumnWidth(0, m_history->columnWidth(0) + Spacing::xxLarge);
     fitHistory();
 }
 
@@ -1948,7 +1948,7 @@ void ImportPage::fitHistory()
     for (int i = 0; i < m_history->topLevelItemCount(); ++i)
         count(m_history->topLevelItem(i));
     const int rowHeight = m_history->topLevelItemCount() > 0 ? m_history->sizeHintForRow(0)
-                                                              : QFontMetrics(m_history->font()).height() + 12;
+                                                              : QFontMetrics(m_history->font()).height() + Spacing::medium;
     constexpr int kTallest = 480;
     m_history->setFixedHeight(std::min(kTallest, std::max(1, rows) * rowHeight + 2 * m_history->frameWidth()));
 }

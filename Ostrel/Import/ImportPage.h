@@ -138,7 +138,7 @@ private:
     QCoro::Task<> revealRequested(QString id);
     // Open days load their report when their imports change, and when the program comes back.
     void reloadOpenDays(bool all);
-    // The page drawn again from its spec, region by region top to bottom.
+    // The page drawn again from what the model shows, region by region top to bottom.
     void refresh();
     void refreshHistoryRegion(const ImportPageSpec &spec);
     // What earlier imports brought in, asked for once per chosen source.

@@ -111,7 +111,7 @@ public:
     }
 };
 
-// The regions a spec shows, named in page order, for a table to compare at a glance.
+// The regions shown, named in page order, for a table to compare at a glance.
 QString regions(const ImportPageSpec &spec)
 {
     QStringList shown;

@@ -28,7 +28,8 @@ GuidedImportInformationNotice::GuidedImportInformationNotice(QWidget *parent) : 
     row->setSpacing(Spacing::medium);
     row->setAlignment(Qt::AlignTop);
     m_icon = new QLabel(box);
-    m_icon->setContentsMargins(0, 1, 0, 0);
+    // One pixel down: the symbol sits on the first line's cap height rather than above it.
+    m_icon->setContentsMargins(Spacing::none, 1, Spacing::none, Spacing::none);
     m_icon->setAlignment(Qt::AlignTop);
     row->addWidget(m_icon, 0, Qt::AlignTop);
     m_lines = new QVBoxLayout;

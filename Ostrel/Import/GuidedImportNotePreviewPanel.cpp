@@ -34,7 +34,9 @@ GuidedImportNotePreviewPanel::GuidedImportNotePreviewPanel(const GuidedImportNot
     column->setSpacing(Spacing::xxLarge);
     auto *header = new QVBoxLayout;
     header->setSpacing(Spacing::small);
-    header->setContentsMargins(0, 0, 36, 0);
+    // Room on the trailing side for the close button in the corner, a measure off the spacing scale.
+    constexpr int closeRoom = 36;
+    header->setContentsMargins(Spacing::none, Spacing::none, closeRoom, Spacing::none);
     auto *title = new QLabel(preview.title, content);
     title->setObjectName(QStringLiteral("import.review.preview.title"));
     title->setWordWrap(true);
@@ -87,7 +89,7 @@ GuidedImportNotePreviewPanel::GuidedImportNotePreviewPanel(const GuidedImportNot
     layout->setContentsMargins(Spacing::flush);
     layout->addWidget(scroll);
     close->adjustSize();
-    close->move(560 - 12 - close->width(), 12);
+    close->move(560 - Spacing::medium - close->width(), Spacing::medium);
     close->raise();
 }
 

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -25,16 +26,18 @@ namespace ostrel {
 
 namespace {
 
-constexpr double rowSpacing = 8;       // between the body and the preview button
-constexpr double contentSpacing = 10;  // between checkbox, kind icon and texts
-constexpr double textSpacing = 4;
-constexpr double paddingH = 6;
+constexpr double rowSpacing = Spacing::small;  // between the body and the preview button
+// The row's own measures, off the spacing scale: 10 between checkbox, kind icon and texts, and
+// 10 above and below them.
+constexpr double contentSpacing = 10;
+constexpr double textSpacing = Spacing::xxSmall;
+constexpr double paddingH = Spacing::xSmall;
 constexpr double paddingV = 10;
 constexpr double minimumBodyHeight = 36;
-constexpr double previewTop = 4;
-constexpr double previewTrailing = 6;
+constexpr double previewTop = Spacing::xxSmall;
+constexpr double previewTrailing = Spacing::xSmall;
 constexpr double iconSide = 16; // a 13-point symbol
-constexpr double iconTop = 2;
+constexpr double iconTop = Spacing::hairline;
 
 // Made once: a review of thousands of rows measures every one of them.
 const QFont &titleFont()

@@ -5,6 +5,7 @@
 // one real preview button (the keyboard's, on the current row); the other rows show its picture,
 // and a click on one is reported like a press of it.
 
+#include "Ostrel/Design/Spacing.h"
 #include "OstrelKit/Import/GuidedImportReview.h"
 
 #include <QtCore/QHash>
@@ -44,7 +45,7 @@ public:
     // The size of the preview button (the real one takes it too).
     QSize previewSize() const;
     // The room between a heading and the rows above it.
-    static constexpr int headingGap = 16;
+    static constexpr int headingGap = Spacing::large;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -26,10 +27,13 @@ namespace ostrel {
 namespace {
 
 constexpr int kGlyph = 48;
+// The source card's own measures, off the spacing scale: 10 between glyph, texts and chevron,
+// 18 at the sides and 10 above and below.
 constexpr int kSpacing = 10;
 constexpr int kChevron = 11;
 constexpr int kPadX = 18;
 constexpr int kPadY = 10;
+constexpr int kTextSpacing = Spacing::xxSmall;  // between title and caption
 constexpr int kCompactBelow = 440;
 constexpr int kSourceTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
@@ -114,7 +118,7 @@ int GuidedImportSourceButton::heightForWidth(int width) const
     const int column = textWidth(width);
     const int title = QFontMetrics(sourceTitleFont()).boundingRect(QRect(0, 0, column, 10000), kSourceTextFlags, text()).height();
     const int caption = QFontMetrics(sourceCaptionFont()).boundingRect(QRect(0, 0, column, 10000), kSourceTextFlags, m_caption).height();
-    const int content = std::max({m_onboarding ? 48 : 66, kGlyph, title + 4 + caption});
+    const int content = std::max({m_onboarding ? 48 : 66, kGlyph, title + kTextSpacing + caption});
     return content + 2 * kPadY;
 }
 
@@ -168,13 +172,13 @@ void GuidedImportSourceButton::paintEvent(QPaintEvent *)
     const QFontMetrics captionMetrics(sourceCaptionFont());
     const QRect titleBox = titleMetrics.boundingRect(QRect(0, 0, column, 10000), kSourceTextFlags, text());
     const QRect captionBox = captionMetrics.boundingRect(QRect(0, 0, column, 10000), kSourceTextFlags, m_caption);
-    const int textHeight = titleBox.height() + 4 + captionBox.height();
+    const int textHeight = titleBox.height() + kTextSpacing + captionBox.height();
     const int left = content.left() + kGlyph + kSpacing;
     int top = content.top() + (content.height() - textHeight) / 2;
     p.setFont(sourceTitleFont());
     p.setPen(ink);
     p.drawText(QRect(left, top, column, titleBox.height()), kSourceTextFlags, text());
-    top += titleBox.height() + 4;
+    top += titleBox.height() + kTextSpacing;
     p.setFont(sourceCaptionFont());
     p.setPen(secondary);
     p.drawText(QRect(left, top, column, captionBox.height()), kSourceTextFlags, m_caption);
@@ -326,7 +330,7 @@ void GuidedImportSourcePicker::paintEvent(QPaintEvent *)
     for (std::size_t start = 0, row = 0; start < m_buttons.size(); start += columns, ++row) {
         const auto [top, height] = laid[row];
         if (row > 0)
-            p.fillRect(QRect(16, top - 1, width() - 32, 1), separator);
+            p.fillRect(QRect(Spacing::large, top - 1, width() - 2 * Spacing::large, 1), separator);
         if (std::min(m_buttons.size(), start + columns) - start == 2)
             p.fillRect(QRect((width() - 1) / 2, top, 1, height), separator);
     }

@@ -270,14 +270,7 @@ void ImportPage::stepBack()
         leave();
 }
 
-QString ImportPage::stageTitle(const ImportViewModel &model)
-{
-    switch (model.step()) {
-    case GuidedImportStep::scope: return TextLookup::localizedText("Choose what to import");
-    case GuidedImportStep::review: return TextLookup::localizedText("Review");
-    default: return model.source() ? accessTitle(model, *model.source()) : QString();
-    }
-}
+QString ImportPage::stageTitle(const ImportViewModel &model) { return ImportStageSpec::stepTitle(model); }
 
 void ImportPage::makeAccessSection()
 {
@@ -295,6 +288,15 @@ void ImportPage::makeAccessSection()
     for (QWidget *w : {static_cast<QWidget *>(m_accessTitle), static_cast<QWidget *>(m_accessExplanation),
                        static_cast<QWidget *>(m_accessNote), static_cast<QWidget *>(m_accessTrademark)})
         accessContent->layout()->addWidget(w);
+    makeAccessFormats(accessContent);
+    makeAccessActions(accessContent);
+    access->add(accessGroup);
+    add(access);
+}
+
+void ImportPage::makeAccessFormats(QWidget *accessContent)
+{
+    // The files' supported formats and the CSV template, behind a toggle.
     m_formatsToggle = new QToolButton(accessContent);
     m_formatsToggle->setObjectName(QStringLiteral("import.access.formats"));
     m_formatsToggle->setText(Strings::App::supportedFormats());
@@ -333,6 +335,10 @@ void ImportPage::makeAccessSection()
         if (!path.isEmpty())
             m_model->saveTemplate(path);
     });
+}
+
+void ImportPage::makeAccessActions(QWidget *accessContent)
+{
     auto *accessActions = new SettingsActions(accessContent);
     m_chooseFiles = new SettingsButton(TextLookup::localizedText("Choose Files\u2026"), false, 0, true, accessActions);
     m_chooseFiles->setObjectName(QStringLiteral("import.choose-files"));
@@ -359,8 +365,6 @@ void ImportPage::makeAccessSection()
                            static_cast<QPushButton *>(accessBack)})
         accessActions->add(b);
     accessContent->layout()->addWidget(accessActions);
-    access->add(accessGroup);
-    add(access);
     connect(m_chooseFiles, &QPushButton::clicked, this, [this] { choose(false, false); });
     connect(m_useExport, &QPushButton::clicked, this, [this] { choose(false, false); });
     connect(m_chooseFolder, &QPushButton::clicked, this, [this] { choose(true, false); });
@@ -592,7 +596,13 @@ void ImportPage::makeReviewOrganization(QWidget *reviewContent)
 
 void ImportPage::makeReviewList(QWidget *reviewContent)
 {
+    makeReviewHeader(reviewContent);
+    makeReviewRows(reviewContent);
+    makeReviewEmptyState();
+}
 
+void ImportPage::makeReviewHeader(QWidget *reviewContent)
+{
     m_reviewSummary = wrapped(reviewContent, QStringLiteral("import.review.summary"));
     reviewContent->layout()->addWidget(m_reviewSummary);
     // Warnings many entries share, said once above the list.
@@ -625,6 +635,10 @@ void ImportPage::makeReviewList(QWidget *reviewContent)
                                      [&](const QString &id) { return selected.contains(id); });
         m_model->setSelected(m_shownSelectable, !all);
     });
+}
+
+void ImportPage::makeReviewRows(QWidget *reviewContent)
+{
     m_list = new QListWidget(reviewContent);
     m_list->setObjectName(QStringLiteral("import.review.list"));
     // Rows grow with their context line and warnings; thousands of them are laid out in steps.
@@ -686,6 +700,11 @@ void ImportPage::makeReviewList(QWidget *reviewContent)
         placePreviewButton();
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePreviewButton(); });
+}
+
+void ImportPage::makeReviewEmptyState()
+{
+    // Over the list while it shows no rows: why, and the way out of a search.
     m_reviewEmpty = new QWidget(m_list);
     m_reviewEmpty->setObjectName(QStringLiteral("import.review.empty"));
     auto *emptyColumn = new QVBoxLayout(m_reviewEmpty);
@@ -1011,19 +1030,7 @@ void ImportPage::goBack()
 
 QString ImportPage::accessTitle(const ImportViewModel &model, GuidedImportSource source)
 {
-    const QString name = sourceName(source);
-    switch (source) {
-    case GuidedImportSource::obsidian: return TextLookup::localizedText("Choose your vault");
-    case GuidedImportSource::files: return TextLookup::localizedText("Choose files to import");
-    case GuidedImportSource::notion:
-    case GuidedImportSource::todoist:
-        if (!model.availability(source))
-            return TextLookup::localizedText("Import from %1").arg(name);
-        break;
-    case GuidedImportSource::evernote: return TextLookup::localizedText("Import from %1").arg(name);
-    default: break;
-    }
-    return TextLookup::localizedText("Connect %1").arg(name);
+    return ImportStageSpec::accessTitle(model, source);
 }
 
 bool ImportPage::isChoosingSource(const ImportViewModel &model)
@@ -1384,11 +1391,11 @@ void ImportPage::refreshPreview()
     if (const std::optional<GuidedImportReviewRow> shown = reviewRow(m_list->row(row)))
         button = m_rowDelegate->geometry(button, *shown).preview.toRect();
     const QRect anchor(m_list->viewport()->mapToGlobal(button.topLeft()), button.size());
-    QPoint at(anchor.right() + 8, anchor.center().y() - panel->height() / 2);
+    QPoint at(anchor.right() + Spacing::small, anchor.center().y() - panel->height() / 2);
     if (const QScreen *screen = m_list->screen()) {
         const QRect room = screen->availableGeometry();
         if (at.x() + panel->width() > room.right())
-            at.setX(anchor.left() - 8 - panel->width());
+            at.setX(anchor.left() - Spacing::small - panel->width());
         at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - panel->width())));
         at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - panel->height())));
     }
@@ -1424,211 +1431,107 @@ void ImportPage::refreshScope()
 {
     if (!m_model)
         return;
-    ImportViewModel &m = *m_model;
-    const auto choices = m.sessionChoices();
-    const std::vector<int> shown = ImportViewModel::matchingChoices(choices, m_scopeSearch->text());
+    const ImportScopeSpec spec = ImportScopeSpec::make(*m_model, m_scopeSearch->text());
     m_filling = true;
-    // What each shown row reads: a row is made again only when that changes.
-    struct Row {
-        QString id, text, imported;
-        bool disabled = false;
-    };
-    std::vector<Row> rows;
-    rows.reserve(shown.size());
-    const bool taskSource = m.source() == GuidedImportSource::reminders || m.source() == GuidedImportSource::todoist;
-    for (int index : shown) {
-        const ImportViewModel::ScopeChoice &choice = choices[std::size_t(index)];
-        const QString context = choice.context == choice.title ? QString() : choice.context;
-        Row row{choice.id, context.isEmpty() ? choice.title : choice.title + QLatin1Char('\n') + context, {}, false};
-        if (m.previouslyImported(choice.id, choice.title, choice.context)) {
-            row.disabled = m.alreadyImported(choice.id);
-            const bool tasks = choice.kind == QLatin1String("task") || (choice.kind.isEmpty() && taskSource);
-            row.imported = row.disabled ? TextLookup::localizedText("Already in your library")
-                                        : TextLookup::localizedText(tasks ? "Contains imported tasks" : "Contains imported notes");
-            row.text += QStringLiteral("\n\u2713 ") + row.imported;
-        }
-        rows.push_back(std::move(row));
-    }
-    bool same = m_notebooks->count() == int(rows.size());
+    // A row is made again only when what it reads changes.
+    bool same = m_notebooks->count() == int(spec.rows.size());
     for (int row = 0; same && row < m_notebooks->count(); ++row)
-        same = m_notebooks->item(row)->data(idRole).toString() == rows[std::size_t(row)].id
-               && m_notebooks->item(row)->text() == rows[std::size_t(row)].text;
+        same = m_notebooks->item(row)->data(idRole).toString() == spec.rows[std::size_t(row)].id
+               && m_notebooks->item(row)->text() == spec.rows[std::size_t(row)].text;
     if (!same) {
         m_notebooks->clear();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const ImportViewModel::ScopeChoice &choice = choices[std::size_t(shown[i])];
-            const QString context = choice.context == choice.title ? QString() : choice.context;
-            auto *item = new QListWidgetItem(rows[i].text, m_notebooks);
-            item->setData(idRole, choice.id);
-            // A page already in the library cannot be chosen again.
-            item->setFlags(rows[i].disabled ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            if (choice.kind == QLatin1String("task"))
+        for (const ImportScopeSpec::Row &row : spec.rows) {
+            auto *item = new QListWidgetItem(row.text, m_notebooks);
+            item->setData(idRole, row.id);
+            item->setFlags(row.enabled ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags);
+            if (row.task)
                 item->setIcon(QIcon::fromTheme(QStringLiteral("view-list-details")));
-            QStringList spoken;
-            if (choice.kind == QLatin1String("task"))
-                spoken << TextLookup::localizedText("Task");
-            spoken << choice.title;
-            if (!context.isEmpty())
-                spoken << context;
-            if (!rows[i].imported.isEmpty())
-                spoken << rows[i].imported;
-            item->setData(Qt::AccessibleTextRole, spoken.join(QStringLiteral(", ")));
+            item->setData(Qt::AccessibleTextRole, row.spoken);
         }
     }
-    const QSet<QString> &chosen = m.chosenNotebooks();
     for (int row = 0; row < m_notebooks->count(); ++row) {
         QListWidgetItem *item = m_notebooks->item(row);
-        const bool on = chosen.contains(item->data(idRole).toString());
+        const bool on = spec.rows[std::size_t(row)].chosen;
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
         item->setData(Qt::AccessibleDescriptionRole, TextLookup::localizedText(on ? "Selected" : "Not selected"));
     }
-    // 88 points a choice, between 100 and 480, whatever the search hides.
-    m_notebooks->setFixedHeight(std::clamp(88 * int(choices.size()), 100, 480));
-    m_scopeEmpty->setText(choices.empty() ? Strings::App::noNotesOrTasksFound() : Strings::App::noMatchingItems());
-    m_scopeEmpty->setVisible(shown.empty());
+    m_notebooks->setFixedHeight(spec.listHeight);
+    m_scopeEmpty->setText(spec.emptyText);
+    m_scopeEmpty->setVisible(spec.showsEmpty);
     m_scopeEmpty->setGeometry(m_notebooks->viewport()->geometry());
-    // Select all concerns the rows that can be chosen.
-    int selectable = 0;
-    bool all = true;
-    for (const Row &row : rows) {
-        if (row.disabled)
-            continue;
-        ++selectable;
-        all = all && chosen.contains(row.id);
-    }
-    all = all && selectable > 0;
-    const bool filtered = !m_scopeSearch->text().isEmpty();
-    m_scopeAll->setText(TextLookup::localizedText(filtered ? (all ? "Deselect results" : "Select results")
-                                                           : (all ? "Deselect all" : "Select all")));
-    m_scopeAll->setEnabled(selectable > 0);
-    showSelectionState(m_scopeAll, all, std::any_of(rows.cbegin(), rows.cend(), [&](const Row &row) {
-        return !row.disabled && chosen.contains(row.id);
-    }));
-    m_scopeCount->setText(Strings::App::selectedOfTotalText(chosen.size(), qint64(choices.size())));
-    m_scopeSearch->parentWidget()->setEnabled(!m.busy() && !m.connectionRecoveryRequired());
-    m_includeCompleted->setVisible(m.source() == GuidedImportSource::reminders);
-    m_includeCompleted->setChecked(m.includeCompleted());
+    m_scopeAll->setText(spec.selectionTitle);
+    m_scopeAll->setEnabled(spec.selectionEnabled);
+    showSelectionState(m_scopeAll, spec.allSelected, spec.someSelected);
+    m_scopeCount->setText(spec.count);
+    m_scopeSearch->parentWidget()->setEnabled(spec.controlsEnabled);
+    m_includeCompleted->setVisible(spec.showsIncludeCompleted);
+    m_includeCompleted->setChecked(spec.includeCompleted);
     m_filling = false;
 }
 
 void ImportPage::refreshAccess()
 {
-    ImportViewModel &m = *m_model;
-    const GuidedImportSource source = m.source().value_or(GuidedImportSource::files);
-    const bool desktop = source == GuidedImportSource::notes || source == GuidedImportSource::reminders;
-    const bool connected = (source == GuidedImportSource::notion || source == GuidedImportSource::todoist) && m.availability(source);
-    std::optional<QString> title, explanation, note, trademark;
-    if (desktop && m.accessDenied()) {
-        title = Strings::App::accessIsOff();
-        explanation = m.accessProblem();
-    } else if (source == GuidedImportSource::notes) {
-        title = TextLookup::localizedText("Read your Gnote notes");
-        explanation = TextLookup::localizedText(
-            "Ostrel asks Gnote for your notes over the desktop session. You choose which notebooks to import in the next step.");
-        note = Strings::App::nothingIsImportedUntilYou();
-    } else if (source == GuidedImportSource::reminders) {
-        title = TextLookup::localizedText("Read your task lists");
-        explanation = TextLookup::localizedText(
-            "Ostrel reads the task lists this computer\u2019s calendar store keeps. You choose which lists to import in the next step.");
-        note = Strings::App::nothingIsImportedUntilYou();
-    } else if (source == GuidedImportSource::obsidian) {
-        explanation = Strings::App::chooseYourObsidianVaultFolder();
-    } else if (source == GuidedImportSource::bear) {
-        // Bear has no Linux version: no token to enter, no notes listed from the app. Its
-        // TextBundle export comes in as files and is reviewed as files are.
-        explanation = Strings::App::exportInstructionsText(source);
-        note = Strings::App::useATextBundleExportFrom();
-    } else if (connected) {
-        explanation = Strings::App::connectSourcePrompt(source);
-        note = source == GuidedImportSource::todoist ? Strings::App::activeTasksAreCopiedWith() : Strings::App::onlyPagesYouShareWith();
-    } else {
-        explanation = source == GuidedImportSource::files ? Strings::App::chooseAFileOrFolder() : Strings::App::exportInstructionsText(source);
-        trademark = Strings::App::sourceTrademarkNotice(source);
-    }
+    const ImportAccessSpec spec = ImportAccessSpec::make(*m_model);
     const auto put = [](QLabel *label, const std::optional<QString> &text) {
         label->setVisible(text.has_value());
         label->setText(text.value_or(QString()));
     };
-    put(m_accessTitle, title);
-    put(m_accessExplanation, explanation);
-    put(m_accessNote, note);
-    put(m_accessTrademark, trademark);
-    const bool files = source == GuidedImportSource::files;
-    m_formatsToggle->setVisible(files);
-    m_formats->setVisible(files && m_formatsToggle->isChecked());
-    const bool exportFile = !desktop && !connected && source != GuidedImportSource::obsidian;
-    m_chooseFiles->setVisible(exportFile);
-    m_chooseFiles->setText(TextLookup::localizedText(files || source == GuidedImportSource::bear ? "Choose Files\u2026" : "Choose File\u2026"));
-    m_chooseFolder->setVisible(files || source == GuidedImportSource::bear);
-    m_chooseVault->setVisible(source == GuidedImportSource::obsidian);
-    m_connect->setVisible(connected);
-    m_useExport->setVisible(connected);
-    m_accessContinue->setVisible(desktop && !m.accessDenied());
-    m_accessRetry->setVisible(desktop && m.accessDenied());
+    put(m_accessTitle, spec.title);
+    put(m_accessExplanation, spec.explanation);
+    put(m_accessNote, spec.note);
+    put(m_accessTrademark, spec.trademark);
+    m_formatsToggle->setVisible(spec.showsFormats);
+    m_formats->setVisible(spec.showsFormats && m_formatsToggle->isChecked());
+    m_chooseFiles->setVisible(spec.showsChooseFiles);
+    m_chooseFiles->setText(spec.chooseFilesTitle);
+    m_chooseFolder->setVisible(spec.showsChooseFolder);
+    m_chooseVault->setVisible(spec.showsChooseVault);
+    m_connect->setVisible(spec.showsConnect);
+    m_useExport->setVisible(spec.showsConnect);
+    m_accessContinue->setVisible(spec.showsContinue);
+    m_accessRetry->setVisible(spec.showsRetry);
     for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_useExport, m_accessContinue, m_accessRetry})
-        b->setEnabled(!m.busy());
+        b->setEnabled(spec.actionsEnabled);
 }
 
 void ImportPage::refreshGroups()
 {
-    ImportViewModel &m = *m_model;
-    const auto choices = m.scopeChoices();
-    const bool locked = m.running() || m.busy();
+    const ImportGroupsSpec spec = ImportGroupsSpec::make(*m_model);
     m_filling = true;
-    bool same = m_groups->count() == int(choices.size());
+    bool same = m_groups->count() == int(spec.rows.size());
     for (int row = 0; same && row < m_groups->count(); ++row)
-        same = m_groups->item(row)->data(idRole).toString() == choices[std::size_t(row)].id;
+        same = m_groups->item(row)->data(idRole).toString() == spec.rows[std::size_t(row)].id;
     if (!same) {
         m_groups->clear();
-        for (const auto &choice : choices) {
-            QString text = choice.title;
-            if (!choice.context.isEmpty() && choice.context != choice.title)
-                text += QStringLiteral("  \u2014 ") + choice.context;
-            auto *item = new QListWidgetItem(m_groups);
-            item->setData(idRole, choice.id);
-            item->setData(Qt::UserRole + 2, text);
-        }
+        for (const ImportGroupsSpec::Row &row : spec.rows)
+            (new QListWidgetItem(m_groups))->setData(idRole, row.id);
     }
-    int chosen = 0;
     for (int row = 0; row < m_groups->count(); ++row) {
         QListWidgetItem *item = m_groups->item(row);
-        const auto &choice = choices[std::size_t(row)];
-        const bool on = m.plan() && m.plan()->selectedGroups.count(choice.id);
-        chosen += on ? 1 : 0;
-        const QString count = Strings::App::importItemCountText(choice.count, QStringLiteral("item"));
-        item->setText(item->data(Qt::UserRole + 2).toString() + QStringLiteral("  (") + count + QLatin1Char(')'));
-        item->setFlags(locked ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        const ImportGroupsSpec::Row &group = spec.rows[std::size_t(row)];
+        item->setText(group.text);
+        item->setFlags(spec.editable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled);
+        item->setCheckState(group.chosen ? Qt::Checked : Qt::Unchecked);
     }
-    const bool many = choices.size() > 1;
-    m_groups->setVisible(many);
-    m_groupsAll->setVisible(many);
-    m_groupsAll->setEnabled(!locked && !choices.empty());
-    const bool all = !choices.empty() && chosen == int(choices.size());
-    m_groupsAll->setText(TextLookup::localizedText(all ? "Deselect all" : "Select all"));
-    showSelectionState(m_groupsAll, all, chosen > 0);
-    bool tasks = false;
-    if (const auto &draft = m.draft())
-        tasks = std::any_of(draft->candidates.cbegin(), draft->candidates.cend(),
-                            [](const ImportCandidate &c) { return c.item.kind == QLatin1String("task"); });
-    // Task lists and connected accounts were read with or without their completed tasks.
-    const GuidedImportSource source = m.source().value_or(GuidedImportSource::files);
-    m_groupsCompleted->setVisible(tasks && (source == GuidedImportSource::files || source == GuidedImportSource::obsidian));
-    m_groupsCompleted->setEnabled(!locked);
-    m_groupsCompleted->setChecked(m.completedTasksIncluded());
+    m_groups->setVisible(spec.showsList);
+    m_groupsAll->setVisible(spec.showsList);
+    m_groupsAll->setEnabled(spec.selectionEnabled);
+    m_groupsAll->setText(spec.selectionTitle);
+    showSelectionState(m_groupsAll, spec.allSelected, spec.someSelected);
+    m_groupsCompleted->setVisible(spec.showsIncludeCompleted);
+    m_groupsCompleted->setEnabled(spec.editable);
+    m_groupsCompleted->setChecked(spec.includeCompleted);
     m_groupsAll->parentWidget()->setVisible(m_groupsAll->isVisibleTo(m_groupsAll->parentWidget()) ||
                                             m_groupsCompleted->isVisibleTo(m_groupsCompleted->parentWidget()));
 
-    m_organization->setVisible(!choices.empty() && m.itemKind() == QLatin1String("task"));
-    m_organization->setEnabled(!locked);
-    const bool single = m.singleDestination();
-    m_destinationChoice->setCurrentIndex(single ? 1 : 0);
-    m_destinationName->setVisible(single);
-    if (m_destinationName->text() != m.destinationName())
-        m_destinationName->setText(m.destinationName());
-    m_destinationWarning->setVisible(single && !m.destinationNameIsValid());
-    m_destinationHint->setText(single ? Strings::App::oneDestinationHint(QStringLiteral("task"))
-                                      : Strings::App::keepSourceNamesHint(QStringLiteral("task")));
+    m_organization->setVisible(spec.showsOrganization);
+    m_organization->setEnabled(spec.editable);
+    m_destinationChoice->setCurrentIndex(spec.singleDestination ? 1 : 0);
+    m_destinationName->setVisible(spec.singleDestination);
+    if (m_destinationName->text() != spec.destinationName)
+        m_destinationName->setText(spec.destinationName);
+    m_destinationWarning->setVisible(spec.showsDestinationWarning);
+    m_destinationHint->setText(spec.destinationHint);
     m_filling = false;
 }
 
@@ -1645,7 +1548,6 @@ void ImportPage::refresh()
         return;
     ImportViewModel &m = *m_model;
     const GuidedImportStep step = m.step();
-    const auto &draft = m.draft();
     const ImportPageSpec spec = ImportPageSpec::make(m, m_onboarding);
     // The model clears the search for a new import; the field follows it.
     if (m_search->text() != m.reviewQuery())
@@ -1654,6 +1556,32 @@ void ImportPage::refresh()
     m_sourceSection->setVisible(spec.showsSource);
     m_sourcePicker->setEnabled(spec.sourcesEnabled);
     m_sourcePicker->setConnectionAvailability(spec.connectionAvailability);
+    refreshHistoryRegion(spec);
+    loadProvenanceForSource();
+    const bool stepChanged = followStep(step);
+    refreshStageHeader();
+    for (QPushButton *button : m_changeSourceButtons)
+        button->setVisible(m_onboarding);
+    refreshAccessRegion(spec);
+    m_scopeSection->setVisible(spec.showsScope);
+    if (spec.showsScope)
+        refreshScope();
+    m_scopeReview->setEnabled(spec.scopeReviewEnabled);
+    refreshStepSections(spec);
+    refreshReviewRegion(spec);
+    refreshRun();
+    if (const auto &receipt = m.completion()) {
+        m_completionHeadline->setText(ImportReceiptReport::headline(*receipt));
+        m_completionSummary->setText(ImportReceiptReport::summary(*receipt));
+        rebuildDestinations(*receipt);
+    }
+    if (stepChanged || step == GuidedImportStep::scope)
+        relayoutSoon();
+}
+
+void ImportPage::refreshHistoryRegion(const ImportPageSpec &spec)
+{
+    ImportViewModel &m = *m_model;
     m_historySection->setVisible(spec.showsHistory);
     if (const std::optional<QString> requested = m.requestedHistoryBatchID();
         requested && !m_onboarding && requested != m_revealing) {
@@ -1672,92 +1600,92 @@ void ImportPage::refresh()
         if (m_loadsData)
             reloadOpenDays(false);
     }
-    if (m_loadsData && isVisible() && m.source() != m_provenanceSource) {
+}
+
+void ImportPage::loadProvenanceForSource()
+{
+    if (m_loadsData && isVisible() && m_model->source() != m_provenanceSource) {
         // What earlier imports brought in is asked for again for each source chosen.
-        m_provenanceSource = m.source();
+        m_provenanceSource = m_model->source();
         QTimer::singleShot(0, this, [this] {
             if (m_model)
                 m_model->loadProvenance();
         });
     }
-    const bool stepChanged = m_seenStep != step;
-    if (stepChanged) {
-        // Assistive technologies follow the step to its heading.
-        m_seenStep = step;
-        if (isVisible())
-            QTimer::singleShot(0, this, [this] {
-                if (m_stageHeader->isVisible()) {
-                    m_stageTitle->setFocus(Qt::OtherFocusReason);
-                    return;
+}
+
+bool ImportPage::followStep(GuidedImportStep step)
+{
+    if (m_seenStep == step)
+        return false;
+    // Assistive technologies follow the step to its heading.
+    m_seenStep = step;
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (m_stageHeader->isVisible()) {
+                m_stageTitle->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            for (QWidget *section : {m_sourceSection, m_accessSection, m_scopeSection, m_reviewSection, m_completionSection})
+                if (section->isVisible()) {
+                    section->setFocus(Qt::OtherFocusReason);
+                    break;
                 }
-                for (QWidget *section : {m_sourceSection, m_accessSection, m_scopeSection, m_reviewSection, m_completionSection})
-                    if (section->isVisible()) {
-                        section->setFocus(Qt::OtherFocusReason);
-                        break;
-                    }
-            });
-    }
-    // The setup draws its own heading row; the settings page heads each step of a chosen source.
-    const bool header = !m_onboarding && m.source() && step != GuidedImportStep::source && !spec.showsCompletion;
-    m_stageHeader->setVisible(header);
-    if (header) {
-        m_stageGlyph->setSource(*m.source());
-        m_stageTitle->setText(stageTitle(m));
-        m_stageSubtitle->setVisible(step != GuidedImportStep::access);
-        m_stageSubtitle->setText(sourceName(*m.source()));
-        m_stageBack->setActionEnabled(m.canChangeSource());
-    }
-    for (QPushButton *button : m_changeSourceButtons)
-        button->setVisible(m_onboarding);
+        });
+    return true;
+}
+
+void ImportPage::refreshStageHeader()
+{
+    const ImportStageSpec stage = ImportStageSpec::make(*m_model, m_onboarding);
+    m_stageHeader->setVisible(stage.shown);
+    if (!stage.shown)
+        return;
+    m_stageGlyph->setSource(*stage.source);
+    m_stageTitle->setText(stage.title);
+    m_stageSubtitle->setVisible(stage.subtitle.has_value());
+    m_stageSubtitle->setText(stage.subtitle.value_or(QString()));
+    m_stageBack->setActionEnabled(stage.backEnabled);
+}
+
+void ImportPage::refreshAccessRegion(const ImportPageSpec &spec)
+{
     m_accessSection->setVisible(spec.showsAccess);
-    if (spec.showsAccess) {
-        refreshAccess();
-        // The desktop's stores are asked once per access step whether they answer.
-        if (m_loadsData && m_seenAccessSource != m.source() && isVisible()) {
-            m_seenAccessSource = m.source();
-            m.checkDesktopAccess();
-        }
-    } else {
+    if (!spec.showsAccess) {
         m_seenAccessSource.reset();
+        return;
     }
-    m_scopeSection->setVisible(spec.showsScope);
-    if (spec.showsScope)
-        refreshScope();
-    m_scopeReview->setEnabled(spec.scopeReviewEnabled);
+    refreshAccess();
+    // The desktop's stores are asked once per access step whether they answer.
+    if (m_loadsData && m_seenAccessSource != m_model->source() && isVisible()) {
+        m_seenAccessSource = m_model->source();
+        m_model->checkDesktopAccess();
+    }
+}
+
+void ImportPage::refreshStepSections(const ImportPageSpec &spec)
+{
     m_reviewSection->setVisible(spec.showsReview);
     m_rest->setVisible(spec.showsRest);
     m_completionSection->setVisible(spec.showsCompletion);
     m_busy->setVisible(spec.busy);
     m_stopReading->setVisible(spec.busy);
     if (spec.preparing)
-        m_preparing->setSource(*m.source());
+        m_preparing->setSource(*m_model->source());
     m_preparing->setVisible(spec.preparing);
     m_messageRow->setVisible(spec.message.has_value());
     m_message->setText(spec.message.value_or(QString()));
     m_dismissMessage->setVisible(!m_onboarding);
+}
 
+void ImportPage::refreshReviewRegion(const ImportPageSpec &spec)
+{
+    const auto &draft = m_model->draft();
     if (draft) {
-        if (draft->id != m_listedDraft || m_search->text() != m_listedQuery || listedKey() != m_listedKey) {
+        if (draft->id != m_listedDraft || m_search->text() != m_listedQuery || listedKey() != m_listedKey)
             rebuildList();
-        } else {
-            // Same entries: only the check marks (the model may have added parents or removed subtasks).
-            m_filling = true;
-            const bool editable = m_editable = reviewEditable();
-            for (int row = 0; row < m_list->count(); ++row) {
-                auto *item = dynamic_cast<ReviewItem *>(m_list->item(row));
-                if (!item || item->existing || item->blocked)
-                    continue;
-                const bool on = draft->selected.contains(item->data(idRole).toString());
-                if ((item->checkState() == Qt::Checked) != on)
-                    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-                const Qt::ItemFlags flags = editable ? item->flags() | Qt::ItemIsUserCheckable : item->flags() & ~Qt::ItemIsUserCheckable;
-                if (flags != item->flags())
-                    item->setFlags(flags);
-            }
-            m_filling = false;
-            m_list->viewport()->update();
-            refreshReviewBar();
-        }
+        else
+            refreshReviewChecks();
         refreshGroups();
         // What was read; how many are chosen stands by the list.
         m_reviewSummary->setText(spec.reviewSummary.value_or(QString()));
@@ -1777,53 +1705,57 @@ void ImportPage::refresh()
     m_replace->setEnabled(spec.choicesEnabled);
     m_startOver->setVisible(spec.showsRunChoices);
     m_startOver->setEnabled(spec.choicesEnabled);
-    refreshRun();
+}
 
-    if (const auto &receipt = m.completion()) {
-        m_completionHeadline->setText(ImportReceiptReport::headline(*receipt));
-        m_completionSummary->setText(ImportReceiptReport::summary(*receipt));
-        rebuildDestinations(*receipt);
+void ImportPage::refreshReviewChecks()
+{
+    // Same entries: only the check marks (the model may have added parents or removed subtasks).
+    const auto &draft = m_model->draft();
+    m_filling = true;
+    const bool editable = m_editable = reviewEditable();
+    for (int row = 0; row < m_list->count(); ++row) {
+        auto *item = dynamic_cast<ReviewItem *>(m_list->item(row));
+        if (!item || item->existing || item->blocked)
+            continue;
+        const bool on = draft->selected.contains(item->data(idRole).toString());
+        if ((item->checkState() == Qt::Checked) != on)
+            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        const Qt::ItemFlags flags = editable ? item->flags() | Qt::ItemIsUserCheckable : item->flags() & ~Qt::ItemIsUserCheckable;
+        if (flags != item->flags())
+            item->setFlags(flags);
     }
-    if (stepChanged || step == GuidedImportStep::scope) {
-        // Sections shown and hidden in one pass, and the scope list's height: the page's layout
-        // otherwise keeps the section sizes of the step before.
-        QTimer::singleShot(0, this, [this] {
-            for (QWidget *w = m_notebooks; w && w != this; w = w->parentWidget())
-                if (w->layout())
-                    w->layout()->invalidate();
-            layout()->invalidate();
-            layout()->activate();
-        });
-    }
+    m_filling = false;
+    m_list->viewport()->update();
+    refreshReviewBar();
+}
+
+void ImportPage::relayoutSoon()
+{
+    // Sections shown and hidden in one pass, and the scope list's height: the page's layout
+    // otherwise keeps the section sizes of the step before.
+    QTimer::singleShot(0, this, [this] {
+        for (QWidget *w = m_notebooks; w && w != this; w = w->parentWidget())
+            if (w->layout())
+                w->layout()->invalidate();
+        layout()->invalidate();
+        layout()->activate();
+    });
 }
 
 void ImportPage::refreshRun()
 {
     if (!m_model)
         return;
-    ImportViewModel &m = *m_model;
-    const bool running = m.running();
-    m_status->setVisible(running);
-    m_statusDetail->setVisible(false);
-    m_cancel->setVisible(running);
-    m_retry->setVisible(false);
-    if (!running)
+    const ImportRunSpec spec = ImportRunSpec::make(*m_model);
+    m_status->setVisible(spec.shown);
+    m_statusDetail->setVisible(spec.detail.has_value());
+    m_cancel->setVisible(spec.shown);
+    m_retry->setVisible(spec.showsRetry);
+    if (!spec.shown)
         return;
-    const GuidedImportStatus status = m.importStatus();
-    std::size_t total = 0;
-    if (m.plan() && m.plan()->batches)
-        for (const auto &b : *m.plan()->batches)
-            total += b.keys.size();
-    m_status->setText(TextLookup::localizedText("%1 \u2014 %2 of %3 handled")
-                          .arg(ImportViewModel::statusText(status))
-                          .arg(m.processedCount())
-                          .arg(total));
-    const std::optional<QString> detail = m.statusDetail(status);
-    m_statusDetail->setVisible(detail.has_value());
-    m_statusDetail->setText(detail.value_or(QString()));
-    m_cancel->setEnabled(m.canCancelImport());
-    // Try Again answers a part that failed (while stopping, it sends the cancellation again).
-    m_retry->setVisible(m.failedPartText().has_value());
+    m_status->setText(spec.status);
+    m_statusDetail->setText(spec.detail.value_or(QString()));
+    m_cancel->setEnabled(spec.cancelEnabled);
 }
 
 void ImportPage::setInOnboarding(bool onboarding)
@@ -2000,7 +1932,7 @@ void ImportPage::rebuildHistory()
     }
     m_history->resizeColumnToContents(0);
     // Room between a day's or group's name and its summary.
-    m_history->setColumnWidth(0, m_history->columnWidth(0) + 24);
+    m_history->setColumnWidth(0, m_history->columnWidth(0) + Spacing::xxLarge);
     fitHistory();
 }
 
@@ -2016,7 +1948,7 @@ void ImportPage::fitHistory()
     for (int i = 0; i < m_history->topLevelItemCount(); ++i)
         count(m_history->topLevelItem(i));
     const int rowHeight = m_history->topLevelItemCount() > 0 ? m_history->sizeHintForRow(0)
-                                                              : QFontMetrics(m_history->font()).height() + 12;
+                                                              : QFontMetrics(m_history->font()).height() + Spacing::medium;
     constexpr int kTallest = 480;
     m_history->setFixedHeight(std::min(kTallest, std::max(1, rows) * rowHeight + 2 * m_history->frameWidth()));
 }

@@ -24,6 +24,7 @@ class QTreeWidgetItem;
 class QToolButton;
 
 namespace ostrel {
+struct ImportPageSpec;
 class GuidedImportInformationNotice;
 class GuidedImportPreparationPanel;
 class GuidedImportSourcePicker;
@@ -109,12 +110,17 @@ private:
     void makeSourceSection();
     void makeStageHeader();
     void makeAccessSection();
+    void makeAccessFormats(QWidget *accessContent);
+    void makeAccessActions(QWidget *accessContent);
     void makeScopeSection();
     void makeReadingStatus();
     void makeReviewSection();
     void makeReviewGroups(QWidget *reviewContent);
     void makeReviewOrganization(QWidget *reviewContent);
     void makeReviewList(QWidget *reviewContent);
+    void makeReviewHeader(QWidget *reviewContent);
+    void makeReviewRows(QWidget *reviewContent);
+    void makeReviewEmptyState();
     void makeReviewActions(QWidget *reviewContent);
     // Returns the "Done" button, wired with the run's other actions.
     QPushButton *makeCompletionSection();
@@ -132,7 +138,19 @@ private:
     QCoro::Task<> revealRequested(QString id);
     // Open days load their report when their imports change, and when the program comes back.
     void reloadOpenDays(bool all);
+    // The page drawn again from what the model shows, region by region top to bottom.
     void refresh();
+    void refreshHistoryRegion(const ImportPageSpec &spec);
+    // What earlier imports brought in, asked for once per chosen source.
+    void loadProvenanceForSource();
+    // Whether the step changed since the last pass; the focus follows it to its heading.
+    bool followStep(GuidedImportStep step);
+    void refreshStageHeader();
+    void refreshAccessRegion(const ImportPageSpec &spec);
+    void refreshStepSections(const ImportPageSpec &spec);
+    void refreshReviewRegion(const ImportPageSpec &spec);
+    void refreshReviewChecks();
+    void relayoutSoon();
     // The running import's status line, cancel and retry.
     void refreshRun();
     void rebuildList();

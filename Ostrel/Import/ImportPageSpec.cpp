@@ -3,6 +3,8 @@
 #include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QStringList>
+
 #include <algorithm>
 
 namespace ostrel {
@@ -58,6 +60,220 @@ QString ImportPageSpec::replaceTitleFor(std::optional<GuidedImportSource> source
     if (replacesByScope(source))
         return TextLookup::localizedText("Back");
     return TextLookup::localizedText("Choose another file\u2026");
+}
+
+ImportStageSpec ImportStageSpec::make(const ImportViewModel &m, bool onboarding)
+{
+    ImportStageSpec spec;
+    const GuidedImportStep step = m.step();
+    spec.shown = !onboarding && m.source() && step != GuidedImportStep::source &&
+                 !(step == GuidedImportStep::completed && m.completion());
+    if (!spec.shown)
+        return spec;
+    spec.source = m.source();
+    spec.title = stepTitle(m);
+    if (step != GuidedImportStep::access)
+        spec.subtitle = Strings::App::importSourceTitle(*m.source());
+    spec.backEnabled = m.canChangeSource();
+    return spec;
+}
+
+QString ImportStageSpec::stepTitle(const ImportViewModel &model)
+{
+    switch (model.step()) {
+    case GuidedImportStep::scope: return TextLookup::localizedText("Choose what to import");
+    case GuidedImportStep::review: return TextLookup::localizedText("Review");
+    default: return model.source() ? accessTitle(model, *model.source()) : QString();
+    }
+}
+
+QString ImportStageSpec::accessTitle(const ImportViewModel &model, GuidedImportSource source)
+{
+    const QString name = Strings::App::importSourceTitle(source);
+    switch (source) {
+    case GuidedImportSource::obsidian: return TextLookup::localizedText("Choose your vault");
+    case GuidedImportSource::files: return TextLookup::localizedText("Choose files to import");
+    case GuidedImportSource::notion:
+    case GuidedImportSource::todoist:
+        if (!model.availability(source))
+            return TextLookup::localizedText("Import from %1").arg(name);
+        break;
+    case GuidedImportSource::evernote: return TextLookup::localizedText("Import from %1").arg(name);
+    default: break;
+    }
+    return TextLookup::localizedText("Connect %1").arg(name);
+}
+
+ImportAccessSpec ImportAccessSpec::make(const ImportViewModel &m)
+{
+    ImportAccessSpec spec;
+    const GuidedImportSource source = m.source().value_or(GuidedImportSource::files);
+    const bool desktop = source == GuidedImportSource::notes || source == GuidedImportSource::reminders;
+    const bool connected = (source == GuidedImportSource::notion || source == GuidedImportSource::todoist) && m.availability(source);
+    if (desktop && m.accessDenied()) {
+        spec.title = Strings::App::accessIsOff();
+        spec.explanation = m.accessProblem();
+    } else if (source == GuidedImportSource::notes) {
+        spec.title = TextLookup::localizedText("Read your Gnote notes");
+        spec.explanation = TextLookup::localizedText(
+            "Ostrel asks Gnote for your notes over the desktop session. You choose which notebooks to import in the next step.");
+        spec.note = Strings::App::nothingIsImportedUntilYou();
+    } else if (source == GuidedImportSource::reminders) {
+        spec.title = TextLookup::localizedText("Read your task lists");
+        spec.explanation = TextLookup::localizedText(
+            "Ostrel reads the task lists this computer\u2019s calendar store keeps. You choose which lists to import in the next step.");
+        spec.note = Strings::App::nothingIsImportedUntilYou();
+    } else if (source == GuidedImportSource::obsidian) {
+        spec.explanation = Strings::App::chooseYourObsidianVaultFolder();
+    } else if (source == GuidedImportSource::bear) {
+        // Bear has no Linux version: no token to enter, no notes listed from the app. Its
+        // TextBundle export comes in as files and is reviewed as files are.
+        spec.explanation = Strings::App::exportInstructionsText(source);
+        spec.note = Strings::App::useATextBundleExportFrom();
+    } else if (connected) {
+        spec.explanation = Strings::App::connectSourcePrompt(source);
+        spec.note = source == GuidedImportSource::todoist ? Strings::App::activeTasksAreCopiedWith() : Strings::App::onlyPagesYouShareWith();
+    } else {
+        spec.explanation = source == GuidedImportSource::files ? Strings::App::chooseAFileOrFolder() : Strings::App::exportInstructionsText(source);
+        spec.trademark = Strings::App::sourceTrademarkNotice(source);
+    }
+    const bool files = source == GuidedImportSource::files;
+    spec.showsFormats = files;
+    spec.showsChooseFiles = !desktop && !connected && source != GuidedImportSource::obsidian;
+    spec.chooseFilesTitle = TextLookup::localizedText(files || source == GuidedImportSource::bear ? "Choose Files\u2026" : "Choose File\u2026");
+    spec.showsChooseFolder = files || source == GuidedImportSource::bear;
+    spec.showsChooseVault = source == GuidedImportSource::obsidian;
+    spec.showsConnect = connected;
+    spec.showsContinue = desktop && !m.accessDenied();
+    spec.showsRetry = desktop && m.accessDenied();
+    spec.actionsEnabled = !m.busy();
+    return spec;
+}
+
+int ImportScopeSpec::listHeightFor(std::size_t choices)
+{
+    return int(std::clamp<qint64>(88 * qint64(choices), 100, 480));
+}
+
+ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &query)
+{
+    ImportScopeSpec spec;
+    const auto choices = m.sessionChoices();
+    const std::vector<int> shown = ImportViewModel::matchingChoices(choices, query);
+    const QSet<QString> &chosen = m.chosenNotebooks();
+    const bool taskSource = m.source() == GuidedImportSource::reminders || m.source() == GuidedImportSource::todoist;
+    spec.rows.reserve(shown.size());
+    for (int index : shown) {
+        const ImportViewModel::ScopeChoice &choice = choices[std::size_t(index)];
+        const QString context = choice.context == choice.title ? QString() : choice.context;
+        Row row;
+        row.id = choice.id;
+        row.text = context.isEmpty() ? choice.title : choice.title + QLatin1Char('\n') + context;
+        row.task = choice.kind == QLatin1String("task");
+        QString imported;
+        if (m.previouslyImported(choice.id, choice.title, choice.context)) {
+            row.enabled = !m.alreadyImported(choice.id);
+            const bool tasks = row.task || (choice.kind.isEmpty() && taskSource);
+            imported = !row.enabled ? TextLookup::localizedText("Already in your library")
+                                    : TextLookup::localizedText(tasks ? "Contains imported tasks" : "Contains imported notes");
+            row.text += QStringLiteral("\n\u2713 ") + imported;
+        }
+        QStringList spoken;
+        if (row.task)
+            spoken << TextLookup::localizedText("Task");
+        spoken << choice.title;
+        if (!context.isEmpty())
+            spoken << context;
+        if (!imported.isEmpty())
+            spoken << imported;
+        row.spoken = spoken.join(QStringLiteral(", "));
+        row.chosen = chosen.contains(choice.id);
+        spec.rows.push_back(std::move(row));
+    }
+    // Select all concerns the rows that can be chosen.
+    int selectable = 0;
+    bool all = true;
+    for (const Row &row : spec.rows) {
+        if (!row.enabled)
+            continue;
+        ++selectable;
+        all = all && row.chosen;
+        spec.someSelected = spec.someSelected || row.chosen;
+    }
+    spec.allSelected = all && selectable > 0;
+    const bool filtered = !query.isEmpty();
+    spec.selectionTitle = TextLookup::localizedText(filtered ? (spec.allSelected ? "Deselect results" : "Select results")
+                                                             : (spec.allSelected ? "Deselect all" : "Select all"));
+    spec.selectionEnabled = selectable > 0;
+    spec.count = Strings::App::selectedOfTotalText(chosen.size(), qint64(choices.size()));
+    spec.showsEmpty = shown.empty();
+    spec.emptyText = choices.empty() ? Strings::App::noNotesOrTasksFound() : Strings::App::noMatchingItems();
+    spec.listHeight = listHeightFor(choices.size());
+    spec.controlsEnabled = !m.busy() && !m.connectionRecoveryRequired();
+    spec.showsIncludeCompleted = m.source() == GuidedImportSource::reminders;
+    spec.includeCompleted = m.includeCompleted();
+    return spec;
+}
+
+ImportGroupsSpec ImportGroupsSpec::make(const ImportViewModel &m)
+{
+    ImportGroupsSpec spec;
+    const auto choices = m.scopeChoices();
+    spec.editable = !m.running() && !m.busy();
+    int chosen = 0;
+    for (const auto &choice : choices) {
+        Row row;
+        row.id = choice.id;
+        row.text = choice.title;
+        if (!choice.context.isEmpty() && choice.context != choice.title)
+            row.text += QStringLiteral("  \u2014 ") + choice.context;
+        row.text += QStringLiteral("  (") + Strings::App::importItemCountText(choice.count, QStringLiteral("item")) + QLatin1Char(')');
+        row.chosen = m.plan() && m.plan()->selectedGroups.count(choice.id);
+        chosen += row.chosen ? 1 : 0;
+        spec.rows.push_back(std::move(row));
+    }
+    spec.showsList = choices.size() > 1;
+    spec.selectionEnabled = spec.editable && !choices.empty();
+    spec.allSelected = !choices.empty() && chosen == int(choices.size());
+    spec.someSelected = chosen > 0;
+    spec.selectionTitle = TextLookup::localizedText(spec.allSelected ? "Deselect all" : "Select all");
+    bool tasks = false;
+    if (const auto &draft = m.draft())
+        tasks = std::any_of(draft->candidates.cbegin(), draft->candidates.cend(),
+                            [](const ImportCandidate &c) { return c.item.kind == QLatin1String("task"); });
+    // Task lists and connected accounts were read with or without their completed tasks.
+    const GuidedImportSource source = m.source().value_or(GuidedImportSource::files);
+    spec.showsIncludeCompleted = tasks && (source == GuidedImportSource::files || source == GuidedImportSource::obsidian);
+    spec.includeCompleted = m.completedTasksIncluded();
+    spec.showsOrganization = !choices.empty() && m.itemKind() == QLatin1String("task");
+    spec.singleDestination = m.singleDestination();
+    spec.destinationName = m.destinationName();
+    spec.showsDestinationWarning = spec.singleDestination && !m.destinationNameIsValid();
+    spec.destinationHint = spec.singleDestination ? Strings::App::oneDestinationHint(QStringLiteral("task"))
+                                                  : Strings::App::keepSourceNamesHint(QStringLiteral("task"));
+    return spec;
+}
+
+ImportRunSpec ImportRunSpec::make(const ImportViewModel &m)
+{
+    ImportRunSpec spec;
+    spec.shown = m.running();
+    if (!spec.shown)
+        return spec;
+    const GuidedImportStatus status = m.importStatus();
+    std::size_t total = 0;
+    if (m.plan() && m.plan()->batches)
+        for (const auto &b : *m.plan()->batches)
+            total += b.keys.size();
+    spec.status = TextLookup::localizedText("%1 \u2014 %2 of %3 handled")
+                      .arg(ImportViewModel::statusText(status))
+                      .arg(m.processedCount())
+                      .arg(total);
+    spec.detail = m.statusDetail(status);
+    spec.cancelEnabled = m.canCancelImport();
+    // Try Again answers a part that failed (while stopping, it sends the cancellation again).
+    spec.showsRetry = m.failedPartText().has_value();
+    return spec;
 }
 
 ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)

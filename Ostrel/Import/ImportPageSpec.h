@@ -1,16 +1,18 @@
 #pragma once
 
 // What the import page shows, as plain values: which of its regions are on screen, the reading
-// and error lines, and the review's run actions with their titles. Built from the import model;
-// the page only renders it and reports intents.
+// and error lines, the review's run actions with their titles, and what each region holds. Built
+// from the import model; the page only renders it and reports intents.
 
 #include "Ostrel/Import/ImportViewModel.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <optional>
+#include <vector>
 
 namespace ostrel {
 
@@ -39,6 +41,112 @@ struct ImportReviewBarSpec {
     static ImportReviewBarSpec make(const Input &input);
     // 72 points an entry (two more with earlier imports), between 180 and 480, whatever the search hides.
     static int listHeight(qint64 planned, bool anyImported);
+};
+
+// The heading over a chosen source's steps in the settings window: Back, the source's picture,
+// the step's title and, past the access step, the source's name.
+struct ImportStageSpec {
+    bool shown = false;
+    std::optional<GuidedImportSource> source;
+    QString title;
+    std::optional<QString> subtitle;
+    bool backEnabled = false;
+    friend bool operator==(const ImportStageSpec &, const ImportStageSpec &) = default;
+
+    // The setup draws its own heading row: no stage heading there.
+    static ImportStageSpec make(const ImportViewModel &model, bool onboarding);
+    // The step's title, or how the chosen source is reached.
+    static QString stepTitle(const ImportViewModel &model);
+    static QString accessTitle(const ImportViewModel &model, GuidedImportSource source);
+};
+
+// How the chosen source is reached: its texts and its one way in.
+struct ImportAccessSpec {
+    std::optional<QString> title;
+    std::optional<QString> explanation;
+    std::optional<QString> note;
+    std::optional<QString> trademark;
+    bool showsFormats = false;  // the files' formats and the CSV template, behind a toggle
+    bool showsChooseFiles = false;
+    QString chooseFilesTitle;
+    bool showsChooseFolder = false;
+    bool showsChooseVault = false;
+    bool showsConnect = false;  // with an export file as the other way in
+    bool showsContinue = false;
+    bool showsRetry = false;
+    bool actionsEnabled = false;  // nothing under way
+    friend bool operator==(const ImportAccessSpec &, const ImportAccessSpec &) = default;
+
+    static ImportAccessSpec make(const ImportViewModel &model);
+};
+
+// The notebooks, lists or pages of the chosen source that the search shows.
+struct ImportScopeSpec {
+    struct Row {
+        QString id;
+        QString text;  // title, context and what earlier imports brought, one a line
+        QString spoken;
+        bool task = false;
+        bool enabled = true;  // already in the library: not chosen again
+        bool chosen = false;
+        friend bool operator==(const Row &, const Row &) = default;
+    };
+    std::vector<Row> rows;
+    QString selectionTitle;
+    bool selectionEnabled = false;
+    bool allSelected = false;
+    bool someSelected = false;
+    QString count;
+    bool showsEmpty = false;
+    QString emptyText;
+    int listHeight = 0;
+    bool controlsEnabled = false;
+    bool showsIncludeCompleted = false;
+    bool includeCompleted = false;
+    friend bool operator==(const ImportScopeSpec &, const ImportScopeSpec &) = default;
+
+    static ImportScopeSpec make(const ImportViewModel &model, const QString &query);
+    // 88 points a choice, between 100 and 480, whatever the search hides.
+    static int listHeightFor(std::size_t choices);
+};
+
+// The review's groups (folders, lists, categories) and where its tasks go.
+struct ImportGroupsSpec {
+    struct Row {
+        QString id;
+        QString text;  // title, context and how many items
+        bool chosen = false;
+        friend bool operator==(const Row &, const Row &) = default;
+    };
+    std::vector<Row> rows;
+    bool editable = false;  // nothing started or being read
+    bool showsList = false;  // only for more than one group
+    QString selectionTitle;
+    bool selectionEnabled = false;
+    bool allSelected = false;
+    bool someSelected = false;
+    bool showsIncludeCompleted = false;
+    bool includeCompleted = false;
+    bool showsOrganization = false;
+    bool singleDestination = false;
+    QString destinationName;
+    bool showsDestinationWarning = false;
+    QString destinationHint;
+    friend bool operator==(const ImportGroupsSpec &, const ImportGroupsSpec &) = default;
+
+    static ImportGroupsSpec make(const ImportViewModel &model);
+};
+
+// The running import's status line, Cancel and Try Again.
+struct ImportRunSpec {
+    bool shown = false;
+    QString status;
+    std::optional<QString> detail;
+    bool cancelEnabled = false;
+    bool showsRetry = false;
+    friend bool operator==(const ImportRunSpec &, const ImportRunSpec &) = default;
+
+    static ImportRunSpec make(const ImportViewModel &model);
 };
 
 struct ImportPageSpec {

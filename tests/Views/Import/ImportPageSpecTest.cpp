@@ -1,0 +1,433 @@
+#include "Ostrel/Import/ConnectedImportSession.h"
+#include "Ostrel/Import/ImportPageSpec.h"
+#include "Ostrel/Import/ImportViewModel.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Import/ImportCSV.h"
+#include "Platform/WebAuth/OAuthSession.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// What the import page shows in each of its states, worked out from the model without a window.
+namespace ostrel {
+namespace {
+
+using Source = GuidedImportSource;
+
+class ImportPageSpecTest : public ::testing::Test {
+public:
+    test::TempFolder temp;
+    ReadCache cache{temp.file(QStringLiteral("cache"))};
+    std::optional<QString> account = QStringLiteral("account-1");
+    std::vector<SyncOp::ImportMutation> queue;
+    QMap<QString, QString> failures;  // by batch
+    std::vector<ImportCandidate> read{candidate(QStringLiteral("a.md"), "note"), candidate(QStringLiteral("b.md"), "note")};
+    std::vector<DesktopNotebook> notebooks{{QStringLiteral("w"), QStringLiteral("Work")}};
+    std::optional<QString> desktopRefusal;
+    std::map<QString, bool> offered;  // connections the service offers
+    OAuthSession browser;
+    ConnectedImportSession connected{browser, nullptr};
+
+    ImportViewModel::Environment environment()
+    {
+        ImportViewModel::Environment env;
+        env.scopeProvider = [this] { return account; };
+        env.pendingRead = [this] { return queue; };
+        env.activityRead = [] { return ImportViewModel::Activity(); };
+        env.failureRead = [this](const SyncOp::ImportMutation &m) -> std::optional<QString> {
+            if (failures.contains(m.batchID))
+                return failures.value(m.batchID);
+            return std::nullopt;
+        };
+        env.enqueueImports = [this](const std::vector<SyncOp::ImportMutation> &m) { queue.insert(queue.end(), m.begin(), m.end()); };
+        env.readFiles = [this](const QStringList &, const QString &draftID, bool, const CancellationToken &) {
+            ImportDraft draft = ImportDraft::make(QStringLiteral("notes.zip"), read);
+            draft.id = draftID;
+            return draft;
+        };
+        const auto desktop = [this] {
+            if (desktopRefusal)
+                throw ImportCSV::Failure(*desktopRefusal);
+            return notebooks;
+        };
+        env.desktopNotebooks = desktop;
+        env.desktopTaskLists = desktop;
+        env.sourceAvailability = [this]() -> QCoro::Task<std::map<QString, bool>> { co_return offered; };
+        env.connected = &connected;
+        env.cache = &cache;
+        return env;
+    }
+
+    static ImportCandidate candidate(const QString &key, const char *kind, std::optional<QString> list = std::nullopt)
+    {
+        ImportCandidate c;
+        c.item = ImportItem::make(key, QString::fromLatin1(kind), QStringLiteral("Title ") + key, QStringLiteral("Body"));
+        c.item.list = std::move(list);
+        return c;
+    }
+
+    static void waitIdle(ImportViewModel &model)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 5000));
+    }
+
+    void readFiles(ImportViewModel &model)
+    {
+        model.readFiles({QStringLiteral("/x")}, false);
+        waitIdle(model);
+        ASSERT_TRUE(model.draft());
+    }
+
+    void openDesktop(ImportViewModel &model, Source source)
+    {
+        model.selectSource(source);
+        if (source == Source::notes)
+            model.openDesktopNotes();
+        else
+            model.openDesktopTaskLists();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::scope && !model.busy(); }, 5000));
+    }
+
+    // Every part of the import answered: the run closes with what arrived.
+    void finishRun(ImportViewModel &model)
+    {
+        ASSERT_TRUE(model.plan() && model.plan()->batches);
+        for (const auto &batch : *model.plan()->batches)
+            cache.replace(R"({"id":"r","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":2}})",
+                          ReadCache::Kind::importReceipt, *account + batch.id);
+        queue.clear();
+        model.finishImportIfComplete();
+        ASSERT_TRUE(model.completion());
+    }
+
+    void offerConnections(ImportViewModel &model)
+    {
+        offered = {{QStringLiteral("notion"), true}, {QStringLiteral("todoist"), true}};
+        model.loadSourceAvailability();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.availability(Source::notion); }, 3000));
+    }
+};
+
+// The regions shown, named in page order, for a table to compare at a glance.
+QString regions(const ImportPageSpec &spec)
+{
+    QStringList shown;
+    const std::pair<bool, const char *> parts[] = {
+        {spec.message.has_value(), "message"}, {spec.showsSource, "source"},   {spec.showsAccess, "access"},
+        {spec.showsScope, "scope"},            {spec.preparing, "preparing"},  {spec.busy, "reading"},
+        {spec.showsReview, "review"},          {spec.showsCompletion, "done"}, {spec.showsHistory, "history"},
+        {spec.showsRest, "rest"},
+    };
+    for (const auto &part : parts)
+        if (part.first)
+            shown << QString::fromLatin1(part.second);
+    return shown.join(QLatin1Char(' '));
+}
+
+// Each step of an import: which regions show, and the stage heading over them (none in the
+// first-run setup, none over the source choice or what arrived).
+TEST_F(ImportPageSpecTest, EachStateShowsItsRegionsUnderItsHeading)
+{
+    using Reach = std::function<void(ImportPageSpecTest &, ImportViewModel &)>;
+    const Reach reviewFiles = [](ImportPageSpecTest &t, ImportViewModel &m) { t.readFiles(m); };
+    const Reach running = [](ImportPageSpecTest &t, ImportViewModel &m) {
+        t.readFiles(m);
+        m.startImport();
+        ASSERT_TRUE(m.running());
+    };
+    const Reach completed = [](ImportPageSpecTest &t, ImportViewModel &m) {
+        t.readFiles(m);
+        m.startImport();
+        t.finishRun(m);
+    };
+    struct Case {
+        const char *name;
+        Reach reach;
+        bool onboarding;
+        const char *regions;
+        bool heading;
+        const char *title;
+        std::optional<QString> subtitle;
+        bool back;
+    };
+    const Case cases[] = {
+        {"sources", {}, false, "source rest", false, "", std::nullopt, false},
+        {"sources in the setup", {}, true, "source rest", false, "", std::nullopt, false},
+        {"files", [](ImportPageSpecTest &, ImportViewModel &m) { m.selectSource(Source::files); }, false, "access rest", true,
+         "Choose files to import", std::nullopt, true},
+        {"files in the setup", [](ImportPageSpecTest &, ImportViewModel &m) { m.selectSource(Source::files); }, true, "access rest",
+         false, "", std::nullopt, false},
+        {"vault", [](ImportPageSpecTest &, ImportViewModel &m) { m.selectSource(Source::obsidian); }, false, "access rest", true,
+         "Choose your vault", std::nullopt, true},
+        {"Notion by export", [](ImportPageSpecTest &, ImportViewModel &m) { m.selectSource(Source::notion); }, false, "access rest",
+         true, "Import from Notion", std::nullopt, true},
+        {"Notion connected",
+         [](ImportPageSpecTest &t, ImportViewModel &m) {
+             t.offerConnections(m);
+             m.selectSource(Source::notion);
+         },
+         false, "access rest", true, "Connect Notion", std::nullopt, true},
+        {"notebooks", [](ImportPageSpecTest &t, ImportViewModel &m) { t.openDesktop(m, Source::notes); }, false, "scope rest", true,
+         "Choose what to import", QStringLiteral("Gnote"), true},
+        {"an error over the access step",
+         [](ImportPageSpecTest &, ImportViewModel &m) {
+             m.selectSource(Source::evernote);
+             m.setMessage(QStringLiteral("That file is gone."));
+         },
+         false, "message access rest", true, "Import from Evernote", std::nullopt, true},
+        {"review", reviewFiles, false, "review", true, "Review", QStringLiteral("Files and folders"), true},
+        {"running", running, false, "review", true, "Review", QStringLiteral("Files and folders"), false},
+        {"done", completed, false, "done history rest", false, "", std::nullopt, false},
+        {"done in the setup", completed, true, "done rest", false, "", std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        queue.clear();
+        offered.clear();
+        ImportViewModel model(environment());
+        if (c.reach)
+            c.reach(*this, model);
+        const ImportPageSpec page = ImportPageSpec::make(model, c.onboarding);
+        EXPECT_EQ(regions(page), QString::fromLatin1(c.regions));
+        ImportStageSpec stage;
+        if (c.heading) {
+            stage.shown = true;
+            stage.source = model.source();
+            stage.title = QString::fromUtf8(c.title);
+            stage.subtitle = c.subtitle;
+            stage.backEnabled = c.back;
+        }
+        EXPECT_EQ(ImportStageSpec::make(model, c.onboarding), stage);
+    }
+}
+
+// The access step of each source: which texts it says and its one way in; nothing can be
+// pressed while the files are read.
+TEST_F(ImportPageSpecTest, TheAccessStepOffersEachSourcesWayIn)
+{
+    struct Case {
+        const char *name;
+        Source source;
+        bool refused;     // the desktop store does not answer
+        bool offered;     // the service offers the connection
+        const char *texts;
+        const char *ways;
+    };
+    const Case cases[] = {
+        {"files", Source::files, false, false, "explanation", "formats files:Choose Files\u2026 folder"},
+        {"vault", Source::obsidian, false, false, "explanation", "vault"},
+        {"Bear", Source::bear, false, false, "explanation note", "files:Choose Files\u2026 folder"},
+        {"Evernote", Source::evernote, false, false, "explanation trademark", "files:Choose File\u2026"},
+        {"Notion by export", Source::notion, false, false, "explanation trademark", "files:Choose File\u2026"},
+        {"Todoist by export", Source::todoist, false, false, "explanation trademark", "files:Choose File\u2026"},
+        {"Notion connected", Source::notion, false, true, "explanation note", "connect"},
+        {"Todoist connected", Source::todoist, false, true, "explanation note", "connect"},
+        {"Gnote", Source::notes, false, false, "title explanation note", "continue"},
+        {"Gnote not answering", Source::notes, true, false, "title explanation", "retry"},
+        {"task lists", Source::reminders, false, false, "title explanation note", "continue"},
+        {"task lists not answering", Source::reminders, true, false, "title explanation", "retry"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        desktopRefusal = c.refused ? std::optional<QString>(QStringLiteral("The store didn\u2019t answer.")) : std::nullopt;
+        offered.clear();
+        ImportViewModel model(environment());
+        if (c.offered)
+            offerConnections(model);
+        model.selectSource(c.source);
+        if (c.refused) {
+            model.checkDesktopAccess();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model.accessDenied(); }, 3000));
+        }
+        const ImportAccessSpec spec = ImportAccessSpec::make(model);
+        QStringList texts;
+        for (const auto &[text, name] : {std::pair{spec.title, "title"}, std::pair{spec.explanation, "explanation"},
+                                         std::pair{spec.note, "note"}, std::pair{spec.trademark, "trademark"}})
+            if (text) {
+                EXPECT_FALSE(text->isEmpty()) << name;
+                texts << QString::fromLatin1(name);
+            }
+        EXPECT_EQ(texts.join(QLatin1Char(' ')), QString::fromLatin1(c.texts));
+        QStringList ways;
+        if (spec.showsFormats)
+            ways << QStringLiteral("formats");
+        if (spec.showsChooseFiles)
+            ways << QStringLiteral("files:") + spec.chooseFilesTitle;
+        for (const auto &[shown, name] : {std::pair{spec.showsChooseFolder, "folder"}, std::pair{spec.showsChooseVault, "vault"},
+                                          std::pair{spec.showsConnect, "connect"}, std::pair{spec.showsContinue, "continue"},
+                                          std::pair{spec.showsRetry, "retry"}})
+            if (shown)
+                ways << QString::fromLatin1(name);
+        EXPECT_EQ(ways.join(QLatin1Char(' ')), QString::fromUtf8(c.ways));
+        EXPECT_TRUE(spec.actionsEnabled);
+        if (c.refused)
+            EXPECT_EQ(spec.explanation, QStringLiteral("The store didn\u2019t answer.")) << "the store's own words say what to do";
+    }
+    desktopRefusal.reset();
+    ImportViewModel model(environment());
+    model.selectSource(Source::files);
+    model.readFiles({QStringLiteral("/x")}, false);
+    EXPECT_FALSE(ImportAccessSpec::make(model).actionsEnabled) << "not while the files are read";
+    waitIdle(model);
+}
+
+// The scope's rows follow the search; Select all speaks for what is shown, the count for all.
+TEST_F(ImportPageSpecTest, TheScopeListsWhatTheSearchShows)
+{
+    notebooks = {{QStringLiteral("a"), QStringLiteral("Errands \u2014 Home")},
+                 {QStringLiteral("b"), QStringLiteral("Groceries \u2014 Home")},
+                 {QStringLiteral("c"), QStringLiteral("Launch \u2014 Work")}};
+    ImportViewModel model(environment());
+    openDesktop(model, Source::reminders);
+    struct Case {
+        const char *query;
+        QSet<QString> chosen;
+        QStringList ids;
+        const char *selection;
+        bool all, some;
+        const char *count;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"", {}, {"a", "b", "c"}, "Select all", false, false, "0 of 3 selected", false},
+        {"", {"a"}, {"a", "b", "c"}, "Select all", false, true, "1 of 3 selected", false},
+        {"", {"a", "b", "c"}, {"a", "b", "c"}, "Deselect all", true, true, "3 of 3 selected", false},
+        {"home", {"a"}, {"a", "b"}, "Select results", false, true, "1 of 3 selected", false},
+        {"home", {"a", "b"}, {"a", "b"}, "Deselect results", true, true, "2 of 3 selected", false},
+        {"work", {"a", "b"}, {"c"}, "Select results", false, false, "2 of 3 selected", false},
+        {"zzz", {"a"}, {}, "Select results", false, false, "1 of 3 selected", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query);
+        model.setNotebooksChosen({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, false);
+        model.setNotebooksChosen(c.chosen, true);
+        const ImportScopeSpec spec = ImportScopeSpec::make(model, QString::fromLatin1(c.query));
+        QStringList ids;
+        for (const ImportScopeSpec::Row &row : spec.rows) {
+            ids << row.id;
+            EXPECT_EQ(row.chosen, c.chosen.contains(row.id)) << row.id.toStdString();
+        }
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(spec.selectionTitle, QString::fromLatin1(c.selection));
+        EXPECT_EQ(spec.selectionEnabled, !c.ids.isEmpty());
+        EXPECT_EQ(spec.allSelected, c.all);
+        EXPECT_EQ(spec.someSelected, c.some);
+        EXPECT_EQ(spec.count, QString::fromLatin1(c.count));
+        EXPECT_EQ(spec.showsEmpty, c.empty);
+        EXPECT_EQ(spec.emptyText, QStringLiteral("No matching items"));
+        EXPECT_EQ(spec.listHeight, 264) << "the height follows every choice, not the shown ones";
+    }
+    const ImportScopeSpec all = ImportScopeSpec::make(model, QString());
+    ASSERT_EQ(all.rows.size(), 3u);
+    // A task list reads as one with its account under its name, and says so out loud.
+    EXPECT_EQ(all.rows[0].text, QStringLiteral("Errands\nHome"));
+    EXPECT_EQ(all.rows[0].spoken, QStringLiteral("Task, Errands, Home"));
+    EXPECT_TRUE(all.rows[0].task);
+    EXPECT_TRUE(all.rows[0].enabled);
+    EXPECT_TRUE(all.showsIncludeCompleted) << "task lists come with or without their completed tasks";
+    EXPECT_TRUE(all.controlsEnabled);
+
+    // Notebooks: no task symbol, no completed tasks to include; none at all says so.
+    notebooks = {{QStringLiteral("w"), QStringLiteral("Work")}};
+    ImportViewModel notes(environment());
+    openDesktop(notes, Source::notes);
+    const ImportScopeSpec notebook = ImportScopeSpec::make(notes, QString());
+    ASSERT_EQ(notebook.rows.size(), 1u);
+    EXPECT_EQ(notebook.rows[0].text, QStringLiteral("Work"));
+    EXPECT_EQ(notebook.rows[0].spoken, QStringLiteral("Work"));
+    EXPECT_FALSE(notebook.rows[0].task);
+    EXPECT_FALSE(notebook.showsIncludeCompleted);
+    EXPECT_EQ(notebook.listHeight, 100);
+    EXPECT_EQ(ImportScopeSpec::make(ImportViewModel(environment()), QString()).emptyText, QStringLiteral("No notes or tasks found"));
+}
+
+TEST_F(ImportPageSpecTest, TheScopeListIsAsTallAsItsChoicesWithinLimits)
+{
+    const std::pair<std::size_t, int> cases[] = {{0, 100}, {1, 100}, {2, 176}, {5, 440}, {6, 480}, {500, 480}};
+    for (const auto &[choices, height] : cases)
+        EXPECT_EQ(ImportScopeSpec::listHeightFor(choices), height) << choices;
+}
+
+// The review's groups: each with its count, one choice for all, and for tasks where they go.
+TEST_F(ImportPageSpecTest, TheReviewGroupsAndWhereTasksGo)
+{
+    read = {candidate(QStringLiteral("h1"), "task", QStringLiteral("Home")), candidate(QStringLiteral("h2"), "task", QStringLiteral("Home")),
+            candidate(QStringLiteral("w1"), "task", QStringLiteral("Work"))};
+    ImportViewModel model(environment());
+    readFiles(model);
+    ImportGroupsSpec spec = ImportGroupsSpec::make(model);
+    ASSERT_EQ(spec.rows.size(), 2u);
+    EXPECT_EQ(spec.rows[0].text, QStringLiteral("Home  (2 items)"));
+    EXPECT_EQ(spec.rows[1].text, QStringLiteral("Work  (1 item)"));
+    EXPECT_TRUE(spec.rows[0].chosen && spec.rows[1].chosen);
+    EXPECT_TRUE(spec.showsList);
+    EXPECT_TRUE(spec.editable);
+    EXPECT_EQ(spec.selectionTitle, QStringLiteral("Deselect all"));
+    EXPECT_TRUE(spec.allSelected);
+    EXPECT_TRUE(spec.showsIncludeCompleted) << "a file's tasks come with or without their completed ones";
+    EXPECT_TRUE(spec.showsOrganization);
+    EXPECT_FALSE(spec.singleDestination);
+    EXPECT_FALSE(spec.showsDestinationWarning);
+    const QString keepHint = spec.destinationHint;
+
+    model.setGroupsSelected({spec.rows[0].id}, false);
+    spec = ImportGroupsSpec::make(model);
+    EXPECT_FALSE(spec.rows[0].chosen);
+    EXPECT_EQ(spec.selectionTitle, QStringLiteral("Select all"));
+    EXPECT_FALSE(spec.allSelected);
+    EXPECT_TRUE(spec.someSelected);
+
+    model.setSingleDestination(true);
+    spec = ImportGroupsSpec::make(model);
+    EXPECT_TRUE(spec.singleDestination);
+    EXPECT_TRUE(spec.showsDestinationWarning) << "one list needs its name";
+    model.setDestinationName(QStringLiteral("Errands"));
+    spec = ImportGroupsSpec::make(model);
+    EXPECT_EQ(spec.destinationName, QStringLiteral("Errands"));
+    EXPECT_FALSE(spec.showsDestinationWarning);
+    EXPECT_NE(spec.destinationHint, keepHint) << "the hint says where the tasks go";
+
+    model.startImport();
+    ASSERT_TRUE(model.running());
+    spec = ImportGroupsSpec::make(model);
+    EXPECT_FALSE(spec.editable) << "nothing changes once the import is sent";
+    EXPECT_FALSE(spec.selectionEnabled);
+
+    // Notes alone: one group, no list to choose.
+    read = {candidate(QStringLiteral("a.md"), "note")};
+    ImportViewModel notes(environment());
+    readFiles(notes);
+    spec = ImportGroupsSpec::make(notes);
+    EXPECT_FALSE(spec.showsList);
+    EXPECT_FALSE(spec.showsOrganization);
+    EXPECT_FALSE(spec.showsIncludeCompleted);
+}
+
+// The running import's line counts what was handled of all that was sent; a failed part offers
+// Try Again.
+TEST_F(ImportPageSpecTest, TheRunLineCountsAndOffersTryAgainForAFailedPart)
+{
+    ImportViewModel model(environment());
+    EXPECT_EQ(ImportRunSpec::make(model), ImportRunSpec()) << "nothing running, nothing shown";
+    readFiles(model);
+    EXPECT_FALSE(ImportRunSpec::make(model).shown);
+    model.startImport();
+    ASSERT_TRUE(model.running());
+    ImportRunSpec spec = ImportRunSpec::make(model);
+    EXPECT_TRUE(spec.shown);
+    EXPECT_TRUE(spec.status.endsWith(QStringLiteral("0 of 2 handled"))) << spec.status.toStdString();
+    EXPECT_TRUE(spec.cancelEnabled);
+    EXPECT_FALSE(spec.showsRetry);
+
+    ASSERT_FALSE(queue.empty());
+    failures[queue.front().batchID] = QStringLiteral("refused");
+    model.finishImportIfComplete();
+    spec = ImportRunSpec::make(model);
+    EXPECT_TRUE(spec.showsRetry);
+}
+
+} // namespace
+} // namespace ostrel

@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 
+#include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Typography.h"
@@ -95,6 +96,7 @@ void CalendarDayReview::setChoosingDate(bool choosing)
         picker->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
         picker->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         picker->setFixedWidth(312 - 32);
+        DatePickerLook::apply(picker);
         const auto parts = calendar.components(m_model.date().value_or(m_now()));
         if (parts)
             picker->setSelectedDate(QDate(parts->year, parts->month, parts->day));

@@ -1,4 +1,5 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
+#include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/MnemonicText.h"
 
 #include "OstrelKit/Strings/Strings.h"
@@ -665,6 +666,7 @@ void CalendarTaskPanel::showDateChooser()
     picker->setObjectName(QStringLiteral("calendar.tasks.filters.date.picker"));
     picker->setAccessibleName(Strings::App::deadline());
     picker->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    DatePickerLook::apply(picker);
     const GregorianCalendar calendar = m_env.calendar();
     if (const auto parts = calendar.components(m_filters.date))
         picker->setSelectedDate(QDate(parts->year, parts->month, parts->day));

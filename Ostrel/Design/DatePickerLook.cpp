@@ -22,7 +22,8 @@ void paint(QCalendarWidget *picker)
     const Appearance a = Environment::appearance(picker);
     const QColor label = SystemColors::color(SystemColor::label, a);
     const QColor muted = SystemAppearance::secondaryTextColor().resolve(a);
-    const QColor surface = SystemColors::color(SystemColor::controlBackground, a);
+    // The surface of the popup around it, so the grid sits on it without a box.
+    const QColor surface = SystemColors::color(SystemColor::windowBackground, a);
     const QColor accent = AppPrimaryColor::shared().accentColor().resolve(a);
     const QColor onAccent = AppPrimaryColor::shared().onAccentColor().resolve(a);
 

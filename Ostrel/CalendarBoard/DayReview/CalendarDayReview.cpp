@@ -71,6 +71,14 @@ void CalendarDayReview::setClock(std::function<Date()> now, std::function<Gregor
     rebuild();
 }
 
+CalendarDayReview::~CalendarDayReview()
+{
+    // A picker still open (or closing) goes with the review without calling back into it: its
+    // date button and state are gone before the children are.
+    for (QWidget *picker : findChildren<QWidget *>(QStringLiteral("calendar.day-summary.picker"), Qt::FindDirectChildrenOnly))
+        disconnect(picker, &QObject::destroyed, this, nullptr);
+}
+
 void CalendarDayReview::setChoosingDate(bool choosing)
 {
     if (m_choosingDate == choosing)

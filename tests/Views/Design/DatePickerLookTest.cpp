@@ -36,6 +36,15 @@ int stockColouredPixels(const QImage &image)
 TEST(DatePickerLook, LabelColouredDaysAndAPlainHeaderInEveryAppearance)
 {
     AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    // The program's palette and appearance as the other tests expect them, afterwards.
+    struct Restore {
+        QPalette palette = qApp->palette();
+        ~Restore()
+        {
+            AppearanceMonitor::shared().setOverride(std::nullopt);
+            qApp->setPalette(palette);
+        }
+    } restore;
     for (const Appearance &appearance : Appearance::all()) {
         monitor.setOverride(appearance);
         qApp->setPalette(DesignSystem::palette(appearance));
@@ -62,7 +71,6 @@ TEST(DatePickerLook, LabelColouredDaysAndAPlainHeaderInEveryAppearance)
         monitor.setOverride(other);
         EXPECT_EQ(picker.weekdayTextFormat(Qt::Sunday).foreground().color(), SystemColors::color(SystemColor::label, other));
     }
-    monitor.setOverride(std::nullopt);
 }
 
 } // namespace ostrel::test

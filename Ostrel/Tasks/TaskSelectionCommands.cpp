@@ -3,6 +3,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/MnemonicText.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/TaskDateColors.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -80,8 +81,12 @@ std::vector<SelectionCommand> commands(TasksPageModel &model, const QSet<QString
     out.push_back({Strings::App::duplicate(), QStringLiteral("duplicate"), QStringLiteral("doc.on.doc"), idle, false, {},
                    [page, tasks] { page->duplicateSelection(tasks); }});
     out.push_back(SelectionCommand::divider());
+    // The destructive command's red, made legible on the menu in every appearance.
+    const DynamicColor destructive([](const Appearance &appearance) {
+        return SystemAppearance::readableColor(appearance, DynamicColor::system(SystemColor::red));
+    });
     out.push_back({Strings::App::deleteText(), QStringLiteral("delete"), QStringLiteral("trash"), idle, false, {},
-                   [page, tasks] { page->deleteTasks(tasks); }});
+                   [page, tasks] { page->deleteTasks(tasks); }, destructive});
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/SessionScroll.h"
@@ -66,7 +67,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
@@ -570,17 +570,16 @@ void TasksPage::buildListNotices(QWidget *column, QVBoxLayout *v)
     v->addWidget(m_reschedule, 0, Qt::AlignLeft);
     connect(m_reschedule, &QPushButton::clicked, this, [this] {
         const int count = int(m_model->overdueRows().size());
-        auto *box = new QMessageBox(QMessageBox::Question, Strings::App::moveOverdueDeadlinesToToday(),
-                                    QStringLiteral("Move %1 overdue deadlines to today. You can undo the change.").arg(count),
-                                    QMessageBox::NoButton, this);
+        auto *box = new AppDialogPresentation(Strings::App::moveOverdueDeadlinesToToday(), true, false, this);
         box->setObjectName(QStringLiteral("tasks.overdue.confirm"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        QPushButton *move = box->addButton(Strings::App::moveDeadlines(), QMessageBox::AcceptRole);
-        box->addButton(Strings::Common::cancel(), QMessageBox::RejectRole);
-        connect(box, &QMessageBox::buttonClicked, this, [this, move](QAbstractButton *button) {
-            if (button == move)
-                m_model->rescheduleOverdueToToday();
-        });
+        box->setMessageText(QStringLiteral("Move %1 overdue deadlines to today. You can undo the change.").arg(count));
+        box->addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
+        QPointer<TasksPageModel> model(m_model.get());
+        box->addAction(Strings::App::moveDeadlines(), ButtonRole::none, [model] {
+               if (model)
+                   model->rescheduleOverdueToToday();
+           })->setObjectName(QStringLiteral("tasks.overdue.confirm.move"));
+        connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
         box->open();
     });
 }
@@ -1748,14 +1747,14 @@ void TasksPage::confirmDeleteTag(const QString &tag)
 {
     // The tag leaves every task that has it, done ones too: asked first.
     const auto [title, message] = TasksPageSpecs::deleteTagConfirmation(tag);
-    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, this);
+    // Return does not delete: only a click or a key on the button itself does.
+    auto *box = new AppDialogPresentation(title, false, false, this);
     box->setObjectName(QStringLiteral("tasks.delete-tag"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->addButton(Strings::Common::cancel(), QMessageBox::RejectRole);
-    QPushButton *remove = box->addButton(Strings::App::deleteText(), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("tasks.delete-tag.confirm"));
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove, tag](QAbstractButton *button) {
-        if (button != remove)
+    box->setMessageText(message);
+    box->addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
+    QPointer<TasksPage> page(this);
+    DialogActionButton *remove = box->addAction(Strings::App::deleteText(), ButtonRole::destructive, [page, tag] {
+        if (!page)
             return;
         // Another tag change still on its way makes this one return without a change.
         [](QPointer<TasksPage> self, QString tag) -> QCoro::Task<> {
@@ -1767,8 +1766,10 @@ void TasksPage::confirmDeleteTag(const QString &tag)
                 if (self)
                     self->showTagError(std::current_exception());
             }
-        }(QPointer<TasksPage>(this), tag);
+        }(page, tag);
     });
+    remove->setObjectName(QStringLiteral("tasks.delete-tag.confirm"));
+    connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
     box->open();
 }
 
@@ -1779,16 +1780,17 @@ void TasksPage::confirmDeleteList(std::int64_t listID)
     if (it == m_model->lists().end())
         return;
     const auto [title, message] = TasksPageSpecs::deleteListConfirmation(*it);
-    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, this);
+    auto *box = new AppDialogPresentation(title, false, false, this);
     box->setObjectName(QStringLiteral("tasks.delete-list"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *remove = box->addButton(Strings::Tasks::deleteListAndTasks(), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("tasks.delete-list.confirm"));
-    box->addButton(Strings::Common::cancel(), QMessageBox::RejectRole);
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove, listID](QAbstractButton *button) {
-        if (button == remove)
-            m_model->deleteList(listID);
+    box->setMessageText(message);
+    box->addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
+    QPointer<TasksPageModel> model(m_model.get());
+    DialogActionButton *remove = box->addAction(Strings::Tasks::deleteListAndTasks(), ButtonRole::destructive, [model, listID] {
+        if (model)
+            model->deleteList(listID);
     });
+    remove->setObjectName(QStringLiteral("tasks.delete-list.confirm"));
+    connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
     box->open();
 }
 
@@ -1868,21 +1870,26 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
         const TaskOut first = tasks.front();
         const bool addToToday = m_model->offersAddToToday(first);
         const bool postpone = m_model->offersPostpone(first);
+        // Each entry wears an icon, like the commands below it.
+        const auto icon = [](const char *symbol) { return Icons::symbolIcon(QString::fromLatin1(symbol)); };
         if (addToToday)
-            menu.addAction(Strings::Tasks::addToToday(), this,
+            menu.addAction(icon("sun.max"), Strings::Tasks::addToToday(), this,
                            [this, first] { m_model->deferTask(first, m_model->addToTodayDate(), true); });
         if (postpone)
-            menu.addAction(Strings::Tasks::postponeToTomorrow(), this,
+            menu.addAction(icon("sunrise"), Strings::Tasks::postponeToTomorrow(), this,
                            [this, first] { m_model->deferTask(first, m_model->postponeDate(), true); });
         if (addToToday || postpone)
             menu.addSeparator();
         if (m_model->canIndentTask(first.id))
-            menu.addAction(Strings::Tasks::makeSubtask(), this, [this, first] { m_model->indentTask(first.id); });
+            menu.addAction(icon("arrow.turn.down.right"), Strings::Tasks::makeSubtask(), this,
+                           [this, first] { m_model->indentTask(first.id); });
         if (m_model->canOutdentTask(first.id))
-            menu.addAction(Strings::Tasks::promoteToTask(), this, [this, first] { m_model->outdentTask(first.id); });
+            menu.addAction(icon("arrow.turn.up.left"), Strings::Tasks::promoteToTask(), this,
+                           [this, first] { m_model->outdentTask(first.id); });
         if (m_model->offersSubtaskFold(first.id)) {
             const bool expanded = !m_model->collapsed().contains(first.id);
-            menu.addAction(expanded ? Strings::Tasks::collapseSubtasks() : Strings::Tasks::expandSubtasks(), this,
+            menu.addAction(icon(expanded ? "chevron.up" : "chevron.down"),
+                           expanded ? Strings::Tasks::collapseSubtasks() : Strings::Tasks::expandSubtasks(), this,
                            [this, id = first.id, expanded] { m_model->setCollapsed(id, expanded); });
         }
         if (!menu.isEmpty())

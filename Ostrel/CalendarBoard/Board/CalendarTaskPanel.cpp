@@ -1,4 +1,5 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
+#include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/MnemonicText.h"
 
 #include "OstrelKit/Strings/Strings.h"
@@ -63,7 +64,6 @@ struct CalendarTaskRowMetrics {
     QFont metaFont = rowMetaFont();
     QFontMetrics title{titleFont};
     QFontMetrics meta{metaFont};
-    int metaGap = meta.horizontalAdvance(QStringLiteral("\u00A0\u00A0 "));
 };
 
 namespace {
@@ -114,22 +114,38 @@ QStringList titleLines(const QString &title, const QFont &font, int width)
     return {title.left(cut).trimmed(), metrics.elidedText(rest, Qt::ElideRight, width)};
 }
 
-// Entries stay whole: a line takes entries while they fit, as the metadata label wraps them.
-int metaLines(const QStringList &meta, int width, const CalendarTaskRowMetrics &metrics)
+// An entry wider than the text column is cut to it with an ellipsis.
+QString fittedEntry(const QString &entry, int width, const QFontMetrics &metrics)
 {
-    int lines = 1;
-    int used = 0;
-    for (const QString &entry : meta) {
-        // An entry wider than the line is cut to it (see the row's metadata).
-        const int advance = std::min(metrics.meta.horizontalAdvance(entry), std::max(0, width));
-        if (used > 0 && used + metrics.metaGap + advance > width) {
-            ++lines;
-            used = advance;
-        } else {
-            used += (used > 0 ? metrics.metaGap : 0) + advance;
+    return width > 0 && metrics.horizontalAdvance(entry) > width ? metrics.elidedText(entry, Qt::ElideRight, width) : entry;
+}
+
+// The metadata's entries grouped into lines: a line takes whole entries while the line, measured
+// as drawn, fits. The row's height and its label both follow this grouping, so the label never
+// wraps where the height did not count a line.
+QList<QStringList> metaLineGroups(const QStringList &meta, int width, const QFontMetrics &metrics)
+{
+    static const QString gap = QStringLiteral("\u00A0\u00A0 ");
+    QList<QStringList> lines;
+    QString line;
+    for (const QString &raw : meta) {
+        const QString entry = fittedEntry(raw, width, metrics);
+        if (!lines.isEmpty() && !lines.back().isEmpty() && metrics.horizontalAdvance(line + gap + entry) <= width) {
+            lines.back() << entry;
+            line += gap + entry;
+            continue;
         }
+        if (lines.isEmpty() || !lines.back().isEmpty())
+            lines.append(QStringList());
+        lines.back() << entry;
+        line = entry;
     }
     return lines;
+}
+
+int metaLines(const QStringList &meta, int width, const CalendarTaskRowMetrics &metrics)
+{
+    return std::max(1, int(metaLineGroups(meta, width, metrics.meta).size()));
 }
 
 int rowHeight(const CalendarTaskRowContent &content, int width, QSize button, const CalendarTaskRowMetrics &metrics)
@@ -206,7 +222,8 @@ public:
             m_meta->setObjectName(QStringLiteral("calendar.tasks.row.meta"));
             m_meta->setAttribute(Qt::WA_TransparentForMouseEvents);
             m_meta->setTextFormat(Qt::RichText);
-            m_meta->setWordWrap(true);
+            // Lines are broken by the row (see fillMeta), never by the label.
+            m_meta->setWordWrap(false);
             m_meta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             m_meta->setFont(rowMetaFont());
             column->addWidget(m_meta);
@@ -271,8 +288,8 @@ private:
         m_meta->setPalette(mp);
     }
 
-    // One wrapping line in the muted colour; only the due entry takes the date's own colour. An
-    // entry wider than the text column is cut with an ellipsis rather than clipped at the edge.
+    // The lines of the row's height in the muted colour; only the due entry takes the date's own
+    // colour. An entry wider than the text column is cut with an ellipsis rather than clipped.
     void fillMeta()
     {
         if (!m_meta)
@@ -280,16 +297,22 @@ private:
         const Appearance a = Environment::appearance(this);
         const int available = textWidth(width(), m_schedule->sizeHint());
         const QFontMetrics metrics(m_meta->font());
-        QStringList parts;
-        for (int i = 0; i < m_content.meta.size(); ++i) {
-            const QString &entry = m_content.meta[i];
-            QString part = (available > 0 ? metrics.elidedText(entry, Qt::ElideRight, available) : entry).toHtmlEscaped();
-            if (m_content.dueEntry == i && m_content.dueAt)
-                part = QStringLiteral("<span style=\"color:%1\">%2</span>")
-                           .arg(dueDateColor(*m_content.dueAt, m_content.done, m_now).resolve(a).name(QColor::HexRgb), part);
-            parts << QStringLiteral("<span style=\"white-space:nowrap\">%1</span>").arg(part);
+        const QList<QStringList> groups = metaLineGroups(m_content.meta, available, metrics);
+        QStringList lines;
+        int index = 0;
+        for (const QStringList &group : groups) {
+            QStringList parts;
+            for (const QString &entry : group) {
+                QString part = entry.toHtmlEscaped();
+                if (m_content.dueEntry == index && m_content.dueAt)
+                    part = QStringLiteral("<span style=\"color:%1\">%2</span>")
+                               .arg(dueDateColor(*m_content.dueAt, m_content.done, m_now).resolve(a).name(QColor::HexRgb), part);
+                parts << part;
+                ++index;
+            }
+            lines << parts.join(QStringLiteral("&nbsp;&nbsp; "));
         }
-        m_meta->setText(parts.join(QStringLiteral("&nbsp;&nbsp; ")));
+        m_meta->setText(QStringLiteral("<span style=\"white-space:nowrap\">%1</span>").arg(lines.join(QStringLiteral("<br>"))));
     }
 
     CalendarTaskRowContent m_content;
@@ -643,6 +666,7 @@ void CalendarTaskPanel::showDateChooser()
     picker->setObjectName(QStringLiteral("calendar.tasks.filters.date.picker"));
     picker->setAccessibleName(Strings::App::deadline());
     picker->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    DatePickerLook::apply(picker);
     const GregorianCalendar calendar = m_env.calendar();
     if (const auto parts = calendar.components(m_filters.date))
         picker->setSelectedDate(QDate(parts->year, parts->month, parts->day));

@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 
+#include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Typography.h"
@@ -70,6 +71,14 @@ void CalendarDayReview::setClock(std::function<Date()> now, std::function<Gregor
     rebuild();
 }
 
+CalendarDayReview::~CalendarDayReview()
+{
+    // A picker still open (or closing) goes with the review without calling back into it: its
+    // date button and state are gone before the children are.
+    for (QWidget *picker : findChildren<QWidget *>(QStringLiteral("calendar.day-summary.picker"), Qt::FindDirectChildrenOnly))
+        disconnect(picker, &QObject::destroyed, this, nullptr);
+}
+
 void CalendarDayReview::setChoosingDate(bool choosing)
 {
     if (m_choosingDate == choosing)
@@ -95,6 +104,7 @@ void CalendarDayReview::setChoosingDate(bool choosing)
         picker->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
         picker->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         picker->setFixedWidth(312 - 32);
+        DatePickerLook::apply(picker);
         const auto parts = calendar.components(m_model.date().value_or(m_now()));
         if (parts)
             picker->setSelectedDate(QDate(parts->year, parts->month, parts->day));

@@ -30,6 +30,7 @@ public:
     };
 
     CalendarDayReview(CalendarDayReviewModel &model, Callbacks callbacks, QWidget *parent = nullptr);
+    ~CalendarDayReview() override;
 
     void setInputs(std::vector<TaskOut> tasks, std::vector<WorkSessionOut> sessions, bool canSchedule);
     // A widget kept above the review's content across rebuilds (the drawer's compact agenda).

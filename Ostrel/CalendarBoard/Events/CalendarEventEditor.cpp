@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 
+#include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -202,10 +203,12 @@ QWidget *CalendarEventEditor::buildForm()
         m_starts = new QDateTimeEdit(m_timeRows);
         m_starts->setObjectName(QStringLiteral("calendar.event.starts"));
         m_starts->setCalendarPopup(true);
+        DatePickerLook::apply(m_starts->calendarWidget());
         m_starts->setTimeSpec(Qt::UTC);
         m_ends = new QDateTimeEdit(m_timeRows);
         m_ends->setObjectName(QStringLiteral("calendar.event.ends"));
         m_ends->setCalendarPopup(true);
+        DatePickerLook::apply(m_ends->calendarWidget());
         m_ends->setTimeSpec(Qt::UTC);
         connect(m_starts, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
             if (const auto date = fromWallClock(value, m_model->eventCalendar()); date && *date != m_model->startValue())

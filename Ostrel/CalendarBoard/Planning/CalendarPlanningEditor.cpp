@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
 
 #include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
+#include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -394,6 +395,7 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
         QMenu menu(this);
         auto *picker = new QCalendarWidget(&menu);
         picker->setObjectName(QStringLiteral("calendar.placement.datePicker"));
+        DatePickerLook::apply(picker);
         auto *action = new QWidgetAction(&menu);
         action->setDefaultWidget(picker);
         menu.addAction(action);

@@ -4,6 +4,7 @@
 #include <QtWidgets/QAbstractButton>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtWidgets/QCalendarWidget>
 
 #include <gtest/gtest.h>
@@ -169,4 +170,24 @@ TEST(CalendarDayReviewContentTest, ThePickersWeekFollowsTheCalendarAndTodayChoos
         ASSERT_EQ(asked.size(), 2u);
         EXPECT_EQ(asked[1], at(cal, 2026, 12, 20));
     }
+}
+
+// A review that goes while its picker is open takes the picker with it; the picker's closing
+// no longer reaches the date button already gone.
+TEST(CalendarDayReviewContentTest, AReviewClosedWithItsPickerOpenGoesQuietly)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    CalendarDayReviewModel model;
+    QPointer<QWidget> picker;
+    {
+        CalendarDayReview widget(model, CalendarDayReview::Callbacks{});
+        widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
+        model.setDate(at(cal, 2026, 12, 15, 9));
+        widget.show();
+        widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.date"))->click();
+        picker = widget.findChild<QWidget *>(QStringLiteral("calendar.day-summary.picker"));
+        ASSERT_TRUE(picker);
+        EXPECT_TRUE(widget.choosingDate());
+    }
+    EXPECT_FALSE(picker) << "the picker went with the review";
 }

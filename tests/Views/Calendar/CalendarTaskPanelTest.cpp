@@ -443,6 +443,56 @@ TEST(CalendarTaskPanel, AnEntryWiderThanTheRowEndsInAnEllipsis)
     EXPECT_TRUE(metaLabel()->text().contains(list.name.toHtmlEscaped())) << metaLabel()->text().toStdString();
 }
 
+// Rows whose metadata runs to a second line (list, schedule, repeat and due) at every width the
+// drawer takes: each row is tall enough for every line its metadata label lays out, and no entry
+// is left out of the label.
+TEST(CalendarTaskPanel, EveryMetadataLineFitsItsRowAtEveryWidth)
+{
+    Fixture f;
+    std::vector<TaskOut> tasks;
+    const QString titles[] = {QStringLiteral("Task 20"), QStringLiteral("Task 50"),
+                              QStringLiteral("A task title long enough to wrap across the column, number 80"), QStringLiteral("Call Ann")};
+    for (int i = 0; i < 4; ++i) {
+        TaskOut t = task(QStringLiteral("t%1").arg(i), at(cal, 2026, 6, 8 + 3 * i, 9));
+        t.title = titles[i];
+        t.listID = 3 + i % 2;
+        t.recurrence = QStringLiteral("FREQ=WEEKLY");
+        tasks.push_back(t);
+    }
+    TaskListOut three, four;
+    three.id = 3;
+    three.name = QStringLiteral("List 3");
+    four.id = 4;
+    four.name = QStringLiteral("Errands");
+    f.panel->setContent(tasks, {three, four}, {});
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    ASSERT_TRUE(rows);
+    int wrapped = 0;
+    for (int width = 240; width <= 520; ++width) {
+        f.panel->resize(width, 700);
+        QApplication::processEvents();
+        for (int i = 0; i < rows->count(); ++i) {
+            QWidget *row = rows->itemWidget(rows->item(i));
+            ASSERT_TRUE(row) << width;
+            auto *meta = row->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.meta"));
+            ASSERT_TRUE(meta);
+            QTextDocument doc;
+            doc.setDefaultFont(meta->font());
+            doc.setDocumentMargin(0);
+            doc.setHtml(meta->text());
+            const QString plain = doc.toPlainText();
+            for (const QString &entry : {QStringLiteral("Unscheduled"), QStringLiteral("weekly"), QStringLiteral("Due ")})
+                EXPECT_TRUE(plain.contains(entry)) << width << " " << plain.toStdString();
+            const int needed = meta->wordWrap() ? meta->heightForWidth(meta->width()) : meta->sizeHint().height();
+            EXPECT_LE(needed, meta->height()) << "width " << width << " row " << i << " label " << meta->width() << " of row "
+                                              << row->width() << ": " << plain.toStdString();
+            EXPECT_LE(meta->geometry().bottom(), row->height()) << width << " row " << i;
+            wrapped += needed > QFontMetrics(meta->font()).lineSpacing() * 3 / 2 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(wrapped, 0) << "some widths wrap the metadata";
+}
+
 TEST(CalendarTaskPanel, RowsAreMadeAsTheyScrollIntoView)
 {
     Fixture f;

@@ -2,6 +2,8 @@
 // and overlapping events, events that could not be checked, a failed save on a server without
 // scheduling, and a very long task title.
 
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPreviewSurface.h"
@@ -24,6 +26,7 @@
 #include <QtCore/QDir>
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
@@ -426,6 +429,34 @@ TEST(Gallery, RendersTheTaskPanelAndCalendarAccountsInEveryAppearance)
             ASSERT_FALSE(image.isNull()) << scene;
             ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("event-access-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
         }
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+// The day review's month picker, opened from its date button, in every appearance.
+TEST(Gallery, RendersTheDayReviewPickerInEveryAppearance)
+{
+    QDir dir(planning_gallery::planningGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        calendar::CalendarDayReviewModel model;
+        calendar::CalendarDayReview review(model, calendar::CalendarDayReview::Callbacks{});
+        review.setClock([&] { return calendar::testing::at(cal, 2026, 6, 10, 8); }, [&] { return cal; });
+        model.setDate(calendar::testing::at(cal, 2026, 6, 13, 9));
+        review.resize(360, 420);
+        review.show();
+        auto *date = review.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.date"));
+        ASSERT_TRUE(date);
+        date->click();
+        QTest::qWait(50);
+        auto *popover = review.findChild<QWidget *>(QStringLiteral("calendar.day-summary.picker"));
+        ASSERT_TRUE(popover) << "the picker did not open";
+        ASSERT_TRUE(popover->grab().toImage().save(dir.filePath(QStringLiteral("day-review-picker-%1.png").arg(appearance.name()))));
+        popover->close();
     }
     monitor.setOverride(std::nullopt);
 }

@@ -3,6 +3,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
@@ -22,6 +23,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -180,6 +182,20 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
         });
         ASSERT_FALSE(rowMenu.isNull()) << "the row menu did not open";
         ASSERT_TRUE(rowMenu.save(dir.filePath(QStringLiteral("tasks-row-menu-%1.png").arg(name))));
+        // The question before the overdue deadlines move to today, in the house sheet.
+        QImage overdueAsk;
+        renderTasks(crowded, defaults, Selection::today(), {}, [&overdueAsk](TasksPage &page) {
+            QTest::qWait(50);
+            if (auto *reschedule = page.findChild<QPushButton *>(QStringLiteral("tasks.overdue.reschedule")))
+                reschedule->click();
+            QTest::qWait(50);
+            if (auto *ask = page.findChild<AppDialogPresentation *>(QStringLiteral("tasks.overdue.confirm"))) {
+                overdueAsk = ask->grab().toImage();
+                ask->setPresented(false);
+            }
+        });
+        ASSERT_FALSE(overdueAsk.isNull()) << "the overdue question did not open";
+        ASSERT_TRUE(overdueAsk.save(dir.filePath(QStringLiteral("tasks-overdue-ask-%1.png").arg(name))));
         // The week beside the list with a placement waiting in the bar over it.
         const QImage planning = renderTasks(crowded, defaults, Selection{Selection::Kind::calendar, 0, {}}, {}, [](TasksPage &page) {
             QTest::qWait(50);

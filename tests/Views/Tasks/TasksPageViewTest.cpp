@@ -2,6 +2,7 @@
 // typing and Return in the quick-add field, clicks in the sidebar, editing a list in place.
 
 #include "OstrelKit/Tasks/TaskListColor.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
@@ -66,6 +67,8 @@
 #include <QtCore/QTimeZone>
 #include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QApplication>
 #include <QtTest/QSignalSpy>
@@ -120,6 +123,22 @@ void settlePage()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
+}
+
+// The mean colour of an icon's painted pixels.
+QColor iconTint(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    double r = 0, g = 0, b = 0, weight = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            r += c.redF() * c.alphaF();
+            g += c.greenF() * c.alphaF();
+            b += c.blueF() * c.alphaF();
+            weight += c.alphaF();
+        }
+    return weight > 0 ? QColor::fromRgbF(float(r / weight), float(g / weight), float(b / weight)) : QColor();
 }
 
 } // namespace
@@ -643,9 +662,9 @@ TEST(TasksPageWidget, TagRenameRefusedDuringAnotherTagChangeKeepsTheOrder)
     QMenu menu;
     ASSERT_TRUE(bed.page->fillSidebarMenu(&menu, bed.item(QStringLiteral("tag.home"))));
     menu.actions().back()->trigger();
-    QPointer<QMessageBox> question;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = bed.page->findChild<QMessageBox *>(QStringLiteral("tasks.delete-tag"))); }));
-    question->findChild<QPushButton *>(QStringLiteral("tasks.delete-tag.confirm"))->click();
+    QPointer<AppDialogPresentation> question;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = bed.page->findChild<AppDialogPresentation *>(QStringLiteral("tasks.delete-tag"))); }));
+    question->findChild<QAbstractButton *>(QStringLiteral("tasks.delete-tag.confirm"))->click();
     settlePage();
     ASSERT_EQ(bed.service.tagChanges.size(), 0u);
     // ... while "work" is renamed in place (its row's rename, saved as the field would).
@@ -674,35 +693,47 @@ TEST(TasksPageWidget, DeletingATagAsksFirst)
     SidebarBed bed({QStringLiteral("home"), QStringLiteral("work")});
     ASSERT_TRUE(bed.sidebar);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.home")) != nullptr; }));
-    const auto ask = [&]() -> QMessageBox * {
+    const auto ask = [&]() -> AppDialogPresentation * {
         QMenu menu;
         EXPECT_TRUE(bed.page->fillSidebarMenu(&menu, bed.item(QStringLiteral("tag.home"))));
         for (QAction *a : menu.actions())
             if (a->text() == QStringLiteral("Delete"))
                 a->trigger();
         // The one on screen: an answered one may still wait for its deletion.
-        QMessageBox *box = nullptr;
+        AppDialogPresentation *box = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            for (QMessageBox *shown : bed.page->findChildren<QMessageBox *>(QStringLiteral("tasks.delete-tag")))
+            for (AppDialogPresentation *shown : bed.page->findChildren<AppDialogPresentation *>(QStringLiteral("tasks.delete-tag")))
                 if (shown->isVisible())
                     box = shown;
             return box != nullptr;
         }));
         return box;
     };
-    QMessageBox *question = ask();
+    AppDialogPresentation *question = ask();
     ASSERT_TRUE(question);
     EXPECT_EQ(question->windowTitle(), QStringLiteral("Delete tag \u201Chome\u201D?"));
-    EXPECT_EQ(question->text(), QStringLiteral("This removes the tag from every assigned task, including completed tasks. Your tasks will be kept."));
+    QStringList texts;
+    for (const QLabel *label : question->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("This removes the tag from every assigned task, including completed tasks. Your tasks will be kept.")))
+        << texts.join('|').toStdString();
+    // The house sheet, not a stock message box; Return does not delete.
+    EXPECT_FALSE(question->keyActions().primary) << "Return takes no destructive action";
+    auto *confirm = question->findChild<DialogActionButton *>(QStringLiteral("tasks.delete-tag.confirm"));
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->role(), ButtonRole::destructive);
+    QTest::keyClick(question, Qt::Key_Return);
+    settlePage();
+    EXPECT_TRUE(bed.service.tagChanges.empty()) << "Return deleted the tag";
     EXPECT_TRUE(bed.service.tagChanges.empty()) << "nothing before the answer";
-    question->reject();
+    QTest::keyClick(question, Qt::Key_Escape);
     settlePage();
     EXPECT_TRUE(bed.service.tagChanges.empty());
     ASSERT_TRUE(bed.item(QStringLiteral("tag.home")));
 
     question = ask();
     ASSERT_TRUE(question);
-    question->findChild<QPushButton *>(QStringLiteral("tasks.delete-tag.confirm"))->click();
+    question->findChild<QAbstractButton *>(QStringLiteral("tasks.delete-tag.confirm"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.home")) == nullptr; }));
     ASSERT_EQ(bed.service.tagChanges.size(), 1u);
     EXPECT_EQ(bed.service.tagChanges.front(), (std::pair<QString, std::optional<QString>>{"home", std::nullopt}));
@@ -3627,9 +3658,15 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
                 if (action->menu() && action->isVisible())
                     texts << QStringLiteral("submenu:") + action->text()
                                  + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
-                if (action->isSeparator() || action->menu())
+                if (action->isSeparator())
+                    continue;
+                if (action->icon().isNull())
+                    texts << QStringLiteral("no icon:") + action->text();
+                if (action->menu())
                     continue;
                 texts << action->text();
+                if (action->text() == Strings::App::deleteText())
+                    texts << QStringLiteral("delete tint:") + iconTint(action->icon()).name();
                 if (action->text() == pick)
                     chosen = action;
             }
@@ -3662,6 +3699,18 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
     EXPECT_TRUE(plain.contains(QStringLiteral("submenu:") + Strings::App::scheduleEllipsis()));
     EXPECT_TRUE(plain.contains(QStringLiteral("submenu:") + Strings::App::setPriority()));
     EXPECT_TRUE(done.contains(Strings::App::markAsIncomplete()));
+    // Every entry has its icon, and Delete's is the destructive red.
+    for (const QStringList &entries : {plain, soon, done}) {
+        for (const QString &entry : entries) {
+            EXPECT_FALSE(entry.startsWith(QStringLiteral("no icon:"))) << entry.toStdString();
+            if (entry.startsWith(QStringLiteral("delete tint:"))) {
+                const QColor tint(entry.mid(QStringLiteral("delete tint:").size()));
+                EXPECT_GT(tint.red(), tint.green() + 60) << entry.toStdString();
+                EXPECT_GT(tint.red(), tint.blue() + 60) << entry.toStdString();
+            }
+        }
+        EXPECT_EQ(entries.filter(QStringLiteral("delete tint:")).size(), 1) << entries.join('|').toStdString();
+    }
 
     ASSERT_TRUE(menuOf(QStringLiteral("p"), collapse).contains(collapse));
     EXPECT_TRUE(row(QStringLiteral("p")));

@@ -2,6 +2,7 @@
 // as the application (its real window, offscreen), typed into and clicked with key and mouse
 // events. The parent seeds the service, stops and starts it between lives and reads it at the end.
 
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
@@ -302,9 +303,12 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Shopping")) == errands && outboxSent(); }, 20000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(errands))) != nullptr; }, 5000));
         pickFromSidebarMenu(sidebar, row, QStringLiteral("Delete"));
-        QMessageBox *box = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = page->findChild<QMessageBox *>(QStringLiteral("tasks.delete-list"))) && box->isVisible(); }, 5000));
-        EXPECT_EQ(box->text(), QStringLiteral("This will also delete its 1 open task."));
+        AppDialogPresentation *box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = page->findChild<AppDialogPresentation *>(QStringLiteral("tasks.delete-list"))) && box->isVisible(); }, 5000));
+        QStringList texts;
+        for (const QLabel *label : box->findChildren<QLabel *>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("This will also delete its 1 open task."))) << texts.join('|').toStdString();
         QTest::mouseClick(box->findChild<QAbstractButton *>(QStringLiteral("tasks.delete-list.confirm")), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !listIDNamed(model, QStringLiteral("Shopping")) && outboxSent(); }, 20000));
 
@@ -317,7 +321,7 @@ TEST(TasksLife, Run)
             return row && (row->flags() & Qt::ItemIsEnabled);
         }, 20000));
         pickFromSidebarMenu(sidebar, row, QStringLiteral("Delete"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = page->findChild<QMessageBox *>(QStringLiteral("tasks.delete-tag"))) && box->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = page->findChild<AppDialogPresentation *>(QStringLiteral("tasks.delete-tag"))) && box->isVisible(); }, 5000));
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Delete tag \u201Coperations\u201D?"));
         QTest::mouseClick(box->findChild<QAbstractButton *>(QStringLiteral("tasks.delete-tag.confirm")), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !itemNamed(sidebar, QStringLiteral("tasks.sidebar.tag.operations")); }, 20000));

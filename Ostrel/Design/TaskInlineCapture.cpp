@@ -9,6 +9,7 @@
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -95,6 +96,22 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     });
     // Clicks anywhere else in the window fold the box; those in a picker's own window do not.
     qApp->installEventFilter(this);
+}
+
+void TaskInlineCapture::labelChips(Content &content, Date now)
+{
+    if (content.dueAt) {
+        const QString label = taskDateLabel(*content.dueAt, !isDateOnlyDue(*content.dueAt), now);
+        content.dueText = label;
+        content.dueLabel = QStringLiteral("Due ") + label;
+    } else {
+        content.dueText = content.dueLabel = Strings::Tasks::dueDate();
+    }
+    const QString names[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
+    const std::optional<TaskPriority> level = taskPriority(content.priority);
+    const QString name = names[int(level.value_or(TaskPriority::none))];
+    content.priorityText = level.value_or(TaskPriority::none) == TaskPriority::none ? Strings::IOS::priority() : name;
+    content.priorityLabel = QStringLiteral("Priority: ") + name;
 }
 
 void TaskInlineCapture::setContent(const Content &content)

@@ -37,6 +37,11 @@ public:
     // `extra` is shown below the buttons while the second line is; the box takes it over.
     TaskInlineCapture(QWidget *extra, QWidget *parent = nullptr);
 
+    // The chips' titles and labels for the content's due date and priority: "Due date" or the
+    // date's label ("Due " and the label when read out), "Priority" or the priority's name
+    // ("Priority: " and the name).
+    static void labelChips(Content &content, Date now);
+
     QuickAddField *field() const { return m_field; }
     QToolButton *dueButton() const { return m_due; }
     QToolButton *priorityButton() const { return m_priority; }

@@ -251,6 +251,7 @@ void TaskCalendarPanelHeader::render()
                 content.dateTokenRanges.push_back(token.range);
         }
         content.inputHelp = Strings::App::newTask();
+        TaskInlineCapture::labelChips(content, Date::now());
         m_capture->setContent(content);
         m_capture->setContextID(scopeKey(m_state->taskScope()));
         if (m_capture->field()->text() != m_model->quickAdd().newTaskTitle())

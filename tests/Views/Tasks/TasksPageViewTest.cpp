@@ -2989,6 +2989,18 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     ASSERT_TRUE(capture->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return header->capture()->field()->hasFocus(); }, 1000));
     EXPECT_FALSE(header->captureDateLabel()->isVisible());
+    // The box's chips name what they set, on screen and when read out.
+    EXPECT_EQ(header->capture()->dueButton()->text(), QStringLiteral("Due date"));
+    EXPECT_EQ(header->capture()->dueButton()->accessibleName(), QStringLiteral("Due date"));
+    EXPECT_EQ(header->capture()->priorityButton()->text(), QStringLiteral("Priority"));
+    EXPECT_EQ(header->capture()->priorityButton()->accessibleName(), QStringLiteral("Priority: None"));
+    page.model().quickAdd().setQuickAddPriority(3);
+    page.model().setQuickAddDue(GregorianCalendar::current().dateOnDay(Date::now(), 23, 59, 0));
+    settlePage();
+    EXPECT_EQ(header->capture()->priorityButton()->text(), QStringLiteral("High"));
+    EXPECT_EQ(header->capture()->dueButton()->text(), QStringLiteral("Today")) << "a date without a time shows none";
+    EXPECT_EQ(header->capture()->dueButton()->accessibleName(), QStringLiteral("Due Today"));
+    page.model().quickAdd().setQuickAddPriority(0);
 
     // A chosen time after the typed task's due date collides: the checkbox asks, a change of time asks again.
     const Date at = Date::now().addingSeconds(86400.0);

@@ -246,6 +246,21 @@ bool ForegroundReadActivity::eventFilter(QObject *watched, QEvent *event)
         recordInteraction(now());
         refreshAllowance();
         break;
+    case QEvent::WindowStateChange:
+    case QEvent::WindowActivate:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Close:
+        // A window minimized, restored, made key, shown or closed: tested again shortly after,
+        // once the change has landed, rather than on the next tick of the timer.
+        if (const auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow() && !m_testPending) {
+            m_testPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_testPending = false;
+                runForegroundTest();
+            });
+        }
+        break;
     default:
         break;
     }

@@ -87,6 +87,7 @@ private:
     bool m_foreground = true;
     QDateTime m_lastInteraction;
     QTimer m_timer;
+    bool m_testPending = false;
 };
 
 // The current time for views that show times relative to now: refreshed once a minute and when

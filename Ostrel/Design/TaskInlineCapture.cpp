@@ -9,6 +9,7 @@
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -42,7 +43,6 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     m_field->setFont(Typography::font(14.5));
     m_field->setFrame(false);
     m_field->setRejectsParsedDates(true);
-    m_field->setHandlesTab(true);
     m_field->setHandlesEscape(true);
     m_field->installEventFilter(this);
     first->addWidget(m_field, 1);
@@ -98,6 +98,22 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     qApp->installEventFilter(this);
 }
 
+void TaskInlineCapture::labelChips(Content &content, Date now)
+{
+    if (content.dueAt) {
+        const QString label = taskDateLabel(*content.dueAt, !isDateOnlyDue(*content.dueAt), now);
+        content.dueText = label;
+        content.dueLabel = QStringLiteral("Due ") + label;
+    } else {
+        content.dueText = content.dueLabel = Strings::Tasks::dueDate();
+    }
+    const QString names[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
+    const std::optional<TaskPriority> level = taskPriority(content.priority);
+    const QString name = names[int(level.value_or(TaskPriority::none))];
+    content.priorityText = level.value_or(TaskPriority::none) == TaskPriority::none ? Strings::IOS::priority() : name;
+    content.priorityLabel = QStringLiteral("Priority: ") + name;
+}
+
 void TaskInlineCapture::setContent(const Content &content)
 {
     m_content = content;
@@ -122,7 +138,9 @@ void TaskInlineCapture::setContextID(const QString &id)
     if (id == m_contextID)
         return;
     m_contextID = id;
-    collapse();
+    // The owner may change the context and present the box in one step (a new task in another
+    // scope): the chips fold, the box stays.
+    fold(false);
 }
 
 void TaskInlineCapture::expand()
@@ -135,11 +153,29 @@ void TaskInlineCapture::expand()
 
 void TaskInlineCapture::collapse()
 {
+    fold(true);
+}
+
+void TaskInlineCapture::fold(bool away)
+{
     m_collapseOnRelease = false;
     if (m_popup)
         m_popup->close();
     m_expanded = false;
     m_second->hide();
+    if (away && m_foldsAway)
+        Q_EMIT foldedAway();
+}
+
+void TaskInlineCapture::setHandlesTab(bool handles)
+{
+    m_field->setHandlesTab(handles);
+}
+
+void TaskInlineCapture::setFoldsAway(QWidget *clickBoundary)
+{
+    m_foldsAway = true;
+    m_clickBoundary = clickBoundary;
 }
 
 void TaskInlineCapture::openDuePicker()
@@ -191,11 +227,13 @@ bool TaskInlineCapture::eventFilter(QObject *watched, QEvent *event)
         if (widget && widget->window() == window()) {
             // Where the press is, not which widget has it: an unhandled press travels up through
             // the box's parents, which lie around it.
-            const QPoint at = mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
-            const bool inside = rect().contains(at);
+            const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+            const bool inside = rect().contains(mapFromGlobal(global));
+            const QWidget *boundary = m_clickBoundary ? m_clickBoundary.data() : this;
+            const bool outside = !boundary->rect().contains(boundary->mapFromGlobal(global));
             // Folding moves what lies below the box: it waits for the press to end, so the row
             // pressed (to pick or drag it) is the row that stays under the pointer.
-            if (!inside && m_expanded)
+            if (outside && (m_expanded || m_foldsAway))
                 m_collapseOnRelease = true;
             else if (inside && present(m_field->text()))
                 expand();

@@ -37,6 +37,11 @@ public:
     // `extra` is shown below the buttons while the second line is; the box takes it over.
     TaskInlineCapture(QWidget *extra, QWidget *parent = nullptr);
 
+    // The chips' titles and labels for the content's due date and priority: "Due date" or the
+    // date's label ("Due " and the label when read out), "Priority" or the priority's name
+    // ("Priority: " and the name).
+    static void labelChips(Content &content, Date now);
+
     QuickAddField *field() const { return m_field; }
     QToolButton *dueButton() const { return m_due; }
     QToolButton *priorityButton() const { return m_priority; }
@@ -46,6 +51,12 @@ public:
     void setContextID(const QString &id);
     void expand();
     void collapse();
+    // Tab goes to `tabbed` only for an owner that handles it; otherwise it moves the focus.
+    void setHandlesTab(bool handles);
+    // For an owner that folds the box away to its "Add task" button: every collapse also asks
+    // for that (`foldedAway`). A click counts as elsewhere when it is outside `clickBoundary`
+    // (the box itself when none), so the owner's own controls around the box keep it.
+    void setFoldsAway(QWidget *clickBoundary);
 
 Q_SIGNALS:
     void submitted();
@@ -53,6 +64,7 @@ Q_SIGNALS:
     void rejectParsedDate();
     void dueSet(std::optional<ostrel::Date> due);
     void prioritySet(std::int64_t priority);
+    void foldedAway();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -61,6 +73,7 @@ protected:
 
 private:
     static bool present(const QString &text) { return !text.trimmed().isEmpty(); }
+    void fold(bool away);
     void openDuePicker();
     void openPriorityPicker();
 
@@ -73,6 +86,8 @@ private:
     bool m_expanded = false;
     bool m_fieldFocused = false;
     bool m_collapseOnRelease = false;
+    bool m_foldsAway = false;
+    QPointer<QWidget> m_clickBoundary;
     QPointer<QWidget> m_popup;
 };
 

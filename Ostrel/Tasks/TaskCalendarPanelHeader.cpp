@@ -118,7 +118,8 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     captureColumn->setSpacing(6);
     m_capture = new TaskInlineCapture(nullptr, capture);
     m_capture->field()->setObjectName(QStringLiteral("calendar.tasks.quick-add"));
-    m_capture->field()->setHandlesTab(false);
+    // Escape, a click outside the capture row or leaving the program folds it back to "Add task".
+    m_capture->setFoldsAway(capture);
     captureColumn->addWidget(m_capture);
     auto *timeRow = new QWidget(capture);
     // The time above its checkbox: side by side they do not fit the panel's width.
@@ -198,6 +199,7 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
             m_model->quickAdd().setNewTaskTitle(text);
     });
     connect(m_capture, &TaskInlineCapture::submitted, this, [this] { m_model->submitQuickAdd(); });
+    connect(m_capture, &TaskInlineCapture::foldedAway, this, [this] { m_state->setCapturePresented(false); });
     connect(m_capture, &TaskInlineCapture::rejectParsedDate, this, [this] { m_model->quickAdd().rejectParsedQuickAddDate(); });
     connect(m_capture, &TaskInlineCapture::dueSet, this, [this](std::optional<Date> due) { m_model->quickAdd().setQuickAddDue(due); });
     connect(m_capture, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) { m_model->quickAdd().setQuickAddPriority(level); });
@@ -249,6 +251,7 @@ void TaskCalendarPanelHeader::render()
                 content.dateTokenRanges.push_back(token.range);
         }
         content.inputHelp = Strings::App::newTask();
+        TaskInlineCapture::labelChips(content, Date::now());
         m_capture->setContent(content);
         m_capture->setContextID(scopeKey(m_state->taskScope()));
         if (m_capture->field()->text() != m_model->quickAdd().newTaskTitle())

@@ -76,6 +76,8 @@
 #include <QtGui/QShortcut>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace ostrel {
 
 namespace {
@@ -181,6 +183,35 @@ public:
     }
 
 protected:
+    // A press becomes a row drag only once the pointer is 12 points away from where it went
+    // down, measured straight; a shorter wobble is still a click that opens the task.
+    static constexpr double kRowDragDistance = 12;
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_pressAt = event->button() == Qt::LeftButton ? std::optional<QPointF>(event->position()) : std::nullopt;
+        QListWidget::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (m_pressAt && event->buttons().testFlag(Qt::LeftButton)) {
+            const QPointF moved = event->position() - *m_pressAt;
+            if (std::hypot(moved.x(), moved.y()) < kRowDragDistance) {
+                event->accept();
+                return;
+            }
+        }
+        // The view arms a drag on one move and starts it on the next: past the distance it
+        // starts on this one.
+        const bool armed = state() == DraggingState;
+        QListWidget::mouseMoveEvent(event);
+        if (m_pressAt && !armed && state() == DraggingState)
+            QListWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        m_pressAt.reset();
+        QListWidget::mouseReleaseEvent(event);
+    }
     // A row of this list dragged onto another of its rows: where it would land, or none.
     std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> dropPlace(const QDropEvent *event) const
     {
@@ -368,6 +399,7 @@ protected:
 private:
     TasksPageModel *m_model;
     bool m_keepingLayout = false;
+    std::optional<QPointF> m_pressAt;
     std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> m_dropPlace;
     std::optional<TaskRowRoom> m_room;
 };
@@ -537,6 +569,7 @@ void TasksPage::buildCaptureRow(QWidget *column, QVBoxLayout *v)
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
     m_chipsLayout->setSpacing(6);
     m_capture = new TaskInlineCapture(m_chips, column);
+    m_capture->setHandlesTab(true);
     m_quickAdd = m_capture->field();
     m_quickAdd->setObjectName(QStringLiteral("tasks.quick-add"));
     auto *captureRow = new QHBoxLayout;

@@ -327,6 +327,46 @@ TEST(SmallViews, ForegroundGateAndMinuteClock)
     EXPECT_EQ(changes, 1);
 }
 
+// A window minimized or hidden closes the gate as soon as the change has landed, not on the next
+// tick of the five-second timer; restoring it opens the gate again with the return counted as use.
+TEST(SmallViews, ForegroundGateFollowsItsWindowsAtOnce)
+{
+    ForegroundReadActivity gate;
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+    gate.now = [&] { return clock; };
+    bool inFront = true;
+    gate.foregroundTest = [&] { return inFront; };
+    gate.recordInteraction(clock);
+    gate.start();
+    ASSERT_TRUE(gate.allowsRefresh());
+    QWidget window;
+    window.show();
+    QCoreApplication::processEvents();
+
+    inFront = false;
+    window.setWindowState(Qt::WindowMinimized);
+    QEvent minimized(QEvent::WindowStateChange);
+    QCoreApplication::sendEvent(&window, &minimized);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(gate.foreground());
+    EXPECT_FALSE(gate.allowsRefresh());
+
+    clock = clock.addSecs(600);
+    inFront = true;
+    window.setWindowState(Qt::WindowNoState);
+    QEvent restored(QEvent::WindowStateChange);
+    QCoreApplication::sendEvent(&window, &restored);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gate.foreground());
+    EXPECT_TRUE(gate.allowsRefresh()) << "coming back counts as use";
+    EXPECT_EQ(gate.lastInteraction(), clock);
+
+    inFront = false;
+    window.hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(gate.allowsRefresh());
+}
+
 TEST(LoginItem, DefaultRegistrationAndUserChoice)
 {
     QTemporaryDir dir;

@@ -1834,6 +1834,57 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
 }
 
 // The summary's tokens (tags in order, then the due window) and the menus' presence.
+// A row starts to move only 12 points, measured straight, from where it was pressed: 11
+// points sideways is still a click, and 12 on the slant is a drag.
+TEST(TasksPageWidget, ARowDragStartsTwelvePointsFromThePress)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    settlePage();
+    runTask(page.model().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    QPoint start(-1, -1);
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->item(i)->data(Qt::UserRole + 4).toString() == QLatin1String("a"))
+            start = rows->visualItemRect(rows->item(i)).center();
+    ASSERT_GE(start.x(), 0);
+    QStringList dragged;
+    QObject::connect(&page.model(), &TasksPageModel::changed, &page, [&] {
+        if (const auto id = page.model().draggedTaskID(); id && (dragged.isEmpty() || dragged.last() != *id))
+            dragged << *id;
+    });
+
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(rows->viewport(), start + QPoint(4, 0));
+    QTest::mouseMove(rows->viewport(), start + QPoint(11, 0));
+    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, start + QPoint(11, 0));
+    settlePage();
+    EXPECT_TRUE(dragged.isEmpty()) << "11 points is a click";
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("a")));
+
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(rows->viewport(), start + QPoint(4, 4));
+    QTest::mouseMove(rows->viewport(), start + QPoint(8, 8));
+    EXPECT_TRUE(dragged.isEmpty()) << "about 11.3 points on the slant";
+    QTest::mouseMove(rows->viewport(), start + QPoint(9, 8));
+    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, start + QPoint(9, 8));
+    settlePage();
+    EXPECT_EQ(dragged, QStringList{QStringLiteral("a")});
+    EXPECT_FALSE(page.model().draggedTaskID());
+}
+
 TEST(TasksPageSpec, FilterTokensAndMenus)
 {
     ViewBed bed;
@@ -2969,6 +3020,18 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     ASSERT_TRUE(capture->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return header->capture()->field()->hasFocus(); }, 1000));
     EXPECT_FALSE(header->captureDateLabel()->isVisible());
+    // The box's chips name what they set, on screen and when read out.
+    EXPECT_EQ(header->capture()->dueButton()->text(), QStringLiteral("Due date"));
+    EXPECT_EQ(header->capture()->dueButton()->accessibleName(), QStringLiteral("Due date"));
+    EXPECT_EQ(header->capture()->priorityButton()->text(), QStringLiteral("Priority"));
+    EXPECT_EQ(header->capture()->priorityButton()->accessibleName(), QStringLiteral("Priority: None"));
+    page.model().quickAdd().setQuickAddPriority(3);
+    page.model().setQuickAddDue(GregorianCalendar::current().dateOnDay(Date::now(), 23, 59, 0));
+    settlePage();
+    EXPECT_EQ(header->capture()->priorityButton()->text(), QStringLiteral("High"));
+    EXPECT_EQ(header->capture()->dueButton()->text(), QStringLiteral("Today")) << "a date without a time shows none";
+    EXPECT_EQ(header->capture()->dueButton()->accessibleName(), QStringLiteral("Due Today"));
+    page.model().quickAdd().setQuickAddPriority(0);
 
     // A chosen time after the typed task's due date collides: the checkbox asks, a change of time asks again.
     const Date at = Date::now().addingSeconds(86400.0);

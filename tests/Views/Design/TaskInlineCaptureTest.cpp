@@ -1,0 +1,104 @@
+#include "Ostrel/Design/TaskInlineCapture.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+// A window with the box inside an owner's row (the box and a control of the owner's), and a
+// button outside that row.
+struct CaptureWindow {
+    QWidget window;
+    QWidget *row = new QWidget(&window);
+    TaskInlineCapture *capture = new TaskInlineCapture(nullptr, row);
+    QPushButton *ownControl = new QPushButton(QStringLiteral("30 min"), row);
+    QPushButton *elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &window);
+
+    CaptureWindow()
+    {
+        auto *rowLayout = new QVBoxLayout(row);
+        rowLayout->addWidget(capture);
+        rowLayout->addWidget(ownControl);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(row);
+        layout->addWidget(elsewhere);
+        window.resize(420, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+};
+
+} // namespace
+
+// Tab belongs to an owner that asked for it; every other owner's box lets Tab move the focus.
+TEST(TaskInlineCapture, TabMovesTheFocusUnlessTheOwnerHandlesIt)
+{
+    for (const bool handles : {false, true}) {
+        SCOPED_TRACE(handles ? "owner handles Tab" : "no Tab handler");
+        CaptureWindow w;
+        if (handles)
+            w.capture->setHandlesTab(true);
+        QSignalSpy tabbed(w.capture, &TaskInlineCapture::tabbed);
+        w.capture->field()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(w.capture->field()->hasFocus());
+        QTest::keyClick(w.capture->field(), Qt::Key_Tab);
+        EXPECT_EQ(tabbed.count(), handles ? 1 : 0);
+        EXPECT_EQ(w.capture->field()->hasFocus(), handles);
+    }
+}
+
+// An owner that folds the box away hears of every collapse but a new context: Escape and a
+// click outside its row fold it, a click on its own control beside the box does not, and the
+// typed text stays. Without that owner Escape folds only the chips.
+TEST(TaskInlineCapture, FoldingAwayFollowsEscapeAndClicksOutsideTheOwnersRow)
+{
+    {
+        CaptureWindow w;
+        w.capture->setFoldsAway(w.row);
+        QSignalSpy folded(w.capture, &TaskInlineCapture::foldedAway);
+        w.capture->field()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(w.capture->field(), QStringLiteral("Call Ana"));
+        ASSERT_TRUE(w.capture->expanded());
+
+        w.click(w.ownControl);
+        EXPECT_EQ(folded.count(), 0) << "the owner's control lies inside its row";
+        EXPECT_TRUE(w.capture->expanded());
+
+        w.capture->setContextID(QStringLiteral("list-2"));
+        EXPECT_FALSE(w.capture->expanded()) << "a new context folds the chips";
+        EXPECT_EQ(folded.count(), 0) << "but keeps the box: the owner may have just presented it";
+
+        w.capture->field()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(w.capture->field(), Qt::Key_Escape);
+        EXPECT_EQ(folded.count(), 1);
+        EXPECT_EQ(w.capture->field()->text(), QStringLiteral("Call Ana"));
+
+        w.click(w.elsewhere);
+        EXPECT_EQ(folded.count(), 2) << "a click outside the row folds even a box without chips";
+
+        w.row->hide();
+        w.click(w.elsewhere);
+        EXPECT_EQ(folded.count(), 2) << "a hidden box hears no clicks";
+    }
+    {
+        CaptureWindow w;
+        QSignalSpy folded(w.capture, &TaskInlineCapture::foldedAway);
+        w.capture->field()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(w.capture->field(), QStringLiteral("Call Ana"));
+        QTest::keyClick(w.capture->field(), Qt::Key_Escape);
+        EXPECT_FALSE(w.capture->expanded());
+        EXPECT_EQ(folded.count(), 0);
+        EXPECT_TRUE(w.capture->isVisible());
+    }
+}
+
+} // namespace ostrel::test

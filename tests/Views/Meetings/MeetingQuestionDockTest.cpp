@@ -3,6 +3,8 @@
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "OstrelKit/Meetings/MeetingQuote.h"
+#include "OstrelKit/Meetings/SeriesSourceOpening.h"
+#include "OstrelKit/Strings/CatalogueDates.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -977,4 +979,43 @@ TEST(MeetingQuestionDock, AQuoteCardWaitsQuietlyThenOffersTryAgain)
     EXPECT_TRUE(card.waiting()->isVisibleTo(&card));
     answer.start(0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return card.retryButton()->isVisibleTo(&card); }, 5000));
+}
+
+// "Open source" turns its spinner while the service checks the source, and a second press then
+// asks nothing more; the card's date is the locale's abbreviated date.
+TEST(MeetingQuestionDock, ASourceCardShowsItsCheckOnTheOpenButton)
+{
+    QTimer answer;   // the service answers when it fires
+    answer.setSingleShot(true);
+    int asked = 0;
+    std::vector<QString> opened;
+    SeriesSourceOpening::Ports ports;
+    ports.verify = [&](QString, SeriesSource source) -> QCoro::Task<SeriesSource> {
+        ++asked;
+        co_await qCoro(&answer, &QTimer::timeout);
+        co_return source;
+    };
+    ports.accountUserID = [] { return std::optional<QString>(QStringLiteral("user-1")); };
+    ports.isSignedIn = [] { return true; };
+    ports.open = [&](const SeriesSource &source) { opened.push_back(source.meetingID); };
+    SeriesSource source;
+    source.meetingID = kCited;
+    source.meetingTitle = QStringLiteral("Week 2");
+    source.startedAt = QStringLiteral("2026-03-04T10:00:00Z");
+    auto opening = std::make_shared<SeriesSourceOpening>(kSeries, source, ports);
+    QWidget host;
+    SeriesSourceCard card(&host);
+    host.show();
+    card.present(opening);
+    opening->show();
+    EXPECT_EQ(SeriesSourceCard::dateText(source), Strings::CatalogueDates::abbreviatedDate(*parseISODate(source.startedAt)));
+    EXPECT_FALSE(card.openButton()->busy());
+    card.openButton()->click();
+    EXPECT_TRUE(card.openButton()->busy());
+    card.openButton()->click();
+    EXPECT_EQ(asked, 1) << "one check at a time";
+    answer.start(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 5000));
+    EXPECT_FALSE(card.openButton()->busy());
+    EXPECT_EQ(opened, std::vector<QString>{kCited});
 }

@@ -11,7 +11,10 @@
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtGui/QPainter>
+
+#include <algorithm>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QStyleOption>
@@ -53,6 +56,19 @@ public:
                                                 base.greenF() + (text.greenF() - base.greenF()) * t,
                                                 base.blueF() + (text.blueF() - base.blueF()) * t);
         strokeOutline(element, option->rect, painter, outline, element == PE_FrameLineEdit);
+    }
+
+    // A context menu sets its line height (styleContextMenu): every item but a separator gets it.
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size, const QWidget *widget) const override
+    {
+        QSize out = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuItem && widget) {
+            const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+            const QVariant line = widget->property("ostrelMenuLineHeight");
+            if (item && item->menuItemType != QStyleOptionMenuItem::Separator && line.isValid())
+                out.setHeight(std::max(out.height(), line.toInt()));
+        }
+        return out;
     }
 
     // The scroll bar's thumb: on high-contrast black Fusion drew it black on a black groove.
@@ -115,6 +131,18 @@ private:
     }
 };
 } // namespace
+
+void styleContextMenu(QMenu *menu)
+{
+    if (!menu)
+        return;
+    menu->setFont(Typography::font(13));
+    menu->setMinimumWidth(240);
+    // Design points are logical pixels.
+    menu->setProperty("ostrelMenuLineHeight", 24);
+    for (QAction *action : menu->actions())
+        styleContextMenu(action->menu());
+}
 
 QStyle *makeStyle()
 {

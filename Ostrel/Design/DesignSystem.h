@@ -5,6 +5,7 @@
 #include <QtGui/QPalette>
 
 class QApplication;
+class QMenu;
 class QStyle;
 
 namespace ostrel::DesignSystem {
@@ -16,6 +17,10 @@ void install(QApplication &app);
 // The Fusion style under the design's own touches (check box outlines on dark palettes); the
 // caller owns it. Null when Fusion is missing.
 QStyle *makeStyle();
+
+// A context menu in the program's look: the 13-point menu font, at least 240 wide, items on lines
+// of 24 points; its submenus too.
+void styleContextMenu(QMenu *menu);
 
 // The palette of the native controls for an appearance.
 QPalette palette(const Appearance &appearance);

@@ -1,6 +1,7 @@
 #include "Ostrel/Design/ListSelection.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -178,7 +179,7 @@ void ListSelectionContextMenu::present(const QPoint &position)
     m_menu = CommandMenus::makeMenu(*shown, {}, [shown](const QStringList &path) { run(*shown, path); }, tag,
                                     m_row->window());
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_menu->setMinimumWidth(240);
+    DesignSystem::styleContextMenu(m_menu);
     m_menu->popup(m_row->mapToGlobal(position));
 }
 

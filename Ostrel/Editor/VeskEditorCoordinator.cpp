@@ -10,6 +10,7 @@
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/EditorScript.h"
 #include "Ostrel/Editor/EditorState.h"
+#include "OstrelKit/Base/TextMeasure.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Media/UploadHub.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -757,7 +758,7 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
         if (stale || !m.markdown || m.markdown->isEmpty() || !m.anchor)
             return;
         if (m_callbacks.onMeetingContext)
-            m_callbacks.onMeetingContext(m.markdown->left(kMeetingContextLimit), *m.anchor);
+            m_callbacks.onMeetingContext(leadingGraphemes(*m.markdown, kMeetingContextLimit), *m.anchor);
     } else if (type == QLatin1String("dismissMeetingContext")) {
         if (!stale && m_callbacks.onMeetingContext)
             m_callbacks.onMeetingContext(QString(), QRectF());

@@ -4,6 +4,7 @@
 #include "Ostrel/EditorWeb/EditorProfile.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/FloatingMenuPage.h"
+#include "Ostrel/EditorWeb/FloatingMenuTooltip.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -16,7 +17,6 @@
 #include <QtWebEngineCore/QWebEngineScriptCollection>
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
 
@@ -152,6 +152,7 @@ EditorFloatingMenu::~EditorFloatingMenu()
     if (m_filtering)
         qApp->removeEventFilter(this);
     delete m_companion;
+    delete m_tooltip;
     delete m_view;
     delete m_panel;
 }
@@ -184,6 +185,7 @@ void EditorFloatingMenu::show(const State &state)
     reposition();
     render();
     if (!state.companions.empty()) {
+        hideTooltip();
         m_page->runJavaScript(QStringLiteral("window.pointerExited && window.pointerExited()"));
         if (!m_companion)
             m_companion = new EditorFloatingMenu(m_owner, this);
@@ -202,7 +204,7 @@ void EditorFloatingMenu::hide()
         delete m_companion;
         m_companion = nullptr;
     }
-    QToolTip::hideText();
+    hideTooltip();
     if (m_loaded)
         m_page->runJavaScript(QStringLiteral("window.pointerExited && window.pointerExited()"));
     m_toolbarHasFocus = false;
@@ -291,7 +293,7 @@ void EditorFloatingMenu::reposition()
     }
     if (m_panel->geometry() != frame) {
         if (s.id == QLatin1String("sel-toolbar"))
-            QToolTip::hideText();
+            hideTooltip();
         m_panel->setGeometry(frame);
     }
     if (m_loaded && !m_panel->isVisible())
@@ -309,6 +311,23 @@ void EditorFloatingMenu::render()
     if (s.label)
         state.insert("label", *s.label);
     m_page->runJavaScript(QStringLiteral("window.renderMenu(") + EditorScript::json(state, QStringLiteral("{}")) + QLatin1Char(')'));
+}
+
+void EditorFloatingMenu::showTooltip(const QString &text, const QRect &control)
+{
+    if (!m_tooltip)
+        m_tooltip = new FloatingMenuTooltip;
+    // The control's box, from the menu page to the screen.
+    const QRect onScreen(m_view->mapToGlobal(control.topLeft()), control.size());
+    QScreen *screen = m_panel->screen();
+    const QRect area = screen ? screen->availableGeometry() : m_panel->geometry();
+    m_tooltip->showText(text, onScreen, m_panel->geometry(), area);
+}
+
+void EditorFloatingMenu::hideTooltip()
+{
+    if (m_tooltip)
+        m_tooltip->hide();
 }
 
 void EditorFloatingMenu::focusToolbar()
@@ -340,7 +359,7 @@ void EditorFloatingMenu::handleInteraction(const QJsonObject &message)
     const bool rectUsable = rect && rect->width > 0 && rect->height > 0;
     if (action == QLatin1String("tooltip") && message.value("text").isString() && rectUsable) {
         if (m_state && m_state->id == id && m_state->gen == gen && m_panel->isVisible() && !message.value("text").toString().isEmpty())
-            QToolTip::showText(m_view->mapToGlobal(rect->toRect().bottomLeft().toPoint()), message.value("text").toString(), m_view);
+            showTooltip(message.value("text").toString(), rect->toRect().toAlignedRect());
         return;
     }
     if (!m_state || m_state->id != id || m_state->gen != gen || m_state->scrollRevision != revision)
@@ -348,7 +367,7 @@ void EditorFloatingMenu::handleInteraction(const QJsonObject &message)
     if (action == QLatin1String("choose") && id == QLatin1String("sel-toolbar") && rectUsable)
         activeControlScreenRect = QRect(m_view->mapToGlobal(rect->toRect().topLeft().toPoint()), rect->toRect().size().toSize());
     if (action == QLatin1String("hideTooltip")) {
-        QToolTip::hideText();
+        hideTooltip();
         return;
     }
     if (action == QLatin1String("dismiss")) {

@@ -16,6 +16,7 @@ class QWebEnginePage;
 namespace ostrel {
 
 class EditorWebView;
+class FloatingMenuTooltip;
 
 // One popup of the editor page (selection toolbar, link list, highlight colours...) shown in a
 // small frameless panel over the editor's window, so it may reach past the editor's bounds. The
@@ -55,6 +56,8 @@ public:
     bool isShown() const { return m_state.has_value(); }
     const std::optional<State> &state() const { return m_state; }
     QWidget *panel() const { return m_panel; }
+    // The control tooltip's panel, once one was asked for.
+    FloatingMenuTooltip *tooltip() const { return m_tooltip; }
     bool isMenuWindow(const QWidget *window) const;
     // The screen rectangle of the toolbar control chosen last (the native menus open under it).
     std::optional<QRect> activeControlScreenRect;
@@ -80,11 +83,14 @@ private:
     void dismissInPage();
     QRect screenArea() const;
     void evaluateInOwner(const QString &script);
+    void showTooltip(const QString &text, const QRect &control);
+    void hideTooltip();
 
     QPointer<EditorWebView> m_owner;
     QPointer<EditorFloatingMenu> m_parentMenu;
     EditorFloatingMenu *m_companion = nullptr;
     PopupWindow *m_panel = nullptr;
+    FloatingMenuTooltip *m_tooltip = nullptr;
     QWebEngineView *m_view = nullptr;
     QWebEnginePage *m_page = nullptr;
     std::optional<State> m_state;

@@ -1,5 +1,7 @@
 #include "Ostrel/EditorWeb/EditorWebView.h"
 
+#include "Ostrel/Design/DesignSystem.h"
+
 #include "Ostrel/Editor/EditorScript.h"
 #include "Ostrel/EditorWeb/EditorFloatingMenu.h"
 #include "Ostrel/EditorWeb/EditorProfile.h"
@@ -320,7 +322,7 @@ void EditorWebView::contextMenuEvent(QContextMenuEvent *event)
             || action == pageAction(QWebEnginePage::SavePage))
             menu->removeAction(action);
     }
-    menu->setMinimumWidth(240);
+    DesignSystem::styleContextMenu(menu);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

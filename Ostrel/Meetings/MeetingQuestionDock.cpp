@@ -9,6 +9,7 @@
 #include "Ostrel/Design/ScrollObservation.h"
 #include "Ostrel/Meetings/MeetingChatClickBoundary.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "OstrelKit/Meetings/MeetingQuote.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 
@@ -1013,12 +1014,9 @@ void MeetingQuestionDock::render()
         if (m.result->gaps && !m.result->gaps->empty())
             html += QStringLiteral("<p><small>") + gapText(*m.result->gaps).toHtmlEscaped() + QStringLiteral("</small></p>");
         for (std::size_t n = 0; n < m.result->citations.size(); ++n) {
-            const MeetingCitation &citation = m.result->citations[n];
-            const QString label = citation.timestamp.isEmpty() ? citation.speaker : citation.speaker + QStringLiteral(" · ") + citation.timestamp;
-            html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"quote:%1/%2\">“%3” — %4</a></p>")
-                        .arg(m.id.uuidString())
-                        .arg(n)
-                        .arg(citation.text.toHtmlEscaped(), label.toHtmlEscaped());
+            // The chip names who spoke and when; the passage itself is the card's.
+            const QString label = MeetingQuote::chipLabel(m.result->citations[n]);
+            html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"quote:%1/%2\">%3</a></p>").arg(m.id.uuidString()).arg(n).arg(label.toHtmlEscaped());
         }
         if (m.seriesResult && m.seriesResult->coverage.limited)
             html += QStringLiteral("<p><small>") + dockText("Based on selected evidence from completed meetings.").toHtmlEscaped()

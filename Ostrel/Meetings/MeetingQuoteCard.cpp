@@ -1,10 +1,11 @@
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Spacing.h"
 
 #include "OstrelKit/Meetings/MeetingQuote.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
-#include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -47,15 +48,18 @@ MeetingQuoteCard::MeetingQuoteCard(QWidget *parent)
             m_quote->jump();
     });
     v->addWidget(m_jump, 0, Qt::AlignLeft);
-    m_waiting = new QLabel(QStringLiteral("…"), this);
-    v->addWidget(m_waiting);
+    // The wait shows only when it lasts past a quarter second.
+    m_waiting = new DelayedProgressView(std::chrono::milliseconds(250), false, this);
+    m_waiting->setObjectName(QStringLiteral("meetings.dock.quote-card.waiting"));
+    m_waiting->hide();
+    v->addWidget(m_waiting, 0, Qt::AlignLeft);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("meetings.dock.quote-card.message"));
     m_message->setWordWrap(true);
     v->addWidget(m_message);
-    m_retry = new QPushButton(cardText("Try again"), this);
+    m_retry = new QuietActionButton(cardText("Try again"), std::nullopt, ActionTone::neutral, this);
     m_retry->setObjectName(QStringLiteral("meetings.dock.quote-card.retry"));
-    connect(m_retry, &QPushButton::clicked, this, [this] {
+    connect(m_retry, &QAbstractButton::clicked, this, [this] {
         if (m_quote)
             m_quote->retry();
     });
@@ -88,14 +92,7 @@ void MeetingQuoteCard::render()
         m_message->setText(cardText("Couldn't get an answer. Your question is kept here. Check your connection and try again."));
     else if (footer == MeetingQuote::Footer::changed)
         m_message->setText(cardText("The transcript has changed since this answer. Ask again for current sources."));
-    // The wait shows only when it lasts past a quarter second.
-    m_waiting->setVisible(false);
-    if (footer == MeetingQuote::Footer::resolving) {
-        QTimer::singleShot(250, this, [this] {
-            if (m_quote && m_quote->footer() == MeetingQuote::Footer::resolving)
-                m_waiting->setVisible(true);
-        });
-    }
+    m_waiting->setVisible(footer == MeetingQuote::Footer::resolving);
     show();
     raise();
 }

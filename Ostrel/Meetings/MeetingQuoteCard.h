@@ -8,11 +8,13 @@
 
 #include <memory>
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 
 namespace ostrel {
 
+class DelayedProgressView;
 class MeetingQuote;
 
 class MeetingQuoteCard : public QFrame {
@@ -25,7 +27,8 @@ public:
     const std::shared_ptr<MeetingQuote> &quote() const { return m_quote; }
 
     QPushButton *jumpButton() const { return m_jump; }
-    QPushButton *retryButton() const { return m_retry; }
+    QAbstractButton *retryButton() const { return m_retry; }
+    DelayedProgressView *waiting() const { return m_waiting; }
     QLabel *message() const { return m_message; }
 
 private:
@@ -36,9 +39,9 @@ private:
     QLabel *m_header = nullptr;
     QLabel *m_text = nullptr;
     QLabel *m_message = nullptr;
-    QLabel *m_waiting = nullptr;
+    DelayedProgressView *m_waiting = nullptr;
     QPushButton *m_jump = nullptr;
-    QPushButton *m_retry = nullptr;
+    QAbstractButton *m_retry = nullptr;
 };
 
 } // namespace ostrel

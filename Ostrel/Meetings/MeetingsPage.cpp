@@ -61,6 +61,7 @@
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Meetings/MeetingsPageSpec.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "OstrelKit/Meetings/MeetingsListSources.h"
 #include "OstrelKit/Meetings/MeetingsPlainList.h"
 #include "OstrelKit/Calendar/MeetingListSection.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -1283,13 +1284,10 @@ void MeetingsPage::renderTakeNotes()
 
 std::vector<UpcomingEvent> MeetingsPage::visibleUpcomingEvents() const
 {
-    std::vector<UpcomingEvent> out;
     if (!m_services.upcoming || m_section.state().meetingsPlace().archived)
-        return out;
-    for (const UpcomingEvent &e : m_services.upcoming->events())
-        if (m_showAvailabilityEvents || !e.isAvailabilityMarker())
-            out.push_back(e);
-    return out;
+        return {};
+    const Date now = m_services.now ? m_services.now() : Date::now();
+    return MeetingsListSources::visibleUpcoming(m_services.upcoming->events(), now, m_section.searchText(), m_showAvailabilityEvents);
 }
 
 void MeetingsPage::setShowAvailabilityEvents(bool show)
@@ -1297,6 +1295,15 @@ void MeetingsPage::setShowAvailabilityEvents(bool show)
     if (show == m_showAvailabilityEvents)
         return;
     m_showAvailabilityEvents = show;
+    // Hiding the markers moves the selection off one, also while the detail came from the calendar.
+    const auto place = m_section.state().meetingsPlace();
+    if (!show && place.upcoming && m_services.upcoming) {
+        const std::optional<UpcomingEvent> selected = m_services.upcoming->event(place.upcoming);
+        if (selected && selected->isAvailabilityMarker()) {
+            const std::vector<UpcomingEvent> visible = visibleUpcomingEvents();
+            m_section.selectUpcoming(visible.empty() ? std::nullopt : std::optional<QString>(visible.front().id()));
+        }
+    }
     reconcileUpcomingSelection();
     renderList();
 }
@@ -1513,6 +1520,20 @@ bool MeetingsPage::renderUpcomingRows()
             for (const MeetingTimelineSection section : {MeetingTimelineSection::upcoming, MeetingTimelineSection::past})
                 for (UpcomingEvent &e : timelineEvents(members, now, std::numeric_limits<std::size_t>::max(), std::nullopt, section, m_calendar))
                     key.events.push_back(std::move(e));
+        }
+        {
+            // A service series keeps the occurrences of the calendars that still count; both kinds
+            // follow the list's search.
+            MeetingsListSources::SeriesInput shown;
+            shown.collected = std::move(key.events);
+            shown.localSeries = local;
+            shown.search = m_section.searchText();
+            if (store) {
+                shown.sourcesLoaded = store->hasLoaded();
+                shown.sources = store->sources();
+                shown.connections = store->connections();
+            }
+            key.events = MeetingsListSources::seriesEvents(shown);
         }
         if (kind == MeetingsCollection::Kind::series)
             key.sessions = m_section.meetings();

@@ -1,11 +1,12 @@
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 #include "Ostrel/Design/Spacing.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Icons.h"
+#include "OstrelKit/Strings/CatalogueDates.h"
 #include "OstrelKit/Meetings/SeriesSourceOpening.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
-#include <QtCore/QLocale>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextBrowser>
@@ -39,10 +40,17 @@ SeriesSourceCard::SeriesSourceCard(QWidget *parent)
     m_error->setObjectName(QStringLiteral("meetings.dock.source-card.error"));
     m_error->setWordWrap(true);
     v->addWidget(m_error);
-    m_open = new QPushButton(Icons::symbolIcon(QStringLiteral("arrow.up.right")), Strings::TextLookup::localizedText("Open source"), this);
+    // The detail pages' action button: its spinner says the source is being checked.
+    auto *open = new DetailActionButton(QStringLiteral("arrow.up.right"), Strings::TextLookup::localizedText("Open source"), this);
+    open->setTitle(Strings::TextLookup::localizedText("Open source"));
+    open->setTone(ActionTone::neutral);
+    open->setStyle(HeaderActionStyle::subtleSolid);
+    open->setIconPointSize(13.5);
+    open->setIconOpacity(1);
+    open->setTitleInset(9);
+    m_open = open;
     m_open->setObjectName(QStringLiteral("meetings.dock.source-card.open"));
-    m_open->setToolTip(m_open->text());
-    connect(m_open, &QPushButton::clicked, this, [this] {
+    connect(m_open, &QAbstractButton::clicked, this, [this] {
         if (m_opening)
             m_opening->open();
     });
@@ -55,7 +63,7 @@ QString SeriesSourceCard::dateText(const SeriesSource &source)
     const auto date = parseISODate(source.startedAt);
     if (!date)
         return {};
-    return QLocale().toString(date->toQDateTime().toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
+    return Strings::CatalogueDates::abbreviatedDate(*date);
 }
 
 void SeriesSourceCard::present(std::shared_ptr<SeriesSourceOpening> opening)
@@ -82,13 +90,14 @@ void SeriesSourceCard::present(std::shared_ptr<SeriesSourceOpening> opening)
 
 void SeriesSourceCard::render()
 {
+    // A closed card's button stops its spinner too.
+    m_open->setBusy(m_opening && m_opening->busy());
     if (!m_opening || !m_opening->showing()) {
         hide();
         return;
     }
     m_error->setText(m_opening->error().value_or(QString()));
     m_error->setVisible(m_opening->error().has_value());
-    m_open->setEnabled(!m_opening->busy());
     show();
     raise();
 }

@@ -9,11 +9,11 @@
 #include <memory>
 
 class QLabel;
-class QPushButton;
 class QTextBrowser;
 
 namespace ostrel {
 
+class DetailActionButton;
 class SeriesSourceOpening;
 struct SeriesSource;
 
@@ -25,10 +25,10 @@ public:
     void present(std::shared_ptr<SeriesSourceOpening> opening);
     const std::shared_ptr<SeriesSourceOpening> &opening() const { return m_opening; }
 
-    QPushButton *openButton() const { return m_open; }
+    DetailActionButton *openButton() const { return m_open; }
     QLabel *error() const { return m_error; }
 
-    // Abbreviated month, day and year; empty when the source has no date.
+    // Abbreviated month, day and year in the user's locale; empty when the source has no date.
     static QString dateText(const SeriesSource &source);
 
 private:
@@ -40,7 +40,7 @@ private:
     QLabel *m_line = nullptr;
     QTextBrowser *m_passage = nullptr;
     QLabel *m_error = nullptr;
-    QPushButton *m_open = nullptr;
+    DetailActionButton *m_open = nullptr;
 };
 
 } // namespace ostrel

@@ -71,7 +71,12 @@ MeetingQuote::Footer MeetingQuote::footer() const
 
 QString MeetingQuote::chipLabel() const
 {
-    return m_quote.timestamp.isEmpty() ? m_quote.speaker : m_quote.speaker + QStringLiteral(" · ") + m_quote.timestamp;
+    return chipLabel(m_quote);
+}
+
+QString MeetingQuote::chipLabel(const MeetingCitation &quote)
+{
+    return quote.timestamp.isEmpty() ? quote.speaker : quote.speaker + QStringLiteral(" · ") + quote.timestamp;
 }
 
 QString MeetingQuote::headerText() const

@@ -46,6 +46,8 @@ public:
     Footer footer() const;
     // "Speaker · 1:05", the speaker alone without a timestamp.
     QString chipLabel() const;
+    // The speaker, " · " and the timestamp; the speaker alone without a timestamp.
+    static QString chipLabel(const MeetingCitation &quote);
     // The card's header keeps the separator.
     QString headerText() const;
 

@@ -4,10 +4,12 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QFontMetrics>
 #include <functional>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
@@ -322,6 +324,43 @@ TEST(DesignSystem, ControlEdgesReachThreeToOneInHighContrast)
             << edge.name().toStdString() << " on " << groove.name().toStdString();
     }
     monitor.setOverride(std::nullopt);
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+// The editor's and the lists' context menus share one look: the 13-point menu font, 240 wide at
+// least, each item on a line of 24, submenus included; separators keep their own height.
+TEST(DesignSystem, ContextMenusSetTheirItemsOnTwentyFourPointLines)
+{
+    std::unique_ptr<QStyle> style(DesignSystem::makeStyle());
+    ASSERT_TRUE(style);
+    QMenu menu;
+    menu.setStyle(style.get());
+    menu.addAction(QStringLiteral("Copy"));
+    QAction *separator = menu.addSeparator();
+    QMenu *spelling = menu.addMenu(QStringLiteral("Spelling"));
+    spelling->setStyle(style.get());
+    spelling->addAction(QStringLiteral("Check Spelling"));
+    const auto height = [&](QMenu &m, QAction *action) {
+        QStyleOptionMenuItem option;
+        option.initFrom(&m);
+        option.menuItemType = action->isSeparator() ? QStyleOptionMenuItem::Separator : QStyleOptionMenuItem::Normal;
+        option.text = action->text();
+        // The content of a small font: the line comes from the menu's look, not from its text.
+        return style->sizeFromContents(QStyle::CT_MenuItem, &option, QSize(60, 8), &m).height();
+    };
+    const int separatorHeight = height(menu, separator);
+    ASSERT_LT(height(menu, menu.actions().front()), 24) << "without the look the line follows the text";
+
+    DesignSystem::styleContextMenu(&menu);
+    EXPECT_EQ(menu.font().pointSizeF(), Typography::font(13).pointSizeF());
+    EXPECT_GE(menu.minimumWidth(), 240);
+    EXPECT_EQ(spelling->font().pointSizeF(), Typography::font(13).pointSizeF());
+    EXPECT_EQ(height(menu, menu.actions().front()), 24);
+    EXPECT_EQ(height(*spelling, spelling->actions().front()), 24);
+    EXPECT_EQ(height(menu, separator), separatorHeight);
 }
 
 } // namespace ostrel::test

@@ -547,6 +547,11 @@ TEST(EditorCoordinator, CallbacksOfTheHostGetWhatThePageSent)
     const QJsonObject anchor{{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}};
     b.post({{"type", "meetingContext"}, {"markdown", QString(2000, 'x')}, {"anchor", anchor}, {"gen", 1}});
     EXPECT_EQ(context.size(), 1500);
+    // Counted in characters as the reader sees them: an emoji or an accented letter is one, and
+    // none is cut in half.
+    const QString smiles = QString(1499, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80" "e\xCC\x81");
+    b.post({{"type", "meetingContext"}, {"markdown", smiles}, {"anchor", anchor}, {"gen", 1}});
+    EXPECT_EQ(context, QString(1499, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80"));
     b.post({{"type", "dismissMeetingContext"}, {"gen", 1}});
     EXPECT_TRUE(context.isEmpty());
     EXPECT_TRUE(contextRect.isNull());

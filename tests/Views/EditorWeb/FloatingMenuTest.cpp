@@ -1,5 +1,6 @@
 #include "Ostrel/EditorWeb/EditorFloatingMenu.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
+#include "Ostrel/EditorWeb/FloatingMenuTooltip.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
@@ -23,6 +24,39 @@ TEST(FloatingMenu, ToolbarSitsAboveTheSelectionElseBelowElseNowhere)
     // Neither fits, or wider than the area: none.
     EXPECT_FALSE(EditorFloatingMenu::toolbarFrame(QRect(400, 30, 100, 750), size, visible));
     EXPECT_FALSE(EditorFloatingMenu::toolbarFrame(QRect(400, 300, 100, 20), QSize(1200, 32), visible));
+}
+
+// A control's tooltip stands above the whole menu, centred on the control and kept 4 points inside
+// the screen; where the screen has no room above, it goes 4 points below the menu.
+TEST(FloatingMenu, ControlTooltipSitsAboveTheMenuElseBelow)
+{
+    const QRect area(0, 0, 1000, 800);
+    const QSize size(80, 20);
+    const QRect panel(300, 400, 300, 48);
+    struct Case {
+        QRect control;
+        QRect panel;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {QRect(340, 410, 20, 20), panel, QRect(310, 400 - 4 - 20, 80, 20)},
+        // Near the left and right edges: held 4 points inside.
+        {QRect(0, 410, 20, 20), QRect(0, 400, 300, 48), QRect(4, 376, 80, 20)},
+        {QRect(990, 410, 10, 20), QRect(700, 400, 300, 48), QRect(1000 - 4 - 80, 376, 80, 20)},
+        // At the top of the screen: below the menu.
+        {QRect(340, 10, 20, 20), QRect(300, 10, 300, 48), QRect(310, 10 + 48 + 4, 80, 20)},
+        // Exactly room for it above.
+        {QRect(340, 30, 20, 20), QRect(300, 28, 300, 48), QRect(310, 4, 80, 20)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FloatingMenuTooltip::frame(c.control, size, c.panel, area), c.expected) << c.control.x() << "," << c.control.y();
+
+    FloatingMenuTooltip tip;
+    tip.showText(QStringLiteral("Bold"), QRect(340, 410, 20, 20), panel, area);
+    EXPECT_TRUE(tip.isVisible());
+    EXPECT_EQ(tip.text(), QStringLiteral("Bold"));
+    EXPECT_TRUE(tip.testAttribute(Qt::WA_TransparentForMouseEvents)) << "the pointer passes through to the menu";
+    EXPECT_LT(tip.geometry().bottom(), panel.top());
 }
 
 TEST(FloatingMenu, StatesNeedEveryRequiredKey)

@@ -50,7 +50,8 @@ QByteArray browsePage()
                          .toUtf8();
         }
     }
-    return "{\"items\":[" + items + "],\"series\":[" + series + "],\"sources\":[],\"connections\":[]}";
+    return "{\"items\":[" + items + "],\"series\":[" + series +
+           R"(],"sources":[{"id":1,"name":"Work","enabled":true,"availability":"available","sync_state":"ok"}],"connections":[]})";
 }
 
 // Series 0 meets weekly, months back and ahead, in a calendar the service reads.

@@ -1,6 +1,10 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "Ostrel/Design/DelayedProgressView.h"
+#include "OstrelKit/Meetings/MeetingQuote.h"
+#include "OstrelKit/Meetings/SeriesSourceOpening.h"
+#include "OstrelKit/Strings/CatalogueDates.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -16,6 +20,8 @@
 #include <QtWidgets/QScrollArea>
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroSignal>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -135,6 +141,10 @@ TEST(MeetingQuestionDock, AQuoteChipJumpsOnlyToATurnThatStillReadsAsQuoted)
                              nullptr);
     const QString message = b.store->conversation(QStringLiteral("M1")).messages.front().id.uuidString();
     EXPECT_TRUE(b.dock->conversationView()->toHtml().contains(QStringLiteral("quote:") + message + QStringLiteral("/0")));
+    // A chip names who spoke and when; the quoted passage waits in its card.
+    const QString shown = b.dock->conversationView()->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Ben · 1:05"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Sure"))) << shown.toStdString();
     b.click(QStringLiteral("quote:") + message + QStringLiteral("/9"));
     b.click(QStringLiteral("quote:x/0"));
     EXPECT_FALSE(b.dock->quoteCard()->isVisibleTo(b.dock.get()));
@@ -930,4 +940,82 @@ TEST(MeetingQuestionDock, AnswersSayWhatTheyCouldNotCover)
     ASSERT_EQ(b.seriesReplies.size(), 1u);
     b.seriesReplies.front()(answer, nullptr);
     EXPECT_TRUE(b.dock->conversationView()->toPlainText().contains(QStringLiteral("Based on selected evidence from completed meetings.")));
+}
+
+// A quote of the live transcript asks the service where it lies now: the wait shows only after a
+// quarter second, a failure offers "Try again", and trying again asks once more.
+TEST(MeetingQuestionDock, AQuoteCardWaitsQuietlyThenOffersTryAgain)
+{
+    int asked = 0;
+    QTimer answer;   // the service answers when it fires
+    answer.setSingleShot(true);
+    MeetingQuote::Resolver resolver = [&](QString, QString, QString) -> QCoro::Task<MeetingSourceResolution> {
+        ++asked;
+        co_await qCoro(&answer, &QTimer::timeout);
+        throw std::runtime_error("offline");
+    };
+    auto quote = std::make_shared<MeetingQuote>(MeetingCitation(2, QStringLiteral("Ana"), QStringLiteral("0:10"), QStringLiteral("Yes."),
+                                                                QStringLiteral("2A5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B"),
+                                                                QStringLiteral("3A5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B")),
+                                                QStringLiteral("M1"), resolver, MeetingQuote::Jumps{});
+    QWidget host;
+    MeetingQuoteCard card(&host);
+    host.show();
+    card.present(quote);
+    quote->show();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(card.waiting()->isVisibleTo(&card));
+    EXPECT_FALSE(card.waiting()->visibleNow()) << "no spinner at once";
+    EXPECT_FALSE(card.retryButton()->isVisibleTo(&card));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card.waiting()->visibleNow(); }, 5000)) << "the spinner after its grace";
+
+    answer.start(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card.retryButton()->isVisibleTo(&card); }, 5000));
+    EXPECT_FALSE(card.waiting()->isVisibleTo(&card));
+    EXPECT_EQ(card.message()->text(),
+              QStringLiteral("Couldn't get an answer. Your question is kept here. Check your connection and try again."));
+    card.retryButton()->click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(card.waiting()->isVisibleTo(&card));
+    answer.start(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card.retryButton()->isVisibleTo(&card); }, 5000));
+}
+
+// "Open source" turns its spinner while the service checks the source, and a second press then
+// asks nothing more; the card's date is the locale's abbreviated date.
+TEST(MeetingQuestionDock, ASourceCardShowsItsCheckOnTheOpenButton)
+{
+    QTimer answer;   // the service answers when it fires
+    answer.setSingleShot(true);
+    int asked = 0;
+    std::vector<QString> opened;
+    SeriesSourceOpening::Ports ports;
+    ports.verify = [&](QString, SeriesSource source) -> QCoro::Task<SeriesSource> {
+        ++asked;
+        co_await qCoro(&answer, &QTimer::timeout);
+        co_return source;
+    };
+    ports.accountUserID = [] { return std::optional<QString>(QStringLiteral("user-1")); };
+    ports.isSignedIn = [] { return true; };
+    ports.open = [&](const SeriesSource &source) { opened.push_back(source.meetingID); };
+    SeriesSource source;
+    source.meetingID = kCited;
+    source.meetingTitle = QStringLiteral("Week 2");
+    source.startedAt = QStringLiteral("2026-03-04T10:00:00Z");
+    auto opening = std::make_shared<SeriesSourceOpening>(kSeries, source, ports);
+    QWidget host;
+    SeriesSourceCard card(&host);
+    host.show();
+    card.present(opening);
+    opening->show();
+    EXPECT_EQ(SeriesSourceCard::dateText(source), Strings::CatalogueDates::abbreviatedDate(*parseISODate(source.startedAt)));
+    EXPECT_FALSE(card.openButton()->busy());
+    card.openButton()->click();
+    EXPECT_TRUE(card.openButton()->busy());
+    card.openButton()->click();
+    EXPECT_EQ(asked, 1) << "one check at a time";
+    answer.start(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 5000));
+    EXPECT_FALSE(card.openButton()->busy());
+    EXPECT_EQ(opened, std::vector<QString>{kCited});
 }

@@ -987,8 +987,10 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
                                   .toUtf8();
     items += browseItem(98, now + 86400, allDay.constData()) + ",";
     items += browseItem(99, now + 7200, R"(,"title":"OOO")");
+    // The calendar the occurrences come from is on: a series shows only counting calendars' events.
     const QByteArray body = "{\"items\":[" + items + "],\"series\":[{\"id\":\"" + series +
-                            "\",\"title\":\"Weekly planning\"}],\"sources\":[],\"connections\":[]}";
+                            "\",\"title\":\"Weekly planning\"}],\"sources\":[{\"id\":1,\"name\":\"Work\",\"enabled\":true,"
+                            "\"availability\":\"available\",\"sync_state\":\"ok\"}],\"connections\":[]}";
     UpcomingMeetingStore store(
         cache, [] { return QStringLiteral("https://one.example"); }, [now] { return Date(now); }, {}, {},
         [body](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return body; });
@@ -1220,6 +1222,50 @@ TEST(MeetingsPage, MeetingsOnlyHidesAvailabilityEntriesUntilAllEventsAreAsked)
     sort = b.page->findChild<DetailCommandMenu *>(QStringLiteral("meetings.list.sort"));
     ASSERT_TRUE(sort);
     EXPECT_TRUE(sort->isVisibleTo(b.page.get()));
+}
+
+// The upcoming events follow the list's search (letter case aside), and an event that has ended
+// since the store last read the calendar leaves the list at the next render.
+TEST(MeetingsPage, UpcomingEventsFollowTheSearchAndLeaveOnceEnded)
+{
+    PageBed b;
+    ReadCache cache(b.folder.path());
+    double now = 800000000;
+    const QByteArray body = "{\"items\":[" + browseItem(1, now - 600, R"(,"title":"Design review")") + ","
+                            + browseItem(2, now + 3600, R"(,"title":"Budget")") + "," + browseItem(3, now + 7200, R"(,"title":"Team REVIEW")")
+                            + "],\"series\":[],\"sources\":[],\"connections\":[]}";
+    UpcomingMeetingStore store(
+        cache, [] { return QStringLiteral("https://one.example"); }, [&now] { return Date(now); }, {}, {},
+        [body](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return body; });
+    store.setOwner(QStringLiteral("U1"));
+    runTask(store.load());
+    MeetingsPage::Services p;
+    p.now = [&now] { return Date(now); };
+    p.chatArchive = &b.chats;
+    p.upcoming = &store;
+    b.page = std::make_unique<MeetingsPage>(*b.section, p);
+    MeetingsCollection upcoming;
+    upcoming.kind = MeetingsCollection::Kind::upcoming;
+    b.section->setMeetingCollection(upcoming, false);
+    QCoreApplication::processEvents();
+    const auto listed = [&] {
+        QStringList titles;
+        for (const QString &title : {QStringLiteral("Design review"), QStringLiteral("Budget"), QStringLiteral("Team REVIEW")})
+            if (b.rowTexts().contains(title))
+                titles << title;
+        return titles;
+    };
+    EXPECT_EQ(listed(), (QStringList{"Design review", "Budget", "Team REVIEW"}));
+
+    b.section->setSearchText(QStringLiteral("review"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), (QStringList{"Design review", "Team REVIEW"})) << b.rowTexts().join(QLatin1Char('|')).toStdString();
+
+    // The running review ends; nothing is read again, yet it is gone.
+    now += 1800;
+    b.section->setSearchText(QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), (QStringList{"Budget", "Team REVIEW"}));
 }
 
 // A series' timeline from its occurrence stores: months of the service's calendar beyond the

@@ -288,6 +288,11 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         if (state == Qt::ApplicationActive && isVisible() && m_services.refreshCaptureAccess)
             m_services.refreshCaptureAccess();
     });
+    // The section says when a series' timeline is to be read; a page gone since reads nothing.
+    m_section.setSeriesCalendars([self = QPointer<MeetingsPage>(this)](const MeetingsCollection &series) {
+        if (self)
+            self->showSeriesCalendars(series);
+    });
     renderCollections();
     syncSelection();
     renderList();
@@ -1467,7 +1472,6 @@ bool MeetingsPage::renderUpcomingRows()
     std::vector<UpcomingMeetingRows::Row> rows;
     MeetingsListEmptySpec empty;
     if (kind == MeetingsCollection::Kind::upcoming) {
-        m_shownSeries.clear();   // a series shown again starts from its first page
         rows = UpcomingMeetingRows::upcoming(visibleUpcomingEvents(), now, m_calendar);
         empty = MeetingsPageSpec::upcomingEmpty(m_showAvailabilityEvents);
         m_listEmptyActionKind = empty.action;
@@ -1476,19 +1480,6 @@ bool MeetingsPage::renderUpcomingRows()
         m_listEmptyAction->setVisible(rows.empty() && empty.action != MeetingsListEmptySpec::Action::none);
     } else {
         const bool local = kind == MeetingsCollection::Kind::localSeries;
-        if (m_shownSeries != place.collection.key()) {
-            m_shownSeries = place.collection.key();
-            m_localMemberships.clear();
-            if (local && store && m_services.captureJobs) {
-                std::vector<UpcomingEvent> known = store->events();
-                for (const UpcomingEvent &e : store->recurringEvents())
-                    known.push_back(e);
-                m_localMemberships = MeetingLocalCaptureMembership::memberships(
-                    m_services.captureJobs(), known, m_services.serverIdentity ? m_services.serverIdentity() : QString(),
-                    m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
-            }
-            prepareSeriesCalendars(place.collection);
-        }
         MeetingRecurringTimeline::Key key;
         key.now = now;
         const bool fromStores = m_pastOccurrences && (m_upcomingOccurrences->hasLoaded() || m_pastOccurrences->hasLoaded());
@@ -2029,6 +2020,22 @@ bool MeetingsPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void MeetingsPage::showSeriesCalendars(const MeetingsCollection &collection)
+{
+    m_shownSeries = collection.key();
+    m_localMemberships.clear();
+    UpcomingMeetingStore *store = m_services.upcoming;
+    if (collection.kind == MeetingsCollection::Kind::localSeries && store && m_services.captureJobs) {
+        std::vector<UpcomingEvent> known = store->events();
+        for (const UpcomingEvent &e : store->recurringEvents())
+            known.push_back(e);
+        m_localMemberships = MeetingLocalCaptureMembership::memberships(
+            m_services.captureJobs(), known, m_services.serverIdentity ? m_services.serverIdentity() : QString(),
+            m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
+    }
+    prepareSeriesCalendars(collection);
+}
+
 void MeetingsPage::prepareSeriesCalendars(const MeetingsCollection &collection)
 {
     if (!m_pastOccurrences)
@@ -2161,18 +2168,13 @@ void MeetingsPage::leaveSeriesOverview()
 {
     if (m_seriesStore)
         m_seriesStore->reset();
-    m_seriesRefreshedEpoch.reset();
 }
 
 void MeetingsPage::renderSeriesOverview()
 {
     const auto place = m_section.state().meetingsPlace();
     const QString seriesID = place.collection.id;
-    m_seriesStore->setScope(m_services.accountUserID ? m_services.accountUserID() : std::nullopt, seriesID);
-    if (m_seriesRefreshedEpoch != m_seriesStore->epoch()) {
-        m_seriesRefreshedEpoch = m_seriesStore->epoch();
-        m_seriesStore->refresh();
-    }
+    // The section scopes and reads the store as the overview opens; this only shows it.
     MeetingSeriesOverview::Inputs in;
     in.title = pageText("Untitled series");
     if (QListWidgetItem *item = m_collections->currentItem(); item && item->data(kCollectionRole).toString() == place.collection.key())

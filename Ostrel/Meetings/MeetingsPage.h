@@ -284,6 +284,8 @@ private:
     std::vector<UpcomingEvent> visibleUpcomingEvents() const;
     // Moves the upcoming selection off an availability entry that no longer shows.
     void reconcileUpcomingSelection();
+    // The section shows a series: its local recordings' memberships, then both occurrence stores.
+    void showSeriesCalendars(const MeetingsCollection &collection);
     // Points both occurrence stores at the shown series and loads them.
     void prepareSeriesCalendars(const MeetingsCollection &collection);
     void renderDetail();
@@ -473,7 +475,6 @@ private:
     UpcomingMeetingDetail *m_upcomingDetail = nullptr;
     std::unique_ptr<MeetingSeriesStore> m_seriesStore;
     MeetingSeriesOverview *m_seriesOverview = nullptr;
-    std::optional<QUuid> m_seriesRefreshedEpoch;
     QSet<QString> m_seriesPendingTasks;
     // Server meeting id to the desktop series (and occurrence) it was captured for.
     QHash<QString, MeetingLocalCaptureMembership::Membership> m_localMemberships;

@@ -743,6 +743,86 @@ TEST(MeetingsSection, AChosenUpcomingEventIsCheckedOnceTheStoreHoldsIt)
     EXPECT_EQ(s.fakes.upcomingChecked.size(), 3);
 }
 
+// The section, not the page drawing it, reads a series overview's open items: once each time
+// the overview opens on a series, scoped to the account.
+TEST(MeetingsSection, TheSeriesOverviewIsReadOnceEachTimeItOpens)
+{
+    Section s;
+    s.settleFirstLoad(meetings({"M1"}));
+    const auto reads = [&] { return s.fakes.seriesRefreshes; };
+    int expected = reads();
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        int newReads;
+    };
+    const std::vector<Step> steps = {
+        {"a series opens on its overview", [&] { s->setMeetingCollection(series(QStringLiteral("S1")), false); }, 1},
+        {"the list's reload of the same overview", [&] { s->reloadMeetings(); }, 0},
+        {"a meeting of the series", [&] { s->showMeeting(QStringLiteral("M1")); }, 0},
+        {"back to the overview", [&] { s->setMeetingCollection(series(QStringLiteral("S1")), false); }, 1},
+        {"a recording over the overview", [&] { s->setMode(Mode::recording); }, 0},
+        {"the recording gives the detail back", [&] { s->setMode(Mode::meeting); }, 0},
+        {"a known upcoming event of the series", [&] {
+             s.fakes.knownUpcoming = {QStringLiteral("E1")};
+             s->selectUpcoming(QStringLiteral("E1"));
+         }, 0},
+        {"another series", [&] { s->setMeetingCollection(series(QStringLiteral("S2")), false); }, 1},
+        {"the series' archive", [&] { s->setMeetingCollection(series(QStringLiteral("S2")), true); }, 0},
+        {"out of the archive", [&] { s->setMeetingCollection(series(QStringLiteral("S2")), false); }, 1},
+        {"the past meetings", [&] { s->setMeetingCollection(kAll, false); }, 0},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        expected += step.newReads;
+        EXPECT_EQ(reads(), expected) << step.what;
+    }
+    ASSERT_FALSE(s.fakes.seriesScopes.empty());
+    EXPECT_EQ(s.fakes.seriesScopes.back(), std::make_pair(std::optional<QString>(QStringLiteral("U1")), std::optional<QString>(QStringLiteral("S2"))));
+
+    // Another account reads the overview it lands on again, under its own name.
+    s->setMeetingCollection(series(QStringLiteral("S1")), false);
+    expected = reads();
+    s.fakes.account = QStringLiteral("U2");
+    s.state->accountChanged();
+    EXPECT_GE(reads(), expected + 1);
+    EXPECT_EQ(s.fakes.seriesScopes.back().first, QStringLiteral("U2"));
+}
+
+// The series timeline's calendars are read when the list comes to a series, not as it draws.
+TEST(MeetingsSection, TheSeriesCalendarsAreReadOnceEachTimeTheListComesToASeries)
+{
+    Section s;
+    s.settleFirstLoad(meetings({"M1"}));
+    QStringList shown;
+    s->setSeriesCalendars([&](const MeetingsCollection &series) { shown << series.key(); });
+    EXPECT_TRUE(shown.isEmpty()) << "the past meetings show no series";
+    const Collection local{Collection::Kind::localSeries, QStringLiteral("L1")};
+    const struct {
+        const char *what;
+        Collection collection;
+        bool archived;
+        QStringList reads;  // every series read so far
+    } steps[] = {
+        {"a series", series(QStringLiteral("S1")), false, {series(QStringLiteral("S1")).key()}},
+        {"the past meetings keep it", kAll, false, {series(QStringLiteral("S1")).key()}},
+        {"the same series again", series(QStringLiteral("S1")), false, {series(QStringLiteral("S1")).key()}},
+        {"the upcoming meetings", kUpcoming, false, {series(QStringLiteral("S1")).key()}},
+        {"after them, read afresh", series(QStringLiteral("S1")), false, {series(QStringLiteral("S1")).key(), series(QStringLiteral("S1")).key()}},
+        {"a series of this computer's calendars", local, false,
+         {series(QStringLiteral("S1")).key(), series(QStringLiteral("S1")).key(), local.key()}},
+        {"an archived series has no timeline", series(QStringLiteral("S2")), true,
+         {series(QStringLiteral("S1")).key(), series(QStringLiteral("S1")).key(), local.key()}},
+    };
+    for (const auto &step : steps) {
+        s->setMeetingCollection(step.collection, step.archived);
+        EXPECT_EQ(shown, step.reads) << step.what;
+    }
+    s->showMeeting(QStringLiteral("M1"));
+    s->reloadMeetings();
+    EXPECT_EQ(shown.size(), 3) << "a meeting or a reload within the shown collection reads no calendar";
+}
+
 TEST(MeetingsSection, SeriesAndArchiveActionsSendOneChangePerMeeting)
 {
     Section s;

@@ -1050,6 +1050,31 @@ void MeetingsPage::renderList()
 {
     m_rendering = true;
     const auto place = m_section.state().meetingsPlace();
+    watchListSelection(place);
+    renderListTitle(place);
+    renderListHeader();
+    m_listEmptyAction->hide();
+    m_backToMeetings->setVisible(place.archived);
+    if (renderUpcomingRows()) {
+        pruneRowSelection();
+        m_rendering = false;
+        return;
+    }
+    if (m_search->text().trimmed() != m_section.searchText() && !m_searchDelay.isActive())
+        m_search->setText(m_section.searchText());
+
+    const MeetingsPlainList::Input input = plainListInput();
+    renderSortMenu(input.sortRaw);
+    const MeetingsPlainList::Result result = MeetingsPlainList::build(input, m_calendar);
+    renderPlainRows(input, result);
+    renderListEmpty(result);
+    m_list->setVisible(!result.empty);
+    pruneRowSelection();
+    m_rendering = false;
+}
+
+void MeetingsPage::watchListSelection(const WindowState::MeetingsPlace &place)
+{
     m_selectionKeys->active = (!m_services.isSignedIn || m_services.isSignedIn())
                               && m_section.state().displayedAppSection() == AppSection::meetings;
     // Another collection, meeting or account starts the bulk selection afresh, engaged or not.
@@ -1065,6 +1090,10 @@ void MeetingsPage::renderList()
         }
     }
     m_selectionWatch = std::move(watch);
+}
+
+void MeetingsPage::renderListTitle(const WindowState::MeetingsPlace &place)
+{
     m_listTitle->setText(place.archived ? pageText("Archived") : pageText("Past meetings"));
     m_sidebar->setVisible(!m_section.state().sectionSidebarCollapsed(AppSection::meetings));
     const QString shownKey = place.archived ? QStringLiteral("archived") : place.collection.key();
@@ -1075,24 +1104,31 @@ void MeetingsPage::renderList()
         if (QListWidgetItem *current = m_collections->currentItem())
             m_listTitle->setText(current->text());
     }
-    renderListHeader();
-    m_listEmptyAction->hide();
-    m_backToMeetings->setVisible(place.archived);
-    if (renderUpcomingRows()) {
-        pruneRowSelection();
-        m_rendering = false;
-        return;
-    }
-    if (m_search->text().trimmed() != m_section.searchText() && !m_searchDelay.isActive())
-        m_search->setText(m_section.searchText());
+}
 
+MeetingsPlainList::Input MeetingsPage::plainListInput() const
+{
+    const auto place = m_section.state().meetingsPlace();
     MeetingsPlainList::Input input;
     input.meetings = m_section.meetings();
     input.collection = MeetingsPlainList::Collection::all;
     input.showingArchived = place.archived;
     input.searchText = m_section.searchText();
     input.sortRaw = sortRaw();
-    const MeetingListSort sort = ListSorts::meetingSort(input.sortRaw).value_or(MeetingListSort::newest);
+    input.hasLoadedMeetings = m_section.hasLoadedMeetings();
+    input.loadError = m_section.loadError();
+    input.canLoadMore = m_section.canLoadMore();
+    if (m_services.recoveryJob)
+        for (const QString &jobID : m_section.recoveryJobs())
+            if (auto job = m_services.recoveryJob(jobID))
+                input.recoveryJobs.push_back(std::move(*job));
+    input.now = m_services.now ? m_services.now() : Date::now();
+    return input;
+}
+
+void MeetingsPage::renderSortMenu(const QString &sortRaw)
+{
+    const MeetingListSort sort = ListSorts::meetingSort(sortRaw).value_or(MeetingListSort::newest);
     std::vector<Command> sortCommands =
         SortCommands::meetingListSort(sort, [this](MeetingListSort chosen) { setSortRaw(ListSorts::rawValue(chosen)); });
     // The help names the order in use.
@@ -1102,27 +1138,22 @@ void MeetingsPage::renderList()
             m_sort->setAccessibleName(m_sort->toolTip());
         }
     m_sort->setCommands(std::move(sortCommands));
-    input.hasLoadedMeetings = m_section.hasLoadedMeetings();
-    input.loadError = m_section.loadError();
-    input.canLoadMore = m_section.canLoadMore();
-    if (m_services.recoveryJob)
-        for (const QString &jobID : m_section.recoveryJobs())
-            if (auto job = m_services.recoveryJob(jobID))
-                input.recoveryJobs.push_back(std::move(*job));
-    input.now = m_services.now ? m_services.now() : Date::now();
-    const MeetingsPlainList::Result result = MeetingsPlainList::build(input, m_calendar);
+}
 
+void MeetingsPage::renderPlainRows(const MeetingsPlainList::Input &input, const MeetingsPlainList::Result &result)
+{
     // What each row shows, worked out once: a read that changed nothing keeps the rows as they
     // are (the timed reads come every 30 seconds while the list is on screen).
     struct Shown {
         const MeetingsPlainList::Row *row = nullptr;
-        QString title;     // a recovery row's
-        QString started;
+        MeetingsRecoveryRow recovery;
         std::vector<MeetingsListRow> meetingRows;
     };
     std::vector<Shown> shownRows;
     QStringList drawing;
     const QSet<QString> unread = m_services.unreadNotes ? m_services.unreadNotes() : QSet<QString>();
+    const std::optional<QString> shownJob =
+        m_section.mode() == MeetingsSection::DetailMode::recording ? m_section.recoveryJobID() : std::nullopt;
     bool spinning = false;
     for (const MeetingsPlainList::Row &row : result.rows) {
         Shown shown;
@@ -1132,12 +1163,9 @@ void MeetingsPage::renderList()
         case MeetingsPlainList::Row::Kind::recoveryHeader:
             break;
         case MeetingsPlainList::Row::Kind::recovery: {
-            const MeetingsPlainList::RecoveryJob &job = input.recoveryJobs[row.index];
-            shown.title = job.title && !job.title->trimmed().isEmpty() ? *job.title : pageText("Untitled meeting");
-            shown.started = m_calendar.format(job.startedAt, QStringLiteral("MMMdhmma"));
-            const bool chosen = m_section.mode() == MeetingsSection::DetailMode::recording && m_section.recoveryJobID() == job.id;
-            key += QLatin1Char('\x1f') + shown.title + QLatin1Char('\x1f') + shown.started + QLatin1Char('\x1f')
-                   + QString::number(int(job.notesOnly)) + QString::number(int(chosen));
+            shown.recovery = MeetingsPageSpec::recoveryRow(input.recoveryJobs[row.index], shownJob, m_calendar);
+            key += QLatin1Char('\x1f') + shown.recovery.title + QLatin1Char('\x1f') + shown.recovery.started + QLatin1Char('\x1f')
+                   + shown.recovery.symbol + QString::number(int(shown.recovery.chosen));
             break;
         }
         case MeetingsPlainList::Row::Kind::loadMore:
@@ -1175,13 +1203,13 @@ void MeetingsPage::renderList()
                 continue;
             }
             if (row.kind == MeetingsPlainList::Row::Kind::recovery) {
-                const MeetingsPlainList::RecoveryJob &job = input.recoveryJobs[row.index];
-                auto *item = new QListWidgetItem(shown.title + QLatin1Char('\n') + shown.started, m_list);
-                item->setData(ListCardDelegate::titleRole, shown.title);
-                item->setData(ListCardDelegate::footerRole, shown.started);
-                item->setIcon(Icons::symbolIcon(job.notesOnly ? QStringLiteral("note.text") : QStringLiteral("waveform")));
+                const MeetingsRecoveryRow &recovery = shown.recovery;
+                auto *item = new QListWidgetItem(recovery.title + QLatin1Char('\n') + recovery.started, m_list);
+                item->setData(ListCardDelegate::titleRole, recovery.title);
+                item->setData(ListCardDelegate::footerRole, recovery.started);
+                item->setIcon(Icons::symbolIcon(recovery.symbol));
                 item->setData(kRowIDRole, row.id);
-                if (m_section.mode() == MeetingsSection::DetailMode::recording && m_section.recoveryJobID() == job.id)
+                if (recovery.chosen)
                     selected = item;
                 continue;
             }
@@ -1213,16 +1241,9 @@ void MeetingsPage::renderList()
                 item->setData(ListCardDelegate::warningRole, one.failed);
                 item->setData(ListCardDelegate::unreadRole, one.unread);
                 item->setData(ListCardDelegate::attachmentRole, one.attachments);
-                QStringList marks;
-                if (one.progress)
-                    marks << *one.progress;
-                else if (one.failed)
-                    marks << pageText("Meeting needs a retry");
-                if (one.unread)
-                    marks << pageText("New notes");
-                if (!marks.isEmpty()) {
-                    item->setToolTip(marks.join(QLatin1Char('\n')));
-                    item->setData(Qt::AccessibleDescriptionRole, marks.join(QStringLiteral(", ")));
+                if (!one.marks.isEmpty()) {
+                    item->setToolTip(one.marks.join(QLatin1Char('\n')));
+                    item->setData(Qt::AccessibleDescriptionRole, one.marks.join(QStringLiteral(", ")));
                 }
                 item->setData(kRowIDRole, one.id);
                 if (one.selected)
@@ -1235,6 +1256,10 @@ void MeetingsPage::renderList()
     // Rows of meetings being worked on turn their spinners.
     if (spinning != m_rowSpinner.isActive())
         spinning ? m_rowSpinner.start() : m_rowSpinner.stop();
+}
+
+void MeetingsPage::renderListEmpty(const MeetingsPlainList::Result &result)
+{
     if (const std::optional<MeetingsListEmptySpec> empty = MeetingsPageSpec::listEmpty(result.empty)) {
         m_listEmpty->setText(empty->text);
         m_listEmpty->show();
@@ -1246,9 +1271,6 @@ void MeetingsPage::renderList()
     } else {
         m_listEmpty->hide();
     }
-    m_list->setVisible(!result.empty);
-    pruneRowSelection();
-    m_rendering = false;
 }
 
 void MeetingsPage::renderListHeader()
@@ -2251,25 +2273,57 @@ void MeetingsPage::renderDetail()
         leaveSeriesOverview();
         break;
     }
-    const auto &content = d.content();
     if (view == MeetingsDetailView::placeholder) {
-        const MeetingsPlaceholderSpec quiet = MeetingsPageSpec::placeholder(
-            {d.loadError(), d.contentOffline(), d.loading(), !m_section.meetings().empty(), bool(m_services.createNote)});
-        m_tryAgain->setVisible(quiet.showsTryAgain);
-        m_firstTakeNotes->setVisible(quiet.showsTakeNotes);
-        renderTakeNotes();
-        m_writtenNote->setVisible(quiet.showsWrittenNote);
-        m_placeholder->setContent(quiet.content);
-        m_placeholder->setLoading(quiet.state == MeetingsPlaceholderSpec::State::loading);
-        m_detailStack->setCurrentWidget(m_placeholder);
-        m_shownContentID.reset();
-        m_transcript.reset();
-        m_transcriptSource.clear();
+        renderPlaceholder();
         return;
     }
+    const auto &content = d.content();
     m_rendering = true;
     m_detailStack->setCurrentWidget(m_body);
     const auto meeting = meetingOut(content->id);
+    renderMeetingHeader(content, meeting);
+    renderDetailToolbar(content, meeting);
+    // Editors take the content only for another meeting or after the notes were rewritten, so
+    // typing is never overwritten by its own echo.
+    const bool fresh = m_shownContentID != content->id || m_shownRevision != d.notesRevision();
+    if (!landPendingSource(content))
+        return;   // drawn again for the pane
+    renderNotesEditors(content, meeting, fresh);
+    if (m_tasksMeeting != content->id) {
+        m_tasksMeeting = content->id;
+        m_tasksCard->resetState();
+        // An add of the meeting before is not heard back: the entry row starts afresh.
+        m_adding = false;
+        m_entry->setEnabled(true);
+        m_addError->hide();
+    }
+    renderTasks();
+    m_rendering = false;
+
+    renderTranscriptModel(content);
+    renderDock();
+}
+
+void MeetingsPage::renderPlaceholder()
+{
+    const MeetingDetailModel &d = *m_detail;
+    const MeetingsPlaceholderSpec quiet = MeetingsPageSpec::placeholder(
+        {d.loadError(), d.contentOffline(), d.loading(), !m_section.meetings().empty(), bool(m_services.createNote)});
+    m_tryAgain->setVisible(quiet.showsTryAgain);
+    m_firstTakeNotes->setVisible(quiet.showsTakeNotes);
+    renderTakeNotes();
+    m_writtenNote->setVisible(quiet.showsWrittenNote);
+    m_placeholder->setContent(quiet.content);
+    m_placeholder->setLoading(quiet.state == MeetingsPlaceholderSpec::State::loading);
+    m_detailStack->setCurrentWidget(m_placeholder);
+    m_shownContentID.reset();
+    m_transcript.reset();
+    m_transcriptSource.clear();
+}
+
+void MeetingsPage::renderMeetingHeader(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting)
+{
+    const MeetingDetailModel &d = *m_detail;
     const MeetingDetailHeaderSpec headerSpec =
         MeetingsPageSpec::detailHeader(*content, meeting, m_services.now ? m_services.now() : Date::now(), m_calendar);
     MeetingDocumentHeader::Content header;
@@ -2299,7 +2353,11 @@ void MeetingsPage::renderDetail()
         m_retry->setText(d.retrying() ? pageText("Retrying…") : MeetingDetailModel::retryLabel(meeting->failedStage()));
     m_notice->setText(notice.notice);
     m_notice->setVisible(!notice.notice.isEmpty());
+}
 
+void MeetingsPage::renderDetailToolbar(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting)
+{
+    const MeetingDetailModel &d = *m_detail;
     const bool transcriptPane = d.pane() == MeetingDetailModel::Pane::transcript;
     m_backToCalendar->setVisible(isCalendarOrigin(*content, meeting));
     ensureRichEditors();
@@ -2323,10 +2381,11 @@ void MeetingsPage::renderDetail()
     }
     m_tabs->refresh();
     m_panes->setCurrentIndex(transcriptPane ? 1 : 0);
+}
 
-    // Editors take the content only for another meeting or after the notes were rewritten, so
-    // typing is never overwritten by its own echo.
-    const bool fresh = m_shownContentID != content->id || m_shownRevision != d.notesRevision();
+bool MeetingsPage::landPendingSource(const std::optional<MeetingContent> &content)
+{
+    const MeetingDetailModel &d = *m_detail;
     if (d.freshContentMeetingID() == content->id && m_sourceReturnChecked != content->id) {
         m_sourceReturnChecked = content->id;
         applyChatSourceReturn(content->id);
@@ -2340,7 +2399,7 @@ void MeetingsPage::renderDetail()
                 m_pendingTurn = std::make_pair(content->id, *turn);
             if (d.pane() != MeetingDetailModel::Pane::transcript) {
                 m_detail->setPane(MeetingDetailModel::Pane::transcript);
-                return;   // drawn again for the pane
+                return false;
             }
         } else {
             if (d.pane() != MeetingDetailModel::Pane::notes)
@@ -2356,6 +2415,12 @@ void MeetingsPage::renderDetail()
             });
         }
     }
+    return true;
+}
+
+void MeetingsPage::renderNotesEditors(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting, bool fresh)
+{
+    const MeetingDetailModel &d = *m_detail;
     ensureRichEditors();
     if (m_richSummary) {
         renderRichEditors(*content, MeetingDetailModel::hasSummary(*content, meeting));
@@ -2373,18 +2438,10 @@ void MeetingsPage::renderDetail()
         m_shownContentID = content->id;
         m_shownRevision = d.notesRevision();
     }
+}
 
-    if (m_tasksMeeting != content->id) {
-        m_tasksMeeting = content->id;
-        m_tasksCard->resetState();
-        // An add of the meeting before is not heard back: the entry row starts afresh.
-        m_adding = false;
-        m_entry->setEnabled(true);
-        m_addError->hide();
-    }
-    renderTasks();
-    m_rendering = false;
-
+void MeetingsPage::renderTranscriptModel(const std::optional<MeetingContent> &content)
+{
     const QString source = content->id + QLatin1Char('\n') + content->transcript.value_or(QString());
     if (!m_transcript || source != m_transcriptSource) {
         // A turn being corrected stays open with its draft while the service's newer text still
@@ -2431,7 +2488,6 @@ void MeetingsPage::renderDetail()
         m_pendingTurn.reset();
         jumpToTurn(turn);
     }
-    renderDock();
 }
 
 void MeetingsPage::renderTasks()

@@ -22,6 +22,7 @@
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
 #include "OstrelKit/Meetings/MeetingHistoryStore.h"
+#include "Ostrel/App/WindowState.h"
 #include "OstrelKit/Meetings/MeetingsPlainList.h"
 #include "OstrelKit/Meetings/MeetingSeriesCalendarStore.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
@@ -270,6 +271,14 @@ private:
     void updateSeriesActivity();
     void seriesMenu(const QPoint &at);
     void renderList();
+    // The parts of the list column, drawn in this order.
+    void watchListSelection(const WindowState::MeetingsPlace &place);
+    void renderListTitle(const WindowState::MeetingsPlace &place);
+    MeetingsPlainList::Input plainListInput() const;
+    void renderSortMenu(const QString &sortRaw);
+    // The past meetings' rows, made again only when what they show changed.
+    void renderPlainRows(const MeetingsPlainList::Input &input, const MeetingsPlainList::Result &result);
+    void renderListEmpty(const MeetingsPlainList::Result &result);
     // The stored order of the list: "newest", "oldest" or "title".
     QString sortRaw() const;
     void setSortRaw(const QString &raw);
@@ -289,6 +298,16 @@ private:
     // Points both occurrence stores at the shown series and loads them.
     void prepareSeriesCalendars(const MeetingsCollection &collection);
     void renderDetail();
+    // The parts of the detail column, drawn in this order.
+    void renderPlaceholder();
+    void renderMeetingHeader(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting);
+    void renderDetailToolbar(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting);
+    // Brings a cited source into view; false when it switched to the transcript pane, which draws
+    // the detail again.
+    bool landPendingSource(const std::optional<MeetingContent> &content);
+    void renderNotesEditors(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting, bool fresh);
+    // The transcript's model for the shown text, and the jumps waiting for its turns.
+    void renderTranscriptModel(const std::optional<MeetingContent> &content);
     void renderTranscript();
     void syncSelection();
     void rowActivated(QListWidgetItem *item);

@@ -289,9 +289,13 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
             m_services.refreshCaptureAccess();
     });
     // The section says when a series' timeline is to be read; a page gone since reads nothing.
-    m_section.setSeriesCalendars([self = QPointer<MeetingsPage>(this)](const MeetingsCollection &series) {
-        if (self)
-            self->showSeriesCalendars(series);
+    m_section.setSeriesCalendars([self = QPointer<MeetingsPage>(this)](const std::optional<MeetingsCollection> &series) {
+        if (!self)
+            return;
+        if (series)
+            self->showSeriesCalendars(*series);
+        else
+            self->m_shownSeries.clear();   // a series shown again starts from its first page
     });
     renderCollections();
     syncSelection();

@@ -118,7 +118,7 @@ void MeetingsSection::setSeriesStore(SeriesStorePort port)
     refreshSeriesOverview();
 }
 
-void MeetingsSection::setSeriesCalendars(std::function<void(const MeetingsCollection &series)> show)
+void MeetingsSection::setSeriesCalendars(std::function<void(const std::optional<MeetingsCollection> &series)> show)
 {
     m_showSeriesCalendars = std::move(show);
     m_calendarsSeries.reset();
@@ -134,7 +134,8 @@ void MeetingsSection::followSeriesCalendars()
     // A series shown again after the upcoming meetings starts afresh; the past meetings between
     // two looks at one series keep what was read.
     if (kind == MeetingsCollection::Kind::upcoming) {
-        m_calendarsSeries.reset();
+        if (std::exchange(m_calendarsSeries, std::nullopt) && m_showSeriesCalendars)
+            m_showSeriesCalendars(std::nullopt);
         return;
     }
     if (kind != MeetingsCollection::Kind::series && kind != MeetingsCollection::Kind::localSeries)

@@ -795,7 +795,7 @@ TEST(MeetingsSection, TheSeriesCalendarsAreReadOnceEachTimeTheListComesToASeries
     Section s;
     s.settleFirstLoad(meetings({"M1"}));
     QStringList shown;
-    s->setSeriesCalendars([&](const MeetingsCollection &series) { shown << series.key(); });
+    s->setSeriesCalendars([&](const std::optional<MeetingsCollection> &series) { shown << (series ? series->key() : QStringLiteral("none")); });
     EXPECT_TRUE(shown.isEmpty()) << "the past meetings show no series";
     const Collection local{Collection::Kind::localSeries, QStringLiteral("L1")};
     const struct {
@@ -807,12 +807,13 @@ TEST(MeetingsSection, TheSeriesCalendarsAreReadOnceEachTimeTheListComesToASeries
         {"a series", series(QStringLiteral("S1")), false, {series(QStringLiteral("S1")).key()}},
         {"the past meetings keep it", kAll, false, {series(QStringLiteral("S1")).key()}},
         {"the same series again", series(QStringLiteral("S1")), false, {series(QStringLiteral("S1")).key()}},
-        {"the upcoming meetings", kUpcoming, false, {series(QStringLiteral("S1")).key()}},
-        {"after them, read afresh", series(QStringLiteral("S1")), false, {series(QStringLiteral("S1")).key(), series(QStringLiteral("S1")).key()}},
+        {"the upcoming meetings", kUpcoming, false, {series(QStringLiteral("S1")).key(), QStringLiteral("none")}},
+        {"after them, read afresh", series(QStringLiteral("S1")), false,
+         {series(QStringLiteral("S1")).key(), QStringLiteral("none"), series(QStringLiteral("S1")).key()}},
         {"a series of this computer's calendars", local, false,
-         {series(QStringLiteral("S1")).key(), series(QStringLiteral("S1")).key(), local.key()}},
+         {series(QStringLiteral("S1")).key(), QStringLiteral("none"), series(QStringLiteral("S1")).key(), local.key()}},
         {"an archived series has no timeline", series(QStringLiteral("S2")), true,
-         {series(QStringLiteral("S1")).key(), series(QStringLiteral("S1")).key(), local.key()}},
+         {series(QStringLiteral("S1")).key(), QStringLiteral("none"), series(QStringLiteral("S1")).key(), local.key()}},
     };
     for (const auto &step : steps) {
         s->setMeetingCollection(step.collection, step.archived);
@@ -820,7 +821,7 @@ TEST(MeetingsSection, TheSeriesCalendarsAreReadOnceEachTimeTheListComesToASeries
     }
     s->showMeeting(QStringLiteral("M1"));
     s->reloadMeetings();
-    EXPECT_EQ(shown.size(), 3) << "a meeting or a reload within the shown collection reads no calendar";
+    EXPECT_EQ(shown.size(), 4) << "a meeting or a reload within the shown collection reads no calendar";
 }
 
 TEST(MeetingsSection, SeriesAndArchiveActionsSendOneChangePerMeeting)

@@ -749,47 +749,58 @@ TEST(MeetingsSection, TheSeriesOverviewIsReadOnceEachTimeItOpens)
 {
     Section s;
     s.settleFirstLoad(meetings({"M1"}));
-    const auto reads = [&] { return s.fakes.seriesRefreshes; };
+    // Each read, with the scope the store had when it began.
+    using Scope = std::pair<std::optional<QString>, std::optional<QString>>;
+    Scope scope;
+    std::vector<Scope> refreshed;
+    MeetingsSection::SeriesStorePort port;
+    port.setScope = [&](std::optional<QString> owner, std::optional<QString> series) { scope = {owner, series}; };
+    port.restoreCached = [] {};
+    port.refresh = [&](std::function<void()> done) {
+        refreshed.push_back(scope);
+        done();
+    };
+    s->setSeriesStore(port);
+    const auto reads = [&] { return int(refreshed.size()); };
     int expected = reads();
     struct Step {
         const char *what;
         std::function<void()> act;
         int newReads;
+        const char *series = nullptr;  // the new read's
     };
     const std::vector<Step> steps = {
-        {"a series opens on its overview", [&] { s->setMeetingCollection(series(QStringLiteral("S1")), false); }, 1},
+        {"a series opens on its overview", [&] { s->setMeetingCollection(series(QStringLiteral("S1")), false); }, 1, "S1"},
         {"the list's reload of the same overview", [&] { s->reloadMeetings(); }, 0},
         {"a meeting of the series", [&] { s->showMeeting(QStringLiteral("M1")); }, 0},
-        {"back to the overview", [&] { s->setMeetingCollection(series(QStringLiteral("S1")), false); }, 1},
+        {"back to the overview", [&] { s->setMeetingCollection(series(QStringLiteral("S1")), false); }, 1, "S1"},
         {"a recording over the overview", [&] { s->setMode(Mode::recording); }, 0},
         {"the recording gives the detail back", [&] { s->setMode(Mode::meeting); }, 0},
         {"a known upcoming event of the series", [&] {
              s.fakes.knownUpcoming = {QStringLiteral("E1")};
              s->selectUpcoming(QStringLiteral("E1"));
          }, 0},
-        {"another series", [&] { s->setMeetingCollection(series(QStringLiteral("S2")), false); }, 1},
+        {"another series", [&] { s->setMeetingCollection(series(QStringLiteral("S2")), false); }, 1, "S2"},
         {"the series' archive", [&] { s->setMeetingCollection(series(QStringLiteral("S2")), true); }, 0},
-        {"out of the archive", [&] { s->setMeetingCollection(series(QStringLiteral("S2")), false); }, 1},
+        {"out of the archive", [&] { s->setMeetingCollection(series(QStringLiteral("S2")), false); }, 1, "S2"},
         {"the past meetings", [&] { s->setMeetingCollection(kAll, false); }, 0},
     };
     for (const Step &step : steps) {
         step.act();
         expected += step.newReads;
         EXPECT_EQ(reads(), expected) << step.what;
+        if (step.series && !refreshed.empty())
+            EXPECT_EQ(refreshed.back(), Scope(QStringLiteral("U1"), QString::fromLatin1(step.series))) << step.what;
     }
-    ASSERT_FALSE(s.fakes.seriesScopes.empty());
-    EXPECT_EQ(s.fakes.seriesScopes.back(), std::make_pair(std::optional<QString>(QStringLiteral("U1")), std::optional<QString>(QStringLiteral("S2"))));
 
-    // Another account reads the overview it lands on again, under its own name.
-    s->setMeetingCollection(series(QStringLiteral("S1")), false);
-    expected = reads();
+    // Another account's read of the overview is scoped to it.
     s.fakes.account = QStringLiteral("U2");
     s.state->accountChanged();
-    EXPECT_GE(reads(), expected + 1);
-    EXPECT_EQ(s.fakes.seriesScopes.back().first, QStringLiteral("U2"));
+    s->setMeetingCollection(series(QStringLiteral("S1")), false);
+    ASSERT_FALSE(refreshed.empty());
+    EXPECT_EQ(refreshed.back(), Scope(QStringLiteral("U2"), QStringLiteral("S1")));
 }
 
-// The series timeline's calendars are read when the list comes to a series, not as it draws.
 TEST(MeetingsSection, TheSeriesCalendarsAreReadOnceEachTimeTheListComesToASeries)
 {
     Section s;

@@ -908,7 +908,7 @@ void MeetingsPage::makeTranscriptPane()
     m_transcriptStatus = new transcript::MeetingTranscriptStatusView(transcript);
     m_transcriptStatus->setSpec(transcript::transcriptStatusSpec(transcript::MeetingTranscriptPresentation::complete, true));
     tv->addWidget(m_transcriptStatus);
-    tv->addSpacing(24);
+    tv->addSpacing(Spacing::xxLarge);
     m_transcriptFilter = new QLineEdit(transcript);
     m_transcriptFilter->setObjectName(QStringLiteral("meetings.transcript.search"));
     m_transcriptFilter->setPlaceholderText(pageText("Find in transcript"));

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingListText.h"
+#include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -120,12 +121,12 @@ MeetingListText::MeetingListText(const QString &title, const QString &time, cons
     const Appearance appearance = Environment::appearance(parent);
     const QColor foreground = SystemAppearance::metadataLabel(appearance);
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(3);
+    v->setContentsMargins(Spacing::flush);
+    v->setSpacing(Spacing::xxSmall);
 
     auto *first = new QHBoxLayout;
-    first->setContentsMargins(0, 0, 0, 0);
-    first->setSpacing(12);
+    first->setContentsMargins(Spacing::flush);
+    first->setSpacing(Spacing::medium);
     m_title = new LimitedTitle(title, titleLineLimit, this);
     m_title->setObjectName(QStringLiteral("row.title"));
     m_title->setFont(Typography::font(kTitlePointSize, QFont::DemiBold));
@@ -140,7 +141,8 @@ MeetingListText::MeetingListText(const QString &title, const QString &time, cons
     paintText(m_time, foreground);
     m_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // On the title's first baseline: the smaller text drops by the difference of their ascents.
-    m_time->setContentsMargins(0, std::max(0, titleMetrics.ascent() - QFontMetrics(m_time->font()).ascent()), 0, 0);
+    m_time->setContentsMargins(Spacing::none, std::max(0, titleMetrics.ascent() - QFontMetrics(m_time->font()).ascent()), Spacing::none,
+                               Spacing::none);
     first->addWidget(m_title, 1, Qt::AlignTop);
     first->addWidget(m_time, 0, Qt::AlignTop);
     v->addLayout(first);
@@ -148,8 +150,8 @@ MeetingListText::MeetingListText(const QString &title, const QString &time, cons
     m_secondLine = new QWidget(this);
     m_secondLine->setMinimumHeight(kSecondLineHeight);
     auto *second = new QHBoxLayout(m_secondLine);
-    second->setContentsMargins(0, 0, 0, 0);
-    second->setSpacing(6);
+    second->setContentsMargins(Spacing::flush);
+    second->setSpacing(Spacing::xSmall);
     m_duration = new QLabel(duration.value_or(QString()), m_secondLine);
     m_duration->setObjectName(QStringLiteral("row.duration"));
     m_duration->setFont(detailFont());
@@ -158,7 +160,7 @@ MeetingListText::MeetingListText(const QString &title, const QString &time, cons
     second->addWidget(m_duration, 0, Qt::AlignVCenter);
     second->addStretch(1);
     m_status = new QHBoxLayout;
-    m_status->setContentsMargins(0, 0, 0, 0);
+    m_status->setContentsMargins(Spacing::flush);
     second->addLayout(m_status);
     v->addWidget(m_secondLine);
 }

@@ -246,6 +246,7 @@ QCoro::Task<> MeetingOrganizerActivity::run(Pass pass)
                             const ContentDates dates = ContentDates::decode(bytes);
                             return latestDate(dates.notes, dates.personal);
                         } catch (...) {
+                            // Cached content that will not decode dates nothing; the cache keeps it.
                             return std::nullopt;
                         }
                     });

@@ -397,7 +397,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     auto *pv = new QVBoxLayout(m_panel);
     {
         const QMargins m = pv->contentsMargins();
-        pv->setContentsMargins(m.left(), 0, m.right(), m.bottom());
+        pv->setContentsMargins(m.left(), Spacing::none, m.right(), m.bottom());
     }
     m_handle = new DockHandle(this, m_panel);
     pv->addWidget(m_handle);
@@ -571,8 +571,8 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
 
     auto *bar = new ComposerBar(m_composer, m_panel);
     auto *composerRow = new QHBoxLayout(bar);
-    composerRow->setContentsMargins(10, 10, 10, 10);
-    composerRow->setSpacing(10);
+    composerRow->setContentsMargins(Spacing::insets(Spacing::medium, Spacing::medium));
+    composerRow->setSpacing(Spacing::medium);
     m_composer = new QPlainTextEdit(bar);
     m_composer->setObjectName(QStringLiteral("meeting.chat.question"));
     m_composer->setPlaceholderText(dockText("Ask a question"));
@@ -627,7 +627,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     }
     // 8 points under the bar, only while it shows.
     const int gap = pv->spacing() >= 0 ? pv->spacing() : style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
-    m_tooLong->setContentsMargins(0, std::max(0, 8 - gap), 0, 0);
+    m_tooLong->setContentsMargins(Spacing::none, std::max(Spacing::none, Spacing::small - gap), Spacing::none, Spacing::none);
     pv->addWidget(m_tooLong);
     v->addWidget(m_panel);
 

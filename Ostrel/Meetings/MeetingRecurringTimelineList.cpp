@@ -508,7 +508,7 @@ QWidget *MeetingRecurringTimelineList::dayHeader(const MeetingRecurringTimeline:
     // The upcoming and running sections inset their headers 8 more on each side.
     if (inset) {
         const QMargins own = label->contentsMargins();
-        label->setContentsMargins(own.left() + 8, own.top(), own.right() + 8, own.bottom());
+        label->setContentsMargins(own.left() + Spacing::small, own.top(), own.right() + Spacing::small, own.bottom());
     }
     return label;
 }
@@ -570,8 +570,8 @@ QWidget *MeetingRecurringTimelineList::statusRow(bool loading, bool failed, cons
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("meetings.recurring.status"));
     auto *v = new QVBoxLayout(box);
-    const int side = compact ? 18 : 26;
-    v->setContentsMargins(side, 6, side, 10);
+    const int side = compact ? Spacing::xLarge : Spacing::xxLarge;
+    v->setContentsMargins(side, Spacing::xSmall, side, Spacing::medium);
     v->setSpacing(Spacing::medium);
     if (loading) {
         v->addWidget(new MeetingTimelineLoadingRow(box));

@@ -5,6 +5,7 @@
 // floating over the bottom of the page without taking space from the document.
 
 #include <QtWidgets/QWidget>
+#include "Ostrel/Design/Spacing.h"
 
 class QScrollArea;
 
@@ -14,8 +15,8 @@ class MeetingReviewLayout : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 660;
-    static constexpr int kHorizontalPadding = 28;
-    static constexpr int kTopPadding = 16;
+    static constexpr int kHorizontalPadding = Spacing::xxxLarge;
+    static constexpr int kTopPadding = Spacing::large;
     // Room under the document, so its end can scroll above the companion.
     static constexpr int kBottomPadding = 96;
 

@@ -48,11 +48,15 @@ QString tasksCardText(const char *key)
 constexpr int kTaskIndentPerLevel = 22;
 // The card's own measures: its rows' text starts 18 in from the stack's edge.
 constexpr int kRowInset = 18;
-constexpr int kHeaderSpacing = 7;
-constexpr int kOpenTasksLead = 9;
+constexpr int kHeaderSpacing = Spacing::small;
+constexpr int kOpenTasksLead = Spacing::small;
 constexpr int kChevronSide = 9;
 constexpr int kToggleSpacing = 6;
 constexpr int kToggleCountLead = 4;
+// The card's padding under its stack, a measure of its own off the spacing scale.
+constexpr int kCardBottomPadding = 15;
+// How far in an open task's strip of controls starts, under its row.
+constexpr int kStripIndent = 68;
 
 // Captions on the card: the label colour at 0.75, 0.85 in dark, 0.9 in high contrast.
 QColor captionTextColor(const Appearance &appearance)
@@ -191,7 +195,7 @@ MeetingTasksCard::MeetingTasksCard(Actions actions, QWidget *parent) : QFrame(pa
     setObjectName(QStringLiteral("meetings.detail.tasksCard"));
     m_drag = new RowDragCoordinator(this);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(8, 20, 8, 15);
+    outer->setContentsMargins(Spacing::small, Spacing::xLarge, Spacing::small, kCardBottomPadding);
     m_space = new QWidget(this);
     outer->addWidget(m_space);
     auto *stack = new QVBoxLayout(m_space);
@@ -288,7 +292,7 @@ void MeetingTasksCard::setEntry(QWidget *entry, QWidget *error)
     auto *row = new QWidget(m_space);
     row->setObjectName(QStringLiteral("meetings.detail.entryRow"));
     auto *layout = new QVBoxLayout(row);
-    layout->setContentsMargins(8, 12, 8, 0);
+    layout->setContentsMargins(Spacing::small, Spacing::medium, Spacing::small, Spacing::none);
     layout->addWidget(entry);
     m_entrySlot->addWidget(row);
     error->setParent(m_space);
@@ -603,7 +607,7 @@ QWidget *MeetingTasksCard::makeStrip(const TaskOut &task, QWidget *parent)
     auto *strip = new QWidget(parent);
     strip->setObjectName(QStringLiteral("meetings.detail.task.strip"));
     auto *h = new QHBoxLayout(strip);
-    h->setContentsMargins(68, 8, 18, 8);
+    h->setContentsMargins(kStripIndent, Spacing::small, kRowInset, Spacing::small);
     h->setSpacing(Spacing::medium);
     const Date now = m_actions.now ? m_actions.now() : Date::now();
 

@@ -289,6 +289,15 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         if (state == Qt::ApplicationActive && isVisible() && m_services.refreshCaptureAccess)
             m_services.refreshCaptureAccess();
     });
+    // The section says when a series' timeline is to be read; a page gone since reads nothing.
+    m_section.setSeriesCalendars([self = QPointer<MeetingsPage>(this)](const std::optional<MeetingsCollection> &series) {
+        if (!self)
+            return;
+        if (series)
+            self->showSeriesCalendars(*series);
+        else
+            self->m_shownSeries.clear();   // a series shown again starts from its first page
+    });
     renderCollections();
     syncSelection();
     renderList();
@@ -900,7 +909,7 @@ void MeetingsPage::makeTranscriptPane()
     m_transcriptStatus = new transcript::MeetingTranscriptStatusView(transcript);
     m_transcriptStatus->setSpec(transcript::transcriptStatusSpec(transcript::MeetingTranscriptPresentation::complete, true));
     tv->addWidget(m_transcriptStatus);
-    tv->addSpacing(24);
+    tv->addSpacing(Spacing::xxLarge);
     m_transcriptFilter = new QLineEdit(transcript);
     m_transcriptFilter->setObjectName(QStringLiteral("meetings.transcript.search"));
     m_transcriptFilter->setPlaceholderText(pageText("Find in transcript"));
@@ -1046,6 +1055,31 @@ void MeetingsPage::renderList()
 {
     m_rendering = true;
     const auto place = m_section.state().meetingsPlace();
+    watchListSelection(place);
+    renderListTitle(place);
+    renderListHeader();
+    m_listEmptyAction->hide();
+    m_backToMeetings->setVisible(place.archived);
+    if (renderUpcomingRows()) {
+        pruneRowSelection();
+        m_rendering = false;
+        return;
+    }
+    if (m_search->text().trimmed() != m_section.searchText() && !m_searchDelay.isActive())
+        m_search->setText(m_section.searchText());
+
+    const MeetingsPlainList::Input input = plainListInput();
+    renderSortMenu(input.sortRaw);
+    const MeetingsPlainList::Result result = MeetingsPlainList::build(input, m_calendar);
+    renderPlainRows(input, result);
+    renderListEmpty(result);
+    m_list->setVisible(!result.empty);
+    pruneRowSelection();
+    m_rendering = false;
+}
+
+void MeetingsPage::watchListSelection(const WindowState::MeetingsPlace &place)
+{
     m_selectionKeys->active = (!m_services.isSignedIn || m_services.isSignedIn())
                               && m_section.state().displayedAppSection() == AppSection::meetings;
     // Another collection, meeting or account starts the bulk selection afresh, engaged or not.
@@ -1061,6 +1095,10 @@ void MeetingsPage::renderList()
         }
     }
     m_selectionWatch = std::move(watch);
+}
+
+void MeetingsPage::renderListTitle(const WindowState::MeetingsPlace &place)
+{
     m_listTitle->setText(place.archived ? pageText("Archived") : pageText("Past meetings"));
     m_sidebar->setVisible(!m_section.state().sectionSidebarCollapsed(AppSection::meetings));
     const QString shownKey = place.archived ? QStringLiteral("archived") : place.collection.key();
@@ -1071,24 +1109,31 @@ void MeetingsPage::renderList()
         if (QListWidgetItem *current = m_collections->currentItem())
             m_listTitle->setText(current->text());
     }
-    renderListHeader();
-    m_listEmptyAction->hide();
-    m_backToMeetings->setVisible(place.archived);
-    if (renderUpcomingRows()) {
-        pruneRowSelection();
-        m_rendering = false;
-        return;
-    }
-    if (m_search->text().trimmed() != m_section.searchText() && !m_searchDelay.isActive())
-        m_search->setText(m_section.searchText());
+}
 
+MeetingsPlainList::Input MeetingsPage::plainListInput() const
+{
+    const auto place = m_section.state().meetingsPlace();
     MeetingsPlainList::Input input;
     input.meetings = m_section.meetings();
     input.collection = MeetingsPlainList::Collection::all;
     input.showingArchived = place.archived;
     input.searchText = m_section.searchText();
     input.sortRaw = sortRaw();
-    const MeetingListSort sort = ListSorts::meetingSort(input.sortRaw).value_or(MeetingListSort::newest);
+    input.hasLoadedMeetings = m_section.hasLoadedMeetings();
+    input.loadError = m_section.loadError();
+    input.canLoadMore = m_section.canLoadMore();
+    if (m_services.recoveryJob)
+        for (const QString &jobID : m_section.recoveryJobs())
+            if (auto job = m_services.recoveryJob(jobID))
+                input.recoveryJobs.push_back(std::move(*job));
+    input.now = m_services.now ? m_services.now() : Date::now();
+    return input;
+}
+
+void MeetingsPage::renderSortMenu(const QString &sortRaw)
+{
+    const MeetingListSort sort = ListSorts::meetingSort(sortRaw).value_or(MeetingListSort::newest);
     std::vector<Command> sortCommands =
         SortCommands::meetingListSort(sort, [this](MeetingListSort chosen) { setSortRaw(ListSorts::rawValue(chosen)); });
     // The help names the order in use.
@@ -1098,27 +1143,22 @@ void MeetingsPage::renderList()
             m_sort->setAccessibleName(m_sort->toolTip());
         }
     m_sort->setCommands(std::move(sortCommands));
-    input.hasLoadedMeetings = m_section.hasLoadedMeetings();
-    input.loadError = m_section.loadError();
-    input.canLoadMore = m_section.canLoadMore();
-    if (m_services.recoveryJob)
-        for (const QString &jobID : m_section.recoveryJobs())
-            if (auto job = m_services.recoveryJob(jobID))
-                input.recoveryJobs.push_back(std::move(*job));
-    input.now = m_services.now ? m_services.now() : Date::now();
-    const MeetingsPlainList::Result result = MeetingsPlainList::build(input, m_calendar);
+}
 
+void MeetingsPage::renderPlainRows(const MeetingsPlainList::Input &input, const MeetingsPlainList::Result &result)
+{
     // What each row shows, worked out once: a read that changed nothing keeps the rows as they
     // are (the timed reads come every 30 seconds while the list is on screen).
     struct Shown {
         const MeetingsPlainList::Row *row = nullptr;
-        QString title;     // a recovery row's
-        QString started;
+        MeetingsRecoveryRow recovery;
         std::vector<MeetingsListRow> meetingRows;
     };
     std::vector<Shown> shownRows;
     QStringList drawing;
     const QSet<QString> unread = m_services.unreadNotes ? m_services.unreadNotes() : QSet<QString>();
+    const std::optional<QString> shownJob =
+        m_section.mode() == MeetingsSection::DetailMode::recording ? m_section.recoveryJobID() : std::nullopt;
     bool spinning = false;
     for (const MeetingsPlainList::Row &row : result.rows) {
         Shown shown;
@@ -1128,12 +1168,9 @@ void MeetingsPage::renderList()
         case MeetingsPlainList::Row::Kind::recoveryHeader:
             break;
         case MeetingsPlainList::Row::Kind::recovery: {
-            const MeetingsPlainList::RecoveryJob &job = input.recoveryJobs[row.index];
-            shown.title = job.title && !job.title->trimmed().isEmpty() ? *job.title : pageText("Untitled meeting");
-            shown.started = m_calendar.format(job.startedAt, QStringLiteral("MMMdhmma"));
-            const bool chosen = m_section.mode() == MeetingsSection::DetailMode::recording && m_section.recoveryJobID() == job.id;
-            key += QLatin1Char('\x1f') + shown.title + QLatin1Char('\x1f') + shown.started + QLatin1Char('\x1f')
-                   + QString::number(int(job.notesOnly)) + QString::number(int(chosen));
+            shown.recovery = MeetingsPageSpec::recoveryRow(input.recoveryJobs[row.index], shownJob, m_calendar);
+            key += QLatin1Char('\x1f') + shown.recovery.title + QLatin1Char('\x1f') + shown.recovery.started + QLatin1Char('\x1f')
+                   + shown.recovery.symbol + QString::number(int(shown.recovery.chosen));
             break;
         }
         case MeetingsPlainList::Row::Kind::loadMore:
@@ -1171,13 +1208,13 @@ void MeetingsPage::renderList()
                 continue;
             }
             if (row.kind == MeetingsPlainList::Row::Kind::recovery) {
-                const MeetingsPlainList::RecoveryJob &job = input.recoveryJobs[row.index];
-                auto *item = new QListWidgetItem(shown.title + QLatin1Char('\n') + shown.started, m_list);
-                item->setData(ListCardDelegate::titleRole, shown.title);
-                item->setData(ListCardDelegate::footerRole, shown.started);
-                item->setIcon(Icons::symbolIcon(job.notesOnly ? QStringLiteral("note.text") : QStringLiteral("waveform")));
+                const MeetingsRecoveryRow &recovery = shown.recovery;
+                auto *item = new QListWidgetItem(recovery.title + QLatin1Char('\n') + recovery.started, m_list);
+                item->setData(ListCardDelegate::titleRole, recovery.title);
+                item->setData(ListCardDelegate::footerRole, recovery.started);
+                item->setIcon(Icons::symbolIcon(recovery.symbol));
                 item->setData(kRowIDRole, row.id);
-                if (m_section.mode() == MeetingsSection::DetailMode::recording && m_section.recoveryJobID() == job.id)
+                if (recovery.chosen)
                     selected = item;
                 continue;
             }
@@ -1209,16 +1246,9 @@ void MeetingsPage::renderList()
                 item->setData(ListCardDelegate::warningRole, one.failed);
                 item->setData(ListCardDelegate::unreadRole, one.unread);
                 item->setData(ListCardDelegate::attachmentRole, one.attachments);
-                QStringList marks;
-                if (one.progress)
-                    marks << *one.progress;
-                else if (one.failed)
-                    marks << pageText("Meeting needs a retry");
-                if (one.unread)
-                    marks << pageText("New notes");
-                if (!marks.isEmpty()) {
-                    item->setToolTip(marks.join(QLatin1Char('\n')));
-                    item->setData(Qt::AccessibleDescriptionRole, marks.join(QStringLiteral(", ")));
+                if (!one.marks.isEmpty()) {
+                    item->setToolTip(one.marks.join(QLatin1Char('\n')));
+                    item->setData(Qt::AccessibleDescriptionRole, one.marks.join(QStringLiteral(", ")));
                 }
                 item->setData(kRowIDRole, one.id);
                 if (one.selected)
@@ -1231,6 +1261,10 @@ void MeetingsPage::renderList()
     // Rows of meetings being worked on turn their spinners.
     if (spinning != m_rowSpinner.isActive())
         spinning ? m_rowSpinner.start() : m_rowSpinner.stop();
+}
+
+void MeetingsPage::renderListEmpty(const MeetingsPlainList::Result &result)
+{
     if (const std::optional<MeetingsListEmptySpec> empty = MeetingsPageSpec::listEmpty(result.empty)) {
         m_listEmpty->setText(empty->text);
         m_listEmpty->show();
@@ -1242,9 +1276,6 @@ void MeetingsPage::renderList()
     } else {
         m_listEmpty->hide();
     }
-    m_list->setVisible(!result.empty);
-    pruneRowSelection();
-    m_rendering = false;
 }
 
 void MeetingsPage::renderListHeader()
@@ -1474,7 +1505,6 @@ bool MeetingsPage::renderUpcomingRows()
     std::vector<UpcomingMeetingRows::Row> rows;
     MeetingsListEmptySpec empty;
     if (kind == MeetingsCollection::Kind::upcoming) {
-        m_shownSeries.clear();   // a series shown again starts from its first page
         rows = UpcomingMeetingRows::upcoming(visibleUpcomingEvents(), now, m_calendar);
         empty = MeetingsPageSpec::upcomingEmpty(m_showAvailabilityEvents);
         m_listEmptyActionKind = empty.action;
@@ -1483,19 +1513,6 @@ bool MeetingsPage::renderUpcomingRows()
         m_listEmptyAction->setVisible(rows.empty() && empty.action != MeetingsListEmptySpec::Action::none);
     } else {
         const bool local = kind == MeetingsCollection::Kind::localSeries;
-        if (m_shownSeries != place.collection.key()) {
-            m_shownSeries = place.collection.key();
-            m_localMemberships.clear();
-            if (local && store && m_services.captureJobs) {
-                std::vector<UpcomingEvent> known = store->events();
-                for (const UpcomingEvent &e : store->recurringEvents())
-                    known.push_back(e);
-                m_localMemberships = MeetingLocalCaptureMembership::memberships(
-                    m_services.captureJobs(), known, m_services.serverIdentity ? m_services.serverIdentity() : QString(),
-                    m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
-            }
-            prepareSeriesCalendars(place.collection);
-        }
         MeetingRecurringTimeline::Key key;
         key.now = now;
         const bool fromStores = m_pastOccurrences && (m_upcomingOccurrences->hasLoaded() || m_pastOccurrences->hasLoaded());
@@ -2050,6 +2067,22 @@ bool MeetingsPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void MeetingsPage::showSeriesCalendars(const MeetingsCollection &collection)
+{
+    m_shownSeries = collection.key();
+    m_localMemberships.clear();
+    UpcomingMeetingStore *store = m_services.upcoming;
+    if (collection.kind == MeetingsCollection::Kind::localSeries && store && m_services.captureJobs) {
+        std::vector<UpcomingEvent> known = store->events();
+        for (const UpcomingEvent &e : store->recurringEvents())
+            known.push_back(e);
+        m_localMemberships = MeetingLocalCaptureMembership::memberships(
+            m_services.captureJobs(), known, m_services.serverIdentity ? m_services.serverIdentity() : QString(),
+            m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
+    }
+    prepareSeriesCalendars(collection);
+}
+
 void MeetingsPage::prepareSeriesCalendars(const MeetingsCollection &collection)
 {
     if (!m_pastOccurrences)
@@ -2182,18 +2215,13 @@ void MeetingsPage::leaveSeriesOverview()
 {
     if (m_seriesStore)
         m_seriesStore->reset();
-    m_seriesRefreshedEpoch.reset();
 }
 
 void MeetingsPage::renderSeriesOverview()
 {
     const auto place = m_section.state().meetingsPlace();
     const QString seriesID = place.collection.id;
-    m_seriesStore->setScope(m_services.accountUserID ? m_services.accountUserID() : std::nullopt, seriesID);
-    if (m_seriesRefreshedEpoch != m_seriesStore->epoch()) {
-        m_seriesRefreshedEpoch = m_seriesStore->epoch();
-        m_seriesStore->refresh();
-    }
+    // The section scopes and reads the store as the overview opens; this only shows it.
     MeetingSeriesOverview::Inputs in;
     in.title = pageText("Untitled series");
     if (QListWidgetItem *item = m_collections->currentItem(); item && item->data(kCollectionRole).toString() == place.collection.key())
@@ -2270,25 +2298,57 @@ void MeetingsPage::renderDetail()
         leaveSeriesOverview();
         break;
     }
-    const auto &content = d.content();
     if (view == MeetingsDetailView::placeholder) {
-        const MeetingsPlaceholderSpec quiet = MeetingsPageSpec::placeholder(
-            {d.loadError(), d.contentOffline(), d.loading(), !m_section.meetings().empty(), bool(m_services.createNote)});
-        m_tryAgain->setVisible(quiet.showsTryAgain);
-        m_firstTakeNotes->setVisible(quiet.showsTakeNotes);
-        renderTakeNotes();
-        m_writtenNote->setVisible(quiet.showsWrittenNote);
-        m_placeholder->setContent(quiet.content);
-        m_placeholder->setLoading(quiet.state == MeetingsPlaceholderSpec::State::loading);
-        m_detailStack->setCurrentWidget(m_placeholder);
-        m_shownContentID.reset();
-        m_transcript.reset();
-        m_transcriptSource.clear();
+        renderPlaceholder();
         return;
     }
+    const auto &content = d.content();
     m_rendering = true;
     m_detailStack->setCurrentWidget(m_body);
     const auto meeting = meetingOut(content->id);
+    renderMeetingHeader(content, meeting);
+    renderDetailToolbar(content, meeting);
+    // Editors take the content only for another meeting or after the notes were rewritten, so
+    // typing is never overwritten by its own echo.
+    const bool fresh = m_shownContentID != content->id || m_shownRevision != d.notesRevision();
+    if (!landPendingSource(content))
+        return;   // drawn again for the pane
+    renderNotesEditors(content, meeting, fresh);
+    if (m_tasksMeeting != content->id) {
+        m_tasksMeeting = content->id;
+        m_tasksCard->resetState();
+        // An add of the meeting before is not heard back: the entry row starts afresh.
+        m_adding = false;
+        m_entry->setEnabled(true);
+        m_addError->hide();
+    }
+    renderTasks();
+    m_rendering = false;
+
+    renderTranscriptModel(content);
+    renderDock();
+}
+
+void MeetingsPage::renderPlaceholder()
+{
+    const MeetingDetailModel &d = *m_detail;
+    const MeetingsPlaceholderSpec quiet = MeetingsPageSpec::placeholder(
+        {d.loadError(), d.contentOffline(), d.loading(), !m_section.meetings().empty(), bool(m_services.createNote)});
+    m_tryAgain->setVisible(quiet.showsTryAgain);
+    m_firstTakeNotes->setVisible(quiet.showsTakeNotes);
+    renderTakeNotes();
+    m_writtenNote->setVisible(quiet.showsWrittenNote);
+    m_placeholder->setContent(quiet.content);
+    m_placeholder->setLoading(quiet.state == MeetingsPlaceholderSpec::State::loading);
+    m_detailStack->setCurrentWidget(m_placeholder);
+    m_shownContentID.reset();
+    m_transcript.reset();
+    m_transcriptSource.clear();
+}
+
+void MeetingsPage::renderMeetingHeader(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting)
+{
+    const MeetingDetailModel &d = *m_detail;
     const MeetingDetailHeaderSpec headerSpec =
         MeetingsPageSpec::detailHeader(*content, meeting, m_services.now ? m_services.now() : Date::now(), m_calendar);
     MeetingDocumentHeader::Content header;
@@ -2318,7 +2378,11 @@ void MeetingsPage::renderDetail()
         m_retry->setText(d.retrying() ? pageText("Retrying…") : MeetingDetailModel::retryLabel(meeting->failedStage()));
     m_notice->setText(notice.notice);
     m_notice->setVisible(!notice.notice.isEmpty());
+}
 
+void MeetingsPage::renderDetailToolbar(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting)
+{
+    const MeetingDetailModel &d = *m_detail;
     const bool transcriptPane = d.pane() == MeetingDetailModel::Pane::transcript;
     m_backToCalendar->setVisible(isCalendarOrigin(*content, meeting));
     ensureRichEditors();
@@ -2342,10 +2406,11 @@ void MeetingsPage::renderDetail()
     }
     m_tabs->refresh();
     m_panes->setCurrentIndex(transcriptPane ? 1 : 0);
+}
 
-    // Editors take the content only for another meeting or after the notes were rewritten, so
-    // typing is never overwritten by its own echo.
-    const bool fresh = m_shownContentID != content->id || m_shownRevision != d.notesRevision();
+bool MeetingsPage::landPendingSource(const std::optional<MeetingContent> &content)
+{
+    const MeetingDetailModel &d = *m_detail;
     if (d.freshContentMeetingID() == content->id && m_sourceReturnChecked != content->id) {
         m_sourceReturnChecked = content->id;
         applyChatSourceReturn(content->id);
@@ -2359,7 +2424,7 @@ void MeetingsPage::renderDetail()
                 m_pendingTurn = std::make_pair(content->id, *turn);
             if (d.pane() != MeetingDetailModel::Pane::transcript) {
                 m_detail->setPane(MeetingDetailModel::Pane::transcript);
-                return;   // drawn again for the pane
+                return false;
             }
         } else {
             if (d.pane() != MeetingDetailModel::Pane::notes)
@@ -2375,6 +2440,12 @@ void MeetingsPage::renderDetail()
             });
         }
     }
+    return true;
+}
+
+void MeetingsPage::renderNotesEditors(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting, bool fresh)
+{
+    const MeetingDetailModel &d = *m_detail;
     ensureRichEditors();
     if (m_richSummary) {
         renderRichEditors(*content, MeetingDetailModel::hasSummary(*content, meeting));
@@ -2392,18 +2463,10 @@ void MeetingsPage::renderDetail()
         m_shownContentID = content->id;
         m_shownRevision = d.notesRevision();
     }
+}
 
-    if (m_tasksMeeting != content->id) {
-        m_tasksMeeting = content->id;
-        m_tasksCard->resetState();
-        // An add of the meeting before is not heard back: the entry row starts afresh.
-        m_adding = false;
-        m_entry->setEnabled(true);
-        m_addError->hide();
-    }
-    renderTasks();
-    m_rendering = false;
-
+void MeetingsPage::renderTranscriptModel(const std::optional<MeetingContent> &content)
+{
     const QString source = content->id + QLatin1Char('\n') + content->transcript.value_or(QString());
     if (!m_transcript || source != m_transcriptSource) {
         // A turn being corrected stays open with its draft while the service's newer text still
@@ -2450,7 +2513,6 @@ void MeetingsPage::renderDetail()
         m_pendingTurn.reset();
         jumpToTurn(turn);
     }
-    renderDock();
 }
 
 void MeetingsPage::renderTasks()

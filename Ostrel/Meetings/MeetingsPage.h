@@ -22,6 +22,7 @@
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
 #include "OstrelKit/Meetings/MeetingHistoryStore.h"
+#include "Ostrel/App/WindowState.h"
 #include "OstrelKit/Meetings/MeetingsPlainList.h"
 #include "OstrelKit/Meetings/MeetingSeriesCalendarStore.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
@@ -270,6 +271,14 @@ private:
     void updateSeriesActivity();
     void seriesMenu(const QPoint &at);
     void renderList();
+    // The parts of the list column, drawn in this order.
+    void watchListSelection(const WindowState::MeetingsPlace &place);
+    void renderListTitle(const WindowState::MeetingsPlace &place);
+    MeetingsPlainList::Input plainListInput() const;
+    void renderSortMenu(const QString &sortRaw);
+    // The past meetings' rows, made again only when what they show changed.
+    void renderPlainRows(const MeetingsPlainList::Input &input, const MeetingsPlainList::Result &result);
+    void renderListEmpty(const MeetingsPlainList::Result &result);
     // The stored order of the list: "newest", "oldest" or "title".
     QString sortRaw() const;
     void setSortRaw(const QString &raw);
@@ -284,9 +293,21 @@ private:
     std::vector<UpcomingEvent> visibleUpcomingEvents() const;
     // Moves the upcoming selection off an availability entry that no longer shows.
     void reconcileUpcomingSelection();
+    // The section shows a series: its local recordings' memberships, then both occurrence stores.
+    void showSeriesCalendars(const MeetingsCollection &collection);
     // Points both occurrence stores at the shown series and loads them.
     void prepareSeriesCalendars(const MeetingsCollection &collection);
     void renderDetail();
+    // The parts of the detail column, drawn in this order.
+    void renderPlaceholder();
+    void renderMeetingHeader(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting);
+    void renderDetailToolbar(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting);
+    // Brings a cited source into view; false when it switched to the transcript pane, which draws
+    // the detail again.
+    bool landPendingSource(const std::optional<MeetingContent> &content);
+    void renderNotesEditors(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting, bool fresh);
+    // The transcript's model for the shown text, and the jumps waiting for its turns.
+    void renderTranscriptModel(const std::optional<MeetingContent> &content);
     void renderTranscript();
     void syncSelection();
     void rowActivated(QListWidgetItem *item);
@@ -473,7 +494,6 @@ private:
     UpcomingMeetingDetail *m_upcomingDetail = nullptr;
     std::unique_ptr<MeetingSeriesStore> m_seriesStore;
     MeetingSeriesOverview *m_seriesOverview = nullptr;
-    std::optional<QUuid> m_seriesRefreshedEpoch;
     QSet<QString> m_seriesPendingTasks;
     // Server meeting id to the desktop series (and occurrence) it was captured for.
     QHash<QString, MeetingLocalCaptureMembership::Membership> m_localMemberships;

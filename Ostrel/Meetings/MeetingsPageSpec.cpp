@@ -122,6 +122,17 @@ MeetingsListEmptySpec upcomingEmpty(bool showsAvailabilityEvents)
     return spec;
 }
 
+MeetingsRecoveryRow recoveryRow(const MeetingsPlainList::RecoveryJob &job, const std::optional<QString> &shownJobID,
+                                const GregorianCalendar &calendar)
+{
+    MeetingsRecoveryRow row;
+    row.title = job.title && !job.title->trimmed().isEmpty() ? *job.title : pageText("Untitled meeting");
+    row.started = calendar.format(job.startedAt, QStringLiteral("MMMdhmma"));
+    row.symbol = job.notesOnly ? QStringLiteral("note.text") : QStringLiteral("waveform");
+    row.chosen = shownJobID == job.id;
+    return row;
+}
+
 QString cardPreview(const MeetingOut &meeting)
 {
     const QString text = meeting.matchSnippet ? *meeting.matchSnippet : meeting.preview;
@@ -168,6 +179,12 @@ std::vector<MeetingsListRow> meetingRows(const MeetingsPlainList::Row &row, cons
     item.failed = !item.progress && meeting.status == MeetingStatus::failed;
     item.unread = unread.contains(meeting.id) && meeting.status == MeetingStatus::complete;
     item.attachments = meeting.hasAttachments;
+    if (item.progress)
+        item.marks << *item.progress;
+    else if (item.failed)
+        item.marks << pageText("Meeting needs a retry");
+    if (item.unread)
+        item.marks << pageText("New notes");
     item.id = row.id;
     item.selected = selectedMeeting && meeting.id == *selectedMeeting;
     rows.push_back(std::move(item));

@@ -12,6 +12,7 @@
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <optional>
 #include <vector>
@@ -49,7 +50,18 @@ struct MeetingsListRow {
     bool failed = false;
     bool unread = false;
     bool attachments = false;
+    // The marks in words, one each: the row's tool tip and accessible description.
+    QStringList marks;
     friend bool operator==(const MeetingsListRow &, const MeetingsListRow &) = default;
+};
+
+// An unfinished recording's row under "Unfinished meetings".
+struct MeetingsRecoveryRow {
+    QString title;
+    QString started;
+    QString symbol;       // a written note's, else the recording's
+    bool chosen = false;  // its recording is what the detail shows
+    friend bool operator==(const MeetingsRecoveryRow &, const MeetingsRecoveryRow &) = default;
 };
 
 struct MeetingDetailHeaderSpec {
@@ -117,6 +129,9 @@ std::vector<MeetingsListRow> meetingRows(const MeetingsPlainList::Row &row, cons
 std::vector<MeetingsListRow> listRows(const MeetingsPlainList::Result &result, const std::vector<MeetingOut> &meetings,
                                       const std::optional<QString> &selectedMeeting, Date now, const GregorianCalendar &calendar,
                                       const QSet<QString> &unread = {});
+// `shownJobID` is the job whose recording the detail shows, if any.
+MeetingsRecoveryRow recoveryRow(const MeetingsPlainList::RecoveryJob &job, const std::optional<QString> &shownJobID,
+                                const GregorianCalendar &calendar);
 // The card form's preview: the search snippet when there is one (even empty), else the preview;
 // when that is empty, the step being worked on, else the personal preview.
 QString cardPreview(const MeetingOut &meeting);

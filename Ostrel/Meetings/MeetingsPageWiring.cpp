@@ -324,6 +324,7 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state, WindowR
         try {
             return capture::JobStore().loadCaptureNotes(jobID);
         } catch (const std::exception &) {
+            // Notes that will not read stay on disk: the next save moves them aside first.
             return QString();
         }
     };

@@ -106,7 +106,72 @@ void MeetingsSection::setServices(Services services)
 
 void MeetingsSection::notify()
 {
+    refreshSeriesOverview();
+    followSeriesCalendars();
     Q_EMIT changed();
+}
+
+void MeetingsSection::setSeriesStore(SeriesStorePort port)
+{
+    m_seriesStore = std::move(port);
+    m_refreshedOverview.reset();
+    refreshSeriesOverview();
+}
+
+void MeetingsSection::setSeriesCalendars(std::function<void(const std::optional<MeetingsCollection> &series)> show)
+{
+    m_showSeriesCalendars = std::move(show);
+    m_calendarsSeries.reset();
+    followSeriesCalendars();
+}
+
+void MeetingsSection::followSeriesCalendars()
+{
+    const auto place = m_state.meetingsPlace();
+    if (place.archived)
+        return;
+    const auto kind = place.collection.kind;
+    // A series shown again after the upcoming meetings starts afresh; the past meetings between
+    // two looks at one series keep what was read.
+    if (kind == MeetingsCollection::Kind::upcoming) {
+        if (std::exchange(m_calendarsSeries, std::nullopt) && m_showSeriesCalendars)
+            m_showSeriesCalendars(std::nullopt);
+        return;
+    }
+    if (kind != MeetingsCollection::Kind::series && kind != MeetingsCollection::Kind::localSeries)
+        return;
+    const QString key = place.collection.key();
+    if (m_calendarsSeries == key || !m_showSeriesCalendars)
+        return;
+    m_calendarsSeries = key;
+    m_showSeriesCalendars(place.collection);
+}
+
+std::optional<QString> MeetingsSection::overviewSeries() const
+{
+    const auto place = m_state.meetingsPlace();
+    if (place.archived || place.meeting || place.collection.kind != MeetingsCollection::Kind::series || m_mode == DetailMode::recording)
+        return std::nullopt;
+    if (place.upcoming && m_services.upcomingEventKnown && m_services.upcomingEventKnown(*place.upcoming))
+        return std::nullopt;
+    return place.collection.id;
+}
+
+void MeetingsSection::refreshSeriesOverview()
+{
+    const auto place = m_state.meetingsPlace();
+    // A meeting or another collection closes the overview: opened again, it reads again. A
+    // recording or an upcoming event over it leaves it as it was.
+    if (place.archived || place.meeting || place.collection.kind != MeetingsCollection::Kind::series) {
+        m_refreshedOverview.reset();
+        return;
+    }
+    const std::optional<QString> series = overviewSeries();
+    if (!series || series == m_refreshedOverview || !m_seriesStore.setScope || !m_seriesStore.refresh)
+        return;
+    m_refreshedOverview = series;
+    m_seriesStore.setScope(accountUserID(), series);
+    m_seriesStore.refresh([] {});
 }
 
 QString MeetingsSection::collectionKey() const
@@ -607,6 +672,7 @@ void MeetingsSection::openImportedDestination(const QString &scope, const Window
 void MeetingsSection::resetForAccount()
 {
     m_mode = DetailMode::meeting;
+    m_refreshedOverview.reset();
     // Another account's series and its change under way are not this one's.
     m_seriesChoices.clear();
     m_seriesLinkPending = false;
@@ -682,6 +748,8 @@ bool MeetingsSection::react()
 void MeetingsSection::afterChange()
 {
     confirmUpcomingSelection();
+    refreshSeriesOverview();
+    followSeriesCalendars();
     if (std::exchange(m_sectionReloadPending, false)) {
         m_reloadPending = false;
         QPointer<MeetingsSection> self(this);

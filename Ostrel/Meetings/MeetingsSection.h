@@ -183,7 +183,14 @@ public:
         std::function<void()> restoreCached;
         std::function<void(std::function<void()> done)> refresh;
     };
-    void setSeriesStore(SeriesStorePort port) { m_seriesStore = std::move(port); }
+    void setSeriesStore(SeriesStorePort port);
+    // Points the series timeline's calendars at a series and reads them; called once each time the
+    // list shows a series after the upcoming meetings or another series, and with none when the
+    // upcoming meetings show. Set by whoever holds them.
+    void setSeriesCalendars(std::function<void(const std::optional<MeetingsCollection> &series)> show);
+    // The series whose overview the detail shows: a series chosen without a meeting, outside the
+    // archive, while neither a recording nor a known upcoming event takes the detail.
+    std::optional<QString> overviewSeries() const;
     WindowState &state() { return m_state; }
 
     // State.
@@ -391,6 +398,12 @@ private:
     // the store holds it and no recording shows.
     std::optional<QString> m_confirmedUpcoming;
     void confirmUpcomingSelection();
+    // The series overview's open items are read once each time it opens on a series.
+    std::optional<QString> m_refreshedOverview;
+    void refreshSeriesOverview();
+    std::function<void(const std::optional<MeetingsCollection> &)> m_showSeriesCalendars;
+    std::optional<QString> m_calendarsSeries;
+    void followSeriesCalendars();
     QString m_searchText;
     std::vector<MeetingOut> m_meetings;
     bool m_canLoadMore = false;

@@ -272,6 +272,7 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
             try {
                 supported = co_await ServerClient().supportsMeetingRetitle();
             } catch (...) {
+                // Unknown is no: the title stays as the service has it, asked again next session.
                 supported = false;
             }
             if (!*stop)

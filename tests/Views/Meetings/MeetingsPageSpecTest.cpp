@@ -176,6 +176,65 @@ TEST(MeetingsPageSpecTest, ARowsMarksAndACardsPreviewFollowItsStatusAndTexts)
     EXPECT_TRUE(MeetingsPageSpec::listRows(result, {clipped}, std::nullopt, now, kSpecUTC)[0].attachments);
 }
 
+TEST(MeetingsPageSpecTest, ARowsMarksAreSaidInWordsInTheOrderTheyShow)
+{
+    const Date now = specAt(2026, 6, 10, 18);
+    const auto with = [&](const char *status) {
+        MeetingOut m = pastMeeting("m", specAt(2026, 6, 10, 9), "Sync");
+        m.status = MeetingStatus(QString::fromLatin1(status));
+        return m;
+    };
+    const struct {
+        const char *what;
+        MeetingOut meeting;
+        bool unreadNotice;
+        QStringList marks;  // the tool tip's lines
+    } cases[] = {
+        {"nothing to say", with("complete"), false, {}},
+        {"unread notes", with("complete"), true, {QStringLiteral("New notes")}},
+        {"a failure, its notice unread", with("failed"), true, {QStringLiteral("Meeting needs a retry")}},
+        {"the step being worked on", with("processing"), true, {QStringLiteral("Preparing meeting")}},
+        {"uploading", with("uploading"), false, {QStringLiteral("Uploading audio")}},
+    };
+    using Row = MeetingsPlainList::Row;
+    MeetingsPlainList::Result result;
+    result.rows = {Row{Row::Kind::meeting, QStringLiteral("meeting:m"), 0, true}};
+    for (const bool grouped : {false, true}) {
+        result.dayGrouped = grouped;
+        for (const auto &c : cases) {
+            const QSet<QString> unread = c.unreadNotice ? QSet<QString>{QStringLiteral("m")} : QSet<QString>();
+            const auto rows = MeetingsPageSpec::listRows(result, {c.meeting}, std::nullopt, now, kSpecUTC, unread);
+            ASSERT_FALSE(rows.empty()) << c.what;
+            EXPECT_EQ(rows.back().marks, c.marks) << c.what << (grouped ? " under a day header" : " as a card");
+        }
+    }
+}
+
+TEST(MeetingsPageSpecTest, AnUnfinishedRecordingsRowNamesItsKindAndWhetherItIsShown)
+{
+    const Date started = specAt(2026, 6, 10, 9);
+    const struct {
+        const char *what;
+        MeetingsPlainList::RecoveryJob job;
+        std::optional<QString> shownJob;
+        MeetingsRecoveryRow row;
+    } cases[] = {
+        {"titled recording, another shown", {QStringLiteral("j1"), QStringLiteral("Sync"), false, started}, QStringLiteral("j2"),
+         {QStringLiteral("Sync"), {}, QStringLiteral("waveform"), false}},
+        {"blank title, shown", {QStringLiteral("j1"), QStringLiteral("  "), false, started}, QStringLiteral("j1"),
+         {QStringLiteral("Untitled meeting"), {}, QStringLiteral("waveform"), true}},
+        {"written note, none shown", {QStringLiteral("j1"), std::nullopt, true, started}, std::nullopt,
+         {QStringLiteral("Untitled meeting"), {}, QStringLiteral("note.text"), false}},
+    };
+    for (const auto &c : cases) {
+        MeetingsRecoveryRow row = MeetingsPageSpec::recoveryRow(c.job, c.shownJob, kSpecUTC);
+        EXPECT_FALSE(row.started.isEmpty()) << c.what;
+        EXPECT_TRUE(row.started.contains(QStringLiteral("Jun"))) << c.what << " " << row.started.toStdString();
+        row.started.clear();
+        EXPECT_EQ(row, c.row) << c.what;
+    }
+}
+
 TEST(MeetingsPageSpecTest, TheDetailsLineEndsWithTheDuration)
 {
     const MeetingRowDetails all{QStringLiteral("Jun 10, 9:00 AM"), true, true, QStringLiteral("12:04"), QStringLiteral("30m")};

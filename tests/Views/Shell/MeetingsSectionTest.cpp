@@ -743,6 +743,98 @@ TEST(MeetingsSection, AChosenUpcomingEventIsCheckedOnceTheStoreHoldsIt)
     EXPECT_EQ(s.fakes.upcomingChecked.size(), 3);
 }
 
+// The section, not the page drawing it, reads a series overview's open items: once each time
+// the overview opens on a series, scoped to the account.
+TEST(MeetingsSection, TheSeriesOverviewIsReadOnceEachTimeItOpens)
+{
+    Section s;
+    s.settleFirstLoad(meetings({"M1"}));
+    // Each read, with the scope the store had when it began.
+    using Scope = std::pair<std::optional<QString>, std::optional<QString>>;
+    Scope scope;
+    std::vector<Scope> refreshed;
+    MeetingsSection::SeriesStorePort port;
+    port.setScope = [&](std::optional<QString> owner, std::optional<QString> series) { scope = {owner, series}; };
+    port.restoreCached = [] {};
+    port.refresh = [&](std::function<void()> done) {
+        refreshed.push_back(scope);
+        done();
+    };
+    s->setSeriesStore(port);
+    const auto reads = [&] { return int(refreshed.size()); };
+    int expected = reads();
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        int newReads;
+        const char *series = nullptr;  // the new read's
+    };
+    const std::vector<Step> steps = {
+        {"a series opens on its overview", [&] { s->setMeetingCollection(series(QStringLiteral("S1")), false); }, 1, "S1"},
+        {"the list's reload of the same overview", [&] { s->reloadMeetings(); }, 0},
+        {"a meeting of the series", [&] { s->showMeeting(QStringLiteral("M1")); }, 0},
+        {"back to the overview", [&] { s->setMeetingCollection(series(QStringLiteral("S1")), false); }, 1, "S1"},
+        {"a recording over the overview", [&] { s->setMode(Mode::recording); }, 0},
+        {"the recording gives the detail back", [&] { s->setMode(Mode::meeting); }, 0},
+        {"a known upcoming event of the series", [&] {
+             s.fakes.knownUpcoming = {QStringLiteral("E1")};
+             s->selectUpcoming(QStringLiteral("E1"));
+         }, 0},
+        {"another series", [&] { s->setMeetingCollection(series(QStringLiteral("S2")), false); }, 1, "S2"},
+        {"the series' archive", [&] { s->setMeetingCollection(series(QStringLiteral("S2")), true); }, 0},
+        {"out of the archive", [&] { s->setMeetingCollection(series(QStringLiteral("S2")), false); }, 1, "S2"},
+        {"the past meetings", [&] { s->setMeetingCollection(kAll, false); }, 0},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        expected += step.newReads;
+        EXPECT_EQ(reads(), expected) << step.what;
+        if (step.series && !refreshed.empty())
+            EXPECT_EQ(refreshed.back(), Scope(QStringLiteral("U1"), QString::fromLatin1(step.series))) << step.what;
+    }
+
+    // Another account's read of the overview is scoped to it.
+    s.fakes.account = QStringLiteral("U2");
+    s.state->accountChanged();
+    s->setMeetingCollection(series(QStringLiteral("S1")), false);
+    ASSERT_FALSE(refreshed.empty());
+    EXPECT_EQ(refreshed.back(), Scope(QStringLiteral("U2"), QStringLiteral("S1")));
+}
+
+TEST(MeetingsSection, TheSeriesCalendarsAreReadOnceEachTimeTheListComesToASeries)
+{
+    Section s;
+    s.settleFirstLoad(meetings({"M1"}));
+    QStringList shown;
+    s->setSeriesCalendars([&](const std::optional<MeetingsCollection> &series) { shown << (series ? series->key() : QStringLiteral("none")); });
+    EXPECT_TRUE(shown.isEmpty()) << "the past meetings show no series";
+    const Collection local{Collection::Kind::localSeries, QStringLiteral("L1")};
+    const struct {
+        const char *what;
+        Collection collection;
+        bool archived;
+        QStringList reads;  // every series read so far
+    } steps[] = {
+        {"a series", series(QStringLiteral("S1")), false, {series(QStringLiteral("S1")).key()}},
+        {"the past meetings keep it", kAll, false, {series(QStringLiteral("S1")).key()}},
+        {"the same series again", series(QStringLiteral("S1")), false, {series(QStringLiteral("S1")).key()}},
+        {"the upcoming meetings", kUpcoming, false, {series(QStringLiteral("S1")).key(), QStringLiteral("none")}},
+        {"after them, read afresh", series(QStringLiteral("S1")), false,
+         {series(QStringLiteral("S1")).key(), QStringLiteral("none"), series(QStringLiteral("S1")).key()}},
+        {"a series of this computer's calendars", local, false,
+         {series(QStringLiteral("S1")).key(), QStringLiteral("none"), series(QStringLiteral("S1")).key(), local.key()}},
+        {"an archived series has no timeline", series(QStringLiteral("S2")), true,
+         {series(QStringLiteral("S1")).key(), QStringLiteral("none"), series(QStringLiteral("S1")).key(), local.key()}},
+    };
+    for (const auto &step : steps) {
+        s->setMeetingCollection(step.collection, step.archived);
+        EXPECT_EQ(shown, step.reads) << step.what;
+    }
+    s->showMeeting(QStringLiteral("M1"));
+    s->reloadMeetings();
+    EXPECT_EQ(shown.size(), 4) << "a meeting or a reload within the shown collection reads no calendar";
+}
+
 TEST(MeetingsSection, SeriesAndArchiveActionsSendOneChangePerMeeting)
 {
     Section s;

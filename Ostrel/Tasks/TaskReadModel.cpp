@@ -177,8 +177,16 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
 
     const auto shownFromCache = [&] { return m_loadedListID == target->key && !m_rows.empty(); };
     const bool today = target->key == QStringLiteral("today");
+    // The cached list is read and decoded at most once here: at 10,000 tasks the today list's
+    // read folds the whole task list in, and the window waits for it at start.
+    std::optional<std::optional<std::vector<TaskOut>>> cachedOnce;
+    const auto cachedRows = [&]() -> std::optional<std::vector<TaskOut>> & {
+        if (!cachedOnce)
+            cachedOnce = m_port.cachedRows(target->key);
+        return *cachedOnce;
+    };
     if (m_port.fromOutbox && m_port.cachedRows && !dragging() && (today || (!m_calendarPage && !shownFromCache()))
-        && !m_port.cachedRows(target->key)) {
+        && !cachedRows()) {
         // Never read here: what waits in the outbox is all there is to show, offline or not yet answered.
         std::vector<TaskOut> queued = m_scheduleDisplay.applied(m_port.fromOutbox(target->key), std::nullopt);
         setRows(today ? std::move(queued) : ordered(std::move(queued)));
@@ -194,7 +202,7 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
             m_loadedListID = target->key;
         }
     } else if (!dragging() && !shownFromCache() && m_port.cachedRows) {
-        if (std::optional<std::vector<TaskOut>> cached = m_port.cachedRows(target->key)) {
+        if (std::optional<std::vector<TaskOut>> cached = std::move(cachedRows())) {
             const bool isList = selectionIsList();
             m_canLoadMoreDone = isList && completedCount(*cached) >= kCompletedPage;
             setRows(ordered(m_scheduleDisplay.applied(std::move(*cached), std::nullopt)));

@@ -41,6 +41,7 @@ struct ReadSeamService {
     std::shared_ptr<QTimer> gate = std::make_shared<QTimer>();
     QStringList fetched;
     int listFetches = 0;
+    std::map<QString, int> cachedReads;
 
     void release()
     {
@@ -56,6 +57,7 @@ struct ReadSeamService {
         p.owner = [] { return std::optional<QString>(QStringLiteral("acct")); };
         p.now = [] { return at(2026, 3, 10, 12); };
         p.cachedRows = [this](const QString &key) -> std::optional<std::vector<TaskOut>> {
+            ++cachedReads[key];
             const auto it = cached.find(key);
             return it == cached.end() ? std::nullopt : std::optional(it->second);
         };
@@ -190,6 +192,48 @@ TEST(TaskReads, AFailedReadFallsBackToTheCacheOrSaysWhy)
         EXPECT_EQ(readSeamIDs(bed.reads.rows()), c.shown);
         EXPECT_EQ(bed.reads.loadError().has_value(), c.error);
         EXPECT_TRUE(bed.reads.loadedFetchIDs().contains(QStringLiteral("1"))) << "the read is over either way";
+    }
+}
+
+// A read of a list not yet shown decodes its cached copy once (the today list's copy folds the
+// whole task list in): whether the cache or the outbox stands in until the service answers.
+TEST(TaskReads, TheCachedCopyIsReadOnceBeforeTheServiceIsAsked)
+{
+    struct Case {
+        const char *name;
+        TaskViewSelection selection;
+        QString key;
+        bool cached;
+        QStringList shownMeanwhile;
+    };
+    const std::vector<Case> cases = {
+        {"today from the cache", TaskViewSelection::today(), QStringLiteral("today"), true, {"cached"}},
+        {"today from the outbox", TaskViewSelection::today(), QStringLiteral("today"), false, {"queued"}},
+        {"a list from the cache", TaskViewSelection::list(1), QStringLiteral("1"), true, {"cached"}},
+        {"a list from the outbox", TaskViewSelection::list(1), QStringLiteral("1"), false, {"queued"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadSeamService service;
+        if (c.cached)
+            service.cached[c.key] = {task("cached")};
+        service.rows[c.key] = {task("fresh")};
+        service.hold = true;
+        TaskReadPort port = service.port();
+        port.fromOutbox = [](const QString &) { return std::vector<TaskOut>{task("queued")}; };
+        ReadSeamPage page;
+        page.selection = c.selection;
+        TaskReadModel reads{std::move(port), page.context()};
+        bool done = false;
+        [](TaskReadModel &reads, bool &done) -> QCoro::Task<> {
+            co_await reads.readRows(false);
+            done = true;
+        }(reads, done);
+        EXPECT_EQ(readSeamIDs(reads.rows()), c.shownMeanwhile);
+        EXPECT_EQ(service.cachedReads[c.key], 1);
+        service.release();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(readSeamIDs(reads.rows()), QStringList({"fresh"}));
     }
 }
 

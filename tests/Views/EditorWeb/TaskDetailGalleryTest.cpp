@@ -21,6 +21,7 @@
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWebEngineCore/QWebEnginePage>
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,9 @@ TEST(Gallery, TaskDetailWithTheWebEditorInEveryAppearance)
         ASSERT_GE(rgb.size(), 3) << color.toStdString();
         const int level = rgb[0].trimmed().toInt() + rgb[1].trimmed().toInt() + rgb[2].trimmed().toInt();
         EXPECT_EQ(level > 3 * 128, appearance.dark) << appearance.name().toStdString() << " " << color.toStdString();
+        // The page shows the colour the detail paints where the editor sits, not a box of its own.
+        const QPoint centre = notes->mapTo(detail, notes->rect().center());
+        EXPECT_EQ(notes->editor()->webView()->page()->backgroundColor(), detail->surfaceColorAt(centre)) << appearance.name().toStdString();
         const QImage shown = withPopups(page);
         ASSERT_TRUE(shown.save(dir.filePath(QStringLiteral("tasks-detail-web-%1.png").arg(appearance.name()))));
 

@@ -47,10 +47,9 @@
 namespace ostrel {
 
 
-const std::vector<std::pair<QString, std::optional<QString>>> &TaskDetailPane::repeatPresets()
+const std::vector<std::pair<QString, QString>> &TaskDetailPane::recurrencePresets()
 {
-    static const std::vector<std::pair<QString, std::optional<QString>>> presets = {
-        {Strings::Tasks::none(), std::nullopt},
+    static const std::vector<std::pair<QString, QString>> presets = {
         {Strings::Tasks::daily(), QStringLiteral("FREQ=DAILY")},
         {Strings::Tasks::weekly(), QStringLiteral("FREQ=WEEKLY")},
         {Strings::Tasks::every2Weeks(), QStringLiteral("FREQ=WEEKLY;INTERVAL=2")},
@@ -96,10 +95,8 @@ void TaskDetailPane::fillActionsMenu(QMenu *menu)
         current->setEnabled(false);
         repeat->addSeparator();
     }
-    for (const auto &[title, rule] : repeatPresets()) {
-        if (!rule)
-            continue;
-        QAction *preset = repeat->addAction(title, this, [this, rule = *rule] { applyRecurrence(rule); });
+    for (const auto &[title, rule] : recurrencePresets()) {
+        QAction *preset = repeat->addAction(title, this, [this, rule = rule] { applyRecurrence(rule); });
         preset->setEnabled(!blocker);
     }
     if (task->recurrence) {
@@ -286,13 +283,15 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     auto *form = new QFormLayout;
     m_repeat = new QComboBox(m_body);
     m_repeat->setObjectName(QStringLiteral("tasks.detail.repeat"));
-    for (const auto &[title, rule] : repeatPresets())
+    // No repeat first, then the presets.
+    m_repeat->addItem(Strings::Tasks::none());
+    for (const auto &[title, rule] : recurrencePresets())
         m_repeat->addItem(title);
     form->addRow(Strings::Tasks::repeat(), m_repeat);
     connect(m_repeat, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (m_rendering || !m_taskID || index < 0 || index >= int(repeatPresets().size()))
+        if (m_rendering || !m_taskID || index < 0 || index > int(recurrencePresets().size()))
             return;
-        applyRecurrence(repeatPresets()[size_t(index)].second);
+        applyRecurrence(index == 0 ? std::nullopt : std::optional<QString>(recurrencePresets()[size_t(index - 1)].second));
     });
 
     m_tags = new QLineEdit(m_body);
@@ -935,9 +934,9 @@ void TaskDetailPane::render()
         m_priority->setToolTip(priority);
     }
     int repeat = 0;
-    for (size_t i = 0; i < repeatPresets().size(); ++i) {
-        if (repeatPresets()[i].second == task->recurrence)
-            repeat = int(i);
+    for (size_t i = 0; i < recurrencePresets().size(); ++i) {
+        if (recurrencePresets()[i].second == task->recurrence)
+            repeat = int(i + 1);
     }
     m_repeat->setCurrentIndex(repeat);
     // Where a task may not repeat, its rule can only be removed.

@@ -90,8 +90,9 @@ public:
     // is overdue while open; "Due date" without any date.
     static QString scheduleSummary(const TaskOut &task, Date now, const GregorianCalendar &calendar);
 
-    // The repeat presets: title and rule (none clears the repeat).
-    static const std::vector<std::pair<QString, std::optional<QString>>> &repeatPresets();
+    // The repeat presets, in menu order: title and rule. No repeat is not one of them: it clears
+    // the rule.
+    static const std::vector<std::pair<QString, QString>> &recurrencePresets();
     // Why the task may not repeat (the help text), or none: a subtask, or a task of the meetings
     // list.
     static std::optional<QString> repeatBlocker(const TaskOut &task, const std::vector<TaskListOut> &lists);

@@ -804,16 +804,23 @@ QColor TaskDetailPane::surfaceColorAt(QPoint point) const
     if (!m_form.paintsBackground)
         return {};
     // The very fill the pane paints, drawn for the one pixel asked about.
-    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
-    pixel.fill(Qt::transparent);
-    {
-        QPainter painter(&pixel);
-        painter.translate(-point);
+    const auto paintOn = [this](QImage &image, QPoint origin) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.translate(-origin);
         QPainterPath shape;
         shape.addRect(QRectF(rect()));
         AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::content, Environment::colorIdentity(this));
-    }
+    };
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    paintOn(pixel, point);
     QColor color = pixel.pixelColor(0, 0);
+    if (color.alpha() != 255 && rect().contains(point)) {
+        // The frosted picture is laid out over the device it paints on: it needs the whole pane.
+        QImage whole(size(), QImage::Format_ARGB32_Premultiplied);
+        paintOn(whole, QPoint(0, 0));
+        color = whole.pixelColor(point);
+    }
     color.setAlpha(255);
     return color;
 }
@@ -828,7 +835,12 @@ void TaskDetailPane::matchEditorSurface()
             m_notes->setPalette(QPalette());
         return;
     }
-    const QColor surface = surfaceColorAt(m_notes->mapTo(this, m_notes->rect().center()));
+    // Where the editor shows: part of it may be scrolled out of the pane.
+    const QRect shown = QRect(m_notes->mapTo(this, QPoint(0, 0)), m_notes->size()).intersected(rect());
+    const QPoint centre = shown.isEmpty() ? QPoint(std::clamp(m_notes->mapTo(this, m_notes->rect().center()).x(), 0, std::max(0, width() - 1)),
+                                                   std::clamp(m_notes->mapTo(this, m_notes->rect().center()).y(), 0, std::max(0, height() - 1)))
+                                          : shown.center();
+    const QColor surface = surfaceColorAt(centre);
     QPalette palette = m_notes->palette();
     if (m_notes->testAttribute(Qt::WA_SetPalette) && palette.color(QPalette::Window) == surface && palette.color(QPalette::Base) == surface)
         return;

@@ -119,6 +119,12 @@ QColor paintedFillAt(const TaskDetailPane &pane, QPoint point)
     return color;
 }
 
+// The middle of what shows of a widget in the pane: the column scrolls, so part of it may not.
+QPoint shownCentre(const QWidget &pane, const QWidget *widget)
+{
+    return QRect(widget->mapTo(&pane, QPoint(0, 0)), widget->size()).intersected(pane.rect()).center();
+}
+
 // The title shows every line of its text: none scrolled away or cut off below, and the field
 // inside the detail.
 void expectTitleWhole(const TaskDetailPane &pane, const std::string &what)
@@ -330,7 +336,7 @@ TEST(TaskDetailColumn, TheNotesEditorShowsTheSurfaceItSitsOn)
         settleColumn();
         QWidget *notes = pane->notesEditor();
         ASSERT_TRUE(notes && notes->isVisible());
-        const QPoint centre = notes->mapTo(pane, notes->rect().center());
+        const QPoint centre = shownCentre(*pane, notes);
         const QColor fill = paintedFillAt(*pane, centre);
         ASSERT_NE(fill, QApplication::palette().color(QPalette::Window))
             << "the window colour must differ from the surface, or the test could not see a box";
@@ -341,8 +347,12 @@ TEST(TaskDetailColumn, TheNotesEditorShowsTheSurfaceItSitsOn)
         EXPECT_EQ(shot.pixelColor(4, 4), paintedFillAt(*pane, QPoint(4, 4)));
         pane->resize(1200, 500);
         settleColumn();
-        const QPoint moved = notes->mapTo(pane, notes->rect().center());
-        EXPECT_EQ(notes->palette().color(QPalette::Window), paintedFillAt(*pane, moved)) << "after a resize";
+        EXPECT_EQ(notes->palette().color(QPalette::Window), paintedFillAt(*pane, shownCentre(*pane, notes))) << "after a resize";
+        // Too short for the content: the column scrolls and the editor runs past the pane's foot.
+        pane->resize(600, 260);
+        settleColumn();
+        ASSERT_GT(notes->mapTo(pane, QPoint(0, notes->height())).y(), pane->height()) << "the editor must run out of sight";
+        EXPECT_EQ(notes->palette().color(QPalette::Window), paintedFillAt(*pane, shownCentre(*pane, notes))) << "partly scrolled away";
     }
     TaskDetailPane drawer(bed.model.get());
     drawer.setForm({true, 12, false});
@@ -391,7 +401,7 @@ TEST(TaskDetailColumn, EveryInkFollowsAnAppearanceSwitchOnScreen)
             EXPECT_EQ(iconInk(date), opaque(SystemAppearance::secondaryTextColor().resolve(to))) << what;
             EXPECT_EQ(iconInk(priority), opaque(taskPriorityColor(TaskPriority::high)->resolve(to))) << what;
             QWidget *notes = pane.notesEditor();
-            EXPECT_EQ(notes->palette().color(QPalette::Window), paintedFillAt(pane, notes->mapTo(&pane, notes->rect().center()))) << what;
+            EXPECT_EQ(notes->palette().color(QPalette::Window), paintedFillAt(pane, shownCentre(pane, notes))) << what;
             EXPECT_EQ(pane.grab().toImage().pixelColor(4, 4), paintedFillAt(pane, QPoint(4, 4))) << what;
         }
     }

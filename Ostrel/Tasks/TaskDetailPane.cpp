@@ -1,6 +1,8 @@
 #include "Ostrel/Tasks/TaskDetailPane.h"
 
 #include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
+#include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -16,6 +18,7 @@
 #include "Ostrel/Tasks/MarkdownDetailField.h"
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Tasks/TaskNotesEditor.h"
+#include "Ostrel/Tasks/TaskTitleField.h"
 #include "OstrelKit/Models/TaskPatch.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -26,6 +29,8 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
@@ -34,16 +39,17 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
 
 
-const std::vector<std::pair<QString, std::optional<QString>>> &TaskDetailPane::repeatPresets()
+const std::vector<std::pair<QString, QString>> &TaskDetailPane::recurrencePresets()
 {
-    static const std::vector<std::pair<QString, std::optional<QString>>> presets = {
-        {Strings::Tasks::none(), std::nullopt},
+    static const std::vector<std::pair<QString, QString>> presets = {
         {Strings::Tasks::daily(), QStringLiteral("FREQ=DAILY")},
         {Strings::Tasks::weekly(), QStringLiteral("FREQ=WEEKLY")},
         {Strings::Tasks::every2Weeks(), QStringLiteral("FREQ=WEEKLY;INTERVAL=2")},
@@ -89,10 +95,8 @@ void TaskDetailPane::fillActionsMenu(QMenu *menu)
         current->setEnabled(false);
         repeat->addSeparator();
     }
-    for (const auto &[title, rule] : repeatPresets()) {
-        if (!rule)
-            continue;
-        QAction *preset = repeat->addAction(title, this, [this, rule = *rule] { applyRecurrence(rule); });
+    for (const auto &[title, rule] : recurrencePresets()) {
+        QAction *preset = repeat->addAction(title, this, [this, rule = rule] { applyRecurrence(rule); });
         preset->setEnabled(!blocker);
     }
     if (task->recurrence) {
@@ -109,16 +113,33 @@ void TaskDetailPane::fillActionsMenu(QMenu *menu)
 TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("tasks.detail"));
-    setMinimumWidth(260);
-    auto *v = new QVBoxLayout(this);
+    // No layout of the pane's own: the column's place depends on the pane's width.
     m_placeholder = new QuietStateView(Strings::App::chooseATask(), QStringLiteral("checklist"), QuietStateView::Placement::detail,
                                        false, this);
     m_placeholder->setObjectName(QStringLiteral("tasks.detail.empty"));
-    v->addWidget(m_placeholder, 1);
 
-    m_body = new QWidget(this);
+    // The column scrolls: a long title or a short window never squeezes what it holds.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("tasks.detail.scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The pane's own fill shows through the scroll view.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
+    auto *sheet = new QWidget;
+    m_sheet = new QHBoxLayout(sheet);
+    m_scroll->setWidget(sheet);
+    // Set after: the scroll view makes its sheet opaque.
+    sheet->setAutoFillBackground(false);
+    m_body = new QWidget(sheet);
+    m_body->setObjectName(QStringLiteral("tasks.detail.content"));
+    m_sheet->addWidget(m_body);
+    m_body->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { matchEditorSurface(); });
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(kSectionSpacing);
     auto *header = new QHBoxLayout;
     header->addStretch(1);
     m_ai = new AIActionsButton(AIActionsModel::Services::live(), m_body);
@@ -193,23 +214,28 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     connect(actions, &QMenu::aboutToShow, this, [this, actions] { fillActionsMenu(actions); });
     header->addWidget(m_actions);
     body->addLayout(header);
-    m_title = new QLineEdit(m_body);
+    m_title = new TaskTitleField(m_body);
     m_title->setObjectName(QStringLiteral("tasks.detail.title"));
     m_title->setPlaceholderText(Strings::Tasks::taskTitle());
     QFont font = m_title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    font.setBold(true);
+    font.setPixelSize(25);
+    font.setWeight(QFont::Medium);
     m_title->setFont(font);
-    body->addWidget(m_title);
     m_summary = new QLabel(m_body);
     m_summary->setObjectName(QStringLiteral("ostrel.task.schedule.summary"));
     m_summary->setWordWrap(true);
-    body->addWidget(m_summary);
+    // The title row and, under it behind the checkbox, the schedule line.
+    auto *titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(kTitleBlockSpacing);
+    auto *summaryRow = new QHBoxLayout;
+    summaryRow->setContentsMargins(kNotesIndent, 0, 0, 0);
+    summaryRow->addWidget(m_summary, 1);
+    titleBlock->addLayout(summaryRow);
+    body->addLayout(titleBlock);
 
     // The date and priority buttons beside the title, each opening its popover.
     auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
-    body->removeWidget(m_title);
+    titleRow->setSpacing(12);
     // The completion box before the title, level with its first line.
     m_done = new TaskCheckbox(20, m_body);
     m_done->setObjectName(QStringLiteral("tasks.detail.done"));
@@ -217,9 +243,15 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
         if (const std::optional<TaskOut> task = m_taskID ? m_model->commands().loadedTask(*m_taskID) : std::nullopt)
             m_model->commands().completeTask(task->id, !task->done);
     });
-    titleRow->addWidget(m_done, 0, Qt::AlignTop);
-    titleRow->addSpacing(6);
+    auto *doneColumn = new QVBoxLayout;
+    doneColumn->setContentsMargins(0, 5, 0, 0);
+    doneColumn->addWidget(m_done);
+    doneColumn->addStretch(1);
+    titleRow->addLayout(doneColumn);
     titleRow->addWidget(m_title, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 3, 0, 0);
+    buttons->setSpacing(6);
     const auto makeScheduleButton = [this](const QString &name) {
         auto *button = new QToolButton(m_body);
         button->setObjectName(name);
@@ -232,22 +264,34 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     m_due = makeScheduleButton(QStringLiteral("ostrel.task.date.button"));
     m_due->setAccessibleName(Strings::Tasks::dueDate());
     connect(m_due, &QToolButton::clicked, this, &TaskDetailPane::showDatePicker);
-    titleRow->addWidget(m_due);
+    buttons->addWidget(m_due, 0, Qt::AlignTop);
     m_priority = makeScheduleButton(QStringLiteral("tasks.detail.priority"));
     connect(m_priority, &QToolButton::clicked, this, &TaskDetailPane::showPriorityPicker);
-    titleRow->addWidget(m_priority);
-    body->insertLayout(body->indexOf(m_summary), titleRow);
+    buttons->addWidget(m_priority, 0, Qt::AlignTop);
+    titleRow->addLayout(buttons);
+    titleBlock->insertLayout(0, titleRow);
+
+    // The page's schedule block and the notes sit behind the checkbox, under the title text.
+    m_scheduleSlot = new QVBoxLayout;
+    m_scheduleSlot->setContentsMargins(kNotesIndent, 0, 0, 0);
+    body->addLayout(m_scheduleSlot);
+    auto *notesSection = new QVBoxLayout;
+    notesSection->setContentsMargins(kNotesIndent, 0, 0, 0);
+    notesSection->setSpacing(kSectionSpacing);
+    body->addLayout(notesSection, 1);
 
     auto *form = new QFormLayout;
     m_repeat = new QComboBox(m_body);
     m_repeat->setObjectName(QStringLiteral("tasks.detail.repeat"));
-    for (const auto &[title, rule] : repeatPresets())
+    // No repeat first, then the presets.
+    m_repeat->addItem(Strings::Tasks::none());
+    for (const auto &[title, rule] : recurrencePresets())
         m_repeat->addItem(title);
     form->addRow(Strings::Tasks::repeat(), m_repeat);
     connect(m_repeat, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (m_rendering || !m_taskID || index < 0 || index >= int(repeatPresets().size()))
+        if (m_rendering || !m_taskID || index < 0 || index > int(recurrencePresets().size()))
             return;
-        applyRecurrence(repeatPresets()[size_t(index)].second);
+        applyRecurrence(index == 0 ? std::nullopt : std::optional<QString>(recurrencePresets()[size_t(index - 1)].second));
     });
 
     m_tags = new QLineEdit(m_body);
@@ -276,13 +320,15 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
         }
         setTaskTags(*m_taskID, tags);
     });
-    body->addLayout(form);
+    notesSection->addLayout(form);
 
     m_editorDrop = new ImageDropProxy(this);
     // Files dropped anywhere on the task's detail go into its notes.
     m_editorDrop->watch(m_body);
     m_notes = TaskNotesEditor::make(m_body);
-    body->addWidget(m_notes, 1);
+    notesSection->addWidget(m_notes, 1);
+    // The editor shows one colour of its own: the one painted where it sits.
+    m_notes->installEventFilter(this);
 
     // Where the task came from, under its notes.
     m_contextFooter = new QWidget(m_body);
@@ -320,14 +366,18 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
                 Q_EMIT openNoteRequested(link->id);
     });
     footer->addWidget(links);
-    body->addWidget(m_contextFooter);
-    v->addWidget(m_body, 1);
+    notesSection->addWidget(m_contextFooter);
 
-    connect(m_title, &QLineEdit::editingFinished, this, &TaskDetailPane::commitTitle);
+    connect(m_title, &TaskTitleField::editingFinished, this, &TaskDetailPane::commitTitle);
     // Return ends the title and goes on to the notes.
-    connect(m_title, &QLineEdit::returnPressed, this, [this] {
+    connect(m_title, &TaskTitleField::returnPressed, this, [this] {
         commitTitle();
         focusNotes();
+    });
+    // Inks are resolved when set: a switch of the appearance on screen sets them again.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        recolour();
+        update();
     });
     render();
 }
@@ -624,11 +674,197 @@ void TaskDetailPane::showTagPicker()
 
 void TaskDetailPane::setScheduleBlock(calendar::CalendarTaskReservations *block)
 {
-    auto *body = static_cast<QVBoxLayout *>(m_body->layout());
     block->setParent(m_body);
-    body->insertWidget(body->indexOf(m_notes), block);
+    m_scheduleSlot->addWidget(block);
     m_schedule = block;
     render();
+}
+
+TaskDetailPane::Column TaskDetailPane::column(const Form &form)
+{
+    Column column;
+    column.maxWidth = 660;
+    column.bottomPadding = 96;
+    column.topPadding = form.compact ? form.compactTopPadding : 32;
+    column.horizontalPadding = form.compact ? 18 : 40;
+    return column;
+}
+
+QRect TaskDetailPane::contentRect(const Column &column, QSize pane, int leastContentWidth)
+{
+    // The room beside a column at its widest is shared out evenly. A pane too narrow for the
+    // content and both paddings gives up padding first: the content is never cut.
+    const int least = std::max(0, std::min(pane.width(), leastContentWidth));
+    const int shown = std::max(least, std::min(column.maxWidth, pane.width() - 2 * column.horizontalPadding));
+    const int left = std::max(0, (pane.width() - shown) / 2);
+    return {left, column.topPadding, shown, std::max(0, pane.height() - column.topPadding - column.bottomPadding)};
+}
+
+void TaskDetailPane::setForm(const Form &form)
+{
+    if (form == m_form)
+        return;
+    m_form = form;
+    placeColumn();
+    updateGeometry();
+    update();
+}
+
+void TaskDetailPane::placeColumn()
+{
+    m_placeholder->setGeometry(rect());
+    if (m_scroll->geometry() != rect())
+        m_scroll->setGeometry(rect());
+    const Column c = column(m_form);
+    const int room = m_scroll->viewport()->width();
+    const QRect area = contentRect(c, QSize(room, 0), m_body->minimumSizeHint().width());
+    const QMargins margins(area.left(), c.topPadding, std::max(0, room - area.left() - area.width()), c.bottomPadding);
+    if (m_sheet->contentsMargins() != margins)
+        m_sheet->setContentsMargins(margins);
+    matchEditorSurface();
+}
+
+QSize TaskDetailPane::minimumSizeHint() const
+{
+    if (!m_scroll->isVisibleTo(this))
+        return {kMinimumWidth, m_placeholder->minimumSizeHint().height()};
+    // Never narrower than the content beside a scroll bar: the paddings give way, the content
+    // is not cut. Its height scrolls.
+    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+    return {std::max(kMinimumWidth, m_body->minimumSizeHint().width() + bar), m_placeholder->minimumSizeHint().height()};
+}
+
+QSize TaskDetailPane::sizeHint() const
+{
+    if (!m_scroll->isVisibleTo(this))
+        return m_placeholder->sizeHint().expandedTo(minimumSizeHint());
+    const Column c = column(m_form);
+    const QSize hint = m_body->sizeHint();
+    return QSize(std::min(c.maxWidth, hint.width()) + 2 * c.horizontalPadding, hint.height() + c.topPadding + c.bottomPadding)
+        .expandedTo(minimumSizeHint());
+}
+
+void TaskDetailPane::resizeEvent(QResizeEvent *event)
+{
+    placeColumn();
+    QWidget::resizeEvent(event);
+}
+
+bool TaskDetailPane::event(QEvent *event)
+{
+    // The content's hints changed: so did the pane's, with no layout of its own to pass that on.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        placeColumn();
+    }
+    return QWidget::event(event);
+}
+
+bool TaskDetailPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_notes && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        matchEditorSurface();
+    // The scroll view sizes its sheet by hints that lag behind a title's new line count: the
+    // content asks for its height again once its layout is done.
+    if (watched == m_body && event->type() == QEvent::LayoutRequest && !m_fitQueued) {
+        m_fitQueued = true;
+        QMetaObject::invokeMethod(this, &TaskDetailPane::fitContentHeight, Qt::QueuedConnection);
+    }
+    // A scroll bar coming or going changes the room the column is placed in.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        placeColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TaskDetailPane::fitContentHeight()
+{
+    m_fitQueued = false;
+    QLayout *layout = m_body->layout();
+    layout->activate();
+    int need = layout->totalMinimumSize().height();
+    if (layout->hasHeightForWidth())
+        need = std::max(need, layout->totalHeightForWidth(m_body->width()));
+    if (m_body->minimumHeight() != need)
+        m_body->setMinimumHeight(need);
+}
+
+void TaskDetailPane::paintEvent(QPaintEvent *)
+{
+    // In the drawer the drawer's own surface shows through.
+    if (!m_form.paintsBackground)
+        return;
+    QPainter painter(this);
+    QPainterPath shape;
+    shape.addRect(QRectF(rect()));
+    AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::content, Environment::colorIdentity(this));
+}
+
+QColor TaskDetailPane::surfaceColorAt(QPoint point) const
+{
+    if (!m_form.paintsBackground)
+        return {};
+    // The very fill the pane paints, drawn for the one pixel asked about.
+    const auto paintOn = [this](QImage &image, QPoint origin) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.translate(-origin);
+        QPainterPath shape;
+        shape.addRect(QRectF(rect()));
+        AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::content, Environment::colorIdentity(this));
+    };
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    paintOn(pixel, point);
+    QColor color = pixel.pixelColor(0, 0);
+    if (color.alpha() != 255 && rect().contains(point)) {
+        // The frosted picture is laid out over the device it paints on: it needs the whole pane.
+        QImage whole(size(), QImage::Format_ARGB32_Premultiplied);
+        paintOn(whole, QPoint(0, 0));
+        color = whole.pixelColor(point);
+    }
+    color.setAlpha(255);
+    return color;
+}
+
+void TaskDetailPane::matchEditorSurface()
+{
+    if (!m_notes)
+        return;
+    if (!m_form.paintsBackground) {
+        // On the drawer the editor takes its host's colours like every other control.
+        if (m_notes->testAttribute(Qt::WA_SetPalette))
+            m_notes->setPalette(QPalette());
+        return;
+    }
+    // Where the editor shows: part of it may be scrolled out of the pane.
+    const QRect shown = QRect(m_notes->mapTo(this, QPoint(0, 0)), m_notes->size()).intersected(rect());
+    const QPoint centre = shown.isEmpty() ? QPoint(std::clamp(m_notes->mapTo(this, m_notes->rect().center()).x(), 0, std::max(0, width() - 1)),
+                                                   std::clamp(m_notes->mapTo(this, m_notes->rect().center()).y(), 0, std::max(0, height() - 1)))
+                                          : shown.center();
+    const QColor surface = surfaceColorAt(centre);
+    QPalette palette = m_notes->palette();
+    if (m_notes->testAttribute(Qt::WA_SetPalette) && palette.color(QPalette::Window) == surface && palette.color(QPalette::Base) == surface)
+        return;
+    palette.setColor(QPalette::Window, surface);
+    palette.setColor(QPalette::Base, surface);
+    m_notes->setPalette(palette);
+}
+
+void TaskDetailPane::recolour()
+{
+    const Appearance appearance = Environment::appearance(this);
+    const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
+    m_due->setIcon(Icons::symbolIcon(QStringLiteral("calendar"), muted));
+    const std::optional<TaskOut> task = m_taskID ? m_model->commands().loadedTask(*m_taskID) : std::nullopt;
+    const TaskPriority level = task ? taskPriority(task->priority).value_or(TaskPriority::none) : TaskPriority::none;
+    const std::optional<DynamicColor> tint = taskPriorityColor(level);
+    m_priority->setIcon(Icons::symbolIcon(level == TaskPriority::none ? QStringLiteral("flag") : QStringLiteral("flag.fill"),
+                                          tint ? tint->resolve(appearance) : muted));
+    if (task && task->dueAt) {
+        QPalette palette = m_summary->palette();
+        palette.setColor(QPalette::WindowText, dueDateColor(*task->dueAt, task->done, Date::now()).resolve(appearance));
+        m_summary->setPalette(palette);
+    }
+    matchEditorSurface();
 }
 
 calendar::CalendarTaskReservations *TaskDetailPane::scheduleBlock() const
@@ -677,7 +913,11 @@ void TaskDetailPane::render()
     const bool changedTask = m_taskID != (task ? std::optional<QString>(task->id) : std::nullopt);
     m_taskID = task ? std::optional<QString>(task->id) : std::nullopt;
     m_placeholder->setVisible(!task);
-    m_body->setVisible(task.has_value());
+    if (m_scroll->isVisibleTo(this) != task.has_value()) {
+        m_scroll->setVisible(task.has_value());
+        updateGeometry();
+    }
+    placeColumn();
     if (!task)
         return;
     m_rendering = true;
@@ -686,7 +926,7 @@ void TaskDetailPane::render()
     if (changedTask || !m_title->hasFocus()) {
         m_title->setText(task->title);
         // A long title reads from its start.
-        m_title->setCursorPosition(0);
+        m_title->moveCursorToStart();
         m_shownTitle = task->title;
     }
     const GregorianCalendar calendar = GregorianCalendar::current();
@@ -696,28 +936,19 @@ void TaskDetailPane::render()
     m_due->setToolTip(anyDate ? Strings::Tasks::changeOrClearTheDue() + QLatin1Char('\n') + summary : Strings::Tasks::setADueDate());
     m_due->setAccessibleDescription(anyDate ? summary : Strings::Tasks::notSet());
     m_summary->setVisible(task->dueAt.has_value());
-    if (task->dueAt) {
+    if (task->dueAt)
         m_summary->setText(summary);
-        QPalette palette = m_summary->palette();
-        palette.setColor(QPalette::WindowText, dueDateColor(*task->dueAt, task->done, now).resolve(Environment::appearance(this)));
-        m_summary->setPalette(palette);
-    }
+    recolour();
     {
-        const Appearance appearance = Environment::appearance(this);
-        const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
-        m_due->setIcon(Icons::symbolIcon(QStringLiteral("calendar"), muted));
         const TaskPriority level = taskPriority(task->priority).value_or(TaskPriority::none);
-        const std::optional<DynamicColor> tint = taskPriorityColor(level);
-        m_priority->setIcon(Icons::symbolIcon(level == TaskPriority::none ? QStringLiteral("flag") : QStringLiteral("flag.fill"),
-                                              tint ? tint->resolve(appearance) : muted));
         const QString priority = Strings::Tasks::priorityText(priorityName(level));
         m_priority->setAccessibleName(priority);
         m_priority->setToolTip(priority);
     }
     int repeat = 0;
-    for (size_t i = 0; i < repeatPresets().size(); ++i) {
-        if (repeatPresets()[i].second == task->recurrence)
-            repeat = int(i);
+    for (size_t i = 0; i < recurrencePresets().size(); ++i) {
+        if (recurrencePresets()[i].second == task->recurrence)
+            repeat = int(i + 1);
     }
     m_repeat->setCurrentIndex(repeat);
     // Where a task may not repeat, its rule can only be removed.

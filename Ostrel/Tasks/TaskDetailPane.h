@@ -16,10 +16,13 @@
 #include <QtWidgets/QWidget>
 
 class QComboBox;
+class QHBoxLayout;
+class QScrollArea;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolButton;
+class QVBoxLayout;
 
 namespace ostrel {
 
@@ -32,6 +35,7 @@ class ImageDropProxy;
 class QuietStateView;
 class TaskCheckbox;
 class TaskNotesEditor;
+class TaskTitleField;
 struct MarkdownDetailField;
 
 class TaskDetailPane : public QWidget {
@@ -43,6 +47,39 @@ public:
     AIActionsButton *aiButton() const { return m_ai; }
     TaskWriting::Detail &writing() { return *m_writing; }
 
+    // How the pane sits in its place: beside the list, beside the week (compact) or in the
+    // calendar's drawer (compact, nearer the top, on the drawer's own background).
+    struct Form {
+        bool compact = false;
+        int compactTopPadding = 46;
+        bool paintsBackground = true;
+        friend bool operator==(const Form &, const Form &) = default;
+    };
+    void setForm(const Form &form);
+    const Form &form() const { return m_form; }
+    // The column a shown task sits in: centred, at most `maxWidth` wide, with
+    // `horizontalPadding` on each side while the pane has room for it.
+    struct Column {
+        int maxWidth = 0;
+        int topPadding = 0;
+        int horizontalPadding = 0;
+        int bottomPadding = 0;
+        friend bool operator==(const Column &, const Column &) = default;
+    };
+    static Column column(const Form &form);
+    // Where the content goes in a pane of `width`, given the least width the content needs.
+    static QRect contentRect(const Column &column, QSize pane, int leastContentWidth);
+    // Between the sections, between the title row and its schedule line, and the indent of the
+    // schedule line, the schedule block and the notes, which line up with the title text behind
+    // the checkbox.
+    static constexpr int kSectionSpacing = 16;
+    static constexpr int kTitleBlockSpacing = 6;
+    static constexpr int kNotesIndent = 32;
+    static constexpr int kMinimumWidth = 260;
+    // The colour the pane paints at `point` (its own coordinates): what the notes editor, which
+    // can only show one colour, is given as its background.
+    QColor surfaceColorAt(QPoint point) const;
+
     // Shows the model's selected task; commits what was typed for the one shown before.
     void render();
     // Commits the typed title and notes of the task on show.
@@ -53,8 +90,9 @@ public:
     // is overdue while open; "Due date" without any date.
     static QString scheduleSummary(const TaskOut &task, Date now, const GregorianCalendar &calendar);
 
-    // The repeat presets: title and rule (none clears the repeat).
-    static const std::vector<std::pair<QString, std::optional<QString>>> &repeatPresets();
+    // The repeat presets, in menu order: title and rule. No repeat is not one of them: it clears
+    // the rule.
+    static const std::vector<std::pair<QString, QString>> &recurrencePresets();
     // Why the task may not repeat (the help text), or none: a subtask, or a task of the meetings
     // list.
     static std::optional<QString> repeatBlocker(const TaskOut &task, const std::vector<TaskListOut> &lists);
@@ -102,7 +140,24 @@ public:
     void setScheduleBlock(calendar::CalendarTaskReservations *block);
     calendar::CalendarTaskReservations *scheduleBlock() const;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public:
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 private:
+    // The empty state over the whole pane, the content in its column.
+    void placeColumn();
+    // Every ink and icon of the pane drawn again for the appearance of the moment.
+    void recolour();
+    void matchEditorSurface();
+    // Keeps the content at least as tall as its wrapped texts need, so the column scrolls.
+    void fitContentHeight();
     void applyRecurrence(const std::optional<QString> &rule);
     void commitTitle();
     void commitNotes();
@@ -113,11 +168,16 @@ private:
     void setTaskTags(const QString &taskID, QStringList tags);
 
     TaskPanelModel *m_model = nullptr;
+    Form m_form;
     std::optional<QString> m_taskID;
     bool m_rendering = false;
     QuietStateView *m_placeholder = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    // The scrolled sheet's layout: its margins are the column's paddings.
+    QHBoxLayout *m_sheet = nullptr;
+    bool m_fitQueued = false;
     QWidget *m_body = nullptr;
-    QLineEdit *m_title = nullptr;
+    TaskTitleField *m_title = nullptr;
     // The title as the field last showed it; the field commits only a change from it.
     QString m_shownTitle;
     TaskCheckbox *m_done = nullptr;
@@ -146,6 +206,7 @@ private:
     QToolButton *m_meetingLink = nullptr;
     QToolButton *m_noteLink = nullptr;
     QPointer<calendar::CalendarTaskReservations> m_schedule;
+    QVBoxLayout *m_scheduleSlot = nullptr;
 };
 
 } // namespace ostrel

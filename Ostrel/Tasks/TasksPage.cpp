@@ -1168,6 +1168,8 @@ void TasksPage::render()
             m_calendar->setSelectedTaskID(m_model->selectedTaskID());
         }
         m_calendarColumn->setVisible(calendarChosen);
+        // Beside the week the detail's column is the compact one.
+        m_detail->setForm({calendarChosen, 46, true});
         m_createFailedBanner->setVisible(m_model->failedCalendarCreate().has_value());
         m_retryCreate->setEnabled(!m_calendar->model().creatingTask());
         m_loadFailedBanner->setVisible(m_model->loadError().has_value());

@@ -2,6 +2,7 @@
 // gallery folder: a long title and notes, tags, links to the meeting and note it came from, an
 // overdue date; once more with the tag picker open over it. The page follows the appearance.
 
+#include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
@@ -19,8 +20,10 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWebEngineCore/QWebEnginePage>
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
@@ -108,6 +111,21 @@ TEST(Gallery, TaskDetailWithTheWebEditorInEveryAppearance)
         ASSERT_GE(rgb.size(), 3) << color.toStdString();
         const int level = rgb[0].trimmed().toInt() + rgb[1].trimmed().toInt() + rgb[2].trimmed().toInt();
         EXPECT_EQ(level > 3 * 128, appearance.dark) << appearance.name().toStdString() << " " << color.toStdString();
+        // The page shows the colour the detail paints where the editor sits, not a box of its own.
+        const QRect visible = QRect(notes->mapTo(detail, QPoint(0, 0)), notes->size()).intersected(detail->rect());
+        ASSERT_FALSE(visible.isEmpty()) << "the editor shows in the detail";
+        const QPoint centre = visible.center();
+        QImage fill(detail->size(), QImage::Format_ARGB32_Premultiplied);
+        fill.fill(Qt::transparent);
+        {
+            QPainter p(&fill);
+            QPainterPath shape;
+            shape.addRect(QRectF(detail->rect()));
+            AppSurfaces::paintFill(p, shape, detail, AppSurfaceRole::content, Environment::colorIdentity(detail));
+        }
+        QColor painted = fill.pixelColor(centre);
+        ASSERT_EQ(painted.alpha(), 255) << "the detail paints its surface";
+        EXPECT_EQ(notes->editor()->webView()->page()->backgroundColor(), painted) << appearance.name().toStdString();
         const QImage shown = withPopups(page);
         ASSERT_TRUE(shown.save(dir.filePath(QStringLiteral("tasks-detail-web-%1.png").arg(appearance.name()))));
 

@@ -164,6 +164,12 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
                 page.model().setSelectedTaskID(page.model().openRows().front().task.id);
         });
         ASSERT_TRUE(detail.save(dir.filePath(QStringLiteral("tasks-detail-%1.png").arg(name))));
+        // The same in a window at its 920-point minimum: the detail at its narrowest beside the
+        // list, its long title wrapped over several lines.
+        const QImage narrowDetail = renderTasks(crowded, defaults, Selection::list(3), {}, [](TasksPage &page) {
+            page.model().setSelectedTaskID(QStringLiteral("t40"));
+        }, {850, 640});
+        ASSERT_TRUE(narrowDetail.save(dir.filePath(QStringLiteral("tasks-detail-narrow-%1.png").arg(name))));
         // One row's menu: its Today and nesting entries over the commands of a pick of one.
         QImage rowMenu;
         renderTasks(crowded, defaults, Selection::list(3), {}, [&rowMenu](TasksPage &page) {

@@ -188,3 +188,33 @@ TEST(TaskDetailButtons, ApplyingAScheduleSendsTheStartOnlyWhenItChanged)
     EXPECT_EQ(service.sent[1], QStringLiteral("patch a {\"due_at\":\"2026-03-13T22:59:00Z\",\"defer_until\":null}"));
     EXPECT_EQ(service.reminderWrites, 0) << "no reminder before or after";
 }
+
+// The repeat presets in their order, and the repeat field beside the tags: no repeat first, each
+// choice sends its rule, no repeat sends null, and the field shows the task's rule.
+TEST(TaskDetailButtons, TheRepeatPresetsAndTheRepeatFieldSendTheirRules)
+{
+    const std::vector<std::pair<QString, QString>> expected = {{QStringLiteral("Daily"), QStringLiteral("FREQ=DAILY")},
+                                                               {QStringLiteral("Weekly"), QStringLiteral("FREQ=WEEKLY")},
+                                                               {QStringLiteral("Every 2 weeks"), QStringLiteral("FREQ=WEEKLY;INTERVAL=2")},
+                                                               {QStringLiteral("Monthly"), QStringLiteral("FREQ=MONTHLY")}};
+    EXPECT_EQ(TaskDetailPane::recurrencePresets(), expected);
+
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TaskOut weekly = task("a", QStringLiteral("Alpha"));
+    weekly.recurrence = QStringLiteral("FREQ=WEEKLY;INTERVAL=2");
+    service.rows[QStringLiteral("1")] = {weekly};
+    ScheduleDetailPage d(service);
+    auto *repeat = d.page.findChild<QComboBox *>(QStringLiteral("tasks.detail.repeat"));
+    ASSERT_TRUE(repeat);
+    ASSERT_EQ(repeat->count(), 5);
+    EXPECT_EQ(repeat->itemText(0), QStringLiteral("None"));
+    EXPECT_EQ(repeat->currentText(), QStringLiteral("Every 2 weeks"));
+    repeat->setCurrentIndex(4);
+    settleDetail();
+    ASSERT_FALSE(service.sent.isEmpty());
+    EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"recurrence\":\"FREQ=MONTHLY\"}"));
+    repeat->setCurrentIndex(0);
+    settleDetail();
+    EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"recurrence\":null}"));
+}

@@ -136,7 +136,7 @@ TEST(TaskNotesDetail, NotesGoToTheirOwnTaskAndTheOriginFooterShowsOnlyForMeeting
     EXPECT_TRUE(footer->isVisibleTo(detail));
     // The page hands the detail its "Scheduled for" block; this task has no planned session.
     ASSERT_TRUE(detail->scheduleBlock());
-    EXPECT_EQ(detail->scheduleBlock()->parentWidget()->parentWidget(), detail);
+    EXPECT_TRUE(detail->isAncestorOf(detail->scheduleBlock()));
     EXPECT_FALSE(detail->scheduleBlock()->nextSession());
     const MarkdownDetailField field = detail->notesField(*page.model().loadedTask(QStringLiteral("m")));
     EXPECT_EQ(field.documentID, QStringLiteral("m"));

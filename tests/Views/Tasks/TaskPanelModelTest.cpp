@@ -10,6 +10,7 @@
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/Tasks/TaskTitleField.h"
 #include "Ostrel/Tasks/TaskPanelModel.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -132,7 +133,7 @@ TEST(TaskPanelSeams, TheDrawerShowsAndEditsOverReadsAndCommandsAlone)
     drawer.resize(420, 600);
     drawer.show();
     drawer.showTask(QStringLiteral("b"));
-    auto *title = drawer.findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+    auto *title = drawer.findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
     ASSERT_TRUE(title);
     ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->text() == QStringLiteral("Beta"); }, 2000));
     EXPECT_EQ(bed.panel->selectedTaskID(), QStringLiteral("b"));

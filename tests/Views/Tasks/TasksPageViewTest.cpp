@@ -24,6 +24,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/Tasks/TaskTitleField.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Tasks/TaskNotesEditor.h"
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
@@ -1635,7 +1636,7 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     page.model().setSelectedTaskID(QStringLiteral("a"));
     settlePage();
 
-    auto *title = page.findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+    auto *title = page.findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
     auto *body = page.findChild<QPlainTextEdit *>(QStringLiteral("tasks.detail.notes"));
     ASSERT_TRUE(title && body);
     EXPECT_EQ(title->text(), QStringLiteral("Alpha"));
@@ -1923,7 +1924,7 @@ TEST(TaskCalendarDrawerWidget, ShowsTheChosenTaskAndSendsItsEdits)
     drawer.resize(420, 600);
     drawer.show();
     drawer.showTask(QStringLiteral("b"));
-    auto *title = drawer.findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+    auto *title = drawer.findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
     ASSERT_TRUE(title);
     ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->text() == QStringLiteral("Beta"); }, 2000));
     title->selectAll();
@@ -2732,7 +2733,7 @@ TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
 
     // A task chosen on the board: its detail in the drawer, on the page's own model.
     board->model().callbacks().onSelectTask(QStringLiteral("b"));
-    auto *title = page.calendarDrawer()->findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+    auto *title = page.calendarDrawer()->findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
     ASSERT_TRUE(title);
     ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->text() == QStringLiteral("Beta"); }, 2000));
     EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("b"));
@@ -4199,7 +4200,7 @@ TEST(TaskDetailActions, ReturnInTheTitleSendsItAndMovesToTheNotes)
     settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
     ASSERT_TRUE(detail);
-    auto *title = detail->findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+    auto *title = detail->findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
     ASSERT_TRUE(title);
     title->setFocus();
     title->setText(QStringLiteral("  New name  "));

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/AppState.h"
+#include "Ostrel/Tasks/TaskTitleField.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
@@ -872,7 +873,7 @@ TEST(TasksLife, Run)
         // A task chosen on the board.
         board->model().callbacks().onSelectTask(QStringLiteral("A1"));
         auto *drawer = calendarPage->calendarDrawer();
-        auto *title = drawer->findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+        auto *title = drawer->findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
         ASSERT_TRUE(title);
         ASSERT_TRUE(QTest::qWaitFor([&] { return drawer->isVisible() && title->isVisible() && title->text() == QStringLiteral("Alpha"); }, 20000));
         EXPECT_TRUE(calendarPage->calendarState()->detailPresented());
@@ -929,7 +930,7 @@ TEST(TasksLife, Run)
                                          QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1"),
                                          QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")}));
         auto *drawer = calendarPage->calendarDrawer();
-        auto *title = drawer->findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+        auto *title = drawer->findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
         ASSERT_TRUE(title);
         ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->text() == QStringLiteral("Send the deck"); }, 20000))
             << "selected " << calendarPage->calendarState()->selectedTaskID().value_or(QStringLiteral("none")).toStdString() << ", detail "

@@ -1,0 +1,438 @@
+// Where the task detail's content sits and how it holds up: the centred column and its paddings
+// in each form, the stack of its sections, a title that is never cut however narrow the detail,
+// the background it paints and hands to the notes editor, and inks that follow the appearance
+// while the detail is on screen.
+
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/TaskDateColors.h"
+#include "Ostrel/Tasks/TaskCalendarDrawer.h"
+#include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/Tasks/TaskNotesEditor.h"
+#include "Ostrel/Tasks/TaskTitleField.h"
+#include "Ostrel/Tasks/TasksPage.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "TasksFakeWorkspace.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QClipboard>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+namespace {
+
+void settleColumn()
+{
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The lowest edge of a row's widgets: the row is as tall as its tallest item.
+int rowBottom(std::initializer_list<const QWidget *> row)
+{
+    int bottom = 0;
+    for (const QWidget *w : row)
+        bottom = std::max(bottom, w->geometry().bottom() + 1);
+    return bottom;
+}
+
+// Pins an appearance for the test and gives the application its palette, as the program does
+// on a change; both are put back when it ends.
+struct AppearancePin {
+    explicit AppearancePin(const Appearance &appearance) { set(appearance); }
+    ~AppearancePin()
+    {
+        AppearanceMonitor::shared().setOverride(std::nullopt);
+        qApp->setPalette(DesignSystem::palette(AppearanceMonitor::shared().current()));
+    }
+    static void set(const Appearance &appearance)
+    {
+        AppearanceMonitor::shared().setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+    }
+};
+
+struct DetailBed {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    FakeService service;
+    std::unique_ptr<TasksPageModel> model;
+
+    explicit DetailBed(const QString &title = QStringLiteral("Alpha"))
+    {
+        service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+        TaskOut due = task("a", title);
+        // Three days before the real clock: overdue, in the red of an overdue date.
+        due.dueAt = Date::now().addingSeconds(-3 * 86400.0);
+        due.priority = 3;
+        due.meetingID = QStringLiteral("m1");
+        service.rows[QStringLiteral("1")] = {due};
+        service.rows[QStringLiteral("all")] = {due};
+        model = std::make_unique<TasksPageModel>(service.workspace(), &defaults);
+        model->select(TasksPageModel::ListSelection::list(1));
+        runTask(model->reloadAll(true));
+        model->setSelectedTaskID(QStringLiteral("a"));
+    }
+};
+
+// The colour of the most opaque pixel of an icon as a button draws it, opacity aside.
+QColor iconInk(const QToolButton *button)
+{
+    const QImage image = button->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor best(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > best.alpha())
+                best = image.pixelColor(x, y);
+    best.setAlpha(255);
+    return best;
+}
+
+// What the pane's fill gives at a point, painted independently of the pane's own sampling.
+QColor paintedFillAt(const TaskDetailPane &pane, QPoint point)
+{
+    QImage image(pane.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        QPainterPath shape;
+        shape.addRect(QRectF(pane.rect()));
+        AppSurfaces::paintFill(p, shape, &pane, AppSurfaceRole::content, Environment::colorIdentity(&pane));
+    }
+    QColor color = image.pixelColor(point);
+    color.setAlpha(255);
+    return color;
+}
+
+// The middle of what shows of a widget in the pane: the column scrolls, so part of it may not.
+QPoint shownCentre(const QWidget &pane, const QWidget *widget)
+{
+    return QRect(widget->mapTo(&pane, QPoint(0, 0)), widget->size()).intersected(pane.rect()).center();
+}
+
+// The title shows every line of its text: none scrolled away or cut off below, and the field
+// inside the detail.
+void expectTitleWhole(const TaskDetailPane &pane, const std::string &what)
+{
+    auto *title = pane.findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
+    ASSERT_TRUE(title && title->isVisible()) << what;
+    const std::string where = what + " (pane " + std::to_string(pane.width()) + ", title " + std::to_string(title->width()) + "x"
+                              + std::to_string(title->height()) + ")";
+    const QRect inPane(title->mapTo(&pane, QPoint(0, 0)), title->size());
+    EXPECT_TRUE(pane.rect().contains(inPane)) << where << ": the title reaches out of the detail";
+    EXPECT_GT(title->width(), title->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) - 1) << where;
+    // The plain layout counts a document's height in lines.
+    const int lines = int(title->document()->documentLayout()->documentSize().height());
+    EXPECT_GE(lines, 1) << where;
+    EXPECT_LE(lines * title->fontMetrics().lineSpacing(), title->viewport()->height()) << where << ": lines are cut off below";
+    EXPECT_EQ(title->verticalScrollBar()->maximum(), 0) << where << ": part of the title is scrolled away";
+}
+
+// A short title wraps between its words, never inside one.
+void expectWordsWhole(const TaskDetailPane &pane, const std::string &what)
+{
+    auto *title = pane.findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
+    ASSERT_TRUE(title) << what;
+    for (const QString &word : title->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (title->fontMetrics().horizontalAdvance(word) <= title->viewport()->width())
+            continue;
+        ADD_FAILURE() << what << " (title " << title->viewport()->width() << " wide): the word '" << word.toStdString() << "' is wider than the field";
+    }
+}
+
+} // namespace
+
+// The content is at most 660 wide and centred; it keeps 32 above and 40 beside it, or in the
+// compact form its own top padding and 18 beside it, and 96 below either way. Given less than the
+// content needs with its paddings, the paddings give way and the content stays whole.
+TEST(TaskDetailColumn, TheContentSitsInACentredColumnWithTheFormsPaddings)
+{
+    struct Case {
+        const char *what;
+        TaskDetailPane::Form form;
+        int paneWidth;
+        int left, top, width;
+    };
+    const Case cases[] = {
+        {"wide: 660 in the middle", {}, 1000, 170, 32, 660},
+        {"narrow: 40 each side", {}, 500, 40, 32, 420},
+        {"not compact: its top padding unused", {false, 12, true}, 500, 40, 32, 420},
+        {"compact beside the week", {true, 46, true}, 500, 18, 46, 464},
+        {"compact and wide", {true, 46, true}, 1000, 170, 46, 660},
+        {"in the drawer", {true, 12, false}, 420, 18, 12, 384},
+    };
+    DetailBed bed;
+    for (const Case &c : cases) {
+        TaskDetailPane pane(bed.model.get());
+        pane.setForm(c.form);
+        pane.resize(c.paneWidth, 900);
+        pane.show();
+        pane.render();
+        settleColumn();
+        auto *content = pane.findChild<QWidget *>(QStringLiteral("tasks.detail.content"));
+        ASSERT_TRUE(content && content->isVisible()) << c.what;
+        const QRect r = content->geometry();
+        EXPECT_EQ(r.left(), c.left) << c.what;
+        EXPECT_EQ(r.top(), c.top) << c.what;
+        EXPECT_EQ(r.width(), c.width) << c.what;
+        EXPECT_EQ(pane.height() - (r.bottom() + 1), 96) << c.what;
+        const int least = content->minimumSizeHint().width();
+        EXPECT_EQ(pane.minimumSizeHint().width(), std::max(TaskDetailPane::kMinimumWidth, least)) << c.what;
+        pane.resize(least + 10, 900);
+        settleColumn();
+        EXPECT_EQ(content->width(), least) << c.what;
+        EXPECT_EQ(content->x(), 5) << c.what;
+    }
+}
+
+// Header row, title block and notes are 16 apart; the schedule line is 6 under the title row;
+// the schedule line, the notes and the links under them start 32 in, under the title text.
+TEST(TaskDetailColumn, SectionsStackWithTheirSpacingAndTheNotesIndent)
+{
+    DetailBed bed;
+    TaskDetailPane pane(bed.model.get());
+    pane.resize(700, 900);
+    pane.show();
+    pane.render();
+    settleColumn();
+    const auto child = [&](const char *name) { return pane.findChild<QWidget *>(QString::fromLatin1(name)); };
+    QWidget *insert = child("tasks.detail.insert");
+    QWidget *ai = child("tasks.detail.ai");
+    QWidget *actions = child("tasks.detail.actions");
+    QWidget *done = child("tasks.detail.done");
+    QWidget *title = child("tasks.detail.title");
+    QWidget *date = child("ostrel.task.date.button");
+    QWidget *priority = child("tasks.detail.priority");
+    QWidget *summary = child("ostrel.task.schedule.summary");
+    QWidget *notes = pane.notesEditor();
+    QWidget *footer = child("ostrel.task.context.footer");
+    ASSERT_TRUE(insert && ai && actions && done && title && date && priority && summary && notes && footer);
+    ASSERT_TRUE(summary->isVisible()) << "the task has a due date";
+    const int headerBottom = rowBottom({insert, ai, actions});
+    const int titleTop = std::min({done->y(), title->y(), date->y(), priority->y()});
+    EXPECT_EQ(titleTop - headerBottom, 16);
+    EXPECT_EQ(summary->y() - rowBottom({done, title, date, priority}), 6);
+    EXPECT_EQ(done->x(), 0) << "the checkbox starts the title row at the column's edge";
+    EXPECT_EQ(done->y() - title->y(), 5) << "the checkbox sits level with the title's first line";
+    EXPECT_EQ(title->x(), 32) << "the title text starts behind the checkbox";
+    EXPECT_EQ(summary->x(), 32);
+    EXPECT_EQ(notes->x(), 32);
+    ASSERT_TRUE(footer->isVisible()) << "the task came from a meeting";
+    EXPECT_EQ(footer->x(), 32);
+}
+
+// The title wraps at every width the detail is given: beside the list in a window at its least
+// width, in the calendar drawer, at the pane's own least width and wide; a short title and one
+// long enough to need several lines.
+TEST(TaskDetailColumn, TheTitleWrapsAndIsNeverCut)
+{
+    const QString titles[] = {QStringLiteral("Post the letter"),
+                              QStringLiteral("Write the quarterly report for the board with the numbers from every region")};
+    for (const QString &text : titles) {
+        DetailBed bed(text);
+        struct Case {
+            const char *what;
+            TaskDetailPane::Form form;
+            int width;
+        };
+        const Case cases[] = {
+            {"its least width", {}, 0},
+            {"beside the list, narrow", {}, 300},
+            {"beside the week", {true, 46, true}, 320},
+            {"in the drawer", {true, 12, false}, 340},
+            {"wide", {}, 1000},
+        };
+        for (const Case &c : cases) {
+            TaskDetailPane pane(bed.model.get());
+            pane.setForm(c.form);
+            pane.show();
+            pane.render();
+            settleColumn();
+            pane.resize(c.width ? c.width : pane.minimumSizeHint().width(), 800);
+            settleColumn();
+            expectTitleWhole(pane, std::string(c.what) + " / " + text.toStdString());
+            if (text == titles[0])
+                expectWordsWhole(pane, c.what);
+        }
+        // The page at the size a window at its 920-point minimum gives it (the rail takes the rest).
+        TasksPage page(bed.service.workspace(), &bed.defaults);
+        page.resize(850, 640);
+        page.show();
+        page.model().select(TasksPageModel::ListSelection::list(1));
+        runTask(page.model().reloadAll(true));
+        page.model().setSelectedTaskID(QStringLiteral("a"));
+        QTest::qWait(50);
+        auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+        ASSERT_TRUE(detail && detail->isVisible());
+        expectTitleWhole(*detail, "the page at its least width / " + text.toStdString());
+        if (text == titles[0])
+            expectWordsWhole(*detail, "the page at its least width");
+        EXPECT_LE(detail->mapTo(&page, QPoint(detail->width(), 0)).x(), page.width()) << "the detail fits the page";
+        // The drawer at its least width.
+        CalendarPageState::Environment environment;
+        environment.defaults = &bed.defaults;
+        CalendarPageState state(std::move(environment));
+        TaskCalendarDrawer drawer(bed.model.get(), &state);
+        drawer.show();
+        drawer.showTask(QStringLiteral("a"));
+        settleColumn();
+        drawer.resize(drawer.minimumSizeHint().width(), 700);
+        settleColumn();
+        expectTitleWhole(*drawer.detail(), "the drawer at its least width / " + text.toStdString());
+        if (text == titles[0])
+            expectWordsWhole(*drawer.detail(), "the drawer at its least width");
+    }
+}
+
+// Return ends the title: no line break goes into it; breaks in pasted text become spaces.
+TEST(TaskDetailColumn, TheTitleStaysOneParagraph)
+{
+    TaskTitleField field;
+    field.show();
+    field.setText(QStringLiteral("Post\nthe letter"));
+    EXPECT_EQ(field.text(), QStringLiteral("Post the letter"));
+    QSignalSpy returns(&field, &TaskTitleField::returnPressed);
+    field.setFocus();
+    field.moveCursorToStart();
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(returns.count(), 1);
+    EXPECT_EQ(field.text(), QStringLiteral("Post the letter"));
+    field.setPlainText(QString());
+    QApplication::clipboard()->setText(QStringLiteral("Buy\r\nstamps\n"));
+    field.paste();
+    EXPECT_EQ(field.text(), QStringLiteral("Buy stamps "));
+}
+
+// The page's column paints the content surface, and the notes editor, which shows one colour of
+// its own, gets the colour painted where it sits: flat or the section's tinted gradient, and again
+// when the pane is resized. In the drawer the editor keeps its host's colours.
+TEST(TaskDetailColumn, TheNotesEditorShowsTheSurfaceItSitsOn)
+{
+    DetailBed bed;
+    for (const bool identity : {false, true}) {
+        QWidget host;
+        if (identity)
+            Environment::set(&host, Environment::appColorIdentity, int(AppColorIdentity::tasks));
+        auto *pane = new TaskDetailPane(bed.model.get(), &host);
+        host.resize(600, 800);
+        pane->resize(600, 800);
+        host.show();
+        pane->render();
+        settleColumn();
+        QWidget *notes = pane->notesEditor();
+        ASSERT_TRUE(notes && notes->isVisible());
+        const QPoint centre = shownCentre(*pane, notes);
+        const QColor fill = paintedFillAt(*pane, centre);
+        ASSERT_NE(fill, QApplication::palette().color(QPalette::Window))
+            << "the window colour must differ from the surface, or the test could not see a box";
+        EXPECT_EQ(notes->palette().color(QPalette::Window), fill) << (identity ? "tinted" : "flat");
+        EXPECT_EQ(notes->palette().color(QPalette::Base), fill) << (identity ? "tinted" : "flat");
+        // The pane paints that very fill around the editor.
+        const QImage shot = pane->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(4, 4), paintedFillAt(*pane, QPoint(4, 4)));
+        pane->resize(1200, 500);
+        settleColumn();
+        EXPECT_EQ(notes->palette().color(QPalette::Window), paintedFillAt(*pane, shownCentre(*pane, notes))) << "after a resize";
+        // Too short for the content: the column scrolls and the editor runs past the pane's foot.
+        pane->resize(600, 260);
+        settleColumn();
+        ASSERT_GT(notes->mapTo(pane, QPoint(0, notes->height())).y(), pane->height()) << "the editor must run out of sight";
+        EXPECT_EQ(notes->palette().color(QPalette::Window), paintedFillAt(*pane, shownCentre(*pane, notes))) << "partly scrolled away";
+    }
+    TaskDetailPane drawer(bed.model.get());
+    drawer.setForm({true, 12, false});
+    drawer.resize(400, 700);
+    drawer.show();
+    drawer.render();
+    settleColumn();
+    EXPECT_FALSE(drawer.notesEditor()->testAttribute(Qt::WA_SetPalette));
+    EXPECT_EQ(drawer.notesEditor()->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+    EXPECT_EQ(drawer.grab().toImage().pixelColor(4, 4), QApplication::palette().color(QPalette::Window))
+        << "the drawer's surface shows through";
+}
+
+// Switched while the detail is on screen, from each appearance to each other one: the schedule
+// line, the date and priority buttons, the painted surface and the editor's colour all take the
+// new appearance's inks.
+TEST(TaskDetailColumn, EveryInkFollowsAnAppearanceSwitchOnScreen)
+{
+    DetailBed bed;
+    AppearancePin pin(Appearance::light());
+    for (const Appearance &from : Appearance::all()) {
+        for (const Appearance &to : Appearance::all()) {
+            if (from == to)
+                continue;
+            const std::string what = from.name().toStdString() + " to " + to.name().toStdString();
+            AppearancePin::set(from);
+            TaskDetailPane pane(bed.model.get());
+            pane.resize(600, 800);
+            pane.show();
+            pane.render();
+            settleColumn();
+            AppearancePin::set(to);
+            settleColumn();
+            const std::optional<TaskOut> shown = bed.model->commands().loadedTask(QStringLiteral("a"));
+            ASSERT_TRUE(shown && shown->dueAt);
+            auto *summary = pane.findChild<QLabel *>(QStringLiteral("ostrel.task.schedule.summary"));
+            auto *date = pane.findChild<QToolButton *>(QStringLiteral("ostrel.task.date.button"));
+            auto *priority = pane.findChild<QToolButton *>(QStringLiteral("tasks.detail.priority"));
+            ASSERT_TRUE(summary && date && priority);
+            EXPECT_EQ(summary->palette().color(QPalette::WindowText), dueDateColor(*shown->dueAt, false, Date::now()).resolve(to)) << what;
+            const auto opaque = [](QColor c) {
+                c = c.toRgb();
+                c.setAlpha(255);
+                return c;
+            };
+            EXPECT_EQ(iconInk(date), opaque(SystemAppearance::secondaryTextColor().resolve(to))) << what;
+            EXPECT_EQ(iconInk(priority), opaque(taskPriorityColor(TaskPriority::high)->resolve(to))) << what;
+            QWidget *notes = pane.notesEditor();
+            EXPECT_EQ(notes->palette().color(QPalette::Window), paintedFillAt(pane, shownCentre(pane, notes))) << what;
+            EXPECT_EQ(pane.grab().toImage().pixelColor(4, 4), paintedFillAt(pane, QPoint(4, 4))) << what;
+        }
+    }
+}
+
+// The page makes the detail compact beside the week, with 46 above; the calendar drawer's is
+// compact with 12 above, on the drawer's surface.
+TEST(TaskDetailColumn, ThePageAndTheDrawerGiveTheirForms)
+{
+    DetailBed bed;
+    TasksPage page(bed.service.workspace(), &bed.defaults);
+    page.resize(1400, 800);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settleColumn();
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->form(), (TaskDetailPane::Form{false, 46, true}));
+    page.model().select(TaskViewSelection{TaskViewSelection::Kind::calendar, 0, {}});
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settleColumn();
+    EXPECT_EQ(detail->form(), (TaskDetailPane::Form{true, 46, true}));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    settleColumn();
+    EXPECT_FALSE(detail->form().compact);
+
+    CalendarPageState::Environment environment;
+    environment.defaults = &bed.defaults;
+    CalendarPageState state(std::move(environment));
+    TaskCalendarDrawer drawer(bed.model.get(), &state);
+    EXPECT_EQ(drawer.detail()->form(), (TaskDetailPane::Form{true, 12, false}));
+}

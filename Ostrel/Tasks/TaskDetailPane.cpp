@@ -12,6 +12,7 @@
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
+#include "Ostrel/Editor/WritingUndoGuard.h"
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Writing/TemplateGenerateSheet.h"
 #include "Ostrel/Design/Environment.h"
@@ -46,6 +47,20 @@
 
 namespace ostrel {
 
+namespace {
+
+QCoro::Task<> flushTypedNotes(QPointer<TaskNotesEditor> notes)
+{
+    if (notes && notes->editing()) {
+        co_await notes->flush();
+        co_return;
+    }
+    // Another editor may hold the focus; its typing is handed over the same way.
+    const std::function<QCoro::Task<>()> focused = AccountScopeProbe::live().flushEditor;
+    co_await focused();
+}
+
+} // namespace
 
 const std::vector<std::pair<QString, QString>> &TaskDetailPane::recurrencePresets()
 {
@@ -142,7 +157,12 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     body->setSpacing(kSectionSpacing);
     auto *header = new QHBoxLayout;
     header->addStretch(1);
-    m_ai = new AIActionsButton(AIActionsModel::Services::live(), m_body);
+    AIActionsModel::Services ai = AIActionsModel::Services::live();
+    // Notes typed and not yet reported reach the task before an AI result is checked against it.
+    ai.flushEditor = [notes = QPointer<TaskDetailPane>(this)]() -> QCoro::Task<> {
+        return flushTypedNotes(notes ? QPointer<TaskNotesEditor>(notes->m_notes) : QPointer<TaskNotesEditor>());
+    };
+    m_ai = new AIActionsButton(std::move(ai), m_body);
     m_ai->setObjectName(QStringLiteral("tasks.detail.ai"));
     header->addWidget(m_ai);
     m_writing = std::make_shared<TaskWriting::Detail>();

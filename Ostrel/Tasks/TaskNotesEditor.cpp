@@ -20,6 +20,12 @@ void TaskNotesEditor::setMaker(Maker maker)
     installedMaker() = std::move(maker);
 }
 
+QCoro::Task<> TaskNotesEditor::flush()
+{
+    reportNow();
+    co_return;
+}
+
 TaskNotesEditor *TaskNotesEditor::make(QWidget *parent)
 {
     if (const Maker &maker = installedMaker())

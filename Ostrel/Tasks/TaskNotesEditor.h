@@ -6,6 +6,8 @@
 
 #include "Ostrel/Tasks/MarkdownDetailField.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -24,6 +26,8 @@ public:
     virtual void setField(const MarkdownDetailField &field) = 0;
     // Hands what was typed to the field's commit now, before the detail moves on.
     virtual void reportNow() = 0;
+    // As reportNow, finished once the field's commit has seen the text.
+    virtual QCoro::Task<> flush();
     virtual bool editing() const { return hasFocus(); }
 
     static void setMaker(Maker maker);

@@ -10,7 +10,7 @@ namespace ostrel {
 
 namespace {
 
-QCoro::Task<> flush(QPointer<VeskEditorCoordinator> coordinator)
+QCoro::Task<> flushCoordinator(QPointer<VeskEditorCoordinator> coordinator)
 {
     if (coordinator)
         co_await coordinator->flushForHost();
@@ -45,7 +45,13 @@ void WebTaskNotesEditor::reportNow()
 {
     // The page answers with a commit of the document it shows, which the field's rule takes.
     if (VeskEditorCoordinator *coordinator = m_editor->coordinator())
-        flush(coordinator);
+        flushCoordinator(coordinator);
+}
+
+QCoro::Task<> WebTaskNotesEditor::flush()
+{
+    // Nothing of this editor is touched after the wait: it may be gone by then.
+    co_await flushCoordinator(m_editor->coordinator());
 }
 
 bool WebTaskNotesEditor::editing() const

@@ -14,6 +14,7 @@ public:
     ~WebTaskNotesEditor() override;
     void setField(const MarkdownDetailField &field) override;
     void reportNow() override;
+    QCoro::Task<> flush() override;
     bool editing() const override;
     VeskEditor *editor() const { return m_editor; }
 

@@ -6,6 +6,7 @@
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskNotesEditor.h"
 #include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Writing/AIActionsButton.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "TasksFakeWorkspace.h"
@@ -200,4 +201,83 @@ TEST(TaskRowEditing, ARenameInPlaceEndedWithReturnIsNotTakenBackByTheDetail)
         settle();
     EXPECT_TRUE(service.sent.contains(QStringLiteral("patch a {\"title\":\"Alpha renamed\"}"))) << service.sent.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(page.model().loadedTask(QStringLiteral("a"))->title, QStringLiteral("Alpha renamed"));
+}
+
+namespace {
+
+// A notes editor that, like the web editor, keeps what is typed until it is asked for it.
+class HeldNotesEditor : public TaskNotesEditor {
+public:
+    using TaskNotesEditor::TaskNotesEditor;
+    void setField(const MarkdownDetailField &field) override { m_field = field; }
+    void reportNow() override
+    {
+        if (typed)
+            m_field.commit(m_field.documentID, *std::exchange(typed, std::nullopt));
+    }
+    bool editing() const override { return true; }
+    std::optional<QString> typed;
+
+private:
+    MarkdownDetailField m_field;
+};
+
+} // namespace
+
+// An AI rewrite of the notes accepted while the user is still typing in them: the typing reaches
+// the task first, so the rewrite is refused instead of writing over it.
+TEST(TaskNotesDetail, AnAIRewriteDoesNotOverwriteNotesTypedButNotYetReported)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TaskOut held = task("n", QStringLiteral("Offsite"));
+    held.detailMD = QStringLiteral("venue, food");
+    service.rows[QStringLiteral("1")] = {held};
+    QStringList saved;
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.saveNotes = [&saved](QString id, QString text) {
+        saved << id + QStringLiteral(": ") + text;
+        return true;
+    };
+    HeldNotesEditor *editor = nullptr;
+    TaskNotesEditor::setMaker([&editor](QWidget *parent) -> TaskNotesEditor * { return editor = new HeldNotesEditor(parent); });
+    TasksPage page(workspace, &defaults);
+    TaskNotesEditor::setMaker(nullptr);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("n"));
+    settle();
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(editor);
+    AIActionsModel &ai = detail->aiButton()->model();
+    const auto concise = [] {
+        AIPreviewPayload payload;
+        payload.id = QUuid::createUuid();
+        payload.action.id = QStringLiteral("concise");
+        payload.input = QStringLiteral("venue, food");
+        payload.result = QStringLiteral("venue");
+        return payload;
+    };
+
+    editor->typed = QStringLiteral("venue, food, hotel");
+    ai.apply(concise(), QStringLiteral("venue"));
+    settle();
+    EXPECT_EQ(saved, QStringList{QStringLiteral("n: venue, food, hotel")});
+    EXPECT_EQ(page.model().loadedTask(QStringLiteral("n"))->detailMD, QStringLiteral("venue, food, hotel"));
+
+    // Nothing typed since the notes the action was given: the rewrite is made.
+    const AIPreviewPayload again = [&] {
+        AIPreviewPayload payload = concise();
+        payload.input = QStringLiteral("venue, food, hotel");
+        return payload;
+    }();
+    ai.apply(again, QStringLiteral("venue"));
+    settle();
+    EXPECT_EQ(saved.value(saved.size() - 1), QStringLiteral("n: venue"));
+    EXPECT_EQ(page.model().loadedTask(QStringLiteral("n"))->detailMD, QStringLiteral("venue"));
 }

@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 
 #include "Ostrel/Design/DatePickerLook.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Typography.h"
@@ -11,7 +12,6 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -110,18 +110,21 @@ void CalendarDayReview::setChoosingDate(bool choosing)
             picker->setSelectedDate(QDate(parts->year, parts->month, parts->day));
         column->addWidget(picker);
         auto *footer = new QHBoxLayout;
-        auto *today = new QPushButton(Strings::App::today(), popover);
+        auto *today = new QuietActionButton(Strings::App::today(), std::nullopt, ActionTone::neutral, popover);
         today->setObjectName(QStringLiteral("calendar.day-summary.today"));
         footer->addWidget(today);
+        footer->addSpacing(8);
         footer->addStretch(1);
-        auto *show = new QPushButton(Strings::App::showDay(), popover);
+        auto *show = new DetailActionButton(QStringLiteral("checkmark"), Strings::App::showDay(), popover);
         show->setObjectName(QStringLiteral("calendar.day-summary.show"));
-        show->setDefault(true);
+        show->setTitle(Strings::App::showDay());
+        show->setTone(ActionTone::neutral);
+        show->setStyle(HeaderActionStyle::primary);
         footer->addWidget(show);
         column->addLayout(footer);
         // "Today" reports the current moment at once.
-        connect(today, &QPushButton::clicked, this, [this] { chooseDay(m_now()); });
-        connect(show, &QPushButton::clicked, this, [this, picker] {
+        connect(today, &QAbstractButton::clicked, this, [this] { chooseDay(m_now()); });
+        connect(show, &QAbstractButton::clicked, this, [this, picker] {
             const QDate chosen = picker->selectedDate();
             const std::optional<Date> day = m_calendar().date(chosen.year(), chosen.month(), chosen.day());
             if (day)

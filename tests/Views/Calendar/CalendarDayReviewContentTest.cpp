@@ -1,5 +1,7 @@
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/QuietControls.h"
 
 #include <QtWidgets/QAbstractButton>
 
@@ -152,9 +154,24 @@ TEST(CalendarDayReviewContentTest, ThePickersWeekFollowsTheCalendarAndTodayChoos
         EXPECT_EQ(grid->firstDayOfWeek(), firstWeekday == 1 ? Qt::Sunday : Qt::Monday);
         EXPECT_EQ(grid->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
         EXPECT_EQ(grid->selectedDate(), QDate(2026, 12, 15));
-        auto *today = widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.today"));
+        // The footer: a quiet, neutral "Today" without icon, and "Show day" as a primary action.
+        auto *today = widget.findChild<QuietActionButton *>(QStringLiteral("calendar.day-summary.today"));
         ASSERT_TRUE(today);
-        EXPECT_EQ(today->text(), QStringLiteral("Today"));
+        EXPECT_EQ(today->title(), QStringLiteral("Today"));
+        EXPECT_TRUE(today->iconName().isEmpty());
+        EXPECT_TRUE(today->look().tinted);
+        for (const Appearance &appearance : {Appearance{}, Appearance{.dark = true}})
+            EXPECT_EQ(today->look().title.resolve(appearance),
+                      QuietControls::quietLook(ActionTone::neutral, false, true, true).title.resolve(appearance));
+        auto *show = widget.findChild<DetailActionButton *>(QStringLiteral("calendar.day-summary.show"));
+        ASSERT_TRUE(show);
+        EXPECT_EQ(show->title(), QStringLiteral("Show day"));
+        EXPECT_EQ(show->toolTip(), QStringLiteral("Show day"));
+        EXPECT_EQ(show->iconName(), QStringLiteral("checkmark"));
+        ASSERT_TRUE(std::holds_alternative<HeaderActionStyle>(show->look()));
+        EXPECT_EQ(std::get<HeaderActionStyle>(show->look()), HeaderActionStyle::primary);
+        EXPECT_TRUE(show->isEnabled());
+        EXPECT_FALSE(show->busy());
         today->click();
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0], at(cal, 2026, 12, 14, 8, 30));

@@ -152,6 +152,28 @@ constexpr int kCollectionRole = Qt::UserRole + 3;
 // The topic group an action-item row was drawn in (its identity: the topic, or empty).
 constexpr int kSwipeDistance = 240;
 
+// Focus coming into Qt's list makes its first row current, which would open a meeting nobody
+// picked and leave the keys no "nothing selected" to start from.
+class MeetingRowsList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        if (currentIndex().isValid()) {
+            QListWidget::focusInEvent(event);
+            return;
+        }
+        {
+            const QSignalBlocker quiet(this);
+            QListWidget::focusInEvent(event);
+            if (currentIndex().isValid() && !selectionModel()->isSelected(currentIndex()))
+                selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
+    }
+};
+
 QString meetingOfRow(const QString &rowID)
 {
     static const QString prefix = QStringLiteral("meeting:");
@@ -448,7 +470,7 @@ QWidget *MeetingsPage::makeListColumn()
     connect(m_search, &QLineEdit::textEdited, this, [this] { m_searchDelay.start(); });
     v->addWidget(m_search);
 
-    m_list = new QListWidget(column);
+    m_list = new MeetingRowsList(column);
     m_list->setObjectName(QStringLiteral("meetings.list"));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     // The rows draw themselves as cards, as wide as the list: no frame or sideways scrolling.
@@ -468,6 +490,36 @@ QWidget *MeetingsPage::makeListColumn()
             rowActivated(item);
     });
     m_list->installEventFilter(this);
+    // Up and down walk the chosen rows (headers and Load more are none of them); Return does nothing.
+    new ListKeyboardNavigation(
+        m_list,
+        [this] {
+            QVariantList items;
+            for (int i = 0; i < m_list->count(); ++i) {
+                const QListWidgetItem *item = m_list->item(i);
+                const QString id = item->data(kRowIDRole).toString();
+                if (!id.isEmpty() && (item->flags() & Qt::ItemIsSelectable) && !item->isHidden())
+                    items.push_back(id);
+            }
+            return items;
+        },
+        [this]() -> QVariant {
+            const QListWidgetItem *current = m_list->currentItem();
+            if (!current || !current->isSelected())
+                return {};
+            return current->data(kRowIDRole);
+        },
+        [this](const QVariant &id) {
+            for (int i = 0; i < m_list->count(); ++i) {
+                QListWidgetItem *item = m_list->item(i);
+                if (item->data(kRowIDRole) == id) {
+                    m_list->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+                    m_list->scrollToItem(item);
+                    return;
+                }
+            }
+        },
+        m_list);
     connect(m_list, &QListWidget::customContextMenuRequested, this, &MeetingsPage::rowMenu);
     // Ctrl+A selects every row for the bulk commands; Escape clears that selection.
     m_selectionKeys = new ListSelectionKeys(m_list);

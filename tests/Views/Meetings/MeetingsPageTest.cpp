@@ -928,6 +928,54 @@ TEST(MeetingsPage, FocusEnteringTheListKeepsTheRecordingAndItsRowOpensIt)
     }
 }
 
+// Up and down walk the meeting rows past their day headers; focus alone chooses nothing, so
+// from no selection up picks the last row and down the first; Return does nothing.
+TEST(MeetingsPage, ArrowKeysWalkTheMeetingRowsFromNoSelectionAndReturnDoesNothing)
+{
+    for (const auto &[key, first] : {std::pair{Qt::Key_Up, "M3"}, std::pair{Qt::Key_Down, "M1"}}) {
+        SCOPED_TRACE(first);
+        PageBed b;
+        b.page->show();
+        b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 3 * 86400),
+                                meeting(QStringLiteral("M3"), 800000000 - 5 * 86400)});
+        QCoreApplication::processEvents();
+        ASSERT_EQ(b.state->meetingsPlace().meeting, std::nullopt);
+        QListWidget *list = b.page->list();
+        list->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list->hasFocus());
+        EXPECT_EQ(b.state->meetingsPlace().meeting, std::nullopt) << "focus alone opens no meeting";
+        EXPECT_EQ(list->currentItem(), nullptr);
+
+        QTest::keyClick(list, key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.state->meetingsPlace().meeting, QString::fromLatin1(first));
+        EXPECT_EQ(list->currentItem(), b.row(QStringLiteral("Meeting ") + QString::fromLatin1(first)));
+
+        // On over the day header between the rows, held at the far end, and back.
+        const Qt::Key back = key == Qt::Key_Up ? Qt::Key_Down : Qt::Key_Up;
+        const QString next = QStringLiteral("M2");
+        QTest::keyClick(list, key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.state->meetingsPlace().meeting, next);
+        QTest::keyClick(list, key);
+        QTest::keyClick(list, key);
+        QCoreApplication::processEvents();
+        const QString end = key == Qt::Key_Up ? QStringLiteral("M1") : QStringLiteral("M3");
+        EXPECT_EQ(b.state->meetingsPlace().meeting, end) << "no wrap-around";
+        QTest::keyClick(list, back);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.state->meetingsPlace().meeting, next);
+
+        const std::size_t fetched = b.fetches.size();
+        QTest::keyClick(list, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.state->meetingsPlace().meeting, next);
+        EXPECT_EQ(b.fetches.size(), fetched);
+        EXPECT_EQ(b.section->mode(), MeetingsSection::DetailMode::meeting);
+    }
+}
+
 TEST(MeetingsPage, ALongSidewaysSwipeOnARowArchivesIt)
 {
     PageBed b;

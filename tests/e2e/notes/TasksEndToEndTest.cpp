@@ -1202,6 +1202,8 @@ TEST(TasksLife, Run)
         // The scheduling menu is the block's one command menu.
         auto *menuButton = schedule->findChild<DetailCommandMenu *>();
         ASSERT_TRUE(menuButton && menuButton->isVisible());
+        // The drawer lays itself out after it opens.
+        QTest::qWait(500);
         // Clicked through the X server: the menu opens under its button, and a click on the
         // removal chooses it, which runs once the menu has closed.
         const QPoint button = onScreen(menuButton, menuButton->rect().center());

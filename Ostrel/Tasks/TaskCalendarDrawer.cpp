@@ -50,8 +50,8 @@ TaskCalendarDrawer::TaskCalendarDrawer(TaskPanelModel *model, CalendarPageState 
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
     m_detail = new TaskDetailPane(m_model, this);
-    // Under the drawer's header, on the drawer's surface.
-    m_detail->setForm({true, 12, false});
+    // Under the drawer's header, on the drawer's surface, in the planning form.
+    m_detail->setForm({true, 12, false, true});
     column->addWidget(m_detail, 1);
     connect(m_close, &QToolButton::clicked, this, &TaskCalendarDrawer::closeRequested);
     connect(m_back, &QToolButton::clicked, this, [this] { m_state->setDetailPresented(false); });

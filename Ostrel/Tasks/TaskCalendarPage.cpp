@@ -29,6 +29,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskCalendarCommands.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
@@ -319,6 +320,34 @@ void TaskCalendarPage::buildCalendarPlanningAndDrawer()
         if (m_links.openNote)
             m_links.openNote(id);
     });
+    // The drawer's detail plans its task on the board, as a row's schedule button does.
+    m_calendarDrawer->detail()->setScheduling([this](const QString &taskID) { planCalendarTask(taskID); }, [this] {
+        const calendar::CalendarPlanningModel *planning = m_board->model().planning();
+        return planning && planning->canSchedule();
+    });
+    if (m_calendarPlanning) {
+        // The drawer's detail shows the task's "Scheduled for" block over its notes.
+        auto *schedule = new calendar::CalendarTaskReservations(m_calendarPlanning->reservationsEnvironment());
+        schedule->setObjectName(QStringLiteral("tasks.detail.schedule"));
+        schedule->setOnSchedule([this] {
+            if (const std::optional<QString> &id = m_model->panel().selectedTaskID())
+                planCalendarTask(*id);
+        });
+        QPointer<TaskCalendarColumn> planning(m_calendarPlanning);
+        schedule->setOnRemove([planning](const QString &sessionID) {
+            if (planning)
+                planning->commands().removeWorkSession(sessionID, true);
+        });
+        if (calendar::CalendarPlanningModel *model = m_calendarPlanning->planning()) {
+            connect(model, &calendar::CalendarPlanningModel::changed, schedule, &calendar::CalendarTaskReservations::refresh);
+            // The schedule button follows whether planning is possible.
+            connect(model, &calendar::CalendarPlanningModel::changed, m_calendarDrawer, &TaskCalendarDrawer::render);
+        }
+        // The status under it follows the outbox: waiting changes, failures and the drain.
+        for (auto signal : {&OpHub::queueChanged, &OpHub::failuresChanged, &OpHub::drainingChanged})
+            connect(&OpHub::shared(), signal, schedule, &calendar::CalendarTaskReservations::refresh);
+        m_calendarDrawer->detail()->setScheduleBlock(schedule);
+    }
     m_board->setTaskDrawer(m_calendarDrawer, [this](const std::optional<QString> &id) {
         if (id)
             m_calendarState->openTaskInDrawer(*id);

@@ -1,7 +1,9 @@
 #include "Ostrel/Tasks/TaskDetailPane.h"
 
 #include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/Icons.h"
@@ -152,17 +154,22 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     m_sheet->addWidget(m_body);
     m_body->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { matchEditorSurface(); });
+    m_scrollMarker = new SessionScrollMarker(m_scroll, SessionScrollMemory::shared());
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(kSectionSpacing);
-    auto *header = new QHBoxLayout;
+    // The header row is one widget: the planning form leaves it out whole, spacing and all.
+    m_header = new QWidget(m_body);
+    m_header->setObjectName(QStringLiteral("tasks.detail.header"));
+    auto *header = new QHBoxLayout(m_header);
+    header->setContentsMargins(0, 0, 0, 0);
     header->addStretch(1);
     AIActionsModel::Services ai = AIActionsModel::Services::live();
     // Notes typed and not yet reported reach the task before an AI result is checked against it.
     ai.flushEditor = [notes = QPointer<TaskDetailPane>(this)]() -> QCoro::Task<> {
         return flushTypedNotes(notes ? QPointer<TaskNotesEditor>(notes->m_notes) : QPointer<TaskNotesEditor>());
     };
-    m_ai = new AIActionsButton(std::move(ai), m_body);
+    m_ai = new AIActionsButton(std::move(ai), m_header);
     m_ai->setObjectName(QStringLiteral("tasks.detail.ai"));
     header->addWidget(m_ai);
     m_writing = std::make_shared<TaskWriting::Detail>();
@@ -205,7 +212,7 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
         w.probe = AccountScopeProbe::live();
     }
     // The insert menu drives the notes editor: a block tool, or a template written for the task.
-    m_insert = new QToolButton(m_body);
+    m_insert = new QToolButton(m_header);
     m_insert->setObjectName(QStringLiteral("tasks.detail.insert"));
     m_insert->setIcon(Icons::symbolIcon(QStringLiteral("plus")));
     m_insert->setText(Strings::Notes::insert());
@@ -222,7 +229,7 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
                       [this] { handleEditorAction(QStringLiteral("template")); });
     m_insert->setMenu(insert);
     header->insertWidget(header->indexOf(m_ai), m_insert);
-    m_actions = new QToolButton(m_body);
+    m_actions = new QToolButton(m_header);
     m_actions->setObjectName(QStringLiteral("tasks.detail.actions"));
     m_actions->setIcon(Icons::symbolIcon(QStringLiteral("ellipsis")));
     m_actions->setToolTip(Strings::App::taskActions());
@@ -233,12 +240,12 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     m_actions->setMenu(actions);
     connect(actions, &QMenu::aboutToShow, this, [this, actions] { fillActionsMenu(actions); });
     header->addWidget(m_actions);
-    body->addLayout(header);
+    body->addWidget(m_header);
     m_title = new TaskTitleField(m_body);
     m_title->setObjectName(QStringLiteral("tasks.detail.title"));
     m_title->setPlaceholderText(Strings::Tasks::taskTitle());
     QFont font = m_title->font();
-    font.setPixelSize(25);
+    font.setPixelSize(kTitlePixelSize);
     font.setWeight(QFont::Medium);
     m_title->setFont(font);
     m_summary = new QLabel(m_body);
@@ -288,6 +295,19 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     m_priority = makeScheduleButton(QStringLiteral("tasks.detail.priority"));
     connect(m_priority, &QToolButton::clicked, this, &TaskDetailPane::showPriorityPicker);
     buttons->addWidget(m_priority, 0, Qt::AlignTop);
+    m_scheduleButton = new DetailActionButton(QStringLiteral("calendar"), Strings::App::scheduleTask(), m_body);
+    m_scheduleButton->setObjectName(QStringLiteral("calendar.task.schedule"));
+    m_scheduleButton->setTone(ActionTone::neutral);
+    m_scheduleButton->setStyle(HeaderActionStyle::subtleSolid);
+    m_scheduleButton->setIconPointSize(13.5);
+    m_scheduleButton->setIconOpacity(1);
+    m_scheduleButton->setTitleInset(9);
+    m_scheduleButton->hide();
+    connect(m_scheduleButton, &QAbstractButton::clicked, this, [this] {
+        if (m_onSchedule && m_taskID)
+            m_onSchedule(*m_taskID);
+    });
+    titleRow->addWidget(m_scheduleButton, 0, Qt::AlignTop);
     titleRow->addLayout(buttons);
     titleBlock->insertLayout(0, titleRow);
 
@@ -725,9 +745,40 @@ void TaskDetailPane::setForm(const Form &form)
     if (form == m_form)
         return;
     m_form = form;
+    applyForm();
+    render();
     placeColumn();
     updateGeometry();
     update();
+}
+
+void TaskDetailPane::setScheduling(std::function<void(const QString &)> onSchedule, std::function<bool()> canSchedule)
+{
+    m_onSchedule = std::move(onSchedule);
+    m_canSchedule = std::move(canSchedule);
+    applyForm();
+    render();
+}
+
+QString TaskDetailPane::scrollKey(const QString &taskID, const Form &form)
+{
+    // The planning form is the drawer's.
+    return QStringLiteral("tasks:document:") + taskID + (form.planningDetail ? QStringLiteral(":drawer") : QStringLiteral(":detail"));
+}
+
+void TaskDetailPane::applyForm()
+{
+    m_header->setVisible(!m_form.planningDetail);
+    QFont font = m_title->font();
+    const int size = m_form.planningDetail ? kPlanningTitlePixelSize : kTitlePixelSize;
+    if (font.pixelSize() != size) {
+        font.setPixelSize(size);
+        m_title->setFont(font);
+    }
+    const bool schedules = bool(m_onSchedule);
+    m_scheduleButton->setVisible(schedules);
+    m_due->setVisible(!schedules && !m_form.planningDetail);
+    m_priority->setVisible(!schedules && !m_form.planningDetail);
 }
 
 void TaskDetailPane::placeColumn()
@@ -933,6 +984,10 @@ void TaskDetailPane::render()
     const bool changedTask = m_taskID != (task ? std::optional<QString>(task->id) : std::nullopt);
     m_taskID = task ? std::optional<QString>(task->id) : std::nullopt;
     m_placeholder->setVisible(!task);
+    if (task)
+        m_scrollMarker->update(SessionScrollContext{scrollKey(task->id, m_form), true, true, QPointF(0, 0)});
+    else
+        m_scrollMarker->update(SessionScrollContext{QString(), false, false, std::nullopt}, false);
     if (m_scroll->isVisibleTo(this) != task.has_value()) {
         m_scroll->setVisible(task.has_value());
         updateGeometry();
@@ -942,6 +997,7 @@ void TaskDetailPane::render()
         return;
     m_rendering = true;
     m_done->setDone(task->done);
+    m_scheduleButton->setActionEnabled(!task->done && m_canSchedule && m_canSchedule());
     m_done->setAccessibleName(task->done ? Strings::Tasks::reopenTaskTitle(task->title) : Strings::Tasks::completeTaskTitle(task->title));
     if (changedTask || !m_title->hasFocus()) {
         m_title->setText(task->title);

@@ -31,7 +31,9 @@ class CalendarTaskReservations;
 }
 
 class AIActionsButton;
+class DetailActionButton;
 class ImageDropProxy;
+class SessionScrollMarker;
 class QuietStateView;
 class TaskCheckbox;
 class TaskNotesEditor;
@@ -53,10 +55,19 @@ public:
         bool compact = false;
         int compactTopPadding = 46;
         bool paintsBackground = true;
+        // The drawer's planning form: no header row, a smaller title, no date or priority buttons.
+        bool planningDetail = false;
         friend bool operator==(const Form &, const Form &) = default;
     };
     void setForm(const Form &form);
     const Form &form() const { return m_form; }
+    // Where the page offers planning: a schedule button takes the date and priority buttons'
+    // place, enabled while `canSchedule` holds and the task is open. None takes it away.
+    void setScheduling(std::function<void(const QString &taskID)> onSchedule, std::function<bool()> canSchedule);
+    // The key each task's detail keeps its own scroll position under, apart in the drawer.
+    static QString scrollKey(const QString &taskID, const Form &form);
+    static constexpr int kTitlePixelSize = 25;
+    static constexpr int kPlanningTitlePixelSize = 19;
     // The column a shown task sits in: centred, at most `maxWidth` wide, with
     // `horizontalPadding` on each side while the pane has room for it.
     struct Column {
@@ -153,6 +164,8 @@ public:
 private:
     // The empty state over the whole pane, the content in its column.
     void placeColumn();
+    // The header row, title size and trailing buttons of the form and the scheduling offered.
+    void applyForm();
     // Every ink and icon of the pane drawn again for the appearance of the moment.
     void recolour();
     void matchEditorSurface();
@@ -177,6 +190,11 @@ private:
     QHBoxLayout *m_sheet = nullptr;
     bool m_fitQueued = false;
     QWidget *m_body = nullptr;
+    QWidget *m_header = nullptr;
+    SessionScrollMarker *m_scrollMarker = nullptr;
+    DetailActionButton *m_scheduleButton = nullptr;
+    std::function<void(const QString &)> m_onSchedule;
+    std::function<bool()> m_canSchedule;
     TaskTitleField *m_title = nullptr;
     // The title as the field last showed it; the field commits only a change from it.
     QString m_shownTitle;

@@ -818,25 +818,6 @@ void TasksPage::buildCalendarPlanning()
         planning->commands().reloadPlanning();
     });
     {
-        // The detail's "Scheduled for" block works on the calendar column's sessions.
-        auto *schedule = new calendar::CalendarTaskReservations(m_calendarPlanning->reservationsEnvironment());
-        schedule->setObjectName(QStringLiteral("tasks.detail.schedule"));
-        QPointer<TaskCalendarColumn> planning(m_calendarPlanning);
-        QPointer<calendar::CalendarTaskReservations> block(schedule);
-        schedule->setOnSchedule([planning, block] {
-            if (planning && block && block->nextSession())
-                planning->commands().openSessionEditor(*block->nextSession());
-        });
-        schedule->setOnRemove([planning](const QString &sessionID) {
-            if (planning)
-                planning->commands().removeWorkSession(sessionID, true);
-        });
-        if (calendar::CalendarPlanningModel *model = m_calendarPlanning->planning())
-            connect(model, &calendar::CalendarPlanningModel::changed, schedule, &calendar::CalendarTaskReservations::refresh);
-        // The status under it follows the outbox: waiting changes, failures and the drain.
-        for (auto signal : {&OpHub::queueChanged, &OpHub::failuresChanged, &OpHub::drainingChanged})
-            connect(&OpHub::shared(), signal, schedule, &calendar::CalendarTaskReservations::refresh);
-        m_detail->setScheduleBlock(schedule);
         // Under the list, the selected task's sessions that have not reached the service.
         m_sessionStatus = new calendar::CalendarSessionStatus(m_calendarPlanning->sessionStatusEnvironment(), m_listColumn);
         m_sessionStatus->setObjectName(QStringLiteral("tasks.list.sessionStatus"));

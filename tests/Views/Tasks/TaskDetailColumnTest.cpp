@@ -6,6 +6,8 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SessionScroll.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/TaskDateColors.h"
@@ -26,6 +28,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtTest/QTest>
@@ -434,5 +437,113 @@ TEST(TaskDetailColumn, ThePageAndTheDrawerGiveTheirForms)
     environment.defaults = &bed.defaults;
     CalendarPageState state(std::move(environment));
     TaskCalendarDrawer drawer(bed.model.get(), &state);
-    EXPECT_EQ(drawer.detail()->form(), (TaskDetailPane::Form{true, 12, false}));
+    EXPECT_EQ(drawer.detail()->form(), (TaskDetailPane::Form{true, 12, false, true}));
+}
+
+// The planning form leaves out the header row (insert menu, AI menu, task actions) and the date
+// and priority buttons, and sets the title smaller; a page that plans gives a schedule button in
+// the buttons' place, in either form, enabled only while planning is possible and the task open.
+TEST(TaskDetailColumn, ThePlanningFormAndTheScheduleButton)
+{
+    struct Case {
+        const char *what;
+        bool planning;
+        bool schedules;
+        bool canSchedule;
+        bool done;
+    };
+    const Case cases[] = {
+        {"the detail beside the list", false, false, false, false},
+        {"the planning form without planning", true, false, false, false},
+        {"the planning form that plans", true, true, true, false},
+        {"the planning form, planning unavailable", true, true, false, false},
+        {"the planning form, the task done", true, true, true, true},
+        {"the list's detail given planning", false, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DetailBed bed;
+        if (c.done) {
+            TaskOut shown = *bed.model->loadedTask(QStringLiteral("a"));
+            shown.done = true;
+            bed.service.rows[QStringLiteral("1")] = {shown};
+            bed.service.rows[QStringLiteral("all")] = {shown};
+            runTask(bed.model->reloadAll(true));
+            bed.model->setSelectedTaskID(QStringLiteral("a"));
+        }
+        TaskDetailPane pane(bed.model.get());
+        pane.resize(700, 900);
+        pane.show();
+        QStringList planned;
+        pane.setForm({true, 12, false, c.planning});
+        if (c.schedules)
+            pane.setScheduling([&](const QString &id) { planned << id; }, [&] { return c.canSchedule; });
+        pane.render();
+        settleColumn();
+        const auto shown = [&](const char *name) {
+            auto *w = pane.findChild<QWidget *>(QString::fromLatin1(name));
+            return w && w->isVisibleTo(&pane);
+        };
+        for (const char *name : {"tasks.detail.header", "tasks.detail.insert", "tasks.detail.ai", "tasks.detail.actions"})
+            EXPECT_EQ(shown(name), !c.planning) << name;
+        EXPECT_EQ(shown("ostrel.task.date.button"), !c.planning && !c.schedules);
+        EXPECT_EQ(shown("tasks.detail.priority"), !c.planning && !c.schedules);
+        EXPECT_EQ(shown("ostrel.task.schedule.summary"), true) << "the task has a due date";
+        auto *title = pane.findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->font().pixelSize(), c.planning ? 19 : 25);
+        if (c.planning)
+            EXPECT_EQ(title->mapTo(pane.findChild<QWidget *>(QStringLiteral("tasks.detail.content")), QPoint(0, 0)).y(), 0)
+                << "with no header row the title starts the content";
+        auto *schedule = pane.findChild<QAbstractButton *>(QStringLiteral("calendar.task.schedule"));
+        ASSERT_TRUE(schedule);
+        EXPECT_EQ(schedule->isVisibleTo(&pane), c.schedules);
+        if (!c.schedules)
+            continue;
+        EXPECT_EQ(schedule->toolTip(), Strings::App::scheduleTask());
+        const bool enabled = c.canSchedule && !c.done;
+        EXPECT_EQ(schedule->isEnabled(), enabled);
+        QTest::mouseClick(schedule, Qt::LeftButton);
+        EXPECT_EQ(planned, enabled ? QStringList{QStringLiteral("a")} : QStringList{});
+    }
+}
+
+// Each task's detail keeps its own scroll position, apart in the drawer: another task starts at
+// the top, and coming back finds the place scrolled to.
+TEST(TaskDetailColumn, EachTaskKeepsItsScrollPosition)
+{
+    EXPECT_EQ(TaskDetailPane::scrollKey(QStringLiteral("a"), {}), QStringLiteral("tasks:document:a:detail"));
+    EXPECT_EQ(TaskDetailPane::scrollKey(QStringLiteral("a"), {true, 12, false, true}), QStringLiteral("tasks:document:a:drawer"));
+
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("scope")); });
+    DetailBed bed;
+    TaskOut a = *bed.model->loadedTask(QStringLiteral("a"));
+    a.detailMD = QStringList(QStringList(60, QStringLiteral("a line of notes"))).join(QLatin1Char('\n'));
+    TaskOut b = task("b", QStringLiteral("Beta"));
+    b.detailMD = a.detailMD;
+    bed.service.rows[QStringLiteral("1")] = {a, b};
+    bed.service.rows[QStringLiteral("all")] = {a, b};
+    runTask(bed.model->reloadAll(true));
+    bed.model->setSelectedTaskID(QStringLiteral("a"));
+    TaskDetailPane pane(bed.model.get());
+    pane.resize(600, 300);
+    pane.show();
+    pane.render();
+    settleColumn();
+    QScrollBar *bar = pane.findChild<QScrollArea *>(QStringLiteral("tasks.detail.scroll"))->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100) << "the notes make the column scroll";
+    // Scrolled as a person would: the bar's own action.
+    bar->setSliderPosition(100);
+    bar->triggerAction(QAbstractSlider::SliderMove);
+    settleColumn();
+    ASSERT_EQ(bar->value(), 100);
+    bed.model->setSelectedTaskID(QStringLiteral("b"));
+    pane.render();
+    settleColumn();
+    EXPECT_EQ(bar->value(), 0) << "another task starts at the top";
+    bed.model->setSelectedTaskID(QStringLiteral("a"));
+    pane.render();
+    settleColumn();
+    EXPECT_EQ(bar->value(), 100) << "the task's place is found again";
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }

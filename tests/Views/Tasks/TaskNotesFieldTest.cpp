@@ -135,10 +135,8 @@ TEST(TaskNotesDetail, NotesGoToTheirOwnTaskAndTheOriginFooterShowsOnlyForMeeting
     auto *footer = detail->findChild<QWidget *>(QStringLiteral("ostrel.task.context.footer"));
     ASSERT_TRUE(footer);
     EXPECT_TRUE(footer->isVisibleTo(detail));
-    // The page hands the detail its "Scheduled for" block; this task has no planned session.
-    ASSERT_TRUE(detail->scheduleBlock());
-    EXPECT_TRUE(detail->isAncestorOf(detail->scheduleBlock()));
-    EXPECT_FALSE(detail->scheduleBlock()->nextSession());
+    // The "Scheduled for" block is the calendar drawer's; beside the list the notes follow the title.
+    EXPECT_FALSE(detail->scheduleBlock());
     const MarkdownDetailField field = detail->notesField(*page.model().loadedTask(QStringLiteral("m")));
     EXPECT_EQ(field.documentID, QStringLiteral("m"));
     ASSERT_FALSE(field.aiActionIDs.isEmpty());

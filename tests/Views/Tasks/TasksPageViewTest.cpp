@@ -2738,6 +2738,21 @@ TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->text() == QStringLiteral("Beta"); }, 2000));
     EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("b"));
     EXPECT_TRUE(page.calendarState()->detailPresented());
+    // The drawer's detail is the planning form: its schedule button and "Scheduled for" block,
+    // no header row and no date or priority buttons.
+    {
+        TaskDetailPane *detail = page.calendarDrawer()->detail();
+        EXPECT_TRUE(detail->form().planningDetail);
+        auto *schedule = detail->findChild<QAbstractButton *>(QStringLiteral("calendar.task.schedule"));
+        ASSERT_TRUE(schedule);
+        EXPECT_TRUE(schedule->isVisible());
+        EXPECT_EQ(schedule->isEnabled(), board->model().planning() && board->model().planning()->canSchedule());
+        // The block reads the board's planning; this board plans nothing.
+        ASSERT_FALSE(board->planningServices());
+        EXPECT_FALSE(detail->scheduleBlock());
+        EXPECT_FALSE(detail->findChild<QWidget *>(QStringLiteral("tasks.detail.header"))->isVisible());
+        EXPECT_FALSE(detail->findChild<QWidget *>(QStringLiteral("ostrel.task.date.button"))->isVisible());
+    }
     page.calendarDrawer()->findChild<QToolButton *>(QStringLiteral("calendar.drawer.back"))->click();
     settlePage();
     EXPECT_FALSE(page.calendarDrawer()->isVisible());
@@ -2895,6 +2910,23 @@ TEST(TaskCalendarPage, ThePlacementBarOverTheBoardIsTheTasksSections)
     EXPECT_FALSE(column->commands().placement()) << "a capture closes the placement";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !column->bar(); }, 2000));
     calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
+
+    // The drawer's detail plans its task: the "Scheduled for" block over the notes, and the
+    // schedule button that opens the task's placement.
+    board->model().callbacks().onSelectTask(QStringLiteral("a"));
+    settlePage();
+    TaskDetailPane *detail = page.calendarDrawer()->detail();
+    ASSERT_TRUE(detail->scheduleBlock());
+    EXPECT_TRUE(detail->isAncestorOf(detail->scheduleBlock()));
+    EXPECT_TRUE(detail->scheduleBlock()->isVisibleTo(detail));
+    auto *schedule = detail->findChild<QAbstractButton *>(QStringLiteral("calendar.task.schedule"));
+    ASSERT_TRUE(schedule && schedule->isVisible());
+    ASSERT_TRUE(planning->canSchedule());
+    ASSERT_TRUE(schedule->isEnabled());
+    ASSERT_FALSE(page.calendarState()->placement());
+    QTest::mouseClick(schedule, Qt::LeftButton);
+    ASSERT_TRUE(page.calendarState()->placement()) << "the button plans the shown task";
+    EXPECT_EQ(page.calendarState()->placement()->taskID, QStringLiteral("a"));
 }
 
 // The detail's one line of dates: which labels carry a time, the start beside the due date, and

@@ -1173,15 +1173,27 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return standups() == 1; }, 30000)) << "still shown " << standups() << " times";
         std::cout << "desktop-copy: once" << std::endl;
     } else if (step == QLatin1String("reservations")) {
-        // The task's "Scheduled for" names its session; "Remove scheduled time" from its menu
-        // cancels the session on the service, and the notice's Undo plans it again.
-        QListWidgetItem *workRow = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
-        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
-        QListWidgetItem *report = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (report = itemTitled(rows, QStringLiteral("Write report"))) != nullptr; }, 20000));
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(report).center());
-        auto *schedule = page->findChild<calendar::CalendarTaskReservations *>(QStringLiteral("tasks.detail.schedule"));
+        // The task's "Scheduled for" in the Calendar page's drawer names its session; "Remove
+        // scheduled time" from its menu cancels the session on the service, and the notice's Undo
+        // plans it again.
+        window->shell()->state().applyCalendarRollout(true);
+        window->shell()->state().switchSection(AppSection::calendar);
+        TaskCalendarPage *calendarPage = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (calendarPage = shownPage<TaskCalendarPage>(window)) != nullptr; }, 20000));
+        calendar::CalendarPage *board = calendarPage->calendarBoard();
+        ASSERT_TRUE(board);
+        auto *toggle = board->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.toggle"));
+        ASSERT_TRUE(toggle);
+        if (!calendarPage->calendarState()->panelPreferred())
+            QTest::mouseClick(toggle, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto &tasks = board->model().tasks();
+            return std::any_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.id == QLatin1String(kReportID); });
+        }, 20000)) << "the board never had the page's tasks";
+        board->model().callbacks().onSelectTask(QString::fromLatin1(kReportID));
+        TaskCalendarDrawer *drawer = calendarPage->calendarDrawer();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawer->isVisible(); }, 20000));
+        auto *schedule = drawer->findChild<calendar::CalendarTaskReservations *>(QStringLiteral("tasks.detail.schedule"));
         ASSERT_TRUE(schedule);
         const QString sessionID = QStringLiteral("5e55a0b1-0000-4000-8000-000000000001");
         ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -1190,6 +1202,8 @@ TEST(TasksLife, Run)
         // The scheduling menu is the block's one command menu.
         auto *menuButton = schedule->findChild<DetailCommandMenu *>();
         ASSERT_TRUE(menuButton && menuButton->isVisible());
+        // The drawer lays itself out after it opens.
+        QTest::qWait(500);
         // Clicked through the X server: the menu opens under its button, and a click on the
         // removal chooses it, which runs once the menu has closed.
         const QPoint button = onScreen(menuButton, menuButton->rect().center());
@@ -1211,10 +1225,10 @@ TEST(TasksLife, Run)
                                          QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1")}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !schedule->nextSession(); }, 10000)) << "the block lets the session go";
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
-        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+        auto *undo = calendarPage->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
         ASSERT_TRUE(undo);
         ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible(); }, 5000));
-        auto *notice = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
+        auto *notice = calendarPage->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
         EXPECT_EQ(notice->text(), Strings::App::timeRemovedFromCalendar());
         const QPoint undoAt = onScreen(undo, undo->rect().center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),

@@ -27,6 +27,7 @@
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/ShellCommand.h"
@@ -45,7 +46,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
@@ -76,13 +76,8 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     if (!m_options.backend.saveMarkdownFile)
         m_options.backend.saveMarkdownFile = [this](const QString &text, const QString &fileName) {
             const QString path = QFileDialog::getSaveFileName(this, QString(), MarkdownExport::suggestedPath(fileName), Strings::App::markdownMd());
-            if (path.isEmpty())
-                return;
-            try {
-                writeFileAtomically(path, text.toUtf8(), 0600);
-            } catch (const std::exception &e) {
-                QMessageBox::warning(this, Strings::App::couldntFinishTheSelectionAction(), FriendlyError::message(e));
-            }
+            if (!path.isEmpty())
+                writeMarkdownFile(path, text);
         };
     NoteLock *lock = m_options.lock ? m_options.lock : &NoteLock::shared();
     NotesBackend backend = m_options.backend;
@@ -331,6 +326,21 @@ NotesPage::~NotesPage()
     // The editor's commits reach the model until the editor is gone.
     delete m_editor;
     m_editor = nullptr;
+}
+
+void NotesPage::writeMarkdownFile(const QString &path, const QString &text)
+{
+    try {
+        writeFileAtomically(path, text.toUtf8(), 0600);
+    } catch (const std::exception &e) {
+        auto *box = new AppDialogPresentation(Strings::App::couldntFinishTheSelectionAction(), true, false, this);
+        box->setObjectName(QStringLiteral("ostrel.notes.markdownSaveError"));
+        box->setMessageText(FriendlyError::message(e));
+        box->addAction(Strings::Common::ok(), ButtonRole::none, [] {});
+        box->setWindowModality(Qt::WindowModal);
+        connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
+        box->open();
+    }
 }
 
 QWidget *NotesPage::detailStateWidget() const

@@ -59,6 +59,8 @@ public:
     NoteChecklistTasks *checklistTasks() const { return m_checklistTasks; }
     VeskEditor *editor() const { return m_editor; }
     QWidget *detailStateWidget() const;
+    // Writes an exported note whole; a failure opens the house sheet with the friendly reason.
+    void writeMarkdownFile(const QString &path, const QString &text);
     DetailCommandMenu *actionsButton() const { return m_actions; }
     QLabel *wordCountLabel() const { return m_wordCount; }
     // The banner of a conflicted save; shown (in its slot) while the model holds a conflict.

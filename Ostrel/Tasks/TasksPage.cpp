@@ -1655,6 +1655,10 @@ void TasksPage::renderRows()
     }
     m_rows->setVisible(!m_spec.rows.empty());
     m_empty->setVisible(m_spec.rows.empty() && m_spec.empty);
+    // The column is laid out again now: left to a later pass, the rows kept the share of the height
+    // they had beside the loading state.
+    if (QLayout *column = m_listColumn->layout())
+        column->activate();
     if (m_spec.empty && m_shownEmpty != m_spec.empty) {
         m_empty->setContent(m_spec.empty->content);
         m_empty->setSymbol(m_spec.empty->symbol);

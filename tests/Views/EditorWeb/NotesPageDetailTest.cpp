@@ -22,6 +22,10 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
@@ -392,6 +396,44 @@ TEST(NotesPageDetail, NewNoteRightAfterTypingKeepsTheWordsInTheNoteTypedIn)
     QTest::qWait(300);   // past the page's change delay
     EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), QString());
     EXPECT_EQ(saved(QStringLiteral("new-2")), QString());
+}
+
+// A Markdown export that cannot be written says so in the house sheet, with the friendly reason
+// and one "OK"; one that can be written leaves the file whole and opens nothing.
+TEST(NotesPageDetail, AMarkdownFileThatCannotBeWrittenOpensTheHouseSheet)
+{
+    NotesFakeService service;
+    NotesPage::Options options;
+    options.backend = service.backend();
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("note.md"));
+    page.writeMarkdownFile(good, QStringLiteral("# Title\n\nbody"));
+    QFile written(good);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("# Title\n\nbody"));
+    EXPECT_EQ(page.findChild<AppDialogPresentation *>(QStringLiteral("ostrel.notes.markdownSaveError")), nullptr);
+
+    page.writeMarkdownFile(dir.filePath(QStringLiteral("missing/folder/note.md")), QStringLiteral("body"));
+    auto *sheet = page.findChild<AppDialogPresentation *>(QStringLiteral("ostrel.notes.markdownSaveError"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->presented(); }));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<QMessageBox *>(w), nullptr) << "a stock message box opened";
+    QStringList texts;
+    for (QLabel *label : sheet->findChildren<QLabel *>())
+        if (label->isVisibleTo(sheet) && !label->text().isEmpty())
+            texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Couldn\u2019t finish the selection action. Try again."))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
+    const auto buttons = sheet->findChildren<DialogActionButton *>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->text(), QStringLiteral("OK"));
+    QPointer<AppDialogPresentation> alive(sheet);
+    buttons.front()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; })) << "the sheet stays after OK";
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -54,20 +55,18 @@ QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std:
     sidebar->setFixedWidth(200);
     auto *list = new NotesListColumn(model, &page);
     list->setFixedWidth(300);
-    auto *details = new QWidget(&page);
-    auto *column = new QVBoxLayout(details);
-    auto *locked = new QuietStateView({QStringLiteral("A very long locked note title that keeps going past the width of the column"),
-                                       QStringLiteral("Unlock it to read and edit its contents.")},
+    // One detail state at a time, chosen from the model the way the page chooses it.
+    auto *details = new QStackedWidget(&page);
+    auto *locked = new QuietStateView({QString(), QStringLiteral("Unlock it to read and edit its contents.")},
                                       QStringLiteral("lock"), QuietStateView::Placement::detail, false, details);
     locked->addAction(new QPushButton(QStringLiteral("Unlock")));
     auto *empty = new QuietStateView({QStringLiteral("Choose a note"), QStringLiteral("Open one from the list, or start a new one.")},
                                      QStringLiteral("note.text"), QuietStateView::Placement::detail, false, details);
     empty->addAction(new QPushButton(QStringLiteral("New note")));
     auto *summary = new NotesSelectionSummary(model, details);
-    column->addWidget(categories.empty() ? static_cast<QWidget *>(locked) : summary);
-    column->addWidget(empty);
-    locked->setVisible(categories.empty());
-    summary->setVisible(!categories.empty());
+    details->addWidget(empty);
+    details->addWidget(locked);
+    details->addWidget(summary);
     row->addWidget(sidebar);
     row->addWidget(list);
     row->addWidget(details, 1);
@@ -76,15 +75,26 @@ QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std:
     if (scope)
         model.showPlace(*scope);
     runTask(model.loadNotes());
-    if (!model.notes().empty())
-        model.setSelection(model.listedNotes().front().id);
+    // A locked note is selected where one is listed: its state is the one worth seeing.
+    for (const NoteOut &n : model.listedNotes())
+        if (n.locked) {
+            model.setSelection(n.id);
+            break;
+        }
     if (!categories.empty()) {
         model.toggleFilterTag(categories.front().key);
         const auto listed = model.listedNotes();
-        if (listed.size() > 1) {
+        if (listed.size() > 1)
             model.setListSelection({listed[0].id, listed[1].id});
-            summary->render();
-        }
+    }
+    if (model.multipleSelected()) {
+        summary->render();
+        details->setCurrentWidget(summary);
+    } else if (model.selection() && !model.isReadable(*model.selection())) {
+        locked->setContent({model.lockedNoteTitle(*model.selection()), QStringLiteral("Unlock it to read and edit its contents.")});
+        details->setCurrentWidget(locked);
+    } else {
+        details->setCurrentWidget(empty);
     }
     QTest::qWait(350);
     return page.grab().toImage();
@@ -103,7 +113,7 @@ TEST(Gallery, RendersTheNotesSectionInEveryAppearance)
     for (int i = 0; i < 5000; ++i) {
         const QString title = i % 50 == 0 ? QStringLiteral("A title long enough to wrap across the list column, note %1, with more words").arg(i)
                                           : QStringLiteral("Note %1").arg(i);
-        many.add(NotesFakeService::note(QStringLiteral("n%1").arg(i), title, now - (5000 - i) * 3600.0, i % 400 == 0, {}, i % 333 == 0));
+        many.add(NotesFakeService::note(QStringLiteral("n%1").arg(i), title, now - (5000 - i) * 3600.0, i % 400 == 0, {}, i % 333 == 0 || i == 4800));
     }
     NotesFakeService none;
     AppearanceMonitor &monitor = AppearanceMonitor::shared();

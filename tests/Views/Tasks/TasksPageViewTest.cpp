@@ -3703,6 +3703,41 @@ TEST(TasksPageWidget, AnEventPickedInQuickOpenWaitsOnTheTasksCalendar)
     OpHub::setCurrentAccountScopeProvider({});
 }
 
+// With the capture row open over a long list the rows still fill the column to its foot: nothing
+// below them holds part of the height.
+TEST(TasksPageWidget, TheRowsFillTheColumnWhileTheCaptureRowIsOpen)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    defaults.set(QStringLiteral("tasksShowCompleted"), true);
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(3, QStringLiteral("List 3"))};
+    std::vector<TaskOut> tasks;
+    for (int i = 0; i < 5000; ++i) {
+        TaskOut t = task(QStringLiteral("t%1").arg(i), QStringLiteral("Task %1").arg(i));
+        t.listID = 3;
+        if (i % 4 == 1)
+            t.parentID = QStringLiteral("t%1").arg(i - 1);
+        t.done = i % 13 == 0;
+        tasks.push_back(t);
+    }
+    service.rows[QStringLiteral("3")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 720);
+    page.show();
+    // Shown, then the list picked and read with no pause between: the loading state gives way to rows.
+    page.model().select(TasksPageModel::ListSelection::list(3));
+    runTask(page.model().reloadAll(true));
+    page.model().setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am"));
+    page.capture()->expand();
+    QTest::qWait(100);
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->isVisible());
+    const int foot = rows->mapTo(&page, QPoint(0, rows->height())).y();
+    EXPECT_GE(foot, page.height() - 24) << "the rows end at " << foot << " of " << page.height();
+}
+
 } // namespace
 } // namespace ostrel::test
 

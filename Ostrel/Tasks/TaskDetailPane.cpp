@@ -857,6 +857,13 @@ void TaskDetailPane::fitContentHeight()
         need = std::max(need, layout->totalHeightForWidth(m_body->width()));
     if (m_body->minimumHeight() != need)
         m_body->setMinimumHeight(need);
+    // The splitter gives the pane room only when told: the content's least width grows as its
+    // rows fill in after the task is shown.
+    const int leastWidth = minimumSizeHint().width();
+    if (leastWidth != m_reportedLeastWidth) {
+        m_reportedLeastWidth = leastWidth;
+        updateGeometry();
+    }
 }
 
 void TaskDetailPane::paintEvent(QPaintEvent *)

@@ -189,6 +189,7 @@ private:
     // The scrolled sheet's layout: its margins are the column's paddings.
     QHBoxLayout *m_sheet = nullptr;
     bool m_fitQueued = false;
+    int m_reportedLeastWidth = 0;
     QWidget *m_body = nullptr;
     QWidget *m_header = nullptr;
     SessionScrollMarker *m_scrollMarker = nullptr;

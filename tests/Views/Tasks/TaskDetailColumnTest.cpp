@@ -302,6 +302,36 @@ TEST(TaskDetailColumn, TheTitleWrapsAndIsNeverCut)
     }
 }
 
+// The content of a shown task can grow after it shows (rows filled in by later reads): the page's
+// split then gives the pane its content's least width instead of cutting the content at its edge.
+TEST(TaskDetailColumn, ThePagesDetailGrowsWithItsContent)
+{
+    DetailBed bed(QStringLiteral("Post the letter"));
+    for (const int width : {850, 1180}) {
+        TasksPage page(bed.service.workspace(), &bed.defaults);
+        page.resize(width, 700);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        page.model().select(TasksPageModel::ListSelection::list(1));
+        runTask(page.model().reloadAll(true));
+        page.model().setSelectedTaskID(QStringLiteral("a"));
+        settleColumn();
+        auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+        ASSERT_TRUE(detail);
+        const int before = detail->minimumSizeHint().width();
+        // A larger text in the content stands in for wider rows arriving.
+        auto *content = detail->findChild<QWidget *>(QStringLiteral("tasks.detail.content"));
+        ASSERT_TRUE(content);
+        QFont large = content->font();
+        large.setPointSizeF(large.pointSizeF() * 2);
+        content->setFont(large);
+        settleColumn();
+        QTest::qWait(50);
+        ASSERT_GT(detail->minimumSizeHint().width(), std::max(before, detail->width() - 1)) << "the content grew past the pane";
+        EXPECT_GE(detail->width(), detail->minimumSizeHint().width()) << "the content is cut at " << width;
+    }
+}
+
 // Return ends the title: no line break goes into it; breaks in pasted text become spaces.
 TEST(TaskDetailColumn, TheTitleStaysOneParagraph)
 {

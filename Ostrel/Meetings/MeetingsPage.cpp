@@ -882,8 +882,6 @@ void MeetingsPage::makeNotesPane()
     m_updating = new UpdatingBanner(notes);
     m_updating->hide();
     nv->addWidget(m_updating);
-    m_summaryLabel = new QLabel(pageText("Summary"), notes);
-    nv->addWidget(m_summaryLabel);
     m_summary = new QPlainTextEdit(notes);
     m_summary->setObjectName(QStringLiteral("meetings.detail.summary"));
     nv->addWidget(m_summary, 2);
@@ -948,6 +946,7 @@ void MeetingsPage::makeNotesPane()
     m_backlinks->setObjectName(QStringLiteral("meetings.detail.backlinks"));
     nv->addSpacing(Spacing::xLarge);
     nv->addWidget(m_backlinks);
+    nv->addStretch(1);
     m_panes->addWidget(notes);
 }
 
@@ -2458,6 +2457,12 @@ void MeetingsPage::renderDetailToolbar(const std::optional<MeetingContent> &cont
     }
     m_tabs->refresh();
     m_panes->setCurrentIndex(transcriptPane ? 1 : 0);
+    // The stack takes the shown pane's height only: long notes behind the transcript would
+    // otherwise stretch it past the window, where it does not scroll.
+    for (int i = 0; i < m_panes->count(); ++i) {
+        const QSizePolicy::Policy policy = i == m_panes->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        m_panes->widget(i)->setSizePolicy(policy, policy);
+    }
 }
 
 bool MeetingsPage::landPendingSource(const std::optional<MeetingContent> &content)
@@ -2505,7 +2510,6 @@ void MeetingsPage::renderNotesEditors(const std::optional<MeetingContent> &conte
         m_shownRevision = d.notesRevision();
     } else if (fresh) {
         const bool summary = MeetingDetailModel::hasSummary(*content, meeting);
-        m_summaryLabel->setVisible(summary);
         m_summary->setVisible(summary);
         m_summary->setReadOnly(!summary);
         if (m_summary->toPlainText() != content->notes)
@@ -2667,8 +2671,9 @@ void MeetingsPage::ensureRichEditors()
     }
     m_richSummary->setObjectName(QStringLiteral("meetings.detail.summary.editor"));
     m_richPersonal->setObjectName(QStringLiteral("meetings.detail.personalNotes.editor"));
-    column->insertWidget(column->indexOf(m_summary) + 1, m_richSummary, 2);
-    column->insertWidget(column->indexOf(m_personal) + 1, m_richPersonal, 1);
+    // As tall as their text: the document around them scrolls.
+    column->insertWidget(column->indexOf(m_summary) + 1, m_richSummary);
+    column->insertWidget(column->indexOf(m_personal) + 1, m_richPersonal);
     m_summary->hide();
     m_personal->hide();
     // What is dropped on the detail column goes into the summary, never the personal notes.
@@ -2677,7 +2682,6 @@ void MeetingsPage::ensureRichEditors()
 
 void MeetingsPage::renderRichEditors(const MeetingContent &content, bool summary)
 {
-    m_summaryLabel->setVisible(summary);
     m_summary->hide();
     m_personal->hide();
     m_richSummary->setVisible(summary);

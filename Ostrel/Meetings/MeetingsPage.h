@@ -444,7 +444,6 @@ private:
     std::optional<std::pair<QUuid, QString>> m_editorCommand;
     QStackedWidget *m_panes = nullptr;
     QPlainTextEdit *m_summary = nullptr;
-    QLabel *m_summaryLabel = nullptr;
     QPlainTextEdit *m_personal = nullptr;
     MeetingNotesEditor *m_richSummary = nullptr;
     MeetingNotesEditor *m_richPersonal = nullptr;

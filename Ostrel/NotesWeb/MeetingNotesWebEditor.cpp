@@ -3,6 +3,7 @@
 #include "Ostrel/Editor/ImageDropProxy.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -14,6 +15,23 @@ MeetingNotesWebEditor::MeetingNotesWebEditor(QWidget *parent) : MeetingNotesEdit
     m_editor = new VeskEditor(this);
     layout->addWidget(m_editor);
     setFocusProxy(m_editor);
+    // The page tells its height through the view's size hint; the scrolling document around the
+    // notes must not squeeze them into a box of their own.
+    m_editor->installEventFilter(this);
+}
+
+bool MeetingNotesWebEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor && event->type() == QEvent::LayoutRequest)
+        followContentHeight();
+    return MeetingNotesEditor::eventFilter(watched, event);
+}
+
+void MeetingNotesWebEditor::followContentHeight()
+{
+    const int height = m_editor->sizeHint().height();
+    if (m_editor->minimumHeight() != height)
+        m_editor->setMinimumHeight(height);
 }
 
 void MeetingNotesWebEditor::setInputs(const Inputs &inputs)

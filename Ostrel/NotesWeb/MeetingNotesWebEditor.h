@@ -18,7 +18,12 @@ public:
     void takeDropsOn(QWidget *host) override;
     VeskEditor *editor() const { return m_editor; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void followContentHeight();
+
     VeskEditor *m_editor = nullptr;
     ImageDropProxy *m_drop = nullptr;
 };

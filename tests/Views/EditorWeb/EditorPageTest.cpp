@@ -24,6 +24,7 @@
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -356,6 +357,42 @@ TEST(EditorPage, MeetingNotesEditorHandsBackTypedTextByMeeting)
     notes.setInputs(in);
     EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString().contains(QStringLiteral("---")); }, 15000))
         << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+}
+
+// In a scrolling document the meeting notes are as tall as their text: the document scrolls, not
+// a box inside it, and what follows the notes sits below their last line.
+TEST(EditorPage, MeetingNotesAreAsTallAsTheirTextInAScrollingDocument)
+{
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    scroll.resize(720, 320);
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    auto *notes = new MeetingNotesWebEditor(column);
+    layout->addWidget(notes);
+    auto *after = new QLabel(QStringLiteral("Action items"), column);
+    layout->addWidget(after);
+    layout->addStretch(1);
+    scroll.setWidget(column);
+    QStringList paragraphs;
+    for (int i = 0; i < 30; ++i)
+        paragraphs << QStringLiteral("Paragraph %1 of the summary, long enough to read as a line.").arg(i);
+    MeetingNotesEditor::Inputs in;
+    in.markdown = paragraphs.join(QStringLiteral("\n\n"));
+    in.documentID = QStringLiteral("M1");
+    in.saveKind = server::SaveKind::meetingNotes;
+    in.onCommit = [](QString, QString) {};
+    notes->setInputs(in);
+    scroll.show();
+    VeskEditorCoordinator *coordinator = notes->editor()->coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+    const auto eval = [&](const QString &script) { return runTask(notes->editor()->webView()->pageView()->evaluateAwaited(script)); };
+    const auto textHeight = [&] { return eval(QStringLiteral("document.scrollingElement.scrollHeight")).toInt(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textHeight() > 600; }, 15000)) << textHeight();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notes->editor()->webView()->height() >= textHeight(); }, 15000))
+        << "the notes are " << notes->editor()->webView()->height() << " high for " << textHeight() << " of text";
+    EXPECT_GT(scroll.verticalScrollBar()->maximum(), 300) << "the document scrolls";
+    EXPECT_GE(after->y(), notes->geometry().bottom()) << "what follows sits below the notes";
 }
 
 // A picture dropped on the column around the meeting notes goes into them.

@@ -1903,6 +1903,58 @@ TEST(MeetingsPage, TheRichEditorsAreMadeOnceAMeetingShowsAndSaveByTheirDocument)
     EXPECT_EQ(saved.size(), 2u);
 }
 
+// Long notes make the meeting's document scroll, with the action items below them; behind the
+// transcript they take no room, so the transcript fits the window.
+TEST(MeetingsPage, LongNotesScrollTheDocumentAndTakeNoRoomBehindTheTranscript)
+{
+    PageBed b([](MeetingsPage::Services &p) {
+        p.notesEditor = [](QWidget *parent) -> MeetingNotesEditor * {
+            auto *editor = new RecordingNotesEditor(parent);
+            editor->setMinimumHeight(1600);
+            return editor;
+        };
+    });
+    b.page->resize(1100, 700);
+    b.page->show();
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.title = QStringLiteral("Review");
+    content.notes = QStringLiteral("A long summary");
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
+    b.fetches.back().second(content, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.page.get()));
+    QWidget *summary = b.page->summaryEditor();
+    ASSERT_TRUE(summary && summary->isVisible());
+    // The meeting's own review, not the capture document's.
+    QScrollArea *scroll = nullptr;
+    for (QScrollArea *area : b.page->findChildren<QScrollArea *>(QStringLiteral("meetings.review.scroll")))
+        if (area->isAncestorOf(summary))
+            scroll = area;
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->viewport()->height() > 300; }, 2000)) << scroll->viewport()->height();
+    QTest::qWait(50);
+    EXPECT_GE(summary->height(), 1600);
+    EXPECT_GE(scroll->verticalScrollBar()->maximum(), 1600 - scroll->viewport()->height()) << "the document scrolls";
+    auto *entry = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.entry"));
+    ASSERT_TRUE(entry);
+    EXPECT_GT(entry->mapToGlobal(QPoint()).y(), summary->mapToGlobal(QPoint()).y() + 1600) << "the action items follow the notes";
+    const QList<QLabel *> labels = b.page->findChildren<QLabel *>();
+    EXPECT_FALSE(std::any_of(labels.begin(), labels.end(), [](QLabel *l) { return l->isVisible() && l->text() == QStringLiteral("Summary"); }))
+        << "no heading over the summary";
+
+    b.page->detail().setPane(MeetingDetailModel::Pane::transcript);
+    QTest::qWait(50);
+    auto *turns = b.page->findChild<QWidget *>(QStringLiteral("meetings.transcript"));
+    ASSERT_TRUE(turns && turns->isVisible());
+    EXPECT_LE(scroll->widget()->height(), scroll->viewport()->height() + 1) << "the notes behind stretch nothing";
+    EXPECT_LE(turns->mapToGlobal(QPoint(0, turns->height())).y(), scroll->viewport()->mapToGlobal(QPoint(0, scroll->viewport()->height())).y() + 1)
+        << "the transcript ends within the window";
+}
+
 TEST(MeetingsPage, AnActionItemMovedInTheListSendsTheNewOrder)
 {
     std::vector<QStringList> orders;

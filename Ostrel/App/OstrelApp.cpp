@@ -37,6 +37,7 @@
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/App/WindowRequests.h"
 #include "Ostrel/Calendar/CalendarSectionPage.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/CaptureWiring.h"
@@ -926,7 +927,16 @@ WindowContent *OstrelApp::makeShell()
                             id, NoteScope{deleted ? NoteScope::Kind::deleted : NoteScope::Kind::archived, {}});
                 });
         const auto &make = installedSectionPages().make;
-        return make ? make(section) : nullptr;
+        QWidget *page = make ? make(section) : nullptr;
+        // The tasks page's week opens an event's details as the Calendar page does: notes
+        // taken through the capture, the meeting opened in the meetings section.
+        if (auto *tasks = qobject_cast<TasksPage *>(page); tasks && tasks->calendarPane())
+            tasks->calendarPane()->setEventMeetingActions(
+                calendarEventMeetingActions(m_state.get(), [meetingsWindow](const UpcomingEvent &event) {
+                    if (*meetingsWindow)
+                        (*meetingsWindow)->meetings().openScheduledMeetingFromCalendar(event);
+                }));
+        return page;
     };
     fillShellServices(options);
     options.makeOnboarding = [this](const QString &owner) { return makeOnboarding(owner); };

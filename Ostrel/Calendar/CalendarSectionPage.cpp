@@ -19,6 +19,24 @@
 
 namespace ostrel::app {
 
+calendar::EventMeetingActions calendarEventMeetingActions(AppState *state, std::function<void(const UpcomingEvent &)> openScheduledMeeting)
+{
+    // Notes are taken through the app's capture, which applies its own checks and consent.
+    calendar::EventMeetingActions meeting;
+    meeting.takeNotes = [weak = QPointer<AppState>(state)](const calendar::TaskCalendarEvent &event) {
+        if (!weak)
+            return;
+        if (event.macEventID) {
+            weak->requestCaptureStart(*event.macEventID, false, event.joinURL());
+        } else if (const std::optional<UpcomingEvent> upcoming = event.upcomingEvent()) {
+            weak->requestCaptureStart(std::nullopt, false, upcoming->joinURL(), *upcoming);
+        }
+    };
+    meeting.canTakeNotes = [weak = QPointer<AppState>(state)] { return weak && !weak->isCaptureBusy() && weak->captureAvailable(); };
+    meeting.openScheduledMeeting = std::move(openScheduledMeeting);
+    return meeting;
+}
+
 QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, calendar::CalendarService *desktopCalendars,
                                  CalendarSectionLinks links)
 {
@@ -36,25 +54,13 @@ QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, cale
         WindowPolicy::bringMainWindowForward();
     };
     auto *page = new TaskCalendarPage(TasksWorkspace::live(TaskReminderRefresh::shared()), board, std::move(environment));
-    // An event's details take notes for its meeting through the app's capture, which applies its
-    // own checks and consent, and plan its series' follow-ups on this page.
-    calendar::CalendarPage::EventMeetingActions meeting;
-    meeting.takeNotes = [weak = QPointer<AppState>(state)](const calendar::TaskCalendarEvent &event) {
-        if (!weak)
-            return;
-        if (event.macEventID) {
-            weak->requestCaptureStart(*event.macEventID, false, event.joinURL());
-        } else if (const std::optional<UpcomingEvent> upcoming = event.upcomingEvent()) {
-            weak->requestCaptureStart(std::nullopt, false, upcoming->joinURL(), *upcoming);
-        }
-    };
-    meeting.canTakeNotes = [weak = QPointer<AppState>(state)] { return weak && !weak->isCaptureBusy() && weak->captureAvailable(); };
+    // Its event details also plan a series' follow-ups on this page.
+    calendar::EventMeetingActions meeting = calendarEventMeetingActions(state, links.openScheduledMeeting);
     meeting.planFollowUps = [page = QPointer<TaskCalendarPage>(page)](const QString &seriesID, const QString &title) {
         const std::optional<QString> scope = OpHub::currentAccountScope();
         if (page && scope)
             page->calendarState()->openFollowUp(calendar::CalendarFollowUpContext{QUuid::createUuid(), seriesID, title, *scope, std::nullopt});
     };
-    meeting.openScheduledMeeting = links.openScheduledMeeting;
     if (board)
         board->setEventMeetingActions(std::move(meeting));
     page->setOpenLinks(TaskCalendarPage::OpenLinks{links.openMeeting, links.openNote, links.openTaskTag});

@@ -5,6 +5,7 @@
 // settings, planning a series' follow-ups) go to the window's requests, its meetings' notes to
 // the program's capture.
 
+#include "Ostrel/CalendarBoard/Board/CalendarEventDetailsHost.h"
 #include "OstrelKit/Calendar/UpcomingEvent.h"
 
 #include <QtCore/QString>
@@ -31,6 +32,11 @@ struct CalendarSectionLinks {
     std::function<void(const QString &tag, std::optional<QString> calendarTaskID)> openTaskTag;
     std::function<void(const QString &noteID)> openNote;
 };
+
+// What an event's details on either calendar offer for its meeting: taking notes through the
+// program's capture, and opening it among the upcoming meetings. Follow-up planning is the
+// Calendar page's own.
+calendar::EventMeetingActions calendarEventMeetingActions(AppState *state, std::function<void(const UpcomingEvent &)> openScheduledMeeting);
 
 QWidget *makeCalendarSectionPage(AppState *state, WindowRequests *requests, calendar::CalendarService *desktopCalendars,
                                  CalendarSectionLinks links);

@@ -27,7 +27,7 @@
 #include "OstrelKit/Calendar/WorkSessionScope.h"
 #include "OstrelKit/Calendar/WorkSessionStore.h"
 #include "OstrelKit/Sync/OpHubDispatch.h"
-#include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
+#include "Ostrel/CalendarBoard/Board/CalendarEventDetailsHost.h"
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerGeometry.h"
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
@@ -228,7 +228,10 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     m_model->setSources(m_events, nullptr, nullptr);
     connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::refreshBar);
     connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::refreshReview);
-    connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::followEventSelection);
+    CalendarEventDetailsHost::Panel details;
+    details.show = [this](QWidget *panel) { showEventPanel(panel); };
+    details.close = [this] { closeEventPanel(); };
+    m_eventDetails = new CalendarEventDetailsHost(m_model, m_owner, std::move(details), this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
     refreshBar();
@@ -366,94 +369,12 @@ void CalendarPage::editEvent(const CalendarEventEditContext &context, std::optio
 
 void CalendarPage::openEvent(const TaskCalendarEvent &event)
 {
-    QPointer<CalendarPage> self(this);
-    TaskCalendarEventDetailsModel::Owner owner;
-    owner.onClose = [self] {
-        if (!self)
-            return;
-        self->closeEventPanel();
-        self->clearEventPresentation();
-    };
-    // The calendar view hosts the editor and the cancellation in its own sheets.
-    owner.onEdit = [self](const CalendarEventEditContext &context) {
-        if (self)
-            self->m_model->setEventEditorContext(context);
-    };
-    owner.onCancelEvent = [self](const CalendarEventEditContext &context) {
-        if (self)
-            self->m_model->setEventCancellationContext(context);
-    };
-    TaskCalendarEventDetails::Actions actions;
-    actions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    // Each meeting action closes the details first; it runs after the click that asked for it,
-    // since closing deletes the panel that is handling that click.
-    const auto closingFirst = [self](std::function<void()> action) {
-        return [self, action] {
-            QTimer::singleShot(0, self, [self, action] {
-                if (!self)
-                    return;
-                self->closeEventPanel();
-                self->clearEventPresentation();
-                action();
-            });
-        };
-    };
-    const EventMeetingActions &meeting = m_eventMeetingActions;
-    if (meeting.takeNotes && (event.macEventID || event.upcomingEvent())) {
-        actions.onTakeNotes = closingFirst([take = meeting.takeNotes, event] { take(event); });
-        actions.canTakeNotes = meeting.canTakeNotes ? meeting.canTakeNotes() : true;
-    }
-    if (const std::optional<UpcomingEvent> upcoming = event.upcomingEvent(); meeting.openScheduledMeeting && upcoming)
-        actions.onOpenMeeting = closingFirst([open = meeting.openScheduledMeeting, e = *upcoming] { open(e); });
-    const std::optional<QUuid> series = event.meetingIdentity ? event.meetingIdentity->resolvedSeriesID() : std::nullopt;
-    if (meeting.planFollowUps && series)
-        actions.onPlanFollowUps = closingFirst([plan = meeting.planFollowUps, id = series->toString(QUuid::WithoutBraces),
-                                                title = event.title] { plan(id, title); });
-    showEventPanel(new TaskCalendarEventDetails(event, {}, std::move(owner), std::move(actions), this));
+    m_eventDetails->open(event);
 }
 
-void CalendarPage::clearEventPresentation()
+void CalendarPage::setEventMeetingActions(EventMeetingActions actions)
 {
-    m_model->clearEventSelection();
-    if (m_model->hasSearchSnapshot())
-        m_model->setSearchSnapshot(std::nullopt);
-}
-
-std::optional<TaskCalendarEvent> CalendarPage::searchedEventShown() const
-{
-    // A search hit of this account on the day shown opens its details without a click.
-    const std::optional<CalendarSearchSelection> &hit = m_model->searchSnapshot();
-    if (!hit || !m_model->isActive() || hit->owner != (m_owner ? m_owner() : std::nullopt))
-        return std::nullopt;
-    const GregorianCalendar calendar = m_model->calendar();
-    const Date day = calendar.startOfDay(m_model->anchorDate());
-    const Date next = calendar.addingDays(day, 1).value_or(day.addingSeconds(86400));
-    const bool onDay = calendar.isSameDay(hit->event.startDate, day) || (hit->event.startDate < next && hit->event.endDate > day);
-    return onDay ? std::optional(hit->event) : std::nullopt;
-}
-
-void CalendarPage::followEventSelection()
-{
-    std::optional<QString> selected = m_model->selectedEventID();
-    const std::optional<TaskCalendarEvent> searched = selected ? std::nullopt : searchedEventShown();
-    if (searched)
-        selected = QStringLiteral("search:") + m_model->searchSnapshot()->id.toString(QUuid::WithoutBraces);
-    if (selected == m_openedSelection)
-        return;
-    m_openedSelection = selected;
-    if (!selected)
-        return;
-    if (searched) {
-        openEvent(*searched);
-        return;
-    }
-    const QString eventID = selected->left(selected->lastIndexOf(QLatin1Char('@')));
-    for (const TaskCalendarEvent &event : m_model->periodEvents()) {
-        if (event.id == eventID) {
-            openEvent(event);
-            return;
-        }
-    }
+    m_eventDetails->setMeetingActions(std::move(actions));
 }
 
 void CalendarPage::reviewDay(Date day)

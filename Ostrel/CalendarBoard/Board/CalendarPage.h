@@ -5,6 +5,7 @@
 // offline write queue: a quick-created task, a moved due date.
 
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditorModel.h"
+#include "Ostrel/CalendarBoard/Board/CalendarEventDetailsHost.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -82,17 +83,9 @@ public:
     void setReviewFromHost(bool fromHost);
     // The review's "schedule" goes to the host, which plans the task on its own terms.
     void setPlanTask(std::function<void(const QString &taskID)> plan) { m_planTask = std::move(plan); }
-    // What an event's details offer for its meeting, from the window: taking notes (when the
-    // event can be recorded), planning the series' follow-ups (when its meeting is known) and
-    // "Open in Meetings" (when the event has an upcoming-meeting form).
-    struct EventMeetingActions {
-        std::function<void(const TaskCalendarEvent &)> takeNotes;
-        std::function<bool()> canTakeNotes;
-        std::function<void(const QString &seriesID, const QString &title)> planFollowUps;
-        // Opens the meeting scheduled for an event among the upcoming meetings.
-        std::function<void(const UpcomingEvent &)> openScheduledMeeting;
-    };
-    void setEventMeetingActions(EventMeetingActions actions) { m_eventMeetingActions = std::move(actions); }
+    // What an event's details offer for its meeting, from the window.
+    using EventMeetingActions = calendar::EventMeetingActions;
+    void setEventMeetingActions(EventMeetingActions actions);
     // The page's copy of one task replaced by the cached one, without a reload of the list; a
     // task not on the page stays off it. Planning is read again either way.
     void refreshTask(const QString &id);
@@ -155,10 +148,6 @@ private:
     void reviewTask(const TaskOut &task, bool continueTomorrow);
     void scheduleFromReview(const QString &taskID);
     void showEventPanel(QWidget *panel);
-    void followEventSelection();
-    // The selection and a search hit both end when the details close.
-    void clearEventPresentation();
-    std::optional<TaskCalendarEvent> searchedEventShown() const;
     void followSessionScope();
     void placePlacementBar();
 
@@ -169,14 +158,13 @@ private:
     CompactPlanningAgenda *m_agenda = nullptr;
     CalendarDayReviewCommands m_dayReview;
     std::function<void(const QString &)> m_planTask;
-    EventMeetingActions m_eventMeetingActions;
+    CalendarEventDetailsHost *m_eventDetails = nullptr;
     CalendarDayReview *m_review = nullptr;
     QHBoxLayout *m_body = nullptr;
     QWidget *m_taskDrawer = nullptr;
     std::function<void(const std::optional<QString> &)> m_showTask;
     std::optional<QString> m_drawerTaskID;
     QWidget *m_eventPanel = nullptr;
-    std::optional<QString> m_openedSelection;
     CalendarAppHeader *m_header = nullptr;
     CalendarDrawer *m_drawer = nullptr;
     bool m_reviewOpen = false;

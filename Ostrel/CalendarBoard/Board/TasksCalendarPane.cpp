@@ -20,7 +20,12 @@
 
 #include <QtCore/QPointer>
 
+#include <algorithm>
+
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 
 namespace ostrel::calendar {
@@ -28,6 +33,31 @@ namespace ostrel::calendar {
 namespace {
 
 constexpr double kTasksSidebarWidth = 232;
+constexpr int kCardMargin = 12;
+constexpr int kCardPadding = 14;
+
+// The raised card an event's details float in over the week, as a popover would.
+class EventDetailsCard final : public QWidget {
+public:
+    explicit EventDetailsCard(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("tasks.calendar.eventCard"));
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.fillPath(shape, palette().color(QPalette::Window));
+        painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+        painter.drawPath(shape);
+    }
+};
 
 QCoro::Task<> createAndShow(QPointer<TasksCalendarPane> pane, std::function<void(const TaskOut &)> created, QString title, Date due)
 {
@@ -156,6 +186,55 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     readSourceAccounts(QPointer<TasksCalendarPane>(this));
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
+    CalendarEventDetailsHost::Panel details;
+    details.show = [this](QWidget *panel) { showEventCard(panel); };
+    details.close = [this] { closeEventCard(); };
+    // A popover: it closes whenever the event stops being chosen, or the page or program is left.
+    details.followsSelection = true;
+    m_eventDetails = new CalendarEventDetailsHost(m_model, [] { return OpHub::currentAccountScope(); }, std::move(details), this);
+}
+
+void TasksCalendarPane::showEventCard(QWidget *details)
+{
+    closeEventCard();
+    const QPoint cursor = mapFromGlobal(QCursor::pos());
+    m_eventClick = rect().contains(cursor) ? std::optional(cursor) : std::nullopt;
+    auto *card = new EventDetailsCard(this);
+    details->setParent(card);
+    card->layout()->addWidget(details);
+    card->installEventFilter(this);
+    m_eventCard = card;
+    placeEventCard();
+    card->show();
+    card->raise();
+    // Escape in the details closes them.
+    details->setFocus(Qt::PopupFocusReason);
+}
+
+void TasksCalendarPane::closeEventCard()
+{
+    if (!m_eventCard)
+        return;
+    QWidget *card = m_eventCard;
+    m_eventCard = nullptr;
+    card->hide();
+    // Its own callbacks may be on the stack.
+    card->deleteLater();
+}
+
+void TasksCalendarPane::placeEventCard()
+{
+    if (!m_eventCard)
+        return;
+    const QSize hint = m_eventCard->sizeHint();
+    const int width = std::min(hint.width(), std::max(0, this->width() - 2 * kCardMargin));
+    const int height = std::min(hint.height(), std::max(0, this->height() - 2 * kCardMargin));
+    // Beside the clicked event: on the other half of the week from the click, so it stays in view.
+    const bool leading = m_eventClick && m_eventClick->x() > this->width() / 2;
+    const int x = leading ? kCardMargin : this->width() - kCardMargin - width;
+    const int top = m_eventClick ? m_eventClick->y() - 40 : kCardMargin;
+    const int y = std::clamp(top, kCardMargin, std::max(kCardMargin, this->height() - kCardMargin - height));
+    m_eventCard->setGeometry(x, y, width, height);
 }
 
 void TasksCalendarPane::setSourceAccounts(QHash<std::int64_t, QString> accounts)
@@ -201,6 +280,7 @@ void TasksCalendarPane::resizeEvent(QResizeEvent *event)
     m_presentation->updateCanInline(width() >= kTasksSidebarWidth + kBoardBesidePanel);
     applySidebar();
     placePlacementBar();
+    placeEventCard();
 }
 
 void TasksCalendarPane::showPlacementBar(QWidget *bar)
@@ -231,6 +311,8 @@ bool TasksCalendarPane::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_placementBar && event->type() == QEvent::LayoutRequest)
         placePlacementBar();
+    if (watched == m_eventCard && event->type() == QEvent::LayoutRequest)
+        placeEventCard();
     return QWidget::eventFilter(watched, event);
 }
 

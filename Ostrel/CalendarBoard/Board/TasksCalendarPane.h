@@ -4,6 +4,7 @@
 // kept under "calendarAppView"), the connected calendars' events, and every change handed back
 // to the page: a selected task, a moved due date, a task created at a clicked time.
 
+#include "Ostrel/CalendarBoard/Board/CalendarEventDetailsHost.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
@@ -60,6 +61,11 @@ public:
     void toggleSidebar();
     // The placement bar floats over the week, as a sheet would, so the grid keeps its width.
     void showPlacementBar(QWidget *bar);
+    // An event clicked in the week opens its details over the week, beside where it was
+    // clicked, with what the window offers for its meeting.
+    void setEventMeetingActions(EventMeetingActions actions) { m_eventDetails->setMeetingActions(std::move(actions)); }
+    // The card holding the open event's details; none while no event is open.
+    QWidget *eventCard() const { return m_eventCard; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -83,8 +89,15 @@ private:
     bool m_sidebarPreferred = true;
     QPointer<QWidget> m_placementBar;
     int m_placementBarWidth = 0;
+    CalendarEventDetailsHost *m_eventDetails = nullptr;
+    QPointer<QWidget> m_eventCard;
+    // Where the click that chose the event was, in the pane: the card opens on the other side.
+    std::optional<QPoint> m_eventClick;
 
     void placePlacementBar();
+    void showEventCard(QWidget *details);
+    void closeEventCard();
+    void placeEventCard();
 
     void applySidebar();
 };

@@ -1,6 +1,6 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 
-#include "Ostrel/Design/DatePickerLook.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
@@ -8,7 +8,6 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QDate>
-#include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -92,44 +91,18 @@ void CalendarDayReview::setChoosingDate(bool choosing)
         popover->setObjectName(QStringLiteral("calendar.day-summary.picker"));
         popover->setAttribute(Qt::WA_DeleteOnClose);
         auto *column = new QVBoxLayout(popover);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(12);
-        auto *picker = new QCalendarWidget(popover);
-        picker->setObjectName(QStringLiteral("calendar.day-summary.picker.grid"));
-        const GregorianCalendar calendar = m_calendar();
-        // The week as the calendar lays it out (ICU counts Sunday as 1), very short day names
-        // and no week numbers.
-        const int first = calendar.firstWeekday();
-        picker->setFirstDayOfWeek(Qt::DayOfWeek(first == 1 ? 7 : first - 1));
-        picker->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
-        picker->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-        picker->setFixedWidth(312 - 32);
-        DatePickerLook::apply(picker);
-        const auto parts = calendar.components(m_model.date().value_or(m_now()));
-        if (parts)
-            picker->setSelectedDate(QDate(parts->year, parts->month, parts->day));
-        column->addWidget(picker);
-        auto *footer = new QHBoxLayout;
-        auto *today = new QuietActionButton(Strings::App::today(), std::nullopt, ActionTone::neutral, popover);
-        today->setObjectName(QStringLiteral("calendar.day-summary.today"));
-        footer->addWidget(today);
-        footer->addSpacing(8);
-        footer->addStretch(1);
-        auto *show = new DetailActionButton(QStringLiteral("checkmark"), Strings::App::showDay(), popover);
-        show->setObjectName(QStringLiteral("calendar.day-summary.show"));
-        show->setTitle(Strings::App::showDay());
-        show->setTone(ActionTone::neutral);
-        show->setStyle(HeaderActionStyle::primary);
-        footer->addWidget(show);
-        column->addLayout(footer);
-        // "Today" reports the current moment at once.
-        connect(today, &QAbstractButton::clicked, this, [this] { chooseDay(m_now()); });
-        connect(show, &QAbstractButton::clicked, this, [this, picker] {
-            const QDate chosen = picker->selectedDate();
-            const std::optional<Date> day = m_calendar().date(chosen.year(), chosen.month(), chosen.day());
-            if (day)
-                chooseDay(*day);
-        });
+        column->setContentsMargins(0, 0, 0, 0);
+        CalendarReviewDatePicker::Inputs inputs;
+        const Date day = m_model.date().value_or(m_now());
+        inputs.selected = day;
+        inputs.month = day;
+        // "Today" reports the current moment, "Show day" the picked one; the popover closes first.
+        inputs.onSelect = [this](Date chosen) { chooseDay(chosen); };
+        inputs.confirmationTitle = Strings::App::showDay();
+        inputs.selectsImmediately = false;
+        inputs.calendar = m_calendar();
+        inputs.now = m_now;
+        column->addWidget(new CalendarReviewDatePicker(std::move(inputs), popover));
         connect(popover, &QObject::destroyed, this, [this, popover] {
             if (m_popover == popover) {
                 m_popover = nullptr;

@@ -1,7 +1,6 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
 
 #include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
-#include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -11,7 +10,7 @@
 #include <QtCore/QDate>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
-#include <QtWidgets/QCalendarWidget>
+#include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -393,20 +392,22 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     connect(m_date, &QPushButton::clicked, this, [this] {
         m_model->setChoosingDate(true);
         QMenu menu(this);
-        auto *picker = new QCalendarWidget(&menu);
+        // A click (or Return) on a day picks it at once; "Today" picks the current moment.
+        CalendarReviewDatePicker::Inputs inputs;
+        inputs.selected = m_model->draft().start;
+        inputs.month = m_model->draft().start;
+        inputs.onSelect = [this, &menu](Date day) {
+            m_model->pickDay(day);
+            menu.close();
+        };
+        inputs.confirmationTitle = Strings::App::showDay();
+        inputs.selectsImmediately = true;
+        inputs.calendar = GregorianCalendar::current();
+        auto *picker = new CalendarReviewDatePicker(std::move(inputs), &menu);
         picker->setObjectName(QStringLiteral("calendar.placement.datePicker"));
-        DatePickerLook::apply(picker);
         auto *action = new QWidgetAction(&menu);
         action->setDefaultWidget(picker);
         menu.addAction(action);
-        const GregorianCalendar calendar = GregorianCalendar::current();
-        if (const auto parts = calendar.components(m_model->draft().start))
-            picker->setSelectedDate(QDate(parts->year, parts->month, parts->day));
-        connect(picker, &QCalendarWidget::clicked, &menu, [this, &menu, calendar](const QDate &day) {
-            if (const auto date = calendar.date(day.year(), day.month(), day.day()))
-                m_model->pickDay(*date);
-            menu.close();
-        });
         menu.exec(m_date->mapToGlobal(QPoint(0, m_date->height())));
         if (m_model->choosingDate())
             m_model->setChoosingDate(false);

@@ -4,10 +4,11 @@
 #include "Ostrel/Design/QuietControls.h"
 
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
-#include <QtWidgets/QCalendarWidget>
+#include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
 
 #include <gtest/gtest.h>
 
@@ -149,11 +150,12 @@ TEST(CalendarDayReviewContentTest, ThePickersWeekFollowsTheCalendarAndTodayChoos
         widget.setClock([&] { return at(cal, 2026, 12, 14, 8, 30); }, [&] { return cal; });
         model.setDate(at(cal, 2026, 12, 15, 9));
         widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.date"))->click();
-        auto *grid = widget.findChild<QCalendarWidget *>(QStringLiteral("calendar.day-summary.picker.grid"));
-        ASSERT_TRUE(grid);
-        EXPECT_EQ(grid->firstDayOfWeek(), firstWeekday == 1 ? Qt::Sunday : Qt::Monday);
-        EXPECT_EQ(grid->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
-        EXPECT_EQ(grid->selectedDate(), QDate(2026, 12, 15));
+        auto *picker = widget.findChild<CalendarReviewDatePicker *>();
+        ASSERT_TRUE(picker);
+        auto *weekday = widget.findChild<QLabel *>(QStringLiteral("calendar.day-summary.weekday"));
+        ASSERT_TRUE(weekday);
+        EXPECT_EQ(weekday->text(), firstWeekday == 1 ? QStringLiteral("S") : QStringLiteral("M"));
+        EXPECT_EQ(picker->selected(), at(cal, 2026, 12, 15, 9));
         // The footer: a quiet, neutral "Today" without icon, and "Show day" as a primary action.
         auto *today = widget.findChild<QuietActionButton *>(QStringLiteral("calendar.day-summary.today"));
         ASSERT_TRUE(today);
@@ -180,9 +182,9 @@ TEST(CalendarDayReviewContentTest, ThePickersWeekFollowsTheCalendarAndTodayChoos
         // The closed popover goes before the next one opens.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.date"))->click();
-        grid = widget.findChild<QCalendarWidget *>(QStringLiteral("calendar.day-summary.picker.grid"));
-        ASSERT_TRUE(grid);
-        grid->setSelectedDate(QDate(2026, 12, 20));
+        auto *day = widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.day.2026-12-19"));
+        ASSERT_TRUE(day) << "20 December, at Berlin's midnight in UTC";
+        day->click();
         widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.show"))->click();
         ASSERT_EQ(asked.size(), 2u);
         EXPECT_EQ(asked[1], at(cal, 2026, 12, 20));

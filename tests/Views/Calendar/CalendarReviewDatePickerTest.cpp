@@ -1,0 +1,170 @@
+// The day picker of the day review and the placement bar: its grid, its cells' names, and its
+// keys and clicks, driven with real key and mouse events.
+
+#include "CalendarFakes.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+using namespace ostrel::calendar::testing;
+
+namespace review_picker_test {
+
+struct Picked {
+    std::vector<Date> days;
+};
+
+std::unique_ptr<CalendarReviewDatePicker> makePicker(const GregorianCalendar &cal, Date selected, bool immediately, Picked &picked)
+{
+    CalendarReviewDatePicker::Inputs inputs;
+    inputs.selected = selected;
+    inputs.month = selected;
+    inputs.onSelect = [&picked](Date day) { picked.days.push_back(day); };
+    inputs.confirmationTitle = QStringLiteral("Show day");
+    inputs.selectsImmediately = immediately;
+    inputs.calendar = cal;
+    inputs.now = [cal] { return at(cal, 2026, 2, 10, 8, 30); };
+    auto picker = std::make_unique<CalendarReviewDatePicker>(std::move(inputs));
+    picker->show();
+    QTest::qWait(0);
+    return picker;
+}
+
+QString monthTitle(const CalendarReviewDatePicker &picker)
+{
+    auto *title = picker.findChild<QLabel *>(QStringLiteral("calendar.day-summary.picker.month"));
+    return title ? title->text() : QString();
+}
+
+QAbstractButton *cell(const CalendarReviewDatePicker &picker, const char *id)
+{
+    return picker.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.day.") + QString::fromLatin1(id));
+}
+
+// The arrows move the selection by a day or a week, and the month shown follows it across the
+// month's edge; the grid takes the keyboard focus when shown.
+TEST(CalendarReviewDatePicker, ArrowsMoveTheDayAndTheMonthFollows)
+{
+    const GregorianCalendar cal{QStringLiteral("UTC"), 2, QStringLiteral("en_US")};
+    struct Case {
+        const char *name;
+        Date from;
+        Qt::Key key;
+        Date to;
+        const char *month;
+    };
+    const Case cases[] = {
+        {"left on the month's first day", at(cal, 2026, 2, 1, 12), Qt::Key_Left, at(cal, 2026, 1, 31, 12), "January 2026"},
+        {"right on the month's last day", at(cal, 2026, 1, 31, 12), Qt::Key_Right, at(cal, 2026, 2, 1, 12), "February 2026"},
+        {"down into the next month", at(cal, 2026, 2, 25, 12), Qt::Key_Down, at(cal, 2026, 3, 4, 12), "March 2026"},
+        {"up into the previous month", at(cal, 2026, 3, 3, 12), Qt::Key_Up, at(cal, 2026, 2, 24, 12), "February 2026"},
+        {"down within the month", at(cal, 2026, 2, 3, 12), Qt::Key_Down, at(cal, 2026, 2, 10, 12), "February 2026"},
+        {"across the year", at(cal, 2026, 12, 31, 12), Qt::Key_Right, at(cal, 2027, 1, 1, 12), "January 2027"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Picked picked;
+        auto picker = makePicker(cal, c.from, false, picked);
+        EXPECT_TRUE(picker->grid()->hasFocus()) << "the grid holds the keys once shown";
+        QTest::keyClick(picker->grid(), c.key);
+        EXPECT_EQ(picker->selected(), c.to);
+        EXPECT_EQ(monthTitle(*picker), QString::fromLatin1(c.month));
+        const QString id = CalendarReviewDatePicker::dayIdentifier(c.to, cal);
+        auto *chosen = picker->findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.day.") + id);
+        ASSERT_TRUE(chosen) << "the moved-to day is in the grid shown";
+        EXPECT_FALSE(chosen->accessibleDescription().isEmpty()) << "and marked selected";
+        EXPECT_TRUE(picked.days.empty()) << "moving reports nothing";
+    }
+}
+
+// Return picks the selected day where a click picks at once (the placement bar); in the day
+// review it is not taken, and only "Show day" or "Today" reports a day.
+TEST(CalendarReviewDatePicker, ReturnPicksOnlyWhereAClickPicksAtOnce)
+{
+    const GregorianCalendar cal{QStringLiteral("UTC"), 2, QStringLiteral("en_US")};
+    {
+        Picked picked;
+        auto picker = makePicker(cal, at(cal, 2026, 2, 10, 12), true, picked);
+        EXPECT_FALSE(picker->findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.show"))) << "no confirm button";
+        QTest::keyClick(picker->grid(), Qt::Key_Right);
+        QTest::keyClick(picker->grid(), Qt::Key_Return);
+        ASSERT_EQ(picked.days.size(), 1u);
+        EXPECT_EQ(picked.days[0], at(cal, 2026, 2, 11, 12));
+        QTest::mouseClick(cell(*picker, "2026-02-20"), Qt::LeftButton);
+        ASSERT_EQ(picked.days.size(), 2u) << "a click picks at once";
+        EXPECT_EQ(picked.days[1], at(cal, 2026, 2, 20));
+    }
+    {
+        Picked picked;
+        auto picker = makePicker(cal, at(cal, 2026, 2, 10, 12), false, picked);
+        QTest::keyClick(picker->grid(), Qt::Key_Down);
+        QTest::keyClick(picker->grid(), Qt::Key_Return);
+        EXPECT_TRUE(picked.days.empty()) << "Return is left to the popover";
+        // A greyed day of the next month is selected in place: the month shown stays.
+        QTest::mouseClick(cell(*picker, "2026-03-02"), Qt::LeftButton);
+        EXPECT_TRUE(picked.days.empty()) << "a click only moves the selection";
+        EXPECT_EQ(picker->selected(), at(cal, 2026, 3, 2));
+        EXPECT_EQ(monthTitle(*picker), QStringLiteral("February 2026"));
+        EXPECT_TRUE(picker->grid()->hasFocus());
+        // The chevrons turn the month and leave the selection.
+        QTest::mouseClick(picker->findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.picker.next")), Qt::LeftButton);
+        EXPECT_EQ(monthTitle(*picker), QStringLiteral("March 2026"));
+        EXPECT_EQ(picker->selected(), at(cal, 2026, 3, 2));
+        QTest::mouseClick(picker->findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.show")), Qt::LeftButton);
+        ASSERT_EQ(picked.days.size(), 1u);
+        EXPECT_EQ(picked.days[0], at(cal, 2026, 3, 2));
+        QTest::mouseClick(picker->findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.today")), Qt::LeftButton);
+        ASSERT_EQ(picked.days.size(), 2u);
+        EXPECT_EQ(picked.days[1], at(cal, 2026, 2, 10, 8, 30)) << "the current moment";
+    }
+}
+
+// Six weeks from the week holding the month's first day, in the calendar's week order; a cell is
+// named by its date in full and identified by its local midnight written in UTC.
+TEST(CalendarReviewDatePicker, TheGridStartsOnTheCalendarsWeekAndNamesItsDays)
+{
+    struct Case {
+        const char *zone;
+        int firstWeekday;
+        const char *firstCell;
+        const char *weekdays;
+    };
+    // June 2026 begins on a Monday.
+    const Case cases[] = {
+        {"Europe/Berlin", 2, "2026-05-31", "MTWTFSS"},   // its own first day, Berlin's midnight in UTC
+        {"America/New_York", 2, "2026-06-01", "MTWTFSS"},
+        {"America/New_York", 1, "2026-05-31", "SMTWTFS"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.firstWeekday));
+        const GregorianCalendar cal{QString::fromLatin1(c.zone), c.firstWeekday, QStringLiteral("en_US")};
+        const std::vector<Date> days = CalendarReviewDatePicker::gridDays(at(cal, 2026, 6, 17, 15), cal);
+        ASSERT_EQ(days.size(), 42u);
+        EXPECT_EQ(CalendarReviewDatePicker::dayIdentifier(days.front(), cal), QString::fromLatin1(c.firstCell));
+        Picked picked;
+        auto picker = makePicker(cal, at(cal, 2026, 6, 17, 15), false, picked);
+        QString row;
+        for (QLabel *label : picker->findChildren<QLabel *>(QStringLiteral("calendar.day-summary.weekday")))
+            row += label->text();
+        EXPECT_EQ(row, QString::fromLatin1(c.weekdays));
+        EXPECT_EQ(picker->findChildren<QAbstractButton *>().size() - 4, 42) << "42 cells beside the chevrons, Today and Show day";
+    }
+    const GregorianCalendar berlin{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    const GregorianCalendar newYork{QStringLiteral("America/New_York"), 2, QStringLiteral("en_US")};
+    EXPECT_EQ(CalendarReviewDatePicker::dayIdentifier(at(berlin, 2026, 2, 14, 10), berlin), QStringLiteral("2026-02-13"));
+    EXPECT_EQ(CalendarReviewDatePicker::dayIdentifier(at(newYork, 2026, 2, 14, 10), newYork), QStringLiteral("2026-02-14"));
+    Picked picked;
+    auto picker = makePicker(berlin, at(berlin, 2026, 2, 14, 10), false, picked);
+    auto *saturday = cell(*picker, "2026-02-13");
+    ASSERT_TRUE(saturday);
+    EXPECT_EQ(saturday->accessibleName(), QStringLiteral("Saturday, February 14, 2026"));
+    EXPECT_EQ(saturday->text(), QStringLiteral("14"));
+}
+
+} // namespace review_picker_test

@@ -585,7 +585,7 @@ void TasksPage::buildCaptureRow(QWidget *column, QVBoxLayout *v)
     v->setAlignment(m_captureAccept, Qt::AlignLeft);
     connect(m_captureAccept, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_rendering)
-            m_model->setCaptureAccepted(on);
+            m_model->quickAdd().setCaptureAccepted(on);
     });
 }
 
@@ -610,7 +610,7 @@ void TasksPage::buildListNotices(QWidget *column, QVBoxLayout *v)
         QPointer<TasksPageModel> model(m_model.get());
         box->addAction(Strings::App::moveDeadlines(), ButtonRole::none, [model] {
                if (model)
-                   model->rescheduleOverdueToToday();
+                   model->commands().rescheduleOverdueToToday();
            })->setObjectName(QStringLiteral("tasks.overdue.confirm.move"));
         connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
         box->open();
@@ -776,7 +776,7 @@ void TasksPage::buildWeekCalendar(QSplitter *split)
     calendar::TasksCalendarPane::Host calendarHost;
     calendarHost.selectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
     calendarHost.reschedule = [this](const TaskOut &task, Date due) {
-        m_model->patchTaskFields(task.id, TaskPatch::due(due));
+        m_model->commands().patchTaskFields(task.id, TaskPatch::due(due));
     };
     calendarHost.taskCreated = [this](const TaskOut &) { m_model->reloadAll(true); };
     // The calendar column: a banner for a task the calendar could not add, one for tasks that
@@ -838,7 +838,7 @@ void TasksPage::connectCalendarCallbacks()
         callbacks.onExit = [this] { m_model->select(TasksPageModel::ListSelection::today()); };
         callbacks.onDeselect = [this] { m_model->setSelectedTaskID(std::nullopt); };
         // Completed with the open tasks below it; a task already done is left alone.
-        callbacks.onCompleteTask = [this](const QString &id) { m_model->completeTask(id, true); };
+        callbacks.onCompleteTask = [this](const QString &id) { m_model->commands().completeTask(id, true); };
         callbacks.onCreateTask = [this](const QString &title, Date due) { createCalendarTask(title, due); };
         // An empty time picked on the grid: the next quick add makes a task with a session there.
         callbacks.onStartCapture = [this](Date date) {
@@ -866,7 +866,7 @@ void TasksPage::connectCalendarCallbacks()
                 if (pane)
                     pane->model().setCapture(std::nullopt, minutes);
             };
-            m_model->setCaptureBlock(std::move(block));
+            m_model->quickAdd().setCaptureBlock(std::move(block));
             m_quickAdd->setFocus(Qt::OtherFocusReason);
         };
         m_calendar->model().setCallbacks(std::move(callbacks));
@@ -895,12 +895,12 @@ void TasksPage::connectControls()
     connect(&m_model->quickAdd(), &TaskQuickAddModel::changed, this, &TasksPage::showQuickAddTitle);
     connect(m_quickAdd, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!m_showingQuickAddTitle)
-            m_model->setNewTaskTitle(text);
+            m_model->quickAdd().setNewTaskTitle(text);
     });
     connect(m_capture, &TaskInlineCapture::submitted, this, [this] { m_model->submitQuickAdd(); });
-    connect(m_capture, &TaskInlineCapture::rejectParsedDate, this, [this] { m_model->rejectParsedQuickAddDate(); });
-    connect(m_capture, &TaskInlineCapture::dueSet, this, [this](std::optional<Date> due) { m_model->setQuickAddDue(due); });
-    connect(m_capture, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) { m_model->setQuickAddPriority(level); });
+    connect(m_capture, &TaskInlineCapture::rejectParsedDate, this, [this] { m_model->quickAdd().rejectParsedQuickAddDate(); });
+    connect(m_capture, &TaskInlineCapture::dueSet, this, [this](std::optional<Date> due) { m_model->quickAdd().setQuickAddDue(due); });
+    connect(m_capture, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) { m_model->quickAdd().setQuickAddPriority(level); });
     connect(m_capture, &TaskInlineCapture::tabbed, this, [this] {
         // To the detail when a task is shown there, else to the next control of the window.
         if (m_model->selectedTaskID())
@@ -1061,7 +1061,7 @@ bool TasksPage::patchRows(const QSet<QString> &ids)
         TaskColumnRow &row = m_spec.rows[i];
         if (row.kind != TaskColumnRow::Kind::task || !ids.contains(row.taskID))
             continue;
-        const std::optional<TaskOut> task = m_model->loadedTask(row.taskID);
+        const std::optional<TaskOut> task = m_model->commands().loadedTask(row.taskID);
         if (!task)
             return false;
         TaskColumnRow fresh = maker.make({*task, row.depth}, row.separator);
@@ -1092,13 +1092,13 @@ void TasksPage::render()
         m_capture->setContextID(QString());
     {
         TaskInlineCapture::Content content;
-        content.dueAt = m_model->quickAddDue();
+        content.dueAt = m_model->quickAdd().quickAddDue();
         content.dueText = m_spec.dueChipText;
         content.dueLabel = m_spec.dueChipLabel;
-        content.priority = m_model->quickAddPriority();
+        content.priority = m_model->quickAdd().quickAddPriority();
         content.priorityText = m_spec.priorityChipText;
         content.priorityLabel = m_spec.priorityChipLabel;
-        const QuickAddParser::Result parse = m_model->quickAddParse();
+        const QuickAddParser::Result parse = m_model->quickAdd().quickAddParse();
         for (const QuickAddParser::Token &token : parse.tokens) {
             content.tokenRanges.push_back(token.range);
             if (token.category == QuickAddParser::Category::due)
@@ -1108,8 +1108,8 @@ void TasksPage::render()
         m_capture->setContent(content);
     }
     showQuickAddTitle();
-    m_captureAccept->setVisible(m_spec.quickAddEnabled && m_model->captureBlock() && !m_model->captureConflicts().empty());
-    m_captureAccept->setChecked(m_model->captureAccepted());
+    m_captureAccept->setVisible(m_spec.quickAddEnabled && m_model->quickAdd().captureBlock() && !m_model->quickAdd().captureConflicts().empty());
+    m_captureAccept->setChecked(m_model->quickAdd().captureAccepted());
     m_completed->setChecked(m_spec.showCompleted);
     if (m_search->text() != m_model->searchText())
         m_search->setText(m_model->searchText());
@@ -1137,7 +1137,7 @@ void TasksPage::render()
         const int overdue = today && m_model->showOverdue() ? int(m_model->overdueRows().size()) : 0;
         m_reschedule->setText(Strings::Tasks::rescheduleOverdueToTodayText(overdue));
         m_reschedule->setVisible(overdue > 0);
-        m_reschedule->setEnabled(!m_model->reschedulingOverdue());
+        m_reschedule->setEnabled(!m_model->commands().reschedulingOverdue());
     }
     renderSelectionSummary();
     renderListEditor();
@@ -1181,10 +1181,10 @@ QStringList TasksPage::sidebarTags() const
 
 void TasksPage::showQuickAddTitle()
 {
-    if (m_quickAdd->text() == m_model->newTaskTitle())
+    if (m_quickAdd->text() == m_model->quickAdd().newTaskTitle())
         return;
     const QScopedValueRollback guard(m_showingQuickAddTitle, true);
-    m_quickAdd->setText(m_model->newTaskTitle());
+    m_quickAdd->setText(m_model->quickAdd().newTaskTitle());
 }
 
 void TasksPage::createCalendarTask(const QString &title, Date due)
@@ -1203,7 +1203,7 @@ void TasksPage::renderSelectionSummary()
             Strings::App::tasksSelectedText(ids.size()),
             TaskSelectionCommands::summaryActions(TaskSelectionCommands::commands(
                 *m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); }, sidebarTags())),
-            m_model->selectionBusy());
+            m_model->commands().selectionBusy());
     } else {
         m_detail->render();
     }
@@ -1472,7 +1472,7 @@ void TasksPage::renderChips()
         view->setProperty("chipID", chip.objectName);
         if (chip.kind == QuickAddChip::Kind::newList) {
             connect(view, &QuickAddChipView::activated, this, [this] {
-                const QuickAddParser::Result parse = m_model->quickAddParse();
+                const QuickAddParser::Result parse = m_model->quickAdd().quickAddParse();
                 if (parse.unmatchedListName)
                     m_model->createQuickAddList(*parse.unmatchedListName);
             });
@@ -1481,16 +1481,16 @@ void TasksPage::renderChips()
             switch (kind) {
             case QuickAddChip::Kind::list:
             case QuickAddChip::Kind::newList:
-                m_model->disableQuickAddCategory(QuickAddParser::Category::list);
+                m_model->quickAdd().disableQuickAddCategory(QuickAddParser::Category::list);
                 break;
             case QuickAddChip::Kind::recurrence:
-                m_model->disableQuickAddCategory(QuickAddParser::Category::recurrence);
+                m_model->quickAdd().disableQuickAddCategory(QuickAddParser::Category::recurrence);
                 break;
             case QuickAddChip::Kind::tag:
-                m_model->disableQuickAddCategory(QuickAddParser::Category::tag);
+                m_model->quickAdd().disableQuickAddCategory(QuickAddParser::Category::tag);
                 break;
             case QuickAddChip::Kind::impliedTag:
-                m_model->setQuickAddImpliedTagDisabled(true);
+                m_model->quickAdd().setQuickAddImpliedTagDisabled(true);
                 break;
             }
         });
@@ -1818,7 +1818,7 @@ void TasksPage::rowChanged(QListWidgetItem *item)
 {
     if (!item || m_rendering || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
         return;
-    m_model->completeTask(item->data(taskRole).toString(), item->checkState() == Qt::Checked);
+    m_model->commands().completeTask(item->data(taskRole).toString(), item->checkState() == Qt::Checked);
 }
 
 void TasksPage::rowActivated(QListWidgetItem *item)
@@ -1858,11 +1858,11 @@ std::vector<TaskOut> TasksPage::selectedTasks() const
         QListWidgetItem *item = m_rows->item(i);
         if (!item->isSelected() || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
             continue;
-        if (std::optional<TaskOut> task = m_model->loadedTask(item->data(taskRole).toString()))
+        if (std::optional<TaskOut> task = m_model->commands().loadedTask(item->data(taskRole).toString()))
             tasks.push_back(*task);
     }
     if (tasks.empty() && m_rows->currentItem()) {
-        if (std::optional<TaskOut> task = m_model->loadedTask(m_rows->currentItem()->data(taskRole).toString()))
+        if (std::optional<TaskOut> task = m_model->commands().loadedTask(m_rows->currentItem()->data(taskRole).toString()))
             tasks.push_back(*task);
     }
     return tasks;
@@ -1872,7 +1872,7 @@ void TasksPage::copyChecklist(const std::vector<TaskOut> &tasks)
 {
     if (tasks.empty())
         return;
-    QGuiApplication::clipboard()->setText(TasksPageModel::checklistText(tasks));
+    QGuiApplication::clipboard()->setText(TaskCommandModel::checklistText(tasks));
 }
 
 void TasksPage::showRowMenu(const QPoint &globalAt)
@@ -1894,10 +1894,10 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
         const auto icon = [](const char *symbol) { return Icons::symbolIcon(QString::fromLatin1(symbol)); };
         if (addToToday)
             menu.addAction(icon("sun.max"), Strings::Tasks::addToToday(), this,
-                           [this, first] { m_model->deferTask(first, m_model->addToTodayDate(), true); });
+                           [this, first] { m_model->commands().deferTask(first, m_model->commands().addToTodayDate(), true); });
         if (postpone)
             menu.addAction(icon("sunrise"), Strings::Tasks::postponeToTomorrow(), this,
-                           [this, first] { m_model->deferTask(first, m_model->postponeDate(), true); });
+                           [this, first] { m_model->commands().deferTask(first, m_model->commands().postponeDate(), true); });
         if (addToToday || postpone)
             menu.addSeparator();
         if (m_model->canIndentTask(first.id))
@@ -2076,7 +2076,7 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (key->key() == Qt::Key_Delete || (key->key() == Qt::Key_Backspace && key->modifiers() & Qt::ControlModifier)) {
-        m_model->deleteTasks(tasks);
+        m_model->commands().deleteTasks(tasks);
         return true;
     }
     if (key->matches(QKeySequence::Copy)) {
@@ -2084,12 +2084,12 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (key->key() == Qt::Key_D && key->modifiers() == Qt::ControlModifier) {
-        m_model->duplicateSelection(tasks);
+        m_model->commands().duplicateSelection(tasks);
         return true;
     }
     if (key->key() == Qt::Key_Return && key->modifiers() == Qt::ControlModifier) {
         const bool allDone = std::all_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.done; });
-        m_model->setSelectionDone(tasks, !allDone);
+        m_model->commands().setSelectionDone(tasks, !allDone);
         return true;
     }
     return QWidget::eventFilter(watched, event);

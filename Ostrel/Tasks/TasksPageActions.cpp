@@ -43,7 +43,7 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     if (self) {
         const std::vector<VisibleRow> open = openRows();
         if (std::none_of(open.begin(), open.end(), [&](const VisibleRow &row) { return row.task.id == created.id; }))
-            showToast(addedTaskToast(created));
+            m_commands.showToast(addedTaskToast(created));
     }
 }
 
@@ -107,7 +107,7 @@ void TasksPageModel::setRevealTask(std::optional<RevealTaskRequest> request)
 
 void TasksPageModel::revealTaskByID(const QString &taskID, std::optional<std::int64_t> listID)
 {
-    std::optional<TaskOut> task = loadedTask(taskID);
+    std::optional<TaskOut> task = m_commands.loadedTask(taskID);
     if (!task && m_workspace.cachedTask)
         task = m_workspace.cachedTask(taskID);
     if (task && !listID)

@@ -209,7 +209,7 @@ bool TasksPageModel::offersSubtaskFold(const QString &taskID) const
 {
     if (isSearching() || (m_selection && m_selection->kind == ListSelection::Kind::today))
         return false;
-    const std::vector<TaskOut> tasks = visibleTasks();
+    const std::vector<TaskOut> tasks = m_commands.visibleTasks();
     return std::any_of(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.parentID == taskID; });
 }
 
@@ -353,7 +353,7 @@ const std::vector<TaskOut> &TasksPageModel::listTasks(std::vector<TaskOut> &stor
         QSet<QString> hidden = m_commands.pendingDeletionIDs();
         if (!m_hiddenRowsKey || m_hiddenRowsKey->tasks != m_reads.rows().revision() || m_hiddenRowsKey->hidden != hidden)
             m_hiddenRowsKey = HiddenRowsKey{m_reads.rows().revision(), std::move(hidden), newRevision()};
-        storage = visibleTasks();
+        storage = m_commands.visibleTasks();
         return m_sortCache->sorted(storage, m_hiddenRowsKey->revision, taskSort());
     }
     return m_sortCache->sorted(m_reads.rows(), m_reads.rows().revision(), taskSort());

@@ -239,32 +239,12 @@ public:
     void setShown(bool shown);
 
     // --- quick add ---
+    // The title, the capture block and the overrides live in the part; the page adds the submit.
     TaskQuickAddModel &quickAdd() override { return m_quickAdd; }
     const TaskQuickAddModel &quickAdd() const { return m_quickAdd; }
-    const QString &newTaskTitle() const { return m_quickAdd.newTaskTitle(); }
-    void setNewTaskTitle(const QString &text) { m_quickAdd.setNewTaskTitle(text); }
-    QuickAddParser::Result quickAddParse() const { return m_quickAdd.quickAddParse(); }
-    void setQuickAddImpliedTagDisabled(bool disabled) { m_quickAdd.setQuickAddImpliedTagDisabled(disabled); }
-    void disableQuickAddCategory(QuickAddParser::Category category) { m_quickAdd.disableQuickAddCategory(category); }
-    const std::set<QuickAddParser::Category> &quickAddDisabled() const { return m_quickAdd.quickAddDisabled(); }
-    std::optional<QString> quickAddDisabledText(QuickAddParser::Category category) const
-    {
-        return m_quickAdd.quickAddDisabledText(category);
-    }
-    void setQuickAddDue(std::optional<Date> due) { m_quickAdd.setQuickAddDue(due); }
-    void setQuickAddPriority(std::int64_t priority) { m_quickAdd.setQuickAddPriority(priority); }
-    void rejectParsedQuickAddDate() { m_quickAdd.rejectParsedQuickAddDate(); }
-    std::optional<Date> quickAddDue() const { return m_quickAdd.quickAddDue(); }
-    std::int64_t quickAddPriority() const { return m_quickAdd.quickAddPriority(); }
-    void resetQuickAddOverrides() { m_quickAdd.resetQuickAddOverrides(); }
     // Makes a task of the row's parse in its list (or the selection's), with the capture block's
     // planned session when one is set.
     QCoro::Task<> submitQuickAdd() override;
-    void setCaptureBlock(std::optional<CaptureBlock> block) { m_quickAdd.setCaptureBlock(std::move(block)); }
-    const std::optional<CaptureBlock> &captureBlock() const { return m_quickAdd.captureBlock(); }
-    std::set<QString> captureConflicts() const { return m_quickAdd.captureConflicts(); }
-    bool captureAccepted() const { return m_quickAdd.captureAccepted(); }
-    void setCaptureAccepted(bool accepted) { m_quickAdd.setCaptureAccepted(accepted); }
     // The new-list chip: makes the list the text names and parses again.
     QCoro::Task<> createQuickAddList(QString name);
 
@@ -312,33 +292,13 @@ public:
     // The account changed: toasts and captured ids belong to the old one.
     void accountChanged();
 
-    // --- notices ---
-    const std::optional<TaskToast> &toast() const { return m_commands.toast(); }
-    void showToast(TaskToast toast) { m_commands.showToast(std::move(toast)); }
-    // The notice for a created task: the list it went to and its due date.
-    TaskToast addedTaskToast(const TaskOut &task) const;
-    void triggerToastAction() { m_commands.triggerToastAction(); }
-    void dismissToast() { m_commands.dismissToast(); }
-
     // --- task commands ---
+    // Completion and its undo, the deletion window, deferral, moves to a list, patches, notices
+    // and the selection's commands live in the part; the page adds what needs its rows.
     TaskCommandModel &commands() override { return m_commands; }
     const TaskCommandModel &commands() const override { return m_commands; }
-    void completeTask(const QString &taskID, bool done) { m_commands.completeTask(taskID, done); }
-    std::shared_ptr<SpawnedOccurrence> setCompletion(QStringList ids, bool done, TaskOut task,
-                                                     std::shared_ptr<SpawnedOccurrence> undoing, bool registerUndo = true)
-    {
-        return m_commands.setCompletion(std::move(ids), done, std::move(task), std::move(undoing), registerUndo);
-    }
-    void deleteTasks(const std::vector<TaskOut> &tasks) { m_commands.deleteTasks(tasks); }
-    void undoTaskDeletion() { m_commands.undoTaskDeletion(); }
-    QSet<QString> pendingDeletionIDs() const { return m_commands.pendingDeletionIDs(); }
-    void deferTask(const TaskOut &task, Date until, bool announce) { m_commands.deferTask(task, until, announce); }
-    Date addToTodayDate() const { return m_commands.addToTodayDate(); }
-    Date postponeDate() const { return m_commands.postponeDate(); }
-    void moveTaskToList(const TaskOut &task, std::int64_t listID, bool announce)
-    {
-        m_commands.moveTaskToList(task, listID, announce);
-    }
+    // The notice for a created task: the list it went to and its due date.
+    TaskToast addedTaskToast(const TaskOut &task) const;
     void moveTask(const QString &taskID, const std::optional<QString> &parentID, int index, bool fromDrop);
     void indentTask(const QString &taskID);
     // Whether a row may be nested under the open task above it, or taken out of its parent:
@@ -357,11 +317,6 @@ public:
     // The ids of the top-level rows of the task's meeting group, in display order.
     std::vector<QString> meetingGroupRootIDs(const TaskOut &task);
     void outdentTask(const QString &taskID);
-    QCoro::Task<> applyArrangement(std::vector<QString> ids, std::vector<TaskParentChange> parents, bool today)
-    {
-        return m_commands.applyArrangement(std::move(ids), std::move(parents), today);
-    }
-    void renameTask(const QString &taskID, const QString &title) { m_commands.renameTask(taskID, title); }
     // The end of a row's title edit: a draft is created, an existing task renamed, and an
     // existing task left without a title deleted through the undo window. With `addSibling` a
     // new draft row follows the edited one.
@@ -372,37 +327,9 @@ public:
     void discardDraft(const QString &taskID);
     bool isDraft(const QString &taskID) const { return m_drafts.contains(taskID); }
     const std::optional<QString> &focusTaskID() const { return m_focusTaskID; }
-    std::optional<TaskOut> loadedTask(const QString &taskID) const { return m_commands.loadedTask(taskID); }
-    void patchTaskFields(const QString &taskID, nlohmann::ordered_json fields)
-    {
-        m_commands.patchTaskFields(taskID, std::move(fields));
-    }
-    void applyTaskSchedule(const QString &taskID, Date due, std::optional<Date> start, TaskReminder reminder)
-    {
-        m_commands.applyTaskSchedule(taskID, due, start, reminder);
-    }
-    std::optional<TaskReminder> taskReminder(const QString &taskID) const { return m_commands.taskReminder(taskID); }
-    bool saveTaskNotes(const QString &taskID, const QString &notes) { return m_commands.saveTaskNotes(taskID, notes); }
     // Whether every change since the last call only changed what these rows show (a title, say),
     // not which rows show or where: then a view may refresh just them. Resets the count.
     std::optional<QSet<QString>> takeRowPatch();
-    std::vector<TaskOut> visibleTasks() const { return m_commands.visibleTasks(); }
-
-    void rescheduleOverdueToToday() { m_commands.rescheduleOverdueToToday(); }
-    bool reschedulingOverdue() const { return m_commands.reschedulingOverdue(); }
-
-    // --- selection commands ---
-    bool selectionBusy() const { return m_commands.selectionBusy(); }
-    void setSelectionDue(const std::vector<TaskOut> &tasks, DueChoice due) { m_commands.setSelectionDue(tasks, due); }
-    void setSelectionPriority(const std::vector<TaskOut> &tasks, std::int64_t priority)
-    {
-        m_commands.setSelectionPriority(tasks, priority);
-    }
-    void moveSelection(const std::vector<TaskOut> &tasks, std::int64_t listID) { m_commands.moveSelection(tasks, listID); }
-    void addTagToSelection(const std::vector<TaskOut> &tasks, const QString &tag) { m_commands.addTagToSelection(tasks, tag); }
-    void setSelectionDone(const std::vector<TaskOut> &tasks, bool done) { m_commands.setSelectionDone(tasks, done); }
-    void duplicateSelection(const std::vector<TaskOut> &tasks) { m_commands.duplicateSelection(tasks); }
-    static QString checklistText(const std::vector<TaskOut> &tasks) { return TaskCommandModel::checklistText(tasks); }
 
 Q_SIGNALS:
     void quickAddCreated(const QString &taskID);

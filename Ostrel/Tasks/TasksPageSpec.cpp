@@ -198,7 +198,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     const bool meetingsList = selectedList && selectedList->systemKey == QStringLiteral("from_meetings");
     spec.quickAddEnabled = !meetingsList;
     spec.errorLine = model.loadError();
-    if (const auto &toast = model.toast()) {
+    if (const auto &toast = model.commands().toast()) {
         spec.toastText = toast->text;
         spec.toastAction = toast->actionLabel;
         spec.toastSymbol = toast->symbol;
@@ -207,8 +207,8 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
 
     // Chips of the typed quick-add line: what was recognised besides the date and priority,
     // which the capture row's own buttons show.
-    const QuickAddParser::Result parse = model.quickAddParse();
-    if (!model.newTaskTitle().trimmed().isEmpty()) {
+    const QuickAddParser::Result parse = model.quickAdd().quickAddParse();
+    if (!model.quickAdd().newTaskTitle().trimmed().isEmpty()) {
         if (parse.listID && parse.listName) {
             QString icon = QStringLiteral("list.bullet");
             for (const TaskListOut &list : model.lists()) {
@@ -235,7 +235,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         spec.chips.push_back({QuickAddChip::Kind::impliedTag, *implied, QStringLiteral("tasks.quick-add.chip.implied-tag"),
                               QStringLiteral("tag")});
     {
-        const std::optional<Date> due = model.quickAddDue();
+        const std::optional<Date> due = model.quickAdd().quickAddDue();
         if (due) {
             const QString label = taskDateLabel(*due, !isDateOnlyDue(*due, calendar), now, calendar);
             spec.dueChipText = label;
@@ -245,7 +245,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             spec.dueChipLabel = Strings::Tasks::dueDate();
         }
         const QString names[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
-        const std::int64_t level = std::clamp<std::int64_t>(model.quickAddPriority(), 0, 3);
+        const std::int64_t level = std::clamp<std::int64_t>(model.quickAdd().quickAddPriority(), 0, 3);
         const QString priority = names[level];
         spec.priorityChipText = level == 0 ? Strings::IOS::priority() : priority;
         spec.priorityChipLabel = QStringLiteral("Priority: ") + priority;

@@ -168,7 +168,7 @@ static void BM_TaskCommandOnScreen(benchmark::State &state)
     int index = 10;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        model.completeTask(QStringLiteral("task-4000"), done);
+        model.commands().completeTask(QStringLiteral("task-4000"), done);
         complete = std::min(complete, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         done = !done;
         start = std::chrono::steady_clock::now();
@@ -230,7 +230,7 @@ static void BM_TaskColumnPatch(benchmark::State &state)
     int edit = 0;
     // The column after the model's change: its render runs from the event loop, then it paints.
     const auto patchAndPaint = [&] {
-        model.patchTaskFields(QStringLiteral("task-5000"), {{"title", QStringLiteral("Renamed %1").arg(++edit).toStdString()}});
+        model.commands().patchTaskFields(QStringLiteral("task-5000"), {{"title", QStringLiteral("Renamed %1").arg(++edit).toStdString()}});
         QApplication::processEvents();
         QPixmap shot = page.grab();
         benchmark::DoNotOptimize(shot);

@@ -494,7 +494,7 @@ TEST(TaskDetailColumn, ThePlanningFormAndTheScheduleButton)
         SCOPED_TRACE(c.what);
         DetailBed bed;
         if (c.done) {
-            TaskOut shown = *bed.model->loadedTask(QStringLiteral("a"));
+            TaskOut shown = *bed.model->commands().loadedTask(QStringLiteral("a"));
             shown.done = true;
             bed.service.rows[QStringLiteral("1")] = {shown};
             bed.service.rows[QStringLiteral("all")] = {shown};
@@ -547,7 +547,7 @@ TEST(TaskDetailColumn, EachTaskKeepsItsScrollPosition)
 
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("scope")); });
     DetailBed bed;
-    TaskOut a = *bed.model->loadedTask(QStringLiteral("a"));
+    TaskOut a = *bed.model->commands().loadedTask(QStringLiteral("a"));
     a.detailMD = QStringList(QStringList(60, QStringLiteral("a line of notes"))).join(QLatin1Char('\n'));
     TaskOut b = task("b", QStringLiteral("Beta"));
     b.detailMD = a.detailMD;

@@ -177,12 +177,12 @@ TEST(TaskDetailButtons, ApplyingAScheduleSendsTheStartOnlyWhenItChanged)
     TasksPageModel &model = d.page.model();
     const TaskReminder none;
 
-    model.applyTaskSchedule(QStringLiteral("a"), at(2026, 3, 13, 23, 59), started.deferUntil, none);
+    model.commands().applyTaskSchedule(QStringLiteral("a"), at(2026, 3, 13, 23, 59), started.deferUntil, none);
     settleDetail();
     ASSERT_EQ(service.sent.size(), 1);
     EXPECT_EQ(service.sent[0], QStringLiteral("patch a {\"due_at\":\"2026-03-13T22:59:00Z\"}"));
 
-    model.applyTaskSchedule(QStringLiteral("a"), at(2026, 3, 13, 23, 59), std::nullopt, none);
+    model.commands().applyTaskSchedule(QStringLiteral("a"), at(2026, 3, 13, 23, 59), std::nullopt, none);
     settleDetail();
     ASSERT_EQ(service.sent.size(), 2);
     EXPECT_EQ(service.sent[1], QStringLiteral("patch a {\"due_at\":\"2026-03-13T22:59:00Z\",\"defer_until\":null}"));

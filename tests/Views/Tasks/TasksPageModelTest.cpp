@@ -470,7 +470,7 @@ TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
     runTask(bed.model.readLists(true));
 
-    bed.model.setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am #Work !high @ops"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am #Work !high @ops"));
     runTask(bed.model.submitQuickAdd());
     ASSERT_EQ(bed.service.created.size(), 1u);
     const auto &made = bed.service.created[0];
@@ -480,17 +480,17 @@ TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
     EXPECT_EQ(made.tags, QStringList{QStringLiteral("ops")});
     EXPECT_TRUE(made.priority.value_or(0) > 0);
     EXPECT_EQ(made.deferUntil, at(2026, 3, 10, 0)) << "added on Today starts today";
-    EXPECT_TRUE(bed.model.newTaskTitle().isEmpty());
+    EXPECT_TRUE(bed.model.quickAdd().newTaskTitle().isEmpty());
     EXPECT_EQ(bed.model.capturedTodayIDs().front(), QStringLiteral("new-1"));
 
     bed.model.select(Selection::forTag(QStringLiteral("ops")));
-    bed.model.setNewTaskTitle(QStringLiteral("Plain"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Plain"));
     runTask(bed.model.submitQuickAdd());
     EXPECT_EQ(bed.service.created.back().tags, QStringList{QStringLiteral("ops")}) << "the implied tag";
     EXPECT_EQ(bed.service.created.back().listID, 1) << "the Inbox";
 
-    bed.model.setQuickAddImpliedTagDisabled(true);
-    bed.model.setNewTaskTitle(QStringLiteral("Untagged"));
+    bed.model.quickAdd().setQuickAddImpliedTagDisabled(true);
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Untagged"));
     // Rows picked together give way to the new task, which opens in the detail.
     bed.model.setRowSelection({QStringLiteral("new-1"), QStringLiteral("new-2")}, true);
     runTask(bed.model.submitQuickAdd());
@@ -500,9 +500,9 @@ TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
     EXPECT_TRUE(bed.model.rowSelection().isEmpty());
 
     bed.service.failure = std::make_exception_ptr(std::runtime_error("outbox unwritable"));
-    bed.model.setNewTaskTitle(QStringLiteral("Kept"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Kept"));
     runTask(bed.model.submitQuickAdd());
-    EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Kept")) << "a failure keeps the text";
+    EXPECT_EQ(bed.model.quickAdd().newTaskTitle(), QStringLiteral("Kept")) << "a failure keeps the text";
     EXPECT_TRUE(bed.model.loadError());
 }
 
@@ -523,30 +523,30 @@ TEST(TasksPageQuickAdd, TheFieldClearsAsATaskIsSentAndKeepsWhatIsTypedMeanwhile)
     TasksPageModel model(std::move(workspace), &defaults, berlin());
     runTask(model.readLists(true));
 
-    model.setNewTaskTitle(QStringLiteral("Write the plan !high"));
+    model.quickAdd().setNewTaskTitle(QStringLiteral("Write the plan !high"));
     QCoro::Task<> first = model.submitQuickAdd();
-    EXPECT_TRUE(model.newTaskTitle().isEmpty()) << "cleared as it is sent";
-    model.setNewTaskTitle(QStringLiteral("Call the venue"));
+    EXPECT_TRUE(model.quickAdd().newTaskTitle().isEmpty()) << "cleared as it is sent";
+    model.quickAdd().setNewTaskTitle(QStringLiteral("Call the venue"));
     held = false;
     runTask(std::move(first));
     ASSERT_EQ(service.created.size(), 1u);
     EXPECT_EQ(service.created[0].title, QStringLiteral("Write the plan"));
-    EXPECT_EQ(model.newTaskTitle(), QStringLiteral("Call the venue")) << "what was typed meanwhile stays";
+    EXPECT_EQ(model.quickAdd().newTaskTitle(), QStringLiteral("Call the venue")) << "what was typed meanwhile stays";
 
     // A failed send puts its text back, unless something new was typed.
     service.failure = std::make_exception_ptr(std::runtime_error("outbox unwritable"));
     held = true;
     QCoro::Task<> failing = model.submitQuickAdd();
-    EXPECT_TRUE(model.newTaskTitle().isEmpty());
+    EXPECT_TRUE(model.quickAdd().newTaskTitle().isEmpty());
     held = false;
     runTask(std::move(failing));
-    EXPECT_EQ(model.newTaskTitle(), QStringLiteral("Call the venue"));
+    EXPECT_EQ(model.quickAdd().newTaskTitle(), QStringLiteral("Call the venue"));
     held = true;
     QCoro::Task<> failingAgain = model.submitQuickAdd();
-    model.setNewTaskTitle(QStringLiteral("Book rooms"));
+    model.quickAdd().setNewTaskTitle(QStringLiteral("Book rooms"));
     held = false;
     runTask(std::move(failingAgain));
-    EXPECT_EQ(model.newTaskTitle(), QStringLiteral("Book rooms"));
+    EXPECT_EQ(model.quickAdd().newTaskTitle(), QStringLiteral("Book rooms"));
     EXPECT_EQ(service.created.size(), 1u);
 }
 
@@ -559,20 +559,20 @@ TEST(TasksPageQuickAdd, ATaskAddedElsewhereIsConfirmed)
     bed.service.rows[QStringLiteral("1")] = {};
     bed.model.select(Selection::list(1));
     runTask(bed.model.reloadAll(true));
-    bed.model.setNewTaskTitle(QStringLiteral("Pay rent tomorrow #Work"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Pay rent tomorrow #Work"));
     runTask(bed.model.submitQuickAdd());
     ASSERT_EQ(bed.service.created.size(), 1u);
-    ASSERT_TRUE(bed.model.toast());
-    EXPECT_EQ(bed.model.toast()->text, QStringLiteral("Added to Work \u00B7 Tomorrow"));
-    EXPECT_EQ(bed.model.toast()->taskID, std::optional<QString>(QStringLiteral("new-1")));
-    const Uuid first = bed.model.toast()->id;
+    ASSERT_TRUE(bed.model.commands().toast());
+    EXPECT_EQ(bed.model.commands().toast()->text, QStringLiteral("Added to Work \u00B7 Tomorrow"));
+    EXPECT_EQ(bed.model.commands().toast()->taskID, std::optional<QString>(QStringLiteral("new-1")));
+    const Uuid first = bed.model.commands().toast()->id;
 
     bed.service.rows[QStringLiteral("1")] = {task("new-2", QStringLiteral("Buy milk"))};
-    bed.model.setNewTaskTitle(QStringLiteral("Buy milk"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Buy milk"));
     runTask(bed.model.submitQuickAdd());
     ASSERT_EQ(bed.service.created.size(), 2u);
-    ASSERT_TRUE(bed.model.toast());
-    EXPECT_EQ(bed.model.toast()->id, first) << "the task shows in the list: no new notice";
+    ASSERT_TRUE(bed.model.commands().toast());
+    EXPECT_EQ(bed.model.commands().toast()->id, first) << "the task shows in the list: no new notice";
 
     TaskOut elsewhere = task("x", QStringLiteral("Lost"));
     elsewhere.listID = 99;
@@ -584,16 +584,16 @@ TEST(TasksPageQuickAdd, TheNewListChipCreatesTheList)
     PageBed bed;
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     runTask(bed.model.readLists(true));
-    bed.model.setNewTaskTitle(QStringLiteral("Milk #Errands"));
-    const QuickAddParser::Result before = bed.model.quickAddParse();
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Milk #Errands"));
+    const QuickAddParser::Result before = bed.model.quickAdd().quickAddParse();
     ASSERT_EQ(before.unmatchedListName, QStringLiteral("Errands"));
     runTask(bed.model.createQuickAddList(*before.unmatchedListName));
-    const QuickAddParser::Result after = bed.model.quickAddParse();
+    const QuickAddParser::Result after = bed.model.quickAdd().quickAddParse();
     EXPECT_EQ(after.listID, 100);
     EXPECT_EQ(after.title, QStringLiteral("Milk"));
 
     // A failure shows on the error line; a cancelled request leaves the line as it was.
-    bed.model.setNewTaskTitle(QStringLiteral("Milk #Garden"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Milk #Garden"));
     bed.service.failure = std::make_exception_ptr(CancelledError());
     runTask(bed.model.createQuickAddList(QStringLiteral("Garden")));
     EXPECT_EQ(bed.model.loadError(), std::nullopt);
@@ -675,11 +675,11 @@ TEST(TasksPageLists, ARowMovesToEveryListButItsOwnAndFromMeetings)
     bed.service.rows[QStringLiteral("3")] = {work};
     bed.model.select(Selection::list(3));
     runTask(bed.model.reloadAll(true));
-    bed.model.moveTaskToList(work, 2, true);
-    bed.model.moveTaskToList(work, 3, true);
+    bed.model.commands().moveTaskToList(work, 2, true);
+    bed.model.commands().moveTaskToList(work, 3, true);
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"w"}));
     EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('|').toStdString();
-    bed.model.moveTaskToList(work, 4, true);
+    bed.model.commands().moveTaskToList(work, 4, true);
     EXPECT_EQ(bed.service.sent, QStringList({"patch w {\"list_id\":4}"}));
 }
 
@@ -816,20 +816,20 @@ TEST(TasksPageReactions, QuickAddOverridesLapseWhenTheirWordsChange)
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     runTask(bed.model.readLists(true));
     bed.model.select(Selection::list(1));
-    bed.model.setNewTaskTitle(QStringLiteral("Pay rent tomorrow"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Pay rent tomorrow"));
     const Date picked = bed.service.now.addingSeconds(3 * 86400);
-    bed.model.setQuickAddDue(picked);
-    bed.model.setNewTaskTitle(QStringLiteral("Pay the rent tomorrow"));
-    EXPECT_EQ(bed.model.quickAddDue(), picked) << "the date words are untouched";
-    bed.model.setNewTaskTitle(QStringLiteral("Pay the rent friday"));
-    EXPECT_NE(bed.model.quickAddDue(), picked);
+    bed.model.quickAdd().setQuickAddDue(picked);
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Pay the rent tomorrow"));
+    EXPECT_EQ(bed.model.quickAdd().quickAddDue(), picked) << "the date words are untouched";
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Pay the rent friday"));
+    EXPECT_NE(bed.model.quickAdd().quickAddDue(), picked);
 
-    bed.model.setNewTaskTitle(QStringLiteral("Milk #Errands"));
-    bed.model.disableQuickAddCategory(QuickAddParser::Category::list);
-    bed.model.setNewTaskTitle(QStringLiteral("Oat milk #Errands"));
-    EXPECT_TRUE(bed.model.quickAddDisabled().contains(QuickAddParser::Category::list));
-    bed.model.setNewTaskTitle(QStringLiteral("Oat milk #Errand"));
-    EXPECT_FALSE(bed.model.quickAddDisabled().contains(QuickAddParser::Category::list));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Milk #Errands"));
+    bed.model.quickAdd().disableQuickAddCategory(QuickAddParser::Category::list);
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Oat milk #Errands"));
+    EXPECT_TRUE(bed.model.quickAdd().quickAddDisabled().contains(QuickAddParser::Category::list));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Oat milk #Errand"));
+    EXPECT_FALSE(bed.model.quickAdd().quickAddDisabled().contains(QuickAddParser::Category::list));
 }
 
 TEST(TasksPageReveal, WaitsForTheListThenUnhidesAndOpensTheTask)
@@ -879,7 +879,7 @@ TEST(TasksPageReveal, WaitsForTheListThenUnhidesAndOpensTheTask)
     bed.model.revealTaskByID(QStringLiteral("old"), std::nullopt);
     EXPECT_EQ(bed.model.revealPendingTask(), std::optional<QString>(QStringLiteral("old")));
     EXPECT_TRUE(bed.model.showCompleted());
-    EXPECT_TRUE(bed.model.loadedTask(QStringLiteral("old")).has_value());
+    EXPECT_TRUE(bed.model.commands().loadedTask(QStringLiteral("old")).has_value());
 
     // A scroll step after the selection moved on keeps the request; once another list is the
     // selection, the next step drops it; an inactive application drops it too.
@@ -929,7 +929,7 @@ TEST(TasksPageQuickAdd, ACapturedBlockQueuesTheTaskWithItsSession)
             return planned;
         };
         block.created = [&] { ++created; };
-        bed.model.setCaptureBlock(std::move(block));
+        bed.model.quickAdd().setCaptureBlock(std::move(block));
     };
     bed.queueTaskWithSession = [&](TasksPageModel::NewTask task, WorkSessionDraft session) {
         if (queueFails)
@@ -943,12 +943,12 @@ TEST(TasksPageQuickAdd, ACapturedBlockQueuesTheTaskWithItsSession)
     // Refused by the planning rule: nothing made, the text and the block stay.
     bed.model.setSelectedTaskID(std::nullopt);
     capture();
-    bed.model.setNewTaskTitle(QStringLiteral("Write the memo tomorrow 9am"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Write the memo tomorrow 9am"));
     runTask(bed.model.submitQuickAdd());
     EXPECT_TRUE(queued.empty());
     EXPECT_TRUE(bed.service.created.empty());
-    EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Write the memo tomorrow 9am"));
-    EXPECT_TRUE(bed.model.captureBlock());
+    EXPECT_EQ(bed.model.quickAdd().newTaskTitle(), QStringLiteral("Write the memo tomorrow 9am"));
+    EXPECT_TRUE(bed.model.quickAdd().captureBlock());
     ASSERT_EQ(dues.size(), 1u);
     EXPECT_EQ(dues[0], at(2026, 3, 11, 9)) << "the rule sees the parsed due date";
 
@@ -965,22 +965,22 @@ TEST(TasksPageQuickAdd, ACapturedBlockQueuesTheTaskWithItsSession)
     EXPECT_EQ(queued[0].second.startsAt, session.startsAt);
     EXPECT_TRUE(bed.service.created.empty()) << "not the live create";
     EXPECT_EQ(created, 1);
-    EXPECT_FALSE(bed.model.captureBlock());
+    EXPECT_FALSE(bed.model.quickAdd().captureBlock());
     EXPECT_EQ(bed.model.selectedTaskID(), QStringLiteral("queued-1"));
-    EXPECT_TRUE(bed.model.newTaskTitle().isEmpty());
+    EXPECT_TRUE(bed.model.quickAdd().newTaskTitle().isEmpty());
 
     // An outbox that cannot be written: nothing lost, nothing said.
     capture();
     queueFails = true;
-    bed.model.setNewTaskTitle(QStringLiteral("Second"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Second"));
     runTask(bed.model.submitQuickAdd());
-    EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Second"));
+    EXPECT_EQ(bed.model.quickAdd().newTaskTitle(), QStringLiteral("Second"));
     EXPECT_EQ(created, 1);
 
     // The meetings list is no target.
     queueFails = false;
     bed.model.select(Selection::list(2));
-    bed.model.setNewTaskTitle(QStringLiteral("Third"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Third"));
     runTask(bed.model.submitQuickAdd());
     EXPECT_EQ(queued.size(), 1u);
     bed.model.select(Selection::list(1));
@@ -992,9 +992,9 @@ TEST(TasksPageQuickAdd, ACapturedBlockQueuesTheTaskWithItsSession)
     // a due phrase typed afterwards adds one and takes the agreement back.
     std::vector<bool> accepting;
     capture();
-    bed.model.setNewTaskTitle(QStringLiteral("Fourth"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Fourth"));
     {
-        TasksPageModel::CaptureBlock block = *bed.model.captureBlock();
+        TasksPageModel::CaptureBlock block = *bed.model.quickAdd().captureBlock();
         block.conflicts = [](const TasksPageModel::CaptureBlock &, std::optional<Date> due) {
             std::set<QString> codes{QStringLiteral("session_overlap")};
             if (due)
@@ -1005,20 +1005,20 @@ TEST(TasksPageQuickAdd, ACapturedBlockQueuesTheTaskWithItsSession)
             accepting.push_back(b.acceptingConflicts);
             return b.acceptingConflicts ? planned : std::nullopt;
         };
-        bed.model.setCaptureBlock(std::move(block));
+        bed.model.quickAdd().setCaptureBlock(std::move(block));
     }
-    EXPECT_FALSE(bed.model.captureAccepted());
-    bed.model.setCaptureAccepted(true);
-    EXPECT_TRUE(bed.model.captureAccepted());
-    bed.model.setNewTaskTitle(QStringLiteral("Fourth tomorrow 9am"));
-    EXPECT_EQ(bed.model.captureConflicts().size(), 2u);
-    EXPECT_FALSE(bed.model.captureAccepted()) << "a new collision needs a new agreement";
+    EXPECT_FALSE(bed.model.quickAdd().captureAccepted());
+    bed.model.quickAdd().setCaptureAccepted(true);
+    EXPECT_TRUE(bed.model.quickAdd().captureAccepted());
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Fourth tomorrow 9am"));
+    EXPECT_EQ(bed.model.quickAdd().captureConflicts().size(), 2u);
+    EXPECT_FALSE(bed.model.quickAdd().captureAccepted()) << "a new collision needs a new agreement";
     runTask(bed.model.submitQuickAdd());
     EXPECT_EQ(queued.size(), 2u);
-    EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Fourth tomorrow 9am"));
-    bed.model.setCaptureAccepted(true);
+    EXPECT_EQ(bed.model.quickAdd().newTaskTitle(), QStringLiteral("Fourth tomorrow 9am"));
+    bed.model.quickAdd().setCaptureAccepted(true);
     runTask(bed.model.submitQuickAdd());
     ASSERT_EQ(queued.size(), 3u);
     EXPECT_EQ(accepting, (std::vector<bool>{false, true}));
-    EXPECT_FALSE(bed.model.captureBlock());
+    EXPECT_FALSE(bed.model.quickAdd().captureBlock());
 }

@@ -879,7 +879,7 @@ TEST(TasksPageSpec, EmptyStatesAndChips)
     EXPECT_FALSE(bed.spec().quickAddEnabled) << "no adding in the meetings list";
 
     bed.model.select(TasksPageModel::ListSelection::today());
-    bed.model.setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am #Work !high @ops"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am #Work !high @ops"));
     const auto chipNames = [&] {
         QStringList chips;
         for (const QuickAddChip &chip : bed.spec().chips)
@@ -891,22 +891,22 @@ TEST(TasksPageSpec, EmptyStatesAndChips)
     EXPECT_EQ(bed.spec().priorityChipText, QStringLiteral("High"));
     EXPECT_EQ(bed.spec().priorityChipLabel, QStringLiteral("Priority: High"));
     EXPECT_TRUE(bed.spec().dueChipLabel.startsWith(QStringLiteral("Due "))) << bed.spec().dueChipLabel.toStdString();
-    bed.model.setNewTaskTitle(QStringLiteral("Milk #Errands"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Milk #Errands"));
     EXPECT_EQ(chipNames(), QStringList({QStringLiteral("tasks.quick-add.chip.new-list=New list \u201CErrands\u201D")}));
     EXPECT_EQ(bed.spec().dueChipText, QStringLiteral("Due date"));
     EXPECT_EQ(bed.spec().priorityChipText, QStringLiteral("Priority"));
     // Removing the new-list chip turns the list words into plain title text.
-    bed.model.disableQuickAddCategory(QuickAddParser::Category::list);
+    bed.model.quickAdd().disableQuickAddCategory(QuickAddParser::Category::list);
     EXPECT_TRUE(bed.spec().chips.empty());
-    EXPECT_EQ(bed.model.quickAddParse().title, QStringLiteral("Milk #Errands"));
-    EXPECT_EQ(bed.model.quickAddDisabledText(QuickAddParser::Category::list), QStringLiteral("Errands"));
+    EXPECT_EQ(bed.model.quickAdd().quickAddParse().title, QStringLiteral("Milk #Errands"));
+    EXPECT_EQ(bed.model.quickAdd().quickAddDisabledText(QuickAddParser::Category::list), QStringLiteral("Errands"));
 
     // A tag view implies its tag unless the text names it or its chip was removed.
     bed.model.select(TasksPageModel::ListSelection::forTag(QStringLiteral("ops")));
-    bed.model.setNewTaskTitle(QStringLiteral("Deploy @a @b"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Deploy @a @b"));
     EXPECT_EQ(chipNames(), QStringList({"tasks.quick-add.chip.tag.a=a", "tasks.quick-add.chip.tag.b=b",
                                         "tasks.quick-add.chip.implied-tag=ops"}));
-    bed.model.setNewTaskTitle(QStringLiteral("Deploy @ops"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Deploy @ops"));
     EXPECT_EQ(chipNames(), QStringList({"tasks.quick-add.chip.tag.ops=ops"}));
 }
 
@@ -965,26 +965,26 @@ TEST(TasksPageQuickAddPickers, OverridesWinAndResetAfterSubmit)
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     runTask(bed.model.readLists(true));
     bed.model.select(TasksPageModel::ListSelection::list(1));
-    bed.model.setNewTaskTitle(QStringLiteral("Pay rent tomorrow !low"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Pay rent tomorrow !low"));
     const Date picked = bed.service.now.addingSeconds(5 * 86400);
-    bed.model.setQuickAddDue(picked);
-    bed.model.setQuickAddPriority(3);
-    EXPECT_EQ(bed.model.quickAddDue(), picked);
-    EXPECT_EQ(bed.model.quickAddPriority(), 3);
+    bed.model.quickAdd().setQuickAddDue(picked);
+    bed.model.quickAdd().setQuickAddPriority(3);
+    EXPECT_EQ(bed.model.quickAdd().quickAddDue(), picked);
+    EXPECT_EQ(bed.model.quickAdd().quickAddPriority(), 3);
     runTask(bed.model.submitQuickAdd());
     ASSERT_EQ(bed.service.created.size(), 1u);
     EXPECT_EQ(bed.service.created[0].dueAt, picked);
     EXPECT_EQ(bed.service.created[0].priority, std::optional<std::int64_t>(3));
     EXPECT_EQ(bed.service.created[0].title, QStringLiteral("Pay rent"));
     // The next task starts without the picks.
-    bed.model.setNewTaskTitle(QStringLiteral("Water plants"));
-    EXPECT_FALSE(bed.model.quickAddDue());
-    EXPECT_EQ(bed.model.quickAddPriority(), 0);
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Water plants"));
+    EXPECT_FALSE(bed.model.quickAdd().quickAddDue());
+    EXPECT_EQ(bed.model.quickAdd().quickAddPriority(), 0);
     // Removing the due date rejects the parsed one: its words stay in the title.
-    bed.model.setNewTaskTitle(QStringLiteral("Water plants tomorrow"));
-    bed.model.setQuickAddDue(std::nullopt);
-    EXPECT_FALSE(bed.model.quickAddDue());
-    EXPECT_EQ(bed.model.quickAddParse().title, QStringLiteral("Water plants tomorrow"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Water plants tomorrow"));
+    bed.model.quickAdd().setQuickAddDue(std::nullopt);
+    EXPECT_FALSE(bed.model.quickAdd().quickAddDue());
+    EXPECT_EQ(bed.model.quickAdd().quickAddParse().title, QStringLiteral("Water plants tomorrow"));
 }
 
 TEST(TasksPageSpec, DeleteListQuestion)
@@ -1097,7 +1097,7 @@ TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
     EXPECT_EQ(titles(), QStringList({"Write the plan", "Call the venue"}));
     EXPECT_EQ(service.created.front().priority, std::optional<std::int64_t>(3));
     EXPECT_EQ(quickAdd->text(), QStringLiteral("Book"));
-    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Book"));
+    EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Book"));
 
     // Typed while a slow create runs: the new words stay, alone.
     held = true;
@@ -1115,7 +1115,7 @@ TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
     QTest::keyClick(quickAdd, Qt::Key_Return);
     settlePage();
     EXPECT_EQ(quickAdd->text(), QStringLiteral("Pay rent"));
-    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Pay rent"));
+    EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Pay rent"));
     EXPECT_TRUE(page.model().loadError().has_value());
     held = true;
     QTest::keyClick(quickAdd, Qt::Key_Return);
@@ -1124,7 +1124,7 @@ TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
     QTest::qWait(100);
     settlePage();
     EXPECT_EQ(quickAdd->text(), QStringLiteral("Water"));
-    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Water"));
+    EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Water"));
     EXPECT_EQ(service.created.size(), 3u);
 }
 
@@ -1467,7 +1467,7 @@ TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
     EXPECT_EQ(page.model().editingRowTaskID(), QStringLiteral("a"));
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("c", QStringLiteral("Gamma"))};
     runTask(page.model().readRows(true));
-    EXPECT_TRUE(page.model().loadedTask(QStringLiteral("b")).has_value()) << "the rows under the edit stay";
+    EXPECT_TRUE(page.model().commands().loadedTask(QStringLiteral("b")).has_value()) << "the rows under the edit stay";
 
     page.model().select(TasksPageModel::ListSelection::list(2));
     settlePage();
@@ -1787,7 +1787,7 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
 
     // Within the list: the second row released over the upper half of the first goes before it.
     service.sent.clear();
-    page.model().dismissToast();
+    page.model().commands().dismissToast();
     settlePage();
     ASSERT_NE(rowPoint(QStringLiteral("b")), QPoint(-1, -1));
     const QPoint start = rowPoint(QStringLiteral("b"));
@@ -1982,7 +1982,7 @@ TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
     const QListWidgetItem *first = rows->item(0);
     const QListWidgetItem *second = rows->item(1);
 
-    page.model().patchTaskFields(QStringLiteral("b"), {{"title", "Beta renamed"}});
+    page.model().commands().patchTaskFields(QStringLiteral("b"), {{"title", "Beta renamed"}});
     settlePage();
     EXPECT_EQ(rows->item(0), first);
     EXPECT_EQ(rows->item(1), second) << "the row's item is refreshed, not replaced";
@@ -1992,15 +1992,15 @@ TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
 
     // Anything besides content patches since the last render asks for a whole render; so does a
     // title change while searching (the matches may change), which here hides the row.
-    page.model().patchTaskFields(QStringLiteral("a"), {{"title", "Alpha 2"}});
+    page.model().commands().patchTaskFields(QStringLiteral("a"), {{"title", "Alpha 2"}});
     page.model().setCollapsed(QStringLiteral("a"), true);
     EXPECT_FALSE(page.model().takeRowPatch().has_value());
     page.model().setSearchText(QStringLiteral("Gamma"));
     settlePage();
     ASSERT_EQ(rows->count(), 1);
-    page.model().patchTaskFields(QStringLiteral("c"), {{"title", "Delta"}});
+    page.model().commands().patchTaskFields(QStringLiteral("c"), {{"title", "Delta"}});
     EXPECT_FALSE(page.model().takeRowPatch().has_value());
-    page.model().patchTaskFields(QStringLiteral("c"), {{"title", "Gamma again"}});
+    page.model().commands().patchTaskFields(QStringLiteral("c"), {{"title", "Gamma again"}});
     settlePage();
     EXPECT_EQ(rows->count(), 1);
     EXPECT_EQ(rows->item(0)->data(Qt::UserRole + 5).toString(), QStringLiteral("Gamma again"));
@@ -2246,7 +2246,7 @@ TEST(TaskDetailActions, RepeatOnlyWhereATaskMayRepeatAndDelete)
         << service.sent.join('\n').toStdString();
     forParent.actions().last()->trigger();
     settlePage();
-    EXPECT_EQ(page.model().toast() ? page.model().toast()->text : QString(), QStringLiteral("3 tasks deleted"))
+    EXPECT_EQ(page.model().commands().toast() ? page.model().commands().toast()->text : QString(), QStringLiteral("3 tasks deleted"))
         << "the parent goes with its subtasks, through the undo window";
     service.endDeletionWindow();
     EXPECT_TRUE(service.sent.contains(QStringLiteral("delete p")));
@@ -2820,7 +2820,7 @@ TEST(TaskCalendarPage, ANoticeShowsItsSymbolBesideItsText)
     toast.text = Strings::App::timeRemovedFromCalendar();
     toast.actionLabel = Strings::Common::undo();
     toast.action = [] {};
-    page.model().showToast(toast);
+    page.model().commands().showToast(toast);
     settlePage();
     auto *text = page.findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
     auto *icon = page.findChild<QLabel *>(QStringLiteral("tasks.toast.icon"));
@@ -2838,7 +2838,7 @@ TEST(TaskCalendarPage, ANoticeShowsItsSymbolBesideItsText)
     auto *undo = page.findChild<QAbstractButton *>(QStringLiteral("tasks.toast.action"));
     ASSERT_TRUE(undo && undo->isVisible());
     EXPECT_TRUE(card->rect().contains(QRect(undo->mapTo(card, QPoint(0, 0)), undo->size())));
-    page.model().dismissToast();
+    page.model().commands().dismissToast();
     settlePage();
     EXPECT_FALSE(icon->isVisible());
     EXPECT_FALSE(text->isVisible());
@@ -2886,9 +2886,9 @@ TEST(TaskCalendarPage, ThePlacementBarOverTheBoardIsTheTasksSections)
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].startsAt, slot);
     EXPECT_EQ(created[0].endsAt, slot.addingSeconds(1800.0));
-    ASSERT_TRUE(page.model().toast());
-    EXPECT_EQ(page.model().toast()->text, Strings::App::taskScheduled());
-    EXPECT_EQ(page.model().toast()->actionLabel, std::optional(Strings::Common::undo()));
+    ASSERT_TRUE(page.model().commands().toast());
+    EXPECT_EQ(page.model().commands().toast()->text, Strings::App::taskScheduled());
+    EXPECT_EQ(page.model().commands().toast()->actionLabel, std::optional(Strings::Common::undo()));
     EXPECT_FALSE(column->bar());
     const calendar::CalendarTaskTransfer elsewhere{QStringLiteral("b"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("other")};
     EXPECT_FALSE(board->model().callbacks().onDropTask(elsewhere, slot)) << "another account's task is not taken";
@@ -2990,23 +2990,23 @@ TEST(TasksPageWidget, ACapturedTimeOverACollisionAsksToScheduleAnyway)
     TasksPageModel::CaptureBlock block;
     block.start = service.now;
     block.conflicts = [&](const TasksPageModel::CaptureBlock &, std::optional<Date>) { return collisions; };
-    page.model().setCaptureBlock(block);
+    page.model().quickAdd().setCaptureBlock(block);
     settlePage();
     EXPECT_FALSE(accept->isVisible()) << "a free time asks nothing";
 
     collisions = {QStringLiteral("calendar_overlap")};
-    page.model().setCaptureBlock(block);
+    page.model().quickAdd().setCaptureBlock(block);
     settlePage();
     ASSERT_TRUE(accept->isVisible());
     EXPECT_EQ(accept->text(), Strings::App::scheduleAtThisTime());
     EXPECT_FALSE(accept->isChecked());
     QTest::mouseClick(accept, Qt::LeftButton, {}, QPoint(4, accept->height() / 2));
     settlePage();
-    EXPECT_TRUE(page.model().captureAccepted());
+    EXPECT_TRUE(page.model().quickAdd().captureAccepted());
     EXPECT_TRUE(accept->isChecked());
 
     collisions.insert(QStringLiteral("session_overlap"));
-    page.model().setNewTaskTitle(QStringLiteral("Dentist"));
+    page.model().quickAdd().setNewTaskTitle(QStringLiteral("Dentist"));
     settlePage();
     EXPECT_FALSE(accept->isChecked()) << "another collision takes the agreement back";
 }
@@ -3059,7 +3059,7 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     EXPECT_EQ(header->capture()->priorityButton()->text(), QStringLiteral("Priority"));
     EXPECT_EQ(header->capture()->priorityButton()->accessibleName(), QStringLiteral("Priority: None"));
     page.model().quickAdd().setQuickAddPriority(3);
-    page.model().setQuickAddDue(GregorianCalendar::current().dateOnDay(Date::now(), 23, 59, 0));
+    page.model().quickAdd().setQuickAddDue(GregorianCalendar::current().dateOnDay(Date::now(), 23, 59, 0));
     settlePage();
     EXPECT_EQ(header->capture()->priorityButton()->text(), QStringLiteral("High"));
     EXPECT_EQ(header->capture()->dueButton()->text(), QStringLiteral("Today")) << "a date without a time shows none";
@@ -3069,7 +3069,7 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     // A chosen time after the typed task's due date collides: the checkbox asks, a change of time asks again.
     const Date at = Date::now().addingSeconds(86400.0);
     page.calendarState()->setCaptureDate(at);
-    page.model().setQuickAddDue(at.addingSeconds(-3600.0));
+    page.model().quickAdd().setQuickAddDue(at.addingSeconds(-3600.0));
     settlePage();
     ASSERT_TRUE(header->captureDateLabel()->isVisible());
     ASSERT_TRUE(header->acceptConflicts()->isVisible());
@@ -3089,14 +3089,14 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     EXPECT_EQ(page.calendarState()->captureMinutes(), 45);
     EXPECT_FALSE(page.calendarState()->captureAccepted());
     EXPECT_FALSE(header->acceptConflicts()->isChecked());
-    page.model().setQuickAddDue(at.addingSeconds(86400.0));
+    page.model().quickAdd().setQuickAddDue(at.addingSeconds(86400.0));
     settlePage();
     EXPECT_FALSE(header->acceptConflicts()->isVisible());
 
     // What is typed there becomes a task.
     page.calendarState()->setCaptureDate(std::nullopt);
     QTest::keyClicks(header->capture()->field(), QStringLiteral("Call Ann"));
-    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Call Ann"));
+    EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Call Ann"));
     QTest::keyClick(header->capture()->field(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.created.size() == 1; }, 2000));
     EXPECT_EQ(service.created.front().title, QStringLiteral("Call Ann"));
@@ -3118,7 +3118,7 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     QTest::keyClick(header->capture()->field(), Qt::Key_Return);
     settlePage();
     EXPECT_TRUE(queued.empty());
-    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Review notes"));
+    EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Review notes"));
     header->acceptConflicts()->click();
     QTest::keyClick(header->capture()->field(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return queued.size() == 1; }, 2000));
@@ -3128,13 +3128,13 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     EXPECT_EQ(queued.front().second.conflictOverrides, std::set<QString>{QStringLiteral("session_overlap")});
     settlePage();
     EXPECT_FALSE(page.calendarState()->captureDate());
-    EXPECT_FALSE(page.model().captureBlock());
+    EXPECT_FALSE(page.model().quickAdd().captureBlock());
 
     // A capture time given up by "Add task" leaves the next quick add a plain task.
     board->model().callbacks().onStartCapture(slot);
     header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
     settlePage();
-    EXPECT_FALSE(page.model().captureBlock());
+    EXPECT_FALSE(page.model().quickAdd().captureBlock());
 
     // The bar's length moves the board's block; its cancel ends the capture and keeps the length.
     board->model().callbacks().onStartCapture(slot);
@@ -3148,7 +3148,7 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     header->cancelCapture()->click();
     settlePage();
     EXPECT_FALSE(page.calendarState()->captureDate());
-    EXPECT_FALSE(page.model().captureBlock());
+    EXPECT_FALSE(page.model().quickAdd().captureBlock());
     EXPECT_FALSE(board->model().captureDate());
     EXPECT_EQ(page.calendarState()->captureMinutes(), 90);
     EXPECT_FALSE(header->captureDateLabel()->isVisible());
@@ -3729,7 +3729,7 @@ TEST(TasksPageWidget, TheRowsFillTheColumnWhileTheCaptureRowIsOpen)
     // Shown, then the list picked and read with no pause between: the loading state gives way to rows.
     page.model().select(TasksPageModel::ListSelection::list(3));
     runTask(page.model().reloadAll(true));
-    page.model().setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am"));
+    page.model().quickAdd().setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am"));
     page.capture()->expand();
     QTest::qWait(100);
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -4100,7 +4100,7 @@ TEST(TasksPageWidget, TheNoticeIsACardInThePagesBottomTrailingCorner)
     TasksPageModel::TaskToast toast;
     toast.text = QStringLiteral("Done");
     toast.symbol = QStringLiteral("checkmark.circle.fill");
-    page.model().showToast(toast);
+    page.model().commands().showToast(toast);
     settlePage();
     auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -4134,7 +4134,7 @@ TEST(TasksPageWidget, TheNoticeIsACardInThePagesBottomTrailingCorner)
     ASSERT_TRUE(close);
     QTest::mouseClick(close, Qt::LeftButton);
     settlePage();
-    EXPECT_FALSE(page.model().toast());
+    EXPECT_FALSE(page.model().commands().toast());
     EXPECT_FALSE(notice->isVisible());
 }
 
@@ -4155,7 +4155,7 @@ TEST(TasksPageWidget, AnAccountChangeTakesTheNoticeOfThePreviousAccountAway)
     TasksPageModel::TaskToast toast;
     toast.text = QStringLiteral("Added to Work");
     toast.taskID = QStringLiteral("a");
-    page.model().showToast(toast);
+    page.model().commands().showToast(toast);
     settlePage();
     auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
     ASSERT_TRUE(notice && notice->isVisible());
@@ -4165,10 +4165,10 @@ TEST(TasksPageWidget, AnAccountChangeTakesTheNoticeOfThePreviousAccountAway)
     settlePage();
     page.show();
     settlePage();
-    EXPECT_FALSE(page.model().toast());
+    EXPECT_FALSE(page.model().commands().toast());
     EXPECT_FALSE(notice->isVisible());
     // Another notice after the change shows as ever.
-    page.model().showToast(toast);
+    page.model().commands().showToast(toast);
     settlePage();
     EXPECT_TRUE(notice->isVisible());
 }

@@ -703,7 +703,7 @@ void TasksPage::buildEmptyState(QWidget *column, QVBoxLayout *v)
             return;
         switch (m_spec.empty->action) {
         case TaskEmptyState::Action::tryAgain:
-            m_model->readRows(true);
+            m_model->reads().readRows(true);
             break;
         case TaskEmptyState::Action::clearSearch:
             m_search->clear();
@@ -778,7 +778,7 @@ void TasksPage::buildWeekCalendar(QSplitter *split)
     calendarHost.reschedule = [this](const TaskOut &task, Date due) {
         m_model->commands().patchTaskFields(task.id, TaskPatch::due(due));
     };
-    calendarHost.taskCreated = [this](const TaskOut &) { m_model->reloadAll(true); };
+    calendarHost.taskCreated = [this](const TaskOut &) { m_model->reads().reloadAll(true); };
     // The calendar column: a banner for a task the calendar could not add, one for tasks that
     // could not load, and the week under them.
     m_calendarColumn = new QWidget(split);
@@ -796,7 +796,7 @@ void TasksPage::buildWeekCalendar(QSplitter *split)
         if (const auto &failed = m_model->failedCalendarCreate())
             createCalendarTask(failed->title, failed->date);
     });
-    connect(m_retryLoad, &QPushButton::clicked, this, [this] { m_model->readLists(true); });
+    connect(m_retryLoad, &QPushButton::clicked, this, [this] { m_model->reads().readLists(true); });
     m_calendar = new calendar::TasksCalendarPane(calendar::TasksCalendarModel::Environment::live(), calendarHost, m_calendarColumn);
     calendarStack->addWidget(m_calendar, 1);
     // The placement bar floats over the week, so the week needs only its own room: beside the
@@ -1153,7 +1153,7 @@ void TasksPage::render()
         m_detail->setForm({calendarChosen, 46, true});
         m_createFailedBanner->setVisible(m_model->failedCalendarCreate().has_value());
         m_retryCreate->setEnabled(!m_calendar->model().creatingTask());
-        m_loadFailedBanner->setVisible(m_model->loadError().has_value());
+        m_loadFailedBanner->setVisible(m_model->reads().loadError().has_value());
         m_weekCalendar->setVisible(!(m_window && m_window->calendarAppEnabled()));
         // Beside the calendar the detail column shows only an open task, and the sidebar steps
         // aside meanwhile, so that list, week and detail fit the window.
@@ -1212,7 +1212,7 @@ void TasksPage::renderSelectionSummary()
 
 void TasksPage::renderListEditor()
 {
-    const std::optional<ListDraft> &draft = m_model->editingList();
+    const std::optional<ListDraft> &draft = m_model->listEditing().editingList();
     if (!draft || m_listEditor)
         return;
     auto *sheet = new ListEditorSheet(*draft, this);
@@ -1223,9 +1223,9 @@ void TasksPage::renderListEditor()
     // Closed either way: the editor's draft goes first, so a failed save can offer it again.
     connect(sheet, &QDialog::finished, this, [this, confirmed] {
         m_listEditor = nullptr;
-        m_model->setEditingList(std::nullopt);
+        m_model->listEditing().setEditingList(std::nullopt);
         if (*confirmed)
-            m_model->saveList(**confirmed);
+            m_model->listEditing().saveList(**confirmed);
     });
     sheet->open();
 }
@@ -1269,9 +1269,9 @@ void TasksPage::refreshSidebarRowsInPlace()
 void TasksPage::renderRenames()
 {
     QSet<QString> wanted;
-    if (const auto &id = m_model->renamingTaskListID())
+    if (const auto &id = m_model->listEditing().renamingTaskListID())
         wanted.insert(QStringLiteral("tasks.sidebar.list.%1").arg(*id));
-    if (const auto &tag = m_model->renamingTag())
+    if (const auto &tag = m_model->listEditing().renamingTag())
         wanted.insert(QStringLiteral("tasks.sidebar.tag.") + *tag);
     for (auto it = m_renames.begin(); it != m_renames.end();) {
         if (wanted.contains(it.key()) && *it && (*it)->renaming()) {
@@ -1307,10 +1307,10 @@ void TasksPage::renderRenames()
                                              std::move(rename), this);
         // The row writes its renaming flag back when its rename mode ends.
         connect(state, &OrganizerRowRename::ended, this, [this, list, id = row->listID, tag = row->tag] {
-            if (list && m_model->renamingTaskListID() == id)
-                m_model->setRenamingTaskListID(std::nullopt);
-            else if (!list && m_model->renamingTag() == tag)
-                m_model->setRenamingTag(std::nullopt);
+            if (list && m_model->listEditing().renamingTaskListID() == id)
+                m_model->listEditing().setRenamingTaskListID(std::nullopt);
+            else if (!list && m_model->listEditing().renamingTag() == tag)
+                m_model->listEditing().setRenamingTag(std::nullopt);
             scheduleRender();
         });
         const QMarginsF padding = SidebarRowDelegate::contentPadding();
@@ -1335,10 +1335,10 @@ void TasksPage::startRowRename(QListWidgetItem *item)
         return;
     switch (TasksSidebarRow::Kind(item->data(kindRole).toInt())) {
     case TasksSidebarRow::Kind::list:
-        m_model->setRenamingTaskListID(item->data(listRole).toLongLong());
+        m_model->listEditing().setRenamingTaskListID(item->data(listRole).toLongLong());
         break;
     case TasksSidebarRow::Kind::tag:
-        m_model->setRenamingTag(item->data(tagRole).toString());
+        m_model->listEditing().setRenamingTag(item->data(tagRole).toString());
         break;
     default:
         return;
@@ -1349,14 +1349,14 @@ void TasksPage::startRowRename(QListWidgetItem *item)
 QCoro::Task<> TasksPage::renameListRow(QPointer<TasksPage> self, std::int64_t id, QString name)
 {
     if (self)
-        co_await self->m_model->renameList(id, std::move(name));
+        co_await self->m_model->listEditing().renameList(id, std::move(name));
 }
 
 QCoro::Task<> TasksPage::renameTagRow(QPointer<TasksPage> self, QString from, QString to)
 {
     if (!self)
         co_return;
-    const bool changed = co_await self->m_model->changeTag(from, to);
+    const bool changed = co_await self->m_model->listEditing().changeTag(from, to);
     // The renamed tag keeps its place among the tags; a change that did not run (another one
     // was under way) moves nothing.
     if (changed && self && self->m_organizer)
@@ -1427,11 +1427,11 @@ void TasksPage::renderSidebar()
                 if (section == QLatin1String(TasksPageSpecs::kListsOrganizer)) {
                     auto *newList = new DetailActionButton(QStringLiteral("plus"), Strings::Tasks::newList(), header);
                     newList->setObjectName(QStringLiteral("ostrel.tasks.newList"));
-                    connect(newList, &QAbstractButton::clicked, this, [this] { m_model->beginNewList(); });
+                    connect(newList, &QAbstractButton::clicked, this, [this] { m_model->listEditing().beginNewList(); });
                     header->addTrailing(newList);
                     header->addAccessibleAction(Strings::Tasks::newList(), [self = QPointer<TasksPage>(this)] {
                         if (self)
-                            self->m_model->beginNewList();
+                            self->m_model->listEditing().beginNewList();
                     });
                 }
                 item->setText(QString());
@@ -1732,7 +1732,7 @@ bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
     if (!userEntry && kind != TasksSidebarRow::Kind::list)
         return false;
     // A tag in rename mode has no menu.
-    if (kind == TasksSidebarRow::Kind::tag && m_model->renamingTag() == item->data(tagRole).toString())
+    if (kind == TasksSidebarRow::Kind::tag && m_model->listEditing().renamingTag() == item->data(tagRole).toString())
         return false;
     if (userEntry && m_organizer) {
         if (kind == TasksSidebarRow::Kind::list)
@@ -1744,17 +1744,17 @@ bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
         menu->addSeparator();
     }
     // One tag change at a time: while one is on its way no tag is renamed or deleted.
-    const bool tagBusy = kind == TasksSidebarRow::Kind::tag && m_model->changingTag();
+    const bool tagBusy = kind == TasksSidebarRow::Kind::tag && m_model->listEditing().changingTag();
     if (kind == TasksSidebarRow::Kind::list) {
         const std::int64_t id = item->data(listRole).toLongLong();
-        menu->addAction(Strings::App::edit(), this, [this, id] { m_model->editList(id); });
+        menu->addAction(Strings::App::edit(), this, [this, id] { m_model->listEditing().editList(id); });
         if (userEntry)
             menu->addAction(Strings::App::deleteText(), this, [this, id] { confirmDeleteList(id); });
     } else {
         const QString tag = item->data(tagRole).toString();
         QAction *rename = menu->addAction(Strings::Common::rename(), this, [this, tag] {
             m_model->select(TasksPageModel::ListSelection::forTag(tag));
-            m_model->setRenamingTag(tag);
+            m_model->listEditing().setRenamingTag(tag);
         });
         rename->setEnabled(!tagBusy);
         QAction *remove = menu->addAction(Strings::App::deleteText(), this, [this, tag] { confirmDeleteTag(tag); });
@@ -1779,7 +1779,7 @@ void TasksPage::confirmDeleteTag(const QString &tag)
         // Another tag change still on its way makes this one return without a change.
         [](QPointer<TasksPage> self, QString tag) -> QCoro::Task<> {
             try {
-                const bool changed = co_await self->m_model->changeTag(tag, std::nullopt);
+                const bool changed = co_await self->m_model->listEditing().changeTag(tag, std::nullopt);
                 if (changed && self && self->m_organizer)
                     self->m_organizer->replaceID(tag, std::nullopt, QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
             } catch (...) {
@@ -1807,7 +1807,7 @@ void TasksPage::confirmDeleteList(std::int64_t listID)
     QPointer<TasksPageModel> model(m_model.get());
     DialogActionButton *remove = box->addAction(Strings::Tasks::deleteListAndTasks(), ButtonRole::destructive, [model, listID] {
         if (model)
-            model->deleteList(listID);
+            model->listEditing().deleteList(listID);
     });
     remove->setObjectName(QStringLiteral("tasks.delete-list.confirm"));
     connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
@@ -1835,7 +1835,7 @@ void TasksPage::rowActivated(QListWidgetItem *item)
         return;
     }
     if (kind == TaskColumnRow::Kind::loadMore) {
-        m_model->loadMoreDone();
+        m_model->reads().loadMoreDone();
         return;
     }
     const QString name = item->data(Qt::UserRole + 10).toString();
@@ -2014,7 +2014,7 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_sidebar && event->type() == QEvent::KeyPress) {
         // Return renames the selected list or tag in place.
         if (const auto *key = static_cast<QKeyEvent *>(event);
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier && m_model->renameSelectedEntry()) {
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier && m_model->listEditing().renameSelectedEntry()) {
             scheduleRender();
             return true;
         }

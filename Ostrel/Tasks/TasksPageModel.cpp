@@ -39,6 +39,7 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     , m_commands(m_workspace, m_reads, commandContext(), calendar)
     , m_refresh(m_reads, refreshContext())
     , m_calendarCreate(m_workspace, m_reads, [this] { return quickAddTargetListID(); })
+    , m_listEditing(m_workspace, m_reads, {[this] { return m_selection; }, [this](const ListSelection &selection) { select(selection); }})
     , m_quickAdd(TaskQuickAddModel::Context{[this] { return quickAddLists(); }, [this] { return now(); }, calendar.timeZoneID()})
     , m_submit(m_workspace, m_reads, m_quickAdd, calendar)
     , m_todaySections(calendar)
@@ -52,6 +53,7 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     connect(&m_quickAdd, &TaskQuickAddModel::changed, this, &TasksPageModel::changed);
     connect(&m_reads, &TaskReadModel::changed, this, &TasksPageModel::changed);
     connect(&m_commands, &TaskCommandModel::changed, this, &TasksPageModel::changed);
+    connect(&m_listEditing, &TaskListEditing::changed, this, &TasksPageModel::changed);
     connect(&m_commands, &TaskCommandModel::undoStepAdded, this, &TasksPageModel::undoStepAdded);
     connect(&m_commands, &TaskCommandModel::rowContentChanged, this, [this](const QString &taskID) {
         ++m_rowPatchesSinceTake;
@@ -132,7 +134,7 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
     m_reads.selectionMoved();
     Q_EMIT changed();
     if (m_refresh.shown())
-        readRows(false);
+        m_reads.readRows(false);
 }
 
 void TasksPageModel::setSearchText(const QString &text)

@@ -1,10 +1,10 @@
 #pragma once
 
 // The tasks page without its widgets: what is selected, searched, filtered and sorted, and the
-// rows, Today sections and meeting groups that decide which tasks show and in what order; the
-// editing of lists and tags; reveals and row drafts. It is composed of the reads (the loaded
-// lists, rows and index, over the read half of the Workspace port), the task commands (over the
-// write half) and quick add, and passes their calls through, so the model runs in tests against
+// rows, Today sections and meeting groups that decide which tasks show and in what order; reveals
+// and row drafts. It is composed of the reads (the loaded lists, rows and index, over the read
+// half of the Workspace port), the task commands and the list and tag editing (over the write
+// half) and quick add; callers reach each through its accessor, so each runs in tests against
 // fakes. As a TaskPanelModel it is what the task detail works on. Main thread only.
 
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
@@ -13,6 +13,7 @@
 #include "Ostrel/Tasks/ListDraft.h"
 #include "Ostrel/Tasks/TaskCalendarCreate.h"
 #include "Ostrel/Tasks/TaskCommandModel.h"
+#include "Ostrel/Tasks/TaskListEditing.h"
 #include "Ostrel/Tasks/TaskPanelModel.h"
 #include "Ostrel/Tasks/TaskPorts.h"
 #include "Ostrel/Tasks/TaskQuickAddModel.h"
@@ -111,12 +112,8 @@ public:
     // The user lists' and open tags' dates for the sidebar's date sorts, kept while the tasks,
     // the lists and the account stay the same.
     const OrganizerActivityCache::TaskItems &organizerActivity() const;
-    const std::optional<QString> &loadedListID() const { return m_reads.loadedListID(); }
-    const QSet<QString> &loadedFetchIDs() const { return m_reads.loadedFetchIDs(); }
     // The read cache's key of the selection's tasks; none without a selection.
     std::optional<QString> fetchKey() const { return m_reads.fetchKey(); }
-    const std::optional<QString> &loadError() const { return m_reads.loadError(); }
-    bool canLoadMoreDone() const { return m_reads.canLoadMoreDone(); }
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     void clearSearch() { setSearchText({}); }
@@ -164,7 +161,6 @@ public:
     // plans it for today, a list moves it there. Both end the drag state.
     bool canDropTask(std::int64_t target) const;
     bool acceptTaskDrop(std::int64_t target);
-    void setDraftIDs(QSet<QString> ids) { m_reads.setDraftIDs(std::move(ids)); }
     // Multi-selection of rows (engaged while it holds more than the detail's task).
     void setRowSelection(QSet<QString> ids, bool engaged);
     const QSet<QString> &rowSelection() const { return m_rowSelection; }
@@ -172,7 +168,6 @@ public:
     // Picked rows that are no longer shown (a search, a filter, a move) leave the pick; an empty
     // pick is no longer engaged.
     void pruneRowSelection();
-    TaskScheduleDisplay &scheduleDisplay() { return m_reads.scheduleDisplay(); }
     bool appActive() const { return m_appActive; }
     void setAppActive(bool active);
 
@@ -223,18 +218,10 @@ public:
     std::optional<QString> impliedQuickAddTag() const;
 
     // --- reads ---
+    // Reading rows, lists, the index and more completed tasks, the load state and the cache
+    // fallback live in the part; the page starts them while it is shown.
     TaskReadModel &reads() override { return m_reads; }
     const TaskReadModel &reads() const override { return m_reads; }
-    QCoro::Task<> readRows(bool force) { return m_reads.readRows(force); }
-    QCoro::Task<> readLists(bool force) { return m_reads.readLists(force); }
-    std::optional<calendar::CalendarTaskReadFreshness::Key> readIdentity(ReadCache::Kind kind, const QString &key) const
-    {
-        return m_reads.readIdentity(kind, key);
-    }
-    QCoro::Task<> readAllTasks() { return m_reads.readAllTasks(); }
-    QCoro::Task<> loadMoreDone() { return m_reads.loadMoreDone(); }
-    bool loadingMoreDone() const { return m_reads.loadingMoreDone(); }
-    QCoro::Task<> reloadAll(bool force) { return m_reads.reloadAll(force); }
     // Starts the reads and the 30-second refresh while the page is shown.
     void setShown(bool shown);
 
@@ -249,32 +236,9 @@ public:
     QCoro::Task<> createQuickAddList(QString name);
 
     // --- lists and tags ---
-    QCoro::Task<bool> createList(QString name);
-    // The list editor: a new list's draft, or an existing list's; closing the editor clears it.
-    const std::optional<ListDraft> &editingList() const { return m_editingList; }
-    void beginNewList();
-    void editList(std::int64_t id);
-    void setEditingList(std::optional<ListDraft> draft);
-    // Creates or patches the list of the editor's draft, then reads the lists again. A failure
-    // shows on the error line and offers the draft again, so nothing typed is lost.
-    QCoro::Task<bool> saveList(ListDraft draft);
-    // Sends the new name as given, then reads the lists again; throws what the patch throws
-    // (the list's row shows it), and the lists are then not read.
-    QCoro::Task<> renameList(std::int64_t id, QString name);
-    QCoro::Task<bool> deleteList(std::int64_t id);
-    // Throws TaskTagName::ValidationError for an invalid or taken name. False when nothing was
-    // changed: the same name, or another tag change still running.
-    QCoro::Task<bool> changeTag(QString from, std::optional<QString> to);
-    // A tag change is on its way: the tag rows are busy and their Rename and Delete are off.
-    bool changingTag() const { return m_changingTag; }
-    // The list and the tag whose sidebar rows are in rename mode; at most one of each.
-    const std::optional<std::int64_t> &renamingTaskListID() const { return m_renamingTaskListID; }
-    void setRenamingTaskListID(std::optional<std::int64_t> id);
-    const std::optional<QString> &renamingTag() const { return m_renamingTag; }
-    void setRenamingTag(std::optional<QString> tag);
-    // Return in the sidebar: the selected list or tag goes into rename mode unless a row already
-    // is. Whether the key was used.
-    bool renameSelectedEntry();
+    // Making, saving, renaming and deleting lists and tags, and the rows in rename mode.
+    TaskListEditing &listEditing() { return m_listEditing; }
+    const TaskListEditing &listEditing() const { return m_listEditing; }
 
     // --- revealing a task ---
     const std::optional<RevealTaskRequest> &revealTask() const { return m_revealTask; }
@@ -345,7 +309,6 @@ private:
     void appendRowIDs(bool done, std::vector<QString> &ids);
     void setLists(std::vector<TaskListOut> lists) { m_reads.setLists(std::move(lists)); }
     void setLoadError(std::optional<QString> error) { m_reads.setLoadError(std::move(error)); }
-    void setChangingTag(bool changing);
     Date now() const { return m_workspace.now ? m_workspace.now() : Date::now(); }
     TaskReadModel::Context readContext();
     TaskReadRefresh::Context refreshContext();
@@ -361,6 +324,7 @@ private:
     TaskCommandModel m_commands;
     TaskReadRefresh m_refresh;
     TaskCalendarCreate m_calendarCreate;
+    TaskListEditing m_listEditing;
     // Sign-in and sign-out, whether or not the page is shown.
     ScopedObserver m_authObserver;
 
@@ -395,10 +359,6 @@ private:
     std::optional<QString> m_draggedTaskID;
     std::optional<std::int64_t> m_dropListID;
     bool m_appActive = true;
-    bool m_changingTag = false;
-    std::optional<std::int64_t> m_renamingTaskListID;
-    std::optional<QString> m_renamingTag;
-    std::optional<ListDraft> m_editingList;
     std::optional<RevealTaskRequest> m_revealTask;
 
     TaskQuickAddModel m_quickAdd;

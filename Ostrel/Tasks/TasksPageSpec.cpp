@@ -171,7 +171,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             row.editable = true;
             row.reorders = true;
             row.objectName = QStringLiteral("tasks.sidebar.tag.") + tag;
-            row.busy = model.changingTag();
+            row.busy = model.listEditing().changingTag();
             spec.sidebar.push_back(row);
         }
     }
@@ -197,7 +197,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     const std::optional<TaskListOut> selectedList = model.selectedList();
     const bool meetingsList = selectedList && selectedList->systemKey == QStringLiteral("from_meetings");
     spec.quickAddEnabled = !meetingsList;
-    spec.errorLine = model.loadError();
+    spec.errorLine = model.reads().loadError();
     if (const auto &toast = model.commands().toast()) {
         spec.toastText = toast->text;
         spec.toastAction = toast->actionLabel;
@@ -297,7 +297,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         if (model.showCompleted()) {
             addRows(done);
             // A filter hides part of the pages already read: more pages would not be what it shows.
-            if (model.canLoadMoreDone() && !model.effectiveFilter()) {
+            if (model.reads().canLoadMoreDone() && !model.effectiveFilter()) {
                 TaskColumnRow more;
                 more.kind = TaskColumnRow::Kind::loadMore;
                 more.title = Strings::Tasks::loadMore();
@@ -314,11 +314,11 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
 TaskEmptyState emptyState(TasksPageModel &model)
 {
     using Action = TaskEmptyState::Action;
-    if (model.loadError())
+    if (model.reads().loadError())
         return {Strings::App::couldntLoadTheseTasks(), QStringLiteral("wifi.exclamationmark"), false, Action::tryAgain,
                 Strings::Common::tryAgain()};
     const std::optional<Selection> &selection = model.selection();
-    if (const std::optional<QString> key = model.fetchKey(); key && !model.loadedFetchIDs().contains(*key))
+    if (const std::optional<QString> key = model.fetchKey(); key && !model.reads().loadedFetchIDs().contains(*key))
         return {Strings::App::loadingTasks(), QStringLiteral("doc.text"), true, Action::none, {}};
     const bool searching = model.isSearching();
     const bool filtered = model.effectiveFilter().has_value();

@@ -95,9 +95,9 @@ static void BM_TaskSearchKeystroke(benchmark::State &state)
         co_return std::vector<TaskListOut>{list};
     };
     TasksPageModel model(std::move(workspace), nullptr);
-    runTask(model.readLists(true));
+    runTask(model.reads().readLists(true));
     model.select(TasksPageModel::ListSelection::list(1));
-    runTask(model.readRows(true));
+    runTask(model.reads().readRows(true));
 
     const double plain = plainScanSecondsPerKeystroke();
     double fastest = 1e9;
@@ -152,9 +152,9 @@ static void BM_TaskCommandOnScreen(benchmark::State &state)
     };
     workspace.reorderTasks = [&gate](QStringList, bool) -> QCoro::Task<> { co_await &gate; };
     TasksPageModel model(std::move(workspace), nullptr);
-    runTask(model.readLists(true));
+    runTask(model.reads().readLists(true));
     model.select(TasksPageModel::ListSelection::list(1));
-    runTask(model.readRows(true));
+    runTask(model.reads().readRows(true));
 
     double ordering = 1e9;
     for (int round = 0; round < 5; ++round) {
@@ -221,9 +221,9 @@ static void BM_TaskColumnPatch(benchmark::State &state)
     TasksPage page(std::move(workspace), nullptr);
     page.resize(1200, 800);
     TasksPageModel &model = page.model();
-    runTask(model.readLists(true));
+    runTask(model.reads().readLists(true));
     model.select(TasksPageModel::ListSelection::list(1));
-    runTask(model.readRows(true));
+    runTask(model.reads().readRows(true));
     page.show();
     QApplication::processEvents();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));

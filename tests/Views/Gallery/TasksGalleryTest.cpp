@@ -89,7 +89,7 @@ QImage renderTasks(FakeService &service, UserDefaults &defaults, const TasksPage
     page.resize(size);
     page.show();
     page.model().select(selection);
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setShowOverdue(true);
     if (!typed.isEmpty()) {
         page.model().quickAdd().setNewTaskTitle(typed);

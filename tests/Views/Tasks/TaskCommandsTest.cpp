@@ -41,7 +41,7 @@ struct CommandBed {
             undoSteps.push_back(step);
         });
         model.select(selection);
-        runTask(model.reloadAll(true));
+        runTask(model.reads().reloadAll(true));
         service.sent.clear();
     }
     QString toast() const { return model.commands().toast() ? model.commands().toast()->text : QString(); }
@@ -465,7 +465,7 @@ TEST(TaskTreeMoves, TodayAndMeetingGroupOrders)
     today.model.commands().triggerToastAction();
     EXPECT_EQ(today.service.sent, QStringList({"reorder today t1,t2,t3,t4"}));
     EXPECT_EQ(today.model.visibleRowIDs(), (std::vector<QString>{"t1", "t2", "t3", "t4"})) << "the rows shown go back too";
-    runTask(today.model.reloadAll(true));
+    runTask(today.model.reads().reloadAll(true));
     EXPECT_EQ(today.model.visibleRowIDs(), (std::vector<QString>{"t1", "t2", "t3", "t4"})) << "and stay after a read";
     // A drop on Today's rows lands there too.
     CommandBed dropped({task("d1"), task("d2"), task("d3")}, Selection::today());
@@ -481,7 +481,7 @@ TEST(TaskTreeMoves, TodayAndMeetingGroupOrders)
     CommandBed meetings({fromMeeting("a1", "m1"), fromMeeting("b1", "m2"), fromMeeting("a2", "m1"), fromMeeting("a3", "m1")},
                         Selection::list(1));
     meetings.service.lists[0] = list(1, QStringLiteral("From meetings"), QStringLiteral("from_meetings"));
-    runTask(meetings.model.readLists(true));
+    runTask(meetings.model.reads().readLists(true));
     ASSERT_EQ(meetings.model.meetingGroupRootIDs(*meetings.model.commands().loadedTask(QStringLiteral("a1"))),
               std::vector<QString>({"a1", "a2", "a3"}));
     meetings.service.sent.clear();
@@ -715,7 +715,7 @@ TEST(TaskSelection, PatchesTagsMovesAndChecklist)
     bed.service.failPatchAt = bed.service.patches;
     bed.service.patchFailure = serviceOffline();
     bed.model.commands().setSelectionPriority({parent}, 1);
-    EXPECT_EQ(bed.model.loadError(), QStringLiteral("Couldn’t finish the selection action. Try again."));
+    EXPECT_EQ(bed.model.reads().loadError(), QStringLiteral("Couldn’t finish the selection action. Try again."));
     EXPECT_FALSE(bed.model.commands().selectionBusy());
 
     bed.model.commands().duplicateSelection({parent, child});
@@ -735,7 +735,7 @@ TEST(TaskTitles, RenameShowsAtOnceAndAFailureIsSaid)
     bed.service.failPatchAt = bed.service.patches;
     bed.service.patchFailure = std::make_exception_ptr(ServerError::http(404, {}));
     bed.model.commands().renameTask(QStringLiteral("t"), QStringLiteral("Gone"));
-    EXPECT_TRUE(bed.model.loadError().has_value()) << "a task the service lost is not renamed in silence";
+    EXPECT_TRUE(bed.model.reads().loadError().has_value()) << "a task the service lost is not renamed in silence";
 }
 
 TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
@@ -756,7 +756,7 @@ TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
     };
     TasksPageModel model(w, &bed.defaults, berlin());
     model.select(Selection::list(1));
-    runTask(model.reloadAll(true));
+    runTask(model.reads().reloadAll(true));
 
     model.commitRowTitle(QStringLiteral("p"), QStringLiteral("Plan"), true);
     ASSERT_TRUE(model.focusTaskID());
@@ -802,7 +802,7 @@ TEST(TaskOverdue, RescheduleCountsFailuresAndUndoesWhatMoved)
 
     bed.model.commands().rescheduleOverdueToToday();
     EXPECT_EQ(bed.service.sent, QStringList({"patch l {\"due_at\":\"2026-03-10T22:59:00Z\"}"}));
-    EXPECT_EQ(bed.model.loadError(), QStringLiteral("1 task couldn't be rescheduled. Try again."));
+    EXPECT_EQ(bed.model.reads().loadError(), QStringLiteral("1 task couldn't be rescheduled. Try again."));
     EXPECT_EQ(bed.toast(), QStringLiteral("1 task now due today"));
     EXPECT_FALSE(bed.model.commands().reschedulingOverdue());
 
@@ -828,7 +828,7 @@ TEST(TaskSelectionCommandsTable, CommandsAndSummaryButtons)
     b.done = true;
     CommandBed bed({a, b, task("c")});
     bed.service.lists.push_back(list(3, QStringLiteral("From meetings"), QStringLiteral("from_meetings")));
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     std::vector<TaskOut> copied;
     const auto copy = [&copied](std::vector<TaskOut> tasks) { copied = std::move(tasks); };
 

@@ -39,7 +39,7 @@ struct ScheduleDetailPage {
         page.resize(1100, 700);
         page.show();
         page.model().select(TasksPageModel::ListSelection::list(1));
-        runTask(page.model().reloadAll(true));
+        runTask(page.model().reads().reloadAll(true));
         page.model().setSelectedTaskID(QStringLiteral("a"));
         settleDetail();
     }
@@ -88,7 +88,7 @@ TEST(TaskDetailButtons, ThePriorityFlagSendsOnlyAChangedPriorityAndClosesEitherW
 
     // Another task shown closes a popover opened for the last one.
     service.rows[QStringLiteral("1")].push_back(task("b", QStringLiteral("Beta")));
-    runTask(d.page.model().reloadAll(true));
+    runTask(d.page.model().reads().reloadAll(true));
     flag->click();
     picker = d.pane()->priorityPicker();
     ASSERT_TRUE(picker);

@@ -126,7 +126,7 @@ TEST(TaskNotesDetail, NotesGoToTheirOwnTaskAndTheOriginFooterShowsOnlyForMeeting
     page.resize(1100, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("m"));
     settle();
 
@@ -174,7 +174,7 @@ TEST(TaskRowEditing, ARenameInPlaceEndedWithReturnIsNotTakenBackByTheDetail)
     page.resize(1100, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settle();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -246,7 +246,7 @@ TEST(TaskNotesDetail, AnAIRewriteDoesNotOverwriteNotesTypedButNotYetReported)
     page.resize(1100, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("n"));
     settle();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));

@@ -100,8 +100,6 @@ AppState::AppState(CaptureBackend backend, CaptureNeighbours neighbours, std::sh
     : QObject(parent), m_backend(std::move(backend)), m_n(std::move(neighbours)), m_meetings(std::move(meetings)),
       m_saves(std::move(saves)), m_requests(requests)
 {
-    // The window's listeners of the whole state also heard its requests.
-    connect(&m_requests, &WindowRequests::changed, this, &AppState::stateChanged);
 }
 
 AppState::~AppState() { *m_alive = false; }

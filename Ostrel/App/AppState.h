@@ -166,7 +166,7 @@ public:
     static constexpr double kPollInterval = 5;
 
 Q_SIGNALS:
-    // Any of the state below, or of the window's requests, changed.
+    // Any of the recording's state below changed; the window's requests tell their own changes.
     void stateChanged();
     // The life of a recording: the phase and the service's processing of it; the two jobs; the
     // start, pause and auto-stop flags; the rest of the capture (session, clock, transitions,

@@ -53,7 +53,7 @@ bool TasksPageModel::dropTaskOnRow(const QString &taskID, const QString &targetI
                 for (const VisibleRow &row : rows)
                     candidates.push_back(row.task.id);
             }
-        } else if (const std::optional<TaskOut> task = loadedTask(taskID)) {
+        } else if (const std::optional<TaskOut> task = m_commands.loadedTask(taskID)) {
             candidates = meetingGroupRootIDs(*task);
         }
         std::erase(candidates, taskID);
@@ -150,7 +150,7 @@ void TasksPageModel::moveTodayTask(const QString &taskID, int index)
 
 void TasksPageModel::moveMeetingTask(const QString &taskID, int index)
 {
-    const std::optional<TaskOut> task = loadedTask(taskID);
+    const std::optional<TaskOut> task = m_commands.loadedTask(taskID);
     if (!task)
         return;
     const std::vector<QString> candidates = meetingGroupRootIDs(*task);

@@ -21,7 +21,7 @@ std::vector<SelectionCommand> commands(TasksPageModel &model, const QSet<QString
     }
     if (tasks.empty())
         return {};
-    const bool idle = !model.selectionBusy();
+    const bool idle = !model.commands().selectionBusy();
     const bool allDone = std::all_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.done; });
     TasksPageModel *page = &model;
     const auto none = [] {};
@@ -29,7 +29,7 @@ std::vector<SelectionCommand> commands(TasksPageModel &model, const QSet<QString
     std::vector<SelectionCommand> out;
     out.push_back({allDone ? Strings::App::markAsIncomplete() : Strings::App::markAsComplete(), QStringLiteral("complete"),
                    QStringLiteral("checkmark.circle"), idle, false, {},
-                   [page, tasks, allDone] { page->setSelectionDone(tasks, !allDone); }});
+                   [page, tasks, allDone] { page->commands().setSelectionDone(tasks, !allDone); }});
 
     SelectionCommand schedule{Strings::App::scheduleEllipsis(), QStringLiteral("schedule"), QStringLiteral("calendar"), idle,
                               false, {}, none};
@@ -40,7 +40,7 @@ std::vector<SelectionCommand> commands(TasksPageModel &model, const QSet<QString
                                                  TasksPageModel::DueChoice::none};
     for (int i = 0; i < 3; ++i) {
         schedule.children.push_back({days[i].first, days[i].first, days[i].second, true, false, {},
-                                     [page, tasks, due = choices[i]] { page->setSelectionDue(tasks, due); }});
+                                     [page, tasks, due = choices[i]] { page->commands().setSelectionDue(tasks, due); }});
     }
     out.push_back(std::move(schedule));
 
@@ -49,7 +49,7 @@ std::vector<SelectionCommand> commands(TasksPageModel &model, const QSet<QString
     const QString levels[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
     for (int level = 0; level < 4; ++level) {
         priority.children.push_back({levels[level], levels[level], level == 0 ? QStringLiteral("flag") : QStringLiteral("flag.fill"),
-                                     true, false, {}, [page, tasks, level] { page->setSelectionPriority(tasks, level); },
+                                     true, false, {}, [page, tasks, level] { page->commands().setSelectionPriority(tasks, level); },
                                      taskPriorityColor(taskPriority(level).value_or(TaskPriority::none))});
     }
     out.push_back(std::move(priority));
@@ -62,7 +62,7 @@ std::vector<SelectionCommand> commands(TasksPageModel &model, const QSet<QString
         if (std::all_of(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.listID == list.id; }))
             continue;
         move.children.push_back({list.name, list.name, QStringLiteral("folder"), true, false, {},
-                                 [page, tasks, id = list.id] { page->moveSelection(tasks, id); }});
+                                 [page, tasks, id = list.id] { page->commands().moveSelection(tasks, id); }});
     }
     move.enabled = idle && !move.children.empty();
     out.push_back(std::move(move));
@@ -70,7 +70,7 @@ std::vector<SelectionCommand> commands(TasksPageModel &model, const QSet<QString
     SelectionCommand tags{Strings::App::addTags(), QStringLiteral("tags"), QStringLiteral("tag"), idle, false, {}, none};
     for (const QString &tag : tagNames) {
         tags.children.push_back({tag, tag, QStringLiteral("tag"), true, false, {},
-                                 [page, tasks, tag] { page->addTagToSelection(tasks, tag); }});
+                                 [page, tasks, tag] { page->commands().addTagToSelection(tasks, tag); }});
     }
     tags.enabled = idle && !tags.children.empty();
     out.push_back(std::move(tags));
@@ -79,14 +79,14 @@ std::vector<SelectionCommand> commands(TasksPageModel &model, const QSet<QString
     out.push_back({Strings::App::copyTasksTitle(qint64(tasks.size())), QStringLiteral("copy"), QStringLiteral("doc.on.doc"), true,
                    false, {}, [copy, tasks] { copy(tasks); }});
     out.push_back({Strings::App::duplicate(), QStringLiteral("duplicate"), QStringLiteral("doc.on.doc"), idle, false, {},
-                   [page, tasks] { page->duplicateSelection(tasks); }});
+                   [page, tasks] { page->commands().duplicateSelection(tasks); }});
     out.push_back(SelectionCommand::divider());
     // The destructive command's red, made legible on the menu in every appearance.
     const DynamicColor destructive([](const Appearance &appearance) {
         return SystemAppearance::readableColor(appearance, DynamicColor::system(SystemColor::red));
     });
     out.push_back({Strings::App::deleteText(), QStringLiteral("delete"), QStringLiteral("trash"), idle, false, {},
-                   [page, tasks] { page->deleteTasks(tasks); }, destructive});
+                   [page, tasks] { page->commands().deleteTasks(tasks); }, destructive});
     return out;
 }
 

@@ -585,7 +585,7 @@ void TasksPage::buildCaptureRow(QWidget *column, QVBoxLayout *v)
     v->setAlignment(m_captureAccept, Qt::AlignLeft);
     connect(m_captureAccept, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_rendering)
-            m_model->setCaptureAccepted(on);
+            m_model->quickAdd().setCaptureAccepted(on);
     });
 }
 
@@ -610,7 +610,7 @@ void TasksPage::buildListNotices(QWidget *column, QVBoxLayout *v)
         QPointer<TasksPageModel> model(m_model.get());
         box->addAction(Strings::App::moveDeadlines(), ButtonRole::none, [model] {
                if (model)
-                   model->rescheduleOverdueToToday();
+                   model->commands().rescheduleOverdueToToday();
            })->setObjectName(QStringLiteral("tasks.overdue.confirm.move"));
         connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
         box->open();
@@ -703,7 +703,7 @@ void TasksPage::buildEmptyState(QWidget *column, QVBoxLayout *v)
             return;
         switch (m_spec.empty->action) {
         case TaskEmptyState::Action::tryAgain:
-            m_model->readRows(true);
+            m_model->reads().readRows(true);
             break;
         case TaskEmptyState::Action::clearSearch:
             m_search->clear();
@@ -776,9 +776,9 @@ void TasksPage::buildWeekCalendar(QSplitter *split)
     calendar::TasksCalendarPane::Host calendarHost;
     calendarHost.selectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
     calendarHost.reschedule = [this](const TaskOut &task, Date due) {
-        m_model->patchTaskFields(task.id, TaskPatch::due(due));
+        m_model->commands().patchTaskFields(task.id, TaskPatch::due(due));
     };
-    calendarHost.taskCreated = [this](const TaskOut &) { m_model->reloadAll(true); };
+    calendarHost.taskCreated = [this](const TaskOut &) { m_model->reads().reloadAll(true); };
     // The calendar column: a banner for a task the calendar could not add, one for tasks that
     // could not load, and the week under them.
     m_calendarColumn = new QWidget(split);
@@ -796,7 +796,7 @@ void TasksPage::buildWeekCalendar(QSplitter *split)
         if (const auto &failed = m_model->failedCalendarCreate())
             createCalendarTask(failed->title, failed->date);
     });
-    connect(m_retryLoad, &QPushButton::clicked, this, [this] { m_model->readLists(true); });
+    connect(m_retryLoad, &QPushButton::clicked, this, [this] { m_model->reads().readLists(true); });
     m_calendar = new calendar::TasksCalendarPane(calendar::TasksCalendarModel::Environment::live(), calendarHost, m_calendarColumn);
     calendarStack->addWidget(m_calendar, 1);
     // The placement bar floats over the week, so the week needs only its own room: beside the
@@ -838,7 +838,7 @@ void TasksPage::connectCalendarCallbacks()
         callbacks.onExit = [this] { m_model->select(TasksPageModel::ListSelection::today()); };
         callbacks.onDeselect = [this] { m_model->setSelectedTaskID(std::nullopt); };
         // Completed with the open tasks below it; a task already done is left alone.
-        callbacks.onCompleteTask = [this](const QString &id) { m_model->completeTask(id, true); };
+        callbacks.onCompleteTask = [this](const QString &id) { m_model->commands().completeTask(id, true); };
         callbacks.onCreateTask = [this](const QString &title, Date due) { createCalendarTask(title, due); };
         // An empty time picked on the grid: the next quick add makes a task with a session there.
         callbacks.onStartCapture = [this](Date date) {
@@ -866,7 +866,7 @@ void TasksPage::connectCalendarCallbacks()
                 if (pane)
                     pane->model().setCapture(std::nullopt, minutes);
             };
-            m_model->setCaptureBlock(std::move(block));
+            m_model->quickAdd().setCaptureBlock(std::move(block));
             m_quickAdd->setFocus(Qt::OtherFocusReason);
         };
         m_calendar->model().setCallbacks(std::move(callbacks));
@@ -895,12 +895,12 @@ void TasksPage::connectControls()
     connect(&m_model->quickAdd(), &TaskQuickAddModel::changed, this, &TasksPage::showQuickAddTitle);
     connect(m_quickAdd, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!m_showingQuickAddTitle)
-            m_model->setNewTaskTitle(text);
+            m_model->quickAdd().setNewTaskTitle(text);
     });
     connect(m_capture, &TaskInlineCapture::submitted, this, [this] { m_model->submitQuickAdd(); });
-    connect(m_capture, &TaskInlineCapture::rejectParsedDate, this, [this] { m_model->rejectParsedQuickAddDate(); });
-    connect(m_capture, &TaskInlineCapture::dueSet, this, [this](std::optional<Date> due) { m_model->setQuickAddDue(due); });
-    connect(m_capture, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) { m_model->setQuickAddPriority(level); });
+    connect(m_capture, &TaskInlineCapture::rejectParsedDate, this, [this] { m_model->quickAdd().rejectParsedQuickAddDate(); });
+    connect(m_capture, &TaskInlineCapture::dueSet, this, [this](std::optional<Date> due) { m_model->quickAdd().setQuickAddDue(due); });
+    connect(m_capture, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) { m_model->quickAdd().setQuickAddPriority(level); });
     connect(m_capture, &TaskInlineCapture::tabbed, this, [this] {
         // To the detail when a task is shown there, else to the next control of the window.
         if (m_model->selectedTaskID())
@@ -1061,7 +1061,7 @@ bool TasksPage::patchRows(const QSet<QString> &ids)
         TaskColumnRow &row = m_spec.rows[i];
         if (row.kind != TaskColumnRow::Kind::task || !ids.contains(row.taskID))
             continue;
-        const std::optional<TaskOut> task = m_model->loadedTask(row.taskID);
+        const std::optional<TaskOut> task = m_model->commands().loadedTask(row.taskID);
         if (!task)
             return false;
         TaskColumnRow fresh = maker.make({*task, row.depth}, row.separator);
@@ -1092,13 +1092,13 @@ void TasksPage::render()
         m_capture->setContextID(QString());
     {
         TaskInlineCapture::Content content;
-        content.dueAt = m_model->quickAddDue();
+        content.dueAt = m_model->quickAdd().quickAddDue();
         content.dueText = m_spec.dueChipText;
         content.dueLabel = m_spec.dueChipLabel;
-        content.priority = m_model->quickAddPriority();
+        content.priority = m_model->quickAdd().quickAddPriority();
         content.priorityText = m_spec.priorityChipText;
         content.priorityLabel = m_spec.priorityChipLabel;
-        const QuickAddParser::Result parse = m_model->quickAddParse();
+        const QuickAddParser::Result parse = m_model->quickAdd().quickAddParse();
         for (const QuickAddParser::Token &token : parse.tokens) {
             content.tokenRanges.push_back(token.range);
             if (token.category == QuickAddParser::Category::due)
@@ -1108,8 +1108,8 @@ void TasksPage::render()
         m_capture->setContent(content);
     }
     showQuickAddTitle();
-    m_captureAccept->setVisible(m_spec.quickAddEnabled && m_model->captureBlock() && !m_model->captureConflicts().empty());
-    m_captureAccept->setChecked(m_model->captureAccepted());
+    m_captureAccept->setVisible(m_spec.quickAddEnabled && m_model->quickAdd().captureBlock() && !m_model->quickAdd().captureConflicts().empty());
+    m_captureAccept->setChecked(m_model->quickAdd().captureAccepted());
     m_completed->setChecked(m_spec.showCompleted);
     if (m_search->text() != m_model->searchText())
         m_search->setText(m_model->searchText());
@@ -1137,7 +1137,7 @@ void TasksPage::render()
         const int overdue = today && m_model->showOverdue() ? int(m_model->overdueRows().size()) : 0;
         m_reschedule->setText(Strings::Tasks::rescheduleOverdueToTodayText(overdue));
         m_reschedule->setVisible(overdue > 0);
-        m_reschedule->setEnabled(!m_model->reschedulingOverdue());
+        m_reschedule->setEnabled(!m_model->commands().reschedulingOverdue());
     }
     renderSelectionSummary();
     renderListEditor();
@@ -1153,7 +1153,7 @@ void TasksPage::render()
         m_detail->setForm({calendarChosen, 46, true});
         m_createFailedBanner->setVisible(m_model->failedCalendarCreate().has_value());
         m_retryCreate->setEnabled(!m_calendar->model().creatingTask());
-        m_loadFailedBanner->setVisible(m_model->loadError().has_value());
+        m_loadFailedBanner->setVisible(m_model->reads().loadError().has_value());
         m_weekCalendar->setVisible(!(m_window && m_window->calendarAppEnabled()));
         // Beside the calendar the detail column shows only an open task, and the sidebar steps
         // aside meanwhile, so that list, week and detail fit the window.
@@ -1181,10 +1181,10 @@ QStringList TasksPage::sidebarTags() const
 
 void TasksPage::showQuickAddTitle()
 {
-    if (m_quickAdd->text() == m_model->newTaskTitle())
+    if (m_quickAdd->text() == m_model->quickAdd().newTaskTitle())
         return;
     const QScopedValueRollback guard(m_showingQuickAddTitle, true);
-    m_quickAdd->setText(m_model->newTaskTitle());
+    m_quickAdd->setText(m_model->quickAdd().newTaskTitle());
 }
 
 void TasksPage::createCalendarTask(const QString &title, Date due)
@@ -1203,7 +1203,7 @@ void TasksPage::renderSelectionSummary()
             Strings::App::tasksSelectedText(ids.size()),
             TaskSelectionCommands::summaryActions(TaskSelectionCommands::commands(
                 *m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); }, sidebarTags())),
-            m_model->selectionBusy());
+            m_model->commands().selectionBusy());
     } else {
         m_detail->render();
     }
@@ -1212,7 +1212,7 @@ void TasksPage::renderSelectionSummary()
 
 void TasksPage::renderListEditor()
 {
-    const std::optional<ListDraft> &draft = m_model->editingList();
+    const std::optional<ListDraft> &draft = m_model->listEditing().editingList();
     if (!draft || m_listEditor)
         return;
     auto *sheet = new ListEditorSheet(*draft, this);
@@ -1223,9 +1223,9 @@ void TasksPage::renderListEditor()
     // Closed either way: the editor's draft goes first, so a failed save can offer it again.
     connect(sheet, &QDialog::finished, this, [this, confirmed] {
         m_listEditor = nullptr;
-        m_model->setEditingList(std::nullopt);
+        m_model->listEditing().setEditingList(std::nullopt);
         if (*confirmed)
-            m_model->saveList(**confirmed);
+            m_model->listEditing().saveList(**confirmed);
     });
     sheet->open();
 }
@@ -1269,9 +1269,9 @@ void TasksPage::refreshSidebarRowsInPlace()
 void TasksPage::renderRenames()
 {
     QSet<QString> wanted;
-    if (const auto &id = m_model->renamingTaskListID())
+    if (const auto &id = m_model->listEditing().renamingTaskListID())
         wanted.insert(QStringLiteral("tasks.sidebar.list.%1").arg(*id));
-    if (const auto &tag = m_model->renamingTag())
+    if (const auto &tag = m_model->listEditing().renamingTag())
         wanted.insert(QStringLiteral("tasks.sidebar.tag.") + *tag);
     for (auto it = m_renames.begin(); it != m_renames.end();) {
         if (wanted.contains(it.key()) && *it && (*it)->renaming()) {
@@ -1307,10 +1307,10 @@ void TasksPage::renderRenames()
                                              std::move(rename), this);
         // The row writes its renaming flag back when its rename mode ends.
         connect(state, &OrganizerRowRename::ended, this, [this, list, id = row->listID, tag = row->tag] {
-            if (list && m_model->renamingTaskListID() == id)
-                m_model->setRenamingTaskListID(std::nullopt);
-            else if (!list && m_model->renamingTag() == tag)
-                m_model->setRenamingTag(std::nullopt);
+            if (list && m_model->listEditing().renamingTaskListID() == id)
+                m_model->listEditing().setRenamingTaskListID(std::nullopt);
+            else if (!list && m_model->listEditing().renamingTag() == tag)
+                m_model->listEditing().setRenamingTag(std::nullopt);
             scheduleRender();
         });
         const QMarginsF padding = SidebarRowDelegate::contentPadding();
@@ -1335,10 +1335,10 @@ void TasksPage::startRowRename(QListWidgetItem *item)
         return;
     switch (TasksSidebarRow::Kind(item->data(kindRole).toInt())) {
     case TasksSidebarRow::Kind::list:
-        m_model->setRenamingTaskListID(item->data(listRole).toLongLong());
+        m_model->listEditing().setRenamingTaskListID(item->data(listRole).toLongLong());
         break;
     case TasksSidebarRow::Kind::tag:
-        m_model->setRenamingTag(item->data(tagRole).toString());
+        m_model->listEditing().setRenamingTag(item->data(tagRole).toString());
         break;
     default:
         return;
@@ -1349,14 +1349,14 @@ void TasksPage::startRowRename(QListWidgetItem *item)
 QCoro::Task<> TasksPage::renameListRow(QPointer<TasksPage> self, std::int64_t id, QString name)
 {
     if (self)
-        co_await self->m_model->renameList(id, std::move(name));
+        co_await self->m_model->listEditing().renameList(id, std::move(name));
 }
 
 QCoro::Task<> TasksPage::renameTagRow(QPointer<TasksPage> self, QString from, QString to)
 {
     if (!self)
         co_return;
-    const bool changed = co_await self->m_model->changeTag(from, to);
+    const bool changed = co_await self->m_model->listEditing().changeTag(from, to);
     // The renamed tag keeps its place among the tags; a change that did not run (another one
     // was under way) moves nothing.
     if (changed && self && self->m_organizer)
@@ -1427,11 +1427,11 @@ void TasksPage::renderSidebar()
                 if (section == QLatin1String(TasksPageSpecs::kListsOrganizer)) {
                     auto *newList = new DetailActionButton(QStringLiteral("plus"), Strings::Tasks::newList(), header);
                     newList->setObjectName(QStringLiteral("ostrel.tasks.newList"));
-                    connect(newList, &QAbstractButton::clicked, this, [this] { m_model->beginNewList(); });
+                    connect(newList, &QAbstractButton::clicked, this, [this] { m_model->listEditing().beginNewList(); });
                     header->addTrailing(newList);
                     header->addAccessibleAction(Strings::Tasks::newList(), [self = QPointer<TasksPage>(this)] {
                         if (self)
-                            self->m_model->beginNewList();
+                            self->m_model->listEditing().beginNewList();
                     });
                 }
                 item->setText(QString());
@@ -1472,7 +1472,7 @@ void TasksPage::renderChips()
         view->setProperty("chipID", chip.objectName);
         if (chip.kind == QuickAddChip::Kind::newList) {
             connect(view, &QuickAddChipView::activated, this, [this] {
-                const QuickAddParser::Result parse = m_model->quickAddParse();
+                const QuickAddParser::Result parse = m_model->quickAdd().quickAddParse();
                 if (parse.unmatchedListName)
                     m_model->createQuickAddList(*parse.unmatchedListName);
             });
@@ -1481,16 +1481,16 @@ void TasksPage::renderChips()
             switch (kind) {
             case QuickAddChip::Kind::list:
             case QuickAddChip::Kind::newList:
-                m_model->disableQuickAddCategory(QuickAddParser::Category::list);
+                m_model->quickAdd().disableQuickAddCategory(QuickAddParser::Category::list);
                 break;
             case QuickAddChip::Kind::recurrence:
-                m_model->disableQuickAddCategory(QuickAddParser::Category::recurrence);
+                m_model->quickAdd().disableQuickAddCategory(QuickAddParser::Category::recurrence);
                 break;
             case QuickAddChip::Kind::tag:
-                m_model->disableQuickAddCategory(QuickAddParser::Category::tag);
+                m_model->quickAdd().disableQuickAddCategory(QuickAddParser::Category::tag);
                 break;
             case QuickAddChip::Kind::impliedTag:
-                m_model->setQuickAddImpliedTagDisabled(true);
+                m_model->quickAdd().setQuickAddImpliedTagDisabled(true);
                 break;
             }
         });
@@ -1732,7 +1732,7 @@ bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
     if (!userEntry && kind != TasksSidebarRow::Kind::list)
         return false;
     // A tag in rename mode has no menu.
-    if (kind == TasksSidebarRow::Kind::tag && m_model->renamingTag() == item->data(tagRole).toString())
+    if (kind == TasksSidebarRow::Kind::tag && m_model->listEditing().renamingTag() == item->data(tagRole).toString())
         return false;
     if (userEntry && m_organizer) {
         if (kind == TasksSidebarRow::Kind::list)
@@ -1744,17 +1744,17 @@ bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
         menu->addSeparator();
     }
     // One tag change at a time: while one is on its way no tag is renamed or deleted.
-    const bool tagBusy = kind == TasksSidebarRow::Kind::tag && m_model->changingTag();
+    const bool tagBusy = kind == TasksSidebarRow::Kind::tag && m_model->listEditing().changingTag();
     if (kind == TasksSidebarRow::Kind::list) {
         const std::int64_t id = item->data(listRole).toLongLong();
-        menu->addAction(Strings::App::edit(), this, [this, id] { m_model->editList(id); });
+        menu->addAction(Strings::App::edit(), this, [this, id] { m_model->listEditing().editList(id); });
         if (userEntry)
             menu->addAction(Strings::App::deleteText(), this, [this, id] { confirmDeleteList(id); });
     } else {
         const QString tag = item->data(tagRole).toString();
         QAction *rename = menu->addAction(Strings::Common::rename(), this, [this, tag] {
             m_model->select(TasksPageModel::ListSelection::forTag(tag));
-            m_model->setRenamingTag(tag);
+            m_model->listEditing().setRenamingTag(tag);
         });
         rename->setEnabled(!tagBusy);
         QAction *remove = menu->addAction(Strings::App::deleteText(), this, [this, tag] { confirmDeleteTag(tag); });
@@ -1779,7 +1779,7 @@ void TasksPage::confirmDeleteTag(const QString &tag)
         // Another tag change still on its way makes this one return without a change.
         [](QPointer<TasksPage> self, QString tag) -> QCoro::Task<> {
             try {
-                const bool changed = co_await self->m_model->changeTag(tag, std::nullopt);
+                const bool changed = co_await self->m_model->listEditing().changeTag(tag, std::nullopt);
                 if (changed && self && self->m_organizer)
                     self->m_organizer->replaceID(tag, std::nullopt, QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
             } catch (...) {
@@ -1807,7 +1807,7 @@ void TasksPage::confirmDeleteList(std::int64_t listID)
     QPointer<TasksPageModel> model(m_model.get());
     DialogActionButton *remove = box->addAction(Strings::Tasks::deleteListAndTasks(), ButtonRole::destructive, [model, listID] {
         if (model)
-            model->deleteList(listID);
+            model->listEditing().deleteList(listID);
     });
     remove->setObjectName(QStringLiteral("tasks.delete-list.confirm"));
     connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
@@ -1818,7 +1818,7 @@ void TasksPage::rowChanged(QListWidgetItem *item)
 {
     if (!item || m_rendering || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
         return;
-    m_model->completeTask(item->data(taskRole).toString(), item->checkState() == Qt::Checked);
+    m_model->commands().completeTask(item->data(taskRole).toString(), item->checkState() == Qt::Checked);
 }
 
 void TasksPage::rowActivated(QListWidgetItem *item)
@@ -1835,7 +1835,7 @@ void TasksPage::rowActivated(QListWidgetItem *item)
         return;
     }
     if (kind == TaskColumnRow::Kind::loadMore) {
-        m_model->loadMoreDone();
+        m_model->reads().loadMoreDone();
         return;
     }
     const QString name = item->data(Qt::UserRole + 10).toString();
@@ -1858,11 +1858,11 @@ std::vector<TaskOut> TasksPage::selectedTasks() const
         QListWidgetItem *item = m_rows->item(i);
         if (!item->isSelected() || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
             continue;
-        if (std::optional<TaskOut> task = m_model->loadedTask(item->data(taskRole).toString()))
+        if (std::optional<TaskOut> task = m_model->commands().loadedTask(item->data(taskRole).toString()))
             tasks.push_back(*task);
     }
     if (tasks.empty() && m_rows->currentItem()) {
-        if (std::optional<TaskOut> task = m_model->loadedTask(m_rows->currentItem()->data(taskRole).toString()))
+        if (std::optional<TaskOut> task = m_model->commands().loadedTask(m_rows->currentItem()->data(taskRole).toString()))
             tasks.push_back(*task);
     }
     return tasks;
@@ -1872,7 +1872,7 @@ void TasksPage::copyChecklist(const std::vector<TaskOut> &tasks)
 {
     if (tasks.empty())
         return;
-    QGuiApplication::clipboard()->setText(TasksPageModel::checklistText(tasks));
+    QGuiApplication::clipboard()->setText(TaskCommandModel::checklistText(tasks));
 }
 
 void TasksPage::showRowMenu(const QPoint &globalAt)
@@ -1894,10 +1894,10 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
         const auto icon = [](const char *symbol) { return Icons::symbolIcon(QString::fromLatin1(symbol)); };
         if (addToToday)
             menu.addAction(icon("sun.max"), Strings::Tasks::addToToday(), this,
-                           [this, first] { m_model->deferTask(first, m_model->addToTodayDate(), true); });
+                           [this, first] { m_model->commands().deferTask(first, m_model->commands().addToTodayDate(), true); });
         if (postpone)
             menu.addAction(icon("sunrise"), Strings::Tasks::postponeToTomorrow(), this,
-                           [this, first] { m_model->deferTask(first, m_model->postponeDate(), true); });
+                           [this, first] { m_model->commands().deferTask(first, m_model->commands().postponeDate(), true); });
         if (addToToday || postpone)
             menu.addSeparator();
         if (m_model->canIndentTask(first.id))
@@ -2014,7 +2014,7 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_sidebar && event->type() == QEvent::KeyPress) {
         // Return renames the selected list or tag in place.
         if (const auto *key = static_cast<QKeyEvent *>(event);
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier && m_model->renameSelectedEntry()) {
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier && m_model->listEditing().renameSelectedEntry()) {
             scheduleRender();
             return true;
         }
@@ -2076,7 +2076,7 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (key->key() == Qt::Key_Delete || (key->key() == Qt::Key_Backspace && key->modifiers() & Qt::ControlModifier)) {
-        m_model->deleteTasks(tasks);
+        m_model->commands().deleteTasks(tasks);
         return true;
     }
     if (key->matches(QKeySequence::Copy)) {
@@ -2084,12 +2084,12 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (key->key() == Qt::Key_D && key->modifiers() == Qt::ControlModifier) {
-        m_model->duplicateSelection(tasks);
+        m_model->commands().duplicateSelection(tasks);
         return true;
     }
     if (key->key() == Qt::Key_Return && key->modifiers() == Qt::ControlModifier) {
         const bool allDone = std::all_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.done; });
-        m_model->setSelectionDone(tasks, !allDone);
+        m_model->commands().setSelectionDone(tasks, !allDone);
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -39,6 +39,7 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     , m_commands(m_workspace, m_reads, commandContext(), calendar)
     , m_refresh(m_reads, refreshContext())
     , m_calendarCreate(m_workspace, m_reads, [this] { return quickAddTargetListID(); })
+    , m_listEditing(m_workspace, m_reads, {[this] { return m_selection; }, [this](const ListSelection &selection) { select(selection); }})
     , m_quickAdd(TaskQuickAddModel::Context{[this] { return quickAddLists(); }, [this] { return now(); }, calendar.timeZoneID()})
     , m_submit(m_workspace, m_reads, m_quickAdd, calendar)
     , m_todaySections(calendar)
@@ -52,6 +53,7 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     connect(&m_quickAdd, &TaskQuickAddModel::changed, this, &TasksPageModel::changed);
     connect(&m_reads, &TaskReadModel::changed, this, &TasksPageModel::changed);
     connect(&m_commands, &TaskCommandModel::changed, this, &TasksPageModel::changed);
+    connect(&m_listEditing, &TaskListEditing::changed, this, &TasksPageModel::changed);
     connect(&m_commands, &TaskCommandModel::undoStepAdded, this, &TasksPageModel::undoStepAdded);
     connect(&m_commands, &TaskCommandModel::rowContentChanged, this, [this](const QString &taskID) {
         ++m_rowPatchesSinceTake;
@@ -132,7 +134,7 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
     m_reads.selectionMoved();
     Q_EMIT changed();
     if (m_refresh.shown())
-        readRows(false);
+        m_reads.readRows(false);
 }
 
 void TasksPageModel::setSearchText(const QString &text)
@@ -209,7 +211,7 @@ bool TasksPageModel::offersSubtaskFold(const QString &taskID) const
 {
     if (isSearching() || (m_selection && m_selection->kind == ListSelection::Kind::today))
         return false;
-    const std::vector<TaskOut> tasks = visibleTasks();
+    const std::vector<TaskOut> tasks = m_commands.visibleTasks();
     return std::any_of(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.parentID == taskID; });
 }
 
@@ -353,7 +355,7 @@ const std::vector<TaskOut> &TasksPageModel::listTasks(std::vector<TaskOut> &stor
         QSet<QString> hidden = m_commands.pendingDeletionIDs();
         if (!m_hiddenRowsKey || m_hiddenRowsKey->tasks != m_reads.rows().revision() || m_hiddenRowsKey->hidden != hidden)
             m_hiddenRowsKey = HiddenRowsKey{m_reads.rows().revision(), std::move(hidden), newRevision()};
-        storage = visibleTasks();
+        storage = m_commands.visibleTasks();
         return m_sortCache->sorted(storage, m_hiddenRowsKey->revision, taskSort());
     }
     return m_sortCache->sorted(m_reads.rows(), m_reads.rows().revision(), taskSort());

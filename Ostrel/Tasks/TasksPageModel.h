@@ -1,10 +1,10 @@
 #pragma once
 
 // The tasks page without its widgets: what is selected, searched, filtered and sorted, and the
-// rows, Today sections and meeting groups that decide which tasks show and in what order; the
-// editing of lists and tags; reveals and row drafts. It is composed of the reads (the loaded
-// lists, rows and index, over the read half of the Workspace port), the task commands (over the
-// write half) and quick add, and passes their calls through, so the model runs in tests against
+// rows, Today sections and meeting groups that decide which tasks show and in what order; reveals
+// and row drafts. It is composed of the reads (the loaded lists, rows and index, over the read
+// half of the Workspace port), the task commands and the list and tag editing (over the write
+// half) and quick add; callers reach each through its accessor, so each runs in tests against
 // fakes. As a TaskPanelModel it is what the task detail works on. Main thread only.
 
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
@@ -13,6 +13,7 @@
 #include "Ostrel/Tasks/ListDraft.h"
 #include "Ostrel/Tasks/TaskCalendarCreate.h"
 #include "Ostrel/Tasks/TaskCommandModel.h"
+#include "Ostrel/Tasks/TaskListEditing.h"
 #include "Ostrel/Tasks/TaskPanelModel.h"
 #include "Ostrel/Tasks/TaskPorts.h"
 #include "Ostrel/Tasks/TaskQuickAddModel.h"
@@ -111,12 +112,8 @@ public:
     // The user lists' and open tags' dates for the sidebar's date sorts, kept while the tasks,
     // the lists and the account stay the same.
     const OrganizerActivityCache::TaskItems &organizerActivity() const;
-    const std::optional<QString> &loadedListID() const { return m_reads.loadedListID(); }
-    const QSet<QString> &loadedFetchIDs() const { return m_reads.loadedFetchIDs(); }
     // The read cache's key of the selection's tasks; none without a selection.
     std::optional<QString> fetchKey() const { return m_reads.fetchKey(); }
-    const std::optional<QString> &loadError() const { return m_reads.loadError(); }
-    bool canLoadMoreDone() const { return m_reads.canLoadMoreDone(); }
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     void clearSearch() { setSearchText({}); }
@@ -164,7 +161,6 @@ public:
     // plans it for today, a list moves it there. Both end the drag state.
     bool canDropTask(std::int64_t target) const;
     bool acceptTaskDrop(std::int64_t target);
-    void setDraftIDs(QSet<QString> ids) { m_reads.setDraftIDs(std::move(ids)); }
     // Multi-selection of rows (engaged while it holds more than the detail's task).
     void setRowSelection(QSet<QString> ids, bool engaged);
     const QSet<QString> &rowSelection() const { return m_rowSelection; }
@@ -172,7 +168,6 @@ public:
     // Picked rows that are no longer shown (a search, a filter, a move) leave the pick; an empty
     // pick is no longer engaged.
     void pruneRowSelection();
-    TaskScheduleDisplay &scheduleDisplay() { return m_reads.scheduleDisplay(); }
     bool appActive() const { return m_appActive; }
     void setAppActive(bool active);
 
@@ -223,78 +218,27 @@ public:
     std::optional<QString> impliedQuickAddTag() const;
 
     // --- reads ---
+    // Reading rows, lists, the index and more completed tasks, the load state and the cache
+    // fallback live in the part; the page starts them while it is shown.
     TaskReadModel &reads() override { return m_reads; }
     const TaskReadModel &reads() const override { return m_reads; }
-    QCoro::Task<> readRows(bool force) { return m_reads.readRows(force); }
-    QCoro::Task<> readLists(bool force) { return m_reads.readLists(force); }
-    std::optional<calendar::CalendarTaskReadFreshness::Key> readIdentity(ReadCache::Kind kind, const QString &key) const
-    {
-        return m_reads.readIdentity(kind, key);
-    }
-    QCoro::Task<> readAllTasks() { return m_reads.readAllTasks(); }
-    QCoro::Task<> loadMoreDone() { return m_reads.loadMoreDone(); }
-    bool loadingMoreDone() const { return m_reads.loadingMoreDone(); }
-    QCoro::Task<> reloadAll(bool force) { return m_reads.reloadAll(force); }
     // Starts the reads and the 30-second refresh while the page is shown.
     void setShown(bool shown);
 
     // --- quick add ---
+    // The title, the capture block and the overrides live in the part; the page adds the submit.
     TaskQuickAddModel &quickAdd() override { return m_quickAdd; }
     const TaskQuickAddModel &quickAdd() const { return m_quickAdd; }
-    const QString &newTaskTitle() const { return m_quickAdd.newTaskTitle(); }
-    void setNewTaskTitle(const QString &text) { m_quickAdd.setNewTaskTitle(text); }
-    QuickAddParser::Result quickAddParse() const { return m_quickAdd.quickAddParse(); }
-    void setQuickAddImpliedTagDisabled(bool disabled) { m_quickAdd.setQuickAddImpliedTagDisabled(disabled); }
-    void disableQuickAddCategory(QuickAddParser::Category category) { m_quickAdd.disableQuickAddCategory(category); }
-    const std::set<QuickAddParser::Category> &quickAddDisabled() const { return m_quickAdd.quickAddDisabled(); }
-    std::optional<QString> quickAddDisabledText(QuickAddParser::Category category) const
-    {
-        return m_quickAdd.quickAddDisabledText(category);
-    }
-    void setQuickAddDue(std::optional<Date> due) { m_quickAdd.setQuickAddDue(due); }
-    void setQuickAddPriority(std::int64_t priority) { m_quickAdd.setQuickAddPriority(priority); }
-    void rejectParsedQuickAddDate() { m_quickAdd.rejectParsedQuickAddDate(); }
-    std::optional<Date> quickAddDue() const { return m_quickAdd.quickAddDue(); }
-    std::int64_t quickAddPriority() const { return m_quickAdd.quickAddPriority(); }
-    void resetQuickAddOverrides() { m_quickAdd.resetQuickAddOverrides(); }
     // Makes a task of the row's parse in its list (or the selection's), with the capture block's
     // planned session when one is set.
     QCoro::Task<> submitQuickAdd() override;
-    void setCaptureBlock(std::optional<CaptureBlock> block) { m_quickAdd.setCaptureBlock(std::move(block)); }
-    const std::optional<CaptureBlock> &captureBlock() const { return m_quickAdd.captureBlock(); }
-    std::set<QString> captureConflicts() const { return m_quickAdd.captureConflicts(); }
-    bool captureAccepted() const { return m_quickAdd.captureAccepted(); }
-    void setCaptureAccepted(bool accepted) { m_quickAdd.setCaptureAccepted(accepted); }
     // The new-list chip: makes the list the text names and parses again.
     QCoro::Task<> createQuickAddList(QString name);
 
     // --- lists and tags ---
-    QCoro::Task<bool> createList(QString name);
-    // The list editor: a new list's draft, or an existing list's; closing the editor clears it.
-    const std::optional<ListDraft> &editingList() const { return m_editingList; }
-    void beginNewList();
-    void editList(std::int64_t id);
-    void setEditingList(std::optional<ListDraft> draft);
-    // Creates or patches the list of the editor's draft, then reads the lists again. A failure
-    // shows on the error line and offers the draft again, so nothing typed is lost.
-    QCoro::Task<bool> saveList(ListDraft draft);
-    // Sends the new name as given, then reads the lists again; throws what the patch throws
-    // (the list's row shows it), and the lists are then not read.
-    QCoro::Task<> renameList(std::int64_t id, QString name);
-    QCoro::Task<bool> deleteList(std::int64_t id);
-    // Throws TaskTagName::ValidationError for an invalid or taken name. False when nothing was
-    // changed: the same name, or another tag change still running.
-    QCoro::Task<bool> changeTag(QString from, std::optional<QString> to);
-    // A tag change is on its way: the tag rows are busy and their Rename and Delete are off.
-    bool changingTag() const { return m_changingTag; }
-    // The list and the tag whose sidebar rows are in rename mode; at most one of each.
-    const std::optional<std::int64_t> &renamingTaskListID() const { return m_renamingTaskListID; }
-    void setRenamingTaskListID(std::optional<std::int64_t> id);
-    const std::optional<QString> &renamingTag() const { return m_renamingTag; }
-    void setRenamingTag(std::optional<QString> tag);
-    // Return in the sidebar: the selected list or tag goes into rename mode unless a row already
-    // is. Whether the key was used.
-    bool renameSelectedEntry();
+    // Making, saving, renaming and deleting lists and tags, and the rows in rename mode.
+    TaskListEditing &listEditing() { return m_listEditing; }
+    const TaskListEditing &listEditing() const { return m_listEditing; }
 
     // --- revealing a task ---
     const std::optional<RevealTaskRequest> &revealTask() const { return m_revealTask; }
@@ -312,33 +256,13 @@ public:
     // The account changed: toasts and captured ids belong to the old one.
     void accountChanged();
 
-    // --- notices ---
-    const std::optional<TaskToast> &toast() const { return m_commands.toast(); }
-    void showToast(TaskToast toast) { m_commands.showToast(std::move(toast)); }
-    // The notice for a created task: the list it went to and its due date.
-    TaskToast addedTaskToast(const TaskOut &task) const;
-    void triggerToastAction() { m_commands.triggerToastAction(); }
-    void dismissToast() { m_commands.dismissToast(); }
-
     // --- task commands ---
+    // Completion and its undo, the deletion window, deferral, moves to a list, patches, notices
+    // and the selection's commands live in the part; the page adds what needs its rows.
     TaskCommandModel &commands() override { return m_commands; }
     const TaskCommandModel &commands() const override { return m_commands; }
-    void completeTask(const QString &taskID, bool done) { m_commands.completeTask(taskID, done); }
-    std::shared_ptr<SpawnedOccurrence> setCompletion(QStringList ids, bool done, TaskOut task,
-                                                     std::shared_ptr<SpawnedOccurrence> undoing, bool registerUndo = true)
-    {
-        return m_commands.setCompletion(std::move(ids), done, std::move(task), std::move(undoing), registerUndo);
-    }
-    void deleteTasks(const std::vector<TaskOut> &tasks) { m_commands.deleteTasks(tasks); }
-    void undoTaskDeletion() { m_commands.undoTaskDeletion(); }
-    QSet<QString> pendingDeletionIDs() const { return m_commands.pendingDeletionIDs(); }
-    void deferTask(const TaskOut &task, Date until, bool announce) { m_commands.deferTask(task, until, announce); }
-    Date addToTodayDate() const { return m_commands.addToTodayDate(); }
-    Date postponeDate() const { return m_commands.postponeDate(); }
-    void moveTaskToList(const TaskOut &task, std::int64_t listID, bool announce)
-    {
-        m_commands.moveTaskToList(task, listID, announce);
-    }
+    // The notice for a created task: the list it went to and its due date.
+    TaskToast addedTaskToast(const TaskOut &task) const;
     void moveTask(const QString &taskID, const std::optional<QString> &parentID, int index, bool fromDrop);
     void indentTask(const QString &taskID);
     // Whether a row may be nested under the open task above it, or taken out of its parent:
@@ -357,11 +281,6 @@ public:
     // The ids of the top-level rows of the task's meeting group, in display order.
     std::vector<QString> meetingGroupRootIDs(const TaskOut &task);
     void outdentTask(const QString &taskID);
-    QCoro::Task<> applyArrangement(std::vector<QString> ids, std::vector<TaskParentChange> parents, bool today)
-    {
-        return m_commands.applyArrangement(std::move(ids), std::move(parents), today);
-    }
-    void renameTask(const QString &taskID, const QString &title) { m_commands.renameTask(taskID, title); }
     // The end of a row's title edit: a draft is created, an existing task renamed, and an
     // existing task left without a title deleted through the undo window. With `addSibling` a
     // new draft row follows the edited one.
@@ -372,37 +291,9 @@ public:
     void discardDraft(const QString &taskID);
     bool isDraft(const QString &taskID) const { return m_drafts.contains(taskID); }
     const std::optional<QString> &focusTaskID() const { return m_focusTaskID; }
-    std::optional<TaskOut> loadedTask(const QString &taskID) const { return m_commands.loadedTask(taskID); }
-    void patchTaskFields(const QString &taskID, nlohmann::ordered_json fields)
-    {
-        m_commands.patchTaskFields(taskID, std::move(fields));
-    }
-    void applyTaskSchedule(const QString &taskID, Date due, std::optional<Date> start, TaskReminder reminder)
-    {
-        m_commands.applyTaskSchedule(taskID, due, start, reminder);
-    }
-    std::optional<TaskReminder> taskReminder(const QString &taskID) const { return m_commands.taskReminder(taskID); }
-    bool saveTaskNotes(const QString &taskID, const QString &notes) { return m_commands.saveTaskNotes(taskID, notes); }
     // Whether every change since the last call only changed what these rows show (a title, say),
     // not which rows show or where: then a view may refresh just them. Resets the count.
     std::optional<QSet<QString>> takeRowPatch();
-    std::vector<TaskOut> visibleTasks() const { return m_commands.visibleTasks(); }
-
-    void rescheduleOverdueToToday() { m_commands.rescheduleOverdueToToday(); }
-    bool reschedulingOverdue() const { return m_commands.reschedulingOverdue(); }
-
-    // --- selection commands ---
-    bool selectionBusy() const { return m_commands.selectionBusy(); }
-    void setSelectionDue(const std::vector<TaskOut> &tasks, DueChoice due) { m_commands.setSelectionDue(tasks, due); }
-    void setSelectionPriority(const std::vector<TaskOut> &tasks, std::int64_t priority)
-    {
-        m_commands.setSelectionPriority(tasks, priority);
-    }
-    void moveSelection(const std::vector<TaskOut> &tasks, std::int64_t listID) { m_commands.moveSelection(tasks, listID); }
-    void addTagToSelection(const std::vector<TaskOut> &tasks, const QString &tag) { m_commands.addTagToSelection(tasks, tag); }
-    void setSelectionDone(const std::vector<TaskOut> &tasks, bool done) { m_commands.setSelectionDone(tasks, done); }
-    void duplicateSelection(const std::vector<TaskOut> &tasks) { m_commands.duplicateSelection(tasks); }
-    static QString checklistText(const std::vector<TaskOut> &tasks) { return TaskCommandModel::checklistText(tasks); }
 
 Q_SIGNALS:
     void quickAddCreated(const QString &taskID);
@@ -418,7 +309,6 @@ private:
     void appendRowIDs(bool done, std::vector<QString> &ids);
     void setLists(std::vector<TaskListOut> lists) { m_reads.setLists(std::move(lists)); }
     void setLoadError(std::optional<QString> error) { m_reads.setLoadError(std::move(error)); }
-    void setChangingTag(bool changing);
     Date now() const { return m_workspace.now ? m_workspace.now() : Date::now(); }
     TaskReadModel::Context readContext();
     TaskReadRefresh::Context refreshContext();
@@ -434,6 +324,7 @@ private:
     TaskCommandModel m_commands;
     TaskReadRefresh m_refresh;
     TaskCalendarCreate m_calendarCreate;
+    TaskListEditing m_listEditing;
     // Sign-in and sign-out, whether or not the page is shown.
     ScopedObserver m_authObserver;
 
@@ -468,10 +359,6 @@ private:
     std::optional<QString> m_draggedTaskID;
     std::optional<std::int64_t> m_dropListID;
     bool m_appActive = true;
-    bool m_changingTag = false;
-    std::optional<std::int64_t> m_renamingTaskListID;
-    std::optional<QString> m_renamingTag;
-    std::optional<ListDraft> m_editingList;
     std::optional<RevealTaskRequest> m_revealTask;
 
     TaskQuickAddModel m_quickAdd;

@@ -77,9 +77,9 @@ bool TasksPageModel::acceptTaskDrop(std::int64_t target)
     const TaskOut task = *std::find_if(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == *m_draggedTaskID; });
     setDraggedTaskID(std::nullopt);
     if (target == kTodayDropTarget)
-        deferTask(task, addToTodayDate(), true);
+        m_commands.deferTask(task, m_commands.addToTodayDate(), true);
     else
-        moveTaskToList(task, target, true);
+        m_commands.moveTaskToList(task, target, true);
     return true;
 }
 
@@ -145,7 +145,7 @@ bool TasksPageModel::canIndentTask(const QString &taskID) const
 {
     if (!nestingGate(*this))
         return false;
-    const TaskTree tree(visibleTasks());
+    const TaskTree tree(m_commands.visibleTasks());
     const TaskOut *task = tree.task(taskID);
     if (!task || task->done)
         return false;
@@ -163,7 +163,7 @@ bool TasksPageModel::canOutdentTask(const QString &taskID) const
 {
     if (!nestingGate(*this))
         return false;
-    const TaskTree tree(visibleTasks());
+    const TaskTree tree(m_commands.visibleTasks());
     const TaskOut *task = tree.task(taskID);
     return task && task->parentID;
 }
@@ -172,7 +172,7 @@ void TasksPageModel::indentTask(const QString &taskID)
 {
     if (!canIndentTask(taskID))
         return;
-    const TaskTree tree(visibleTasks());
+    const TaskTree tree(m_commands.visibleTasks());
     const TaskOut *task = tree.task(taskID);
     if (!task)
         return;
@@ -194,7 +194,7 @@ void TasksPageModel::outdentTask(const QString &taskID)
 {
     if (!canOutdentTask(taskID))
         return;
-    const TaskTree tree(visibleTasks());
+    const TaskTree tree(m_commands.visibleTasks());
     const TaskOut *task = tree.task(taskID);
     if (!task || !task->parentID)
         return;
@@ -237,11 +237,11 @@ void TasksPageModel::commitRowTitle(const QString &taskID, const QString &text, 
     } else if (title.isEmpty()) {
         // An existing task emptied of its title goes the way of every deletion: with its
         // subtasks and notes, so only after the undo window.
-        if (const std::optional<TaskOut> task = loadedTask(taskID))
-            deleteTasks({*task});
+        if (const std::optional<TaskOut> task = m_commands.loadedTask(taskID))
+            m_commands.deleteTasks({*task});
         return;
     } else {
-        renameTask(taskID, title);
+        m_commands.renameTask(taskID, title);
     }
     if (addSibling)
         addSiblingDraft(taskID);
@@ -260,7 +260,7 @@ std::optional<QString> TasksPageModel::addSiblingDraft(const QString &anchorID)
         : std::nullopt;
     const QString id = Uuid::random().lowercaseString();
     TaskOut draft = TaskDraft::placeholder(id, *anchor, std::nullopt, start, now());
-    const QSet<QString> below = TaskTree(visibleTasks()).descendantIDs(anchorID, false);
+    const QSet<QString> below = TaskTree(m_commands.visibleTasks()).descendantIDs(anchorID, false);
     auto at = anchor + 1;
     while (at != m_reads.rows().end() && below.contains(at->id))
         ++at;
@@ -289,7 +289,7 @@ void TasksPageModel::discardDraft(const QString &taskID)
 QCoro::Task<> TasksPageModel::createDraftTask(QString draftID, QString anchorID)
 {
     QPointer<TasksPageModel> self(this);
-    const std::optional<TaskOut> draft = loadedTask(draftID);
+    const std::optional<TaskOut> draft = m_commands.loadedTask(draftID);
     if (!draft || !m_workspace.createDraft)
         co_return;
     std::exception_ptr failure;

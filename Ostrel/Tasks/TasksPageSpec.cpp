@@ -171,7 +171,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             row.editable = true;
             row.reorders = true;
             row.objectName = QStringLiteral("tasks.sidebar.tag.") + tag;
-            row.busy = model.changingTag();
+            row.busy = model.listEditing().changingTag();
             spec.sidebar.push_back(row);
         }
     }
@@ -197,8 +197,8 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     const std::optional<TaskListOut> selectedList = model.selectedList();
     const bool meetingsList = selectedList && selectedList->systemKey == QStringLiteral("from_meetings");
     spec.quickAddEnabled = !meetingsList;
-    spec.errorLine = model.loadError();
-    if (const auto &toast = model.toast()) {
+    spec.errorLine = model.reads().loadError();
+    if (const auto &toast = model.commands().toast()) {
         spec.toastText = toast->text;
         spec.toastAction = toast->actionLabel;
         spec.toastSymbol = toast->symbol;
@@ -207,8 +207,8 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
 
     // Chips of the typed quick-add line: what was recognised besides the date and priority,
     // which the capture row's own buttons show.
-    const QuickAddParser::Result parse = model.quickAddParse();
-    if (!model.newTaskTitle().trimmed().isEmpty()) {
+    const QuickAddParser::Result parse = model.quickAdd().quickAddParse();
+    if (!model.quickAdd().newTaskTitle().trimmed().isEmpty()) {
         if (parse.listID && parse.listName) {
             QString icon = QStringLiteral("list.bullet");
             for (const TaskListOut &list : model.lists()) {
@@ -235,7 +235,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         spec.chips.push_back({QuickAddChip::Kind::impliedTag, *implied, QStringLiteral("tasks.quick-add.chip.implied-tag"),
                               QStringLiteral("tag")});
     {
-        const std::optional<Date> due = model.quickAddDue();
+        const std::optional<Date> due = model.quickAdd().quickAddDue();
         if (due) {
             const QString label = taskDateLabel(*due, !isDateOnlyDue(*due, calendar), now, calendar);
             spec.dueChipText = label;
@@ -245,7 +245,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             spec.dueChipLabel = Strings::Tasks::dueDate();
         }
         const QString names[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
-        const std::int64_t level = std::clamp<std::int64_t>(model.quickAddPriority(), 0, 3);
+        const std::int64_t level = std::clamp<std::int64_t>(model.quickAdd().quickAddPriority(), 0, 3);
         const QString priority = names[level];
         spec.priorityChipText = level == 0 ? Strings::IOS::priority() : priority;
         spec.priorityChipLabel = QStringLiteral("Priority: ") + priority;
@@ -297,7 +297,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         if (model.showCompleted()) {
             addRows(done);
             // A filter hides part of the pages already read: more pages would not be what it shows.
-            if (model.canLoadMoreDone() && !model.effectiveFilter()) {
+            if (model.reads().canLoadMoreDone() && !model.effectiveFilter()) {
                 TaskColumnRow more;
                 more.kind = TaskColumnRow::Kind::loadMore;
                 more.title = Strings::Tasks::loadMore();
@@ -314,11 +314,11 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
 TaskEmptyState emptyState(TasksPageModel &model)
 {
     using Action = TaskEmptyState::Action;
-    if (model.loadError())
+    if (model.reads().loadError())
         return {Strings::App::couldntLoadTheseTasks(), QStringLiteral("wifi.exclamationmark"), false, Action::tryAgain,
                 Strings::Common::tryAgain()};
     const std::optional<Selection> &selection = model.selection();
-    if (const std::optional<QString> key = model.fetchKey(); key && !model.loadedFetchIDs().contains(*key))
+    if (const std::optional<QString> key = model.fetchKey(); key && !model.reads().loadedFetchIDs().contains(*key))
         return {Strings::App::loadingTasks(), QStringLiteral("doc.text"), true, Action::none, {}};
     const bool searching = model.isSearching();
     const bool filtered = model.effectiveFilter().has_value();

@@ -95,9 +95,9 @@ static void BM_TaskSearchKeystroke(benchmark::State &state)
         co_return std::vector<TaskListOut>{list};
     };
     TasksPageModel model(std::move(workspace), nullptr);
-    runTask(model.readLists(true));
+    runTask(model.reads().readLists(true));
     model.select(TasksPageModel::ListSelection::list(1));
-    runTask(model.readRows(true));
+    runTask(model.reads().readRows(true));
 
     const double plain = plainScanSecondsPerKeystroke();
     double fastest = 1e9;
@@ -152,9 +152,9 @@ static void BM_TaskCommandOnScreen(benchmark::State &state)
     };
     workspace.reorderTasks = [&gate](QStringList, bool) -> QCoro::Task<> { co_await &gate; };
     TasksPageModel model(std::move(workspace), nullptr);
-    runTask(model.readLists(true));
+    runTask(model.reads().readLists(true));
     model.select(TasksPageModel::ListSelection::list(1));
-    runTask(model.readRows(true));
+    runTask(model.reads().readRows(true));
 
     double ordering = 1e9;
     for (int round = 0; round < 5; ++round) {
@@ -168,7 +168,7 @@ static void BM_TaskCommandOnScreen(benchmark::State &state)
     int index = 10;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        model.completeTask(QStringLiteral("task-4000"), done);
+        model.commands().completeTask(QStringLiteral("task-4000"), done);
         complete = std::min(complete, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         done = !done;
         start = std::chrono::steady_clock::now();
@@ -221,16 +221,16 @@ static void BM_TaskColumnPatch(benchmark::State &state)
     TasksPage page(std::move(workspace), nullptr);
     page.resize(1200, 800);
     TasksPageModel &model = page.model();
-    runTask(model.readLists(true));
+    runTask(model.reads().readLists(true));
     model.select(TasksPageModel::ListSelection::list(1));
-    runTask(model.readRows(true));
+    runTask(model.reads().readRows(true));
     page.show();
     QApplication::processEvents();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     int edit = 0;
     // The column after the model's change: its render runs from the event loop, then it paints.
     const auto patchAndPaint = [&] {
-        model.patchTaskFields(QStringLiteral("task-5000"), {{"title", QStringLiteral("Renamed %1").arg(++edit).toStdString()}});
+        model.commands().patchTaskFields(QStringLiteral("task-5000"), {{"title", QStringLiteral("Renamed %1").arg(++edit).toStdString()}});
         QApplication::processEvents();
         QPixmap shot = page.grab();
         benchmark::DoNotOptimize(shot);

@@ -22,6 +22,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QSet>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
@@ -1076,10 +1077,13 @@ TEST_F(Capture, ObservedSettersNotifyOnlyOnChange)
     EXPECT_EQ(state->phase().kind, AppPhase::Case::processing);
 }
 
-TEST_F(Capture, EachChangeNotifiesItsOwnGroupThenTheWholeState)
+TEST_F(Capture, EachChangeNotifiesItsOwnGroupThenItsOwnWhole)
 {
     QStringList heard;
+    // The recording's whole state and the window's requests are told apart: each change bumps
+    // only its own owner's whole-state signal.
     int whole = 0;
+    int requestsWhole = 0;
     const std::vector<std::pair<void (WindowRequests::*)(), QString>> requestGroups{
         {&WindowRequests::showSettingsChanged, QStringLiteral("showSettings")},
         {&WindowRequests::settingsCategoryChanged, QStringLiteral("settingsCategory")},
@@ -1098,14 +1102,17 @@ TEST_F(Capture, EachChangeNotifiesItsOwnGroupThenTheWholeState)
         {&AppState::captureChanged, QStringLiteral("capture")},
         {&AppState::bootstrappedChanged, QStringLiteral("bootstrapped")},
     };
-    // The group's signal comes first: the whole-state count has not moved yet.
+    // The group's signal comes first: the whole-state counts have not moved yet.
+    const auto label = [&](const QString &name) { return name + QLatin1Char('@') + QString::number(whole + requestsWhole); };
     for (const auto &[signal, name] : requestGroups)
-        QObject::connect(&requests, signal,
-                         [&heard, name = name, &whole] { heard << name + QLatin1Char('@') + QString::number(whole); });
+        QObject::connect(&requests, signal, [&heard, &label, name = name] { heard << label(name); });
     for (const auto &[signal, name] : groups)
-        QObject::connect(state.get(), signal,
-                         [&heard, name = name, &whole] { heard << name + QLatin1Char('@') + QString::number(whole); });
+        QObject::connect(state.get(), signal, [&heard, &label, name = name] { heard << label(name); });
     QObject::connect(state.get(), &AppState::stateChanged, [&] { ++whole; });
+    QObject::connect(&requests, &WindowRequests::changed, [&] { ++requestsWhole; });
+    QSet<QString> requestNames;
+    for (const auto &group : requestGroups)
+        requestNames.insert(group.second);
 
     calendar::CalendarFollowUpContext followUp;
     followUp.seriesID = QStringLiteral("s1");
@@ -1133,12 +1140,17 @@ TEST_F(Capture, EachChangeNotifiesItsOwnGroupThenTheWholeState)
     for (const auto &c : cases) {
         heard.clear();
         const int before = whole;
+        const int requestsBefore = requestsWhole;
         c.act();
         QStringList expected;
-        for (int i = 0; i < c.expected.size(); ++i)
-            expected << c.expected[i] + QLatin1Char('@') + QString::number(before + i);
+        int ofRequests = 0;
+        for (int i = 0; i < c.expected.size(); ++i) {
+            expected << c.expected[i] + QLatin1Char('@') + QString::number(before + requestsBefore + i);
+            ofRequests += requestNames.contains(c.expected[i]) ? 1 : 0;
+        }
         EXPECT_EQ(heard, expected) << c.what;
-        EXPECT_EQ(whole - before, c.expected.size()) << c.what;
+        EXPECT_EQ(requestsWhole - requestsBefore, ofRequests) << c.what;
+        EXPECT_EQ(whole - before, c.expected.size() - ofRequests) << c.what;
     }
 }
 

@@ -93,7 +93,7 @@ TEST(Gallery, TaskDetailWithTheWebEditorInEveryAppearance)
         page.resize(1100, 720);
         page.show();
         page.model().select(TasksPageModel::ListSelection::list(3));
-        runTask(page.model().reloadAll(true));
+        runTask(page.model().reads().reloadAll(true));
         page.model().setSelectedTaskID(QStringLiteral("t1"));
         auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
         ASSERT_TRUE(detail);

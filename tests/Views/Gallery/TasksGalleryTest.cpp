@@ -89,10 +89,10 @@ QImage renderTasks(FakeService &service, UserDefaults &defaults, const TasksPage
     page.resize(size);
     page.show();
     page.model().select(selection);
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setShowOverdue(true);
     if (!typed.isEmpty()) {
-        page.model().setNewTaskTitle(typed);
+        page.model().quickAdd().setNewTaskTitle(typed);
         page.capture()->expand();
     }
     if (prepare)
@@ -130,7 +130,7 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
         // A filter's tokens with an undo notice; the empty states of a list, a search and a tag.
         const QImage filtered = renderTasks(crowded, defaults, Selection::list(3), {}, [](TasksPage &page) {
             page.model().setDueWindow(TaskDueWindow::week);
-            page.model().showToast({Uuid::random(), QStringLiteral("2 tasks deleted"), std::nullopt, std::nullopt,
+            page.model().commands().showToast({Uuid::random(), QStringLiteral("2 tasks deleted"), std::nullopt, std::nullopt,
                                     QStringLiteral("trash"), QStringLiteral("Undo"), [] {}});
         });
         ASSERT_TRUE(filtered.save(dir.filePath(QStringLiteral("tasks-filter-toast-%1.png").arg(name))));
@@ -285,7 +285,7 @@ TEST(Gallery, RendersTheCalendarPageWithItsDrawerAndSidebar)
         panelPage.show();
         QTest::qWait(100);
         panelPage.calendarState()->addTask(panelPage.model().lists());
-        panelPage.model().setNewTaskTitle(QStringLiteral("Draft the agenda tomorrow 9am"));
+        panelPage.model().quickAdd().setNewTaskTitle(QStringLiteral("Draft the agenda tomorrow 9am"));
         panelPage.calendarState()->setCaptureDate(Date::now().addingSeconds(2 * 86400.0));
         QTest::qWait(100);
         ASSERT_TRUE(panelPage.grab().toImage().save(dir.filePath(QStringLiteral("calendar-page-task-panel-%1.png").arg(appearance.name()))));

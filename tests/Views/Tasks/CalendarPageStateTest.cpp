@@ -706,8 +706,8 @@ TEST(CalendarPageState, ARepeatedReadWithinThirtySecondsIsSkippedOnTheCalendarPa
     // The Tasks section has no freshness record.
     rowReads = 0;
     TasksPageModel section(workspace(), &f.defaults);
-    runTask(section.readRows(false));
-    runTask(section.readRows(false));
+    runTask(section.reads().readRows(false));
+    runTask(section.reads().readRows(false));
     EXPECT_EQ(rowReads, 2);
 }
 

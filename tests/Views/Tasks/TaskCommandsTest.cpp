@@ -41,10 +41,10 @@ struct CommandBed {
             undoSteps.push_back(step);
         });
         model.select(selection);
-        runTask(model.reloadAll(true));
+        runTask(model.reads().reloadAll(true));
         service.sent.clear();
     }
-    QString toast() const { return model.toast() ? model.toast()->text : QString(); }
+    QString toast() const { return model.commands().toast() ? model.commands().toast()->text : QString(); }
     QStringList open()
     {
         QStringList out;
@@ -79,7 +79,7 @@ TEST(TaskCompletion, ParentWithOpenSubtasksAndItsUndo)
     int planningReads = 0;
     QObject::connect(&bed.model.commands(), &TaskCommandModel::planningStale, [&] { ++planningReads; });
 
-    bed.model.completeTask(QStringLiteral("p"), true);
+    bed.model.commands().completeTask(QStringLiteral("p"), true);
     ASSERT_EQ(bed.service.sent.size(), 3) << bed.service.sent.join('\n').toStdString();
     EXPECT_EQ(planningReads, 1) << "the calendar reads the sessions the completion freed";
     const QString at = stamp(bed.service.sent[0]);
@@ -109,12 +109,12 @@ TEST(TaskCompletion, ParentWithOpenSubtasksAndItsUndo)
     EXPECT_EQ(bed.undoSteps.size(), 1u) << "replaying a step registers nothing new";
 
     // The toast's Undo after another account signed in does nothing.
-    bed.model.completeTask(QStringLiteral("p"), false);
-    bed.model.completeTask(QStringLiteral("p"), true);
-    ASSERT_TRUE(bed.model.toast() && bed.model.toast()->action);
+    bed.model.commands().completeTask(QStringLiteral("p"), false);
+    bed.model.commands().completeTask(QStringLiteral("p"), true);
+    ASSERT_TRUE(bed.model.commands().toast() && bed.model.commands().toast()->action);
     bed.service.account = QStringLiteral("other");
     bed.service.sent.clear();
-    bed.model.triggerToastAction();
+    bed.model.commands().triggerToastAction();
     EXPECT_TRUE(bed.service.sent.isEmpty());
 }
 
@@ -152,20 +152,20 @@ TEST(TaskCompletion, TheAccountLearntWithinOneSignInKeepsUndoAndTheSend)
             bed.service.beforePatch = nullptr;
             learn();
         };
-        bed.model.completeTask(QStringLiteral("p"), true);
+        bed.model.commands().completeTask(QStringLiteral("p"), true);
         EXPECT_EQ(bed.service.sent.size(), c.acts ? 2 : 1) << bed.service.sent.join('\n').toStdString();
         const QString at = stamp(bed.service.sent.value(0));
 
         // The toast's Undo takes the completion back.
-        ASSERT_TRUE(bed.model.toast() && bed.model.toast()->action);
+        ASSERT_TRUE(bed.model.commands().toast() && bed.model.commands().toast()->action);
         bed.service.sent.clear();
-        bed.model.triggerToastAction();
+        bed.model.commands().triggerToastAction();
         if (c.acts) {
             EXPECT_EQ(bed.service.sent, QStringList({
                 QStringLiteral("patch p {\"done\":false,\"undo_completion_at\":\"%1\"}").arg(at),
                 QStringLiteral("patch a {\"done\":false,\"undo_completion_at\":\"%1\"}").arg(at),
             }));
-            EXPECT_FALSE(bed.model.loadedTask(QStringLiteral("p"))->done);
+            EXPECT_FALSE(bed.model.commands().loadedTask(QStringLiteral("p"))->done);
         } else {
             EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('\n').toStdString();
         }
@@ -174,7 +174,7 @@ TEST(TaskCompletion, TheAccountLearntWithinOneSignInKeepsUndoAndTheSend)
         bed.service.account = c.atTick;
         bed.service.session = QStringLiteral("s1");
         bed.undoSteps.clear();
-        bed.model.completeTask(QStringLiteral("o"), true);
+        bed.model.commands().completeTask(QStringLiteral("o"), true);
         ASSERT_EQ(bed.undoSteps.size(), 1u);
         learn();
         bed.service.sent.clear();
@@ -184,7 +184,7 @@ TEST(TaskCompletion, TheAccountLearntWithinOneSignInKeepsUndoAndTheSend)
         // A deletion waiting for its window outlives the change within one sign-in.
         bed.service.account = c.atTick;
         bed.service.session = QStringLiteral("s1");
-        bed.model.deleteTasks({task("o")});
+        bed.model.commands().deleteTasks({task("o")});
         EXPECT_EQ(bed.toast(), QStringLiteral("Task deleted"));
         learn();
         bed.service.sent.clear();
@@ -204,22 +204,22 @@ TEST(TaskCompletion, AFailedPatchStopsAndRestoresEveryTask)
 
     int planningReads = 0;
     QObject::connect(&bed.model.commands(), &TaskCommandModel::planningStale, [&] { ++planningReads; });
-    bed.model.completeTask(QStringLiteral("p"), true);
+    bed.model.commands().completeTask(QStringLiteral("p"), true);
     EXPECT_EQ(bed.service.sent.size(), 1) << "the third is never sent";
     EXPECT_EQ(planningReads, 1);
     for (const TaskOut &t : bed.model.tasks())
         EXPECT_FALSE(t.done) << t.id.toStdString();
     EXPECT_EQ(bed.toast(), QStringLiteral("Couldn't update completion. Open the task and try again."));
-    EXPECT_EQ(bed.model.toast()->symbol, QStringLiteral("clock"));
+    EXPECT_EQ(bed.model.commands().toast()->symbol, QStringLiteral("clock"));
 
     // A cancelled send says nothing.
     bed.service.patches = 0;
     bed.service.failPatchAt = 0;
     bed.service.patchFailure = std::make_exception_ptr(CancelledError());
-    bed.model.dismissToast();
-    bed.model.completeTask(QStringLiteral("a"), true);
+    bed.model.commands().dismissToast();
+    bed.model.commands().completeTask(QStringLiteral("a"), true);
     EXPECT_EQ(bed.toast(), QStringLiteral("Task completed")) << "no failure notice";
-    EXPECT_FALSE(bed.model.loadedTask(QStringLiteral("a"))->done);
+    EXPECT_FALSE(bed.model.commands().loadedTask(QStringLiteral("a"))->done);
 }
 
 TEST(TaskCompletion, NextOccurrenceKeepsTheReminderAndGoesOnUndoOnlyWhenUntouched)
@@ -235,11 +235,11 @@ TEST(TaskCompletion, NextOccurrenceKeepsTheReminderAndGoesOnUndoOnlyWhenUntouche
     next.updatedAtRaw = QStringLiteral("v1");
     bed.service.cachedTasks[QStringLiteral("next")] = next;
 
-    bed.model.completeTask(QStringLiteral("d"), true);
+    bed.model.commands().completeTask(QStringLiteral("d"), true);
     ASSERT_EQ(bed.service.movedReminders.size(), 1u);
     EXPECT_EQ(bed.service.movedReminders[0], std::make_pair(QStringLiteral("d"), QStringLiteral("next")));
     EXPECT_EQ(bed.toast(), QStringLiteral("Completed · next occurrence in Work")) << "the list in view lacks it";
-    EXPECT_EQ(bed.model.toast()->symbol, QStringLiteral("repeat"));
+    EXPECT_EQ(bed.model.commands().toast()->symbol, QStringLiteral("repeat"));
 
     // Undo while the occurrence is as the service made it: it goes.
     bed.service.sent.clear();
@@ -264,25 +264,25 @@ TEST(TaskDeletion, HidesTheSubtreeAndSendsOneDeleteAfterTheWindow)
     CommandBed bed({parent, a, b, other});
     bed.model.setSelectedTaskID(QStringLiteral("a"));
 
-    bed.model.deleteTasks({parent});
+    bed.model.commands().deleteTasks({parent});
     EXPECT_EQ(bed.open(), QStringList({"o"}));
     EXPECT_EQ(bed.toast(), QStringLiteral("3 tasks deleted"));
     EXPECT_FALSE(bed.model.selectedTaskID().has_value()) << "the selected subtask went with its parent";
 
     // Undo within the window: everything back, nothing sent, even after the window.
-    bed.model.triggerToastAction();
+    bed.model.commands().triggerToastAction();
     EXPECT_EQ(bed.open(), QStringList({"p", "a@1", "b@1", "o"}));
     bed.service.endDeletionWindow();
     EXPECT_TRUE(bed.service.sent.isEmpty());
 
     // Two deletions share one window and one toast.
-    bed.model.deleteTasks({parent});
-    bed.model.deleteTasks({other});
+    bed.model.commands().deleteTasks({parent});
+    bed.model.commands().deleteTasks({other});
     EXPECT_EQ(bed.toast(), QStringLiteral("4 tasks deleted"));
     bed.service.endDeletionWindow();
     bed.service.sent.sort();
     EXPECT_EQ(bed.service.sent, QStringList({"delete o", "delete p"}));
-    EXPECT_FALSE(bed.model.toast().has_value()) << "the finished deletion's toast goes";
+    EXPECT_FALSE(bed.model.commands().toast().has_value()) << "the finished deletion's toast goes";
 }
 
 TEST(TaskDeletion, APendingDeletionIsDroppedWhenTheAccountOrTheOutboxChanges)
@@ -290,7 +290,7 @@ TEST(TaskDeletion, APendingDeletionIsDroppedWhenTheAccountOrTheOutboxChanges)
     for (const bool resetOutbox : {false, true}) {
         SCOPED_TRACE(resetOutbox ? "outbox reset" : "account changed");
         CommandBed bed({task("p"), task("o")});
-        bed.model.deleteTasks({task("p")});
+        bed.model.commands().deleteTasks({task("p")});
         EXPECT_EQ(bed.open(), QStringList({"o"}));
         if (resetOutbox)
             bed.service.generation = 2;
@@ -320,7 +320,7 @@ TEST(TaskTreeMoves, IndentOutdentAndTheirSends)
 
     // Undo puts the parent and the order back.
     bed.service.sent.clear();
-    bed.model.triggerToastAction();
+    bed.model.commands().triggerToastAction();
     EXPECT_EQ(bed.service.sent, QStringList({"patch c {\"parent_id\":null}", "reorder list a,b,c,bd"}))
         << "the order the page had, open tasks first";
 
@@ -382,7 +382,7 @@ TEST(TaskTreeMoves, ApplyingAnArrangement)
     CommandBed bed({task("a"), task("b"), task("c"), task("d")});
     // Every null patch goes before every parent patch; the order is sent as given, "x" (not
     // loaded) included, and still counts for the others' positions.
-    runTask(bed.model.applyArrangement({QStringLiteral("c"), QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("b"),
+    runTask(bed.model.commands().applyArrangement({QStringLiteral("c"), QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("b"),
                                         QStringLiteral("d")},
                                        {{QStringLiteral("a"), QStringLiteral("c")}, {QStringLiteral("d"), std::nullopt},
                                         {QStringLiteral("b"), QStringLiteral("a")}},
@@ -394,7 +394,7 @@ TEST(TaskTreeMoves, ApplyingAnArrangement)
 
     // A repeated id keeps the array's order; the reorder still goes out unchanged.
     bed.service.sent.clear();
-    runTask(bed.model.applyArrangement({QStringLiteral("d"), QStringLiteral("d"), QStringLiteral("c")}, {}, true));
+    runTask(bed.model.commands().applyArrangement({QStringLiteral("d"), QStringLiteral("d"), QStringLiteral("c")}, {}, true));
     EXPECT_EQ(bed.service.sent, QStringList({"reorder today d,d,c"}));
     EXPECT_EQ(ids(bed.model), QStringLiteral("c#1 a>c#3 b>a#4 d#5")) << "Today's positions are another field";
 
@@ -402,7 +402,7 @@ TEST(TaskTreeMoves, ApplyingAnArrangement)
     bed.service.sent.clear();
     bed.service.failPatchAt = bed.service.patches + 1;
     bed.service.patchFailure = serviceOffline();
-    EXPECT_ANY_THROW(runTask(bed.model.applyArrangement({QStringLiteral("a"), QStringLiteral("b")},
+    EXPECT_ANY_THROW(runTask(bed.model.commands().applyArrangement({QStringLiteral("a"), QStringLiteral("b")},
                                                         {{QStringLiteral("a"), std::nullopt}, {QStringLiteral("b"), std::nullopt}},
                                                         false)));
     EXPECT_EQ(bed.service.sent, QStringList({"patch a {\"parent_id\":null}"}));
@@ -462,10 +462,10 @@ TEST(TaskTreeMoves, TodayAndMeetingGroupOrders)
     EXPECT_EQ(today.toast(), QStringLiteral("Task moved"));
     EXPECT_EQ(today.model.visibleRowIDs(), (std::vector<QString>{"t2", "t3", "t4", "t1"}));
     today.service.sent.clear();
-    today.model.triggerToastAction();
+    today.model.commands().triggerToastAction();
     EXPECT_EQ(today.service.sent, QStringList({"reorder today t1,t2,t3,t4"}));
     EXPECT_EQ(today.model.visibleRowIDs(), (std::vector<QString>{"t1", "t2", "t3", "t4"})) << "the rows shown go back too";
-    runTask(today.model.reloadAll(true));
+    runTask(today.model.reads().reloadAll(true));
     EXPECT_EQ(today.model.visibleRowIDs(), (std::vector<QString>{"t1", "t2", "t3", "t4"})) << "and stay after a read";
     // A drop on Today's rows lands there too.
     CommandBed dropped({task("d1"), task("d2"), task("d3")}, Selection::today());
@@ -481,14 +481,14 @@ TEST(TaskTreeMoves, TodayAndMeetingGroupOrders)
     CommandBed meetings({fromMeeting("a1", "m1"), fromMeeting("b1", "m2"), fromMeeting("a2", "m1"), fromMeeting("a3", "m1")},
                         Selection::list(1));
     meetings.service.lists[0] = list(1, QStringLiteral("From meetings"), QStringLiteral("from_meetings"));
-    runTask(meetings.model.readLists(true));
-    ASSERT_EQ(meetings.model.meetingGroupRootIDs(*meetings.model.loadedTask(QStringLiteral("a1"))),
+    runTask(meetings.model.reads().readLists(true));
+    ASSERT_EQ(meetings.model.meetingGroupRootIDs(*meetings.model.commands().loadedTask(QStringLiteral("a1"))),
               std::vector<QString>({"a1", "a2", "a3"}));
     meetings.service.sent.clear();
     meetings.model.moveMeetingTask(QStringLiteral("a3"), 0);
     EXPECT_EQ(meetings.service.sent, QStringList({"reorder list a3,a1,a2"}));
     meetings.service.sent.clear();
-    meetings.model.triggerToastAction();
+    meetings.model.commands().triggerToastAction();
     EXPECT_EQ(meetings.service.sent, QStringList({"reorder list a1,a2,a3"}));
     meetings.service.sent.clear();
     EXPECT_FALSE(meetings.model.dropTaskOnRow(QStringLiteral("a1"), QStringLiteral("b1"), TasksPageModel::RowDropPlace::before))
@@ -659,12 +659,12 @@ TEST(TaskMoves, ToAnotherListWithUndo)
     TaskOut other = task("o");
     CommandBed bed({parent, child, other});
 
-    bed.model.moveTaskToList(parent, 2, true);
+    bed.model.commands().moveTaskToList(parent, 2, true);
     EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"list_id\":2}"}));
     EXPECT_EQ(bed.toast(), QStringLiteral("Moved to Home"));
 
     bed.service.sent.clear();
-    bed.model.triggerToastAction();
+    bed.model.commands().triggerToastAction();
     EXPECT_EQ(bed.service.sent,
               QStringList({QStringLiteral("patch p {\"list_id\":1,\"parent_id\":null,\"sort_order\":%1}").arg(parent.sortOrder),
                            "reorder list p,k,o"}));
@@ -675,15 +675,15 @@ TEST(TaskMoves, DeferralAnnouncesAndUndoesToTheEarlierDate)
     TaskOut plain = task("p");
     CommandBed bed({plain}, Selection::today());
 
-    bed.model.deferTask(plain, bed.model.postponeDate(), true);
+    bed.model.commands().deferTask(plain, bed.model.commands().postponeDate(), true);
     EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"defer_until\":\"2026-03-11T08:00:00Z\"}"}));
     EXPECT_EQ(bed.toast(), QStringLiteral("Postponed · starts Tomorrow"));
     bed.service.sent.clear();
-    bed.model.triggerToastAction();
+    bed.model.commands().triggerToastAction();
     EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"defer_until\":null}"})) << "no earlier date clears it";
 
     bed.service.sent.clear();
-    bed.model.deferTask(plain, bed.model.addToTodayDate(), true);
+    bed.model.commands().deferTask(plain, bed.model.commands().addToTodayDate(), true);
     EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"defer_until\":\"2026-03-10T22:59:00Z\"}"}));
     EXPECT_EQ(bed.toast(), QStringLiteral("Added to Today"));
 }
@@ -696,46 +696,46 @@ TEST(TaskSelection, PatchesTagsMovesAndChecklist)
     child.done = true;
     CommandBed bed({parent, child});
 
-    bed.model.addTagToSelection({parent}, QStringLiteral("b"));
+    bed.model.commands().addTagToSelection({parent}, QStringLiteral("b"));
     EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"tags\":[\"a\",\"b\",\"c\"]}"}));
 
     bed.service.sent.clear();
-    bed.model.setSelectionDue({parent}, TasksPageModel::DueChoice::today);
-    bed.model.setSelectionDue({parent}, TasksPageModel::DueChoice::none);
-    bed.model.setSelectionPriority({parent}, 3);
+    bed.model.commands().setSelectionDue({parent}, TasksPageModel::DueChoice::today);
+    bed.model.commands().setSelectionDue({parent}, TasksPageModel::DueChoice::none);
+    bed.model.commands().setSelectionPriority({parent}, 3);
     EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"due_at\":\"2026-03-09T23:00:00Z\"}", "patch p {\"due_at\":null}",
                                              "patch p {\"priority\":3}"}));
 
     bed.service.sent.clear();
-    bed.model.moveSelection({parent, child}, 2);
+    bed.model.commands().moveSelection({parent, child}, 2);
     EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"list_id\":2}"})) << "the child moves with its parent";
 
-    EXPECT_EQ(TasksPageModel::checklistText({child, parent}), QStringLiteral("- [x] k\n- [ ] p"));
+    EXPECT_EQ(TaskCommandModel::checklistText({child, parent}), QStringLiteral("- [x] k\n- [ ] p"));
 
     bed.service.failPatchAt = bed.service.patches;
     bed.service.patchFailure = serviceOffline();
-    bed.model.setSelectionPriority({parent}, 1);
-    EXPECT_EQ(bed.model.loadError(), QStringLiteral("Couldn’t finish the selection action. Try again."));
-    EXPECT_FALSE(bed.model.selectionBusy());
+    bed.model.commands().setSelectionPriority({parent}, 1);
+    EXPECT_EQ(bed.model.reads().loadError(), QStringLiteral("Couldn’t finish the selection action. Try again."));
+    EXPECT_FALSE(bed.model.commands().selectionBusy());
 
-    bed.model.duplicateSelection({parent, child});
+    bed.model.commands().duplicateSelection({parent, child});
     EXPECT_EQ(bed.service.duplicated, QStringList({"p", "k"}));
 }
 
 TEST(TaskTitles, RenameShowsAtOnceAndAFailureIsSaid)
 {
     CommandBed bed({task("t", QStringLiteral("Old"))});
-    bed.model.renameTask(QStringLiteral("t"), QStringLiteral("  New  "));
+    bed.model.commands().renameTask(QStringLiteral("t"), QStringLiteral("  New  "));
     EXPECT_EQ(bed.service.sent, QStringList({"patch t {\"title\":\"New\"}"}));
-    EXPECT_EQ(bed.model.loadedTask(QStringLiteral("t"))->title, QStringLiteral("New"));
+    EXPECT_EQ(bed.model.commands().loadedTask(QStringLiteral("t"))->title, QStringLiteral("New"));
 
-    bed.model.renameTask(QStringLiteral("t"), QStringLiteral("   "));
+    bed.model.commands().renameTask(QStringLiteral("t"), QStringLiteral("   "));
     EXPECT_EQ(bed.service.sent.size(), 1) << "an empty title changes nothing";
 
     bed.service.failPatchAt = bed.service.patches;
     bed.service.patchFailure = std::make_exception_ptr(ServerError::http(404, {}));
-    bed.model.renameTask(QStringLiteral("t"), QStringLiteral("Gone"));
-    EXPECT_TRUE(bed.model.loadError().has_value()) << "a task the service lost is not renamed in silence";
+    bed.model.commands().renameTask(QStringLiteral("t"), QStringLiteral("Gone"));
+    EXPECT_TRUE(bed.model.reads().loadError().has_value()) << "a task the service lost is not renamed in silence";
 }
 
 TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
@@ -756,7 +756,7 @@ TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
     };
     TasksPageModel model(w, &bed.defaults, berlin());
     model.select(Selection::list(1));
-    runTask(model.reloadAll(true));
+    runTask(model.reads().reloadAll(true));
 
     model.commitRowTitle(QStringLiteral("p"), QStringLiteral("Plan"), true);
     ASSERT_TRUE(model.focusTaskID());
@@ -778,13 +778,13 @@ TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
     const std::optional<QString> second = model.addSiblingDraft(QStringLiteral("o"));
     ASSERT_TRUE(second);
     model.commitRowTitle(*second, QStringLiteral("  "), false);
-    EXPECT_FALSE(model.loadedTask(*second));
+    EXPECT_FALSE(model.commands().loadedTask(*second));
     service.sent.clear();
     model.commitRowTitle(QStringLiteral("o"), QString(), false);
     EXPECT_TRUE(service.sent.isEmpty()) << "nothing before the window ends";
-    ASSERT_TRUE(model.toast());
-    EXPECT_EQ(model.toast()->text, QStringLiteral("Task deleted"));
-    model.triggerToastAction();
+    ASSERT_TRUE(model.commands().toast());
+    EXPECT_EQ(model.commands().toast()->text, QStringLiteral("Task deleted"));
+    model.commands().triggerToastAction();
     service.endDeletionWindow();
     EXPECT_TRUE(service.sent.isEmpty()) << "undone";
 }
@@ -800,14 +800,14 @@ TEST(TaskOverdue, RescheduleCountsFailuresAndUndoesWhatMoved)
     bed.service.failPatchAt = bed.service.patches + 1;
     bed.service.patchFailure = serviceOffline();
 
-    bed.model.rescheduleOverdueToToday();
+    bed.model.commands().rescheduleOverdueToToday();
     EXPECT_EQ(bed.service.sent, QStringList({"patch l {\"due_at\":\"2026-03-10T22:59:00Z\"}"}));
-    EXPECT_EQ(bed.model.loadError(), QStringLiteral("1 task couldn't be rescheduled. Try again."));
+    EXPECT_EQ(bed.model.reads().loadError(), QStringLiteral("1 task couldn't be rescheduled. Try again."));
     EXPECT_EQ(bed.toast(), QStringLiteral("1 task now due today"));
-    EXPECT_FALSE(bed.model.reschedulingOverdue());
+    EXPECT_FALSE(bed.model.commands().reschedulingOverdue());
 
     bed.service.sent.clear();
-    bed.model.triggerToastAction();
+    bed.model.commands().triggerToastAction();
     EXPECT_EQ(bed.service.sent, QStringList({"patch l {\"due_at\":\"2026-03-08T08:00:00Z\"}"})) << "only what moved goes back";
 }
 
@@ -828,7 +828,7 @@ TEST(TaskSelectionCommandsTable, CommandsAndSummaryButtons)
     b.done = true;
     CommandBed bed({a, b, task("c")});
     bed.service.lists.push_back(list(3, QStringLiteral("From meetings"), QStringLiteral("from_meetings")));
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     std::vector<TaskOut> copied;
     const auto copy = [&copied](std::vector<TaskOut> tasks) { copied = std::move(tasks); };
 
@@ -876,15 +876,15 @@ TEST(TaskFieldPatches, TagsShowAtOnceAndOddValuesAreOnlySent)
     CommandBed bed({a});
     nlohmann::ordered_json tags = nlohmann::ordered_json::object();
     tags["tags"] = nlohmann::ordered_json::array({"home", "work"});
-    bed.model.patchTaskFields(QStringLiteral("a"), tags);
-    EXPECT_EQ(bed.model.loadedTask(QStringLiteral("a"))->tags, std::vector<QString>({"home", "work"}));
+    bed.model.commands().patchTaskFields(QStringLiteral("a"), tags);
+    EXPECT_EQ(bed.model.commands().loadedTask(QStringLiteral("a"))->tags, std::vector<QString>({"home", "work"}));
     EXPECT_EQ(bed.service.sent, QStringList({"patch a {\"tags\":[\"home\",\"work\"]}"}));
 
     // Not an array of texts: the page keeps its tags (and does not throw); the patch still goes.
     bed.service.sent.clear();
     nlohmann::ordered_json odd = nlohmann::ordered_json::object();
     odd["tags"] = nlohmann::ordered_json::array({"ok", 7});
-    EXPECT_NO_THROW(bed.model.patchTaskFields(QStringLiteral("a"), odd));
-    EXPECT_EQ(bed.model.loadedTask(QStringLiteral("a"))->tags, std::vector<QString>({"home", "work"}));
+    EXPECT_NO_THROW(bed.model.commands().patchTaskFields(QStringLiteral("a"), odd));
+    EXPECT_EQ(bed.model.commands().loadedTask(QStringLiteral("a"))->tags, std::vector<QString>({"home", "work"}));
     EXPECT_EQ(bed.service.sent, QStringList({"patch a {\"tags\":[\"ok\",7]}"}));
 }

@@ -88,7 +88,7 @@ struct DetailBed {
         service.rows[QStringLiteral("all")] = {due};
         model = std::make_unique<TasksPageModel>(service.workspace(), &defaults);
         model->select(TasksPageModel::ListSelection::list(1));
-        runTask(model->reloadAll(true));
+        runTask(model->reads().reloadAll(true));
         model->setSelectedTaskID(QStringLiteral("a"));
     }
 };
@@ -277,7 +277,7 @@ TEST(TaskDetailColumn, TheTitleWrapsAndIsNeverCut)
         page.resize(850, 640);
         page.show();
         page.model().select(TasksPageModel::ListSelection::list(1));
-        runTask(page.model().reloadAll(true));
+        runTask(page.model().reads().reloadAll(true));
         page.model().setSelectedTaskID(QStringLiteral("a"));
         QTest::qWait(50);
         auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
@@ -313,7 +313,7 @@ TEST(TaskDetailColumn, ThePagesDetailGrowsWithItsContent)
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
         page.model().select(TasksPageModel::ListSelection::list(1));
-        runTask(page.model().reloadAll(true));
+        runTask(page.model().reads().reloadAll(true));
         page.model().setSelectedTaskID(QStringLiteral("a"));
         settleColumn();
         auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
@@ -449,7 +449,7 @@ TEST(TaskDetailColumn, ThePageAndTheDrawerGiveTheirForms)
     page.resize(1400, 800);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("a"));
     settleColumn();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
@@ -494,11 +494,11 @@ TEST(TaskDetailColumn, ThePlanningFormAndTheScheduleButton)
         SCOPED_TRACE(c.what);
         DetailBed bed;
         if (c.done) {
-            TaskOut shown = *bed.model->loadedTask(QStringLiteral("a"));
+            TaskOut shown = *bed.model->commands().loadedTask(QStringLiteral("a"));
             shown.done = true;
             bed.service.rows[QStringLiteral("1")] = {shown};
             bed.service.rows[QStringLiteral("all")] = {shown};
-            runTask(bed.model->reloadAll(true));
+            runTask(bed.model->reads().reloadAll(true));
             bed.model->setSelectedTaskID(QStringLiteral("a"));
         }
         TaskDetailPane pane(bed.model.get());
@@ -547,13 +547,13 @@ TEST(TaskDetailColumn, EachTaskKeepsItsScrollPosition)
 
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("scope")); });
     DetailBed bed;
-    TaskOut a = *bed.model->loadedTask(QStringLiteral("a"));
+    TaskOut a = *bed.model->commands().loadedTask(QStringLiteral("a"));
     a.detailMD = QStringList(QStringList(60, QStringLiteral("a line of notes"))).join(QLatin1Char('\n'));
     TaskOut b = task("b", QStringLiteral("Beta"));
     b.detailMD = a.detailMD;
     bed.service.rows[QStringLiteral("1")] = {a, b};
     bed.service.rows[QStringLiteral("all")] = {a, b};
-    runTask(bed.model->reloadAll(true));
+    runTask(bed.model->reads().reloadAll(true));
     bed.model->setSelectedTaskID(QStringLiteral("a"));
     TaskDetailPane pane(bed.model.get());
     pane.resize(600, 300);

@@ -39,7 +39,7 @@ struct ScheduleDetailPage {
         page.resize(1100, 700);
         page.show();
         page.model().select(TasksPageModel::ListSelection::list(1));
-        runTask(page.model().reloadAll(true));
+        runTask(page.model().reads().reloadAll(true));
         page.model().setSelectedTaskID(QStringLiteral("a"));
         settleDetail();
     }
@@ -88,7 +88,7 @@ TEST(TaskDetailButtons, ThePriorityFlagSendsOnlyAChangedPriorityAndClosesEitherW
 
     // Another task shown closes a popover opened for the last one.
     service.rows[QStringLiteral("1")].push_back(task("b", QStringLiteral("Beta")));
-    runTask(d.page.model().reloadAll(true));
+    runTask(d.page.model().reads().reloadAll(true));
     flag->click();
     picker = d.pane()->priorityPicker();
     ASSERT_TRUE(picker);
@@ -177,12 +177,12 @@ TEST(TaskDetailButtons, ApplyingAScheduleSendsTheStartOnlyWhenItChanged)
     TasksPageModel &model = d.page.model();
     const TaskReminder none;
 
-    model.applyTaskSchedule(QStringLiteral("a"), at(2026, 3, 13, 23, 59), started.deferUntil, none);
+    model.commands().applyTaskSchedule(QStringLiteral("a"), at(2026, 3, 13, 23, 59), started.deferUntil, none);
     settleDetail();
     ASSERT_EQ(service.sent.size(), 1);
     EXPECT_EQ(service.sent[0], QStringLiteral("patch a {\"due_at\":\"2026-03-13T22:59:00Z\"}"));
 
-    model.applyTaskSchedule(QStringLiteral("a"), at(2026, 3, 13, 23, 59), std::nullopt, none);
+    model.commands().applyTaskSchedule(QStringLiteral("a"), at(2026, 3, 13, 23, 59), std::nullopt, none);
     settleDetail();
     ASSERT_EQ(service.sent.size(), 2);
     EXPECT_EQ(service.sent[1], QStringLiteral("patch a {\"due_at\":\"2026-03-13T22:59:00Z\",\"defer_until\":null}"));

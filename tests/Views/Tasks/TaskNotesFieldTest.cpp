@@ -126,7 +126,7 @@ TEST(TaskNotesDetail, NotesGoToTheirOwnTaskAndTheOriginFooterShowsOnlyForMeeting
     page.resize(1100, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("m"));
     settle();
 
@@ -137,7 +137,7 @@ TEST(TaskNotesDetail, NotesGoToTheirOwnTaskAndTheOriginFooterShowsOnlyForMeeting
     EXPECT_TRUE(footer->isVisibleTo(detail));
     // The "Scheduled for" block is the calendar drawer's; beside the list the notes follow the title.
     EXPECT_FALSE(detail->scheduleBlock());
-    const MarkdownDetailField field = detail->notesField(*page.model().loadedTask(QStringLiteral("m")));
+    const MarkdownDetailField field = detail->notesField(*page.model().commands().loadedTask(QStringLiteral("m")));
     EXPECT_EQ(field.documentID, QStringLiteral("m"));
     ASSERT_FALSE(field.aiActionIDs.isEmpty());
     EXPECT_EQ(field.aiActionIDs.first(), QStringLiteral("template"));
@@ -154,11 +154,11 @@ TEST(TaskNotesDetail, NotesGoToTheirOwnTaskAndTheOriginFooterShowsOnlyForMeeting
     settle();
     EXPECT_FALSE(footer->isVisibleTo(detail));
     EXPECT_EQ(text->toPlainText(), QString());
-    const MarkdownDetailField plain = detail->notesField(*page.model().loadedTask(QStringLiteral("p")));
+    const MarkdownDetailField plain = detail->notesField(*page.model().commands().loadedTask(QStringLiteral("p")));
     plain.commit(QStringLiteral("m"), QStringLiteral("agenda and minutes, sent"));
     EXPECT_EQ(notes.value(notes.size() - 1), QStringLiteral("m: agenda and minutes, sent"));
-    EXPECT_EQ(page.model().loadedTask(QStringLiteral("m"))->detailMD, QStringLiteral("agenda and minutes, sent"));
-    EXPECT_EQ(page.model().loadedTask(QStringLiteral("p"))->detailMD, QString());
+    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("m"))->detailMD, QStringLiteral("agenda and minutes, sent"));
+    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("p"))->detailMD, QString());
 }
 
 // A row renamed in place with F2 and Return: the new row below takes the selection, and the
@@ -174,7 +174,7 @@ TEST(TaskRowEditing, ARenameInPlaceEndedWithReturnIsNotTakenBackByTheDetail)
     page.resize(1100, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settle();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -198,7 +198,7 @@ TEST(TaskRowEditing, ARenameInPlaceEndedWithReturnIsNotTakenBackByTheDetail)
     for (int i = 0; i < 20; ++i)
         settle();
     EXPECT_TRUE(service.sent.contains(QStringLiteral("patch a {\"title\":\"Alpha renamed\"}"))) << service.sent.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(page.model().loadedTask(QStringLiteral("a"))->title, QStringLiteral("Alpha renamed"));
+    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("a"))->title, QStringLiteral("Alpha renamed"));
 }
 
 namespace {
@@ -246,7 +246,7 @@ TEST(TaskNotesDetail, AnAIRewriteDoesNotOverwriteNotesTypedButNotYetReported)
     page.resize(1100, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("n"));
     settle();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
@@ -266,7 +266,7 @@ TEST(TaskNotesDetail, AnAIRewriteDoesNotOverwriteNotesTypedButNotYetReported)
     ai.apply(concise(), QStringLiteral("venue"));
     settle();
     EXPECT_EQ(saved, QStringList{QStringLiteral("n: venue, food, hotel")});
-    EXPECT_EQ(page.model().loadedTask(QStringLiteral("n"))->detailMD, QStringLiteral("venue, food, hotel"));
+    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD, QStringLiteral("venue, food, hotel"));
 
     // Nothing typed since the notes the action was given: the rewrite is made.
     const AIPreviewPayload again = [&] {
@@ -277,5 +277,5 @@ TEST(TaskNotesDetail, AnAIRewriteDoesNotOverwriteNotesTypedButNotYetReported)
     ai.apply(again, QStringLiteral("venue"));
     settle();
     EXPECT_EQ(saved.value(saved.size() - 1), QStringLiteral("n: venue"));
-    EXPECT_EQ(page.model().loadedTask(QStringLiteral("n"))->detailMD, QStringLiteral("venue"));
+    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD, QStringLiteral("venue"));
 }

@@ -73,7 +73,7 @@ TEST(TaskRowLook, CheckBoxesReadAndSecondLinesAreMutedInEveryAppearance)
         page.resize(900, 600);
         page.show();
         page.model().select(TasksPageModel::ListSelection::list(3));
-        runTask(page.model().reloadAll(true));
+        runTask(page.model().reads().reloadAll(true));
         page.model().setSelectedTaskID(std::nullopt);
         QTest::qWait(50);
         auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -127,7 +127,7 @@ TEST(TaskRowLook, ARowsSeparatorHidesWhileTheRowBelowIsHovered)
     page.resize(900, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(3));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(std::nullopt);
     QTest::qWait(50);
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -172,7 +172,7 @@ TEST(TaskRowLook, TheHoveredRowIsReadAgainWhenTheRowsAreRebuilt)
     page.resize(900, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(3));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(std::nullopt);
     QTest::qWait(50);
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -195,14 +195,14 @@ TEST(TaskRowLook, TheHoveredRowIsReadAgainWhenTheRowsAreRebuilt)
     ASSERT_LT(hairline(), 1.05) << "the third row is hovered";
     // The third task goes; nothing is under the pointer now.
     service.rows[QStringLiteral("3")].pop_back();
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     QTest::qWait(50);
     ASSERT_EQ(rows->count(), 2);
     EXPECT_EQ(hovered(), -1);
     EXPECT_GT(hairline(), 1.05) << "the last row's separator shows again";
     // Rows come back under the pointer: the one there is hovered.
     service.rows[QStringLiteral("3")] = three;
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     QTest::qWait(50);
     ASSERT_EQ(rows->count(), 3);
     EXPECT_EQ(hovered(), rows->indexAt(third.center()).row());
@@ -231,7 +231,7 @@ TEST(TaskRowLook, SidebarListSymbolsTakeTheAccentOrTheirColourMadeReadable)
         page.resize(900, 600);
         page.show();
         page.model().select(TasksPageModel::ListSelection::today());
-        runTask(page.model().reloadAll(true));
+        runTask(page.model().reads().reloadAll(true));
         QTest::qWait(50);
         auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
         ASSERT_TRUE(sidebar);

@@ -135,7 +135,7 @@ TEST(TaskWritingPatch, ThePageRefusesOtherTasksAndChangedText)
     service.rows[QStringLiteral("all")] = {plan};
     TasksPageModel model(service.workspace(), &defaults);
     model.select(TasksPageModel::ListSelection::list(1));
-    runTask(model.reloadAll(true));
+    runTask(model.reads().reloadAll(true));
     const QMap<QString, QString> fields{{QStringLiteral("title"), QStringLiteral("Plan it")}};
     EXPECT_THROW(model.applyWritingPatch(QStringLiteral("t1"), fields, {{QStringLiteral("title"), QStringLiteral("Plan")}}),
                  WritingChangeError) << "not the open task";

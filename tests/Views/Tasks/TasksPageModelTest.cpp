@@ -63,21 +63,21 @@ TEST(TasksPageRows, AChosenListNeverShowsTheLastListsRows)
     bed.service.rows[QStringLiteral("1")] = {task("a1"), task("a2")};
     bed.service.cached[QStringLiteral("3")] = {task("c1")};
     bed.model.select(Selection::list(1));
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     ASSERT_EQ(rowIDs(bed.model.openRows()), QStringList({"a1", "a2"}));
 
     bed.service.failure = offline();
     bed.model.select(Selection::list(2));
     EXPECT_TRUE(bed.model.openRows().empty()) << "nothing cached for the new list";
-    EXPECT_EQ(bed.model.loadedListID(), std::nullopt);
-    runTask(bed.model.reloadAll(true));
+    EXPECT_EQ(bed.model.reads().loadedListID(), std::nullopt);
+    runTask(bed.model.reads().reloadAll(true));
     EXPECT_TRUE(bed.model.openRows().empty()) << "offline: the error, not the other list's rows";
-    EXPECT_TRUE(bed.model.loadError().has_value());
+    EXPECT_TRUE(bed.model.reads().loadError().has_value());
 
     bed.model.select(Selection::list(3));
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"c1"})) << "the new list's cached rows at once";
-    EXPECT_EQ(bed.model.loadedListID(), QStringLiteral("3"));
-    EXPECT_EQ(bed.model.loadError(), std::nullopt) << "a new selection starts without the last one's error";
+    EXPECT_EQ(bed.model.reads().loadedListID(), QStringLiteral("3"));
+    EXPECT_EQ(bed.model.reads().loadError(), std::nullopt) << "a new selection starts without the last one's error";
 }
 
 // A read that answers while a row is being dragged leaves the rows under the pointer alone; the
@@ -88,16 +88,16 @@ TEST(TasksPageRows, AReadDuringARowDragKeepsTheDraggedRows)
     bed.service.lists = {list(1, QStringLiteral("Work"))};
     bed.service.rows[QStringLiteral("1")] = {task("a"), task("b")};
     bed.model.select(Selection::list(1));
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     ASSERT_EQ(rowIDs(bed.model.openRows()), QStringList({"a", "b"}));
 
     bed.service.rows[QStringLiteral("1")] = {task("b"), task("c")};
     bed.model.setDraggedTaskID(QStringLiteral("a"));
-    runTask(bed.model.readRows(true));
+    runTask(bed.model.reads().readRows(true));
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"a", "b"})) << "the dragged row stays put";
 
     bed.model.setDraggedTaskID(std::nullopt);
-    runTask(bed.model.readRows(true));
+    runTask(bed.model.reads().readRows(true));
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"b", "c"}));
 }
 
@@ -126,7 +126,7 @@ TEST(TasksPageRows, AScrollKeyPerSelectionSearchAndFilter)
     bed.model.clearFilter();
     EXPECT_FALSE(bed.model.listScrollReady()) << "nothing loaded yet";
     const QString key = bed.model.listScrollKey();
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     EXPECT_TRUE(bed.model.listScrollReady());
     EXPECT_EQ(bed.model.listScrollKey(), key);
 }
@@ -144,7 +144,7 @@ TEST(TasksPageRows, FiltersTreesAndSearch)
     bed.service.rows[QStringLiteral("1")] = {parent, child, other, done};
     bed.service.lists = {list(1, QStringLiteral("Work"))};
     bed.model.select(Selection::list(1));
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
 
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"parent", "child@1", "other"}));
     EXPECT_EQ(rowIDs(bed.model.doneRows()), QStringList({"done"}));
@@ -160,7 +160,7 @@ TEST(TasksPageRows, FiltersTreesAndSearch)
     // A tag selection always filters flat; two tags keep only tasks with both.
     bed.model.select(Selection::forTag(QStringLiteral("home")));
     bed.service.rows[QStringLiteral("all")] = {parent, child, other, done};
-    runTask(bed.model.readRows(true));
+    runTask(bed.model.reads().readRows(true));
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"child", "other"}));
     EXPECT_EQ(bed.model.selectionTitle(), QStringLiteral("home"));
 
@@ -175,7 +175,7 @@ TEST(TasksPageRows, FiltersTreesAndSearch)
     doneChild.done = true;
     bed.service.rows[QStringLiteral("today")] = {doneParent, doneChild};
     bed.model.select(Selection::today());
-    runTask(bed.model.readRows(true));
+    runTask(bed.model.reads().readRows(true));
     ASSERT_EQ(rowIDs(bed.model.doneRows()), QStringList({"parent"}));
     bed.model.setSearchText(QStringLiteral("CHILD"));
     EXPECT_EQ(rowIDs(bed.model.doneRows()), QStringList({"parent", "child@1"}));
@@ -198,7 +198,7 @@ TEST(TasksPageRows, SortsWithAStoredChoiceAndFallsBackToManual)
     bed.service.rows[QStringLiteral("1")] = {a, b, c};
     bed.service.lists = {list(1, QStringLiteral("Work")), list(2, QStringLiteral("Meetings"), QStringLiteral("from_meetings"))};
     bed.model.select(Selection::list(1));
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
 
     struct Case {
         const char *stored;
@@ -238,7 +238,7 @@ TEST(TasksPageRows, TodaySectionsAndVisibleOrder)
     done.done = true;
     bed.service.rows[QStringLiteral("today")] = {overdue, later, done};
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
 
     EXPECT_EQ(rowIDs(bed.model.visibleRowIDs()), QStringList({"later"})) << "overdue folded, completed hidden";
     bed.model.setShowOverdue(true);
@@ -269,7 +269,7 @@ TEST(TasksPageRows, MeetingGroupsNewestFirst)
     bed.service.rows[QStringLiteral("5")] = {plain, m1, sub, m2};
     bed.service.lists = {list(5, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
     bed.model.select(Selection::list(5));
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
 
     const auto groups = bed.model.meetingGroups();
     ASSERT_EQ(groups.size(), 3u);
@@ -292,26 +292,26 @@ TEST(TasksPageReads, CacheFirstThenServiceAndOfflineFallbacks)
     bed.service.cachedLists = std::vector<TaskListOut>{list(1, QStringLiteral("Work"))};
     bed.service.failure = offline();
     bed.model.select(Selection::list(1));
-    runTask(bed.model.reloadAll(false));
+    runTask(bed.model.reads().reloadAll(false));
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"cached"}));
     EXPECT_EQ(bed.model.lists().size(), 1u);
-    EXPECT_FALSE(bed.model.loadError()) << "offline with a cache shows no error line";
+    EXPECT_FALSE(bed.model.reads().loadError()) << "offline with a cache shows no error line";
 
     bed.model.select(Selection::list(2));
-    runTask(bed.model.readRows(false));
-    ASSERT_TRUE(bed.model.loadError()) << "never read, never cached";
+    runTask(bed.model.reads().readRows(false));
+    ASSERT_TRUE(bed.model.reads().loadError()) << "never read, never cached";
 
     bed.service.failure.reset();
     bed.service.lists = {list(1, QStringLiteral("Work"))};
     bed.service.rows[QStringLiteral("1")] = {task("fresh")};
-    runTask(bed.model.readLists(false));
+    runTask(bed.model.reads().readLists(false));
     EXPECT_EQ(bed.model.selection(), Selection::today()) << "the selected list is gone";
-    EXPECT_FALSE(bed.model.loadError());
+    EXPECT_FALSE(bed.model.reads().loadError());
 
     bed.model.select(Selection::list(1));
-    runTask(bed.model.readRows(false));
+    runTask(bed.model.reads().readRows(false));
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"fresh"}));
-    EXPECT_TRUE(bed.model.loadedFetchIDs().contains(QStringLiteral("1")));
+    EXPECT_TRUE(bed.model.reads().loadedFetchIDs().contains(QStringLiteral("1")));
     EXPECT_GE(bed.service.reminderRefreshes, 1);
 }
 
@@ -327,22 +327,22 @@ TEST(TasksPageReads, AListNeverReadShowsWhatWaitsInTheOutbox)
     bed.service.failure = offline();
 
     bed.model.select(Selection::list(1));
-    runTask(bed.model.reloadAll(false));
+    runTask(bed.model.reads().reloadAll(false));
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"queued"}));
-    EXPECT_TRUE(bed.model.loadError().has_value()) << "the list itself was never read";
+    EXPECT_TRUE(bed.model.reads().loadError().has_value()) << "the list itself was never read";
 
     bed.model.select(Selection::list(2));
-    runTask(bed.model.reloadAll(false));
+    runTask(bed.model.reads().reloadAll(false));
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"cached-home"})) << "the cache already holds the outbox's changes";
-    EXPECT_FALSE(bed.model.loadError());
+    EXPECT_FALSE(bed.model.reads().loadError());
 
     bed.service.failure.reset();
     bed.service.lists = *bed.service.cachedLists;
     bed.service.rows[QStringLiteral("1")] = {task("served")};
     bed.model.select(Selection::list(1));
-    runTask(bed.model.reloadAll(false));
+    runTask(bed.model.reads().reloadAll(false));
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"served"})) << "the answer replaces the outbox's rows";
-    EXPECT_FALSE(bed.model.loadError());
+    EXPECT_FALSE(bed.model.reads().loadError());
 }
 
 // A task typed into a calendar slot: the lists are read first when the page has none, the task
@@ -408,11 +408,11 @@ TEST(TasksPageReads, KeepsOnlyOlderCompletedTasksThanAFullPage)
     bed.service.rows[QStringLiteral("1")].push_back(older);
     bed.service.rows[QStringLiteral("1")].push_back(gone);
     bed.model.select(Selection::list(1));
-    runTask(bed.model.reloadAll(true));
-    EXPECT_TRUE(bed.model.canLoadMoreDone());
+    runTask(bed.model.reads().reloadAll(true));
+    EXPECT_TRUE(bed.model.reads().canLoadMoreDone());
 
     bed.service.rows[QStringLiteral("1")] = page;  // "older" is on a later page; "gone" was deleted
-    runTask(bed.model.readRows(true));
+    runTask(bed.model.reads().readRows(true));
     QSet<QString> ids;
     for (const TaskOut &t : bed.model.tasks())
         ids.insert(t.id);
@@ -429,27 +429,27 @@ TEST(TasksPageReads, KeepsOnlyOlderCompletedTasksThanAFullPage)
     bed.service.rows[QStringLiteral("1")] = page;
     bed.service.rows[QStringLiteral("1")].push_back(older);
     bed.service.rows[QStringLiteral("1")].push_back(twin);
-    runTask(bed.model.readRows(true));
+    runTask(bed.model.reads().readRows(true));
     // A page that does not come says nothing and leaves "Load more" to be pressed again.
     bed.service.moreFailure = std::make_exception_ptr(std::runtime_error("offline"));
-    runTask(bed.model.loadMoreDone());
-    EXPECT_FALSE(bed.model.loadError()) << bed.model.loadError().value_or(QString()).toStdString();
-    EXPECT_FALSE(bed.model.loadingMoreDone());
-    EXPECT_TRUE(bed.model.canLoadMoreDone());
+    runTask(bed.model.reads().loadMoreDone());
+    EXPECT_FALSE(bed.model.reads().loadError()) << bed.model.reads().loadError().value_or(QString()).toStdString();
+    EXPECT_FALSE(bed.model.reads().loadingMoreDone());
+    EXPECT_TRUE(bed.model.reads().canLoadMoreDone());
     bed.service.moreFailure = nullptr;
 
     bed.service.morePage = {earliest, older};
-    runTask(bed.model.loadMoreDone());
+    runTask(bed.model.reads().loadMoreDone());
     EXPECT_EQ(bed.service.moreCursor, QStringList({"1", older.doneAtRaw, "aolder"}))
         << "from the oldest completed task held, by the service's completion text and then the id";
     EXPECT_EQ(bed.model.tasks().back().id, QStringLiteral("earliest"));
     EXPECT_EQ(std::count_if(bed.model.tasks().begin(), bed.model.tasks().end(), [](const TaskOut &t) { return t.id == QStringLiteral("older"); }), 1)
         << "a task already held is not added again";
-    EXPECT_FALSE(bed.model.canLoadMoreDone()) << "a short page is the last";
+    EXPECT_FALSE(bed.model.reads().canLoadMoreDone()) << "a short page is the last";
 
     bed.service.rows[QStringLiteral("1")] = {page.begin(), page.begin() + 99};
-    runTask(bed.model.readRows(true));
-    EXPECT_FALSE(bed.model.canLoadMoreDone()) << "99 completed";
+    runTask(bed.model.reads().readRows(true));
+    EXPECT_FALSE(bed.model.reads().canLoadMoreDone()) << "99 completed";
 }
 
 TEST(TasksPageReads, UnreadableCacheAndAnInactiveAppReadNothingBad)
@@ -458,7 +458,7 @@ TEST(TasksPageReads, UnreadableCacheAndAnInactiveAppReadNothingBad)
     bed.model.setAppActive(false);
     EXPECT_FALSE(bed.model.readDemand().any());
     bed.service.rows[QStringLiteral("today")] = {task("x")};
-    runTask(bed.model.readRows(true));
+    runTask(bed.model.reads().readRows(true));
     EXPECT_TRUE(bed.model.tasks().empty());
     bed.model.setAppActive(true);
     EXPECT_EQ(bed.model.readDemand(), (TaskWorkspaceReadDemand{true, true, true}));
@@ -468,9 +468,9 @@ TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
 {
     PageBed bed;
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
 
-    bed.model.setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am #Work !high @ops"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am #Work !high @ops"));
     runTask(bed.model.submitQuickAdd());
     ASSERT_EQ(bed.service.created.size(), 1u);
     const auto &made = bed.service.created[0];
@@ -480,17 +480,17 @@ TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
     EXPECT_EQ(made.tags, QStringList{QStringLiteral("ops")});
     EXPECT_TRUE(made.priority.value_or(0) > 0);
     EXPECT_EQ(made.deferUntil, at(2026, 3, 10, 0)) << "added on Today starts today";
-    EXPECT_TRUE(bed.model.newTaskTitle().isEmpty());
+    EXPECT_TRUE(bed.model.quickAdd().newTaskTitle().isEmpty());
     EXPECT_EQ(bed.model.capturedTodayIDs().front(), QStringLiteral("new-1"));
 
     bed.model.select(Selection::forTag(QStringLiteral("ops")));
-    bed.model.setNewTaskTitle(QStringLiteral("Plain"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Plain"));
     runTask(bed.model.submitQuickAdd());
     EXPECT_EQ(bed.service.created.back().tags, QStringList{QStringLiteral("ops")}) << "the implied tag";
     EXPECT_EQ(bed.service.created.back().listID, 1) << "the Inbox";
 
-    bed.model.setQuickAddImpliedTagDisabled(true);
-    bed.model.setNewTaskTitle(QStringLiteral("Untagged"));
+    bed.model.quickAdd().setQuickAddImpliedTagDisabled(true);
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Untagged"));
     // Rows picked together give way to the new task, which opens in the detail.
     bed.model.setRowSelection({QStringLiteral("new-1"), QStringLiteral("new-2")}, true);
     runTask(bed.model.submitQuickAdd());
@@ -500,10 +500,10 @@ TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
     EXPECT_TRUE(bed.model.rowSelection().isEmpty());
 
     bed.service.failure = std::make_exception_ptr(std::runtime_error("outbox unwritable"));
-    bed.model.setNewTaskTitle(QStringLiteral("Kept"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Kept"));
     runTask(bed.model.submitQuickAdd());
-    EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Kept")) << "a failure keeps the text";
-    EXPECT_TRUE(bed.model.loadError());
+    EXPECT_EQ(bed.model.quickAdd().newTaskTitle(), QStringLiteral("Kept")) << "a failure keeps the text";
+    EXPECT_TRUE(bed.model.reads().loadError());
 }
 
 // A slow create must not fold the next title typed into the one being sent.
@@ -521,32 +521,32 @@ TEST(TasksPageQuickAdd, TheFieldClearsAsATaskIsSentAndKeepsWhatIsTypedMeanwhile)
         co_return co_await made(t);
     };
     TasksPageModel model(std::move(workspace), &defaults, berlin());
-    runTask(model.readLists(true));
+    runTask(model.reads().readLists(true));
 
-    model.setNewTaskTitle(QStringLiteral("Write the plan !high"));
+    model.quickAdd().setNewTaskTitle(QStringLiteral("Write the plan !high"));
     QCoro::Task<> first = model.submitQuickAdd();
-    EXPECT_TRUE(model.newTaskTitle().isEmpty()) << "cleared as it is sent";
-    model.setNewTaskTitle(QStringLiteral("Call the venue"));
+    EXPECT_TRUE(model.quickAdd().newTaskTitle().isEmpty()) << "cleared as it is sent";
+    model.quickAdd().setNewTaskTitle(QStringLiteral("Call the venue"));
     held = false;
     runTask(std::move(first));
     ASSERT_EQ(service.created.size(), 1u);
     EXPECT_EQ(service.created[0].title, QStringLiteral("Write the plan"));
-    EXPECT_EQ(model.newTaskTitle(), QStringLiteral("Call the venue")) << "what was typed meanwhile stays";
+    EXPECT_EQ(model.quickAdd().newTaskTitle(), QStringLiteral("Call the venue")) << "what was typed meanwhile stays";
 
     // A failed send puts its text back, unless something new was typed.
     service.failure = std::make_exception_ptr(std::runtime_error("outbox unwritable"));
     held = true;
     QCoro::Task<> failing = model.submitQuickAdd();
-    EXPECT_TRUE(model.newTaskTitle().isEmpty());
+    EXPECT_TRUE(model.quickAdd().newTaskTitle().isEmpty());
     held = false;
     runTask(std::move(failing));
-    EXPECT_EQ(model.newTaskTitle(), QStringLiteral("Call the venue"));
+    EXPECT_EQ(model.quickAdd().newTaskTitle(), QStringLiteral("Call the venue"));
     held = true;
     QCoro::Task<> failingAgain = model.submitQuickAdd();
-    model.setNewTaskTitle(QStringLiteral("Book rooms"));
+    model.quickAdd().setNewTaskTitle(QStringLiteral("Book rooms"));
     held = false;
     runTask(std::move(failingAgain));
-    EXPECT_EQ(model.newTaskTitle(), QStringLiteral("Book rooms"));
+    EXPECT_EQ(model.quickAdd().newTaskTitle(), QStringLiteral("Book rooms"));
     EXPECT_EQ(service.created.size(), 1u);
 }
 
@@ -558,21 +558,21 @@ TEST(TasksPageQuickAdd, ATaskAddedElsewhereIsConfirmed)
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
     bed.service.rows[QStringLiteral("1")] = {};
     bed.model.select(Selection::list(1));
-    runTask(bed.model.reloadAll(true));
-    bed.model.setNewTaskTitle(QStringLiteral("Pay rent tomorrow #Work"));
+    runTask(bed.model.reads().reloadAll(true));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Pay rent tomorrow #Work"));
     runTask(bed.model.submitQuickAdd());
     ASSERT_EQ(bed.service.created.size(), 1u);
-    ASSERT_TRUE(bed.model.toast());
-    EXPECT_EQ(bed.model.toast()->text, QStringLiteral("Added to Work \u00B7 Tomorrow"));
-    EXPECT_EQ(bed.model.toast()->taskID, std::optional<QString>(QStringLiteral("new-1")));
-    const Uuid first = bed.model.toast()->id;
+    ASSERT_TRUE(bed.model.commands().toast());
+    EXPECT_EQ(bed.model.commands().toast()->text, QStringLiteral("Added to Work \u00B7 Tomorrow"));
+    EXPECT_EQ(bed.model.commands().toast()->taskID, std::optional<QString>(QStringLiteral("new-1")));
+    const Uuid first = bed.model.commands().toast()->id;
 
     bed.service.rows[QStringLiteral("1")] = {task("new-2", QStringLiteral("Buy milk"))};
-    bed.model.setNewTaskTitle(QStringLiteral("Buy milk"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Buy milk"));
     runTask(bed.model.submitQuickAdd());
     ASSERT_EQ(bed.service.created.size(), 2u);
-    ASSERT_TRUE(bed.model.toast());
-    EXPECT_EQ(bed.model.toast()->id, first) << "the task shows in the list: no new notice";
+    ASSERT_TRUE(bed.model.commands().toast());
+    EXPECT_EQ(bed.model.commands().toast()->id, first) << "the task shows in the list: no new notice";
 
     TaskOut elsewhere = task("x", QStringLiteral("Lost"));
     elsewhere.listID = 99;
@@ -583,42 +583,42 @@ TEST(TasksPageQuickAdd, TheNewListChipCreatesTheList)
 {
     PageBed bed;
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
-    runTask(bed.model.readLists(true));
-    bed.model.setNewTaskTitle(QStringLiteral("Milk #Errands"));
-    const QuickAddParser::Result before = bed.model.quickAddParse();
+    runTask(bed.model.reads().readLists(true));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Milk #Errands"));
+    const QuickAddParser::Result before = bed.model.quickAdd().quickAddParse();
     ASSERT_EQ(before.unmatchedListName, QStringLiteral("Errands"));
     runTask(bed.model.createQuickAddList(*before.unmatchedListName));
-    const QuickAddParser::Result after = bed.model.quickAddParse();
+    const QuickAddParser::Result after = bed.model.quickAdd().quickAddParse();
     EXPECT_EQ(after.listID, 100);
     EXPECT_EQ(after.title, QStringLiteral("Milk"));
 
     // A failure shows on the error line; a cancelled request leaves the line as it was.
-    bed.model.setNewTaskTitle(QStringLiteral("Milk #Garden"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Milk #Garden"));
     bed.service.failure = std::make_exception_ptr(CancelledError());
     runTask(bed.model.createQuickAddList(QStringLiteral("Garden")));
-    EXPECT_EQ(bed.model.loadError(), std::nullopt);
+    EXPECT_EQ(bed.model.reads().loadError(), std::nullopt);
     bed.service.failure = offline();
     runTask(bed.model.createQuickAddList(QStringLiteral("Garden")));
-    EXPECT_TRUE(bed.model.loadError().has_value());
+    EXPECT_TRUE(bed.model.reads().loadError().has_value());
 }
 
 TEST(TasksPageLists, RenameAndDeleteInPlace)
 {
     PageBed bed;
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     bed.model.select(Selection::list(2));
     // The name goes as given: trimming and leaving a blank or unchanged name is the row's part.
-    runTask(bed.model.renameList(2, QStringLiteral("Job ")));
+    runTask(bed.model.listEditing().renameList(2, QStringLiteral("Job ")));
     EXPECT_EQ(bed.service.lists[1].name, QStringLiteral("Job "));
     EXPECT_EQ(bed.model.selectionTitle(), QStringLiteral("Job "));
     // A failed rename is thrown to the row and leaves the lists and the error line alone.
     bed.service.failure = offline();
-    EXPECT_THROW(runTask(bed.model.renameList(2, QStringLiteral("Work"))), ServerError);
+    EXPECT_THROW(runTask(bed.model.listEditing().renameList(2, QStringLiteral("Work"))), ServerError);
     EXPECT_EQ(bed.model.selectionTitle(), QStringLiteral("Job "));
-    EXPECT_EQ(bed.model.loadError(), std::nullopt);
+    EXPECT_EQ(bed.model.reads().loadError(), std::nullopt);
     bed.service.failure.reset();
-    EXPECT_TRUE(runTask(bed.model.deleteList(2)));
+    EXPECT_TRUE(runTask(bed.model.listEditing().deleteList(2)));
     EXPECT_EQ(bed.model.selection(), Selection::today());
     EXPECT_EQ(bed.model.lists().size(), 1u);
 }
@@ -635,17 +635,17 @@ TEST(TasksPageLists, AFailedDeleteKeepsTheSelectionAndACancelledOneSaysNothing)
         co_return;
     };
     TasksPageModel model{workspace, &bed.defaults, berlin()};
-    runTask(model.readLists(true));
+    runTask(model.reads().readLists(true));
     model.select(Selection::list(2));
 
     failure = std::make_exception_ptr(CancelledError());
-    EXPECT_FALSE(runTask(model.deleteList(2)));
-    EXPECT_FALSE(model.loadError()) << model.loadError().value_or(QString()).toStdString();
+    EXPECT_FALSE(runTask(model.listEditing().deleteList(2)));
+    EXPECT_FALSE(model.reads().loadError()) << model.reads().loadError().value_or(QString()).toStdString();
     EXPECT_EQ(model.selection(), Selection::list(2));
 
     failure = offline();
-    EXPECT_FALSE(runTask(model.deleteList(2)));
-    EXPECT_TRUE(model.loadError());
+    EXPECT_FALSE(runTask(model.listEditing().deleteList(2)));
+    EXPECT_TRUE(model.reads().loadError());
     EXPECT_EQ(model.selection(), Selection::list(2));
     EXPECT_EQ(model.lists().size(), 2u);
 }
@@ -657,7 +657,7 @@ TEST(TasksPageLists, ARowMovesToEveryListButItsOwnAndFromMeetings)
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
                          list(2, QStringLiteral("From Meetings"), QStringLiteral("from_meetings")), list(3, QStringLiteral("Work")),
                          list(4, QStringLiteral("Home"))};
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     const auto names = [&](const TaskOut &t) {
         QStringList out;
         for (const TaskListOut &l : bed.model.moveTargets(t))
@@ -674,12 +674,12 @@ TEST(TasksPageLists, ARowMovesToEveryListButItsOwnAndFromMeetings)
     // A move into the meetings' list, or into the task's own, changes nothing and sends nothing.
     bed.service.rows[QStringLiteral("3")] = {work};
     bed.model.select(Selection::list(3));
-    runTask(bed.model.reloadAll(true));
-    bed.model.moveTaskToList(work, 2, true);
-    bed.model.moveTaskToList(work, 3, true);
+    runTask(bed.model.reads().reloadAll(true));
+    bed.model.commands().moveTaskToList(work, 2, true);
+    bed.model.commands().moveTaskToList(work, 3, true);
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"w"}));
     EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('|').toStdString();
-    bed.model.moveTaskToList(work, 4, true);
+    bed.model.commands().moveTaskToList(work, 4, true);
     EXPECT_EQ(bed.service.sent, QStringList({"patch w {\"list_id\":4}"}));
 }
 
@@ -690,16 +690,16 @@ TEST(TasksPageTags, RenameChecksOtherTagsOnly)
     a.tags = {QStringLiteral("Work"), QStringLiteral("home")};
     bed.service.rows[QStringLiteral("all")] = {a};
     bed.service.rows[QStringLiteral("today")] = {a};
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     bed.model.select(Selection::forTag(QStringLiteral("Work")));
 
     // Its own lower-case form is no duplicate (the check leaves the renamed tag out).
-    runTask(bed.model.changeTag(QStringLiteral("Work"), QStringLiteral("work")));
+    runTask(bed.model.listEditing().changeTag(QStringLiteral("Work"), QStringLiteral("work")));
     ASSERT_EQ(bed.service.tagChanges.size(), 1u);
     EXPECT_EQ(bed.model.selection(), Selection::forTag(QStringLiteral("work")));
 
     try {
-        runTask(bed.model.changeTag(QStringLiteral("work"), QStringLiteral("HOME")));
+        runTask(bed.model.listEditing().changeTag(QStringLiteral("work"), QStringLiteral("HOME")));
         FAIL() << "another tag's name";
     } catch (const TaskTagName::ValidationError &error) {
         EXPECT_EQ(error.kind(), TaskTagName::ValidationError::duplicate);
@@ -707,7 +707,7 @@ TEST(TasksPageTags, RenameChecksOtherTagsOnly)
     EXPECT_EQ(bed.service.tagChanges.size(), 1u);
 
     bed.service.rows[QStringLiteral("all")] = {};
-    runTask(bed.model.changeTag(QStringLiteral("work"), std::nullopt));
+    runTask(bed.model.listEditing().changeTag(QStringLiteral("work"), std::nullopt));
     EXPECT_EQ(bed.model.selection(), Selection::today()) << "deleting the selected tag";
 }
 
@@ -718,7 +718,7 @@ TEST(TasksPageReactions, NotificationsReadAgainAndARemapMovesTheSelection)
     PageBed bed;
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     bed.service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     bed.model.select(Selection::list(1));
     bed.model.setShown(true);
     for (int i = 0; i < 10; ++i)
@@ -789,7 +789,7 @@ TEST(TasksPageReactions, NotificationsReadAgainAndARemapMovesTheSelection)
     EXPECT_TRUE(ids().contains(QStringLiteral("unread"))) << "another list's task reads the rows again";
     EXPECT_FALSE(ids().contains(QStringLiteral("there")));
     bed.service.rows[QStringLiteral("1")].push_back(task("here", QStringLiteral("Made elsewhere")));
-    runTask(bed.model.readRows(true));
+    runTask(bed.model.reads().readRows(true));
     bed.service.rows[QStringLiteral("1")].push_back(task("unread2", QStringLiteral("Not read yet")));
     created("here", 1);
     EXPECT_EQ(ids().count(QStringLiteral("here")), 1) << "a task already shown is not added again";
@@ -814,22 +814,22 @@ TEST(TasksPageReactions, QuickAddOverridesLapseWhenTheirWordsChange)
 {
     PageBed bed;
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     bed.model.select(Selection::list(1));
-    bed.model.setNewTaskTitle(QStringLiteral("Pay rent tomorrow"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Pay rent tomorrow"));
     const Date picked = bed.service.now.addingSeconds(3 * 86400);
-    bed.model.setQuickAddDue(picked);
-    bed.model.setNewTaskTitle(QStringLiteral("Pay the rent tomorrow"));
-    EXPECT_EQ(bed.model.quickAddDue(), picked) << "the date words are untouched";
-    bed.model.setNewTaskTitle(QStringLiteral("Pay the rent friday"));
-    EXPECT_NE(bed.model.quickAddDue(), picked);
+    bed.model.quickAdd().setQuickAddDue(picked);
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Pay the rent tomorrow"));
+    EXPECT_EQ(bed.model.quickAdd().quickAddDue(), picked) << "the date words are untouched";
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Pay the rent friday"));
+    EXPECT_NE(bed.model.quickAdd().quickAddDue(), picked);
 
-    bed.model.setNewTaskTitle(QStringLiteral("Milk #Errands"));
-    bed.model.disableQuickAddCategory(QuickAddParser::Category::list);
-    bed.model.setNewTaskTitle(QStringLiteral("Oat milk #Errands"));
-    EXPECT_TRUE(bed.model.quickAddDisabled().contains(QuickAddParser::Category::list));
-    bed.model.setNewTaskTitle(QStringLiteral("Oat milk #Errand"));
-    EXPECT_FALSE(bed.model.quickAddDisabled().contains(QuickAddParser::Category::list));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Milk #Errands"));
+    bed.model.quickAdd().disableQuickAddCategory(QuickAddParser::Category::list);
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Oat milk #Errands"));
+    EXPECT_TRUE(bed.model.quickAdd().quickAddDisabled().contains(QuickAddParser::Category::list));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Oat milk #Errand"));
+    EXPECT_FALSE(bed.model.quickAdd().quickAddDisabled().contains(QuickAddParser::Category::list));
 }
 
 TEST(TasksPageReveal, WaitsForTheListThenUnhidesAndOpensTheTask)
@@ -844,9 +844,9 @@ TEST(TasksPageReveal, WaitsForTheListThenUnhidesAndOpensTheTask)
     done.listID = 7;
     done.done = true;
     bed.service.rows[QStringLiteral("7")] = {parent, child, done};
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     bed.model.select(Selection::list(1));
-    runTask(bed.model.readRows(true));
+    runTask(bed.model.reads().readRows(true));
 
     // List 7 chosen, but list 1's rows are still the loaded ones: the request waits.
     bed.service.cachedTasks[QStringLiteral("c")] = child;
@@ -858,7 +858,7 @@ TEST(TasksPageReveal, WaitsForTheListThenUnhidesAndOpensTheTask)
     EXPECT_FALSE(bed.model.revealPendingTask().has_value());
     EXPECT_TRUE(bed.model.revealTask().has_value());
 
-    runTask(bed.model.readRows(true));
+    runTask(bed.model.reads().readRows(true));
     EXPECT_EQ(bed.model.revealPendingTask(), std::optional<QString>(QStringLiteral("c")));
     EXPECT_TRUE(bed.model.searchText().isEmpty());
     EXPECT_FALSE(bed.model.collapsed().contains(QStringLiteral("p"))) << "its parent unfolds";
@@ -879,7 +879,7 @@ TEST(TasksPageReveal, WaitsForTheListThenUnhidesAndOpensTheTask)
     bed.model.revealTaskByID(QStringLiteral("old"), std::nullopt);
     EXPECT_EQ(bed.model.revealPendingTask(), std::optional<QString>(QStringLiteral("old")));
     EXPECT_TRUE(bed.model.showCompleted());
-    EXPECT_TRUE(bed.model.loadedTask(QStringLiteral("old")).has_value());
+    EXPECT_TRUE(bed.model.commands().loadedTask(QStringLiteral("old")).has_value());
 
     // A scroll step after the selection moved on keeps the request; once another list is the
     // selection, the next step drops it; an inactive application drops it too.
@@ -914,7 +914,7 @@ TEST(TasksPageQuickAdd, ACapturedBlockQueuesTheTaskWithItsSession)
         TasksPageModel model{workspace(), &defaults, berlin()};
     } bed;
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     std::vector<std::pair<TasksPageModel::NewTask, WorkSessionDraft>> queued;
     bool queueFails = false;
     std::optional<WorkSessionDraft> planned;
@@ -929,7 +929,7 @@ TEST(TasksPageQuickAdd, ACapturedBlockQueuesTheTaskWithItsSession)
             return planned;
         };
         block.created = [&] { ++created; };
-        bed.model.setCaptureBlock(std::move(block));
+        bed.model.quickAdd().setCaptureBlock(std::move(block));
     };
     bed.queueTaskWithSession = [&](TasksPageModel::NewTask task, WorkSessionDraft session) {
         if (queueFails)
@@ -943,12 +943,12 @@ TEST(TasksPageQuickAdd, ACapturedBlockQueuesTheTaskWithItsSession)
     // Refused by the planning rule: nothing made, the text and the block stay.
     bed.model.setSelectedTaskID(std::nullopt);
     capture();
-    bed.model.setNewTaskTitle(QStringLiteral("Write the memo tomorrow 9am"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Write the memo tomorrow 9am"));
     runTask(bed.model.submitQuickAdd());
     EXPECT_TRUE(queued.empty());
     EXPECT_TRUE(bed.service.created.empty());
-    EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Write the memo tomorrow 9am"));
-    EXPECT_TRUE(bed.model.captureBlock());
+    EXPECT_EQ(bed.model.quickAdd().newTaskTitle(), QStringLiteral("Write the memo tomorrow 9am"));
+    EXPECT_TRUE(bed.model.quickAdd().captureBlock());
     ASSERT_EQ(dues.size(), 1u);
     EXPECT_EQ(dues[0], at(2026, 3, 11, 9)) << "the rule sees the parsed due date";
 
@@ -965,22 +965,22 @@ TEST(TasksPageQuickAdd, ACapturedBlockQueuesTheTaskWithItsSession)
     EXPECT_EQ(queued[0].second.startsAt, session.startsAt);
     EXPECT_TRUE(bed.service.created.empty()) << "not the live create";
     EXPECT_EQ(created, 1);
-    EXPECT_FALSE(bed.model.captureBlock());
+    EXPECT_FALSE(bed.model.quickAdd().captureBlock());
     EXPECT_EQ(bed.model.selectedTaskID(), QStringLiteral("queued-1"));
-    EXPECT_TRUE(bed.model.newTaskTitle().isEmpty());
+    EXPECT_TRUE(bed.model.quickAdd().newTaskTitle().isEmpty());
 
     // An outbox that cannot be written: nothing lost, nothing said.
     capture();
     queueFails = true;
-    bed.model.setNewTaskTitle(QStringLiteral("Second"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Second"));
     runTask(bed.model.submitQuickAdd());
-    EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Second"));
+    EXPECT_EQ(bed.model.quickAdd().newTaskTitle(), QStringLiteral("Second"));
     EXPECT_EQ(created, 1);
 
     // The meetings list is no target.
     queueFails = false;
     bed.model.select(Selection::list(2));
-    bed.model.setNewTaskTitle(QStringLiteral("Third"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Third"));
     runTask(bed.model.submitQuickAdd());
     EXPECT_EQ(queued.size(), 1u);
     bed.model.select(Selection::list(1));
@@ -992,9 +992,9 @@ TEST(TasksPageQuickAdd, ACapturedBlockQueuesTheTaskWithItsSession)
     // a due phrase typed afterwards adds one and takes the agreement back.
     std::vector<bool> accepting;
     capture();
-    bed.model.setNewTaskTitle(QStringLiteral("Fourth"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Fourth"));
     {
-        TasksPageModel::CaptureBlock block = *bed.model.captureBlock();
+        TasksPageModel::CaptureBlock block = *bed.model.quickAdd().captureBlock();
         block.conflicts = [](const TasksPageModel::CaptureBlock &, std::optional<Date> due) {
             std::set<QString> codes{QStringLiteral("session_overlap")};
             if (due)
@@ -1005,20 +1005,20 @@ TEST(TasksPageQuickAdd, ACapturedBlockQueuesTheTaskWithItsSession)
             accepting.push_back(b.acceptingConflicts);
             return b.acceptingConflicts ? planned : std::nullopt;
         };
-        bed.model.setCaptureBlock(std::move(block));
+        bed.model.quickAdd().setCaptureBlock(std::move(block));
     }
-    EXPECT_FALSE(bed.model.captureAccepted());
-    bed.model.setCaptureAccepted(true);
-    EXPECT_TRUE(bed.model.captureAccepted());
-    bed.model.setNewTaskTitle(QStringLiteral("Fourth tomorrow 9am"));
-    EXPECT_EQ(bed.model.captureConflicts().size(), 2u);
-    EXPECT_FALSE(bed.model.captureAccepted()) << "a new collision needs a new agreement";
+    EXPECT_FALSE(bed.model.quickAdd().captureAccepted());
+    bed.model.quickAdd().setCaptureAccepted(true);
+    EXPECT_TRUE(bed.model.quickAdd().captureAccepted());
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Fourth tomorrow 9am"));
+    EXPECT_EQ(bed.model.quickAdd().captureConflicts().size(), 2u);
+    EXPECT_FALSE(bed.model.quickAdd().captureAccepted()) << "a new collision needs a new agreement";
     runTask(bed.model.submitQuickAdd());
     EXPECT_EQ(queued.size(), 2u);
-    EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Fourth tomorrow 9am"));
-    bed.model.setCaptureAccepted(true);
+    EXPECT_EQ(bed.model.quickAdd().newTaskTitle(), QStringLiteral("Fourth tomorrow 9am"));
+    bed.model.quickAdd().setCaptureAccepted(true);
     runTask(bed.model.submitQuickAdd());
     ASSERT_EQ(queued.size(), 3u);
     EXPECT_EQ(accepting, (std::vector<bool>{false, true}));
-    EXPECT_FALSE(bed.model.captureBlock());
+    EXPECT_FALSE(bed.model.quickAdd().captureBlock());
 }

@@ -151,7 +151,7 @@ TEST(TasksPageSpec, SidebarListsThenTags)
     tagged.tags = {QStringLiteral("ops")};
     bed.service.lists = {list(3, QStringLiteral("Work")), list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     bed.service.rows[QStringLiteral("all")] = {tagged};
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     bed.model.select(TasksPageModel::ListSelection::list(3));
 
     const TasksPageSpec spec = bed.spec();
@@ -183,7 +183,7 @@ TEST(TasksPageSpec, SidebarListsThenTags)
         home.icon = QStringLiteral("house");
         home.color = c.color;
         colored.service.lists = {home};
-        runTask(colored.model.reloadAll(true));
+        runTask(colored.model.reads().reloadAll(true));
         const TasksPageSpec shown = colored.spec();
         ASSERT_EQ(shown.sidebar.size(), 3u);
         EXPECT_EQ(shown.sidebar[2].icon, QStringLiteral("house"));
@@ -195,7 +195,7 @@ TEST(TasksPageSpec, SidebarListsThenTags)
     ViewBed meetings;
     meetings.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
                               list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings")), list(3, QStringLiteral("Work"))};
-    runTask(meetings.model.reloadAll(true));
+    runTask(meetings.model.reads().reloadAll(true));
     QStringList lines;
     for (const TasksSidebarRow &row : meetings.spec().sidebar)
         if (row.kind == TasksSidebarRow::Kind::list)
@@ -204,7 +204,7 @@ TEST(TasksPageSpec, SidebarListsThenTags)
 
     // Without lists or tags: Today and the "Lists" header, whose button makes the first list.
     ViewBed empty;
-    runTask(empty.model.reloadAll(true));
+    runTask(empty.model.reads().reloadAll(true));
     EXPECT_EQ(objectNames(empty.spec().sidebar), QStringList({"tasks.sidebar.today", "tasks.sidebar.lists"}));
 }
 
@@ -219,7 +219,7 @@ TEST(TasksPageSpec, SidebarListsAndTagsFollowTheOrganizerOrder)
     bed.service.lists = {list(3, QStringLiteral("Work")), list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
                          list(4, QStringLiteral("Alpha")), list(5, QStringLiteral("beta"))};
     bed.service.rows[QStringLiteral("all")] = {tagged};
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     const auto sidebar = [&] {
         QStringList names;
         for (const TasksSidebarRow &row : TasksPageSpecs::make(bed.model, bed.service.now, berlin(), &organizer).sidebar)
@@ -265,7 +265,7 @@ TEST(TasksPageSpec, DateSortsFollowTheNewestTaskAfterAnEdit)
     bed.service.lists = {list(3, QStringLiteral("Work")), list(4, QStringLiteral("Home"))};
     bed.service.rows[QStringLiteral("all")] = {dated("w", 3, 300, {"ops"}), dated("h", 4, 200, {"home"}),
                                                dated("d", 3, 100, {"old", "ops"}, true)};
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     for (const char *name : {TasksPageSpecs::kListsOrganizer, TasksPageSpecs::kTagsOrganizer})
         organizer.setOrder(OrganizerSort::updated, {}, organizer.storageKey(QString::fromLatin1(name)), false);
     const auto sidebar = [&] {
@@ -278,13 +278,13 @@ TEST(TasksPageSpec, DateSortsFollowTheNewestTaskAfterAnEdit)
     EXPECT_EQ(sidebar(), QStringList({"Work", "Home", "home", "ops", "old"}));
 
     bed.service.rows[QStringLiteral("all")][1] = dated("h", 4, 0, {"home"});
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     EXPECT_EQ(sidebar(), QStringList({"Home", "Work", "home", "ops", "old"})) << "Home's task was edited last";
 
     // The loaded rows are fresher than the index.
     bed.service.rows[QStringLiteral("3")] = {dated("w", 3, -60, {"ops"})};
     bed.model.select(TasksPageModel::ListSelection::list(3));
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     EXPECT_EQ(sidebar(), QStringList({"Work", "Home", "ops", "home", "old"})) << "the loaded copy of w is the newest";
 }
 
@@ -341,7 +341,7 @@ TEST(TasksPageSpec, SidebarDateSortsFollowTheNewestTasks)
     bed.service.rows[QStringLiteral("all")] = {dated("w", 3, 100, 900, {QStringLiteral("ops")}),
                                                dated("b", 5, 800, 200, {QStringLiteral("zed")}),
                                                dated("d", 5, 50, 950, {QStringLiteral("alpha")}, true)};
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     const auto sidebar = [&] {
         QStringList names;
         for (const TasksSidebarRow &row : TasksPageSpecs::make(bed.model, bed.service.now, berlin(), &organizer).sidebar)
@@ -361,7 +361,7 @@ TEST(TasksPageSpec, SidebarDateSortsFollowTheNewestTasks)
     EXPECT_EQ(sidebar().mid(0, 3), QStringList({"beta", "Work", "Alpha"}));
     bed.service.rows[QStringLiteral("all")][1].createdAt = Date::fromUnixSeconds(10);
     bed.service.rows[QStringLiteral("all")][2].createdAt = Date::fromUnixSeconds(20);
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     EXPECT_EQ(sidebar().mid(0, 3), QStringList({"Work", "beta", "Alpha"}));
 }
 
@@ -385,7 +385,7 @@ TEST(TasksPageWidget, SidebarListsAndTagsReorderByDrag)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     QApplication::setActiveWindow(&page);
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
     ASSERT_TRUE(sidebar);
@@ -462,7 +462,7 @@ struct SidebarBed {
         page->resize(900, 600);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        runTask(page->model().reloadAll(true));
+        runTask(page->model().reads().reloadAll(true));
         settlePage();
         sidebar = page->findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
     }
@@ -597,7 +597,7 @@ TEST(TasksPageWidget, TheListsHeaderStartsANewListFromItsButtonAndItsAction)
 
     // A long list name is cut rather than pushing the header's buttons out of the sidebar.
     bed.service.lists[2].name = QStringLiteral("A list whose name runs on well past the width of the sidebar, and on");
-    runTask(bed.page->model().readLists(true));
+    runTask(bed.page->model().reads().readLists(true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("list.3"))->text() == bed.service.lists[2].name; }));
     settlePage();
     QWidget *viewport = bed.sidebar->viewport();
@@ -608,11 +608,11 @@ TEST(TasksPageWidget, TheListsHeaderStartsANewListFromItsButtonAndItsAction)
     const auto sheet = [&] { return bed.page->findChild<ListEditorSheet *>(QStringLiteral("tasks.list-editor")); };
     QTest::mouseClick(plus(), Qt::LeftButton);
     settlePage();
-    EXPECT_EQ(bed.page->model().editingList(), std::optional<ListDraft>(ListDraft{}));
+    EXPECT_EQ(bed.page->model().listEditing().editingList(), std::optional<ListDraft>(ListDraft{}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() && sheet()->isVisible(); }, 2000));
     sheet()->reject();
     settlePage();
-    ASSERT_FALSE(bed.page->model().editingList().has_value());
+    ASSERT_FALSE(bed.page->model().listEditing().editingList().has_value());
 
     QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(bed.sidebar);
     ASSERT_TRUE(tree);
@@ -630,7 +630,7 @@ TEST(TasksPageWidget, TheListsHeaderStartsANewListFromItsButtonAndItsAction)
         << "the header holds its buttons";
     header->actionInterface()->doAction(QStringLiteral("New list"));
     settlePage();
-    EXPECT_EQ(bed.page->model().editingList(), std::optional<ListDraft>(ListDraft{}));
+    EXPECT_EQ(bed.page->model().listEditing().editingList(), std::optional<ListDraft>(ListDraft{}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() && sheet()->isVisible(); }, 2000));
     sheet()->reject();
     settlePage();
@@ -670,14 +670,14 @@ TEST(TasksPageWidget, TagRenameRefusedDuringAnotherTagChangeKeepsTheOrder)
     ASSERT_EQ(bed.service.tagChanges.size(), 0u);
     // ... while "work" is renamed in place (its row's rename, saved as the field would).
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.work")) != nullptr; }));
-    bed.page->model().setRenamingTag(QStringLiteral("work"));
+    bed.page->model().listEditing().setRenamingTag(QStringLiteral("work"));
     settlePage();
     auto *rename = bed.page->findChild<OrganizerRowRename *>();
     ASSERT_TRUE(rename);
     rename->edit(QStringLiteral("next"));
     runTask(rename->commit());
     settlePage();
-    EXPECT_FALSE(bed.page->model().renamingTag().has_value()) << "the refused change returns quietly";
+    EXPECT_FALSE(bed.page->model().listEditing().renamingTag().has_value()) << "the refused change returns quietly";
     ASSERT_EQ(bed.service.tagChanges.size(), 0u);
     EXPECT_EQ(bed.stored(TasksPageSpecs::kTagsOrganizer), (OrganizerOrder{OrganizerSort::custom, {"home", "zed", "work"}}));
 
@@ -800,7 +800,7 @@ TEST(TasksPageWidget, TagRowsAreBusyWhileATagChangeIsOnItsWay)
     EXPECT_NE(bed.page->model().selection(), TasksPageModel::ListSelection::forTag(QStringLiteral("work")));
     QTest::mouseDClick(bed.sidebar->viewport(), Qt::LeftButton, {}, bed.sidebar->visualItemRect(bed.item(QStringLiteral("tag.work"))).center());
     settlePage();
-    EXPECT_EQ(bed.page->model().renamingTag(), std::optional<QString>(QStringLiteral("home"))) << "a busy tag is not edited in place";
+    EXPECT_EQ(bed.page->model().listEditing().renamingTag(), std::optional<QString>(QStringLiteral("home"))) << "a busy tag is not edited in place";
 
     gate->start(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return offers(QStringLiteral("tag.house")).startsWith(QStringLiteral("enabled")); }))
@@ -816,7 +816,7 @@ TEST(TasksPageSpec, EmptyStatesAndChips)
     ViewBed bed;
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work")),
                          list(5, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     using Action = TaskEmptyState::Action;
     // A list not read yet is loading; each empty view then says why it is empty.
     bed.model.select(TasksPageModel::ListSelection::list(2));
@@ -851,7 +851,7 @@ TEST(TasksPageSpec, EmptyStatesAndChips)
     };
     for (const Case &c : cases) {
         bed.model.select(c.selection);
-        runTask(bed.model.reloadAll(true));
+        runTask(bed.model.reads().reloadAll(true));
         bed.model.setSearchText(c.search);
         bed.model.setDueWindow(c.due);
         const std::optional<TaskEmptyState> empty = bed.spec().empty;
@@ -866,9 +866,9 @@ TEST(TasksPageSpec, EmptyStatesAndChips)
     // A failed read wins over everything, a search too, and offers to read again.
     bed.service.failure = pageServiceOffline();
     bed.model.select(TasksPageModel::ListSelection::list(2));
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     bed.model.setSearchText(QStringLiteral("x"));
-    ASSERT_TRUE(bed.spec().empty && bed.model.loadError());
+    ASSERT_TRUE(bed.spec().empty && bed.model.reads().loadError());
     EXPECT_EQ(bed.spec().empty->content.title, QStringLiteral("Couldn't load these tasks"));
     EXPECT_EQ(bed.spec().empty->action, Action::tryAgain);
     EXPECT_EQ(bed.spec().empty->actionTitle, QStringLiteral("Try again"));
@@ -879,7 +879,7 @@ TEST(TasksPageSpec, EmptyStatesAndChips)
     EXPECT_FALSE(bed.spec().quickAddEnabled) << "no adding in the meetings list";
 
     bed.model.select(TasksPageModel::ListSelection::today());
-    bed.model.setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am #Work !high @ops"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am #Work !high @ops"));
     const auto chipNames = [&] {
         QStringList chips;
         for (const QuickAddChip &chip : bed.spec().chips)
@@ -891,22 +891,22 @@ TEST(TasksPageSpec, EmptyStatesAndChips)
     EXPECT_EQ(bed.spec().priorityChipText, QStringLiteral("High"));
     EXPECT_EQ(bed.spec().priorityChipLabel, QStringLiteral("Priority: High"));
     EXPECT_TRUE(bed.spec().dueChipLabel.startsWith(QStringLiteral("Due "))) << bed.spec().dueChipLabel.toStdString();
-    bed.model.setNewTaskTitle(QStringLiteral("Milk #Errands"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Milk #Errands"));
     EXPECT_EQ(chipNames(), QStringList({QStringLiteral("tasks.quick-add.chip.new-list=New list \u201CErrands\u201D")}));
     EXPECT_EQ(bed.spec().dueChipText, QStringLiteral("Due date"));
     EXPECT_EQ(bed.spec().priorityChipText, QStringLiteral("Priority"));
     // Removing the new-list chip turns the list words into plain title text.
-    bed.model.disableQuickAddCategory(QuickAddParser::Category::list);
+    bed.model.quickAdd().disableQuickAddCategory(QuickAddParser::Category::list);
     EXPECT_TRUE(bed.spec().chips.empty());
-    EXPECT_EQ(bed.model.quickAddParse().title, QStringLiteral("Milk #Errands"));
-    EXPECT_EQ(bed.model.quickAddDisabledText(QuickAddParser::Category::list), QStringLiteral("Errands"));
+    EXPECT_EQ(bed.model.quickAdd().quickAddParse().title, QStringLiteral("Milk #Errands"));
+    EXPECT_EQ(bed.model.quickAdd().quickAddDisabledText(QuickAddParser::Category::list), QStringLiteral("Errands"));
 
     // A tag view implies its tag unless the text names it or its chip was removed.
     bed.model.select(TasksPageModel::ListSelection::forTag(QStringLiteral("ops")));
-    bed.model.setNewTaskTitle(QStringLiteral("Deploy @a @b"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Deploy @a @b"));
     EXPECT_EQ(chipNames(), QStringList({"tasks.quick-add.chip.tag.a=a", "tasks.quick-add.chip.tag.b=b",
                                         "tasks.quick-add.chip.implied-tag=ops"}));
-    bed.model.setNewTaskTitle(QStringLiteral("Deploy @ops"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Deploy @ops"));
     EXPECT_EQ(chipNames(), QStringList({"tasks.quick-add.chip.tag.ops=ops"}));
 }
 
@@ -924,10 +924,10 @@ TEST(TasksPageSpec, CompletedHeaderFoldsItsRowsAndLoadMoreWaitsForNoFilter)
     }
     bed.service.rows[QStringLiteral("2")] = done;
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     bed.model.select(TasksPageModel::ListSelection::list(2));
-    runTask(bed.model.reloadAll(true));
-    ASSERT_TRUE(bed.model.canLoadMoreDone());
+    runTask(bed.model.reads().reloadAll(true));
+    ASSERT_TRUE(bed.model.reads().canLoadMoreDone());
 
     const auto shown = [&] {
         QStringList out;
@@ -963,28 +963,28 @@ TEST(TasksPageQuickAddPickers, OverridesWinAndResetAfterSubmit)
 {
     ViewBed bed;
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     bed.model.select(TasksPageModel::ListSelection::list(1));
-    bed.model.setNewTaskTitle(QStringLiteral("Pay rent tomorrow !low"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Pay rent tomorrow !low"));
     const Date picked = bed.service.now.addingSeconds(5 * 86400);
-    bed.model.setQuickAddDue(picked);
-    bed.model.setQuickAddPriority(3);
-    EXPECT_EQ(bed.model.quickAddDue(), picked);
-    EXPECT_EQ(bed.model.quickAddPriority(), 3);
+    bed.model.quickAdd().setQuickAddDue(picked);
+    bed.model.quickAdd().setQuickAddPriority(3);
+    EXPECT_EQ(bed.model.quickAdd().quickAddDue(), picked);
+    EXPECT_EQ(bed.model.quickAdd().quickAddPriority(), 3);
     runTask(bed.model.submitQuickAdd());
     ASSERT_EQ(bed.service.created.size(), 1u);
     EXPECT_EQ(bed.service.created[0].dueAt, picked);
     EXPECT_EQ(bed.service.created[0].priority, std::optional<std::int64_t>(3));
     EXPECT_EQ(bed.service.created[0].title, QStringLiteral("Pay rent"));
     // The next task starts without the picks.
-    bed.model.setNewTaskTitle(QStringLiteral("Water plants"));
-    EXPECT_FALSE(bed.model.quickAddDue());
-    EXPECT_EQ(bed.model.quickAddPriority(), 0);
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Water plants"));
+    EXPECT_FALSE(bed.model.quickAdd().quickAddDue());
+    EXPECT_EQ(bed.model.quickAdd().quickAddPriority(), 0);
     // Removing the due date rejects the parsed one: its words stay in the title.
-    bed.model.setNewTaskTitle(QStringLiteral("Water plants tomorrow"));
-    bed.model.setQuickAddDue(std::nullopt);
-    EXPECT_FALSE(bed.model.quickAddDue());
-    EXPECT_EQ(bed.model.quickAddParse().title, QStringLiteral("Water plants tomorrow"));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Water plants tomorrow"));
+    bed.model.quickAdd().setQuickAddDue(std::nullopt);
+    EXPECT_FALSE(bed.model.quickAdd().quickAddDue());
+    EXPECT_EQ(bed.model.quickAdd().quickAddParse().title, QStringLiteral("Water plants tomorrow"));
 }
 
 TEST(TasksPageSpec, DeleteListQuestion)
@@ -1097,7 +1097,7 @@ TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
     EXPECT_EQ(titles(), QStringList({"Write the plan", "Call the venue"}));
     EXPECT_EQ(service.created.front().priority, std::optional<std::int64_t>(3));
     EXPECT_EQ(quickAdd->text(), QStringLiteral("Book"));
-    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Book"));
+    EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Book"));
 
     // Typed while a slow create runs: the new words stay, alone.
     held = true;
@@ -1115,8 +1115,8 @@ TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
     QTest::keyClick(quickAdd, Qt::Key_Return);
     settlePage();
     EXPECT_EQ(quickAdd->text(), QStringLiteral("Pay rent"));
-    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Pay rent"));
-    EXPECT_TRUE(page.model().loadError().has_value());
+    EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Pay rent"));
+    EXPECT_TRUE(page.model().reads().loadError().has_value());
     held = true;
     QTest::keyClick(quickAdd, Qt::Key_Return);
     QTest::keyClicks(quickAdd, QStringLiteral("Water"));
@@ -1124,7 +1124,7 @@ TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
     QTest::qWait(100);
     settlePage();
     EXPECT_EQ(quickAdd->text(), QStringLiteral("Water"));
-    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Water"));
+    EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Water"));
     EXPECT_EQ(service.created.size(), 3u);
 }
 
@@ -1185,7 +1185,7 @@ TEST(TasksPageWidget, APressOnARowFoldsTheQuickAddBoxOnlyWhenItEnds)
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
     settlePage();
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -1232,7 +1232,7 @@ TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     QApplication::setActiveWindow(&page);
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -1296,7 +1296,7 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     QApplication::setActiveWindow(&page);
     page.model().select(TasksPageModel::ListSelection::today());
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(quickAdd);
@@ -1354,7 +1354,7 @@ TEST(TasksPageWidget, TheDetailSaysChooseATaskUntilOneIsOpen)
     page.resize(1100, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
 
     auto *empty = page.findChild<QuietStateView *>(QStringLiteral("tasks.detail.empty"));
@@ -1385,7 +1385,7 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
     settlePage();
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -1448,7 +1448,7 @@ TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -1466,8 +1466,8 @@ TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
     // While the title is edited the page knows it, and a read that answers meanwhile waits.
     EXPECT_EQ(page.model().editingRowTaskID(), QStringLiteral("a"));
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("c", QStringLiteral("Gamma"))};
-    runTask(page.model().readRows(true));
-    EXPECT_TRUE(page.model().loadedTask(QStringLiteral("b")).has_value()) << "the rows under the edit stay";
+    runTask(page.model().reads().readRows(true));
+    EXPECT_TRUE(page.model().commands().loadedTask(QStringLiteral("b")).has_value()) << "the rows under the edit stay";
 
     page.model().select(TasksPageModel::ListSelection::list(2));
     settlePage();
@@ -1490,7 +1490,7 @@ TEST(TasksPageWidget, ArrowKeysMoveTheOpenTask)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -1546,7 +1546,7 @@ TEST(TasksPageWidget, TheCalendarsDetailClosesFromItsCornerAndWithEscape)
     ASSERT_TRUE(detail);
 
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("a"));
     settlePage();
     EXPECT_FALSE(close->isVisible());
@@ -1555,7 +1555,7 @@ TEST(TasksPageWidget, TheCalendarsDetailClosesFromItsCornerAndWithEscape)
     EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
 
     page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("a"));
     settlePage();
     ASSERT_TRUE(close->isVisible());
@@ -1592,7 +1592,7 @@ TEST(TasksPageWidget, TheListRemembersWhereEachSelectionWasScrolled)
     ASSERT_TRUE(rows);
     const auto choose = [&](std::int64_t id) {
         page.model().select(TasksPageModel::ListSelection::list(id));
-        runTask(page.model().reloadAll(true));
+        runTask(page.model().reads().reloadAll(true));
         settlePage();
     };
     choose(1);
@@ -1632,7 +1632,7 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     page.resize(1100, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("a"));
     settlePage();
 
@@ -1661,7 +1661,7 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     ASSERT_TRUE(high);
     high->click();
     settlePage();
-    EXPECT_TRUE(page.model().loadError().has_value());
+    EXPECT_TRUE(page.model().reads().loadError().has_value());
 
     // The completion box before the title completes the shown task and is named for what it does.
     auto *done = page.findChild<QAbstractButton *>(QStringLiteral("tasks.detail.done"));
@@ -1712,7 +1712,7 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     page.model().select(TasksPageModel::ListSelection::list(1));
     settlePage();
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -1787,7 +1787,7 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
 
     // Within the list: the second row released over the upper half of the first goes before it.
     service.sent.clear();
-    page.model().dismissToast();
+    page.model().commands().dismissToast();
     settlePage();
     ASSERT_NE(rowPoint(QStringLiteral("b")), QPoint(-1, -1));
     const QPoint start = rowPoint(QStringLiteral("b"));
@@ -1852,7 +1852,7 @@ TEST(TasksPageWidget, ARowDragStartsTwelvePointsFromThePress)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     page.model().select(TasksPageModel::ListSelection::list(1));
     settlePage();
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -1891,7 +1891,7 @@ TEST(TasksPageSpec, FilterTokensAndMenus)
     ViewBed bed;
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
                          list(5, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     bed.model.select(TasksPageModel::ListSelection::list(1));
     EXPECT_TRUE(bed.spec().filterTokens.empty());
     EXPECT_FALSE(bed.spec().filterActive);
@@ -1974,7 +1974,7 @@ TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
     page.model().select(TasksPageModel::ListSelection::list(1));
     page.show();
     settlePage();
-    runTask(page.model().readRows(true));
+    runTask(page.model().reads().readRows(true));
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -1982,7 +1982,7 @@ TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
     const QListWidgetItem *first = rows->item(0);
     const QListWidgetItem *second = rows->item(1);
 
-    page.model().patchTaskFields(QStringLiteral("b"), {{"title", "Beta renamed"}});
+    page.model().commands().patchTaskFields(QStringLiteral("b"), {{"title", "Beta renamed"}});
     settlePage();
     EXPECT_EQ(rows->item(0), first);
     EXPECT_EQ(rows->item(1), second) << "the row's item is refreshed, not replaced";
@@ -1992,15 +1992,15 @@ TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
 
     // Anything besides content patches since the last render asks for a whole render; so does a
     // title change while searching (the matches may change), which here hides the row.
-    page.model().patchTaskFields(QStringLiteral("a"), {{"title", "Alpha 2"}});
+    page.model().commands().patchTaskFields(QStringLiteral("a"), {{"title", "Alpha 2"}});
     page.model().setCollapsed(QStringLiteral("a"), true);
     EXPECT_FALSE(page.model().takeRowPatch().has_value());
     page.model().setSearchText(QStringLiteral("Gamma"));
     settlePage();
     ASSERT_EQ(rows->count(), 1);
-    page.model().patchTaskFields(QStringLiteral("c"), {{"title", "Delta"}});
+    page.model().commands().patchTaskFields(QStringLiteral("c"), {{"title", "Delta"}});
     EXPECT_FALSE(page.model().takeRowPatch().has_value());
-    page.model().patchTaskFields(QStringLiteral("c"), {{"title", "Gamma again"}});
+    page.model().commands().patchTaskFields(QStringLiteral("c"), {{"title", "Gamma again"}});
     settlePage();
     EXPECT_EQ(rows->count(), 1);
     EXPECT_EQ(rows->item(0)->data(Qt::UserRole + 5).toString(), QStringLiteral("Gamma again"));
@@ -2073,10 +2073,10 @@ TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)
     page.resize(900, 600);
     page.show();
     settlePage();
-    runTask(page.model().readLists(true));
+    runTask(page.model().reads().readLists(true));
 
     const auto sheet = [&page] { return page.findChild<ListEditorSheet *>(QStringLiteral("tasks.list-editor")); };
-    page.model().beginNewList();
+    page.model().listEditing().beginNewList();
     settlePage();
     ASSERT_TRUE(sheet() && sheet()->isVisible());
     QTest::keyClicks(sheet()->findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name")), QStringLiteral("Errands"));
@@ -2085,31 +2085,31 @@ TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)
     ASSERT_EQ(service.lists.size(), 2u);
     EXPECT_EQ(service.lists[1].name, QStringLiteral("Errands"));
     EXPECT_EQ(service.lists[1].icon, QStringLiteral("list.bullet"));
-    EXPECT_FALSE(page.model().editingList().has_value());
+    EXPECT_FALSE(page.model().listEditing().editingList().has_value());
 
     // An existing list is patched with exactly its three fields, a system list too; no colour is
     // sent as null.
-    page.model().editList(1);
-    ASSERT_EQ(page.model().editingList()->isSystem, true);
-    ListDraft recoloured = *page.model().editingList();
+    page.model().listEditing().editList(1);
+    ASSERT_EQ(page.model().listEditing().editingList()->isSystem, true);
+    ListDraft recoloured = *page.model().listEditing().editingList();
     recoloured.color.reset();
-    EXPECT_TRUE(runTask(page.model().saveList(recoloured)));
+    EXPECT_TRUE(runTask(page.model().listEditing().saveList(recoloured)));
     EXPECT_EQ(service.sent, QStringList({"patch list 1 {\"name\":\"Inbox\",\"icon\":\"\",\"color\":null}"}));
-    page.model().setEditingList(std::nullopt);
+    page.model().listEditing().setEditingList(std::nullopt);
     settlePage();
 
     // A failed save: the error line, and the editor again with what was typed.
     service.failure = pageServiceOffline();
-    page.model().beginNewList();
+    page.model().listEditing().beginNewList();
     settlePage();
     ASSERT_TRUE(sheet());
     QTest::keyClicks(sheet()->findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name")), QStringLiteral("Garden"));
     sheet()->findChild<QToolButton *>(QStringLiteral("tasks.list-editor.icon.leaf"))->click();
     sheet()->findChild<QPushButton *>(QStringLiteral("tasks.list-editor.save"))->click();
     settlePage();
-    EXPECT_TRUE(page.model().loadError().has_value());
-    ASSERT_TRUE(page.model().editingList().has_value());
-    EXPECT_EQ(page.model().editingList()->name, QStringLiteral("Garden"));
+    EXPECT_TRUE(page.model().reads().loadError().has_value());
+    ASSERT_TRUE(page.model().listEditing().editingList().has_value());
+    EXPECT_EQ(page.model().listEditing().editingList()->name, QStringLiteral("Garden"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() && sheet()->isVisible(); }, 2000));
     EXPECT_EQ(sheet()->findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name"))->text(), QStringLiteral("Garden"));
     EXPECT_EQ(sheet()->draft().icon, QStringLiteral("leaf"));
@@ -2117,12 +2117,12 @@ TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)
     // A cancelled save says nothing and offers nothing.
     sheet()->reject();
     settlePage();
-    page.model().setEditingList(std::nullopt);
+    page.model().listEditing().setEditingList(std::nullopt);
     service.failure = std::make_exception_ptr(CancelledError());
-    const std::optional<QString> before = page.model().loadError();
-    EXPECT_FALSE(runTask(page.model().saveList(ListDraft{})));
-    EXPECT_EQ(page.model().loadError(), before);
-    EXPECT_FALSE(page.model().editingList().has_value());
+    const std::optional<QString> before = page.model().reads().loadError();
+    EXPECT_FALSE(runTask(page.model().listEditing().saveList(ListDraft{})));
+    EXPECT_EQ(page.model().reads().loadError(), before);
+    EXPECT_FALSE(page.model().listEditing().editingList().has_value());
 }
 
 TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
@@ -2137,7 +2137,7 @@ TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
     page.model().select(TasksPageModel::ListSelection::list(1));
     page.show();
     settlePage();
-    runTask(page.model().readRows(true));
+    runTask(page.model().reads().readRows(true));
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     auto *summary = page.findChild<QWidget *>(QStringLiteral("tasks.selection-summary"));
@@ -2206,7 +2206,7 @@ TEST(TaskDetailActions, RepeatOnlyWhereATaskMayRepeatAndDelete)
     page.resize(1100, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
     ASSERT_TRUE(detail);
@@ -2246,7 +2246,7 @@ TEST(TaskDetailActions, RepeatOnlyWhereATaskMayRepeatAndDelete)
         << service.sent.join('\n').toStdString();
     forParent.actions().last()->trigger();
     settlePage();
-    EXPECT_EQ(page.model().toast() ? page.model().toast()->text : QString(), QStringLiteral("3 tasks deleted"))
+    EXPECT_EQ(page.model().commands().toast() ? page.model().commands().toast()->text : QString(), QStringLiteral("3 tasks deleted"))
         << "the parent goes with its subtasks, through the undo window";
     service.endDeletionWindow();
     EXPECT_TRUE(service.sent.contains(QStringLiteral("delete p")));
@@ -2269,7 +2269,7 @@ TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
     page.resize(1100, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("a"));
     settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
@@ -2387,7 +2387,7 @@ TEST_P(CalendarBesideTheList, FitsTheWindow)
     page.resize(pageWidth, 720);
     page.show();
     page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     QWidget *calendar = page.calendarPane();
     auto *detail = page.findChild<TaskDetailPane *>();
@@ -2462,7 +2462,7 @@ TEST(TasksPageWidget, ASidebarListRenamesThroughItsAccessibleAction)
     page.resize(900, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
     ASSERT_TRUE(sidebar);
@@ -2527,7 +2527,7 @@ TEST(TasksPageWidget, ASidebarRenameThatFailsStaysWithItsError)
     settlePage();
     QLineEdit *field = shown();
     ASSERT_TRUE(field);
-    EXPECT_EQ(bed.page->model().renamingTaskListID(), std::optional<std::int64_t>(2));
+    EXPECT_EQ(bed.page->model().listEditing().renamingTaskListID(), std::optional<std::int64_t>(2));
     EXPECT_EQ(field->text(), QStringLiteral("Alpha"));
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->placeholderText(), QStringLiteral("List name"));
@@ -2553,7 +2553,7 @@ TEST(TasksPageWidget, ASidebarRenameThatFailsStaysWithItsError)
     QTest::keyClick(field, Qt::Key_Escape);
     settlePage();
     EXPECT_FALSE(shown());
-    EXPECT_FALSE(bed.page->model().renamingTaskListID().has_value());
+    EXPECT_FALSE(bed.page->model().listEditing().renamingTaskListID().has_value());
     EXPECT_EQ(bed.service.lists[1].name, QStringLiteral("Alpha"));
 
     *fail = false;
@@ -2588,7 +2588,7 @@ TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
     page.model().select(TasksPageModel::ListSelection::list(1));
     page.show();
     settlePage();
-    runTask(page.model().readRows(true));
+    runTask(page.model().reads().readRows(true));
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows && rows->count() >= 3);
@@ -2646,7 +2646,7 @@ TEST(TasksPageWidget, CalendarBannersTryAgain)
     page.resize(1100, 720);
     page.show();
     page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *createFailed = page.findChild<QWidget *>(QStringLiteral("tasks.calendar.create-failed"));
     auto *loadFailed = page.findChild<QWidget *>(QStringLiteral("tasks.calendar.load-failed"));
@@ -2661,7 +2661,7 @@ TEST(TasksPageWidget, CalendarBannersTryAgain)
     EXPECT_TRUE(createFailed->isVisible());
     EXPECT_TRUE(service.created.empty());
     // Meanwhile the lists fail to load too: both banners, the failed task's on top.
-    runTask(page.model().readLists(true));
+    runTask(page.model().reads().readLists(true));
     settlePage();
     EXPECT_TRUE(loadFailed->isVisible());
     EXPECT_LT(createFailed->y(), loadFailed->y());
@@ -2677,7 +2677,7 @@ TEST(TasksPageWidget, CalendarBannersTryAgain)
 
     loadFailed->findChild<QPushButton *>(QStringLiteral("tasks.calendar.load-failed.retry"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loadFailed->isVisible(); }, 2000));
-    EXPECT_FALSE(page.model().loadError());
+    EXPECT_FALSE(page.model().reads().loadError());
 }
 
 namespace {
@@ -2820,7 +2820,7 @@ TEST(TaskCalendarPage, ANoticeShowsItsSymbolBesideItsText)
     toast.text = Strings::App::timeRemovedFromCalendar();
     toast.actionLabel = Strings::Common::undo();
     toast.action = [] {};
-    page.model().showToast(toast);
+    page.model().commands().showToast(toast);
     settlePage();
     auto *text = page.findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
     auto *icon = page.findChild<QLabel *>(QStringLiteral("tasks.toast.icon"));
@@ -2838,7 +2838,7 @@ TEST(TaskCalendarPage, ANoticeShowsItsSymbolBesideItsText)
     auto *undo = page.findChild<QAbstractButton *>(QStringLiteral("tasks.toast.action"));
     ASSERT_TRUE(undo && undo->isVisible());
     EXPECT_TRUE(card->rect().contains(QRect(undo->mapTo(card, QPoint(0, 0)), undo->size())));
-    page.model().dismissToast();
+    page.model().commands().dismissToast();
     settlePage();
     EXPECT_FALSE(icon->isVisible());
     EXPECT_FALSE(text->isVisible());
@@ -2886,9 +2886,9 @@ TEST(TaskCalendarPage, ThePlacementBarOverTheBoardIsTheTasksSections)
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].startsAt, slot);
     EXPECT_EQ(created[0].endsAt, slot.addingSeconds(1800.0));
-    ASSERT_TRUE(page.model().toast());
-    EXPECT_EQ(page.model().toast()->text, Strings::App::taskScheduled());
-    EXPECT_EQ(page.model().toast()->actionLabel, std::optional(Strings::Common::undo()));
+    ASSERT_TRUE(page.model().commands().toast());
+    EXPECT_EQ(page.model().commands().toast()->text, Strings::App::taskScheduled());
+    EXPECT_EQ(page.model().commands().toast()->actionLabel, std::optional(Strings::Common::undo()));
     EXPECT_FALSE(column->bar());
     const calendar::CalendarTaskTransfer elsewhere{QStringLiteral("b"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("other")};
     EXPECT_FALSE(board->model().callbacks().onDropTask(elsewhere, slot)) << "another account's task is not taken";
@@ -2980,7 +2980,7 @@ TEST(TasksPageWidget, ACapturedTimeOverACollisionAsksToScheduleAnyway)
     page.resize(1100, 720);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *accept = page.findChild<QCheckBox *>(QStringLiteral("tasks.capture.accept"));
     ASSERT_TRUE(accept);
@@ -2990,23 +2990,23 @@ TEST(TasksPageWidget, ACapturedTimeOverACollisionAsksToScheduleAnyway)
     TasksPageModel::CaptureBlock block;
     block.start = service.now;
     block.conflicts = [&](const TasksPageModel::CaptureBlock &, std::optional<Date>) { return collisions; };
-    page.model().setCaptureBlock(block);
+    page.model().quickAdd().setCaptureBlock(block);
     settlePage();
     EXPECT_FALSE(accept->isVisible()) << "a free time asks nothing";
 
     collisions = {QStringLiteral("calendar_overlap")};
-    page.model().setCaptureBlock(block);
+    page.model().quickAdd().setCaptureBlock(block);
     settlePage();
     ASSERT_TRUE(accept->isVisible());
     EXPECT_EQ(accept->text(), Strings::App::scheduleAtThisTime());
     EXPECT_FALSE(accept->isChecked());
     QTest::mouseClick(accept, Qt::LeftButton, {}, QPoint(4, accept->height() / 2));
     settlePage();
-    EXPECT_TRUE(page.model().captureAccepted());
+    EXPECT_TRUE(page.model().quickAdd().captureAccepted());
     EXPECT_TRUE(accept->isChecked());
 
     collisions.insert(QStringLiteral("session_overlap"));
-    page.model().setNewTaskTitle(QStringLiteral("Dentist"));
+    page.model().quickAdd().setNewTaskTitle(QStringLiteral("Dentist"));
     settlePage();
     EXPECT_FALSE(accept->isChecked()) << "another collision takes the agreement back";
 }
@@ -3059,7 +3059,7 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     EXPECT_EQ(header->capture()->priorityButton()->text(), QStringLiteral("Priority"));
     EXPECT_EQ(header->capture()->priorityButton()->accessibleName(), QStringLiteral("Priority: None"));
     page.model().quickAdd().setQuickAddPriority(3);
-    page.model().setQuickAddDue(GregorianCalendar::current().dateOnDay(Date::now(), 23, 59, 0));
+    page.model().quickAdd().setQuickAddDue(GregorianCalendar::current().dateOnDay(Date::now(), 23, 59, 0));
     settlePage();
     EXPECT_EQ(header->capture()->priorityButton()->text(), QStringLiteral("High"));
     EXPECT_EQ(header->capture()->dueButton()->text(), QStringLiteral("Today")) << "a date without a time shows none";
@@ -3069,7 +3069,7 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     // A chosen time after the typed task's due date collides: the checkbox asks, a change of time asks again.
     const Date at = Date::now().addingSeconds(86400.0);
     page.calendarState()->setCaptureDate(at);
-    page.model().setQuickAddDue(at.addingSeconds(-3600.0));
+    page.model().quickAdd().setQuickAddDue(at.addingSeconds(-3600.0));
     settlePage();
     ASSERT_TRUE(header->captureDateLabel()->isVisible());
     ASSERT_TRUE(header->acceptConflicts()->isVisible());
@@ -3089,14 +3089,14 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     EXPECT_EQ(page.calendarState()->captureMinutes(), 45);
     EXPECT_FALSE(page.calendarState()->captureAccepted());
     EXPECT_FALSE(header->acceptConflicts()->isChecked());
-    page.model().setQuickAddDue(at.addingSeconds(86400.0));
+    page.model().quickAdd().setQuickAddDue(at.addingSeconds(86400.0));
     settlePage();
     EXPECT_FALSE(header->acceptConflicts()->isVisible());
 
     // What is typed there becomes a task.
     page.calendarState()->setCaptureDate(std::nullopt);
     QTest::keyClicks(header->capture()->field(), QStringLiteral("Call Ann"));
-    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Call Ann"));
+    EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Call Ann"));
     QTest::keyClick(header->capture()->field(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.created.size() == 1; }, 2000));
     EXPECT_EQ(service.created.front().title, QStringLiteral("Call Ann"));
@@ -3118,7 +3118,7 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     QTest::keyClick(header->capture()->field(), Qt::Key_Return);
     settlePage();
     EXPECT_TRUE(queued.empty());
-    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Review notes"));
+    EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Review notes"));
     header->acceptConflicts()->click();
     QTest::keyClick(header->capture()->field(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return queued.size() == 1; }, 2000));
@@ -3128,13 +3128,13 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     EXPECT_EQ(queued.front().second.conflictOverrides, std::set<QString>{QStringLiteral("session_overlap")});
     settlePage();
     EXPECT_FALSE(page.calendarState()->captureDate());
-    EXPECT_FALSE(page.model().captureBlock());
+    EXPECT_FALSE(page.model().quickAdd().captureBlock());
 
     // A capture time given up by "Add task" leaves the next quick add a plain task.
     board->model().callbacks().onStartCapture(slot);
     header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
     settlePage();
-    EXPECT_FALSE(page.model().captureBlock());
+    EXPECT_FALSE(page.model().quickAdd().captureBlock());
 
     // The bar's length moves the board's block; its cancel ends the capture and keeps the length.
     board->model().callbacks().onStartCapture(slot);
@@ -3148,7 +3148,7 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     header->cancelCapture()->click();
     settlePage();
     EXPECT_FALSE(page.calendarState()->captureDate());
-    EXPECT_FALSE(page.model().captureBlock());
+    EXPECT_FALSE(page.model().quickAdd().captureBlock());
     EXPECT_FALSE(board->model().captureDate());
     EXPECT_EQ(page.calendarState()->captureMinutes(), 90);
     EXPECT_FALSE(header->captureDateLabel()->isVisible());
@@ -3728,8 +3728,8 @@ TEST(TasksPageWidget, TheRowsFillTheColumnWhileTheCaptureRowIsOpen)
     page.show();
     // Shown, then the list picked and read with no pause between: the loading state gives way to rows.
     page.model().select(TasksPageModel::ListSelection::list(3));
-    runTask(page.model().reloadAll(true));
-    page.model().setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am"));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().quickAdd().setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am"));
     page.capture()->expand();
     QTest::qWait(100);
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -3764,7 +3764,7 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
     page.model().select(TasksPageModel::ListSelection::list(1));
     page.model().setShowCompleted(true);
     settlePage();
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -3862,7 +3862,7 @@ TEST(TasksPageSpec, SectionHeadersCountAndExplain)
     ViewBed bed;
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
                          list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     std::vector<TaskOut> today;
     for (const char *id : {"o1", "o2"}) {
         TaskOut t = task(QString::fromLatin1(id));
@@ -3871,7 +3871,7 @@ TEST(TasksPageSpec, SectionHeadersCountAndExplain)
     }
     bed.service.rows[QStringLiteral("today")] = today;
     bed.model.select(TasksPageModel::ListSelection::today());
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     const auto headerTitle = [&](const QString &name) -> std::optional<TaskColumnRow> {
         for (const TaskColumnRow &row : bed.spec().rows)
             if (row.objectName == name)
@@ -3891,7 +3891,7 @@ TEST(TasksPageSpec, SectionHeadersCountAndExplain)
     item.meetingTitle = QStringLiteral("Standup");
     bed.service.rows[QStringLiteral("2")] = {item};
     bed.model.select(TasksPageModel::ListSelection::list(2));
-    runTask(bed.model.reloadAll(true));
+    runTask(bed.model.reads().reloadAll(true));
     const QString name = QStringLiteral("tasks.section.meeting.meet");
     ASSERT_TRUE(headerTitle(name));
     EXPECT_EQ(headerTitle(name)->help, Strings::Tasks::hideThisMeetingsTasks());
@@ -3959,7 +3959,7 @@ TEST(TasksPageSpec, RowsNameTheirListUnderTodayAndFiltersOnly)
 {
     ViewBed bed;
     bed.service.lists = {list(1, QStringLiteral("Work")), list(2, QStringLiteral("Home"))};
-    runTask(bed.model.readLists(true));
+    runTask(bed.model.reads().readLists(true));
     TaskOut t = task("t", QStringLiteral("Water plants"));
     t.dueAt = bed.service.now.addingSeconds(3600);
     t.tags = {QStringLiteral("green")};
@@ -3988,7 +3988,7 @@ TEST(TasksPageSpec, RowsNameTheirListUnderTodayAndFiltersOnly)
     };
     for (const Case &c : cases) {
         bed.model.select(c.selection);
-        runTask(bed.model.reloadAll(true));
+        runTask(bed.model.reads().reloadAll(true));
         bed.model.setDueWindow(c.due);
         EXPECT_EQ(meta().contains(QStringLiteral("Work")), c.named) << c.what << ": " << meta().join(u'|').toStdString();
     }
@@ -4022,7 +4022,7 @@ TEST(TaskDetailActions, OriginLinksOpenTheSource)
     page.resize(1100, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("b"));
     settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
@@ -4059,7 +4059,7 @@ TEST(TasksPageWidget, TheEmptyColumnsButtonClearsTheSearch)
     page.resize(900, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *empty = page.findChild<QuietStateView *>(QStringLiteral("tasks.empty"));
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("tasks.search"));
@@ -4096,11 +4096,11 @@ TEST(TasksPageWidget, TheNoticeIsACardInThePagesBottomTrailingCorner)
     page.resize(900, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     TasksPageModel::TaskToast toast;
     toast.text = QStringLiteral("Done");
     toast.symbol = QStringLiteral("checkmark.circle.fill");
-    page.model().showToast(toast);
+    page.model().commands().showToast(toast);
     settlePage();
     auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -4134,7 +4134,7 @@ TEST(TasksPageWidget, TheNoticeIsACardInThePagesBottomTrailingCorner)
     ASSERT_TRUE(close);
     QTest::mouseClick(close, Qt::LeftButton);
     settlePage();
-    EXPECT_FALSE(page.model().toast());
+    EXPECT_FALSE(page.model().commands().toast());
     EXPECT_FALSE(notice->isVisible());
 }
 
@@ -4151,11 +4151,11 @@ TEST(TasksPageWidget, AnAccountChangeTakesTheNoticeOfThePreviousAccountAway)
     page.resize(900, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     TasksPageModel::TaskToast toast;
     toast.text = QStringLiteral("Added to Work");
     toast.taskID = QStringLiteral("a");
-    page.model().showToast(toast);
+    page.model().commands().showToast(toast);
     settlePage();
     auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
     ASSERT_TRUE(notice && notice->isVisible());
@@ -4165,10 +4165,10 @@ TEST(TasksPageWidget, AnAccountChangeTakesTheNoticeOfThePreviousAccountAway)
     settlePage();
     page.show();
     settlePage();
-    EXPECT_FALSE(page.model().toast());
+    EXPECT_FALSE(page.model().commands().toast());
     EXPECT_FALSE(notice->isVisible());
     // Another notice after the change shows as ever.
-    page.model().showToast(toast);
+    page.model().commands().showToast(toast);
     settlePage();
     EXPECT_TRUE(notice->isVisible());
 }
@@ -4188,7 +4188,7 @@ TEST(TasksPageWidget, TheNoticeStaysInItsCornerWhenCompletingEmptiesTheList)
     page.resize(900, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::today());
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
@@ -4224,7 +4224,7 @@ TEST(TasksPageWidget, ARowsMoveToListOffersTheInboxButNotItsOwnList)
     page.resize(900, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(3));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows && rows->count() == 1);
@@ -4262,7 +4262,7 @@ TEST(TaskDetailActions, ReturnInTheTitleSendsItAndMovesToTheNotes)
     page.show();
     QApplication::setActiveWindow(&page);
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("t"));
     settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
@@ -4293,7 +4293,7 @@ TEST(TaskDetailActions, TheInsertMenuSendsBlockCommands)
     page.resize(1100, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("t"));
     settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
@@ -4479,7 +4479,7 @@ TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
     page.resize(900, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(2));
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows && rows->count() == 2);
@@ -4520,7 +4520,7 @@ TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
     TaskOut loose = task("m2", QStringLiteral("Loose end"));
     loose.listID = 2;
     service.rows[QStringLiteral("2")] = {loose};
-    runTask(page.model().reloadAll(true));
+    runTask(page.model().reads().reloadAll(true));
     settlePage();
     ASSERT_GE(rows->count(), 1);
     EXPECT_EQ(rows->item(0)->text(), Strings::Tasks::otherTasks());

@@ -268,7 +268,7 @@ TEST(TasksLife, Run)
             QStringList ids;
             for (const QuickAddChip &c : page->spec().chips)
                 ids << c.objectName;
-            return (model.newTaskTitle() + QStringLiteral(" | ") + field->text() + QStringLiteral(" | ") + ids.join(',')
+            return (model.quickAdd().newTaskTitle() + QStringLiteral(" | ") + field->text() + QStringLiteral(" | ") + ids.join(',')
                     + QStringLiteral(" | lists %1 expanded %2 state %3")
                           .arg(model.lists().size())
                           .arg(page->capture()->expanded())
@@ -391,7 +391,7 @@ TEST(TasksLife, Run)
             EXPECT_TRUE(lit) << "the list under the held row lights up";
             EXPECT_FALSE(model.dropListID());
             EXPECT_FALSE(model.draggedTaskID());
-            const std::optional<TaskOut> still = model.loadedTask(QString::fromLatin1(kReportID));
+            const std::optional<TaskOut> still = model.commands().loadedTask(QString::fromLatin1(kReportID));
             ASSERT_TRUE(still);
             EXPECT_EQ(still->listID, work) << "Escape moves nothing";
             EXPECT_TRUE(outboxSent());
@@ -1315,7 +1315,7 @@ TEST(TasksLife, Run)
             pageUndo->trigger();
         }
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            const std::optional<TaskOut> shown = model.loadedTask(QStringLiteral("A1"));
+            const std::optional<TaskOut> shown = model.commands().loadedTask(QStringLiteral("A1"));
             return shown && !shown->done && outboxSent();
         }, 20000)) << "the Undo took nothing back";
     } else if (step == QLatin1String("sync")) {

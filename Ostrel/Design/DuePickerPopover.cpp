@@ -148,10 +148,19 @@ void DuePickerPopover::rebuild()
     body->setSpacing(12);
     const Appearance appearance = Environment::appearance(this);
     const QColor accent = AppPrimaryColor::shared().pairColor().resolve(appearance);
-    const TaskDatePickerDraft &draft = m_model.draft();
-    const GregorianCalendar &calendar = m_model.calendar();
+    addQuickDates(body, appearance);
+    addDateRows(body, appearance, accent);
+    addMonthHeader(body);
+    addMonthGrid(body, appearance, accent);
+    addTimeSection(body, appearance);
+    addReminderSection(body);
+    addApplyButton(body, appearance);
+    adjustSize();
+}
 
-    // Quick dates.
+// Quick dates.
+void DuePickerPopover::addQuickDates(QVBoxLayout *body, const Appearance &appearance)
+{
     auto *quick = new QHBoxLayout;
     quick->setSpacing(0);
     const SystemColor tints[4] = {SystemColor::yellow, SystemColor::orange, SystemColor::blue, SystemColor::purple};
@@ -173,8 +182,13 @@ void DuePickerPopover::rebuild()
     }
     body->addLayout(quick);
     body->addWidget(divider(m_content));
+}
 
-    // Date rows.
+// Date rows.
+void DuePickerPopover::addDateRows(QVBoxLayout *body, const Appearance &appearance, const QColor &accent)
+{
+    const TaskDatePickerDraft &draft = m_model.draft();
+    const GregorianCalendar &calendar = m_model.calendar();
     if (m_model.schedules() || m_model.clears()) {
         auto *rows = new QVBoxLayout;
         rows->setSpacing(6);
@@ -213,8 +227,12 @@ void DuePickerPopover::rebuild()
             dateRow(Strings::Tasks::startDate(), *draft.start, true);
         body->addLayout(rows);
     }
+}
 
-    // Month header.
+// Month header.
+void DuePickerPopover::addMonthHeader(QVBoxLayout *body)
+{
+    const GregorianCalendar &calendar = m_model.calendar();
     auto *header = new QHBoxLayout;
     auto *monthTitle = new QLabel(calendar.format(m_model.month(), QStringLiteral("yMMMM")), m_content);
     QFont titleFont = monthTitle->font();
@@ -232,8 +250,12 @@ void DuePickerPopover::rebuild()
     header->addWidget(previous);
     header->addWidget(next);
     body->addLayout(header);
+}
 
-    // Month grid.
+// Month grid.
+void DuePickerPopover::addMonthGrid(QVBoxLayout *body, const Appearance &appearance, const QColor &accent)
+{
+    const GregorianCalendar &calendar = m_model.calendar();
     auto *grid = new QGridLayout;
     grid->setSpacing(0);
     grid->setVerticalSpacing(3);
@@ -269,8 +291,13 @@ void DuePickerPopover::rebuild()
     }
     body->addLayout(grid);
     body->addWidget(divider(m_content));
+}
 
-    // Time section.
+// Time section.
+void DuePickerPopover::addTimeSection(QVBoxLayout *body, const Appearance &appearance)
+{
+    const TaskDatePickerDraft &draft = m_model.draft();
+    const GregorianCalendar &calendar = m_model.calendar();
     const bool hasTime = draft.hasTime();
     auto *timeRow = textButton(draft.editingStart ? Strings::App::startTime() : (hasTime ? Strings::Tasks::time() : Strings::App::addTime()),
                                QStringLiteral("ostrel.task.date.time"), m_content);
@@ -323,8 +350,12 @@ void DuePickerPopover::rebuild()
         }
         body->addLayout(custom);
     }
+}
 
-    // Reminder and start sections.
+// Reminder and start sections.
+void DuePickerPopover::addReminderSection(QVBoxLayout *body)
+{
+    const TaskDatePickerDraft &draft = m_model.draft();
     if (m_model.schedules()) {
         auto *reminder = new QHBoxLayout;
         auto *bell = new QLabel(m_content);
@@ -383,7 +414,13 @@ void DuePickerPopover::rebuild()
             body->addWidget(new QLabel(Strings::App::appearsInTodayFromThe(), m_content));
         }
     }
+}
 
+// The warning of a start after the due date, and the apply button.
+void DuePickerPopover::addApplyButton(QVBoxLayout *body, const Appearance &appearance)
+{
+    const TaskDatePickerDraft &draft = m_model.draft();
+    const GregorianCalendar &calendar = m_model.calendar();
     const bool refused = m_model.startIsAfterDue();
     if (refused) {
         auto *warning = new QLabel(Strings::App::chooseADueDateOn(), m_content);
@@ -403,7 +440,6 @@ void DuePickerPopover::rebuild()
     applyButton->setActionEnabled(!refused);
     connect(applyButton, &QAbstractButton::clicked, this, [this] { apply(); });
     body->addWidget(applyButton);
-    adjustSize();
 }
 
 } // namespace ostrel

@@ -10,9 +10,12 @@
 
 #include <functional>
 
+class QColor;
 class QVBoxLayout;
 
 namespace ostrel {
+
+struct Appearance;
 
 class DuePickerPopover : public QFrame {
     Q_OBJECT
@@ -42,6 +45,14 @@ protected:
 
 private:
     void rebuild();
+    // The popover's sections, top to bottom.
+    void addQuickDates(QVBoxLayout *body, const Appearance &appearance);
+    void addDateRows(QVBoxLayout *body, const Appearance &appearance, const QColor &accent);
+    void addMonthHeader(QVBoxLayout *body);
+    void addMonthGrid(QVBoxLayout *body, const Appearance &appearance, const QColor &accent);
+    void addTimeSection(QVBoxLayout *body, const Appearance &appearance);
+    void addReminderSection(QVBoxLayout *body);
+    void addApplyButton(QVBoxLayout *body, const Appearance &appearance);
     void commit(const std::optional<DuePickerModel::Applied> &applied);
     void apply();
     void clearDue();

@@ -150,15 +150,11 @@ MeetingsSectionSources MeetingsSectionSources::program(AppState *state, WindowRe
     return sources;
 }
 
-MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources)
-{
-    MeetingsSection::Services s;
-    s.signedIn = sources.signedIn;
-    s.accountUserID = sources.accountUserID;
-    s.validAccessToken = sources.validAccessToken;
-    s.sessionScope = sources.scope;
-    s.recoveryJobs = sources.recoveryJobs;
+namespace {
 
+// The meetings' reads: the cached lists and source meetings, one meeting's fetch, a query.
+void addMeetingReads(MeetingsSection::Services &s, const MeetingsSectionSources &sources)
+{
     ReadCache *cache = sources.cache;
     // The answer of the last fetch of each meeting, written to the cache only once the section
     // keeps it (same account).
@@ -207,7 +203,10 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
             done(std::move(meetings), error);
         }(query, std::move(reply));
     };
+}
 
+void addHistory(MeetingsSection::Services &s, const MeetingsSectionSources &sources)
+{
     // The program's history store, or one of these services' own.
     std::shared_ptr<MeetingHistoryStore> ownHistory;
     MeetingHistoryStore *historyStore = sources.state ? sources.state->meetingHistory() : nullptr;
@@ -231,7 +230,10 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
             return m.id == meetingID && m.status.rawValue() == QLatin1String("complete");
         });
     };
+}
 
+void addSeriesAndTitleChecks(MeetingsSection::Services &s)
+{
     // The series a meeting can be linked to; a failed read or one that will not decode keeps the
     // last choices.
     s.loadSeriesChoices = [](const QStringList &, std::function<void(std::vector<MeetingSeriesChoice>)> answer) -> MeetingsSection::Cancel {
@@ -280,7 +282,10 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
         }(std::move(answer), cancelled);
         return [cancelled] { *cancelled = true; };
     };
+}
 
+void addMeetingChanges(MeetingsSection::Services &s, const MeetingsSectionSources &sources)
+{
     // One change at a time through the sync queue: sent now, or kept in the outbox while offline.
     OpHub *hub = sources.hub;
     if (hub) {
@@ -296,7 +301,10 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
             }(hub, meetingID, opFields(fields), std::move(done));
         };
     }
+}
 
+void addChatChoices(MeetingsSection::Services &s, const MeetingsSectionSources &sources)
+{
     // The meeting chat's own choices, kept in the chat archive.
     if (MeetingChatArchive *chats = sources.chats) {
         s.chatSeriesScope = [chats](const QString &meetingID) { return chats->meeting(meetingID).seriesScope; };
@@ -321,7 +329,10 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
             chats->setMeeting(meetingID, std::move(cleared));
         };
     }
+}
 
+void addMarkdown(MeetingsSection::Services &s, ReadCache *cache)
+{
     // One meeting's section of the Markdown document: the cached content, else the service's,
     // with edits not yet saved laid over it. An exported one also carries the date, the
     // attendees, the action items and the transcript.
@@ -375,7 +386,69 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
         if (QClipboard *clipboard = QGuiApplication::clipboard())
             clipboard->setText(markdown);
     };
+}
 
+// The upcoming meetings' store as the section reads and steers it.
+void addUpcoming(MeetingsSection::Services &s, QPointer<AppState> alive, UpcomingMeetingStore *store)
+{
+    QPointer<UpcomingMeetingStore> upcoming(store);
+    s.prepareUpcoming = [upcoming](std::optional<QString> owner) {
+        if (upcoming)
+            upcoming->setOwner(std::move(owner));
+    };
+    s.upcomingEventKnown = [upcoming](const QString &eventID) { return upcoming && upcoming->event(eventID).has_value(); };
+    s.refreshUpcomingSelection = [upcoming](const QString &eventID) {
+        if (upcoming)
+            upcoming->refreshSelection(eventID);
+    };
+    s.retainUpcomingEvent = [upcoming](const UpcomingEvent &event) { return upcoming && upcoming->retainSelection(event); };
+    s.selectUpcomingEvent = [upcoming](const QString &eventID) {
+        if (!upcoming)
+            return false;
+        const std::optional<UpcomingEvent> event = upcoming->event(eventID);
+        return event && upcoming->retainSelection(*event);
+    };
+    // Availability markers stay out of the list.
+    s.visibleUpcoming = [upcoming] {
+        QStringList ids;
+        if (upcoming)
+            for (const UpcomingEvent &event : upcoming->events())
+                if (!event.isAvailabilityMarker())
+                    ids << event.id();
+        return ids;
+    };
+    s.upcomingSeriesIDs = [upcoming] {
+        QStringList ids;
+        if (upcoming)
+            for (const CalendarBrowsePage::Series &series : upcoming->series())
+                ids << series.id.toString(QUuid::WithoutBraces).toUpper();
+        return ids;
+    };
+    // At once, then every minute while the window shows.
+    s.reloadUpcomingPeriodically = [alive]() -> MeetingsSection::Cancel {
+        auto *timer = new QTimer;
+        timer->setInterval(60 * 1000);
+        const auto reload = [alive] {
+            if (alive)
+                alive->reloadUpcomingMeetings();
+        };
+        QObject::connect(timer, &QTimer::timeout, timer, reload);
+        timer->start();
+        QTimer::singleShot(0, timer, reload);
+        QPointer<QTimer> running(timer);
+        return [running] { delete running.data(); };
+    };
+    s.restartUpcoming = [alive, upcoming] {
+        if (!alive || !upcoming)
+            return;
+        upcoming->invalidate();
+        alive->reloadUpcomingMeetings();
+    };
+}
+
+// The window's own services: refresh policy, telemetry, the capture and the reveal requests.
+void addWindowServices(MeetingsSection::Services &s, const MeetingsSectionSources &sources)
+{
     s.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
     s.meetingViewed = [] { ProductTelemetry::track(ProductEvent::meetingViewed); };
     s.activateWindow = [] { WindowPolicy::bringMainWindowForward(); };
@@ -394,62 +467,29 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
             if (requests)
                 requests->setRevealMeetingID(std::nullopt);
         };
-        if (UpcomingMeetingStore *store = state->upcomingMeetings()) {
-            QPointer<UpcomingMeetingStore> upcoming(store);
-            s.prepareUpcoming = [upcoming](std::optional<QString> owner) {
-                if (upcoming)
-                    upcoming->setOwner(std::move(owner));
-            };
-            s.upcomingEventKnown = [upcoming](const QString &eventID) { return upcoming && upcoming->event(eventID).has_value(); };
-            s.refreshUpcomingSelection = [upcoming](const QString &eventID) {
-                if (upcoming)
-                    upcoming->refreshSelection(eventID);
-            };
-            s.retainUpcomingEvent = [upcoming](const UpcomingEvent &event) { return upcoming && upcoming->retainSelection(event); };
-            s.selectUpcomingEvent = [upcoming](const QString &eventID) {
-                if (!upcoming)
-                    return false;
-                const std::optional<UpcomingEvent> event = upcoming->event(eventID);
-                return event && upcoming->retainSelection(*event);
-            };
-            // Availability markers stay out of the list.
-            s.visibleUpcoming = [upcoming] {
-                QStringList ids;
-                if (upcoming)
-                    for (const UpcomingEvent &event : upcoming->events())
-                        if (!event.isAvailabilityMarker())
-                            ids << event.id();
-                return ids;
-            };
-            s.upcomingSeriesIDs = [upcoming] {
-                QStringList ids;
-                if (upcoming)
-                    for (const CalendarBrowsePage::Series &series : upcoming->series())
-                        ids << series.id.toString(QUuid::WithoutBraces).toUpper();
-                return ids;
-            };
-            // At once, then every minute while the window shows.
-            s.reloadUpcomingPeriodically = [alive]() -> MeetingsSection::Cancel {
-                auto *timer = new QTimer;
-                timer->setInterval(60 * 1000);
-                const auto reload = [alive] {
-                    if (alive)
-                        alive->reloadUpcomingMeetings();
-                };
-                QObject::connect(timer, &QTimer::timeout, timer, reload);
-                timer->start();
-                QTimer::singleShot(0, timer, reload);
-                QPointer<QTimer> running(timer);
-                return [running] { delete running.data(); };
-            };
-            s.restartUpcoming = [alive, upcoming] {
-                if (!alive || !upcoming)
-                    return;
-                upcoming->invalidate();
-                alive->reloadUpcomingMeetings();
-            };
-        }
+        if (UpcomingMeetingStore *store = state->upcomingMeetings())
+            addUpcoming(s, alive, store);
     }
+}
+
+} // namespace
+
+MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources)
+{
+    MeetingsSection::Services s;
+    s.signedIn = sources.signedIn;
+    s.accountUserID = sources.accountUserID;
+    s.validAccessToken = sources.validAccessToken;
+    s.sessionScope = sources.scope;
+    s.recoveryJobs = sources.recoveryJobs;
+
+    addMeetingReads(s, sources);
+    addHistory(s, sources);
+    addSeriesAndTitleChecks(s);
+    addMeetingChanges(s, sources);
+    addChatChoices(s, sources);
+    addMarkdown(s, sources.cache);
+    addWindowServices(s, sources);
     return s;
 }
 

@@ -55,11 +55,50 @@
 
 namespace ostrel {
 
+// What the constructor connects once the detail pane is built.
+struct NotesPage::DetailParts {
+    QWidget *pane = nullptr;
+    QPushButton *newNote = nullptr;
+    QPushButton *unlock = nullptr;
+    NoteConflictBanner *conflictBanner = nullptr;
+    BacklinksSection *backlinks = nullptr;
+};
+
 NotesPage::NotesPage(Options options, QWidget *parent)
     : QWidget(parent)
     , m_options(std::move(options))
 {
     setObjectName(QStringLiteral("ostrel.notes.page"));
+    NoteLock *lock = m_options.lock ? m_options.lock : &NoteLock::shared();
+    NoteCategoryStore *categories = makeModel(lock);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("notes-organizer-v5"));
+    split->setChildrenCollapsible(false);
+    layout->addWidget(split);
+
+    makeSidebarAndList(split);
+    const DetailParts detail = makeDetailPane(split);
+
+    split->addWidget(m_sidebar);
+    split->addWidget(m_list);
+    split->addWidget(detail.pane);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 0);
+    split->setStretchFactor(2, 1);
+    split->setSizes({200, 280, 600});
+
+    connectDetail(detail, categories, lock);
+    observeNotifications();
+    renderDetail();
+}
+
+// The backend's defaults for what the options leave out, and the page model over it. Answers the
+// category store made here, if any.
+NoteCategoryStore *NotesPage::makeModel(NoteLock *lock)
+{
     NoteCategoryStore *categories = nullptr;
     if (!m_options.backend.categories) {
         // The categories of the sidebar and of category places: the cached list at once, the
@@ -79,7 +118,6 @@ NotesPage::NotesPage(Options options, QWidget *parent)
             if (!path.isEmpty())
                 writeMarkdownFile(path, text);
         };
-    NoteLock *lock = m_options.lock ? m_options.lock : &NoteLock::shared();
     NotesBackend backend = m_options.backend;
     if (!backend.isUnlocked)
         backend.isUnlocked = [lock](const QString &id) { return lock->isUnlocked(id); };
@@ -93,14 +131,11 @@ NotesPage::NotesPage(Options options, QWidget *parent)
                 co_await editor->flushForHost();
         };
     m_model = std::make_unique<NotesPageModel>(std::move(backend));
+    return categories;
+}
 
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("notes-organizer-v5"));
-    split->setChildrenCollapsible(false);
-    layout->addWidget(split);
-
+void NotesPage::makeSidebarAndList(QSplitter *split)
+{
     m_checklistTasks = new NoteChecklistTasks(*m_model, NoteChecklistTasks::Backend::live(), this);
     connect(m_checklistTasks, &NoteChecklistTasks::linksChanged, this, &NotesPage::pushEditor);
     m_sidebar = new NotesSidebar(*m_model, m_options.backend.categories, split);
@@ -122,7 +157,11 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         sheet->loadFirstPage();
     });
     m_list = new NotesListColumn(*m_model, split);
+}
 
+NotesPage::DetailParts NotesPage::makeDetailPane(QSplitter *split)
+{
+    DetailParts parts;
     auto *detailPane = new QWidget(split);
     detailPane->setObjectName(QStringLiteral("ostrel.notes.detail"));
     auto *detailLayout = new QVBoxLayout(detailPane);
@@ -140,22 +179,39 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     m_conflictSlot = new QWidget(detailPane);
     auto *conflictSlot = new QVBoxLayout(m_conflictSlot);
     conflictSlot->setContentsMargins(0, 12, 0, 0);
-    auto *conflictBanner = new NoteConflictBanner(m_conflictSlot);
-    m_conflictBanner = conflictBanner;
-    conflictSlot->addWidget(conflictBanner);
+    parts.conflictBanner = new NoteConflictBanner(m_conflictSlot);
+    m_conflictBanner = parts.conflictBanner;
+    conflictSlot->addWidget(parts.conflictBanner);
     m_conflictSlot->hide();
     detailLayout->addWidget(m_conflictSlot);
 
     m_detail = new QStackedWidget(detailPane);
+    makeDetailStates(parts);
+    parts.backlinks = makeEditorPane();
+    m_selectionSummary = new NotesSelectionSummary(*m_model, m_detail);
+    m_detail->addWidget(m_selectionSummary);
+    m_detail->addWidget(m_noSelection);
+    m_detail->addWidget(m_locked);
+    m_detail->addWidget(m_failed);
+    m_detail->addWidget(m_opening);
+    m_detail->addWidget(m_editorPane);
+    detailLayout->addWidget(m_detail, 1);
+    parts.pane = detailPane;
+    return parts;
+}
+
+// The detail's states other than the open note: none chosen, locked, failed and opening.
+void NotesPage::makeDetailStates(DetailParts &parts)
+{
     m_noSelection = new QuietStateView(Strings::App::chooseANote(), QStringLiteral("note.text"), QuietStateView::Placement::detail, false, m_detail);
-    auto *newNote = new QPushButton(Strings::Notes::newNote());
-    newNote->setObjectName(QStringLiteral("ostrel.notes.emptyNew"));
-    m_noSelection->addAction(newNote);
+    parts.newNote = new QPushButton(Strings::Notes::newNote());
+    parts.newNote->setObjectName(QStringLiteral("ostrel.notes.emptyNew"));
+    m_noSelection->addAction(parts.newNote);
     m_locked = new QuietStateView(Strings::App::thisNoteIsLocked(),
                                   QStringLiteral("lock"), QuietStateView::Placement::detail, false, m_detail);
-    auto *unlock = new QPushButton(Strings::App::unlock());
-    unlock->setObjectName(QStringLiteral("ostrel.notes.unlock"));
-    m_locked->addAction(unlock);
+    parts.unlock = new QPushButton(Strings::App::unlock());
+    parts.unlock->setObjectName(QStringLiteral("ostrel.notes.unlock"));
+    m_locked->addAction(parts.unlock);
     // The state names the likely cause and the way out, not the error itself.
     m_failed = new QuietStateView(Strings::App::couldntOpenThisNote(), QStringLiteral("wifi.exclamationmark"),
                                   QuietStateView::Placement::detail, false, m_detail);
@@ -165,6 +221,11 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     connect(retryNote, &QPushButton::clicked, this, [this] { m_model->loadSelectedNote(); });
     // A note whose text is not here yet: never an empty editor, which reads as an empty note.
     m_opening = new QuietStateView(Strings::App::openingTheNote(), QStringLiteral("doc.text"), QuietStateView::Placement::detail, true, m_detail);
+}
+
+// The open note's column: the editor, its backlinks and the word count. Answers the backlinks.
+BacklinksSection *NotesPage::makeEditorPane()
+{
     m_editorPane = new QWidget(m_detail);
     // The note's column: at most 660 wide, centred, 40 in from the sides and 20 below the
     // toolbar; the page scrolls its own text, so the column keeps no bottom inset of its own.
@@ -190,7 +251,7 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     m_editorDrop->watch(column);
     editorLayout->addWidget(m_editor, 1);
     // What links to the note, under it.
-    auto *backlinks = BacklinksSection::make(m_options.center ? *m_options.center : NotificationCenter::defaultCenter(), column);
+    BacklinksSection *backlinks = BacklinksSection::make(m_options.center ? *m_options.center : NotificationCenter::defaultCenter(), column);
     editorLayout->addSpacing(18);
     // Its rows' width never widens the detail, which would narrow the list beside it.
     backlinks->setSizePolicy(QSizePolicy::Ignored, backlinks->sizePolicy().verticalPolicy());
@@ -201,29 +262,17 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     m_wordCount->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_wordCount->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::Normal)));
     m_editorPane->installEventFilter(this);
-    m_selectionSummary = new NotesSelectionSummary(*m_model, m_detail);
-    m_detail->addWidget(m_selectionSummary);
-    m_detail->addWidget(m_noSelection);
-    m_detail->addWidget(m_locked);
-    m_detail->addWidget(m_failed);
-    m_detail->addWidget(m_opening);
-    m_detail->addWidget(m_editorPane);
-    detailLayout->addWidget(m_detail, 1);
+    return backlinks;
+}
 
-    split->addWidget(m_sidebar);
-    split->addWidget(m_list);
-    split->addWidget(detailPane);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 0);
-    split->setStretchFactor(2, 1);
-    split->setSizes({200, 280, 600});
-
-    connect(newNote, &QPushButton::clicked, this, [this] { m_model->requestNewNote(true); });
+void NotesPage::connectDetail(const DetailParts &detail, NoteCategoryStore *categories, NoteLock *lock)
+{
+    connect(detail.newNote, &QPushButton::clicked, this, [this] { m_model->requestNewNote(true); });
     if (categories) {
         connect(categories, &NoteCategoryStore::categoriesChanged, m_sidebar, &NotesSidebar::render);
         m_refreshCategories = [categories] { categories->refresh(); };
     }
-    connect(unlock, &QPushButton::clicked, this, [this, lock] {
+    connect(detail.unlock, &QPushButton::clicked, this, [this, lock] {
         if (const auto id = m_model->selection())
             lock->unlock(*id, QStringLiteral("unlock this note"));
     });
@@ -231,8 +280,8 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         m_model->unlockStateChanged();
         renderDetail();
     });
-    connect(conflictBanner, &NoteConflictBanner::openCopyRequested, this, [this] { m_model->openConflictCopy(); });
-    connect(conflictBanner, &NoteConflictBanner::closeRequested, this, [this] { m_model->dismissConflict(); });
+    connect(detail.conflictBanner, &NoteConflictBanner::openCopyRequested, this, [this] { m_model->openConflictCopy(); });
+    connect(detail.conflictBanner, &NoteConflictBanner::closeRequested, this, [this] { m_model->dismissConflict(); });
     // Built as it opens: from the open note, the body the toolbar holds and the place now.
     connect(m_actions, &QAbstractButton::pressed, this, [this] { m_actions->setCommands(noteActionMenu()); });
     connect(m_model.get(), &NotesPageModel::detailChanged, this, &NotesPage::renderDetail);
@@ -240,7 +289,7 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     new NoteNoticeCards(*m_model, [this] { return ActionFeedbackHost::storeFor(this); },
                         [this] { return isVisible() && m_detail->currentWidget() != m_selectionSummary; }, this);
     connect(m_model.get(), &NotesPageModel::bodyReplaced, this, &NotesPage::renderDetail);
-    connect(m_model.get(), &NotesPageModel::selectionChanged, backlinks, [this, backlinks] {
+    connect(m_model.get(), &NotesPageModel::selectionChanged, detail.backlinks, [this, backlinks = detail.backlinks] {
         backlinks->model().setTarget(BacklinksModel::Target::note, m_model->selection().value_or(QString()));
     });
     connect(m_model.get(), &NotesPageModel::selectionChanged, this, [this] {
@@ -277,7 +326,11 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         });
         menu.exec(pos);
     });
+}
 
+// The notices the page follows, its 30-second reread, and the reread when the program is back in front.
+void NotesPage::observeNotifications()
+{
     NotificationCenter &center = m_options.center ? *m_options.center : NotificationCenter::defaultCenter();
     m_observers.emplace_back(center, QStringLiteral("ostrel.documentConflicted"),
                              [this](const Notification &n) { m_model->documentConflicted(n.userInfo); });
@@ -318,7 +371,6 @@ NotesPage::NotesPage(Options options, QWidget *parent)
             m_refreshCategories();
         m_model->reloadNotes();
     });
-    renderDetail();
 }
 
 NotesPage::~NotesPage()

@@ -17,6 +17,7 @@ class QLabel;
 class QStackedWidget;
 class QToolButton;
 class QPushButton;
+class QSplitter;
 class QUndoStack;
 
 namespace ostrel {
@@ -34,6 +35,9 @@ class ActionFeedbackStore;
 class NoteCategorySuggester;
 class NoteEditingTools;
 class NoteToolbar;
+class NoteCategoryStore;
+class NoteConflictBanner;
+class BacklinksSection;
 
 
 class NotesPage : public QWidget {
@@ -93,6 +97,15 @@ private:
     void showCategoryPicker(const QString &noteID, const QRectF &anchor);
     void linkWindowHistory();
     void buildEditingTools(QWidget *detailPane);
+    // The constructor's parts.
+    struct DetailParts;
+    NoteCategoryStore *makeModel(NoteLock *lock);
+    void makeSidebarAndList(QSplitter *split);
+    DetailParts makeDetailPane(QSplitter *split);
+    void makeDetailStates(DetailParts &parts);
+    BacklinksSection *makeEditorPane();
+    void connectDetail(const DetailParts &detail, NoteCategoryStore *categories, NoteLock *lock);
+    void observeNotifications();
     void renderToolbar(bool shown);
     void toggleFocusMode();
     void showTemplateSheet();

@@ -93,7 +93,30 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
     QWidget *content = screen.content;
     QVBoxLayout *column = screen.column;
 
-    // Header.
+    makeHeader(content, column);
+    makeNotice(content, column);
+    makeRegularForm(content, column);
+    makeInviteView(content, column);
+    makeConfirmView(content, column);
+    column->addStretch(1);
+
+    // Keyboard order follows the page, top to bottom.
+    const QList<QWidget *> order{m_switchLink, m_google, m_microsoft, m_cancelProvider, m_name->lineEdit(), m_email->lineEdit(),
+                                 m_forgot, m_password->lineEdit(), m_reveal, m_invite->lineEdit(), m_agreement->checkBox(),
+                                 m_submit, m_ssoCode->lineEdit(), m_inviteContinue, m_inviteCancel, m_inviteBack,
+                                 m_resend, m_confirmBack};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+
+    connect(&m_form, &Form::changed, this, &SignInFormView::render);
+    // Google's logo has a picture per colour scheme.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &SignInFormView::render);
+    connect(&m_form, &Form::focusRequested, this, &SignInFormView::focusField);
+    render();
+}
+
+void SignInFormView::makeHeader(QWidget *content, QVBoxLayout *column)
+{
     m_header = new QWidget(content);
     m_headerColumn = new QVBoxLayout(m_header);
     m_headerColumn->setContentsMargins(0, 0, 0, 0);
@@ -118,8 +141,10 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
     m_headerColumn->addWidget(m_switchRow);
     column->addWidget(m_header);
     connect(m_switchLink, &QPushButton::clicked, &m_form, &Form::switchMode);
+}
 
-    // Notice.
+void SignInFormView::makeNotice(QWidget *content, QVBoxLayout *column)
+{
     m_notice = new QFrame(content);
     m_notice->setObjectName(QStringLiteral("onboarding.auth.notice"));
     auto *noticeRow = new QHBoxLayout(m_notice);
@@ -135,8 +160,10 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
     soft.setAlphaF(0.12f);
     m_notice->setStyleSheet(QStringLiteral("#onboarding\\.auth\\.notice { background: %1; border-radius: 9px; }").arg(soft.name(QColor::HexArgb)));
     column->addWidget(m_notice);
+}
 
-    // Regular form.
+void SignInFormView::makeRegularForm(QWidget *content, QVBoxLayout *column)
+{
     m_regular = new QWidget(content);
     m_regularColumn = new QVBoxLayout(m_regular);
     m_regularColumn->setContentsMargins(0, 0, 0, 0);
@@ -146,71 +173,13 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
     connect(m_lookupFailed, &AuthenticationFeedback::retryRequested, &m_form, &Form::retryProviderLookup);
     m_regularColumn->addWidget(m_lookupFailed);
 
-    m_providerBlock = new QWidget(m_regular);
-    auto *providers = new QVBoxLayout(m_providerBlock);
-    providers->setContentsMargins(0, 0, 0, 0);
-    providers->setSpacing(10);
-    m_google = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::secondary, m_providerBlock);
-    m_google->setObjectName(QStringLiteral("onboarding.auth.google"));
-    m_google->setText(text("Continue with Google"));
-    m_microsoft = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::secondary, m_providerBlock);
-    m_microsoft->setObjectName(QStringLiteral("onboarding.auth.microsoft"));
-    m_microsoft->setText(text("Continue with Microsoft"));
-    // The browser's tab closing tells the program nothing: the waiting attempt is given up here.
-    m_cancelProvider = makeAuthenticationLink(text("Cancel"), m_providerBlock);
-    m_cancelProvider->setObjectName(QStringLiteral("onboarding.auth.cancelProvider"));
-    m_providerFeedback = new AuthenticationFeedback(m_providerBlock);
-    m_providerFeedback->setObjectName(QStringLiteral("onboarding.auth.providerFeedback"));
-    providers->addWidget(m_google);
-    providers->addWidget(m_microsoft);
-    providers->addWidget(m_cancelProvider, 0, Qt::AlignHCenter);
-    providers->addWidget(m_providerFeedback);
-    providers->addWidget(orDivider(m_providerBlock));
-    m_regularColumn->addWidget(m_providerBlock);
-    connect(m_google, &QPushButton::clicked, this, [this] { m_form.startProviderSignIn(QStringLiteral("google"), std::nullopt); });
-    connect(m_microsoft, &QPushButton::clicked, this, [this] { m_form.startProviderSignIn(QStringLiteral("microsoft"), std::nullopt); });
-    connect(m_cancelProvider, &QPushButton::clicked, &m_form, &Form::cancelProviderSignIn);
-    connect(m_providerFeedback, &AuthenticationFeedback::retryRequested, &m_form, &Form::feedbackRetry);
+    makeProviderBlock();
 
     auto *fields = new QVBoxLayout;
     fields->setSpacing(16);
     m_name = addField(fields, m_nameTitle, QStringLiteral("onboarding.auth.name"), Field::name);
     m_email = addField(fields, m_emailTitle, QStringLiteral("onboarding.auth.email"), Field::email);
-    // The password group: title row with "Forgot password?", the field with its reveal button, the hint.
-    {
-        auto *group = new QVBoxLayout;
-        group->setSpacing(7);
-        auto *titleRow = new QHBoxLayout;
-        m_passwordTitle = label(text("Password"), this, 13, QFont::Medium);
-        m_forgot = makeAuthenticationLink(text("Forgot password?"), this);
-        m_forgot->setObjectName(QStringLiteral("onboarding.auth.forgotPassword"));
-        titleRow->addWidget(m_passwordTitle);
-        titleRow->addStretch(1);
-        titleRow->addWidget(m_forgot);
-        group->addLayout(titleRow);
-        auto *inputRow = new QHBoxLayout;
-        inputRow->setSpacing(8);
-        m_password = new AppTextField(this);
-        m_password->lineEdit()->setObjectName(QStringLiteral("onboarding.auth.password"));
-        m_password->setOnFocus([this] {
-            m_form.setFocused(Field::password);
-            focusField(Field::password);
-        });
-        m_reveal = new QPushButton(this);
-        m_reveal->setObjectName(QStringLiteral("onboarding.auth.reveal"));
-        m_reveal->setFlat(true);
-        m_reveal->setFixedSize(30, 30);
-        inputRow->addWidget(m_password, 1);
-        inputRow->addWidget(m_reveal);
-        group->addLayout(inputRow);
-        m_passwordHint = label(text("At least 8 characters"), this, 11.5);
-        group->addSpacing(1);
-        group->addWidget(m_passwordHint);
-        fields->addLayout(group);
-        connect(m_password->lineEdit(), &QLineEdit::returnPressed, &m_form, &Form::submit);
-        connect(m_reveal, &QPushButton::clicked, &m_form, &Form::toggleReveal);
-        connect(m_forgot, &QPushButton::clicked, &m_form, &Form::openPasswordRecovery);
-    }
+    makePasswordGroup(fields);
     m_invite = addField(fields, m_inviteTitle, QStringLiteral("onboarding.auth.invite"), Field::invite);
     m_nameGroup = m_name;
     m_inviteGroup = m_invite;
@@ -241,29 +210,101 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
     connect(m_password->lineEdit(), &QLineEdit::textEdited, &m_form, &Form::setPassword);
     connect(m_invite->lineEdit(), &QLineEdit::textEdited, &m_form, &Form::setInviteCode);
     connect(m_agreement, &AuthenticationLegalAgreement::acceptedChanged, &m_form, &Form::setAcceptedBetaTerms);
+}
 
-    // The invitation-code and confirmation views share their build.
-    const auto envelopeView = [&](QWidget *&view, const QString &name, const QString &title, QLabel *&explanation) {
-        view = new QWidget(content);
-        view->setObjectName(name);
-        auto *v = new QVBoxLayout(view);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(12);
-        auto *icon = new QLabel(view);
-        icon->setAlignment(Qt::AlignHCenter);
-        m_envelopeIcons.push_back(icon);
-        auto *heading = label(title, view, 15, QFont::DemiBold);
-        heading->setAlignment(Qt::AlignHCenter);
-        explanation = label(QString(), view);
-        explanation->setAlignment(Qt::AlignHCenter);
-        v->addWidget(icon);
-        v->addWidget(heading);
-        v->addWidget(explanation);
-        column->addWidget(view);
-        return v;
-    };
+void SignInFormView::makeProviderBlock()
+{
+    m_providerBlock = new QWidget(m_regular);
+    auto *providers = new QVBoxLayout(m_providerBlock);
+    providers->setContentsMargins(0, 0, 0, 0);
+    providers->setSpacing(10);
+    m_google = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::secondary, m_providerBlock);
+    m_google->setObjectName(QStringLiteral("onboarding.auth.google"));
+    m_google->setText(text("Continue with Google"));
+    m_microsoft = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::secondary, m_providerBlock);
+    m_microsoft->setObjectName(QStringLiteral("onboarding.auth.microsoft"));
+    m_microsoft->setText(text("Continue with Microsoft"));
+    // The browser's tab closing tells the program nothing: the waiting attempt is given up here.
+    m_cancelProvider = makeAuthenticationLink(text("Cancel"), m_providerBlock);
+    m_cancelProvider->setObjectName(QStringLiteral("onboarding.auth.cancelProvider"));
+    m_providerFeedback = new AuthenticationFeedback(m_providerBlock);
+    m_providerFeedback->setObjectName(QStringLiteral("onboarding.auth.providerFeedback"));
+    providers->addWidget(m_google);
+    providers->addWidget(m_microsoft);
+    providers->addWidget(m_cancelProvider, 0, Qt::AlignHCenter);
+    providers->addWidget(m_providerFeedback);
+    providers->addWidget(orDivider(m_providerBlock));
+    m_regularColumn->addWidget(m_providerBlock);
+    connect(m_google, &QPushButton::clicked, this, [this] { m_form.startProviderSignIn(QStringLiteral("google"), std::nullopt); });
+    connect(m_microsoft, &QPushButton::clicked, this, [this] { m_form.startProviderSignIn(QStringLiteral("microsoft"), std::nullopt); });
+    connect(m_cancelProvider, &QPushButton::clicked, &m_form, &Form::cancelProviderSignIn);
+    connect(m_providerFeedback, &AuthenticationFeedback::retryRequested, &m_form, &Form::feedbackRetry);
+}
+
+// The password group: title row with "Forgot password?", the field with its reveal button, the hint.
+void SignInFormView::makePasswordGroup(QVBoxLayout *fields)
+{
+    auto *group = new QVBoxLayout;
+    group->setSpacing(7);
+    auto *titleRow = new QHBoxLayout;
+    m_passwordTitle = label(text("Password"), this, 13, QFont::Medium);
+    m_forgot = makeAuthenticationLink(text("Forgot password?"), this);
+    m_forgot->setObjectName(QStringLiteral("onboarding.auth.forgotPassword"));
+    titleRow->addWidget(m_passwordTitle);
+    titleRow->addStretch(1);
+    titleRow->addWidget(m_forgot);
+    group->addLayout(titleRow);
+    auto *inputRow = new QHBoxLayout;
+    inputRow->setSpacing(8);
+    m_password = new AppTextField(this);
+    m_password->lineEdit()->setObjectName(QStringLiteral("onboarding.auth.password"));
+    m_password->setOnFocus([this] {
+        m_form.setFocused(Field::password);
+        focusField(Field::password);
+    });
+    m_reveal = new QPushButton(this);
+    m_reveal->setObjectName(QStringLiteral("onboarding.auth.reveal"));
+    m_reveal->setFlat(true);
+    m_reveal->setFixedSize(30, 30);
+    inputRow->addWidget(m_password, 1);
+    inputRow->addWidget(m_reveal);
+    group->addLayout(inputRow);
+    m_passwordHint = label(text("At least 8 characters"), this, 11.5);
+    group->addSpacing(1);
+    group->addWidget(m_passwordHint);
+    fields->addLayout(group);
+    connect(m_password->lineEdit(), &QLineEdit::returnPressed, &m_form, &Form::submit);
+    connect(m_reveal, &QPushButton::clicked, &m_form, &Form::toggleReveal);
+    connect(m_forgot, &QPushButton::clicked, &m_form, &Form::openPasswordRecovery);
+}
+
+// The invitation-code and confirmation views share their build.
+QVBoxLayout *SignInFormView::makeEnvelopeView(QWidget *content, QVBoxLayout *column, QWidget *&view, const QString &name,
+                                               const QString &title, QLabel *&explanation)
+{
+    view = new QWidget(content);
+    view->setObjectName(name);
+    auto *v = new QVBoxLayout(view);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    auto *icon = new QLabel(view);
+    icon->setAlignment(Qt::AlignHCenter);
+    m_envelopeIcons.push_back(icon);
+    auto *heading = label(title, view, 15, QFont::DemiBold);
+    heading->setAlignment(Qt::AlignHCenter);
+    explanation = label(QString(), view);
+    explanation->setAlignment(Qt::AlignHCenter);
+    v->addWidget(icon);
+    v->addWidget(heading);
+    v->addWidget(explanation);
+    column->addWidget(view);
+    return v;
+}
+
+void SignInFormView::makeInviteView(QWidget *content, QVBoxLayout *column)
+{
     QLabel *inviteExplanation = nullptr;
-    QVBoxLayout *inviteColumn = envelopeView(m_inviteView, QStringLiteral("onboarding.auth.inviteView"), text("You need an invite"), inviteExplanation);
+    QVBoxLayout *inviteColumn = makeEnvelopeView(content, column, m_inviteView, QStringLiteral("onboarding.auth.inviteView"), text("You need an invite"), inviteExplanation);
     inviteExplanation->setText(text("Ostrel is invite-only. Enter your invite code to finish setting up this account."));
     {
         auto *group = new QVBoxLayout;
@@ -294,8 +335,11 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
     connect(m_inviteCancel, &QPushButton::clicked, &m_form, &Form::cancelProviderSignIn);
     connect(m_inviteBack, &QPushButton::clicked, &m_form, &Form::backFromInvite);
     connect(m_inviteFeedback, &AuthenticationFeedback::retryRequested, &m_form, &Form::feedbackRetry);
+}
 
-    QVBoxLayout *confirmColumn = envelopeView(m_confirmView, QStringLiteral("onboarding.auth.confirmView"), text("Check your inbox"), m_confirmText);
+void SignInFormView::makeConfirmView(QWidget *content, QVBoxLayout *column)
+{
+    QVBoxLayout *confirmColumn = makeEnvelopeView(content, column, m_confirmView, QStringLiteral("onboarding.auth.confirmView"), text("Check your inbox"), m_confirmText);
     m_confirmText->setObjectName(QStringLiteral("onboarding.auth.confirmText"));
     m_confirmFeedback = new AuthenticationFeedback(m_confirmView);
     confirmColumn->addWidget(m_confirmFeedback);
@@ -310,21 +354,6 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
     connect(m_resend, &QPushButton::clicked, &m_form, &Form::resendVerification);
     connect(m_confirmBack, &QPushButton::clicked, &m_form, &Form::backFromConfirmation);
     connect(m_confirmFeedback, &AuthenticationFeedback::retryRequested, &m_form, &Form::feedbackRetry);
-    column->addStretch(1);
-
-    // Keyboard order follows the page, top to bottom.
-    const QList<QWidget *> order{m_switchLink, m_google, m_microsoft, m_cancelProvider, m_name->lineEdit(), m_email->lineEdit(),
-                                 m_forgot, m_password->lineEdit(), m_reveal, m_invite->lineEdit(), m_agreement->checkBox(),
-                                 m_submit, m_ssoCode->lineEdit(), m_inviteContinue, m_inviteCancel, m_inviteBack,
-                                 m_resend, m_confirmBack};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
-
-    connect(&m_form, &Form::changed, this, &SignInFormView::render);
-    // Google's logo has a picture per colour scheme.
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &SignInFormView::render);
-    connect(&m_form, &Form::focusRequested, this, &SignInFormView::focusField);
-    render();
 }
 
 void SignInFormView::showEvent(QShowEvent *event)

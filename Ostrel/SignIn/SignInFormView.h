@@ -39,6 +39,16 @@ private:
     void renderState();
     void focusField(OnboardingAuthenticationForm::LoginField field);
     AppTextField *addField(QVBoxLayout *column, QLabel *&title, const QString &objectName, OnboardingAuthenticationForm::LoginField target);
+    // The constructor's parts, top to bottom.
+    void makeHeader(QWidget *content, QVBoxLayout *column);
+    void makeNotice(QWidget *content, QVBoxLayout *column);
+    void makeRegularForm(QWidget *content, QVBoxLayout *column);
+    void makeProviderBlock();
+    void makePasswordGroup(QVBoxLayout *fields);
+    QVBoxLayout *makeEnvelopeView(QWidget *content, QVBoxLayout *column, QWidget *&view, const QString &name, const QString &title,
+                                  QLabel *&explanation);
+    void makeInviteView(QWidget *content, QVBoxLayout *column);
+    void makeConfirmView(QWidget *content, QVBoxLayout *column);
     static void setTextIfChanged(QLineEdit *edit, const QString &text);
 
     OnboardingAuthenticationForm &m_form;

@@ -77,6 +77,7 @@ QString OrganizerRowRename::errorText(Kind kind, const std::exception_ptr &error
             if (const QString text = e.errorDescription(); !text.isEmpty())
                 return text;
         } catch (...) {
+            // not a name the rules refused: the friendly message below describes it
         }
     }
     return FriendlyError::message(error);

@@ -134,8 +134,29 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     m_placeholder = new QuietStateView(Strings::App::chooseATask(), QStringLiteral("checklist"), QuietStateView::Placement::detail,
                                        false, this);
     m_placeholder->setObjectName(QStringLiteral("tasks.detail.empty"));
+    QVBoxLayout *body = makeScrollingSheet();
+    makeHeader(body);
+    makeTitleBlock(body);
+    makeNotesSection(body);
 
-    // The column scrolls: a long title or a short window never squeezes what it holds.
+    connect(m_title, &TaskTitleField::editingFinished, this, &TaskDetailPane::commitTitle);
+    // Return ends the title and goes on to the notes.
+    connect(m_title, &TaskTitleField::returnPressed, this, [this] {
+        commitTitle();
+        focusNotes();
+    });
+    // Inks are resolved when set: a switch of the appearance on screen sets them again.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        recolour();
+        update();
+    });
+    render();
+}
+
+// The column scrolls: a long title or a short window never squeezes what it holds. Answers
+// the content's layout.
+QVBoxLayout *TaskDetailPane::makeScrollingSheet()
+{
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("tasks.detail.scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -158,6 +179,11 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(kSectionSpacing);
+    return body;
+}
+
+void TaskDetailPane::makeHeader(QVBoxLayout *body)
+{
     // The header row is one widget: the planning form leaves it out whole, spacing and all.
     m_header = new QWidget(m_body);
     m_header->setObjectName(QStringLiteral("tasks.detail.header"));
@@ -172,45 +198,7 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     m_ai = new AIActionsButton(std::move(ai), m_header);
     m_ai->setObjectName(QStringLiteral("tasks.detail.ai"));
     header->addWidget(m_ai);
-    m_writing = std::make_shared<TaskWriting::Detail>();
-    {
-        QPointer<TaskDetailPane> self(this);
-        TaskWriting::Detail &w = *m_writing;
-        w.shownTaskID = [self] { return self ? self->m_taskID : std::nullopt; };
-        w.titleField = [self] { return self ? self->m_title->text() : QString(); };
-        w.setTitleField = [self](const QString &title) {
-            if (!self)
-                return;
-            self->m_title->setText(title);
-            self->m_shownTitle = title;
-        };
-        w.notes = [self] {
-            if (!self || !self->m_taskID)
-                return QString();
-            const std::optional<TaskOut> task = self->m_model->commands().loadedTask(*self->m_taskID);
-            return task ? task->detailMD : QString();
-        };
-        w.patch = [self](const QString &taskID, const QMap<QString, QString> &fields, const QMap<QString, QString> &expected) {
-            if (!self)
-                throw WritingChangeError(WritingChangeError::Kind::unavailable);
-            self->m_model->applyWritingPatch(taskID, fields, expected);
-        };
-        w.notesRewritten = [self] {
-            if (!self || !self->m_taskID)
-                return;
-            ++self->m_detailsRevision;
-            if (const std::optional<TaskOut> task = self->m_model->commands().loadedTask(*self->m_taskID))
-                self->refreshNotesField(*task);
-        };
-        w.transform = [](QString action, QString text) -> QCoro::Task<QString> {
-            co_return co_await serviceAITransform(action, text, std::nullopt);
-        };
-        w.elaborate = [](QString taskID) -> QCoro::Task<QString> {
-            const ServerClient client;
-            co_return co_await client.elaborateTask(taskID);
-        };
-        w.probe = AccountScopeProbe::live();
-    }
+    makeWritingDetail();
     // The insert menu drives the notes editor: a block tool, or a template written for the task.
     m_insert = new QToolButton(m_header);
     m_insert->setObjectName(QStringLiteral("tasks.detail.insert"));
@@ -241,6 +229,52 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     connect(actions, &QMenu::aboutToShow, this, [this, actions] { fillActionsMenu(actions); });
     header->addWidget(m_actions);
     body->addWidget(m_header);
+}
+
+// What the writing actions read from and write to the shown task.
+void TaskDetailPane::makeWritingDetail()
+{
+    m_writing = std::make_shared<TaskWriting::Detail>();
+    QPointer<TaskDetailPane> self(this);
+    TaskWriting::Detail &w = *m_writing;
+    w.shownTaskID = [self] { return self ? self->m_taskID : std::nullopt; };
+    w.titleField = [self] { return self ? self->m_title->text() : QString(); };
+    w.setTitleField = [self](const QString &title) {
+        if (!self)
+            return;
+        self->m_title->setText(title);
+        self->m_shownTitle = title;
+    };
+    w.notes = [self] {
+        if (!self || !self->m_taskID)
+            return QString();
+        const std::optional<TaskOut> task = self->m_model->commands().loadedTask(*self->m_taskID);
+        return task ? task->detailMD : QString();
+    };
+    w.patch = [self](const QString &taskID, const QMap<QString, QString> &fields, const QMap<QString, QString> &expected) {
+        if (!self)
+            throw WritingChangeError(WritingChangeError::Kind::unavailable);
+        self->m_model->applyWritingPatch(taskID, fields, expected);
+    };
+    w.notesRewritten = [self] {
+        if (!self || !self->m_taskID)
+            return;
+        ++self->m_detailsRevision;
+        if (const std::optional<TaskOut> task = self->m_model->commands().loadedTask(*self->m_taskID))
+            self->refreshNotesField(*task);
+    };
+    w.transform = [](QString action, QString text) -> QCoro::Task<QString> {
+        co_return co_await serviceAITransform(action, text, std::nullopt);
+    };
+    w.elaborate = [](QString taskID) -> QCoro::Task<QString> {
+        const ServerClient client;
+        co_return co_await client.elaborateTask(taskID);
+    };
+    w.probe = AccountScopeProbe::live();
+}
+
+void TaskDetailPane::makeTitleBlock(QVBoxLayout *body)
+{
     m_title = new TaskTitleField(m_body);
     m_title->setObjectName(QStringLiteral("tasks.detail.title"));
     m_title->setPlaceholderText(Strings::Tasks::taskTitle());
@@ -310,7 +344,10 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     titleRow->addWidget(m_scheduleButton, 0, Qt::AlignTop);
     titleRow->addLayout(buttons);
     titleBlock->insertLayout(0, titleRow);
+}
 
+void TaskDetailPane::makeNotesSection(QVBoxLayout *body)
+{
     // The page's schedule block and the notes sit behind the checkbox, under the title text.
     m_scheduleSlot = new QVBoxLayout;
     m_scheduleSlot->setContentsMargins(kNotesIndent, 0, 0, 0);
@@ -319,7 +356,21 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     notesSection->setContentsMargins(kNotesIndent, 0, 0, 0);
     notesSection->setSpacing(kSectionSpacing);
     body->addLayout(notesSection, 1);
+    makeFieldsForm(notesSection);
 
+    m_editorDrop = new ImageDropProxy(this);
+    // Files dropped anywhere on the task's detail go into its notes.
+    m_editorDrop->watch(m_body);
+    m_notes = TaskNotesEditor::make(m_body);
+    notesSection->addWidget(m_notes, 1);
+    // The editor shows one colour of its own: the one painted where it sits.
+    m_notes->installEventFilter(this);
+    makeContextFooter(notesSection);
+}
+
+// The repeat and tags rows.
+void TaskDetailPane::makeFieldsForm(QVBoxLayout *notesSection)
+{
     auto *form = new QFormLayout;
     m_repeat = new QComboBox(m_body);
     m_repeat->setObjectName(QStringLiteral("tasks.detail.repeat"));
@@ -361,15 +412,10 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
         setTaskTags(*m_taskID, tags);
     });
     notesSection->addLayout(form);
+}
 
-    m_editorDrop = new ImageDropProxy(this);
-    // Files dropped anywhere on the task's detail go into its notes.
-    m_editorDrop->watch(m_body);
-    m_notes = TaskNotesEditor::make(m_body);
-    notesSection->addWidget(m_notes, 1);
-    // The editor shows one colour of its own: the one painted where it sits.
-    m_notes->installEventFilter(this);
-
+void TaskDetailPane::makeContextFooter(QVBoxLayout *notesSection)
+{
     // Where the task came from, under its notes.
     m_contextFooter = new QWidget(m_body);
     m_contextFooter->setObjectName(QStringLiteral("ostrel.task.context.footer"));
@@ -407,19 +453,6 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     });
     footer->addWidget(links);
     notesSection->addWidget(m_contextFooter);
-
-    connect(m_title, &TaskTitleField::editingFinished, this, &TaskDetailPane::commitTitle);
-    // Return ends the title and goes on to the notes.
-    connect(m_title, &TaskTitleField::returnPressed, this, [this] {
-        commitTitle();
-        focusNotes();
-    });
-    // Inks are resolved when set: a switch of the appearance on screen sets them again.
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
-        recolour();
-        update();
-    });
-    render();
 }
 
 void TaskDetailPane::commitTitle()

@@ -162,6 +162,14 @@ public:
     QSize sizeHint() const override;
 
 private:
+    // The constructor's parts, top to bottom.
+    QVBoxLayout *makeScrollingSheet();
+    void makeHeader(QVBoxLayout *body);
+    void makeWritingDetail();
+    void makeTitleBlock(QVBoxLayout *body);
+    void makeNotesSection(QVBoxLayout *body);
+    void makeFieldsForm(QVBoxLayout *notesSection);
+    void makeContextFooter(QVBoxLayout *notesSection);
     // The empty state over the whole pane, the content in its column.
     void placeColumn();
     // The header row, title size and trailing buttons of the form and the scheduling offered.

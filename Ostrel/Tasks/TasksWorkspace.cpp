@@ -67,6 +67,7 @@ std::vector<TaskOut> outboxRows(OpHub &hub, const QString &key)
         if (document.root().isArray())
             return document.root().list<TaskOut>([](const JsonNode &row) { return TaskOut::decode(row); });
     } catch (const std::exception &) {
+        // only a view of the outbox, which keeps its changes: no waiting rows are shown this time
     }
     return {};
 }

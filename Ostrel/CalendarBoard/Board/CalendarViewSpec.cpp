@@ -56,225 +56,258 @@ const TaskOut *findTask(const std::vector<TaskOut> &tasks, const QString &id)
 
 } // namespace
 
-TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const Appearance &appearance, Date now,
-                          double visibleTop, double hintLineHeight)
+namespace {
+
+// What the grid's parts read while the spec is made.
+struct GridContext {
+    TasksCalendarModel &model;
+    const GregorianCalendar &cal;
+    const Period &period;
+    const Appearance &appearance;
+    Date now;
+    double dw;
+    double hh;
+    bool planning;
+};
+
+// One day column while its items are placed.
+struct DayColumn {
+    std::size_t index;
+    Date day;
+    double originX;
+    const QHash<QString, CalendarMath::Lane> &lanes;
+
+    std::optional<CalendarMath::Lane> laneOf(const QString &id) const
+    {
+        return lanes.contains(id) ? std::optional(lanes.value(id)) : std::nullopt;
+    }
+};
+
+// The day's header, and whether its column is a weekend's, the selected one or today's.
+void addDayHeader(TimeGridSpec &spec, const GridContext &c, std::size_t i, const std::vector<TaskCalendarEvent> &events)
 {
-    const GregorianCalendar cal = model.calendar();
-    const Period &period = model.currentPeriod();
-    TimeGridSpec spec;
-    spec.days = period.days;
-    spec.hourHeight = model.hourHeight();
-    spec.height = 24 * spec.hourHeight;
-    spec.dayWidth = gridDayWidth(canvasWidth, period.days.size());
-    spec.accent = AppPrimaryColor::shared().pairColor().resolve(appearance);
-    spec.contrastAccent = AppPrimaryColor::shared().accentColor().resolve(appearance);
-    spec.label = SystemColors::color(SystemColor::label, appearance);
-    spec.secondaryLabel = SystemColors::color(SystemColor::secondaryLabel, appearance);
-    spec.separator = SystemColors::color(SystemColor::separator, appearance);
-    spec.background = SystemColors::color(SystemColor::textBackground, appearance);
-    // The Calendar page tints today with its contrast-aware accent, the tasks page with the plain pair.
-    spec.todayTintColor = withAlpha(model.standalone() ? spec.contrastAccent : spec.accent, 0.05);
-    const double dw = spec.dayWidth;
-    const double hh = spec.hourHeight;
-    const bool planning = model.planning() != nullptr;
-    const std::vector<TaskCalendarEvent> &events = model.periodEvents();
-    const std::vector<TaskOut> &tasks = model.tasks();
-    const std::vector<WorkSessionOut> &sessions = model.visibleSessions();
-    QHash<QString, const TaskOut *> taskByID;
-    taskByID.reserve(qsizetype(tasks.size()));
-    for (const TaskOut &task : tasks)
-        taskByID.insert(task.id, &task);
+    TasksCalendarModel &model = c.model;
+    const GregorianCalendar &cal = c.cal;
+    const Date now = c.now;
+    const double dw = c.dw;
+    const bool planning = c.planning;
+    const Date day = c.period.days[i];
+    const int weekday = cal.weekday(day);
+    if (model.viewMode() == CalendarViewMode::week && (weekday == 1 || weekday == 7))
+        spec.weekendColumns.push_back(int(i));
+    if (model.standalone() && cal.isSameDay(day, model.anchorDate()))
+        spec.selectedColumn = int(i);
+    DayHeaderSpec header;
+    header.day = day;
+    header.weekday = formatDate(cal, day, QStringLiteral("EEE"));
+    header.narrowWeekday = formatDate(cal, day, QStringLiteral("EEEEE"));
+    header.number = formatDate(cal, day, QStringLiteral("d"));
+    header.today = cal.isSameDay(day, now);
+    header.selected = spec.selectedColumn == int(i);
+    const QString fullDate = formatDate(cal, day, QStringLiteral("yMMMMEEEEd"));
+    header.accessibleName = model.standalone() ? QStringLiteral("Open day, ") + fullDate : QStringLiteral("Review ") + fullDate;
+    header.overlapWarning = bool(model.callbacks().onReviewDay) && overlapCount(day, events, planning ? model.planning()->sessions() : std::vector<WorkSessionOut>{}, cal) >= 1;
+    spec.headers.push_back(header);
 
-    for (int hour = 0; hour < 24; ++hour)
-        spec.hourLabels.push_back(formatDate(cal, cal.dateOnDay(now, hour, 0, 0).value_or(now), QStringLiteral("j")));
+    if (header.today && !spec.todayTint)
+        spec.todayTint = QRectF(grid::gutter + double(i) * dw, 0, dw, spec.height);
+}
 
-    // Each day's column first, so that the large item records are placed once, never moved.
-    std::vector<DayItems> columns;
-    columns.reserve(period.days.size());
-    std::size_t itemCount = 0;
-    for (Date day : period.days) {
-        columns.push_back(dayItems(DayItemsInputs{&tasks, &events, &sessions, planning}, day, cal));
-        itemCount += columns.back().events.size() + columns.back().sessions.size() + columns.back().tasks.size();
+void addDayLanes(TimeGridSpec &spec, const GridContext &c, Date day, const std::vector<TaskCalendarEvent> &events,
+                 const std::vector<TaskOut> &tasks)
+{
+    TasksCalendarModel &model = c.model;
+    const GregorianCalendar &cal = c.cal;
+    const Appearance &appearance = c.appearance;
+    const bool planning = c.planning;
+    // All-day lane: all-day events, then date-only tasks without planning.
+    std::vector<LaneChipSpec> lane;
+    for (const TaskCalendarEvent &event : allDayEvents(events, day, cal)) {
+        LaneChipSpec chip;
+        const QColor color = eventColor(event, appearance);
+        chip.title = event.title;
+        chip.fill = withAlpha(color, 0.06);
+        chip.bar = color;
+        chip.event = event;
+        chip.accessibleName = event.title;
+        chip.accessibleValue = event.timeRangeText(cal) + QStringLiteral(", ") + event.sourceName;
+        chip.accessibleHint = Strings::App::viewEventDetails();
+        chip.toolTip = eventHelpText(event, cal);
+        lane.push_back(std::move(chip));
     }
-    spec.items.reserve(itemCount);
-
-    for (std::size_t i = 0; i < period.days.size(); ++i) {
-        const Date day = period.days[i];
-        const int weekday = cal.weekday(day);
-        if (model.viewMode() == CalendarViewMode::week && (weekday == 1 || weekday == 7))
-            spec.weekendColumns.push_back(int(i));
-        if (model.standalone() && cal.isSameDay(day, model.anchorDate()))
-            spec.selectedColumn = int(i);
-        DayHeaderSpec header;
-        header.day = day;
-        header.weekday = formatDate(cal, day, QStringLiteral("EEE"));
-        header.narrowWeekday = formatDate(cal, day, QStringLiteral("EEEEE"));
-        header.number = formatDate(cal, day, QStringLiteral("d"));
-        header.today = cal.isSameDay(day, now);
-        header.selected = spec.selectedColumn == int(i);
-        const QString fullDate = formatDate(cal, day, QStringLiteral("yMMMMEEEEd"));
-        header.accessibleName = model.standalone() ? QStringLiteral("Open day, ") + fullDate : QStringLiteral("Review ") + fullDate;
-        header.overlapWarning = bool(model.callbacks().onReviewDay) && overlapCount(day, events, planning ? model.planning()->sessions() : std::vector<WorkSessionOut>{}, cal) >= 1;
-        spec.headers.push_back(header);
-
-        if (header.today && !spec.todayTint)
-            spec.todayTint = QRectF(grid::gutter + double(i) * dw, 0, dw, spec.height);
-
-        // All-day lane: all-day events, then date-only tasks without planning.
-        std::vector<LaneChipSpec> lane;
-        for (const TaskCalendarEvent &event : allDayEvents(events, day, cal)) {
-            LaneChipSpec chip;
-            const QColor color = eventColor(event, appearance);
-            chip.title = event.title;
-            chip.fill = withAlpha(color, 0.06);
-            chip.bar = color;
-            chip.event = event;
-            chip.accessibleName = event.title;
-            chip.accessibleValue = event.timeRangeText(cal) + QStringLiteral(", ") + event.sourceName;
-            chip.accessibleHint = Strings::App::viewEventDetails();
-            chip.toolTip = eventHelpText(event, cal);
-            lane.push_back(std::move(chip));
-        }
-        const bool deadlines = true;
-        const auto taskChip = [&](TaskOut task) {
-            LaneChipSpec chip;
-            const bool selected = model.selectedTaskID() == task.id;
-            chip.title = untitled(task.title);
-            chip.fill = withAlpha(spec.accent, selected ? 0.28 : 0.14);
-            chip.bar = spec.accent;
-            if (selected)
-                chip.outline = withAlpha(spec.accent, 0.7);
-            chip.opacity = model.draggingAllDayID() == task.id ? 0.4 : 1;
-            chip.toolTip = task.title;
-            chip.accessibleName = untitled(task.title);
-            if (planning) {
-                if (task.dueAt && !CalendarMath::isLastMinuteOfDay(*task.dueAt, cal))
-                    chip.timeText = timeText(*task.dueAt, cal);
-                chip.accessibleValue = task.dueAt ? QStringLiteral("Due ") + formatDate(cal, *task.dueAt, QStringLiteral("yMMMdjmm")) : QString();
-            } else {
-                chip.accessibleValue = QStringLiteral("All-day");
-            }
-            chip.task = std::move(task);
-            return chip;
-        };
-        if (!planning) {
-            std::vector<TaskOut> dated = dueTasks(tasks, false, deadlines, day, cal);
-            lane.reserve(lane.size() + dated.size());
-            for (TaskOut &task : dated)
-                lane.push_back(taskChip(std::move(task)));
-        }
-        spec.allDay.push_back(std::move(lane));
-        std::vector<LaneChipSpec> due;
+    const bool deadlines = true;
+    const auto taskChip = [&](TaskOut task) {
+        LaneChipSpec chip;
+        const bool selected = model.selectedTaskID() == task.id;
+        chip.title = untitled(task.title);
+        chip.fill = withAlpha(spec.accent, selected ? 0.28 : 0.14);
+        chip.bar = spec.accent;
+        if (selected)
+            chip.outline = withAlpha(spec.accent, 0.7);
+        chip.opacity = model.draggingAllDayID() == task.id ? 0.4 : 1;
+        chip.toolTip = task.title;
+        chip.accessibleName = untitled(task.title);
         if (planning) {
-            std::vector<TaskOut> dated = dueTasks(tasks, true, deadlines, day, cal);
-            due.reserve(dated.size());
-            for (TaskOut &task : dated)
-                due.push_back(taskChip(std::move(task)));
+            if (task.dueAt && !CalendarMath::isLastMinuteOfDay(*task.dueAt, cal))
+                chip.timeText = timeText(*task.dueAt, cal);
+            chip.accessibleValue = task.dueAt ? QStringLiteral("Due ") + formatDate(cal, *task.dueAt, QStringLiteral("yMMMdjmm")) : QString();
+        } else {
+            chip.accessibleValue = QStringLiteral("All-day");
         }
-        if (!due.empty())
-            spec.showsDueRow = true;
-        spec.dueRow.push_back(std::move(due));
-
-        // The day column's items.
-        DayItems &items = columns[i];
-        const auto blocks = dayLayoutBlocks(items, cal);
-        const auto lanes = CalendarMath::lanes(blocks);
-        const auto laneOf = [&](const QString &id) { return lanes.contains(id) ? std::optional(lanes.value(id)) : std::nullopt; };
-        const double originX = grid::gutter + double(i) * dw;
-        for (std::size_t p = 0; p < items.events.size(); ++p) {
-            TimedSegment &segment = items.events[p];
-            GridItemSpec item;
-            item.kind = GridItemSpec::Kind::event;
-            item.layoutID = QStringLiteral("event-") + QString::number(p);
-            item.dayIndex = int(i);
-            item.day = day;
-            item.frame = itemFrame(segment.start, segment.end, laneOf(item.layoutID), dw, hh).translated(originX, 0);
-            const QColor color = eventColor(segment.event, appearance);
-            item.title = segment.event.title;
-            item.titleLines = 2;
-            // A sliver shows no text (the canvas draws none below 10 points): no time to format.
-            if (segment.end - segment.start >= 31 && item.frame.width() - 12 >= 10)
-                item.timeText = timeText(segment.event.startDate, cal);
-            item.fill = withAlpha(color, 0.2);
-            item.bar = withAlpha(color, 0.95);
-            if (model.selectedEventID() == TasksCalendarModel::eventSelectionKey(segment.event, day))
-                item.outline = color;
-            item.accessibleName = segment.event.title;
-            item.accessibleHint = Strings::App::viewEventDetails();
-            if (model.canDragEvent(segment.event)) {
-                item.movable = true;
-                item.startHandle = cal.isSameDay(segment.event.startDate, day);
-                item.endHandle = model.endsWithinDay(segment.event.endDate, day);
-                if (model.eventDrag().event() && model.eventDrag().event()->id == segment.event.id)
-                    item.opacity = 0.3;
-            }
-            // The column's copy is not read again.
-            item.event = std::move(segment.event);
-            spec.items.push_back(std::move(item));
-        }
-        for (SessionSegment &segment : items.sessions) {
-            GridItemSpec item;
-            item.kind = GridItemSpec::Kind::session;
-            item.layoutID = QStringLiteral("session-") + segment.session.id;
-            item.dayIndex = int(i);
-            item.day = day;
-            item.frame = itemFrame(segment.start, segment.end, laneOf(item.layoutID), dw, hh).translated(originX, 0);
-            const TaskOut *task = taskByID.value(segment.session.taskID);
-            const bool selected = model.selectedTaskID() == segment.session.taskID;
-            item.title = task ? task->title : Strings::App::workSession();
-            item.strikeThrough = task && task->done;
-            if (segment.session.endsAt.secondsSince(segment.session.startsAt) >= 2700)
-                item.timeText = timeText(segment.session.startsAt, cal) + QStringLiteral(" \u2013 ") + timeText(segment.session.endsAt, cal);
-            if (model.planning()) {
-                const auto state = model.planning()->sessionState(segment.session.id);
-                if (state == WorkSessionSyncState::failed || state == WorkSessionSyncState::conflict)
-                    item.statusText = Strings::App::couldntSyncThisSession();
-                else if (state == WorkSessionSyncState::pending || state == WorkSessionSyncState::localOnly)
-                    item.statusText = Strings::App::waitingToSync();
-            }
-            item.fill = withAlpha(spec.accent, selected ? 0.28 : 0.15);
-            item.outline = withAlpha(spec.accent, 0.45);
-            item.dashedOutline = true;
-            item.toolTip = QStringLiteral("Work session: ") + (task ? task->title : QString());
-            item.accessibleName = item.toolTip;
-            item.accessibleValue = timeText(segment.session.startsAt, cal) + QStringLiteral(" \u2013 ") + timeText(segment.session.endsAt, cal);
-            if (task)
-                item.task = *task;
-            if (model.canEditSession(segment.session)) {
-                item.movable = true;
-                item.startHandle = model.sessionStartsOn(segment.session, day);
-                item.endHandle = model.sessionEndsOn(segment.session, day);
-            }
-            if (model.sessionDrag().sessionID() == segment.session.id)
-                item.opacity = 0.3;
-            item.session = std::move(segment.session);
-            spec.items.push_back(std::move(item));
-        }
-        for (TaskOut &task : items.tasks) {
-            GridItemSpec item;
-            item.kind = GridItemSpec::Kind::task;
-            item.layoutID = QStringLiteral("task-") + task.id;
-            item.dayIndex = int(i);
-            item.day = day;
-            const int start = wallMinute(cal, task.dueAt.value_or(now));
-            item.frame = itemFrame(start, std::min(start + 30, 1440), laneOf(item.layoutID), dw, hh).translated(originX, 0);
-            const bool selected = model.selectedTaskID() == task.id;
-            item.title = untitled(task.title);
-            if (item.frame.height() >= 40 && task.dueAt)
-                item.timeText = timeText(*task.dueAt, cal);
-            item.fill = withAlpha(spec.accent, selected ? 0.3 : 0.16);
-            item.bar = spec.accent;
-            if (selected)
-                item.outline = withAlpha(spec.accent, 0.8);
-            item.opacity = model.draggingTaskID() == task.id ? 0.4 : 1;
-            item.toolTip = task.title;
-            item.accessibleName = untitled(task.title);
-            item.accessibleValue = task.dueAt ? formatDate(cal, *task.dueAt, QStringLiteral("EEEjmm")) : QString();
-            item.task = std::move(task);
-            spec.items.push_back(std::move(item));
-        }
+        chip.task = std::move(task);
+        return chip;
+    };
+    if (!planning) {
+        std::vector<TaskOut> dated = dueTasks(tasks, false, deadlines, day, cal);
+        lane.reserve(lane.size() + dated.size());
+        for (TaskOut &task : dated)
+            lane.push_back(taskChip(std::move(task)));
     }
+    spec.allDay.push_back(std::move(lane));
+    std::vector<LaneChipSpec> due;
+    if (planning) {
+        std::vector<TaskOut> dated = dueTasks(tasks, true, deadlines, day, cal);
+        due.reserve(dated.size());
+        for (TaskOut &task : dated)
+            due.push_back(taskChip(std::move(task)));
+    }
+    if (!due.empty())
+        spec.showsDueRow = true;
+    spec.dueRow.push_back(std::move(due));
+}
 
+// The timed events of a day column.
+void addEventItems(TimeGridSpec &spec, const GridContext &c, const DayColumn &column, std::vector<TimedSegment> &events)
+{
+    TasksCalendarModel &model = c.model;
+    const GregorianCalendar &cal = c.cal;
+    const Appearance &appearance = c.appearance;
+    const double dw = c.dw;
+    const double hh = c.hh;
+    for (std::size_t p = 0; p < events.size(); ++p) {
+        TimedSegment &segment = events[p];
+        GridItemSpec item;
+        item.kind = GridItemSpec::Kind::event;
+        item.layoutID = QStringLiteral("event-") + QString::number(p);
+        item.dayIndex = int(column.index);
+        item.day = column.day;
+        item.frame = itemFrame(segment.start, segment.end, column.laneOf(item.layoutID), dw, hh).translated(column.originX, 0);
+        const QColor color = eventColor(segment.event, appearance);
+        item.title = segment.event.title;
+        item.titleLines = 2;
+        // A sliver shows no text (the canvas draws none below 10 points): no time to format.
+        if (segment.end - segment.start >= 31 && item.frame.width() - 12 >= 10)
+            item.timeText = timeText(segment.event.startDate, cal);
+        item.fill = withAlpha(color, 0.2);
+        item.bar = withAlpha(color, 0.95);
+        if (model.selectedEventID() == TasksCalendarModel::eventSelectionKey(segment.event, column.day))
+            item.outline = color;
+        item.accessibleName = segment.event.title;
+        item.accessibleHint = Strings::App::viewEventDetails();
+        if (model.canDragEvent(segment.event)) {
+            item.movable = true;
+            item.startHandle = cal.isSameDay(segment.event.startDate, column.day);
+            item.endHandle = model.endsWithinDay(segment.event.endDate, column.day);
+            if (model.eventDrag().event() && model.eventDrag().event()->id == segment.event.id)
+                item.opacity = 0.3;
+        }
+        // The column's copy is not read again.
+        item.event = std::move(segment.event);
+        spec.items.push_back(std::move(item));
+    }
+}
+
+// The planned work sessions of a day column.
+void addSessionItems(TimeGridSpec &spec, const GridContext &c, const DayColumn &column, std::vector<SessionSegment> &sessions,
+                     const QHash<QString, const TaskOut *> &taskByID)
+{
+    TasksCalendarModel &model = c.model;
+    const GregorianCalendar &cal = c.cal;
+    const double dw = c.dw;
+    const double hh = c.hh;
+    for (SessionSegment &segment : sessions) {
+        GridItemSpec item;
+        item.kind = GridItemSpec::Kind::session;
+        item.layoutID = QStringLiteral("session-") + segment.session.id;
+        item.dayIndex = int(column.index);
+        item.day = column.day;
+        item.frame = itemFrame(segment.start, segment.end, column.laneOf(item.layoutID), dw, hh).translated(column.originX, 0);
+        const TaskOut *task = taskByID.value(segment.session.taskID);
+        const bool selected = model.selectedTaskID() == segment.session.taskID;
+        item.title = task ? task->title : Strings::App::workSession();
+        item.strikeThrough = task && task->done;
+        if (segment.session.endsAt.secondsSince(segment.session.startsAt) >= 2700)
+            item.timeText = timeText(segment.session.startsAt, cal) + QStringLiteral(" \u2013 ") + timeText(segment.session.endsAt, cal);
+        if (model.planning()) {
+            const auto state = model.planning()->sessionState(segment.session.id);
+            if (state == WorkSessionSyncState::failed || state == WorkSessionSyncState::conflict)
+                item.statusText = Strings::App::couldntSyncThisSession();
+            else if (state == WorkSessionSyncState::pending || state == WorkSessionSyncState::localOnly)
+                item.statusText = Strings::App::waitingToSync();
+        }
+        item.fill = withAlpha(spec.accent, selected ? 0.28 : 0.15);
+        item.outline = withAlpha(spec.accent, 0.45);
+        item.dashedOutline = true;
+        item.toolTip = QStringLiteral("Work session: ") + (task ? task->title : QString());
+        item.accessibleName = item.toolTip;
+        item.accessibleValue = timeText(segment.session.startsAt, cal) + QStringLiteral(" \u2013 ") + timeText(segment.session.endsAt, cal);
+        if (task)
+            item.task = *task;
+        if (model.canEditSession(segment.session)) {
+            item.movable = true;
+            item.startHandle = model.sessionStartsOn(segment.session, column.day);
+            item.endHandle = model.sessionEndsOn(segment.session, column.day);
+        }
+        if (model.sessionDrag().sessionID() == segment.session.id)
+            item.opacity = 0.3;
+        item.session = std::move(segment.session);
+        spec.items.push_back(std::move(item));
+    }
+}
+
+// The timed tasks of a day column.
+void addTaskItems(TimeGridSpec &spec, const GridContext &c, const DayColumn &column, std::vector<TaskOut> &tasks)
+{
+    TasksCalendarModel &model = c.model;
+    const GregorianCalendar &cal = c.cal;
+    const Date now = c.now;
+    const double dw = c.dw;
+    const double hh = c.hh;
+    for (TaskOut &task : tasks) {
+        GridItemSpec item;
+        item.kind = GridItemSpec::Kind::task;
+        item.layoutID = QStringLiteral("task-") + task.id;
+        item.dayIndex = int(column.index);
+        item.day = column.day;
+        const int start = wallMinute(cal, task.dueAt.value_or(now));
+        item.frame = itemFrame(start, std::min(start + 30, 1440), column.laneOf(item.layoutID), dw, hh).translated(column.originX, 0);
+        const bool selected = model.selectedTaskID() == task.id;
+        item.title = untitled(task.title);
+        if (item.frame.height() >= 40 && task.dueAt)
+            item.timeText = timeText(*task.dueAt, cal);
+        item.fill = withAlpha(spec.accent, selected ? 0.3 : 0.16);
+        item.bar = spec.accent;
+        if (selected)
+            item.outline = withAlpha(spec.accent, 0.8);
+        item.opacity = model.draggingTaskID() == task.id ? 0.4 : 1;
+        item.toolTip = task.title;
+        item.accessibleName = untitled(task.title);
+        item.accessibleValue = task.dueAt ? formatDate(cal, *task.dueAt, QStringLiteral("EEEjmm")) : QString();
+        item.task = std::move(task);
+        spec.items.push_back(std::move(item));
+    }
+}
+
+// The current-time line, the drop marker of a carried task and the ghost under the pointer.
+void addPointerMarkers(TimeGridSpec &spec, const GridContext &c, double visibleTop, double hintLineHeight)
+{
+    TasksCalendarModel &model = c.model;
+    const GregorianCalendar &cal = c.cal;
+    const Period &period = c.period;
+    const Date now = c.now;
+    const double dw = c.dw;
+    const double hh = c.hh;
+    const bool planning = c.planning;
     // The current-time line in today's column.
     for (std::size_t i = 0; i < period.days.size(); ++i)
         if (cal.isSameDay(period.days[i], now)) {
@@ -316,7 +349,18 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
                 sessionDropHintFrame(slot->day, int(period.days.size()), dw, grid::gutter, top, visibleTop, hintHeight);
         }
     }
+}
 
+// The placeholders of a capture and of an event being drawn, and the new times of dragged
+// sessions and events.
+void addPlaceholdersAndPreviews(TimeGridSpec &spec, const GridContext &c, double visibleTop, double hintLineHeight)
+{
+    TasksCalendarModel &model = c.model;
+    const GregorianCalendar &cal = c.cal;
+    const Period &period = c.period;
+    const double dw = c.dw;
+    const double hh = c.hh;
+    const bool planning = c.planning;
     if (const auto capture = model.captureDate())
         for (std::size_t i = 0; i < period.days.size(); ++i)
             if (cal.isSameDay(period.days[i], *capture)) {
@@ -365,6 +409,70 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
 
     if (model.draggingAllDayID() && model.allDayTarget())
         spec.allDayTarget = QRectF(*model.allDayTarget() * dw, 0, dw, 0);
+}
+
+} // namespace
+
+TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const Appearance &appearance, Date now,
+                          double visibleTop, double hintLineHeight)
+{
+    const GregorianCalendar cal = model.calendar();
+    const Period &period = model.currentPeriod();
+    TimeGridSpec spec;
+    spec.days = period.days;
+    spec.hourHeight = model.hourHeight();
+    spec.height = 24 * spec.hourHeight;
+    spec.dayWidth = gridDayWidth(canvasWidth, period.days.size());
+    spec.accent = AppPrimaryColor::shared().pairColor().resolve(appearance);
+    spec.contrastAccent = AppPrimaryColor::shared().accentColor().resolve(appearance);
+    spec.label = SystemColors::color(SystemColor::label, appearance);
+    spec.secondaryLabel = SystemColors::color(SystemColor::secondaryLabel, appearance);
+    spec.separator = SystemColors::color(SystemColor::separator, appearance);
+    spec.background = SystemColors::color(SystemColor::textBackground, appearance);
+    // The Calendar page tints today with its contrast-aware accent, the tasks page with the plain pair.
+    spec.todayTintColor = withAlpha(model.standalone() ? spec.contrastAccent : spec.accent, 0.05);
+    const double dw = spec.dayWidth;
+    const double hh = spec.hourHeight;
+    const bool planning = model.planning() != nullptr;
+    const std::vector<TaskCalendarEvent> &events = model.periodEvents();
+    const std::vector<TaskOut> &tasks = model.tasks();
+    const std::vector<WorkSessionOut> &sessions = model.visibleSessions();
+    QHash<QString, const TaskOut *> taskByID;
+    taskByID.reserve(qsizetype(tasks.size()));
+    for (const TaskOut &task : tasks)
+        taskByID.insert(task.id, &task);
+
+    for (int hour = 0; hour < 24; ++hour)
+        spec.hourLabels.push_back(formatDate(cal, cal.dateOnDay(now, hour, 0, 0).value_or(now), QStringLiteral("j")));
+
+    // Each day's column first, so that the large item records are placed once, never moved.
+    std::vector<DayItems> columns;
+    columns.reserve(period.days.size());
+    std::size_t itemCount = 0;
+    for (Date day : period.days) {
+        columns.push_back(dayItems(DayItemsInputs{&tasks, &events, &sessions, planning}, day, cal));
+        itemCount += columns.back().events.size() + columns.back().sessions.size() + columns.back().tasks.size();
+    }
+    spec.items.reserve(itemCount);
+
+    const GridContext context{model, cal, period, appearance, now, dw, hh, planning};
+    for (std::size_t i = 0; i < period.days.size(); ++i) {
+        const Date day = period.days[i];
+        addDayHeader(spec, context, i, events);
+        addDayLanes(spec, context, day, events, tasks);
+
+        // The day column's items.
+        DayItems &items = columns[i];
+        const auto blocks = dayLayoutBlocks(items, cal);
+        const QHash<QString, CalendarMath::Lane> lanes = CalendarMath::lanes(blocks);
+        const DayColumn column{i, day, grid::gutter + double(i) * dw, lanes};
+        addEventItems(spec, context, column, items.events);
+        addSessionItems(spec, context, column, items.sessions, taskByID);
+        addTaskItems(spec, context, column, items.tasks);
+    }
+
+    addPointerMarkers(spec, context, visibleTop, hintLineHeight);
+    addPlaceholdersAndPreviews(spec, context, visibleTop, hintLineHeight);
     return spec;
 }
 

@@ -266,24 +266,19 @@ void TimeGridCanvas::resizeEvent(QResizeEvent *event)
     rebuild();
 }
 
-void TimeGridCanvas::paintEvent(QPaintEvent *event)
+namespace {
+
+// The columns' weekend, flash and today tints and the day separators.
+void paintColumns(QPainter &p, const TimeGridSpec &s, double highlightOpacity, const QColor &separator)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const TimeGridSpec &s = m_spec;
     const double dw = s.dayWidth;
-    p.fillRect(rect(), s.background);
     const QColor weekend(s.label.red(), s.label.green(), s.label.blue(), 8);
     // The requested day's flash is read as it fades, without rebuilding the grid.
-    const int flash = int(std::lround(18 * m_model.dayHighlight().opacity()));
+    const int flash = int(std::lround(18 * highlightOpacity));
     const QColor flashColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), std::max(flash, 0));
     const QColor tint = s.todayTintColor;
     // -1: no column is today's.
     const int todayColumn = s.todayTint && dw > 0 ? int(std::lround((s.todayTint->left() - grid::gutter) / dw)) : -1;
-    QColor rule = s.separator;
-    rule.setAlphaF(rule.alphaF() * 0.6f);
-    QColor separator = s.separator;
-    separator.setAlphaF(separator.alphaF() * 0.5f);
     const auto columnX = [&](std::size_t i) { return int(std::lround(grid::gutter + double(i) * dw)); };
     const bool opaqueBackground = s.background.alpha() == 255;
     if (opaqueBackground) {
@@ -321,7 +316,13 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
         if (s.todayTint)
             p.fillRect(*s.todayTint, tint);
     }
-    // Hour rows.
+}
+
+// The hour rules and labels; the separators too where the columns were not filled whole.
+void paintHourRows(QPainter &p, const TimeGridSpec &s, int width, const QColor &rule, const QColor &separator)
+{
+    const double dw = s.dayWidth;
+    const bool opaqueBackground = s.background.alpha() == 255;
     p.setFont(badgeFont(QFont::Normal));
     // A label's row starts at its hour, so the first hour in view (8 AM when the grid opens) is
     // never cut by the top edge; midnight's label sits at the very top.
@@ -329,15 +330,18 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
     for (int hour = 0; hour < 24; ++hour) {
         const double y = hour * s.hourHeight;
         p.setPen(rule);
-        p.drawLine(QPointF(grid::gutter, y + 0.5), QPointF(width(), y + 0.5));
+        p.drawLine(QPointF(grid::gutter, y + 0.5), QPointF(width, y + 0.5));
         p.setPen(s.secondaryLabel);
         p.drawText(QRectF(0, y - 0.5, 44, labelHeight), Qt::AlignRight | Qt::AlignVCenter, s.hourLabels[std::size_t(hour)]);
     }
     if (!opaqueBackground)
         for (std::size_t i = 0; i < s.days.size(); ++i)
             p.fillRect(QRectF(grid::gutter + double(i) * dw, 0, 1, s.height), separator);
+}
 
-    // Items.
+// The events, sessions and tasks in the exposed part.
+void paintItems(QPainter &p, const TimeGridSpec &s, const QRectF &exposed)
+{
     const QFont taskTitle = captionFont(QFont::DemiBold);
     const QFont itemTitle = captionFont(QFont::Medium);
     QFont struckTitle = itemTitle;
@@ -345,7 +349,6 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
     const QFont badge = badgeFont(QFont::Normal);
     const QFontMetricsF taskMetrics(taskTitle);
     const QFontMetricsF itemMetrics(itemTitle);
-    const QRectF exposed = QRectF(event->rect());
     for (const GridItemSpec &item : s.items) {
         if (!item.frame.intersects(exposed))
             continue;
@@ -390,8 +393,11 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
         }
         p.setOpacity(1);
     }
+}
 
-    // The current time, the drop marker, the ghost, the placeholders.
+// The current time, the drop marker and the ghost.
+void paintMarkers(QPainter &p, const TimeGridSpec &s)
+{
     if (s.nowLine) {
         p.setPen(QPen(s.accent, 1));
         p.drawLine(*s.nowLine);
@@ -441,6 +447,11 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
                            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s.ghostHintLines.at(i));
         }
     }
+}
+
+// The drag previews, a dragged session's landing place and the placeholders.
+void paintDragFeedback(QPainter &p, const TimeGridSpec &s)
+{
     for (std::size_t i = 0; i < s.dragPreview.size(); ++i) {
         const QRectF &frame = s.dragPreview[i];
         QPainterPath shape;
@@ -495,6 +506,25 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
         p.setPen(QPen(s.accent, 2));
         p.drawPath(shape);
     }
+}
+
+} // namespace
+
+void TimeGridCanvas::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const TimeGridSpec &s = m_spec;
+    p.fillRect(rect(), s.background);
+    QColor rule = s.separator;
+    rule.setAlphaF(rule.alphaF() * 0.6f);
+    QColor separator = s.separator;
+    separator.setAlphaF(separator.alphaF() * 0.5f);
+    paintColumns(p, s, m_model.dayHighlight().opacity(), separator);
+    paintHourRows(p, s, width(), rule, separator);
+    paintItems(p, s, QRectF(event->rect()));
+    paintMarkers(p, s);
+    paintDragFeedback(p, s);
 }
 
 const GridItemSpec *TimeGridCanvas::itemAt(QPointF point) const

@@ -159,6 +159,23 @@ QWidget *CalendarEventEditor::buildForm()
     form->setContentsMargins(0, 0, 8, 0);
     form->setSpacing(16);
 
+    makeTitleRows(container, form);
+    makeTimeRows(container, form);
+    makeLocationRows(container, form);
+    makeMoreDetails(container, form);
+    makeFailureRows(container, form);
+    form->addStretch(1);
+    scroll->setWidget(container);
+    pageLayout->addWidget(scroll);
+
+    makeFooter(page, pageLayout);
+    return page;
+}
+
+// The title and the calendar it goes to.
+void CalendarEventEditor::makeTitleRows(QWidget *container, QVBoxLayout *form)
+{
+    const auto &context = m_model->context();
     m_title = new QLineEdit(container);
     m_title->setObjectName(QStringLiteral("calendar.event.title"));
     m_title->setPlaceholderText(Strings::App::eventTitle());
@@ -185,7 +202,12 @@ QWidget *CalendarEventEditor::buildForm()
         calendarRow->addWidget(m_calendarName, 1);
     }
     form->addLayout(calendarRow);
+}
 
+// The all-day box and time pickers, or, for a series whose time is not edited here, a notice.
+void CalendarEventEditor::makeTimeRows(QWidget *container, QVBoxLayout *form)
+{
+    const auto &context = m_model->context();
     if (!context || context->timeEditable) {
         m_timeRows = new QWidget(container);
         auto *rows = new QVBoxLayout(m_timeRows);
@@ -238,7 +260,11 @@ QWidget *CalendarEventEditor::buildForm()
         }
         form->addWidget(m_seriesNotice);
     }
+}
 
+// The location and the toggle of the more details.
+void CalendarEventEditor::makeLocationRows(QWidget *container, QVBoxLayout *form)
+{
     m_location = new QLineEdit(container);
     m_location->setObjectName(QStringLiteral("calendar.event.location"));
     m_location->setPlaceholderText(Strings::App::location());
@@ -257,7 +283,11 @@ QWidget *CalendarEventEditor::buildForm()
     connect(more, &QToolButton::toggled, this, [this](bool on) { m_model->setMore(on); });
     m_moreToggle = more;
     form->addWidget(more);
+}
 
+// Time zone, guests, video meeting, show-as, visibility and description.
+void CalendarEventEditor::makeMoreDetails(QWidget *container, QVBoxLayout *form)
+{
     m_moreBox = new QWidget(container);
     auto *details = new QVBoxLayout(m_moreBox);
     details->setContentsMargins(0, 10, 0, 0);
@@ -332,7 +362,10 @@ QWidget *CalendarEventEditor::buildForm()
     details->addWidget(m_description);
     details->addWidget(caption(Strings::App::guestsCanSeeThisDescription(), m_moreBox));
     form->addWidget(m_moreBox);
+}
 
+void CalendarEventEditor::makeFailureRows(QWidget *container, QVBoxLayout *form)
+{
     m_loadFailure = new QWidget(container);
     auto *failure = new QVBoxLayout(m_loadFailure);
     failure->setContentsMargins(0, 0, 0, 0);
@@ -344,10 +377,11 @@ QWidget *CalendarEventEditor::buildForm()
     m_saveFailure = caption(QStringLiteral("Couldn\u2019t save this draft. Check the fields and try again."), container);
     m_saveFailure->setObjectName(QStringLiteral("calendar.event.save-failed"));
     form->addWidget(m_saveFailure);
-    form->addStretch(1);
-    scroll->setWidget(container);
-    pageLayout->addWidget(scroll);
+}
 
+// The guests' notice and the cancel and save buttons under the scrolling form.
+void CalendarEventEditor::makeFooter(QWidget *page, QVBoxLayout *pageLayout)
+{
     m_guestNotice = caption(Strings::App::savingSendsThisChangeTo(), page);
     pageLayout->addWidget(m_guestNotice);
     auto *actions = new QHBoxLayout;
@@ -362,7 +396,6 @@ QWidget *CalendarEventEditor::buildForm()
     connect(m_save, &QAbstractButton::clicked, this, [this] { m_model->primaryAction(); });
     actions->addWidget(m_save);
     pageLayout->addLayout(actions);
-    return page;
 }
 
 QString CalendarEventEditor::contentName() const

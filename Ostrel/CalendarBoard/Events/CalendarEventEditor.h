@@ -42,6 +42,13 @@ public:
 
 private:
     QWidget *buildForm();
+    // The form's parts, top to bottom.
+    void makeTitleRows(QWidget *container, QVBoxLayout *form);
+    void makeTimeRows(QWidget *container, QVBoxLayout *form);
+    void makeLocationRows(QWidget *container, QVBoxLayout *form);
+    void makeMoreDetails(QWidget *container, QVBoxLayout *form);
+    void makeFailureRows(QWidget *container, QVBoxLayout *form);
+    void makeFooter(QWidget *page, QVBoxLayout *pageLayout);
     void refresh();
     void refreshForm();
     void rebuildPanel(QWidget *page, QVBoxLayout *&layout);

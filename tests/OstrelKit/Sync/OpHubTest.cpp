@@ -205,6 +205,15 @@ TEST_F(HubFixture, DurableEnqueueRollsBackBothListsWhenTheOutboxCannotBeWritten)
         hub->enqueueDurably(note("new"), placement);
         EXPECT_EQ(read(outbox()), SyncOpStorage::encodeList(hub->allPending()));
         EXPECT_TRUE(hub->pendingNoteIDs().contains(QStringLiteral("new")));
+        // Written, the change goes last: a merge first takes the set-aside changes in ahead of the
+        // queue, an append leaves them aside.
+        if (placement == OpHub::Placement::merge) {
+            EXPECT_EQ(hub->queue(), (std::vector<SyncOp>{note("d"), note("q"), note("new")}));
+            EXPECT_TRUE(hub->deferred().empty());
+        } else {
+            EXPECT_EQ(hub->queue(), (std::vector<SyncOp>{note("q"), note("new")}));
+            EXPECT_EQ(hub->deferred(), std::vector<SyncOp>{note("d")});
+        }
     }
 }
 

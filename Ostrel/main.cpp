@@ -28,6 +28,10 @@ int main(int argc, char **argv)
     // and go back to the system when freed. Left to adjust itself, the allocator raised it after
     // the first such block and kept the next ones' pages in its heaps for the program's life.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // The web engine's threads and the decoding pool each took an allocator arena of their own
+    // (up to eight a core), and each kept the pages it freed: two arenas hold about 10 MB less
+    // with a large account.
+    mallopt(M_ARENA_MAX, 2);
 
     // The web engine's sandbox refuses to start for root (containers, fresh machines), and the
     // engine then ends the program with the first page: for root it runs without it, as the

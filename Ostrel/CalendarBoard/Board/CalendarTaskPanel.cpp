@@ -521,11 +521,11 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
 void CalendarTaskPanel::setContent(std::vector<TaskOut> tasks, std::vector<TaskListOut> lists, std::vector<WorkSessionOut> sessions)
 {
     const bool listsChanged = lists != m_lists;
-    m_tasks = std::move(tasks);
     m_lists = std::move(lists);
     m_sessions = std::move(sessions);
-    // The records are compared here, once per content; a keystroke in the search does not.
-    m_projection.setRecords(m_tasks, m_sessions);
+    // The records are compared here, once per content; a keystroke in the search does not. The
+    // projection keeps the tasks: the panel holds no copy of its own.
+    m_projection.setRecords(std::move(tasks), m_sessions);
     if (listsChanged) {
         // A scoped list that went away falls back to every list.
         if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))

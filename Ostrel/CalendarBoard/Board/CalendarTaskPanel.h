@@ -153,7 +153,6 @@ private:
 
     Environment m_env;
     QPointer<CalendarTaskDragContext> m_drag;
-    std::vector<TaskOut> m_tasks;
     std::vector<TaskListOut> m_lists;
     std::vector<WorkSessionOut> m_sessions;
     CalendarTaskScope m_scope;

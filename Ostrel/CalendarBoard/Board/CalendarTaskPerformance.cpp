@@ -60,15 +60,28 @@ bool CalendarTaskProjection::setRecords(const std::vector<TaskOut> &tasks, const
 {
     // Compared member by member in place: copying thousands of tasks on every draw would cost
     // more than the comparison saves.
+    if (m_recordsRevision != 0 && sameRecords(m_tasks, tasks))
+        return setRecords(std::vector<TaskOut>(), sessions, true);
+    std::vector<TaskOut> copy = tasks;
+    return setRecords(std::move(copy), sessions, false);
+}
+
+bool CalendarTaskProjection::setRecords(std::vector<TaskOut> &&tasks, const std::vector<WorkSessionOut> &sessions)
+{
     const bool sameTasks = m_recordsRevision != 0 && sameRecords(m_tasks, tasks);
+    return setRecords(std::move(tasks), sessions, sameTasks);
+}
+
+bool CalendarTaskProjection::setRecords(std::vector<TaskOut> &&tasks, const std::vector<WorkSessionOut> &sessions, bool sameTasks)
+{
     const bool sameSessions = m_recordsRevision != 0 && sameRecords(m_sessions, sessions);
     if (sameTasks && sameSessions)
         return false;
     if (!sameTasks) {
-        m_tasks = tasks;
+        m_tasks = std::move(tasks);
         m_foldedTitles.clear();
-        m_foldedTitles.reserve(tasks.size());
-        for (const TaskOut &task : tasks)
+        m_foldedTitles.reserve(m_tasks.size());
+        for (const TaskOut &task : m_tasks)
             m_foldedTitles.push_back(foldedForSearch(task.title));
     }
     if (!sameSessions) {

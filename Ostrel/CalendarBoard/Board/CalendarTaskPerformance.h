@@ -31,6 +31,9 @@ public:
     // The records the rows come from, compared with the held ones once per change of content (a
     // keystroke in the search does not compare thousands of records again); true when they differ.
     bool setRecords(const std::vector<TaskOut> &tasks, const std::vector<WorkSessionOut> &sessions);
+    // The same, keeping the given tasks themselves when they differ: a holder that hands its
+    // records over keeps no second copy of thousands of tasks.
+    bool setRecords(std::vector<TaskOut> &&tasks, const std::vector<WorkSessionOut> &sessions);
     // The rows of the held records.
     const std::vector<TaskOut> &evaluate(const CalendarTaskScope &scope, const QString &query, const QSet<QString> &followUps,
                                          const CalendarTaskFilters &filters, const std::optional<QString> &owner, Date now,
@@ -47,6 +50,9 @@ public:
     int rebuilds() const { return m_rebuilds; }
 
 private:
+    // `tasks` is taken only when `sameTasks` is false.
+    bool setRecords(std::vector<TaskOut> &&tasks, const std::vector<WorkSessionOut> &sessions, bool sameTasks);
+
     std::vector<TaskOut> m_tasks;
     std::vector<WorkSessionOut> m_sessions;
     std::uint64_t m_recordsRevision = 0;

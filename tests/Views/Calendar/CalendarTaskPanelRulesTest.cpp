@@ -168,6 +168,35 @@ TEST(CalendarTaskProjection, KeystrokesProjectTheHeldRecordsUntilNewContentArriv
     EXPECT_EQ(projection.expires(), d(10, 14));
 }
 
+// Records handed over (the panel keeps no copy of its own) are searched like copied ones: the
+// titles are folded from the records kept, the same content changes nothing, and a changed
+// title reaches the next keystroke.
+TEST(CalendarTaskProjection, HandedOverRecordsAreSearchedLikeCopiedOnes)
+{
+    const auto tasks = [](const QString &secondTitle) {
+        return std::vector<TaskOut>{titled(QStringLiteral("a"), QStringLiteral("Budget plan")),
+                                    titled(QStringLiteral("b"), secondTitle)};
+    };
+    const std::vector<WorkSessionOut> sessions;
+    CalendarTaskFilters noTime;
+    noTime.noUpcomingTime = true;
+    const CalendarTaskScope all{CalendarTaskScope::All{}};
+    const std::optional<QString> owner = QStringLiteral("scope");
+    CalendarTaskProjection projection;
+    EXPECT_TRUE(projection.setRecords(tasks(QStringLiteral("Budget review")), sessions));
+    EXPECT_EQ(ids(projection.evaluate(all, QStringLiteral("budget r"), {}, noTime, owner, d(10, 9), cal)), QStringList{"b"});
+    EXPECT_FALSE(projection.setRecords(tasks(QStringLiteral("Budget review")), sessions)) << "the same content";
+    const int rebuilds = projection.rebuilds();
+    EXPECT_EQ(ids(projection.evaluate(all, QStringLiteral("budget r"), {}, noTime, owner, d(10, 9), cal)), QStringList{"b"});
+    EXPECT_EQ(projection.rebuilds(), rebuilds);
+    EXPECT_TRUE(projection.setRecords(tasks(QStringLiteral("Travel review")), sessions));
+    EXPECT_EQ(ids(projection.evaluate(all, QStringLiteral("travel"), {}, noTime, owner, d(10, 9), cal)), QStringList{"b"});
+    EXPECT_EQ(ids(projection.evaluate(all, QStringLiteral("bud"), {}, noTime, owner, d(10, 9), cal)), QStringList{"a"});
+    // A copy given after a handed-over one is compared with what was kept.
+    const std::vector<TaskOut> same = tasks(QStringLiteral("Travel review"));
+    EXPECT_FALSE(projection.setRecords(same, sessions));
+}
+
 TEST(CalendarTaskProjection, DeadlineFilters)
 {
     const std::vector<TaskOut> tasks{titled(QStringLiteral("undated"), QStringLiteral("u")),

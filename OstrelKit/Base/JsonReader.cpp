@@ -8,6 +8,11 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ostrel {
 
@@ -94,6 +99,221 @@ bool sameBytes(const char *a, const char *b, std::size_t n)
 
 } // namespace
 
+namespace {
+
+// Puts a parser back among the idle ones if it is small and the budget has room; else it goes.
+void keepIdle(std::unique_ptr<simdjson::dom::parser> parser)
+{
+    const std::size_t capacity = parser->capacity();
+    if (!parserPoolGone && capacity <= kPooledCapacity && parserPool.idle.size() < kPooledParsers && reserveIdle(capacity))
+        parserPool.idle.push_back(std::move(parser));
+}
+
+// A long list is read in pieces of whole elements of about this many bytes: small enough that the
+// parser reading them stays among the idle ones, large enough that a piece's set-up is nothing.
+constexpr std::size_t kListPieceBytes = std::size_t(256) << 10;
+// The capacity a piece's parser is given at once, so pieces a little longer do not grow it.
+constexpr std::size_t kListPieceCapacity = kListPieceBytes + kListPieceBytes / 4;
+static_assert(kListPieceCapacity <= kPooledCapacity);
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Bit k of each mask stands for byte k of a block of 64.
+struct BlockMasks {
+    std::uint64_t quote = 0, escape = 0, separator = 0;  // separator: a comma, bracket or brace
+};
+
+BlockMasks blockMasks(const char *block)
+{
+    BlockMasks m;
+#if defined(__SSE2__)
+    // '[' ']' and '{' '}' differ by 0x20: or-ing it in maps the brackets onto the braces.
+    const __m128i quote = _mm_set1_epi8('"'), escape = _mm_set1_epi8('\\'), comma = _mm_set1_epi8(','),
+                  open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'), fold = _mm_set1_epi8(0x20);
+    for (int lane = 0; lane < 4; ++lane) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * lane));
+        const __m128i folded = _mm_or_si128(bytes, fold);
+        const __m128i separators = _mm_or_si128(_mm_cmpeq_epi8(bytes, comma),
+                                                _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
+        const int shift = 16 * lane;
+        m.quote |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))) << shift;
+        m.escape |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escape)))) << shift;
+        m.separator |= std::uint64_t(unsigned(_mm_movemask_epi8(separators))) << shift;
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        const char c = block[k];
+        const std::uint64_t bit = std::uint64_t(1) << k;
+        m.quote |= c == '"' ? bit : 0;
+        m.escape |= c == '\\' ? bit : 0;
+        m.separator |= (c == ',' || c == '[' || c == ']' || c == '{' || c == '}') ? bit : 0;
+    }
+#endif
+    return m;
+}
+
+// Each bit from the lowest to it xor-ed together: set from an opening quote up to its closing one.
+std::uint64_t prefixXor(std::uint64_t x)
+{
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+// A run of whole elements of the list: bytes [begin, end), the first being element `first`.
+struct ListPiece {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t first;
+    std::size_t count;
+};
+
+// Splits a document that is one array at its top-level commas into pieces of about
+// kListPieceBytes, 64 bytes at a time, as the parser finds texts. False when it is not a non-empty
+// array with nothing but white space around it, or has an empty element or an unclosed text: the
+// whole parse then says what is wrong. Whether each piece is JSON is left to its parse.
+bool splitList(std::string_view bytes, std::vector<ListPiece> &pieces, std::size_t &elements)
+{
+    const char *s = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t start = 0;
+    while (start < n && isSpace(s[start]))
+        ++start;
+    if (start == n || s[start] != '[')
+        return false;
+    const std::size_t open = start;
+    std::size_t depth = 0, index = 0, pieceStart = open + 1, pieceFirst = 0, lastSeparator = open;
+    bool escapedCarry = false;        // the block's first byte follows a lone backslash
+    std::uint64_t inTextCarry = 0;    // all ones while a text runs on into the next block
+    const auto emptyElement = [&](std::size_t end) {
+        std::size_t k = end;
+        while (k > lastSeparator + 1 && isSpace(s[k - 1]))
+            --k;
+        return k == lastSeparator + 1;
+    };
+    char tail[64];
+    for (std::size_t base = open + 1; base < n; base += 64) {
+        const char *block = s + base;
+        if (n - base < 64) {  // spaces change nothing
+            std::memset(tail, ' ', sizeof tail);
+            std::memcpy(tail, block, n - base);
+            block = tail;
+        }
+        const BlockMasks m = blockMasks(block);
+        // A backslash escapes the byte after it, unless it is escaped itself.
+        std::uint64_t escaped = escapedCarry ? 1 : 0;
+        std::uint64_t backslashes = m.escape & ~escaped;
+        escapedCarry = false;
+        while (backslashes) {
+            const int at = __builtin_ctzll(backslashes);
+            backslashes &= backslashes - 1;
+            if (at == 63) {
+                escapedCarry = true;
+                break;
+            }
+            escaped |= std::uint64_t(1) << (at + 1);
+            backslashes &= ~(std::uint64_t(1) << (at + 1));
+        }
+        const std::uint64_t inText = prefixXor(m.quote & ~escaped) ^ inTextCarry;
+        inTextCarry = std::uint64_t(std::int64_t(inText) >> 63);
+        for (std::uint64_t hits = m.separator & ~inText; hits; hits &= hits - 1) {
+            const std::size_t j = base + std::size_t(__builtin_ctzll(hits));
+            const char c = s[j];
+            if (c == '[' || c == '{') {
+                ++depth;
+                continue;
+            }
+            if (c != ',') {
+                if (depth > 0) {
+                    --depth;
+                    continue;
+                }
+                if (c != ']' || emptyElement(j))
+                    return false;
+                ++index;
+                pieces.push_back({pieceStart, j, pieceFirst, index - pieceFirst});
+                for (std::size_t k = j + 1; k < n; ++k) {
+                    if (!isSpace(s[k]))
+                        return false;
+                }
+                elements = index;
+                return true;
+            }
+            if (depth > 0)
+                continue;
+            if (emptyElement(j))
+                return false;
+            ++index;
+            lastSeparator = j;
+            if (j - pieceStart >= kListPieceBytes) {
+                pieces.push_back({pieceStart, j, pieceFirst, index - pieceFirst});
+                pieceStart = j + 1;
+                pieceFirst = index;
+            }
+        }
+    }
+    return false;  // the list or a text is never closed
+}
+
+// Thrown inside a piecewise read when a piece does not parse; the whole parse reports it.
+struct PieceUnreadable {};
+
+} // namespace
+
+bool JsonNode::readListPieces(std::string_view bytes, const ElementSink &sink)
+{
+    if (bytes.size() <= kPooledCapacity)
+        return false;
+    std::vector<ListPiece> pieces;
+    std::size_t elements = 0;
+    if (!splitList(bytes, pieces, elements))
+        return false;
+    sink.resize(sink.list, elements);
+    try {
+        forEachChunk(pieces.size(), 1, [&](std::size_t begin, std::size_t end) {
+            std::unique_ptr<simdjson::dom::parser> parser = takeParser();
+            std::vector<char> text;
+            for (std::size_t p = begin; p < end; ++p) {
+                const ListPiece &piece = pieces[p];
+                const std::size_t length = piece.end - piece.begin + 2;
+                text.resize(length + simdjson::SIMDJSON_PADDING);
+                text[0] = '[';
+                std::memcpy(text.data() + 1, bytes.data() + piece.begin, piece.end - piece.begin);
+                text[length - 1] = ']';
+                std::memset(text.data() + length, ' ', simdjson::SIMDJSON_PADDING);
+                if (parser->capacity() < length &&
+                    parser->allocate(std::max(length, kListPieceCapacity), kJsonMaxDepth) != simdjson::SUCCESS)
+                    throw std::bad_alloc();
+                simdjson::dom::element root;
+                if (parser->parse(text.data(), length, false).get(root) != simdjson::SUCCESS || !root.is_array())
+                    throw PieceUnreadable();
+                const simdjson::dom::array array(root);
+                if (array.size() != piece.count)
+                    throw PieceUnreadable();
+                const JsonNode list(root);
+                std::size_t index = piece.first;
+                for (simdjson::dom::element child : array) {
+                    sink.put(sink.list, sink.reader, index, JsonNode(child, &list, {}, index));
+                    ++index;
+                }
+            }
+            keepIdle(std::move(parser));
+        });
+    } catch (const PieceUnreadable &) {
+        return false;
+    } catch (const JsonError &) {
+        return false;
+    }
+    return true;
+}
+
 JsonDocument::JsonDocument(const QByteArray &bytes)
     : m_parser(takeParser())
 {
@@ -108,9 +328,7 @@ JsonDocument::JsonDocument(std::string_view bytes)
 
 JsonDocument::~JsonDocument()
 {
-    const std::size_t capacity = m_parser->capacity();
-    if (!parserPoolGone && capacity <= kPooledCapacity && parserPool.idle.size() < kPooledParsers && reserveIdle(capacity))
-        parserPool.idle.push_back(std::move(m_parser));
+    keepIdle(std::move(m_parser));
 }
 
 std::size_t JsonDocument::idleParserCapacity()

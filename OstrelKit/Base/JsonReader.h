@@ -94,24 +94,32 @@ public:
     template <typename T, typename Fn> std::vector<T> list(Fn &&read) const
     {
         std::vector<T> out;
-        // Not for bool: the elements of std::vector<bool> share words, so threads cannot set them apart.
-        if constexpr (std::is_default_constructible_v<T> && std::is_move_assignable_v<T> && !std::is_same_v<T, bool>) {
+        if constexpr (kSlotsReadable<T>) {
             // An object to point at, whether `read` is a function or a lambda.
             const auto reader = [&read](const JsonNode &child) -> T { return read(child); };
-            using Reader = decltype(reader);
-            const ElementSink sink{
-                &out, &reader,
-                [](void *list, std::size_t count) { static_cast<std::vector<T> *>(list)->resize(count); },
-                [](void *list, const void *context, std::size_t index, const JsonNode &child) {
-                    (*static_cast<std::vector<T> *>(list))[index] = (*static_cast<Reader *>(context))(child);
-                }};
-            readElements(sink);
+            readElements(sinkFor(out, reader));
         } else {
             if (isArray())
                 out.reserve(arraySize());
             forEach([&](const JsonNode &child) { out.emplace_back(read(child)); });
         }
         return out;
+    }
+
+    // Reads a whole document that is a long list of records into `out` with `read(JsonNode) -> T`
+    // (safe on several threads), piece by piece: each run of elements is parsed on its own by a
+    // small parser reused from the idle ones, so a long list needs no parser of its size, and the
+    // pieces are parsed in parallel. Returns false, leaving `out` unspecified, when the document is
+    // short, not such a list, or anything in it fails: the caller then reads it whole, which fails
+    // as it always has, with the same key path.
+    template <typename T, typename Fn> static bool readLongList(std::string_view bytes, Fn &&read, std::vector<T> &out)
+    {
+        if constexpr (kSlotsReadable<T>) {
+            const auto reader = [&read](const JsonNode &child) -> T { return read(child); };
+            return readListPieces(bytes, sinkFor(out, reader));
+        } else {
+            return false;
+        }
     }
 
     // Calls fn(std::string_view key, JsonNode) for each member; missing or null is empty.
@@ -151,8 +159,20 @@ private:
         void (*resize)(void *list, std::size_t count);
         void (*put)(void *list, const void *reader, std::size_t index, const JsonNode &child);
     };
+    // Not for bool: the elements of std::vector<bool> share words, so threads cannot set them apart.
+    template <typename T>
+    static constexpr bool kSlotsReadable =
+        std::is_default_constructible_v<T> && std::is_move_assignable_v<T> && !std::is_same_v<T, bool>;
+    template <typename T, typename Reader> static ElementSink sinkFor(std::vector<T> &out, const Reader &reader)
+    {
+        return {&out, &reader, [](void *list, std::size_t count) { static_cast<std::vector<T> *>(list)->resize(count); },
+                [](void *list, const void *context, std::size_t index, const JsonNode &child) {
+                    (*static_cast<std::vector<T> *>(list))[index] = (*static_cast<const Reader *>(context))(child);
+                }};
+    }
     // Missing or null is an empty list; other kinds than an array fail.
     void readElements(const ElementSink &sink) const;
+    static bool readListPieces(std::string_view bytes, const ElementSink &sink);
     std::size_t arraySize() const;
 
     JsonNode() = default;

@@ -207,6 +207,14 @@ T decodeWire(const QByteArray &json)
 template <WireDecodable T>
 std::vector<T> decodeWireList(const QByteArray &json)
 {
+    std::vector<T> records;
+    const auto element = [](const JsonNode &child) {
+        if (child.isNull())
+            child.fail(QStringLiteral("unexpected null"));
+        return wire::readValue<T>(child);
+    };
+    if (JsonNode::readLongList<T>(std::string_view(json.constData(), std::size_t(json.size())), element, records))
+        return records;
     const JsonDocument document(json);
     const JsonNode root = document.root();
     if (!root.isArray())

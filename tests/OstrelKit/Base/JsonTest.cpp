@@ -5,6 +5,7 @@
 #include <QtCore/QStringList>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
@@ -279,4 +280,94 @@ TEST(JsonTest, IdleParsersStayWithinTheirBudget)
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_LE(JsonDocument::idleParserCapacity(), JsonDocument::kIdleParserBudget);
+}
+
+namespace {
+
+// The elements of a document that is one list, each as compact JSON, read whole.
+std::vector<std::string> wholeElements(const QByteArray &bytes)
+{
+    const JsonDocument document(bytes);
+    return document.root().list<std::string>([](const JsonNode &n) { return n.rawJson(); });
+}
+
+// The same read piece by piece; nothing when the piecewise read declines.
+std::optional<std::vector<std::string>> pieceElements(const QByteArray &bytes)
+{
+    std::vector<std::string> out;
+    if (!JsonNode::readLongList<std::string>(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                             [](const JsonNode &n) { return n.rawJson(); }, out))
+        return std::nullopt;
+    return out;
+}
+
+// A list of `count` elements, some 150 bytes each, whose texts hold what splits a list
+// elsewhere: commas, brackets, braces, escaped quotes and backslashes, and text past ASCII.
+QByteArray trickyList(int count, const char *before = "", const char *after = "")
+{
+    static const char *const texts[] = {
+        R"("a, b], c} {d [e")", R"("quote \" inside, ]")", R"("backslash at the end \\")", R"("\\\" both")",
+        R"("Grüße, “yes” 🚀 \u00e9 \n")", R"("")",
+    };
+    QByteArray out = QByteArray(before) + "[";
+    for (int i = 0; i < count; ++i) {
+        out += i ? "," : "";
+        if (i % 7 == 3) {
+            out += QByteArray::number(i);  // a bare number among the records
+            continue;
+        }
+        out += R"({"n":)" + QByteArray::number(i) + R"(,"s":)" + texts[i % 6] + R"(,"nested":[[1,{"k":[]}],{}],)" +
+               R"("t" : )" + texts[(i + 1) % 6] + " }";
+    }
+    return out + "]" + after;
+}
+
+} // namespace
+
+// A long list is parsed in pieces split at its top-level commas: the elements are those of the
+// whole document, whatever their texts hold; what is not plainly such a list, or fails, is left
+// to the whole read, so errors and their key paths stay the whole document's.
+TEST(JsonTest, LongListsReadInPiecesAsWhole)
+{
+    for (const QByteArray &bytes : {trickyList(40000), trickyList(40000, " \n\t ", "\r\n  ")}) {
+        ASSERT_GT(std::size_t(bytes.size()), std::size_t(2) << 20);
+        const auto pieces = pieceElements(bytes);
+        ASSERT_TRUE(pieces.has_value());
+        EXPECT_EQ(*pieces, wholeElements(bytes));
+    }
+
+    QByteArray lateSyntaxError = trickyList(40000);
+    lateSyntaxError.insert(lateSyntaxError.lastIndexOf(R"("n":)") + 4, ":");
+    QByteArray doubleComma = trickyList(40000);
+    doubleComma.insert(doubleComma.size() / 2 + doubleComma.mid(doubleComma.size() / 2).indexOf(",{"), ",");
+    QByteArray unclosedList = trickyList(40000);
+    unclosedList.chop(3);
+    const QByteArray declined[] = {
+        lateSyntaxError, doubleComma, unclosedList,
+        trickyList(40000, "", "x"), trickyList(40000, "", ","), trickyList(40000, "{\"a\":"),
+        trickyList(40000).replace(",{", ", ,{"),
+    };
+    for (const QByteArray &bytes : declined) {
+        EXPECT_FALSE(pieceElements(bytes).has_value());
+        EXPECT_THROW(wholeElements(bytes), JsonError);
+    }
+    EXPECT_TRUE(pieceElements(QByteArray("[1,2]")) == std::nullopt) << "a short list is read whole";
+
+    // An element that fails late in the list: the piecewise read declines, the whole read names it.
+    const QByteArray records = trickyList(40000);
+    const auto readN = [](const JsonNode &n) { return n.isObject() ? n["n"].integer() : n.integer(); };
+    std::vector<std::int64_t> numbers;
+    const std::string_view view(records.constData(), std::size_t(records.size()));
+    ASSERT_TRUE(JsonNode::readLongList<std::int64_t>(view, readN, numbers));
+    ASSERT_EQ(numbers.size(), 40000u);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        ASSERT_EQ(numbers[i], std::int64_t(i));
+    const auto failAt = [](const JsonNode &n) {
+        if (n.isObject() && n["n"].integer() == 37001)
+            n["s"].integer();
+        return std::int64_t(0);
+    };
+    EXPECT_FALSE(JsonNode::readLongList<std::int64_t>(view, failAt, numbers));
+    const JsonDocument whole(records);
+    EXPECT_EQ(failurePath([&] { whole.root().list<std::int64_t>(failAt); }), QStringLiteral("[37001].s"));
 }

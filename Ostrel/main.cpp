@@ -1,18 +1,19 @@
 // The program's entry: with an argument exactly "--audio-capture-worker" it is the capture
 // worker, otherwise the windowed application.
 
+#include "Ostrel/App/AppNotices.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/App/ProgramRoles.h"
 #include "Ostrel/App/SingleInstance.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/App/WebPagesModule.h"
+#include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/Design/CompositedWindow.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/MediaModule.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QTimer>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -89,10 +90,7 @@ int main(int argc, char **argv)
         // Without a folder of this user's own there is no listener: said once the window is up.
         std::fputs("ostrel: no private runtime folder; links and later launches will not reach this window\n", stderr);
         QObject::connect(&ostrelApp, &ostrel::app::OstrelApp::mainWindowShown, &app, [] {
-            auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ostrel"), ostrel::Strings::App::anotherUserOwnsTheInstanceFolder(),
-                                        QMessageBox::Ok);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
+            ostrel::app::AppNotices::instanceFolderNotOwned(ostrel::app::WindowPolicy::mainMeetingsWindow());
         }, Qt::SingleShotConnection);
     }
     ostrelApp.start();

@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 
 #include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/AppNotices.h"
 #include "Ostrel/App/OnboardingStepPages.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Import/ImportCompletionOverlay.h"
@@ -135,7 +136,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QVBoxLayout>
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -513,17 +513,12 @@ void OstrelApp::installQuitHooks()
     hooks.outboxWriteFailed = [](AppDelegate::Source source) {
         if (source == AppDelegate::Source::signal)
             return; // the signal's failsafe ends the program; nobody is there to answer a dialog
-        QMessageBox::warning(WindowPolicy::mainMeetingsWindow(), Strings::TextLookup::localizedText("Ostrel Stayed Open"),
-                             Strings::TextLookup::localizedText("Your latest changes couldn't be saved to disk, so Ostrel didn't quit. "
-                                         "Check that your disk has free space, then quit again."));
+        AppNotices::quitStoppedBySaveFailure(WindowPolicy::mainMeetingsWindow());
     };
     SoftwareUpdater::shared().meetingBusy = [weakState] { return !weakState || weakState->isCaptureBusy(); };
     SoftwareUpdater::shared().requestQuit = [delegate = m_delegate.get()] { delegate->requestQuit(); };
     connect(&SoftwareUpdater::shared(), &SoftwareUpdater::stopped, this, [](const QString &message) {
-        auto *box = new QMessageBox(QMessageBox::Warning, Strings::TextLookup::localizedText("Update Stopped"), message, QMessageBox::Ok,
-                                    WindowPolicy::mainMeetingsWindow());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        AppNotices::updateStopped(message, WindowPolicy::mainMeetingsWindow());
     });
     AuthClient::localDataCleanup() = [weakState]() -> QCoro::Task<void> {
         if (weakState)

@@ -1,5 +1,6 @@
 #include "Ostrel/Capture/MicrophoneLevelMonitor.h"
 
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -14,7 +15,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel::capture {
@@ -215,23 +216,19 @@ std::optional<QString> chooseWithDialog(const QString &proposedName)
     return dialog.selectedFiles().front();
 }
 
-void alertWithBox(const QString &message)
-{
-    QMessageBox box;
-    box.setText(message);
-    box.addButton(S::App::ok(), QMessageBox::AcceptRole);
-    styleAppAlert(box);
-    box.exec();
-}
-
 } // namespace
+
+void alertInSheet(const QString &message)
+{
+    appAlert(message, QString(), QApplication::activeWindow())->exec();
+}
 
 bool save(const audio::AudioCaptureDiagnostics *given, Presentation presentation)
 {
     if (!presentation.chooseFile)
         presentation.chooseFile = chooseWithDialog;
     if (!presentation.alert)
-        presentation.alert = alertWithBox;
+        presentation.alert = alertInSheet;
     const audio::AudioCaptureDiagnostics record = chooseRecord(given);
     const std::optional<QString> path = presentation.chooseFile(QStringLiteral("Ostrel-audio-diagnostics.json"));
     if (!path || path->isEmpty())

@@ -95,9 +95,12 @@ namespace AudioDiagnosticsExporter {
 struct Presentation {
     // The save panel: the chosen path, none when cancelled. Shows a file dialog by default.
     std::function<std::optional<QString>(const QString &proposedName)> chooseFile;
-    // The failure alert. A modal message box by default.
+    // The failure alert. `alertInSheet` by default.
     std::function<void(const QString &message)> alert;
 };
+
+// The message in the house sheet with one "OK", over the active window, waited for.
+void alertInSheet(const QString &message);
 
 // The record written: the given one, else the latest of this process, else an empty record with
 // the current hardware.

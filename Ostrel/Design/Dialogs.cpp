@@ -293,6 +293,17 @@ AppDialogPresentation *askToDeletePermanently(const QString &title, bool primary
     return dialog;
 }
 
+AppDialogPresentation *appAlert(const QString &title, const QString &message, QWidget *parent)
+{
+    auto *dialog = new AppDialogPresentation(title, true, false, parent);
+    dialog->setObjectName(QStringLiteral("ostrel.alert"));
+    if (!message.isEmpty())
+        dialog->setMessageText(message);
+    dialog->addAction(Strings::Common::ok(), ButtonRole::none, [] {})->setObjectName(QStringLiteral("ostrel.alert.ok"));
+    QObject::connect(dialog, &AppDialogPresentation::dismissed, dialog, &QObject::deleteLater);
+    return dialog;
+}
+
 } // namespace ostrel
 
 #include "moc_Dialogs.cpp"

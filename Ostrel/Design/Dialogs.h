@@ -129,4 +129,9 @@ private:
 AppDialogPresentation *askToDeletePermanently(const QString &title, bool primary, QWidget *parent, std::function<void()> confirm,
                                               std::function<void()> dismissed = {});
 
+// A notice in the house sheet over `parent`: the title, the message when there is one, and one
+// "OK", the default (Return); Escape closes it too. It deletes itself once dismissed; the caller opens it
+// (`open()`) or waits for it (`exec()`).
+AppDialogPresentation *appAlert(const QString &title, const QString &message, QWidget *parent);
+
 } // namespace ostrel

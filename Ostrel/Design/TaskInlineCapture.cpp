@@ -149,6 +149,7 @@ void TaskInlineCapture::expand()
         return;
     m_expanded = true;
     m_second->show();
+    relayout();
 }
 
 void TaskInlineCapture::collapse()
@@ -163,8 +164,20 @@ void TaskInlineCapture::fold(bool away)
         m_popup->close();
     m_expanded = false;
     m_second->hide();
+    relayout();
     if (away && m_foldsAway)
         Q_EMIT foldedAway();
+}
+
+void TaskInlineCapture::relayout()
+{
+    // Laid out now, with the owner's column: left to a later pass, a box folded during the
+    // owner's render kept the open height, an empty strip under the field.
+    if (QLayout *own = layout())
+        own->activate();
+    updateGeometry();
+    if (QWidget *owner = parentWidget(); owner && owner->layout())
+        owner->layout()->activate();
 }
 
 void TaskInlineCapture::setHandlesTab(bool handles)

@@ -74,6 +74,7 @@ protected:
 private:
     static bool present(const QString &text) { return !text.trimmed().isEmpty(); }
     void fold(bool away);
+    void relayout();
     void openDuePicker();
     void openPriorityPicker();
 

@@ -6,7 +6,9 @@
 #include "Ostrel/EditorWeb/EditorFloatingMenu.h"
 #include "Ostrel/EditorWeb/EditorProfile.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
@@ -209,6 +211,8 @@ EditorWebView::EditorWebView(QWidget *parent) : QWebEngineView(parent)
         m_surfaceHost->installEventFilter(this);
     matchSurface();
     m_pageView = new PageView(this, m_page);
+    // A new document has none of the background the old one was given.
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this] { showSurfacePicture(); });
     setAcceptDrops(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("background: transparent"));
@@ -341,10 +345,53 @@ void EditorWebView::matchSurface()
     // The page shows the surface it sits on in its own colour: a see-through page makes the web
     // engine draw this view above every widget of the window (quick open, toasts, sheets).
     // The view's own palette is see-through (its style sheet): the colour is its host's.
-    QColor surface = (parentWidget() ? parentWidget()->palette() : QApplication::palette()).color(QPalette::Window);
+    const QPalette host = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    QColor surface = host.color(QPalette::Window);
     surface.setAlpha(255);
     if (m_page && m_page->backgroundColor() != surface)
         m_page->setBackgroundColor(surface);
+    // A host over a fill of more than one colour (the frosted picture) gives the picture behind
+    // it as its window brush, laid out from the widget that holds that palette: the page draws it
+    // as its background, as a see-through page would show it.
+    QImage picture;
+    QPoint offset;
+    const QBrush brush = host.brush(QPalette::Window);
+    if (brush.style() == Qt::TexturePattern) {
+        picture = brush.textureImage();
+        const QWidget *owner = parentWidget();
+        while (owner && !owner->testAttribute(Qt::WA_SetPalette))
+            owner = owner->parentWidget();
+        if (owner)
+            offset = mapTo(owner, QPoint(0, 0));
+    }
+    if (picture == m_surfacePicture && offset == m_surfaceOffset)
+        return;
+    m_surfacePicture = picture;
+    m_surfaceOffset = offset;
+    showSurfacePicture();
+}
+
+void EditorWebView::showSurfacePicture()
+{
+    if (!m_page)
+        return;
+    QString background;
+    if (!m_surfacePicture.isNull()) {
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        m_surfacePicture.save(&buffer, "JPG", 92);
+        const QSizeF size = m_surfacePicture.deviceIndependentSize();
+        background = QStringLiteral("url(\"data:image/jpeg;base64,%1\") %2px %3px / %4px %5px no-repeat")
+                         .arg(QString::fromLatin1(encoded.toBase64()))
+                         .arg(-m_surfaceOffset.x())
+                         .arg(-m_surfaceOffset.y())
+                         .arg(size.width())
+                         .arg(size.height());
+    }
+    m_page->runJavaScript(QStringLiteral("document.documentElement.style.background = %1;")
+                              .arg(QString::fromUtf8(QJsonDocument(QJsonArray{background}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)),
+                          QWebEngineScript::MainWorld);
 }
 
 bool EditorWebView::event(QEvent *event)

@@ -5,6 +5,7 @@
 
 #include <QtCore/QJsonValue>
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <functional>
 #include <vector>
@@ -72,6 +73,8 @@ private:
 
     bool handleSelectAllShortcut(QKeyEvent *event);
     void matchSurface();
+    // Draws the picture behind the view (or none) as the page's own background.
+    void showSurfacePicture();
 
     QWebEnginePage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
@@ -80,6 +83,10 @@ private:
     QPointer<EditorFloatingMenu> m_popupPresenter;
     QPointer<QWidget> m_focusProxy;
     QPointer<QWidget> m_surfaceHost;
+    // The picture of the surface behind the view, handed over by its host, and where the view's
+    // top-left lies on it.
+    QImage m_surfacePicture;
+    QPoint m_surfaceOffset;
 };
 
 } // namespace ostrel

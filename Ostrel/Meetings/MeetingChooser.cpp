@@ -1,13 +1,16 @@
 #include "Ostrel/Meetings/MeetingChooser.h"
 
-#include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/DynamicColor.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QLocale>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QGridLayout>
-#include <QtWidgets/QMessageBox>
-#include <QtWidgets/QPushButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 
 namespace ostrel::app::MeetingChooser {
 
@@ -29,24 +32,34 @@ QStringList items(const std::vector<UpcomingEvent> &meetings)
 
 MeetingChoice choose(const std::vector<UpcomingEvent> &meetings, QWidget *parent)
 {
-    QMessageBox box(parent);
+    // The house sheet: "Take notes" is the default and takes Return; Cancel and Escape leave it.
+    AppDialogPresentation box(S::CaptureSelection::chooseAMeeting(), true, true, parent);
     box.setObjectName(QStringLiteral("ostrel.meeting-chooser"));
-    box.setText(S::CaptureSelection::chooseAMeeting());
-    box.setInformativeText(S::CaptureSelection::moreThanOneMeetingIs());
-    QPushButton *take = box.addButton(S::Meeting::takeNotes(), QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(take);
-    auto *list = new QComboBox(&box);
+    auto *message = new QWidget;
+    auto *column = new QVBoxLayout(message);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *text = new QLabel(S::CaptureSelection::moreThanOneMeetingIs(), message);
+    text->setObjectName(QStringLiteral("ostrel.meeting-chooser.message"));
+    text->setWordWrap(true);
+    QPalette p = text->palette();
+    const Appearance a = AppearanceMonitor::shared().current();
+    p.setColor(QPalette::WindowText, compositeOver(SystemAppearance::secondaryLabel().resolve(a),
+                                                   SystemColors::color(SystemColor::textBackground, a)));
+    text->setPalette(p);
+    column->addWidget(text);
+    auto *list = new QComboBox(message);
     list->setObjectName(QStringLiteral("ostrel.meeting-chooser.list"));
     list->setAccessibleName(S::CaptureSelection::chooseAMeeting());
     list->addItems(items(meetings));
     list->setFixedSize(360, 30);
-    // The pop-up sits under the texts, in the message box's own grid.
-    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
-        grid->addWidget(list, grid->rowCount(), 0, 1, grid->columnCount());
-    styleAppAlert(box);
+    column->addWidget(list);
+    box.setMessage(message);
+    bool take = false;
+    box.addAction(S::Meeting::takeNotes(), ButtonRole::none, [&take] { take = true; })
+        ->setObjectName(QStringLiteral("ostrel.meeting-chooser.take"));
     box.exec();
-    if (box.clickedButton() != take)
+    if (!take)
         return {MeetingChoice::Kind::cancelled, std::nullopt};
     const int index = list->currentIndex();
     if (index <= 0 || index > int(meetings.size()))

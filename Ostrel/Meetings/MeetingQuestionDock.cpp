@@ -2,6 +2,7 @@
 #include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -32,7 +33,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
@@ -892,13 +892,14 @@ void MeetingQuestionDock::confirmDelete()
     if (m_actions.confirmDelete) {
         confirmed = m_actions.confirmDelete(this);
     } else {
-        QMessageBox box(QMessageBox::NoIcon, dockText("Delete conversation"),
-                        dockText("Move this conversation to Recently deleted conversations? You can restore it from conversation options."),
-                        QMessageBox::NoButton, this);
-        box.addButton(dockText("Cancel"), QMessageBox::RejectRole);
-        QPushButton *remove = box.addButton(dockText("Delete conversation"), QMessageBox::DestructiveRole);
+        // The house sheet; Return does not delete, only the button itself does.
+        AppDialogPresentation box(dockText("Delete conversation"), false, false, this);
+        box.setObjectName(QStringLiteral("ostrel.meeting-chat.delete"));
+        box.setMessageText(dockText("Move this conversation to Recently deleted conversations? You can restore it from conversation options."));
+        box.addAction(dockText("Cancel"), ButtonRole::cancel, [] {});
+        box.addAction(dockText("Delete conversation"), ButtonRole::destructive, [&confirmed] { confirmed = true; })
+            ->setObjectName(QStringLiteral("ostrel.meeting-chat.delete.confirm"));
         box.exec();
-        confirmed = box.clickedButton() == remove;
     }
     // The key may have changed while the question was open: delete in the current one.
     if (const auto now = key(); confirmed && now)

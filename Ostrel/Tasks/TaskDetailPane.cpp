@@ -910,28 +910,28 @@ void TaskDetailPane::paintEvent(QPaintEvent *)
     AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::content, Environment::colorIdentity(this));
 }
 
+QImage TaskDetailPane::paneFill() const
+{
+    // Painted whole: the frosted picture is laid out over the device it paints on, and a
+    // gradient drawn for one pixel rounds apart from the same gradient drawn whole.
+    const qreal ratio = devicePixelRatioF();
+    QImage whole((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    whole.setDevicePixelRatio(ratio);
+    whole.fill(Qt::transparent);
+    QPainter painter(&whole);
+    QPainterPath shape;
+    shape.addRect(QRectF(rect()));
+    AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::content, Environment::colorIdentity(this));
+    return whole;
+}
+
 QColor TaskDetailPane::surfaceColorAt(QPoint point) const
 {
     if (!m_form.paintsBackground)
         return {};
-    // The very fill the pane paints, drawn for the one pixel asked about.
-    const auto paintOn = [this](QImage &image, QPoint origin) {
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.translate(-origin);
-        QPainterPath shape;
-        shape.addRect(QRectF(rect()));
-        AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::content, Environment::colorIdentity(this));
-    };
-    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
-    paintOn(pixel, point);
-    QColor color = pixel.pixelColor(0, 0);
-    if (color.alpha() != 255 && rect().contains(point)) {
-        // The frosted picture is laid out over the device it paints on: it needs the whole pane.
-        QImage whole(size(), QImage::Format_ARGB32_Premultiplied);
-        paintOn(whole, QPoint(0, 0));
-        color = whole.pixelColor(point);
-    }
+    const QImage whole = paneFill();
+    const QPoint inside(std::clamp(point.x(), 0, std::max(0, width() - 1)), std::clamp(point.y(), 0, std::max(0, height() - 1)));
+    QColor color = whole.pixelColor((QPointF(inside) * whole.devicePixelRatio()).toPoint());
     color.setAlpha(255);
     return color;
 }
@@ -944,18 +944,45 @@ void TaskDetailPane::matchEditorSurface()
         // On the drawer the editor takes its host's colours like every other control.
         if (m_notes->testAttribute(Qt::WA_SetPalette))
             m_notes->setPalette(QPalette());
+        m_editorSurface = {};
         return;
     }
     // Where the editor shows: part of it may be scrolled out of the pane.
-    const QRect shown = QRect(m_notes->mapTo(this, QPoint(0, 0)), m_notes->size()).intersected(rect());
-    const QPoint centre = shown.isEmpty() ? QPoint(std::clamp(m_notes->mapTo(this, m_notes->rect().center()).x(), 0, std::max(0, width() - 1)),
-                                                   std::clamp(m_notes->mapTo(this, m_notes->rect().center()).y(), 0, std::max(0, height() - 1)))
+    const QRect area(m_notes->mapTo(this, QPoint(0, 0)), m_notes->size());
+    const QRect shown = area.intersected(rect());
+    const QPoint centre = shown.isEmpty() ? QPoint(std::clamp(area.center().x(), 0, std::max(0, width() - 1)),
+                                                   std::clamp(area.center().y(), 0, std::max(0, height() - 1)))
                                           : shown.center();
-    const QColor surface = surfaceColorAt(centre);
+    const QImage whole = paneFill();
+    const qreal ratio = whole.devicePixelRatio();
+    QColor surface = whole.pixelColor((QPointF(centre) * ratio).toPoint());
+    surface.setAlpha(255);
+    // A fill that is not one colour (the frosted picture, a tinted gradient) is handed over as
+    // the picture behind the editor, which draws no background of its own; where the editor
+    // runs past the pane, the colour.
+    QImage behind((QSizeF(area.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    behind.setDevicePixelRatio(ratio);
+    behind.fill(surface);
+    {
+        QPainter painter(&behind);
+        painter.drawImage(QPointF(-area.topLeft()), whole);
+    }
+    QImage flat(behind.size(), behind.format());
+    flat.setDevicePixelRatio(behind.devicePixelRatio());
+    flat.fill(surface);
+    if (behind == flat)
+        behind = QImage();
     QPalette palette = m_notes->palette();
-    if (m_notes->testAttribute(Qt::WA_SetPalette) && palette.color(QPalette::Window) == surface && palette.color(QPalette::Base) == surface)
+    if (m_notes->testAttribute(Qt::WA_SetPalette) && palette.color(QPalette::Window) == surface && palette.color(QPalette::Base) == surface
+        && behind == m_editorSurface)
         return;
-    palette.setColor(QPalette::Window, surface);
+    m_editorSurface = behind;
+    QBrush window(surface);
+    if (!behind.isNull()) {
+        window = QBrush(behind);
+        window.setColor(surface);
+    }
+    palette.setBrush(QPalette::Window, window);
     palette.setColor(QPalette::Base, surface);
     m_notes->setPalette(palette);
 }

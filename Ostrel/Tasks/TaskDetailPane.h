@@ -13,6 +13,7 @@
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
 class QComboBox;
@@ -87,8 +88,8 @@ public:
     static constexpr int kTitleBlockSpacing = 6;
     static constexpr int kNotesIndent = 32;
     static constexpr int kMinimumWidth = 260;
-    // The colour the pane paints at `point` (its own coordinates): what the notes editor, which
-    // can only show one colour, is given as its background.
+    // The colour the pane paints at `point` (its own coordinates): the notes editor's background
+    // colour, and all of it where the fill is flat.
     QColor surfaceColorAt(QPoint point) const;
 
     // Shows the model's selected task; commits what was typed for the one shown before.
@@ -177,6 +178,8 @@ private:
     // Every ink and icon of the pane drawn again for the appearance of the moment.
     void recolour();
     void matchEditorSurface();
+    // The content fill over the whole pane, as the pane paints it.
+    QImage paneFill() const;
     // Keeps the content at least as tall as its wrapped texts need, so the column scrolls.
     void fitContentHeight();
     void applyRecurrence(const std::optional<QString> &rule);
@@ -197,6 +200,8 @@ private:
     // The scrolled sheet's layout: its margins are the column's paddings.
     QHBoxLayout *m_sheet = nullptr;
     bool m_fitQueued = false;
+    // The picture behind the notes editor last handed to it; none over a flat fill.
+    QImage m_editorSurface;
     int m_reportedLeastWidth = 0;
     QWidget *m_body = nullptr;
     QWidget *m_header = nullptr;

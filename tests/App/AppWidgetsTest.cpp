@@ -2,6 +2,8 @@
 
 #include "CaptureFakes.h"
 
+#include "Ostrel/App/AppNotices.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/App/AboutWindow.h"
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
@@ -27,6 +29,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -671,33 +674,111 @@ TEST(MeetingChooser, OffersEachMeetingAndAnswersTheChosenOne)
     EXPECT_FALSE(items[1].endsWith(Strings::CaptureSelection::fromThisMac()));
     EXPECT_TRUE(items[2].endsWith(QStringLiteral(" \u00B7 ") + Strings::CaptureSelection::fromThisMac()));
 
-    // Answers the dialog the way a user would: pick an entry, then press a button. The chooser
-    // looks like every alert: only "Take Notes", its default, carries the accent (white text).
-    QStringList whiteText;
-    const auto answer = [&](int index, bool take) {
-        QTimer::singleShot(0, [index, take, &whiteText] {
+    // Answers the house sheet the way a user would: pick an entry, then a button or a key.
+    // "Take notes" is the drawn default and takes Return; Cancel and Escape cancel.
+    enum class Answer { take, returnKey, cancel, escape };
+    QStringList seen;
+    const auto answer = [&](int index, Answer how) {
+        QTimer::singleShot(0, [index, how, &seen] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box || !box->isVisible())
+                EXPECT_EQ(qobject_cast<QMessageBox *>(w), nullptr) << "a stock message box opened";
+                auto *box = qobject_cast<AppDialogPresentation *>(w);
+                if (!box || !box->isVisible() || box->objectName() != QStringLiteral("ostrel.meeting-chooser"))
                     continue;
-                for (QAbstractButton *b : box->buttons())
-                    if (b->styleSheet().contains(QStringLiteral("color: #ffffff")))
-                        whiteText << b->text();
+                QStringList texts{box->windowTitle()};
+                for (QLabel *label : box->findChildren<QLabel *>())
+                    if (label->isVisibleTo(box) && !label->text().isEmpty())
+                        texts << label->text();
+                for (DialogActionButton *b : box->findChildren<DialogActionButton *>())
+                    texts << b->text() + (b->primary() ? QStringLiteral("*") : QString());
+                seen = texts;
                 box->findChild<QComboBox *>(QStringLiteral("ostrel.meeting-chooser.list"))->setCurrentIndex(index);
-                for (QAbstractButton *b : box->buttons())
-                    if ((box->buttonRole(b) == QMessageBox::AcceptRole) == take)
-                        b->click();
+                switch (how) {
+                case Answer::take:
+                    box->findChild<DialogActionButton *>(QStringLiteral("ostrel.meeting-chooser.take"))->click();
+                    break;
+                case Answer::returnKey:
+                    QTest::keyClick(box, Qt::Key_Return);
+                    break;
+                case Answer::cancel:
+                    box->cancelButton()->click();
+                    break;
+                case Answer::escape:
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    break;
+                }
             }
         });
         return MeetingChooser::choose(meetings, nullptr);
     };
-    const MeetingChoice second = answer(2, true);
+    const MeetingChoice second = answer(2, Answer::take);
     EXPECT_EQ(second.kind, MeetingChoice::Kind::chosen);
     ASSERT_TRUE(second.event);
     EXPECT_EQ(second.event->uid, QStringLiteral("standup"));
-    EXPECT_EQ(answer(0, true).kind, MeetingChoice::Kind::noMeeting);
-    EXPECT_EQ(answer(1, false).kind, MeetingChoice::Kind::cancelled);
-    EXPECT_EQ(whiteText, QStringList(3, Strings::Meeting::takeNotes()));
+    const QStringList expected{Strings::CaptureSelection::chooseAMeeting(), Strings::CaptureSelection::chooseAMeeting(),
+                               Strings::CaptureSelection::moreThanOneMeetingIs(), QStringLiteral("Cancel"),
+                               Strings::Meeting::takeNotes() + QStringLiteral("*")};
+    EXPECT_EQ(seen, expected) << seen.join(u'|').toStdString();
+    const MeetingChoice byReturn = answer(1, Answer::returnKey);
+    EXPECT_EQ(byReturn.kind, MeetingChoice::Kind::chosen);
+    ASSERT_TRUE(byReturn.event);
+    EXPECT_EQ(byReturn.event->uid, QStringLiteral("review"));
+    EXPECT_EQ(answer(0, Answer::take).kind, MeetingChoice::Kind::noMeeting);
+    EXPECT_EQ(answer(1, Answer::cancel).kind, MeetingChoice::Kind::cancelled);
+    EXPECT_EQ(answer(2, Answer::escape).kind, MeetingChoice::Kind::cancelled);
+}
+
+// The program's own notices are house sheets with their texts and one "OK" (drawn as the
+// default); OK and Return both close them; none is a stock message box.
+TEST(AppNotices, EachNoticeIsAHouseSheetThatOkAndReturnClose)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    struct Case {
+        QString name;
+        QString title;
+        QString message;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ostrel.quit.saveFailed"), QStringLiteral("Ostrel Stayed Open"),
+         QStringLiteral("Your latest changes couldn't be saved to disk, so Ostrel didn't quit. Check that your disk has free space, "
+                        "then quit again."),
+         [&window] { app::AppNotices::quitStoppedBySaveFailure(&window); }},
+        {QStringLiteral("ostrel.update.stopped"), QStringLiteral("Update Stopped"), QStringLiteral("The download was interrupted."),
+         [&window] { app::AppNotices::updateStopped(QStringLiteral("The download was interrupted."), &window); }},
+        {QStringLiteral("ostrel.instance.folderNotOwned"), QStringLiteral("Ostrel"), Strings::App::anotherUserOwnsTheInstanceFolder(),
+         [&window] { app::AppNotices::instanceFolderNotOwned(&window); }},
+    };
+    for (const Case &c : cases)
+        for (const bool byReturn : {false, true}) {
+            QStringList seen;
+            QPointer<AppDialogPresentation> sheet;
+            const auto answer = [&] {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    EXPECT_EQ(qobject_cast<QMessageBox *>(w), nullptr) << "a stock message box opened";
+                    auto *box = qobject_cast<AppDialogPresentation *>(w);
+                    if (!box || !box->isVisible() || box->objectName() != c.name)
+                        continue;
+                    sheet = box;
+                    for (QLabel *label : box->findChildren<QLabel *>())
+                        if (label->isVisibleTo(box) && !label->text().isEmpty())
+                            seen << label->text();
+                    for (DialogActionButton *b : box->findChildren<DialogActionButton *>())
+                        seen << b->text() + (b->primary() ? QStringLiteral("*") : QString());
+                    if (byReturn)
+                        QTest::keyClick(box, Qt::Key_Return);
+                    else
+                        box->findChild<DialogActionButton *>(QStringLiteral("ostrel.alert.ok"))->click();
+                }
+            };
+            QTimer::singleShot(0, answer);
+            c.show();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); })) << c.name.toStdString();
+            EXPECT_EQ(seen, (QStringList{c.title, c.message, QStringLiteral("OK*")})) << seen.join(u'|').toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet; })) << c.name.toStdString() << " stays after " << (byReturn ? "Return" : "OK");
+        }
 }
 
 TEST(PaneSplitter, DividerRules)

@@ -1,11 +1,16 @@
 #include "Ostrel/Capture/MicrophoneLevelMonitor.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "audio/OstrelAudioCore/AudioCaptureDiagnostics.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
 #include <gtest/gtest.h>
 
 namespace ostrel::capture {
@@ -182,6 +187,37 @@ TEST(DiagnosticsExport, WritesTheChosenRecordAndAlertsOnlyWhenWritingFails)
     presentation.chooseFile = [&](const QString &) { return std::optional<QString>(folder.file("missing/folder/report.json")); };
     EXPECT_FALSE(AudioDiagnosticsExporter::save(&record, presentation));
     EXPECT_EQ(alerts, std::vector<QString>{QStringLiteral("Audio diagnostics could not be saved. Choose another location and try again.")});
+}
+
+// Without an alert of the caller's, a failed write says so in the house sheet, with one "OK"
+// that closes it; no stock message box opens.
+TEST(DiagnosticsExport, AFailedWriteAlertsInTheHouseSheet)
+{
+    test::TempFolder folder;
+    audio::AudioCaptureDiagnostics record;
+    AudioDiagnosticsExporter::Presentation presentation;
+    presentation.chooseFile = [&](const QString &) { return std::optional<QString>(folder.file("missing/folder/report.json")); };
+    QStringList seen;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            EXPECT_EQ(qobject_cast<QMessageBox *>(w), nullptr) << "a stock message box opened";
+            auto *box = qobject_cast<AppDialogPresentation *>(w);
+            if (!box || !box->isVisible())
+                continue;
+            for (QLabel *label : box->findChildren<QLabel *>())
+                if (label->isVisibleTo(box) && !label->text().isEmpty())
+                    seen << label->text();
+            for (DialogActionButton *button : box->findChildren<DialogActionButton *>())
+                seen << button->text();
+            box->findChild<DialogActionButton *>(QStringLiteral("ostrel.alert.ok"))->click();
+            closed = !box->isVisible();
+        }
+    });
+    EXPECT_FALSE(AudioDiagnosticsExporter::save(&record, presentation));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Audio diagnostics could not be saved. Choose another location and try again."),
+                                 QStringLiteral("OK")}));
+    EXPECT_TRUE(closed);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // overdue date; once more with the tag picker open over it. The page follows the appearance.
 
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/FrostedSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
@@ -86,7 +87,16 @@ TEST(Gallery, TaskDetailWithTheWebEditorInEveryAppearance)
     FakeService service;
     fill(service);
     AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    FrostedSettings &frosted = FrostedSettings::shared();
+    const FrostedAppearance::Selection before = frosted.selection();
+    // Plain, then over the frosted picture (which high contrast leaves out).
+    for (const bool frostedOn : {false, true})
     for (const Appearance &appearance : Appearance::all()) {
+        frosted.setEnabled(frostedOn);
+        // A picture that changes all the way down the pane, not only behind the title.
+        if (frostedOn)
+            frosted.setBackground(FrostedAppearance::Background::dunes);
+        const QString name = (frostedOn ? QStringLiteral("frosted-") : QString()) + appearance.name();
         monitor.setOverride(appearance);
         qApp->setPalette(DesignSystem::palette(appearance));
         TasksPage page(service.workspace(), &defaults);
@@ -126,8 +136,18 @@ TEST(Gallery, TaskDetailWithTheWebEditorInEveryAppearance)
         QColor painted = fill.pixelColor(centre);
         ASSERT_EQ(painted.alpha(), 255) << "the detail paints its surface";
         EXPECT_EQ(notes->editor()->webView()->page()->backgroundColor(), painted) << appearance.name().toStdString();
+        // Over a fill of more than one colour the page draws the picture behind it; over a flat one, none.
+        const bool flat = !frostedOn || appearance.highContrast || appearance.increasedContrast;
+        const QString background = runTask(notes->editor()->webView()->pageView()->evaluateAwaited(
+                                               QStringLiteral("getComputedStyle(document.documentElement).backgroundImage")))
+                                       .toString();
+        if (frostedOn)
+            EXPECT_EQ(background.startsWith(QStringLiteral("url(\"data:image/jpeg;base64,")), !flat)
+                << name.toStdString() << " " << background.left(60).toStdString();
         const QImage shown = withPopups(page);
-        ASSERT_TRUE(shown.save(dir.filePath(QStringLiteral("tasks-detail-web-%1.png").arg(appearance.name()))));
+        ASSERT_TRUE(shown.save(dir.filePath(QStringLiteral("tasks-detail-web-%1.png").arg(name))));
+        if (frostedOn)
+            continue;
 
         detail->showTagPicker();
         QTest::qWait(200);
@@ -138,6 +158,8 @@ TEST(Gallery, TaskDetailWithTheWebEditorInEveryAppearance)
         QTest::qWait(50);
     }
     monitor.setOverride(std::nullopt);
+    frosted.setEnabled(before.enabled);
+    frosted.setBackground(before.background);
 }
 
 } // namespace ostrel::test

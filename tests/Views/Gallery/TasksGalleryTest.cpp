@@ -93,6 +93,8 @@ QImage renderTasks(FakeService &service, UserDefaults &defaults, const TasksPage
     page.model().setShowOverdue(true);
     if (!typed.isEmpty()) {
         page.model().quickAdd().setNewTaskTitle(typed);
+        // Opened once the page has drawn the selection: a new list's context folds the box.
+        QTest::qWait(20);
         page.capture()->expand();
     }
     if (prepare)

@@ -10,6 +10,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Dialogs.h"
 
 #include <QtGui/QAccessible>
 
@@ -26,6 +27,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
@@ -1018,4 +1020,76 @@ TEST(MeetingQuestionDock, ASourceCardShowsItsCheckOnTheOpenButton)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 5000));
     EXPECT_FALSE(card.openButton()->busy());
     EXPECT_EQ(opened, std::vector<QString>{kCited});
+}
+
+// Without a confirmation of the owner's, Delete asks in the house sheet: its texts, Cancel
+// first; Return and Cancel keep the thread, only the destructive button moves it to the deleted.
+TEST(MeetingQuestionDock, DeletingAConversationAsksInTheHouseSheetAndReturnDoesNotDelete)
+{
+    DockBed b;
+    const QString key = QStringLiteral("M1");
+    MeetingQuestionDock::Target target = dockTarget(key, std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->present(key);
+    b.type(QStringLiteral("What did we decide?"));
+    b.meetingReplies.front()(MeetingChatResult(QStringLiteral("Friday."), {}, true), nullptr);
+    ASSERT_EQ(b.store->visibleThreads(key).size(), 1u);
+
+    enum class Answer { returnKey, cancel, escape, remove };
+    QStringList seen;
+    const auto ask = [&](Answer how) {
+        QTimer::singleShot(0, [how, &seen] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                EXPECT_EQ(qobject_cast<QMessageBox *>(w), nullptr) << "a stock message box opened";
+                auto *box = qobject_cast<AppDialogPresentation *>(w);
+                if (!box || !box->isVisible() || box->objectName() != QStringLiteral("ostrel.meeting-chat.delete"))
+                    continue;
+                QStringList texts;
+                for (QLabel *label : box->findChildren<QLabel *>())
+                    if (label->isVisibleTo(box) && !label->text().isEmpty())
+                        texts << label->text();
+                for (DialogActionButton *button : box->findChildren<DialogActionButton *>())
+                    texts << button->text() + (button->role() == ButtonRole::destructive ? QStringLiteral("!") : QString());
+                seen = texts;
+                switch (how) {
+                case Answer::returnKey:
+                    QTest::keyClick(box, Qt::Key_Return);
+                    // Return does nothing here: the sheet stays until a choice.
+                    EXPECT_TRUE(box->isVisible());
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    break;
+                case Answer::cancel:
+                    for (DialogActionButton *button : box->findChildren<DialogActionButton *>())
+                        if (button->role() == ButtonRole::cancel)
+                            button->click();
+                    break;
+                case Answer::escape:
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    break;
+                case Answer::remove:
+                    box->findChild<DialogActionButton *>(QStringLiteral("ostrel.meeting-chat.delete.confirm"))->click();
+                    break;
+                }
+            }
+        });
+        const std::vector<Command> &commands = b.dock->optionsMenu()->commands();
+        ASSERT_FALSE(commands.empty());
+        ASSERT_EQ(commands.back().title, QStringLiteral("Delete"));
+        commands.back().action();
+    };
+    for (Answer keep : {Answer::returnKey, Answer::cancel, Answer::escape}) {
+        seen.clear();
+        ask(keep);
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("Delete conversation"),
+                                     QStringLiteral("Move this conversation to Recently deleted conversations? You can restore it from "
+                                                    "conversation options."),
+                                     QStringLiteral("Cancel"), QStringLiteral("Delete conversation!")}))
+            << seen.join(u'|').toStdString();
+        EXPECT_EQ(b.store->visibleThreads(key).size(), 1u) << int(keep);
+        EXPECT_TRUE(b.store->deletedThreads(key).empty()) << int(keep);
+    }
+    ask(Answer::remove);
+    EXPECT_TRUE(b.store->visibleThreads(key).empty());
+    EXPECT_EQ(b.store->deletedThreads(key).size(), 1u);
 }

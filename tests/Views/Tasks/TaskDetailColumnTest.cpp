@@ -5,6 +5,7 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/FrostedSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -357,7 +358,16 @@ TEST(TaskDetailColumn, TheTitleStaysOneParagraph)
 TEST(TaskDetailColumn, TheNotesEditorShowsTheSurfaceItSitsOn)
 {
     DetailBed bed;
-    for (const bool identity : {false, true}) {
+    // A flat fill, the tinted gradient, the frosted picture.
+    enum class Fill { flat, tinted, frosted };
+    const auto named = [](Fill f) { return f == Fill::flat ? "flat" : f == Fill::tinted ? "tinted" : "frosted"; };
+    FrostedSettings &frosted = FrostedSettings::shared();
+    const FrostedAppearance::Selection before = frosted.selection();
+    for (const Fill kind : {Fill::flat, Fill::tinted, Fill::frosted}) {
+        const bool identity = kind == Fill::tinted;
+        frosted.setEnabled(kind == Fill::frosted);
+        if (kind == Fill::frosted)
+            frosted.setBackground(FrostedAppearance::Background::lake);
         QWidget host;
         if (identity)
             Environment::set(&host, Environment::appColorIdentity, int(AppColorIdentity::tasks));
@@ -373,20 +383,50 @@ TEST(TaskDetailColumn, TheNotesEditorShowsTheSurfaceItSitsOn)
         const QColor fill = paintedFillAt(*pane, centre);
         ASSERT_NE(fill, QApplication::palette().color(QPalette::Window))
             << "the window colour must differ from the surface, or the test could not see a box";
-        EXPECT_EQ(notes->palette().color(QPalette::Window), fill) << (identity ? "tinted" : "flat");
-        EXPECT_EQ(notes->palette().color(QPalette::Base), fill) << (identity ? "tinted" : "flat");
+        EXPECT_EQ(notes->palette().color(QPalette::Window), fill) << named(kind);
+        EXPECT_EQ(notes->palette().color(QPalette::Base), fill) << named(kind);
+        // Over a fill of more than one colour the editor is handed the very picture behind it,
+        // not one colour of it.
+        const QBrush brush = notes->palette().brush(QPalette::Window);
+        if (kind == Fill::flat) {
+            EXPECT_EQ(brush.style(), Qt::SolidPattern);
+        } else {
+            ASSERT_EQ(brush.style(), Qt::TexturePattern) << named(kind);
+            const QImage behind = brush.textureImage();
+            ASSERT_EQ(behind.deviceIndependentSize().toSize(), notes->size()) << named(kind);
+            const QPoint at = notes->mapTo(pane, QPoint(0, 0));
+            const QRect shown = QRect(at, notes->size()).intersected(pane->rect()).translated(-at);
+            for (const QPoint p : {shown.topLeft(), shown.topRight(), shown.bottomLeft(), shown.bottomRight(), shown.center()}) {
+                QColor seen = behind.pixelColor(p);
+                seen.setAlpha(255);
+                EXPECT_EQ(seen, paintedFillAt(*pane, at + p)) << named(kind) << " at " << p.x() << "," << p.y();
+            }
+            if (kind == Fill::frosted)
+                EXPECT_NE(behind.pixelColor(shown.topLeft()), behind.pixelColor(shown.bottomRight())) << "the picture is not one colour";
+        }
         // The pane paints that very fill around the editor.
         const QImage shot = pane->grab().toImage();
         EXPECT_EQ(shot.pixelColor(4, 4), paintedFillAt(*pane, QPoint(4, 4)));
         pane->resize(1200, 500);
         settleColumn();
-        EXPECT_EQ(notes->palette().color(QPalette::Window), paintedFillAt(*pane, shownCentre(*pane, notes))) << "after a resize";
+        EXPECT_EQ(notes->palette().color(QPalette::Window), paintedFillAt(*pane, shownCentre(*pane, notes))) << "after a resize, " << named(kind);
         // Too short for the content: the column scrolls and the editor runs past the pane's foot.
         pane->resize(600, 260);
         settleColumn();
         ASSERT_GT(notes->mapTo(pane, QPoint(0, notes->height())).y(), pane->height()) << "the editor must run out of sight";
-        EXPECT_EQ(notes->palette().color(QPalette::Window), paintedFillAt(*pane, shownCentre(*pane, notes))) << "partly scrolled away";
+        EXPECT_EQ(notes->palette().color(QPalette::Window), paintedFillAt(*pane, shownCentre(*pane, notes))) << "partly scrolled away, " << named(kind);
+        if (kind != Fill::flat) {
+            // Scrolled, the picture follows the editor's new place on the pane.
+            const QPoint at = notes->mapTo(pane, QPoint(0, 0));
+            const QImage behind = notes->palette().brush(QPalette::Window).textureImage();
+            const QPoint p = QRect(at, notes->size()).intersected(pane->rect()).translated(-at).center();
+            QColor seen = behind.pixelColor(p);
+            seen.setAlpha(255);
+            EXPECT_EQ(seen, paintedFillAt(*pane, at + p)) << named(kind) << " partly scrolled away";
+        }
     }
+    frosted.setEnabled(before.enabled);
+    frosted.setBackground(before.background);
     TaskDetailPane drawer(bed.model.get());
     drawer.setForm({true, 12, false});
     drawer.resize(400, 700);

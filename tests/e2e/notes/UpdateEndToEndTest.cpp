@@ -11,6 +11,7 @@
 #include "Ostrel/App/UpdateReadiness.h"
 
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/Design/Dialogs.h"
 
 #include "SoundServer.h"
 #include "tests/e2e/notes/ProgramLife.h"
@@ -28,7 +29,6 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -49,10 +49,10 @@ int putUpdateFile(const QUrl &service, const QString &name, const QByteArray &by
     return status;
 }
 
-QMessageBox *shownMessage(const QString &title)
+AppDialogPresentation *shownMessage(const QString &title)
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible() && box->windowTitle() == title)
+        if (auto *box = qobject_cast<AppDialogPresentation *>(w); box && box->isVisible() && box->windowTitle() == title)
             return box;
     return nullptr;
 }
@@ -77,7 +77,7 @@ TEST(UpdateLife, Run)
 
     if (step == QLatin1String("tampered")) {
         updater.checkForUpdates();
-        QMessageBox *box = nullptr;
+        AppDialogPresentation *box = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (box = shownMessage(QStringLiteral("Update Stopped"))) != nullptr; }, 60000))
             << "a tampered archive was not refused aloud";
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/versions/0.2.0"))) << "something of the refused archive was left";

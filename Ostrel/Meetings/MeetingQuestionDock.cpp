@@ -108,9 +108,13 @@ protected:
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
             const Appearance appearance = Environment::appearance(this);
-            p.setPen(Qt::NoPen);
+            // In high contrast the raised surface is the window's own colour: an edge shows the bubble.
+            if (appearance.highContrast)
+                p.setPen(QPen(SystemColors::color(SystemColor::separator, appearance), 1));
+            else
+                p.setPen(Qt::NoPen);
             p.setBrush(SystemColors::color(SystemColor::controlBackground, appearance));
-            p.drawRoundedRect(QRectF(rect()), 10, 10);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         }
         QLabel::paintEvent(event);
     }

@@ -125,6 +125,7 @@ TEST(Gallery, RendersTheQuestionDockInEveryAppearance)
                                                                             QStringLiteral("Agreed."))},
                                                            true),
                                          nullptr);
+            ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-answer-%1.png").arg(name))));
             ASSERT_EQ(scene.dock->quotePills().size(), 2u);
             scene.dock->quotePills()[1]->click();
             ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-quote-changed-%1.png").arg(name))));

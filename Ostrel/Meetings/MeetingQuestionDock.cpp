@@ -1,6 +1,7 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Design/Spacing.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
@@ -9,7 +10,13 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ScrollObservation.h"
 #include "Ostrel/Meetings/MeetingChatClickBoundary.h"
+#include "Ostrel/Meetings/MeetingDockPopover.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "Ostrel/Meetings/MeetingQuotePill.h"
+#include "Ostrel/Meetings/SeriesSourceRow.h"
+#include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/Layouts.h"
+#include "Ostrel/Design/SelectableMarkdownText.h"
 #include "OstrelKit/Meetings/MeetingQuote.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
@@ -36,7 +43,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
-#include <QtWidgets/QTextBrowser>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -52,13 +59,6 @@ QString dockText(const char *key)
     return Strings::TextLookup::localizedText(key);
 }
 
-// Links inside the conversation: "quote:<message>/<n>" for a quote chip, "source:<message>/<n>"
-// for a series source. Only these two forms are acted on.
-const QString kQuoteScheme = QStringLiteral("quote");
-const QString kSourceScheme = QStringLiteral("source");
-// "copy:<message>" copies an answer's Markdown; "follow:<message>" puts the keyboard in the field.
-const QString kCopyScheme = QStringLiteral("copy");
-const QString kFollowScheme = QStringLiteral("follow");
 
 // Samples at 16 kHz as "m:ss".
 QString coverageText(std::int64_t coveredUntil)
@@ -77,24 +77,48 @@ QString gapText(const std::vector<MeetingTranscriptGap> &gaps)
                    : dockText("Some speech could not be confirmed before the audio expired.");
 }
 
-struct CitationLink {
-    Uuid message;
-    int index = 0;
-};
-
-// "<message>/<n>" of a conversation link; nothing for any other form.
-std::optional<CitationLink> citationLink(const QString &path)
+// A text in the caption style and the muted colour.
+QLabel *noteLabel(const QString &text, QFont::Weight weight, QWidget *parent)
 {
-    const QStringList parts = path.split(QLatin1Char('/'));
-    if (parts.size() != 2)
-        return std::nullopt;
-    bool ok = false;
-    const int n = parts[1].toInt(&ok);
-    const auto message = Uuid::parse(parts[0]);
-    if (!ok || !message || n < 0)
-        return std::nullopt;
-    return CitationLink{*message, n};
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, weight)));
+    QPalette muted = label->palette();
+    muted.setColor(QPalette::WindowText, SystemColors::color(SystemColor::secondaryLabel, Environment::appearance(parent)));
+    label->setPalette(muted);
+    return label;
 }
+
+// The question as a bubble on the raised surface, right of a space of at least 28.
+class QuestionBubble : public QLabel {
+public:
+    QuestionBubble(const QString &text, QWidget *parent) : QLabel(text, parent)
+    {
+        setObjectName(QStringLiteral("meetings.dock.question"));
+        setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setFont(Typography::font(14, QFont::Medium));
+        setContentsMargins(13, 10, 13, 10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            const Appearance appearance = Environment::appearance(this);
+            // In high contrast the raised surface is the window's own colour: an edge shows the bubble.
+            if (appearance.highContrast)
+                p.setPen(QPen(SystemColors::color(SystemColor::separator, appearance), 1));
+            else
+                p.setPen(Qt::NoPen);
+            p.setBrush(SystemColors::color(SystemColor::controlBackground, appearance));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        }
+        QLabel::paintEvent(event);
+    }
+};
 
 // The open panel's first row: a short capsule that closes the dock on a click and follows a
 // downward drag, closing it when pulled far or flicked. A button to assistive technology, whose
@@ -458,28 +482,29 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     pv->addLayout(backRow);
 
 
-    m_conversation = new QTextBrowser(m_panel);
+    m_conversation = new QScrollArea(m_panel);
     m_conversation->setObjectName(QStringLiteral("meetings.dock.conversation"));
-    m_conversation->setOpenLinks(false);
+    m_conversation->setFrameShape(QFrame::NoFrame);
+    m_conversation->setWidgetResizable(true);
+    m_conversation->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The conversation gives way first: the composer keeps its height in a short panel.
     m_conversation->setMinimumHeight(0);
-    connect(m_conversation, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
-        if (url.scheme() == kQuoteScheme) {
-            openQuote(url.path());
-            return;
-        }
-        if (url.scheme() == kSourceScheme) {
-            openSource(url.path());
-            return;
-        }
-        if (url.scheme() == kFollowScheme) {
-            m_composer->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-        if (url.scheme() == kCopyScheme)
-            copyAnswer(url.path());
-    });
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("meetings.dock.messages"));
+    m_messages = new QVBoxLayout(m_content);
+    m_messages->setContentsMargins(Spacing::xxLarge, Spacing::small, Spacing::xxLarge, Spacing::small);
+    m_messages->setSpacing(Spacing::xxLarge);
+    m_messages->addStretch(1);
+    m_conversation->setWidget(m_content);
+    m_conversation->viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
     pv->addWidget(m_conversation, 1);
+    // Rows finish their layout after they are made (wrapped text, the Markdown view): while the
+    // view follows the newest answer, the end it keeps in view is the new end.
+    connect(m_conversation->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_followingLatest)
+            m_conversation->verticalScrollBar()->setValue(maximum);
+    });
     // A resize or new text moves the view too; only the reader's scrolling decides whether it
     // follows the newest answer.
     m_scrollObservation = new AppScrollObservation(
@@ -501,10 +526,23 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
         m_showLatest->hide();
     });
     pv->addWidget(m_showLatest, 0, Qt::AlignHCenter);
-    m_quoteCard = new MeetingQuoteCard(m_panel);
-    pv->addWidget(m_quoteCard);
-    m_sourceCard = new SeriesSourceCard(m_panel);
-    pv->addWidget(m_sourceCard);
+    // The cards open as popovers at the chip or row that was clicked.
+    m_quoteCard = new MeetingQuoteCard;
+    m_quoteCard->setFrameShape(QFrame::NoFrame);
+    m_quotePopover = new MeetingDockPopover(m_quoteCard, this);
+    m_quotePopover->setObjectName(QStringLiteral("meetings.dock.quote-popover"));
+    connect(m_quotePopover, &MeetingDockPopover::dismissed, this, [this] {
+        if (m_quoteCard->quote())
+            m_quoteCard->quote()->close();
+    });
+    m_sourceCard = new SeriesSourceCard;
+    m_sourceCard->setFrameShape(QFrame::NoFrame);
+    m_sourcePopover = new MeetingDockPopover(m_sourceCard, this);
+    m_sourcePopover->setObjectName(QStringLiteral("meetings.dock.source-popover"));
+    connect(m_sourcePopover, &MeetingDockPopover::dismissed, this, [this] {
+        if (m_sourceCard->opening())
+            m_sourceCard->opening()->close();
+    });
     m_deleted = new QWidget(m_panel);
     m_deleted->setObjectName(QStringLiteral("meetings.dock.deleted"));
     auto *deletedRow = new QHBoxLayout(m_deleted);
@@ -640,6 +678,11 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
 
     connect(&m_store, &MeetingChatStore::changed, this, &MeetingQuestionDock::render);
     connect(&m_store.archive(), &MeetingChatArchive::storageFailedChanged, this, &MeetingQuestionDock::render);
+    // The conversation's colours are set when its rows are made: a new appearance makes them again.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        m_shown.clear();
+        render();
+    });
     render();
 }
 
@@ -699,14 +742,12 @@ void MeetingQuestionDock::setTarget(std::optional<Target> target)
     render();
 }
 
-void MeetingQuestionDock::openSource(const QString &path)
+std::shared_ptr<SeriesSourceOpening> MeetingQuestionDock::sourceOpening(const Uuid &message, int n)
 {
     const auto k = key();
-    const std::optional<CitationLink> link = citationLink(path);
-    if (!k || !m_target || !link)
-        return;
-    const Uuid message = link->message;
-    const int n = link->index;
+    if (!k || !m_target || n < 0)
+        return nullptr;
+    const QString path = message.uuidString() + QLatin1Char('/') + QString::number(n);
     std::shared_ptr<SeriesSourceOpening> &opening = m_sources[path];
     if (!opening) {
         for (const MeetingChatMessage &m : m_store.conversation(*k).messages) {
@@ -729,10 +770,181 @@ void MeetingQuestionDock::openSource(const QString &path)
     }
     if (!opening) {
         m_sources.erase(path);
-        return;
+        return nullptr;
     }
+    return opening;
+}
+
+void MeetingQuestionDock::openSource(const Uuid &message, int n, QWidget *anchor)
+{
+    const std::shared_ptr<SeriesSourceOpening> opening = sourceOpening(message, n);
+    if (!opening)
+        return;
     m_sourceCard->present(opening);
     opening->show();
+    m_sourcePopover->showAt(anchor);
+}
+
+std::vector<MeetingQuotePill *> MeetingQuestionDock::quotePills() const
+{
+    const QList<MeetingQuotePill *> pills = m_content->findChildren<MeetingQuotePill *>();
+    return {pills.begin(), pills.end()};
+}
+
+std::vector<SeriesSourceRow *> MeetingQuestionDock::sourceRows() const
+{
+    const QList<SeriesSourceRow *> rows = m_content->findChildren<SeriesSourceRow *>();
+    return {rows.begin(), rows.end()};
+}
+
+bool MeetingQuestionDock::renderConversation(const MeetingChatStore::Conversation &c)
+{
+    // Everything a message row shows, so the rows are built again only when it changes.
+    QString shown;
+    for (const MeetingChatMessage &m : c.messages) {
+        shown += m.id.uuidString() + QLatin1Char('\x1f') + m.question + QLatin1Char('\x1f');
+        if (!m.result)
+            continue;
+        shown += m.result->answer + QLatin1Char('\x1f');
+        if (m.result->coveredUntil)
+            shown += coverageText(*m.result->coveredUntil);
+        if (m.result->gaps && !m.result->gaps->empty())
+            shown += gapText(*m.result->gaps);
+        for (const MeetingCitation &quote : m.result->citations)
+            shown += QLatin1Char('\x1e') + MeetingQuote::chipLabel(quote);
+        if (m.seriesResult) {
+            shown += m.seriesResult->coverage.limited ? QStringLiteral("\x1dlimited") : QString();
+            for (const SeriesSource &source : m.seriesResult->citations)
+                shown += QLatin1Char('\x1d') + source.sourceID + source.meetingTitle + source.startedAt + QString::number(int(source.sourceKind));
+        }
+        shown += QLatin1Char('\x1c');
+    }
+    if (shown == m_shown)
+        return false;
+    m_shown = shown;
+    // The stretch stays last, under the rows.
+    while (m_messages->count() > 1) {
+        QLayoutItem *item = m_messages->takeAt(0);
+        // Later: the click that changed the conversation may still be on one of its buttons.
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    int at = 0;
+    for (const MeetingChatMessage &m : c.messages) {
+        QWidget *row = messageRow(m);
+        m_messages->insertWidget(at++, row);
+        // Shown now, not once the event loop runs: the conversation is measured right after.
+        row->show();
+    }
+    return true;
+}
+
+QWidget *MeetingQuestionDock::messageRow(const MeetingChatMessage &m)
+{
+    auto *row = new QWidget(m_content);
+    row->setObjectName(QStringLiteral("meetings.dock.message.") + m.id.uuidString());
+    auto *v = new QVBoxLayout(row);
+    v->setContentsMargins(Spacing::flush);
+    v->setSpacing(18);
+    auto *questionRow = new QHBoxLayout;
+    questionRow->addSpacing(28);
+    questionRow->addStretch(1);
+    questionRow->addWidget(new QuestionBubble(m.question, row), 0, Qt::AlignVCenter);
+    v->addLayout(questionRow);
+    const Uuid message = m.id;
+    if (!m.result) {
+        auto *pending = new QHBoxLayout;
+        pending->setSpacing(Spacing::small);
+        pending->addStretch(1);
+        auto *spinner = new DelayedProgressView(std::chrono::milliseconds(250), false, row);
+        pending->addWidget(spinner);
+        auto *checking = new QLabel(dockText("Checking the conversation…"), row);
+        checking->setObjectName(QStringLiteral("meetings.dock.pending"));
+        checking->setFont(Typography::font(14));
+        QPalette muted = checking->palette();
+        muted.setColor(QPalette::WindowText, SystemColors::color(SystemColor::secondaryLabel, Environment::appearance(this)));
+        checking->setPalette(muted);
+        pending->addWidget(checking);
+        pending->addStretch(1);
+        v->addLayout(pending);
+        return row;
+    }
+    auto *answer = new SelectableMarkdownText(row);
+    answer->setObjectName(QStringLiteral("meetings.dock.answer"));
+    answer->setChat(true);
+    answer->setMarkdown(m.result->answer);
+    v->addWidget(answer);
+    if (m.result->coveredUntil)
+        v->addWidget(noteLabel(coverageText(*m.result->coveredUntil), QFont::Normal, row));
+    if (m.result->gaps && !m.result->gaps->empty())
+        v->addWidget(noteLabel(gapText(*m.result->gaps), QFont::Normal, row));
+    if (!m.result->citations.empty()) {
+        auto *chips = new QWidget(row);
+        chips->setObjectName(QStringLiteral("meetings.dock.quotes"));
+        auto *flow = new FlowLayout(chips, 8, 6, false);
+        flow->setContentsMargins(Spacing::flush);
+        for (std::size_t n = 0; n < m.result->citations.size(); ++n) {
+            // The chip names who spoke and when; the passage itself is the card's.
+            auto *pill = new MeetingQuotePill(MeetingQuote::chipLabel(m.result->citations[n]), true, chips);
+            connect(pill, &QAbstractButton::clicked, this, [this, message, n = int(n), pill] { openQuote(message, n, pill); });
+            flow->addWidget(pill);
+        }
+        v->addWidget(chips);
+    }
+    if (m.seriesResult && m.seriesResult->coverage.limited)
+        v->addWidget(noteLabel(dockText("Based on selected evidence from completed meetings."), QFont::Normal, row));
+    if (m.seriesResult && !m.seriesResult->citations.empty()) {
+        auto *sources = new QVBoxLayout;
+        sources->setSpacing(Spacing::xxSmall);
+        sources->addWidget(noteLabel(dockText("Sources"), QFont::Medium, row));
+        auto *rows = new QVBoxLayout;
+        rows->setSpacing(0);
+        for (std::size_t n = 0; n < m.seriesResult->citations.size(); ++n) {
+            if (n > 0) {
+                auto *divider = new QFrame(row);
+                divider->setFrameShape(QFrame::HLine);
+                divider->setFrameShadow(QFrame::Plain);
+                QPalette line = divider->palette();
+                line.setColor(QPalette::WindowText, SystemColors::color(SystemColor::separator, Environment::appearance(this)));
+                divider->setPalette(line);
+                rows->addWidget(divider);
+            }
+            const std::shared_ptr<SeriesSourceOpening> opening = sourceOpening(message, int(n));
+            if (!opening)
+                continue;
+            auto *sourceRow = new SeriesSourceRow(*opening, row);
+            connect(sourceRow, &QAbstractButton::clicked, this, [this, message, n = int(n), sourceRow] { openSource(message, n, sourceRow); });
+            rows->addWidget(sourceRow);
+        }
+        sources->addLayout(rows);
+        v->addLayout(sources);
+    }
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(14);
+    actions->addStretch(1);
+    const auto actionButton = [&](const QString &symbol, const char *title, const char *name) {
+        const QColor muted = SystemColors::color(SystemColor::secondaryLabel, Environment::appearance(this));
+        auto *button = new QPushButton(Icons::symbolIcon(symbol, muted), dockText(title), row);
+        button->setObjectName(QLatin1String(name));
+        button->setFlat(true);
+        button->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::ButtonText, muted);
+        button->setPalette(palette);
+        actions->addWidget(button);
+        return button;
+    };
+    connect(actionButton(QStringLiteral("doc.on.doc"), "Copy answer", "meetings.dock.copy"), &QPushButton::clicked, this,
+            [this, message] { copyAnswer(message); });
+    connect(actionButton(QStringLiteral("arrow.turn.down.right"), "Follow up", "meetings.dock.followUp"), &QPushButton::clicked, this,
+            [this] { m_composer->setFocus(Qt::OtherFocusReason); });
+    actions->addStretch(1);
+    v->addLayout(actions);
+    return row;
 }
 
 std::vector<QString> MeetingQuestionDock::suggestedQuestions(bool series)
@@ -766,14 +978,13 @@ void MeetingQuestionDock::renderSuggestions(bool series)
     }
 }
 
-void MeetingQuestionDock::copyAnswer(const QString &path)
+void MeetingQuestionDock::copyAnswer(const Uuid &message)
 {
     const auto k = key();
-    const auto message = Uuid::parse(path);
-    if (!k || !message)
+    if (!k)
         return;
     for (const MeetingChatMessage &m : m_store.conversation(*k).messages) {
-        if (m.id != *message || !m.result)
+        if (m.id != message || !m.result)
             continue;
         if (m_actions.copyText) {
             m_actions.copyText(m.result->answer);
@@ -785,14 +996,12 @@ void MeetingQuestionDock::copyAnswer(const QString &path)
     }
 }
 
-void MeetingQuestionDock::openQuote(const QString &path)
+void MeetingQuestionDock::openQuote(const Uuid &message, int n, QWidget *anchor)
 {
     const auto k = key();
-    const std::optional<CitationLink> link = citationLink(path);
-    if (!k || !m_target || !link)
+    if (!k || !m_target || n < 0)
         return;
-    const Uuid message = link->message;
-    const int n = link->index;
+    const QString path = message.uuidString() + QLatin1Char('/') + QString::number(n);
     std::shared_ptr<MeetingQuote> &quote = m_quotes[path];
     if (!quote) {
         for (const MeetingChatMessage &m : m_store.conversation(*k).messages) {
@@ -810,6 +1019,10 @@ void MeetingQuestionDock::openQuote(const QString &path)
     quote->setContext(m_target->transcript.value_or(QString()), m_target->liveSourceIDs);
     m_quoteCard->present(quote);
     quote->show();
+    m_quotePopover->showAt(anchor);
+    // The keyboard follows into the card when it is there to use.
+    if (m_quotePopover->isVisible() && m_quoteCard->jumpButton()->isVisibleTo(m_quoteCard))
+        m_quoteCard->jumpButton()->setFocus(Qt::PopupFocusReason);
 }
 
 QString MeetingQuestionDock::threadSummary(const MeetingChatArchive::Thread &thread)
@@ -1002,54 +1215,25 @@ void MeetingQuestionDock::render()
     m_options->setCommands(conversationCommands(m_store, *k, [this] { m_composer->setFocus(Qt::OtherFocusReason); }, [this] { confirmDelete(); }));
     m_warning->setVisible(m_store.archive().storageFailed());
 
-    QString html;
-    for (const MeetingChatMessage &m : c.messages) {
-        html += QStringLiteral("<p><b>") + m.question.toHtmlEscaped() + QStringLiteral("</b></p>");
-        if (!m.result) {
-            html += QStringLiteral("<p><i>") + dockText("Checking the conversation…").toHtmlEscaped() + QStringLiteral("</i></p>");
-            continue;
-        }
-        html += QStringLiteral("<p>") + m.result->answer.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</p>");
-        if (m.result->coveredUntil)
-            html += QStringLiteral("<p><small>") + coverageText(*m.result->coveredUntil).toHtmlEscaped() + QStringLiteral("</small></p>");
-        if (m.result->gaps && !m.result->gaps->empty())
-            html += QStringLiteral("<p><small>") + gapText(*m.result->gaps).toHtmlEscaped() + QStringLiteral("</small></p>");
-        for (std::size_t n = 0; n < m.result->citations.size(); ++n) {
-            // The chip names who spoke and when; the passage itself is the card's.
-            const QString label = MeetingQuote::chipLabel(m.result->citations[n]);
-            html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"quote:%1/%2\">%3</a></p>").arg(m.id.uuidString()).arg(n).arg(label.toHtmlEscaped());
-        }
-        if (m.seriesResult && m.seriesResult->coverage.limited)
-            html += QStringLiteral("<p><small>") + dockText("Based on selected evidence from completed meetings.").toHtmlEscaped()
-                    + QStringLiteral("</small></p>");
-        if (m.seriesResult && !m.seriesResult->citations.empty()) {
-            html += QStringLiteral("<p><b>") + dockText("Sources").toHtmlEscaped() + QStringLiteral("</b></p>");
-            for (std::size_t n = 0; n < m.seriesResult->citations.size(); ++n) {
-                const SeriesSource &source = m.seriesResult->citations[n];
-                const QString date = SeriesSourceCard::dateText(source);
-                html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"source:%1/%2\">%3%4 ›</a></p>")
-                            .arg(m.id.uuidString())
-                            .arg(n)
-                            .arg(date.isEmpty() ? QString() : date.toHtmlEscaped() + QStringLiteral(" · "),
-                                 SeriesSourceOpening::kindTitle(source.sourceKind).toHtmlEscaped());
-            }
-        }
-        html += QStringLiteral("<p><small><a href=\"copy:%1\">%2</a> &nbsp; <a href=\"follow:%1\">%3</a></small></p>")
-                    .arg(m.id.uuidString(), dockText("Copy answer").toHtmlEscaped(), dockText("Follow up").toHtmlEscaped());
-    }
-    if (html != m_html) {
-        const bool grew = html.size() > m_html.size();
-        m_html = html;
+    {
         QScrollBar *bar = m_conversation->verticalScrollBar();
         const int kept = bar->value();
-        m_conversation->setHtml(html);
-        if (m_followingLatest) {
-            scrollToLatest();
-        } else {
-            // The reader keeps their place; new text below says so.
-            bar->setValue(kept);
-            if (grew && c.isPresented)
-                m_showLatest->show();
+        const int before = m_content->sizeHint().height();
+        if (renderConversation(c)) {
+            // Measured now, so the end is where the new text ends.
+            const int width = m_conversation->viewport()->width();
+            m_messages->activate();
+            const int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+            m_content->resize(width, std::max(height, m_conversation->viewport()->height()));
+            const bool grew = m_content->sizeHint().height() > before;
+            if (m_followingLatest) {
+                scrollToLatest();
+            } else {
+                // The reader keeps their place; new text below says so.
+                bar->setValue(kept);
+                if (grew && c.isPresented)
+                    m_showLatest->show();
+            }
         }
     }
     m_deleted->setVisible(m_store.canUndoDelete(*k));
@@ -1087,11 +1271,13 @@ MeetingQuestionDock::~MeetingQuestionDock()
 {
     // Its last report (a scroll that ends with the dock) must find the dock whole.
     delete m_scrollObservation;
+    // The popovers go with the dock and their cards with them: their closing is not a dismissal.
+    m_quotePopover->disconnect(this);
+    m_sourcePopover->disconnect(this);
 }
 
 void MeetingQuestionDock::scrollToLatest()
 {
-    m_conversation->moveCursor(QTextCursor::End);
     m_conversation->verticalScrollBar()->setValue(m_conversation->verticalScrollBar()->maximum());
 }
 

@@ -24,7 +24,8 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QTextBrowser;
+class QScrollArea;
+class QVBoxLayout;
 class QVariantAnimation;
 
 namespace ostrel {
@@ -35,8 +36,11 @@ class AppScrollObservation;
 class MeetingChatClickBoundary;
 class MeetingTextTabs;
 struct Command;
+class MeetingDockPopover;
 class MeetingQuoteCard;
+class MeetingQuotePill;
 class SeriesSourceCard;
+class SeriesSourceRow;
 
 class MeetingQuestionDock : public QWidget {
     Q_OBJECT
@@ -114,12 +118,18 @@ public:
     QLabel *heading() const { return m_heading; }
 
     QPlainTextEdit *composer() const { return m_composer; }
-    QTextBrowser *conversationView() const { return m_conversation; }
+    QScrollArea *conversationView() const { return m_conversation; }
+    // The conversation's quote chips and series source rows, in the order shown.
+    std::vector<MeetingQuotePill *> quotePills() const;
+    std::vector<SeriesSourceRow *> sourceRows() const;
     // Shown when an answer arrives while the reader is scrolled away from the end.
     QPushButton *showLatestButton() const { return m_showLatest; }
     bool followingLatest() const { return m_followingLatest; }
     MeetingQuoteCard *quoteCard() const { return m_quoteCard; }
     SeriesSourceCard *sourceCard() const { return m_sourceCard; }
+    // The popovers that hold the two cards, anchored at the chip or row that opened them.
+    MeetingDockPopover *quotePopover() const { return m_quotePopover; }
+    MeetingDockPopover *sourcePopover() const { return m_sourcePopover; }
 
     // Opens the conversation, easing the frame over 0.28 s when `animated`; the keyboard goes to
     // the question once it is open.
@@ -148,10 +158,15 @@ protected:
 private:
     void send();
     void confirmDelete();
-    void copyAnswer(const QString &path);
+    void copyAnswer(const Uuid &message);
     void renderSuggestions(bool series);
-    void openQuote(const QString &path);
-    void openSource(const QString &path);
+    void openQuote(const Uuid &message, int n, QWidget *anchor);
+    void openSource(const Uuid &message, int n, QWidget *anchor);
+    // The source's opening, kept across redraws; made on first use.
+    std::shared_ptr<SeriesSourceOpening> sourceOpening(const Uuid &message, int n);
+    // Builds the conversation's widgets again; answers whether its content changed.
+    bool renderConversation(const MeetingChatStore::Conversation &c);
+    QWidget *messageRow(const MeetingChatMessage &m);
 
     MeetingChatStore &m_store;
     Actions m_actions;
@@ -177,7 +192,9 @@ private:
     DetailActionButton *m_back = nullptr;
     DetailCommandMenu *m_options = nullptr;
     DetailActionButton *m_close = nullptr;
-    QTextBrowser *m_conversation = nullptr;
+    QScrollArea *m_conversation = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_messages = nullptr;
     QPushButton *m_showLatest = nullptr;
     // The view stays at the newest answer while the reader is within 48 points of the end; only
     // the reader's own scrolling leaves or rejoins it.
@@ -198,11 +215,14 @@ private:
     QPushButton *m_send = nullptr;
     QPushButton *m_stop = nullptr;
     MeetingQuoteCard *m_quoteCard = nullptr;
+    MeetingDockPopover *m_quotePopover = nullptr;
+    MeetingDockPopover *m_sourcePopover = nullptr;
     // The chips' state outlives a redraw of the conversation: "<message>/<n>".
     std::map<QString, std::shared_ptr<MeetingQuote>> m_quotes;
     SeriesSourceCard *m_sourceCard = nullptr;
     std::map<QString, std::shared_ptr<SeriesSourceOpening>> m_sources;
-    QString m_html;
+    // What the conversation's widgets show, to build them again only on a change.
+    QString m_shown;
     bool m_rendering = false;
 };
 

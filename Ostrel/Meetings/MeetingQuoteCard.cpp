@@ -2,6 +2,7 @@
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Spacing.h"
+#include "Ostrel/Design/Typography.h"
 
 #include "OstrelKit/Meetings/MeetingQuote.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -29,12 +30,9 @@ MeetingQuoteCard::MeetingQuoteCard(QWidget *parent)
     setFixedWidth(320);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(Spacing::large, Spacing::large, Spacing::large, Spacing::large);
-    v->setSpacing(Spacing::medium);
+    v->setSpacing(10);
     m_header = new QLabel(this);
-    QFont header = m_header->font();
-    header.setPointSizeF(header.pointSizeF() * 0.9);
-    header.setWeight(QFont::Medium);
-    m_header->setFont(header);
+    m_header->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
     v->addWidget(m_header);
     m_text = new QLabel(this);
     m_text->setWordWrap(true);

@@ -12,6 +12,9 @@
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ostrel {
 
 SeriesSourceCard::SeriesSourceCard(QWidget *parent)
@@ -33,8 +36,12 @@ SeriesSourceCard::SeriesSourceCard(QWidget *parent)
     m_line = new QLabel(this);
     v->addWidget(m_line);
     m_passage = new QTextBrowser(this);
-    m_passage->setMaximumHeight(240);
+    m_passage->setObjectName(QStringLiteral("meetings.dock.source-card.passage"));
     m_passage->setOpenLinks(false);
+    // The passage lies on the card itself, as tall as its text up to 240, then it scrolls.
+    m_passage->setFrameShape(QFrame::NoFrame);
+    m_passage->viewport()->setAutoFillBackground(false);
+    m_passage->document()->setDocumentMargin(0);
     v->addWidget(m_passage);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("meetings.dock.source-card.error"));
@@ -83,6 +90,9 @@ void SeriesSourceCard::present(std::shared_ptr<SeriesSourceOpening> opening)
             m_passage->setMarkdown(source.text);
         else
             m_passage->setPlainText(source.text);
+        const QMargins m = contentsMargins() + layout()->contentsMargins();
+        m_passage->document()->setTextWidth(width() - m.left() - m.right());
+        m_passage->setFixedHeight(std::min(240, int(std::ceil(m_passage->document()->size().height())) + 2));
         setAccessibleName(m_opening->accessibilityLabel(dateText(m_opening->source())));
     }
     render();

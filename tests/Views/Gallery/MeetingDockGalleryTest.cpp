@@ -2,13 +2,17 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Meetings/MeetingContextPopover.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Meetings/MeetingDockPopover.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "Ostrel/Meetings/MeetingQuotePill.h"
+#include "Ostrel/Meetings/SeriesSourceRow.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 #include "OstrelKit/Server/ServerError.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPlainTextEdit>
@@ -75,10 +79,27 @@ struct DockScene {
         dock->composer()->setPlainText(question);
         dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.send"))->click();
     }
+    // The dock with an open popover drawn where it stands on the screen.
     QImage grab()
     {
         QTest::qWait(50);
-        return dock->grab().toImage();
+        QImage shot = dock->grab().toImage();
+        for (MeetingDockPopover *popover : {dock->quotePopover(), dock->sourcePopover()}) {
+            if (!popover->isVisible())
+                continue;
+            const QRect at(dock->mapFromGlobal(popover->geometry().topLeft()), popover->size());
+            const QRect all = QRect(QPoint(0, 0), dock->size()).united(at);
+            const qreal ratio = shot.devicePixelRatio();
+            QImage canvas((QSizeF(all.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            canvas.setDevicePixelRatio(ratio);
+            canvas.fill(Qt::transparent);
+            QPainter painter(&canvas);
+            painter.drawImage(-all.topLeft(), shot);
+            painter.drawImage(at.topLeft() - all.topLeft(), popover->grab().toImage());
+            painter.end();
+            shot = canvas;
+        }
+        return shot;
     }
 };
 
@@ -104,8 +125,9 @@ TEST(Gallery, RendersTheQuestionDockInEveryAppearance)
                                                                             QStringLiteral("Agreed."))},
                                                            true),
                                          nullptr);
-            const QString message = scene.store->conversation(QStringLiteral("M1")).messages.front().id.uuidString();
-            Q_EMIT scene.dock->conversationView()->anchorClicked(QUrl(QStringLiteral("quote:") + message + QStringLiteral("/1")));
+            ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-answer-%1.png").arg(name))));
+            ASSERT_EQ(scene.dock->quotePills().size(), 2u);
+            scene.dock->quotePills()[1]->click();
             ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-quote-changed-%1.png").arg(name))));
             scene.ask(QStringLiteral("Who owns onboarding?"));
             scene.meetingReplies.back()(std::nullopt, std::make_exception_ptr(std::runtime_error("offline")));
@@ -130,9 +152,8 @@ TEST(Gallery, RendersTheQuestionDockInEveryAppearance)
             task.text = QStringLiteral("Ben drafts the onboarding copy");
             answer.citations = {source, task};
             scene.seriesReplies.front()(answer, nullptr);
-            const QString key = *scene.dock->key();
-            const QString message = scene.store->conversation(key).messages.front().id.uuidString();
-            Q_EMIT scene.dock->conversationView()->anchorClicked(QUrl(QStringLiteral("source:") + message + QStringLiteral("/0")));
+            ASSERT_EQ(scene.dock->sourceRows().size(), 2u);
+            scene.dock->sourceRows()[0]->click();
             scene.dock->sourceCard()->openButton()->click();
             ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-sources-%1.png").arg(name))));
         }

@@ -1,6 +1,9 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
+#include "Ostrel/Meetings/MeetingDockPopover.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "Ostrel/Meetings/MeetingQuotePill.h"
+#include "Ostrel/Meetings/SeriesSourceRow.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "OstrelKit/Meetings/MeetingQuote.h"
 #include "OstrelKit/Meetings/SeriesSourceOpening.h"
@@ -11,6 +14,7 @@
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
 
 #include <QtGui/QAccessible>
 
@@ -117,7 +121,26 @@ struct DockBed {
         dock->composer()->setPlainText(text);
         dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.send"))->click();
     }
-    void click(const QString &link) { Q_EMIT dock->conversationView()->anchorClicked(QUrl(link)); }
+    // Every text the conversation's widgets show, one a line.
+    QString shownText() const
+    {
+        QStringList texts;
+        for (QWidget *w : dock->conversationView()->widget()->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(dock->conversationView()->widget()))
+                continue;
+            if (auto *label = qobject_cast<QLabel *>(w))
+                texts << label->text();
+            else if (auto *button = qobject_cast<QAbstractButton *>(w))
+                texts << button->text();
+            else if (auto *browser = qobject_cast<QTextBrowser *>(w))
+                texts << browser->toPlainText();
+        }
+        return texts.join(QLatin1Char('\n'));
+    }
+    QAbstractButton *conversationButton(const QString &name) const
+    {
+        return dock->conversationView()->widget()->findChild<QAbstractButton *>(name);
+    }
 };
 
 } // namespace
@@ -141,24 +164,24 @@ TEST(MeetingQuestionDock, AQuoteChipJumpsOnlyToATurnThatStillReadsAsQuoted)
                                                 MeetingCitation(2, QStringLiteral("Dee"), QStringLiteral("0:50"), QStringLiteral("No."))},
                                                true),
                              nullptr);
-    const QString message = b.store->conversation(QStringLiteral("M1")).messages.front().id.uuidString();
-    EXPECT_TRUE(b.dock->conversationView()->toHtml().contains(QStringLiteral("quote:") + message + QStringLiteral("/0")));
-    // A chip names who spoke and when; the quoted passage waits in its card.
-    const QString shown = b.dock->conversationView()->toPlainText();
-    EXPECT_TRUE(shown.contains(QStringLiteral("Ben · 1:05"))) << shown.toStdString();
+    // One chip per citation, in order; a chip names who spoke and when, the passage waits in its card.
+    const std::vector<MeetingQuotePill *> pills = b.dock->quotePills();
+    ASSERT_EQ(pills.size(), 2u);
+    EXPECT_EQ(pills[0]->text(), QStringLiteral("Ben · 1:05"));
+    EXPECT_EQ(pills[1]->text(), QStringLiteral("Dee · 0:50"));
+    const QString shown = b.shownText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("He agreed."))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("Sure"))) << shown.toStdString();
-    b.click(QStringLiteral("quote:") + message + QStringLiteral("/9"));
-    b.click(QStringLiteral("quote:x/0"));
     EXPECT_FALSE(b.dock->quoteCard()->isVisibleTo(b.dock.get()));
 
     // The second quote no longer matches its turn: the card says so and offers no jump.
-    b.click(QStringLiteral("quote:") + message + QStringLiteral("/1"));
+    pills[1]->click();
     ASSERT_TRUE(b.dock->quoteCard()->isVisibleTo(b.dock.get()));
     EXPECT_FALSE(b.dock->quoteCard()->jumpButton()->isVisibleTo(b.dock->quoteCard()));
     EXPECT_EQ(b.dock->quoteCard()->message()->text(),
               QStringLiteral("The transcript has changed since this answer. Ask again for current sources."));
 
-    b.click(QStringLiteral("quote:") + message + QStringLiteral("/0"));
+    pills[0]->click();
     ASSERT_TRUE(b.dock->quoteCard()->jumpButton()->isVisibleTo(b.dock->quoteCard()));
     b.dock->quoteCard()->jumpButton()->click();
     EXPECT_EQ(b.jumps, (std::vector<std::int64_t>{3}));
@@ -186,19 +209,19 @@ TEST(MeetingQuestionDock, OnlyWellFormedSeriesSourcesOpen)
     b.seriesReplies.front()(answer, nullptr);
     const auto messages = b.store->conversation(key).messages;
     ASSERT_EQ(messages.size(), 1u);
-    const QString id = messages.front().id.uuidString();
+    const std::vector<SeriesSourceRow *> rows = b.dock->sourceRows();
+    ASSERT_EQ(rows.size(), 2u);
     // A source whose meeting id is not well formed sends nothing and opens nothing.
-    b.click(QStringLiteral("source:") + id + QStringLiteral("/1"));
+    rows[1]->click();
     ASSERT_TRUE(b.dock->sourceCard()->isVisibleTo(b.dock.get()));
     b.dock->sourceCard()->openButton()->click();
     EXPECT_EQ(b.verifications, 0);
     EXPECT_EQ(b.dock->sourceCard()->error()->text(), QStringLiteral("Connect to the internet to verify this source, then try again."));
-    b.click(QStringLiteral("source:") + id + QStringLiteral("/7"));
-    b.click(QStringLiteral("source:not-a-uuid/0"));
     EXPECT_TRUE(b.opened.empty());
 
     // A good one is checked first and the service's copy opens.
-    b.click(QStringLiteral("source:") + id + QStringLiteral("/0"));
+    rows[0]->click();
+    EXPECT_EQ(b.dock->sourceCard()->opening()->source().meetingTitle, QStringLiteral("Week 2"));
     b.dock->sourceCard()->openButton()->click();
     EXPECT_EQ(b.verifications, 1);
     EXPECT_EQ(b.opened, (std::vector<QString>{kCited}));
@@ -523,10 +546,9 @@ TEST(MeetingQuestionDock, AnAnswerCopiesItsMarkdownAndADeletedConversationCanBeU
     MeetingChatResult result(QStringLiteral("On **Friday**."), {}, true);
     result.coveredUntil = 1968000;
     b.meetingReplies.front()(result, nullptr);
-    const QString message = b.store->conversation(key).messages.front().id.uuidString();
-    EXPECT_TRUE(b.dock->conversationView()->toPlainText().contains(QStringLiteral("Based on the transcript through 2:03.")));
-    b.click(QStringLiteral("copy:") + message);
-    b.click(QStringLiteral("copy:not-a-message"));
+    EXPECT_TRUE(b.shownText().contains(QStringLiteral("Based on the transcript through 2:03.")));
+    ASSERT_NE(b.conversationButton(QStringLiteral("meetings.dock.copy")), nullptr);
+    b.conversationButton(QStringLiteral("meetings.dock.copy"))->click();
     EXPECT_EQ(b.copied, (std::vector<QString>{QStringLiteral("On **Friday**.")})) << "the Markdown as received";
 
     auto *deleted = b.dock->findChild<QWidget *>(QStringLiteral("meetings.dock.deleted"));
@@ -919,13 +941,13 @@ TEST(MeetingQuestionDock, AnswersSayWhatTheyCouldNotCover)
         b.dock->setTarget(target);
         b.store->present(QStringLiteral("M1"));
         b.type(QStringLiteral("What was said?"));
-        EXPECT_TRUE(b.dock->conversationView()->toPlainText().contains(QStringLiteral("Checking the conversation…")));
+        EXPECT_TRUE(b.shownText().contains(QStringLiteral("Checking the conversation…")));
         MeetingChatResult result;
         result.answer = QStringLiteral("Plans.");
         result.gaps = c.gaps;
         ASSERT_EQ(b.meetingReplies.size(), 1u);
         b.meetingReplies.front()(result, nullptr);
-        const QString shown = b.dock->conversationView()->toPlainText();
+        const QString shown = b.shownText();
         EXPECT_FALSE(shown.contains(QStringLiteral("Checking the conversation…")));
         EXPECT_EQ(shown.contains(pending), c.note == pending) << shown.toStdString();
         EXPECT_EQ(shown.contains(lost), c.note == lost) << shown.toStdString();
@@ -941,7 +963,7 @@ TEST(MeetingQuestionDock, AnswersSayWhatTheyCouldNotCover)
     answer.coverage.limited = true;
     ASSERT_EQ(b.seriesReplies.size(), 1u);
     b.seriesReplies.front()(answer, nullptr);
-    EXPECT_TRUE(b.dock->conversationView()->toPlainText().contains(QStringLiteral("Based on selected evidence from completed meetings.")));
+    EXPECT_TRUE(b.shownText().contains(QStringLiteral("Based on selected evidence from completed meetings.")));
 }
 
 // A quote of the live transcript asks the service where it lies now: the wait shows only after a
@@ -1092,4 +1114,247 @@ TEST(MeetingQuestionDock, DeletingAConversationAsksInTheHouseSheetAndReturnDoesN
     ask(Answer::remove);
     EXPECT_TRUE(b.store->visibleThreads(key).empty());
     EXPECT_EQ(b.store->deletedThreads(key).size(), 1u);
+}
+
+namespace {
+
+// A meeting answer with two quotes, the first still matching its turn, in a dock on screen.
+struct QuotedAnswer {
+    DockBed b;
+    QuotedAnswer()
+    {
+        MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+        target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n\n**Ben** [1:05]: Sure\n");
+        b.dock->setTarget(target);
+        b.store->present(QStringLiteral("M1"));
+        b.dock->resize(480, 420);
+        b.dock->move(40, 40);
+        b.dock->show();
+        b.type(QStringLiteral("What did Ben say?"));
+        b.meetingReplies.front()(MeetingChatResult(QStringLiteral("He agreed."),
+                                                   {MeetingCitation(1, QStringLiteral("Ben"), QStringLiteral("1:05"), QStringLiteral("Sure")),
+                                                    MeetingCitation(0, QStringLiteral("Ana"), QString(), QStringLiteral("Hello."))},
+                                                   true),
+                                 nullptr);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+// The widget's own drawing on a transparent image, without a window's background.
+QImage drawn(QWidget &widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The chip is a pill tinted with the accent colour at 8 %, padded 7 by 5 around its caption text;
+// an undecorated chip is bare.
+TEST(MeetingQuestionDock, AQuoteChipIsATintedPillNamingTheSpeakerAndTime)
+{
+    QuotedAnswer q;
+    const std::vector<MeetingQuotePill *> pills = q.b.dock->quotePills();
+    ASSERT_EQ(pills.size(), 2u);
+    EXPECT_EQ(pills[1]->text(), QStringLiteral("Ana")) << "no separator without a timestamp";
+    EXPECT_EQ(pills[0]->accessibleName(), QStringLiteral("Ben · 1:05"));
+    EXPECT_TRUE(pills[0]->decorated());
+    const QFontMetrics metrics(pills[0]->font());
+    EXPECT_EQ(pills[0]->height(), metrics.height() + 10);
+    EXPECT_GE(pills[0]->width(), metrics.horizontalAdvance(pills[0]->text()) + 14);
+
+    for (const Appearance &appearance : Appearance::all()) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        MeetingQuotePill pill(QStringLiteral("Ben · 1:05"), true);
+        pill.resize(pill.sizeHint());
+        const QImage image = drawn(pill);
+        const QColor accent = AppPrimaryColor::shared().accentColor().resolve(appearance);
+        // Inside the rounded corners, left of the text: the tint alone over nothing.
+        const QColor fill = image.pixelColor(3, image.height() / 2);
+        EXPECT_NEAR(fill.alphaF(), 0.08, 0.02) << appearance.name().toStdString();
+        EXPECT_NEAR(fill.red(), accent.red(), 12) << appearance.name().toStdString();
+        EXPECT_NEAR(fill.blue(), accent.blue(), 12) << appearance.name().toStdString();
+        // The corner itself is cut round.
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+
+    MeetingQuotePill bare(QStringLiteral("Ben · 1:05"), false);
+    bare.resize(bare.sizeHint());
+    EXPECT_EQ(bare.sizeHint().height(), QFontMetrics(bare.font()).height());
+    const QImage image = drawn(bare);
+    EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0) << "undecorated chips have no fill";
+}
+
+// A click opens the card as a popover at the chip, under it when there is room; the keyboard
+// reaches the chips with Tab, opens one with Return and closes its card with Escape.
+TEST(MeetingQuestionDock, AQuoteChipOpensItsCardAsAPopoverAtTheChip)
+{
+    QuotedAnswer q;
+    const std::vector<MeetingQuotePill *> pills = q.b.dock->quotePills();
+    ASSERT_EQ(pills.size(), 2u);
+    MeetingDockPopover *popover = q.b.dock->quotePopover();
+    EXPECT_FALSE(popover->isVisible());
+    QTest::mouseClick(pills[1], Qt::LeftButton);
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_TRUE(popover->isWindow());
+    EXPECT_EQ(popover->anchor(), pills[1]);
+    EXPECT_EQ(q.b.dock->quoteCard()->window(), popover);
+    EXPECT_EQ(q.b.dock->quoteCard()->width(), 320);
+    const QRect chip(pills[1]->mapToGlobal(QPoint(0, 0)), pills[1]->size());
+    const QRect at = popover->geometry();
+    EXPECT_EQ(at.left(), chip.left());
+    EXPECT_GT(at.top(), chip.bottom());
+    EXPECT_LE(at.top(), chip.bottom() + 12);
+    // Dismissed from outside (a click elsewhere, Escape): the chip's card is closed, not hidden under it.
+    popover->close();
+    ASSERT_TRUE(q.b.dock->quoteCard()->quote());
+    EXPECT_FALSE(q.b.dock->quoteCard()->quote()->showing());
+
+    QApplication::setActiveWindow(q.b.dock.get());
+    pills[0]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pills[0]->hasFocus());
+    EXPECT_TRUE(pills[0]->focusPolicy() & Qt::TabFocus);
+    QTest::keyClick(pills[0], Qt::Key_Tab);
+    EXPECT_TRUE(pills[1]->hasFocus()) << "Tab goes from chip to chip";
+    QTest::keyClick(pills[1], Qt::Key_Backtab);
+    ASSERT_TRUE(pills[0]->hasFocus());
+    QTest::keyClick(pills[0], Qt::Key_Return);
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->anchor(), pills[0]);
+    EXPECT_TRUE(q.b.dock->quoteCard()->jumpButton()->hasFocus()) << "the keyboard moves to the way to the turn";
+    QTest::keyClick(q.b.dock->quoteCard()->jumpButton(), Qt::Key_Escape);
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_FALSE(q.b.dock->quoteCard()->quote()->showing());
+    QTest::keyClick(pills[0], Qt::Key_Space);
+    ASSERT_TRUE(popover->isVisible());
+    q.b.dock->quoteCard()->jumpButton()->click();
+    EXPECT_EQ(q.b.jumps, (std::vector<std::int64_t>{1}));
+    EXPECT_FALSE(popover->isVisible());
+}
+
+// Under the anchor when it fits, over it when only that fits, and never past the screen's side.
+TEST(MeetingDockPopover, SitsUnderItsAnchorUnlessOnlyAboveHasRoom)
+{
+    const QRect screen(0, 0, 1000, 800);
+    const struct {
+        QRect anchor;
+        QSize size;
+        QRect expected;
+    } cases[] = {
+        {QRect(100, 100, 80, 24), QSize(322, 200), QRect(100, 130, 322, 200)},
+        {QRect(100, 700, 80, 24), QSize(322, 200), QRect(100, 494, 322, 200)},
+        {QRect(900, 100, 80, 24), QSize(322, 200), QRect(678, 130, 322, 200)},
+        // Room on neither side: under it, where the screen cuts it.
+        {QRect(100, 300, 80, 24), QSize(322, 700), QRect(100, 330, 322, 700)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MeetingDockPopover::placement(c.anchor, c.size, screen), c.expected) << c.anchor.y();
+}
+
+// Without a compositor the popover is an opaque, square window; with one it is translucent.
+TEST(MeetingDockPopover, IsOpaqueWithoutACompositor)
+{
+    QWidget host;
+    auto *card = new QLabel(QStringLiteral("card"));
+    MeetingDockPopover popover(card, &host);
+    host.show();
+    card->show();
+    popover.showAt(&host);
+    ASSERT_TRUE(popover.isVisible());
+    EXPECT_EQ(popover.testAttribute(Qt::WA_TranslucentBackground), popover.translucentForm());
+    if (!popover.translucentForm()) {
+        const QImage image = popover.grab().toImage();
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 255) << "square corners, no transparent pixels to go black";
+    }
+    card->hide();
+    EXPECT_FALSE(popover.isVisible()) << "the card's hiding closes it";
+}
+
+// Each source row is a button with its symbols, the date and the kind, named for assistive
+// technology by meeting, date and kind, with dividers between rows; a click opens its card at the row.
+TEST(MeetingQuestionDock, SeriesSourceRowsAreButtonsWithSymbolsAndNames)
+{
+    DockBed b;
+    b.dock->setTarget(dockTarget(QStringLiteral("M1"), kSeries, true));
+    const QString key = MeetingChatStore::seriesScopeKey(kSeries);
+    b.store->present(key);
+    b.dock->resize(480, 420);
+    b.dock->show();
+    b.type(QStringLiteral("What changed?"));
+    SeriesAnswer answer;
+    answer.answer = QStringLiteral("Two things.");
+    SeriesSource summary;
+    summary.meetingID = kCited;
+    summary.meetingTitle = QStringLiteral("Week 2");
+    summary.startedAt = QStringLiteral("2027-03-04T10:00:00Z");
+    summary.sourceKind = SeriesSource::Kind::summary;
+    summary.sourceID = QStringLiteral("S1");
+    SeriesSource task = summary;
+    task.sourceKind = SeriesSource::Kind::task;
+    task.startedAt = QStringLiteral("not a date");
+    task.sourceID = QStringLiteral("S2");
+    SeriesSource note = summary;
+    note.sourceKind = SeriesSource::Kind::personalNote;
+    note.sourceID = QStringLiteral("S3");
+    answer.citations = {summary, task, note};
+    b.seriesReplies.front()(answer, nullptr);
+    QCoreApplication::processEvents();
+
+    const std::vector<SeriesSourceRow *> rows = b.dock->sourceRows();
+    ASSERT_EQ(rows.size(), 3u);
+    const QString date = SeriesSourceCard::dateText(summary);
+    ASSERT_FALSE(date.isEmpty());
+    const struct {
+        QString id;
+        QString name;
+        bool dated;
+        QString kind;
+    } expected[] = {
+        {QStringLiteral("meeting.chat.series-source.S1"), QStringLiteral("Week 2, ") + date + QStringLiteral(", Meeting summary"), true,
+         QStringLiteral("Meeting summary")},
+        {QStringLiteral("meeting.chat.series-source.S2"), QStringLiteral("Week 2, , Action item"), false, QStringLiteral("Action item")},
+        {QStringLiteral("meeting.chat.series-source.S3"), QStringLiteral("Week 2, ") + date + QStringLiteral(", My notes"), true,
+         QStringLiteral("My notes")},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SeriesSourceRow *row = rows[i];
+        EXPECT_EQ(row->objectName(), expected[i].id);
+        QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(a11y);
+        EXPECT_EQ(a11y->text(QAccessible::Name), expected[i].name);
+        EXPECT_EQ(a11y->role(), QAccessible::Button);
+        EXPECT_EQ(row->dateLabel()->isVisibleTo(row), expected[i].dated);
+        if (expected[i].dated)
+            EXPECT_EQ(row->dateLabel()->text(), date);
+        EXPECT_EQ(row->kindLabel()->text(), expected[i].kind);
+        ASSERT_FALSE(row->calendarSymbol()->pixmap().isNull());
+        ASSERT_FALSE(row->chevronSymbol()->pixmap().isNull());
+        EXPECT_EQ(row->calendarSymbol()->pixmap().deviceIndependentSize().toSize(), QSize(11, 11));
+        // Symbol, date, kind and chevron left to right on one line, 12 above and below.
+        EXPECT_LT(row->calendarSymbol()->geometry().right(), row->kindLabel()->geometry().left());
+        EXPECT_LT(row->kindLabel()->geometry().right(), row->chevronSymbol()->geometry().left());
+        EXPECT_EQ(row->chevronSymbol()->geometry().right(), row->width() - 1);
+        EXPECT_GE(row->height(), row->kindLabel()->height() + 24);
+        EXPECT_TRUE(row->focusPolicy() & Qt::TabFocus);
+    }
+    // Dividers between the rows, none after the last.
+    QWidget *column = rows[0]->parentWidget();
+    int dividers = 0;
+    for (QFrame *frame : column->findChildren<QFrame *>(Qt::FindDirectChildrenOnly))
+        dividers += frame->frameShape() == QFrame::HLine;
+    EXPECT_EQ(dividers, 2);
+    EXPECT_TRUE(b.shownText().contains(QStringLiteral("Sources")));
+
+    QTest::keyClick(rows[2], Qt::Key_Return);
+    MeetingDockPopover *popover = b.dock->sourcePopover();
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->anchor(), rows[2]);
+    EXPECT_EQ(b.dock->sourceCard()->opening()->source().sourceID, QStringLiteral("S3"));
+    const QRect row(rows[2]->mapToGlobal(QPoint(0, 0)), rows[2]->size());
+    EXPECT_TRUE(popover->geometry().top() > row.bottom() || popover->geometry().bottom() < row.top());
+    popover->close();
+    EXPECT_FALSE(b.dock->sourceCard()->opening()->showing());
 }

@@ -28,6 +28,7 @@
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
+#include "Ostrel/Meetings/SeriesSourceRow.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -2689,7 +2690,8 @@ TEST(MeetingsPage, ASeriesAnswersTranscriptSourceOpensItsMeetingAtTheCitedTurn)
     answers.front()(answer, nullptr);
     const auto messages = chat->conversation(key).messages;
     ASSERT_EQ(messages.size(), 1u);
-    Q_EMIT dock->conversationView()->anchorClicked(QUrl(QStringLiteral("source:") + messages.front().id.uuidString() + QStringLiteral("/0")));
+    ASSERT_EQ(dock->sourceRows().size(), 1u);
+    dock->sourceRows().front()->click();
     dock->sourceCard()->openButton()->click();
     QCoreApplication::processEvents();
     ASSERT_EQ(b.state->meetingsPlace().meeting, cited);

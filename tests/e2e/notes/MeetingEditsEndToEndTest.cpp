@@ -8,6 +8,8 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Meetings/MeetingQuotePill.h"
+#include "Ostrel/Meetings/SeriesSourceRow.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
@@ -42,6 +44,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -118,23 +121,17 @@ struct MenuAnswer {
     bool finished() const { return done && click.state() == QProcess::NotRunning; }
 };
 
-// The middle of the first link of the conversation whose address starts with `scheme`.
-std::optional<QPoint> linkPoint(QTextBrowser *browser, const QString &scheme)
+// The first quote chip ("quote") or series source row ("source") of the conversation, scrolled into view.
+QAbstractButton *conversationItem(MeetingQuestionDock *dock, const QString &kind)
 {
-    QTextDocument *document = browser->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().anchorHref().startsWith(scheme + QLatin1Char(':')))
-                continue;
-            QTextCursor cursor(document);
-            cursor.setPosition(fragment.position() + fragment.length() / 2);
-            browser->setTextCursor(cursor);
-            browser->ensureCursorVisible();
-            return browser->cursorRect(cursor).center();
-        }
-    }
-    return std::nullopt;
+    QAbstractButton *item = nullptr;
+    if (kind == QLatin1String("quote") && !dock->quotePills().empty())
+        item = dock->quotePills().front();
+    if (kind == QLatin1String("source") && !dock->sourceRows().empty())
+        item = dock->sourceRows().front();
+    if (item)
+        dock->conversationView()->ensureWidgetVisible(item);
+    return item;
 }
 
 QStringList taskTitles(const MeetingDetailModel &detail)
@@ -351,7 +348,7 @@ TEST(MeetingEditsLife, Run)
     MeetingQuestionDock *dock = page->dock();
     auto *launcher = dock->findChild<QAbstractButton *>(QStringLiteral("meeting.chat.launcher"));
     auto *composer = dock->findChild<QPlainTextEdit *>(QStringLiteral("meeting.chat.question"));
-    auto *conversation = dock->findChild<QTextBrowser *>(QStringLiteral("meetings.dock.conversation"));
+    auto *conversation = dock->findChild<QScrollArea *>(QStringLiteral("meetings.dock.conversation"));
     ASSERT_TRUE(launcher && composer && conversation);
     if (step == QLatin1String("back")) {
         // After the restart the cited meeting still offers the way back, to the answer and the
@@ -360,7 +357,7 @@ TEST(MeetingEditsLife, Run)
             << "no way back to the answer: " << launcher->text().toStdString();
         QTest::mouseClick(launcher, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == kPlanning; }, 20000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return conversation->isVisible() && linkPoint(conversation, QStringLiteral("source")); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return conversation->isVisible() && conversationItem(dock, QStringLiteral("source")); }, 10000))
             << "the series answer is not shown again";
         EXPECT_TRUE(QTest::qWaitFor([&] { return turns->isVisible(); }, 5000)) << "not back in the transcript";
         life.quit();
@@ -374,10 +371,9 @@ TEST(MeetingEditsLife, Run)
         QTest::mouseClick(composer->viewport(), Qt::LeftButton);
         QTest::keyClicks(composer, question);
         QTest::keyClick(composer, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return linkPoint(conversation, scheme).has_value(); }, 20000))
-            << "no " << scheme.toStdString() << " in " << conversation->toPlainText().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return conversationItem(dock, scheme) != nullptr; }, 20000)) << "no " << scheme.toStdString();
         QTest::qWait(200);
-        QTest::mouseClick(conversation->viewport(), Qt::LeftButton, {}, *linkPoint(conversation, scheme));
+        QTest::mouseClick(conversationItem(dock, scheme), Qt::LeftButton);
     };
     ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("When does the beta ship?"), QStringLiteral("quote")));
     auto *jump = dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.quote-card.jump"));

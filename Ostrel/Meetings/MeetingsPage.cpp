@@ -886,6 +886,8 @@ void MeetingsPage::makeNotesPane()
     m_summary->setObjectName(QStringLiteral("meetings.detail.summary"));
     nv->addWidget(m_summary, 2);
     m_personalHeading = new QLabel(pageText("My notes"), notes);
+    m_personalHeading->setObjectName(QStringLiteral("meeting.source.personal_note"));
+    m_personalHeading->setFont(Typography::font(16, QFont::DemiBold));
     nv->addWidget(m_personalHeading);
     m_personal = new QPlainTextEdit(notes);
     m_personal->setObjectName(QStringLiteral("meetings.detail.personalNotes"));
@@ -919,6 +921,7 @@ void MeetingsPage::makeNotesPane()
     cardActions.focusEntry = [this] { m_newTask->setFocus(Qt::OtherFocusReason); };
     cardActions.now = m_services.now;
     m_tasksCard = new MeetingTasksCard(std::move(cardActions), notes);
+    nv->addSpacing(Spacing::xxxLarge);
     nv->addWidget(m_tasksCard);
     // The task pages' quick-add box, with its due and priority pickers; the title goes as typed.
     m_entry = new TaskInlineCapture(nullptr, notes);
@@ -2682,6 +2685,8 @@ void MeetingsPage::ensureRichEditors()
 
 void MeetingsPage::renderRichEditors(const MeetingContent &content, bool summary)
 {
+    // The person's notes stand apart from a summary above them.
+    m_personalHeading->setContentsMargins(0, summary ? Spacing::xxxLarge : 0, 0, 0);
     m_summary->hide();
     m_personal->hide();
     m_richSummary->setVisible(summary);

@@ -1946,6 +1946,12 @@ TEST(MeetingsPage, LongNotesScrollTheDocumentAndTakeNoRoomBehindTheTranscript)
     const QList<QLabel *> labels = b.page->findChildren<QLabel *>();
     EXPECT_FALSE(std::any_of(labels.begin(), labels.end(), [](QLabel *l) { return l->isVisible() && l->text() == QStringLiteral("Summary"); }))
         << "no heading over the summary";
+    auto *mine = b.page->findChild<QLabel *>(QStringLiteral("meeting.source.personal_note"));
+    ASSERT_TRUE(mine && mine->isVisible());
+    EXPECT_EQ(mine->text(), QStringLiteral("My notes"));
+    EXPECT_EQ(mine->font().pointSizeF(), Typography::font(16).pointSizeF());
+    EXPECT_EQ(mine->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(mine->contentsMargins().top(), 28) << "apart from the summary above";
 
     b.page->detail().setPane(MeetingDetailModel::Pane::transcript);
     QTest::qWait(50);

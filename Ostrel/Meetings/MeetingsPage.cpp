@@ -180,6 +180,18 @@ QString meetingOfRow(const QString &rowID)
     return rowID.startsWith(prefix) ? rowID.mid(prefix.size()) : QString();
 }
 
+// The service's follow-up switch handed to `answer`; a failed read leaves it off.
+QCoro::Task<> answerFollowUpSwitch(std::function<QCoro::Task<bool>()> ask, std::function<void(bool)> answer)
+{
+    bool on = false;
+    try {
+        on = co_await ask();
+    } catch (const std::exception &) {
+        // the switch stays off: the button is not offered
+    }
+    answer(on);
+}
+
 } // namespace
 
 MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget *parent)
@@ -319,6 +331,17 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
             self->showSeriesCalendars(*series);
         else
             self->m_shownSeries.clear();   // a series shown again starts from its first page
+    });
+    // The section asks for the chosen meeting's follow-up switch and backlinks; the page shows them.
+    if (m_services.followUpEnabled && m_services.followUp) {
+        m_section.setFollowUpSwitch([ask = m_services.followUpEnabled](std::function<void(bool)> answer) {
+            answerFollowUpSwitch(ask, std::move(answer));
+        });
+    }
+    connect(&m_section, &MeetingsSection::followUpOnChanged, this, &MeetingsPage::renderDetail);
+    m_section.setMeetingBacklinks([backlinks = QPointer<BacklinksSection>(m_backlinks)](const QString &meetingID) {
+        if (backlinks)
+            backlinks->model().setTarget(BacklinksModel::Target::meeting, meetingID);
     });
     renderCollections();
     syncSelection();
@@ -2441,14 +2464,7 @@ void MeetingsPage::renderDetailToolbar(const std::optional<MeetingContent> &cont
     m_backToCalendar->setVisible(isCalendarOrigin(*content, meeting));
     ensureRichEditors();
     m_insert->setVisible(!transcriptPane && m_richSummary);
-    // Asked once per meeting shown until it is on, so a service that answers later still brings it.
-    if (!m_followUpOn && !m_followUpAsking && m_followUpAskedFor != content->id && m_services.followUpEnabled
-        && m_services.followUp) {
-        m_followUpAskedFor = content->id;
-        askFollowUpEnabled();
-    }
-    m_followUp->setVisible(m_followUpOn);
-    m_backlinks->model().setTarget(BacklinksModel::Target::meeting, content->id);
+    m_followUp->setVisible(m_section.followUpOn());
     m_review->setNotesMode(!transcriptPane);
     if (m_writing) {
         m_writing->setVisible(!transcriptPane);
@@ -3252,25 +3268,6 @@ void MeetingsPage::reassignWithNewName(std::int64_t turnID)
         model->commitReassign();
     else
         model->dismissReassign();
-}
-
-QCoro::Task<> MeetingsPage::askFollowUpEnabled()
-{
-    QPointer<MeetingsPage> self(this);
-    m_followUpAsking = true;
-    bool on = false;
-    try {
-        on = co_await m_services.followUpEnabled();
-    } catch (const std::exception &) {
-        // the switch stays off: the button is not offered
-    }
-    if (!self)
-        co_return;
-    self->m_followUpAsking = false;
-    if (self->m_followUpOn != on) {
-        self->m_followUpOn = on;
-        self->renderDetail();
-    }
 }
 
 void MeetingsPage::openFollowUp()

@@ -421,10 +421,6 @@ private:
     // "Draft a follow-up email": shown once the service's switch is known to be on.
     DetailActionButton *m_followUp = nullptr;
     BacklinksSection *m_backlinks = nullptr;
-    bool m_followUpOn = false;
-    bool m_followUpAsking = false;
-    QString m_followUpAskedFor;
-    QCoro::Task<> askFollowUpEnabled();
     void openFollowUp();
     bool m_copied = false;
     DetailCommandMenu *m_insert = nullptr;

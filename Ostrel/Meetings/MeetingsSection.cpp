@@ -108,6 +108,7 @@ void MeetingsSection::notify()
 {
     refreshSeriesOverview();
     followSeriesCalendars();
+    followChosenMeeting();
     Q_EMIT changed();
 }
 
@@ -145,6 +146,49 @@ void MeetingsSection::followSeriesCalendars()
         return;
     m_calendarsSeries = key;
     m_showSeriesCalendars(place.collection);
+}
+
+void MeetingsSection::setFollowUpSwitch(std::function<void(std::function<void(bool on)> answer)> ask)
+{
+    m_askFollowUp = std::move(ask);
+    m_followUpAskedFor.reset();
+    followChosenMeeting();
+}
+
+void MeetingsSection::setMeetingBacklinks(std::function<void(const QString &meetingID)> show)
+{
+    m_showBacklinks = std::move(show);
+    m_backlinksMeeting.reset();
+    followChosenMeeting();
+}
+
+std::optional<QString> MeetingsSection::chosenMeeting() const
+{
+    const auto place = m_state.meetingsPlace();
+    return place.upcoming ? std::nullopt : place.meeting;
+}
+
+void MeetingsSection::followChosenMeeting()
+{
+    const std::optional<QString> meeting = chosenMeeting();
+    if (!meeting)
+        return;
+    if (m_showBacklinks && m_backlinksMeeting != meeting) {
+        m_backlinksMeeting = meeting;
+        m_showBacklinks(*meeting);
+    }
+    // Asked again for another meeting until it is on, so a service that answers later still brings it.
+    if (!m_askFollowUp || m_followUpOn || m_followUpAsking || m_followUpAskedFor == meeting)
+        return;
+    m_followUpAskedFor = meeting;
+    m_followUpAsking = true;
+    m_askFollowUp([self = QPointer<MeetingsSection>(this)](bool on) {
+        if (!self)
+            return;
+        self->m_followUpAsking = false;
+        if (std::exchange(self->m_followUpOn, on) != on)
+            Q_EMIT self->followUpOnChanged(on);
+    });
 }
 
 std::optional<QString> MeetingsSection::overviewSeries() const
@@ -750,6 +794,7 @@ void MeetingsSection::afterChange()
     confirmUpcomingSelection();
     refreshSeriesOverview();
     followSeriesCalendars();
+    followChosenMeeting();
     if (std::exchange(m_sectionReloadPending, false)) {
         m_reloadPending = false;
         QPointer<MeetingsSection> self(this);

@@ -191,6 +191,13 @@ public:
     // The series whose overview the detail shows: a series chosen without a meeting, outside the
     // archive, while neither a recording nor a known upcoming event takes the detail.
     std::optional<QString> overviewSeries() const;
+    // The follow-up email's switch, asked of the service (`answer` called with it) once each time
+    // another meeting is chosen, until it is on. Set by whoever offers the email; none leaves it off.
+    void setFollowUpSwitch(std::function<void(std::function<void(bool on)> answer)> ask);
+    bool followUpOn() const { return m_followUpOn; }
+    // Points the meeting's backlinks at the chosen meeting; called once each time another meeting
+    // is chosen. Set by whoever shows them.
+    void setMeetingBacklinks(std::function<void(const QString &meetingID)> show);
     WindowState &state() { return m_state; }
 
     // State.
@@ -339,6 +346,8 @@ Q_SIGNALS:
     void listSelectionReset();
     // A timed read found the shown meeting in the service's hands: its content is read again.
     void selectedContentDue(const QString &meetingID);
+    // The service's answer turned the follow-up email's switch.
+    void followUpOnChanged(bool on);
 
 private:
     struct Keyed {
@@ -404,6 +413,15 @@ private:
     std::function<void(const std::optional<MeetingsCollection> &)> m_showSeriesCalendars;
     std::optional<QString> m_calendarsSeries;
     void followSeriesCalendars();
+    // The meeting the detail reads: the chosen one, unless an upcoming event is chosen.
+    std::optional<QString> chosenMeeting() const;
+    std::function<void(std::function<void(bool)>)> m_askFollowUp;
+    bool m_followUpOn = false;
+    bool m_followUpAsking = false;
+    std::optional<QString> m_followUpAskedFor;
+    std::function<void(const QString &)> m_showBacklinks;
+    std::optional<QString> m_backlinksMeeting;
+    void followChosenMeeting();
     QString m_searchText;
     std::vector<MeetingOut> m_meetings;
     bool m_canLoadMore = false;

@@ -89,113 +89,116 @@ std::vector<OrganizerItem> tagOrganizerItems(const TasksPageModel &model)
     return items;
 }
 
-TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &calendar, OrganizerPreferences *organizer)
+namespace {
+
+TasksSidebarRow listRow(const TasksPageModel &model, const TaskListOut &list, const std::optional<Selection> &selection)
 {
-    TasksPageSpec spec;
-    const std::optional<Selection> &selection = model.selection();
-
-    // Sidebar: Today, the lists (system lists first), then the tags.
-    {
-        TasksSidebarRow today;
-        today.kind = TasksSidebarRow::Kind::today;
-        today.title = Strings::Tasks::today();
-        today.selected = selection == Selection::today();
-        today.objectName = QStringLiteral("tasks.sidebar.today");
-        today.icon = QStringLiteral("sun.max");
-        today.dropTarget = model.dropListID() == TasksPageModel::kTodayDropTarget;
-        spec.sidebar.push_back(today);
-        const std::vector<TaskListOut> systemLists = model.systemLists();
-        std::vector<TaskListOut> organized = model.organizedLists();
-        if (organizer) {
-            QHash<QString, TaskListOut> byID;
-            for (const TaskListOut &list : organized)
-                byID.insert(QString::number(list.id), list);
-            organized.clear();
-            for (const OrganizerItem &item : organizer->orderedItems(listOrganizerItems(model), QString::fromLatin1(kListsOrganizer)))
-                organized.push_back(byID.value(item.id));
-        }
-        const auto pushList = [&](const TaskListOut &list) {
-            TasksSidebarRow row;
-            row.kind = TasksSidebarRow::Kind::list;
-            row.title = list.name;
-            row.count = list.openCount > 0 ? std::optional<int>(int(list.openCount)) : std::nullopt;
-            row.listID = list.id;
-            row.selected = selection == Selection::list(list.id);
-            row.editable = true;
-            row.reorders = !list.systemKey;
-            // The meetings list's longer name may take a second line.
-            row.titleLines = list.systemKey == QStringLiteral("from_meetings") ? 2 : 1;
-            row.objectName = QStringLiteral("tasks.sidebar.list.%1").arg(list.id);
-            row.dropTarget = model.dropListID() == list.id;
-            // A list's own symbol where the program has it, else the plain list mark.
-            row.icon = Icons::has(list.icon) ? list.icon : QStringLiteral("list.bullet");
-            // The list editor stores "#RRGGBB"; a palette name reads too. No colour, or one that
-            // does not read, is drawn in the accent.
-            row.listColor = QString();
-            if (list.color) {
-                if (const auto colour = TaskListColors::fromRaw(*list.color))
-                    row.listColor = TaskListColors::hex(*colour);
-                else if (const auto hue = TaskListColors::rgb(*list.color))
-                    row.listColor = QStringLiteral("#%1").arg(*hue, 6, 16, QLatin1Char('0')).toUpper();
-            }
-            spec.sidebar.push_back(row);
-        };
-        // The system lists above the person's own, which the "Lists" header (with its new-list
-        // button) heads even while there are none.
-        for (const TaskListOut &list : systemLists)
-            pushList(list);
-        spec.sidebar.push_back({TasksSidebarRow::Kind::header, Strings::Tasks::lists(), {}, 0, {}, false, false,
-                                QStringLiteral("tasks.sidebar.lists"), false, false, {}, std::nullopt});
-        for (const TaskListOut &list : organized)
-            pushList(list);
-        auto tags = model.tagCounts();
-        if (organizer) {
-            QHash<QString, int> counts;
-            for (const auto &[tag, count] : tags)
-                counts.insert(tag, count);
-            tags.clear();
-            for (const OrganizerItem &item : organizer->orderedItems(tagOrganizerItems(model), QString::fromLatin1(kTagsOrganizer)))
-                tags.emplace_back(item.id, counts.value(item.id));
-        }
-        if (!tags.empty())
-            spec.sidebar.push_back({TasksSidebarRow::Kind::header, Strings::Tasks::tags(), {}, 0, {}, false, false,
-                                    QStringLiteral("tasks.sidebar.tags"), false, false, {}, std::nullopt});
-        for (const auto &[tag, count] : tags) {
-            TasksSidebarRow row;
-            row.kind = TasksSidebarRow::Kind::tag;
-            row.title = tag;
-            row.icon = QStringLiteral("tag");
-            row.count = count > 0 ? std::optional<int>(count) : std::nullopt;
-            row.tag = tag;
-            row.selected = selection == Selection::forTag(tag);
-            row.editable = true;
-            row.reorders = true;
-            row.objectName = QStringLiteral("tasks.sidebar.tag.") + tag;
-            row.busy = model.listEditing().changingTag();
-            spec.sidebar.push_back(row);
-        }
+    TasksSidebarRow row;
+    row.kind = TasksSidebarRow::Kind::list;
+    row.title = list.name;
+    row.count = list.openCount > 0 ? std::optional<int>(int(list.openCount)) : std::nullopt;
+    row.listID = list.id;
+    row.selected = selection == Selection::list(list.id);
+    row.editable = true;
+    row.reorders = !list.systemKey;
+    // The meetings list's longer name may take a second line.
+    row.titleLines = list.systemKey == QStringLiteral("from_meetings") ? 2 : 1;
+    row.objectName = QStringLiteral("tasks.sidebar.list.%1").arg(list.id);
+    row.dropTarget = model.dropListID() == list.id;
+    // A list's own symbol where the program has it, else the plain list mark.
+    row.icon = Icons::has(list.icon) ? list.icon : QStringLiteral("list.bullet");
+    // The list editor stores "#RRGGBB"; a palette name reads too. No colour, or one that
+    // does not read, is drawn in the accent.
+    row.listColor = QString();
+    if (list.color) {
+        if (const auto colour = TaskListColors::fromRaw(*list.color))
+            row.listColor = TaskListColors::hex(*colour);
+        else if (const auto hue = TaskListColors::rgb(*list.color))
+            row.listColor = QStringLiteral("#%1").arg(*hue, 6, 16, QLatin1Char('0')).toUpper();
     }
+    return row;
+}
 
+// Today, the system lists, then the person's own under the "Lists" header (with its new-list
+// button), which heads them even while there are none.
+void addListRows(TasksPageSpec &spec, TasksPageModel &model, OrganizerPreferences *organizer)
+{
+    const std::optional<Selection> &selection = model.selection();
+    TasksSidebarRow today;
+    today.kind = TasksSidebarRow::Kind::today;
+    today.title = Strings::Tasks::today();
+    today.selected = selection == Selection::today();
+    today.objectName = QStringLiteral("tasks.sidebar.today");
+    today.icon = QStringLiteral("sun.max");
+    today.dropTarget = model.dropListID() == TasksPageModel::kTodayDropTarget;
+    spec.sidebar.push_back(today);
+    const std::vector<TaskListOut> systemLists = model.systemLists();
+    std::vector<TaskListOut> organized = model.organizedLists();
+    if (organizer) {
+        QHash<QString, TaskListOut> byID;
+        for (const TaskListOut &list : organized)
+            byID.insert(QString::number(list.id), list);
+        organized.clear();
+        for (const OrganizerItem &item : organizer->orderedItems(listOrganizerItems(model), QString::fromLatin1(kListsOrganizer)))
+            organized.push_back(byID.value(item.id));
+    }
+    for (const TaskListOut &list : systemLists)
+        spec.sidebar.push_back(listRow(model, list, selection));
+    spec.sidebar.push_back({TasksSidebarRow::Kind::header, Strings::Tasks::lists(), {}, 0, {}, false, false,
+                            QStringLiteral("tasks.sidebar.lists"), false, false, {}, std::nullopt});
+    for (const TaskListOut &list : organized)
+        spec.sidebar.push_back(listRow(model, list, selection));
+}
+
+void addTagRows(TasksPageSpec &spec, TasksPageModel &model, OrganizerPreferences *organizer)
+{
+    const std::optional<Selection> &selection = model.selection();
+    auto tags = model.tagCounts();
+    if (organizer) {
+        QHash<QString, int> counts;
+        for (const auto &[tag, count] : tags)
+            counts.insert(tag, count);
+        tags.clear();
+        for (const OrganizerItem &item : organizer->orderedItems(tagOrganizerItems(model), QString::fromLatin1(kTagsOrganizer)))
+            tags.emplace_back(item.id, counts.value(item.id));
+    }
+    if (!tags.empty())
+        spec.sidebar.push_back({TasksSidebarRow::Kind::header, Strings::Tasks::tags(), {}, 0, {}, false, false,
+                                QStringLiteral("tasks.sidebar.tags"), false, false, {}, std::nullopt});
+    for (const auto &[tag, count] : tags) {
+        TasksSidebarRow row;
+        row.kind = TasksSidebarRow::Kind::tag;
+        row.title = tag;
+        row.icon = QStringLiteral("tag");
+        row.count = count > 0 ? std::optional<int>(count) : std::nullopt;
+        row.tag = tag;
+        row.selected = selection == Selection::forTag(tag);
+        row.editable = true;
+        row.reorders = true;
+        row.objectName = QStringLiteral("tasks.sidebar.tag.") + tag;
+        row.busy = model.listEditing().changingTag();
+        spec.sidebar.push_back(row);
+    }
+}
+
+// The column's title, its sort and filter, the search and quick-add lines, the error and the toast.
+void addHeading(TasksPageSpec &spec, TasksPageModel &model, bool meetingsList)
+{
     spec.title = model.selectionTitle();
-    {
-        const std::optional<TaskListOut> shown = model.selectedList();
-        spec.showsSortAndFilter = !(shown && shown->systemKey == QStringLiteral("from_meetings"));
-        spec.sortHelp = Strings::App::sortTasks() + QStringLiteral(" \u00B7 ") + ListSorts::title(model.taskSort());
-        const TasksPageModel::TaskFilter &filter = model.filter();
-        spec.filterActive = filter.active();
-        QStringList tags = filter.tags.values();
-        tags.sort();
-        for (const QString &tag : tags)
-            spec.filterTokens.push_back({QStringLiteral("tag:") + tag, tag});
-        for (const auto &[window, title] : dueWindows()) {
-            if (window == filter.due && window != TaskDueWindow::any)
-                spec.filterTokens.push_back({QStringLiteral("due"), title});
-        }
+    spec.showsSortAndFilter = !meetingsList;
+    spec.sortHelp = Strings::App::sortTasks() + QStringLiteral(" \u00B7 ") + ListSorts::title(model.taskSort());
+    const TasksPageModel::TaskFilter &filter = model.filter();
+    spec.filterActive = filter.active();
+    QStringList tags = filter.tags.values();
+    tags.sort();
+    for (const QString &tag : tags)
+        spec.filterTokens.push_back({QStringLiteral("tag:") + tag, tag});
+    for (const auto &[window, title] : dueWindows()) {
+        if (window == filter.due && window != TaskDueWindow::any)
+            spec.filterTokens.push_back({QStringLiteral("due"), title});
     }
     spec.searchPlaceholder = Strings::App::searchTasks();
     spec.quickAddPlaceholder = Strings::Tasks::addTaskTryCallSam();
-    const std::optional<TaskListOut> selectedList = model.selectedList();
-    const bool meetingsList = selectedList && selectedList->systemKey == QStringLiteral("from_meetings");
     spec.quickAddEnabled = !meetingsList;
     spec.errorLine = model.reads().loadError();
     if (const auto &toast = model.commands().toast()) {
@@ -204,9 +207,12 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         spec.toastSymbol = toast->symbol;
     }
     spec.showCompleted = model.showCompleted();
+}
 
-    // Chips of the typed quick-add line: what was recognised besides the date and priority,
-    // which the capture row's own buttons show.
+// Chips of the typed quick-add line: what was recognised besides the date and priority,
+// which the capture row's own buttons show.
+void addQuickAddChips(TasksPageSpec &spec, TasksPageModel &model)
+{
     const QuickAddParser::Result parse = model.quickAdd().quickAddParse();
     if (!model.quickAdd().newTaskTitle().trimmed().isEmpty()) {
         if (parse.listID && parse.listName) {
@@ -234,24 +240,31 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         implied && std::find(parse.tags.begin(), parse.tags.end(), *implied) == parse.tags.end())
         spec.chips.push_back({QuickAddChip::Kind::impliedTag, *implied, QStringLiteral("tasks.quick-add.chip.implied-tag"),
                               QStringLiteral("tag")});
-    {
-        const std::optional<Date> due = model.quickAdd().quickAddDue();
-        if (due) {
-            const QString label = taskDateLabel(*due, !isDateOnlyDue(*due, calendar), now, calendar);
-            spec.dueChipText = label;
-            spec.dueChipLabel = QStringLiteral("Due ") + label;
-        } else {
-            spec.dueChipText = Strings::Tasks::dueDate();
-            spec.dueChipLabel = Strings::Tasks::dueDate();
-        }
-        const QString names[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
-        const std::int64_t level = std::clamp<std::int64_t>(model.quickAdd().quickAddPriority(), 0, 3);
-        const QString priority = names[level];
-        spec.priorityChipText = level == 0 ? Strings::IOS::priority() : priority;
-        spec.priorityChipLabel = QStringLiteral("Priority: ") + priority;
-    }
+}
 
-    // Task column, in the visible row order.
+void addDueAndPriorityChips(TasksPageSpec &spec, TasksPageModel &model, Date now, const GregorianCalendar &calendar)
+{
+    const std::optional<Date> due = model.quickAdd().quickAddDue();
+    if (due) {
+        const QString label = taskDateLabel(*due, !isDateOnlyDue(*due, calendar), now, calendar);
+        spec.dueChipText = label;
+        spec.dueChipLabel = QStringLiteral("Due ") + label;
+    } else {
+        spec.dueChipText = Strings::Tasks::dueDate();
+        spec.dueChipLabel = Strings::Tasks::dueDate();
+    }
+    const QString names[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
+    const std::int64_t level = std::clamp<std::int64_t>(model.quickAdd().quickAddPriority(), 0, 3);
+    const QString priority = names[level];
+    spec.priorityChipText = level == 0 ? Strings::IOS::priority() : priority;
+    spec.priorityChipLabel = QStringLiteral("Priority: ") + priority;
+}
+
+// Task column, in the visible row order: the open rows (by meeting in the meetings list; the
+// captured, main and overdue rows on Today), then the completed ones.
+void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const GregorianCalendar &calendar, bool meetingsList)
+{
+    const std::optional<Selection> &selection = model.selection();
     const QSet<QString> noSeparator = model.noSeparatorIDs();
     const TaskRowMaker maker(model, now, calendar);
     auto taskRow = [&](const VisibleRow &visible) { return maker.make(visible, !noSeparator.contains(visible.task.id)); };
@@ -308,6 +321,21 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     }
     if (done.empty() && model.openRows().empty())
         spec.empty = emptyState(model);
+}
+
+} // namespace
+
+TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &calendar, OrganizerPreferences *organizer)
+{
+    TasksPageSpec spec;
+    addListRows(spec, model, organizer);
+    addTagRows(spec, model, organizer);
+    const std::optional<TaskListOut> selectedList = model.selectedList();
+    const bool meetingsList = selectedList && selectedList->systemKey == QStringLiteral("from_meetings");
+    addHeading(spec, model, meetingsList);
+    addQuickAddChips(spec, model);
+    addDueAndPriorityChips(spec, model, now, calendar);
+    addTaskColumn(spec, model, now, calendar, meetingsList);
     return spec;
 }
 

@@ -14,6 +14,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QShortcut>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -278,10 +279,30 @@ void OnboardingFlowView::placeNavigation()
     }
 }
 
+QWidget *OnboardingFlowView::forwardControl() const
+{
+    const auto shown = [this](const QWidget *w) { return w->isVisibleTo(m_page) && w->isEnabled(); };
+    for (const char *name : {"onboarding.continue", "onboarding.getStarted", "onboarding.import.continue", "onboarding.close"})
+        if (auto *button = m_page->findChild<QPushButton *>(QString::fromLatin1(name)); button && shown(button))
+            return button;
+    // A hosted page: the button it marks as its way on, else its first control.
+    for (QPushButton *button : m_page->findChildren<QPushButton *>())
+        if (button->property("onboardingDefault").toBool() && shown(button))
+            return button;
+    for (QWidget *w = m_page->nextInFocusChain(); w && w != m_page; w = w->nextInFocusChain())
+        if (m_page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && shown(w))
+            return w;
+    return nullptr;
+}
+
 void OnboardingFlowView::render()
 {
     const int step = m_flow.step();
     const bool matches = m_flow.accountMatches();
+    // Read before the bar and the page change: the focus there moves on to the new step below.
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusOnPage = focused && m_page && m_page->isAncestorOf(focused);
+    const bool focusOnBack = focused && focused == m_navigation->backButton();
     m_navigation->setVisible(matches);
     m_navigation->setState(step, step != OnboardingFlow::kImport || m_flow.importBackEnabled(), true);
     placeNavigation();
@@ -383,6 +404,11 @@ void OnboardingFlowView::render()
     }
     m_pages->addWidget(m_page);
     m_pages->setCurrentWidget(m_page);
+    // The pressed button goes with its page; left to Qt the focus would fall on Back, and a second
+    // Space would go back. Back pressed from the keyboard keeps it while Back is shown.
+    if (focusOnPage || (focusOnBack && !m_navigation->backButton()->isVisibleTo(this)))
+        if (QWidget *target = forwardControl())
+            target->setFocus(Qt::OtherFocusReason);
     // The welcome lies under the bar: the bar stays on top of the new page, so Back takes clicks.
     m_navigation->raise();
 }

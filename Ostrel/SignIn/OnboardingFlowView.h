@@ -48,6 +48,8 @@ private:
     void render();
     void placeNavigation();
     QWidget *stepContent(int step);
+    // Where the keyboard focus goes when a step replaces the one holding it.
+    QWidget *forwardControl() const;
 
     OnboardingFlow &m_flow;
     Steps m_steps;

@@ -1,5 +1,7 @@
 #include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
 
+#include "Ostrel/CalendarBoard/Board/EventAnchor.h"
+
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
@@ -174,8 +176,11 @@ void MonthGridWidget::activateChip(const ChipRef &ref)
     const MonthChipSpec *found = chip(ref);
     if (!found)
         return;
-    if (found->event)
-        m_model.selectEvent(*found->event, m_spec.cells[std::size_t(ref.cell)].day);
+    if (found->event) {
+        const Date day = m_spec.cells[std::size_t(ref.cell)].day;
+        Q_EMIT eventAnchored(TasksCalendarModel::eventSelectionKey(*found->event, day), eventAnchorOnScreen(*this, chipFrame(ref)));
+        m_model.selectEvent(*found->event, day);
+    }
     else if (m_model.callbacks().onSelectTask)
         m_model.callbacks().onSelectTask(found->taskID);
 }

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 
-#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -35,15 +34,33 @@ namespace {
 constexpr double kTasksSidebarWidth = 232;
 constexpr int kCardMargin = 12;
 constexpr int kCardPadding = 14;
+constexpr int kCardRadius = 10;
+constexpr int kArrowDepth = 8;
+constexpr int kArrowHalf = 8;
 
-// The raised card an event's details float in over the week, as a popover would.
+// The raised card an event's details float in over the week, as a popover would: beside the
+// event, its arrow on the edge facing it.
 class EventDetailsCard final : public QWidget {
 public:
+    enum class Arrow { none, leading, trailing };
+
     explicit EventDetailsCard(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("tasks.calendar.eventCard"));
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+    }
+    bool hasArrow() const { return m_arrow != Arrow::none; }
+    void setArrow(Arrow arrow, int y)
+    {
+        m_arrowY = y;
+        update();
+        if (arrow == m_arrow)
+            return;
+        m_arrow = arrow;
+        const int lead = kCardPadding + (arrow == Arrow::leading ? kArrowDepth : 0);
+        const int trail = kCardPadding + (arrow == Arrow::trailing ? kArrowDepth : 0);
+        layout()->setContentsMargins(lead, kCardPadding, trail, kCardPadding);
     }
 
 protected:
@@ -51,12 +68,31 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (m_arrow == Arrow::leading)
+            body.setLeft(body.left() + kArrowDepth);
+        else if (m_arrow == Arrow::trailing)
+            body.setRight(body.right() - kArrowDepth);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        shape.addRoundedRect(body, kCardRadius, kCardRadius);
+        if (m_arrow != Arrow::none) {
+            const double edge = m_arrow == Arrow::leading ? body.left() : body.right();
+            const double tip = m_arrow == Arrow::leading ? 0.5 : width() - 0.5;
+            QPainterPath arrow;
+            arrow.moveTo(edge, m_arrowY - kArrowHalf);
+            arrow.lineTo(tip, m_arrowY);
+            arrow.lineTo(edge, m_arrowY + kArrowHalf);
+            arrow.closeSubpath();
+            shape = shape.united(arrow);
+        }
         painter.fillPath(shape, palette().color(QPalette::Window));
         painter.setPen(QPen(palette().color(QPalette::Mid), 1));
         painter.drawPath(shape);
     }
+
+private:
+    Arrow m_arrow = Arrow::none;
+    int m_arrowY = 0;
 };
 
 QCoro::Task<> createAndShow(QPointer<TasksCalendarPane> pane, std::function<void(const TaskOut &)> created, QString title, Date due)
@@ -197,8 +233,8 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
 void TasksCalendarPane::showEventCard(QWidget *details)
 {
     closeEventCard();
-    const QPoint cursor = mapFromGlobal(QCursor::pos());
-    m_eventClick = rect().contains(cursor) ? std::optional(cursor) : std::nullopt;
+    const QRect bounds = m_view->chosenEventBounds();
+    m_eventAnchor = bounds.isEmpty() ? std::nullopt : std::optional(QRect(mapFromGlobal(bounds.topLeft()), bounds.size()));
     auto *card = new EventDetailsCard(this);
     details->setParent(card);
     card->layout()->addWidget(details);
@@ -224,17 +260,33 @@ void TasksCalendarPane::closeEventCard()
 
 void TasksCalendarPane::placeEventCard()
 {
-    if (!m_eventCard)
+    auto *card = static_cast<EventDetailsCard *>(m_eventCard.data());
+    if (!card)
         return;
-    const QSize hint = m_eventCard->sizeHint();
+    using Arrow = EventDetailsCard::Arrow;
+    // The arrow takes the same room on either side.
+    QSize hint = card->sizeHint();
+    if (m_eventAnchor && !card->hasArrow())
+        hint.rwidth() += kArrowDepth;
     const int width = std::min(hint.width(), std::max(0, this->width() - 2 * kCardMargin));
     const int height = std::min(hint.height(), std::max(0, this->height() - 2 * kCardMargin));
-    // Beside the clicked event: on the other half of the week from the click, so it stays in view.
-    const bool leading = m_eventClick && m_eventClick->x() > this->width() / 2;
-    const int x = leading ? kCardMargin : this->width() - kCardMargin - width;
-    const int top = m_eventClick ? m_eventClick->y() - 40 : kCardMargin;
-    const int y = std::clamp(top, kCardMargin, std::max(kCardMargin, this->height() - kCardMargin - height));
-    m_eventCard->setGeometry(x, y, width, height);
+    const int lowest = std::max(kCardMargin, this->height() - kCardMargin - height);
+    const int rightmost = std::max(kCardMargin, this->width() - kCardMargin - width);
+    if (!m_eventAnchor) {
+        // Nothing drawn to point at (a search chose it): the week's top trailing corner.
+        card->setGeometry(rightmost, kCardMargin, width, height);
+        return;
+    }
+    // Beside the event, after it where the week has room, else before it, else on the roomier side.
+    const QRect event = *m_eventAnchor & rect();
+    const int after = this->width() - kCardMargin - event.right() - 1;
+    const int before = event.left() - kCardMargin;
+    const bool trailingSide = after >= width || (before < width && after >= before);
+    const int x = std::clamp(trailingSide ? event.right() + 1 : event.left() - width, kCardMargin, rightmost);
+    const int y = std::clamp(event.center().y() - height / 2, kCardMargin, lowest);
+    const int arrowY = std::clamp(event.center().y() - y, kCardRadius + kArrowHalf, std::max(kCardRadius + kArrowHalf, height - kCardRadius - kArrowHalf));
+    card->setArrow(trailingSide ? Arrow::leading : Arrow::trailing, arrowY);
+    card->setGeometry(x, y, width, height);
 }
 
 void TasksCalendarPane::setSourceAccounts(QHash<std::int64_t, QString> accounts)

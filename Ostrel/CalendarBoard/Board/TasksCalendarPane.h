@@ -61,8 +61,8 @@ public:
     void toggleSidebar();
     // The placement bar floats over the week, as a sheet would, so the grid keeps its width.
     void showPlacementBar(QWidget *bar);
-    // An event clicked in the week opens its details over the week, beside where it was
-    // clicked, with what the window offers for its meeting.
+    // An event clicked in the week opens its details over the week, beside the event, with what
+    // the window offers for its meeting.
     void setEventMeetingActions(EventMeetingActions actions) { m_eventDetails->setMeetingActions(std::move(actions)); }
     // The card holding the open event's details; none while no event is open.
     QWidget *eventCard() const { return m_eventCard; }
@@ -91,8 +91,8 @@ private:
     int m_placementBarWidth = 0;
     CalendarEventDetailsHost *m_eventDetails = nullptr;
     QPointer<QWidget> m_eventCard;
-    // Where the click that chose the event was, in the pane: the card opens on the other side.
-    std::optional<QPoint> m_eventClick;
+    // Where the chosen event was drawn when it was chosen, in the pane: the card points at it.
+    std::optional<QRect> m_eventAnchor;
 
     void placePlacementBar();
     void showEventCard(QWidget *details);

@@ -174,6 +174,13 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     weekLayout->setSpacing(0);
     m_canvas = new TimeGridCanvas(m_model);
     m_dayHeader = new TimeGridHeader(m_model, *m_canvas);
+    const auto anchored = [this](const QString &key, const QRect &bounds) {
+        m_anchoredEvent = key;
+        m_anchoredBounds = bounds;
+    };
+    connect(m_canvas, &TimeGridCanvas::eventAnchored, this, anchored);
+    connect(m_dayHeader, &TimeGridHeader::eventAnchored, this, anchored);
+    connect(m_month, &MonthGridWidget::eventAnchored, this, anchored);
     // A day with hundreds of all-day items would otherwise make the window taller than any
     // screen: past half the view the lane scrolls on its own.
     m_headerScroll = scroller(m_dayHeader, week);
@@ -195,6 +202,11 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     connect(m_gridScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &TasksCalendarView::applyPendingScroll);
     connect(&m_model, &TasksCalendarModel::changed, this, &TasksCalendarView::refreshChrome);
     refreshChrome();
+}
+
+QRect TasksCalendarView::chosenEventBounds() const
+{
+    return m_model.selectedEventID() == m_anchoredEvent ? m_anchoredBounds : QRect();
 }
 
 bool TasksCalendarView::dropTask(const CalendarTaskTransfer &transfer, QPoint global)

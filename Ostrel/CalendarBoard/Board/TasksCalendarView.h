@@ -52,6 +52,9 @@ public:
     // A task from the panel let go at a screen point: on the time grid it lands at the time under
     // the pointer, on a month day at that day's first free time. False when it lands nowhere.
     bool dropTask(const CalendarTaskTransfer &transfer, QPoint global);
+    // Where the chosen event was drawn when it was chosen, on the screen; empty for a selection
+    // made otherwise (a search) or when it was out of view.
+    QRect chosenEventBounds() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -88,6 +91,8 @@ private:
     CalendarDropFrames m_dropFrames;
     QUuid m_dropFramesOwner = QUuid::createUuid();
     TimeGridHeader *m_dayHeader = nullptr;
+    QString m_anchoredEvent;
+    QRect m_anchoredBounds;
     TimeGridCanvas *m_canvas = nullptr;
     bool m_gridHasScrolled = false;
     QUuid m_appliedScroll;

@@ -1,5 +1,7 @@
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
 
+#include "Ostrel/CalendarBoard/Board/EventAnchor.h"
+
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/Design/Typography.h"
 
@@ -233,8 +235,14 @@ void TimeGridHeader::activateChip(const ChipRef &ref)
 void TimeGridHeader::activate(const LaneChipSpec &chip, int day)
 {
     const TimeGridSpec &s = m_canvas.spec();
-    if (chip.event && std::size_t(day) < s.days.size())
+    if (chip.event && std::size_t(day) < s.days.size()) {
+        QRect bounds;
+        for (const ChipRef &ref : chips())
+            if (ref.day == day && this->chip(ref) == &chip)
+                bounds = eventAnchorOnScreen(*this, chipRect(ref.day, ref.chip, ref.dueRow));
+        Q_EMIT eventAnchored(TasksCalendarModel::eventSelectionKey(*chip.event, s.days[std::size_t(day)]), bounds);
         m_model.selectEvent(*chip.event, s.days[std::size_t(day)]);
+    }
     else if (chip.task && m_model.callbacks().onSelectTask)
         m_model.callbacks().onSelectTask(chip.task->id);
 }

@@ -5,6 +5,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 
 #include <QtCore/QCoreApplication>
@@ -14,6 +15,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +64,13 @@ struct PaneEvents : ::testing::Test {
         review.title = QStringLiteral("Review");
         review.macCalendarID = QStringLiteral("cal-a");
         review.meetingIdentity = CalendarMeetingIdentity{occurrence, QUuid::createUuid(), CalendarMeetingIdentity::Resolution::resolved};
-        desktop.desktopEvents = {standup, review};
+        TaskCalendarEvent retro = event(QStringLiteral("mac:retro"), at(cal, 2026, 6, 14, 15), at(cal, 2026, 6, 14, 16));
+        retro.title = QStringLiteral("Retro");
+        retro.macCalendarID = QStringLiteral("cal-a");
+        TaskCalendarEvent offsite = event(QStringLiteral("mac:offsite"), at(cal, 2026, 6, 10, 0), at(cal, 2026, 6, 11, 0), true);
+        offsite.title = QStringLiteral("Offsite");
+        offsite.macCalendarID = QStringLiteral("cal-a");
+        desktop.desktopEvents = {standup, review, retro, offsite};
         desktop.watched = {QStringLiteral("cal-a")};
 
         pane = std::make_unique<TasksCalendarPane>(environment(now), TasksCalendarPane::Host{});
@@ -98,6 +107,22 @@ struct PaneEvents : ::testing::Test {
         QTest::qWait(0);
         QCoreApplication::processEvents();
         return pane->mapFromGlobal(canvas->mapToGlobal(point));
+    }
+    // Chooses the block named `title` as the keyboard or assistive technology does, with no
+    // pointer over it; gives its frame in the pane.
+    QRect chooseEvent(const QString &title)
+    {
+        TimeGridCanvas *canvas = pane->view()->canvas();
+        const std::vector<GridItemSpec> &items = canvas->spec().items;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].title == title) {
+                const QRect frame = items[i].frame.toAlignedRect();
+                canvas->activateItem(int(i));
+                QTest::qWait(0);
+                return QRect(pane->mapFromGlobal(canvas->mapToGlobal(frame.topLeft())), frame.size());
+            }
+        ADD_FAILURE() << title.toStdString();
+        return {};
     }
     // A closed card is deleted later: only a live, shown one counts.
     TaskCalendarEventDetails *details()
@@ -153,6 +178,61 @@ TEST_F(PaneEvents, AClickedEventOpensItsDetailsWithTheWindowsMeetingActions)
     EXPECT_EQ(notesFor, std::vector<QString>{QStringLiteral("mac:standup")});
     EXPECT_FALSE(details());
     EXPECT_FALSE(pane->model().selectedEventID());
+}
+
+// The card stands beside the chosen block, wherever the pointer is, its arrow on the edge facing
+// the block at the block's middle: after a block early in the week, before one at its end.
+TEST_F(PaneEvents, TheDetailsPointAtTheChosenEvent)
+{
+    QCursor::setPos(pane->mapToGlobal(QPoint(pane->width() - 5, 5)));
+    struct Case {
+        const char *title;
+        bool after;
+    };
+    for (const Case &c : {Case{"Standup", true}, Case{"Retro", false}}) {
+        SCOPED_TRACE(c.title);
+        const QRect event = chooseEvent(QString::fromLatin1(c.title));
+        ASSERT_TRUE(details());
+        EXPECT_EQ(shownTitle(), QString::fromLatin1(c.title));
+        const QRect card = pane->eventCard()->geometry();
+        EXPECT_TRUE(pane->rect().contains(card));
+        EXPECT_FALSE(card.intersects(event)) << "the event stays in view";
+        if (c.after)
+            EXPECT_LE(std::abs(card.left() - (event.right() + 1)), 1) << "just after the event";
+        else
+            EXPECT_LE(std::abs(card.right() + 1 - event.left()), 1) << "just before the event";
+        const int middle = event.center().y() - card.top();
+        ASSERT_TRUE(middle > 0 && middle < card.height()) << "level with the event";
+        // The arrow: painted at the facing edge level with the event, clear of it further along.
+        QImage drawn(card.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        pane->eventCard()->render(&drawn, {}, {}, QWidget::DrawChildren);
+        const int edge = c.after ? 2 : drawn.width() - 3;
+        const int away = middle + (middle + 40 < drawn.height() ? 40 : -40);
+        EXPECT_GT(qAlpha(drawn.pixel(edge, middle)), 0) << "the arrow points at the event";
+        EXPECT_EQ(qAlpha(drawn.pixel(edge, away)), 0) << "only the arrow reaches the edge";
+        const int otherEdge = c.after ? drawn.width() - 3 : 2;
+        EXPECT_GT(qAlpha(drawn.pixel(otherEdge, away)), 0) << "the far side is the card's own edge";
+    }
+}
+
+// An all-day chip in the lane above the grid anchors the card the same way.
+TEST_F(PaneEvents, AnAllDayChipsDetailsPointAtTheChip)
+{
+    TimeGridHeader *header = pane->view()->dayHeader();
+    std::optional<TimeGridHeader::ChipRef> offsite;
+    for (const TimeGridHeader::ChipRef &ref : header->chips())
+        if (const LaneChipSpec *chip = header->chip(ref); chip && chip->title == QStringLiteral("Offsite"))
+            offsite = ref;
+    ASSERT_TRUE(offsite);
+    const QRect frame = header->chipRect(offsite->day, offsite->chip, offsite->dueRow).toAlignedRect();
+    const QRect chip(pane->mapFromGlobal(header->mapToGlobal(frame.topLeft())), frame.size());
+    header->activateChip(*offsite);
+    QTest::qWait(0);
+    ASSERT_EQ(shownTitle(), QStringLiteral("Offsite"));
+    const QRect card = pane->eventCard()->geometry();
+    EXPECT_LE(std::abs(card.left() - (chip.right() + 1)), 1) << "just after the chip";
+    EXPECT_TRUE(card.top() < chip.center().y() && chip.center().y() < card.bottom()) << "level with the chip";
 }
 
 // Escape closes the details and ends the selection; leaving the page closes them too, and a

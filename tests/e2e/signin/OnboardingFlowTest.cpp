@@ -425,6 +425,63 @@ TEST(OnboardingFlowPages, BackAtTheImportIsOffOnlyWhileTheImportIsBusy)
     EXPECT_TRUE(back->isEnabled());
 }
 
+// Space on a step's forward button, then Space again: the next step's forward button has the
+// focus, so each press moves on and none lands on Back.
+TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
+{
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    ImportViewModel::Environment env;
+    env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    env.pendingRead = [] { return std::vector<SyncOp::ImportMutation>(); };
+    env.activityRead = [] { return ImportViewModel::Activity(); };
+    env.failureRead = [](const SyncOp::ImportMutation &) { return std::optional<QString>(); };
+    env.enqueueImports = [](const std::vector<SyncOp::ImportMutation> &) {};
+    env.cancelImports = [](const QSet<QString> &, const QString &) {};
+    env.retryImport = [](const QString &) {};
+    env.readFiles = [](const QStringList &, const QString &, bool, const CancellationToken &) { return ImportDraft(); };
+    env.discardStaging = [](const QString &) {};
+    env.cache = &cache;
+    ImportViewModel model(env);
+    auto flow = s.flow(0);
+    OnboardingFlowView::Steps steps;
+    steps.importPage = [&model](OnboardingFlow &f) { return OnboardingStepPages::importStep(f, model); };
+    steps.accountDisplayName = [] { return QString(); };
+    steps.accountEmail = [] { return QStringLiteral("a@b.c"); };
+    OnboardingFlowView view(*flow, steps);
+    view.resize(900, 800);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto *back = view.findChild<QPushButton *>(QStringLiteral("onboarding.back"));
+    auto *first = view.findChild<QPushButton *>(QStringLiteral("onboarding.continue"));
+    ASSERT_TRUE(back && first);
+    first->setFocus(Qt::TabFocusReason);
+    // Continue, Start fresh, Continue, Continue, Start with Free beta, Get started.
+    const QStringList pressed{QStringLiteral("onboarding.continue"), QStringLiteral("onboarding.import.start-fresh"),
+                              QStringLiteral("onboarding.continue"), QStringLiteral("onboarding.continue"),
+                              QStringLiteral("onboarding.continue"), QStringLiteral("onboarding.getStarted")};
+    for (int i = 0; i < pressed.size(); ++i) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << "step " << i;
+        ASSERT_NE(focused, back) << "step " << i;
+        EXPECT_EQ(focused->objectName(), pressed[i]) << "step " << i;
+        EXPECT_EQ(flow->step(), i);
+        QTest::keyClick(focused, Qt::Key_Space);
+        QTest::qWait(0);
+    }
+    EXPECT_EQ(flow->step(), OnboardingFlow::kWelcome);
+    EXPECT_EQ(s.finished, 1);
+    // Back pressed from the keyboard keeps the focus on Back while it is shown.
+    flow->goTo(OnboardingFlow::kPlan);
+    QTest::qWait(0);
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(back, Qt::Key_Space);
+    QTest::qWait(0);
+    EXPECT_EQ(flow->step(), OnboardingFlow::kPermissions);
+    EXPECT_EQ(QApplication::focusWidget(), back);
+}
+
 // The hero pane stands beside the page only in a large window; its width and the page's margins
 // follow the window.
 TEST(OnboardingLayout, TheHeroPaneFollowsTheWindowSize)

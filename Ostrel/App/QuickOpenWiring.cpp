@@ -22,10 +22,15 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QTimer>
 
 namespace ostrel::app {
 
 namespace {
+
+// After the window's first paint and the start's own reads; then how often the cache is looked at.
+constexpr int kCorpusFirstBuildMilliseconds = 1500;
+constexpr int kCorpusFeedMilliseconds = 2000;
 
 // A cached list's records; a missing or unreadable file is an empty list, as a cache miss is.
 template <typename T> std::vector<T> decodeCachedList(const QByteArray &bytes)
@@ -241,6 +246,16 @@ void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<ca
     });
     QObject::connect(palette, &QuickOpenPalette::chosen, &state,
                      [&state, desktop](const QuickOpenItem &item) { openQuickOpenChoice(state, item, desktop ? desktop() : nullptr); });
+
+    // The corpus is built off the window's thread soon after start and again whenever the read
+    // cache's lists move, so that an opening shows what is ready instead of reading it then.
+    auto *corpusFeed = new QTimer(palette);
+    corpusFeed->setInterval(kCorpusFeedMilliseconds);
+    QObject::connect(corpusFeed, &QTimer::timeout, palette, &QuickOpenPalette::prepareCorpus);
+    QTimer::singleShot(kCorpusFirstBuildMilliseconds, palette, [palette, corpusFeed] {
+        palette->prepareCorpus();
+        corpusFeed->start();
+    });
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
     auto observers = std::make_shared<std::vector<ScopedObserver>>();

@@ -182,9 +182,85 @@ bool QuickOpenPalette::refreshDue() const
         || localChangeStamp() != m_corpus->refreshedLocal;
 }
 
+void QuickOpenPalette::prepareCorpus()
+{
+    // A refresh still running after a close finishes on its own; the next call builds after it.
+    if (m_presented || m_warming || m_refreshRunning || !m_ports.cachedListsOffThread)
+        return;
+    const auto owner = m_ports.scope();
+    const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
+    if (m_corpus && m_corpus->owner == owner && !stamp.isEmpty() && stamp == m_corpus->stamp && m_localCalendarLoaded)
+        return;
+    m_warming = true;
+    m_loadGeneration = QUuid::createUuid();
+    warmCorpus(owner, m_loadGeneration, stamp);
+}
+
+QCoro::Task<> QuickOpenPalette::warmCorpus(std::optional<QString> owner, QUuid generation, QString stamp)
+{
+    QPointer<QuickOpenPalette> self(this);
+    const auto current = [&] { return self && ownerCurrent(owner) && m_loadGeneration == generation; };
+    // Dropped by a newer load or reset (which cleared the flag), or by another account: an
+    // opening that waited for this build then loads as it would have.
+    const auto dropped = [&] {
+        if (self && m_loadGeneration == generation) {
+            m_warming = false;
+            if (m_presented)
+                loadItems(false);
+        }
+    };
+    Lists read;
+    try {
+        read = co_await m_ports.cachedListsOffThread();
+    } catch (const std::exception &) {
+        // An unreadable cache is an empty one.
+    }
+    if (!current()) {
+        dropped();
+        co_return;
+    }
+    std::vector<calendar::TaskCalendarEvent> gathered;
+    if (m_ports.calendarEvents)
+        gathered = orEmpty(co_await attempt(m_ports.calendarEvents()));
+    if (!current()) {
+        dropped();
+        co_return;
+    }
+    const auto lists = std::make_shared<const Lists>(std::move(read));
+    const PassBuild work = passBuild(lists, std::make_shared<const Events>(std::move(gathered)));
+    Pass pass = co_await built(work);
+    if (!current()) {
+        dropped();
+        co_return;
+    }
+    m_warming = false;
+    // The projection is the account's before the corpora go in, as the opening would make it;
+    // else that opening resets it and builds them again on the window's thread.
+    if (m_projection.owner() != owner) {
+        m_projection.reset(owner);
+        ++m_inputsRevision;
+    }
+    showPass(std::move(pass), work);
+    Corpus corpus{owner, stamp, lists, std::nullopt, QString()};
+    if (m_corpus && m_corpus->owner == owner) {
+        corpus.refreshedAt = m_corpus->refreshedAt;
+        corpus.refreshedLocal = m_corpus->refreshedLocal;
+    }
+    m_corpus = std::move(corpus);
+    // An opening waited for this build: it goes on from the corpus now standing.
+    if (m_presented)
+        openItems();
+}
+
 void QuickOpenPalette::openItems()
 {
     const auto owner = m_ports.scope();
+    if (m_warming) {
+        // The corpus is being built off the window's thread; its end goes on with this opening.
+        m_searchOwner = owner;
+        syncProjectionInputs();
+        return;
+    }
     const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
     if (!m_corpus || m_corpus->owner != owner || stamp.isEmpty() || stamp != m_corpus->stamp || !m_localCalendarLoaded) {
         loadItems(false);
@@ -210,6 +286,7 @@ void QuickOpenPalette::loadItems(bool forceRefresh)
     m_localCalendarLoaded = false;
     m_loadGeneration = QUuid::createUuid();
     m_refreshRunning = false;
+    m_warming = false;
     const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
     if (m_ports.cachedListsOffThread) {
         loadCachedListsOffThread(owner, m_loadGeneration, stamp, forceRefresh);
@@ -591,6 +668,7 @@ void QuickOpenPalette::resetForAccountChange()
     m_searchUnavailable = false;
     m_corpus.reset();
     m_refreshRunning = false;
+    m_warming = false;
     m_session.setQuery(QString());
     m_session.setRecentReferences({});
     m_typeFilter = QuickOpenTypeFilter::allTypes();
@@ -613,6 +691,7 @@ void QuickOpenPalette::reloadForCalendarChange()
     ++m_inputsRevision;
     m_loaded = m_localCalendarLoaded = false;
     m_refreshRunning = false;
+    m_warming = false;
     // The lists stay for the next opening; the events are gathered again.
     if (m_corpus)
         m_corpus->stamp.clear();

@@ -112,6 +112,11 @@ public:
     void flipSettingRow(const QuickOpenItem &item);
     void clearRecents();
     void retry();
+    // Builds the corpus from the read cache (and the calendars) off the window's thread while the
+    // palette is closed, so that the next opening shows it at once; does nothing while it is
+    // current, building or open. The program calls it after start and again as the cache changes.
+    void prepareCorpus();
+    bool corpusBuilding() const { return m_warming; }
 
     // Notification handlers.
     void resetForAccountChange();
@@ -155,6 +160,7 @@ private:
     QCoro::Task<Pass> built(const PassBuild &work) const;
     void showPass(Pass pass, const PassBuild &work);
     QCoro::Task<> loadCachedListsOffThread(std::optional<QString> owner, QUuid generation, QString stamp, bool forceRefresh);
+    QCoro::Task<> warmCorpus(std::optional<QString> owner, QUuid generation, QString stamp);
     QCoro::Task<> refreshItems(std::optional<QString> owner, QUuid generation, std::shared_ptr<const Lists> cached,
                                bool askService);
     QCoro::Task<> runSearch(std::int64_t generation, std::optional<QString> owner, QString query);
@@ -198,6 +204,8 @@ private:
     };
     std::optional<Synced> m_synced;
     bool m_refreshRunning = false;
+    // A corpus build of prepareCorpus() runs for m_loadGeneration; an opening meanwhile waits for it.
+    bool m_warming = false;
 };
 
 } // namespace ostrel

@@ -17,6 +17,7 @@
 #include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
@@ -348,6 +349,90 @@ TEST_F(QuickOpenPaletteData, PassesBuiltOffTheWindowsThreadShowWhatTheWindowWoul
     EXPECT_EQ(rowIDs(palette).size(), 3u);
 }
 
+// The program builds the corpus while the palette is closed: the first opening shows it as it
+// stands, reads nothing, and only asks the service; an opening during the build waits for it
+// instead of reading a second time; the cache moving, or another account, builds again.
+TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
+{
+    service.cached = {noteRecord("n1", "Ferry times"), noteRecord("n2", "Ferry tickets")};
+    service.fresh = {noteRecord("n1", "Ferry times"), noteRecord("n3", "Ferry dock")};
+    calendar::TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:1");
+    event.title = QStringLiteral("Ferry crossing");
+    service.events = {event};
+    Gate decoded;
+    int offThreadReads = 0;
+    auto ports = service.ports();
+    ports.cachedListsOffThread = [this, &decoded, &offThreadReads]() -> QCoro::Task<QuickOpenPalette::Lists> {
+        ++offThreadReads;
+        if (decoded.held)
+            co_await qCoro(&decoded, &Gate::opened);
+        QuickOpenPalette::Lists lists;
+        lists.notes = service.cached;
+        co_return lists;
+    };
+    const auto settle = [](const std::function<bool()> &done) {
+        for (int turn = 0; turn < 500 && !done(); ++turn)
+            QTest::qWait(5);
+    };
+
+    QuickOpenPalette palette(ports, defaults);
+    palette.prepareCorpus();
+    EXPECT_TRUE(palette.corpusBuilding());
+    settle([&] { return !palette.corpusBuilding(); });
+    ASSERT_FALSE(palette.corpusBuilding());
+    EXPECT_EQ(offThreadReads, 1);
+    EXPECT_EQ(service.serviceLists, 0) << "a closed palette does not ask the service";
+    EXPECT_FALSE(palette.loaded());
+    palette.prepareCorpus();
+    EXPECT_FALSE(palette.corpusBuilding()) << "nothing moved: nothing is built again";
+
+    palette.setQuery(QStringLiteral("ferry"));
+    const QuickOpenItem *prepared = palette.projection().localCorpus().data();
+    palette.setPresented(true);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n2", "calendar:mac:1"})) << "shown at the press";
+    EXPECT_EQ(palette.projection().localCorpus().data(), prepared) << "the press builds no corpus";
+    settle([&] { return palette.loaded(); });
+    EXPECT_EQ(offThreadReads, 1);
+    EXPECT_EQ(service.serviceLists, 1);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "calendar:mac:1"}));
+    palette.prepareCorpus();
+    EXPECT_FALSE(palette.corpusBuilding()) << "never while open";
+
+    // The cache moved while closed: built again; an opening during that build waits for it.
+    palette.setPresented(false);
+    service.cached = {noteRecord("n1", "Ferry times"), noteRecord("n4", "Ferry pier")};
+    service.cacheStamp = QStringLiteral("c2");
+    decoded.held = true;
+    palette.prepareCorpus();
+    ASSERT_TRUE(palette.corpusBuilding());
+    palette.setPresented(true);
+    EXPECT_EQ(offThreadReads, 2) << "the opening does not read beside the build";
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "calendar:mac:1"})) << "the last corpus stays meanwhile";
+    decoded.held = false;
+    decoded.release();
+    settle([&] { return rowIDs(palette) == std::vector<QString>{"n1", "n4", "calendar:mac:1"}; });
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n4", "calendar:mac:1"}));
+    EXPECT_EQ(offThreadReads, 2);
+
+    // Another account while a build waits: the old account's lists never show.
+    palette.setPresented(false);
+    service.cacheStamp = QStringLiteral("c3");
+    decoded.held = true;
+    palette.prepareCorpus();
+    ASSERT_TRUE(palette.corpusBuilding());
+    service.scope = QStringLiteral("other");
+    palette.resetForAccountChange();
+    EXPECT_FALSE(palette.corpusBuilding());
+    service.cached = {};
+    decoded.held = false;
+    decoded.release();
+    EXPECT_TRUE(palette.items().empty());
+    palette.prepareCorpus();
+    settle([&] { return !palette.corpusBuilding(); });
+    EXPECT_TRUE(palette.items().size() == 1u && palette.items()[0].id == QStringLiteral("calendar:mac:1"));
+}
+
 TEST_F(QuickOpenPaletteData, ALateSearchChangesNothing)
 {
     service.hits = {noteRecord("n9", "Old budget memo")};
@@ -497,8 +582,18 @@ TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
     bool dismissed = false;
     QObject::connect(&view, &QuickOpenPaletteView::dismissed, [&] { dismissed = true; });
     palette.setPresented(true);
-    QTest::keyClicks(view.field(), QStringLiteral("plan"));
+    QTest::keyClicks(view.field(), QStringLiteral("pla"));
+    // A letter: the field and the query at once, the panel's rows once the key's work is done.
+    auto *scroll = view.findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    QCoreApplication::processEvents();
+    QWidget *shownBefore = scroll->widget();
+    QTest::keyClick(view.field(), Qt::Key_N);
+    EXPECT_EQ(view.field()->text(), QStringLiteral("plan"));
     EXPECT_EQ(palette.session().query(), QStringLiteral("plan"));
+    EXPECT_EQ(scroll->widget(), shownBefore) << "no panel is built before the letter paints";
+    QCoreApplication::processEvents();
+    EXPECT_NE(scroll->widget(), shownBefore);
     const auto rows = view.findChildren<QuickOpenRowButton *>(QStringLiteral("ostrel.global-search.row"));
     EXPECT_EQ(rows.size(), 2);
     QTest::keyClick(view.field(), Qt::Key_Down);
@@ -699,6 +794,7 @@ TEST_F(QuickOpenPaletteData, ASettingsRowSwitchFlipsTheSettingWithoutChoosingThe
     QObject::connect(&palette, &QuickOpenPalette::chosen, [&](const QuickOpenItem &) { ++chosen; });
     palette.setPresented(true);
     QTest::keyClicks(view.field(), QStringLiteral("notify when"));
+    QCoreApplication::processEvents(); // the panel follows the letters
     QuickOpenRowButton *row = nullptr;
     for (QuickOpenRowButton *r : view.findChildren<QuickOpenRowButton *>(QStringLiteral("ostrel.global-search.row")))
         if (r->line().item.id == QStringLiteral("setting:meetingReminders"))

@@ -141,7 +141,12 @@ void QuickOpenPalette::syncProjectionInputs()
     // Nothing changed since the last hand-over to this owner: the projection would only compare
     // the whole corpus with itself (every opening asks twice).
     if (!(m_synced && m_synced->revision == m_inputsRevision && m_synced->owner == scope && m_projection.owner() == scope)) {
-        m_projection.update(scope, m_items, m_serverHits, m_recentResolved);
+        if (m_serverHits.empty() && !m_projection.remoteCorpus().empty() && m_noHits && m_noHits->owner == scope
+            && m_projection.owner() == scope && m_noHits->corpora.inputs == m_items
+            && m_noHits->corpora.resolvedInputs == m_recentResolved)
+            m_projection.adopt(scope, m_noHits->corpora);
+        else
+            m_projection.update(scope, m_items, m_serverHits, m_recentResolved);
         m_synced = Synced{m_inputsRevision, scope};
     }
     Q_EMIT stateChanged();
@@ -356,6 +361,8 @@ void QuickOpenPalette::showPass(Pass pass, const PassBuild &work)
         syncProjectionInputs();
         return;
     }
+    if (work.remote.empty())
+        m_noHits = NoHits{scope, pass.corpora};
     m_projection.adopt(scope, std::move(pass.corpora));
     m_synced = Synced{m_inputsRevision, scope};
     Q_EMIT stateChanged();
@@ -667,6 +674,7 @@ void QuickOpenPalette::resetForAccountChange()
     m_searchOwner.reset();
     m_searchUnavailable = false;
     m_corpus.reset();
+    m_noHits.reset();
     m_refreshRunning = false;
     m_warming = false;
     m_session.setQuery(QString());

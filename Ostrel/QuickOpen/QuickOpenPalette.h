@@ -203,6 +203,13 @@ private:
         std::optional<QString> owner;
     };
     std::optional<Synced> m_synced;
+    // The corpora of the last pass built without search hits: a letter that empties the hits goes
+    // back to them instead of merging the whole corpus again on the window's thread.
+    struct NoHits {
+        std::optional<QString> owner;
+        QuickOpenProjection::Corpora corpora;
+    };
+    std::optional<NoHits> m_noHits;
     bool m_refreshRunning = false;
     // A corpus build of prepareCorpus() runs for m_loadGeneration; an opening meanwhile waits for it.
     bool m_warming = false;

@@ -399,6 +399,22 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     palette.prepareCorpus();
     EXPECT_FALSE(palette.corpusBuilding()) << "never while open";
 
+    // A hit lends a local item its title; the next letter empties the hits and goes back to the
+    // corpus without them, as a fresh merge would build it.
+    service.hits = {noteRecord("n1", "Ferry timetable"), noteRecord("n7", "Ferry fares")};
+    palette.setQuery(QStringLiteral("ferr"));
+    settle([&] { return !palette.serverHits().empty(); });
+    ASSERT_EQ(palette.projection().remoteCorpus().size(), 2u);
+    ASSERT_NE(palette.projection().localCorpus(),
+              QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
+    service.hits = {};
+    palette.setQuery(QStringLiteral("ferr "));
+    EXPECT_TRUE(palette.projection().remoteCorpus().empty());
+    EXPECT_EQ(palette.projection().localCorpus(),
+              QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
+    palette.setQuery(QStringLiteral("ferry"));
+    settle([&] { return !palette.searching(); });
+
     // The cache moved while closed: built again; an opening during that build waits for it.
     palette.setPresented(false);
     service.cached = {noteRecord("n1", "Ferry times"), noteRecord("n4", "Ferry pier")};

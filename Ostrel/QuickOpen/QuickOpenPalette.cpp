@@ -9,6 +9,9 @@ namespace ostrel {
 
 namespace {
 
+// A sync writes the three lists one after another: one build after the last of them.
+constexpr int kCorpusFeedPauseMilliseconds = 400;
+
 template <typename T>
 QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> task)
 {
@@ -53,6 +56,9 @@ QuickOpenPalette::QuickOpenPalette(Ports ports, UserDefaults &recentDefaults, QO
         Q_EMIT stateChanged();
     });
     connect(&m_projection, &QuickOpenProjection::selectionChanged, this, &QuickOpenPalette::stateChanged);
+    m_corpusFeed.setSingleShot(true);
+    m_corpusFeed.setInterval(kCorpusFeedPauseMilliseconds);
+    connect(&m_corpusFeed, &QTimer::timeout, this, &QuickOpenPalette::prepareCorpus);
 }
 
 bool QuickOpenPalette::ownerCurrent(const std::optional<QString> &owner) const
@@ -89,6 +95,7 @@ void QuickOpenPalette::setPresented(bool presented)
     } else {
         ++m_searchGeneration;
         m_searching = false;
+        resumeCorpusFeed();
     }
     Q_EMIT presentedChanged(presented);
     Q_EMIT stateChanged();
@@ -187,11 +194,28 @@ bool QuickOpenPalette::refreshDue() const
         || localChangeStamp() != m_corpus->refreshedLocal;
 }
 
+void QuickOpenPalette::corpusSourcesChanged()
+{
+    m_corpusFeed.start();
+}
+
+void QuickOpenPalette::resumeCorpusFeed()
+{
+    if (m_corpusWanted && !m_presented && !m_warming && !m_refreshRunning)
+        m_corpusFeed.start();
+}
+
 void QuickOpenPalette::prepareCorpus()
 {
-    // A refresh still running after a close finishes on its own; the next call builds after it.
-    if (m_presented || m_warming || m_refreshRunning || !m_ports.cachedListsOffThread)
+    if (!m_ports.cachedListsOffThread)
         return;
+    // A refresh still running after a close finishes on its own; the build follows it.
+    if (m_presented || m_warming || m_refreshRunning) {
+        m_corpusWanted = true;
+        return;
+    }
+    m_corpusWanted = false;
+    m_corpusFeed.stop();
     const auto owner = m_ports.scope();
     const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
     if (m_corpus && m_corpus->owner == owner && !stamp.isEmpty() && stamp == m_corpus->stamp && m_localCalendarLoaded)
@@ -212,6 +236,8 @@ QCoro::Task<> QuickOpenPalette::warmCorpus(std::optional<QString> owner, QUuid g
             m_warming = false;
             if (m_presented)
                 loadItems(false);
+            else
+                resumeCorpusFeed();
         }
     };
     Lists read;
@@ -255,6 +281,8 @@ QCoro::Task<> QuickOpenPalette::warmCorpus(std::optional<QString> owner, QUuid g
     // An opening waited for this build: it goes on from the corpus now standing.
     if (m_presented)
         openItems();
+    else
+        resumeCorpusFeed();
 }
 
 void QuickOpenPalette::openItems()
@@ -430,6 +458,7 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
         co_return;
     // Loaded with the refreshed items, not before them.
     m_refreshRunning = false;
+    resumeCorpusFeed();
     m_loaded = true;
     m_unavailable = nothingAnswered && (nothingShown || m_searchUnavailable);
     showPass(std::move(pass), refreshed);

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 
 #include <functional>
 #include <memory>
@@ -117,6 +118,11 @@ public:
     // current, building or open. The program calls it after start and again as the cache changes.
     void prepareCorpus();
     bool corpusBuilding() const { return m_warming; }
+    // The read cache's lists (or the account, or the calendars) moved: prepareCorpus() runs once
+    // after a short pause, so a burst of writes builds once; held back while open or building, it
+    // runs when that ends. Nothing waits while nothing moves.
+    void corpusSourcesChanged();
+    bool corpusFeedPending() const { return m_corpusFeed.isActive(); }
 
     // Notification handlers.
     void resetForAccountChange();
@@ -213,6 +219,10 @@ private:
     bool m_refreshRunning = false;
     // A corpus build of prepareCorpus() runs for m_loadGeneration; an opening meanwhile waits for it.
     bool m_warming = false;
+    QTimer m_corpusFeed;
+    // A prepareCorpus() was held back by an opening or a build; it runs when they end.
+    bool m_corpusWanted = false;
+    void resumeCorpusFeed();
 };
 
 } // namespace ostrel

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
@@ -447,6 +448,72 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     palette.prepareCorpus();
     settle([&] { return !palette.corpusBuilding(); });
     EXPECT_TRUE(palette.items().size() == 1u && palette.items()[0].id == QStringLiteral("calendar:mac:1"));
+}
+
+TEST_F(QuickOpenPaletteData, TheCorpusIsBuiltAgainOnceWhenItsSourcesMoveAndNeverWhileIdle)
+{
+    service.cached = {noteRecord("n1", "Ferry times")};
+    int reads = 0;
+    auto ports = service.ports();
+    ports.cachedListsOffThread = [this, &reads]() -> QCoro::Task<QuickOpenPalette::Lists> {
+        ++reads;
+        QuickOpenPalette::Lists lists;
+        lists.notes = service.cached;
+        co_return lists;
+    };
+    QuickOpenPalette palette(ports, defaults);
+    const auto idle = [&] {
+        const auto timers = palette.findChildren<QTimer *>();
+        return !palette.corpusFeedPending() && !palette.corpusBuilding()
+            && std::none_of(timers.begin(), timers.end(), [](const QTimer *t) { return t->isActive(); });
+    };
+    const auto settle = [&] {
+        for (int turn = 0; turn < 400 && !idle(); ++turn)
+            QTest::qWait(5);
+    };
+    palette.prepareCorpus();
+    settle();
+    ASSERT_EQ(reads, 1);
+    QTest::qWait(1000);
+    EXPECT_TRUE(idle()) << "nothing waits while nothing moves";
+    EXPECT_EQ(reads, 1);
+
+    // Three lists written one after another: one build, then quiet again.
+    service.cached = {noteRecord("n1", "Ferry times"), noteRecord("n2", "Ferry dock")};
+    service.cacheStamp = QStringLiteral("c2");
+    for (int write = 0; write < 3; ++write) {
+        palette.corpusSourcesChanged();
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(palette.corpusFeedPending());
+    EXPECT_EQ(reads, 1) << "a burst is waited out";
+    settle();
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(palette.items().size(), 2u);
+    QTest::qWait(1000);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(reads, 2);
+
+    // Told of a move that left the lists as they were: nothing is read.
+    palette.corpusSourcesChanged();
+    QTest::qWait(20);
+    settle();
+    EXPECT_EQ(reads, 2);
+
+    // A move while open is built after the close, once.
+    palette.setPresented(true);
+    service.cacheStamp = QStringLiteral("c3");
+    palette.corpusSourcesChanged();
+    for (int turn = 0; turn < 200 && (palette.corpusFeedPending() || !palette.loaded()); ++turn)
+        QTest::qWait(5);
+    EXPECT_EQ(reads, 2) << "never while open";
+    palette.setPresented(false);
+    QTest::qWait(20);
+    settle();
+    EXPECT_EQ(reads, 3);
+    QTest::qWait(1000);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(reads, 3);
 }
 
 TEST_F(QuickOpenPaletteData, ALateSearchChangesNothing)

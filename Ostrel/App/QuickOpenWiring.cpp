@@ -22,10 +22,14 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QTimer>
 
 namespace ostrel::app {
 
 namespace {
+
+// After the window's first paint and the start's own reads.
+constexpr int kCorpusFirstBuildMilliseconds = 1500;
 
 // A cached list's records; a missing or unreadable file is an empty list, as a cache miss is.
 template <typename T> std::vector<T> decodeCachedList(const QByteArray &bytes)
@@ -242,13 +246,28 @@ void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<ca
     QObject::connect(palette, &QuickOpenPalette::chosen, &state,
                      [&state, desktop](const QuickOpenItem &item) { openQuickOpenChoice(state, item, desktop ? desktop() : nullptr); });
 
+    // The corpus is built off the window's thread soon after start and again whenever the read
+    // cache's lists move, so that an opening shows what is ready instead of reading it then.
+    QTimer::singleShot(kCorpusFirstBuildMilliseconds, palette, &QuickOpenPalette::prepareCorpus);
+
     NotificationCenter &center = NotificationCenter::defaultCenter();
     auto observers = std::make_shared<std::vector<ScopedObserver>>();
+    observers->emplace_back(center, ReadCache::kChangedNotification, [palette](const Notification &note) {
+        static const QStringList listed{ReadCache::rawValue(ReadCache::Kind::notes),
+                                        ReadCache::rawValue(ReadCache::Kind::meetings),
+                                        ReadCache::rawValue(ReadCache::Kind::tasks)};
+        const auto kind = note.userInfo.constFind(QStringLiteral("kind"));
+        // Without a kind the whole cache was reset.
+        if (kind == note.userInfo.constEnd() || listed.contains(kind->toString()))
+            palette->corpusSourcesChanged();
+    }, &ReadCache::shared());
     observers->emplace_back(center, QStringLiteral("ostrel.authChanged"), [palette](const Notification &) {
         palette->resetForAccountChange();
+        palette->corpusSourcesChanged();
     });
     observers->emplace_back(center, QStringLiteral("ostrel.calendarsChanged"), [palette](const Notification &) {
         palette->reloadForCalendarChange();
+        palette->corpusSourcesChanged();
     });
     QObject::connect(palette, &QObject::destroyed, [observers] { observers->clear(); });
 }

@@ -9,6 +9,9 @@ namespace ostrel {
 
 namespace {
 
+// A sync writes the three lists one after another: one build after the last of them.
+constexpr int kCorpusFeedPauseMilliseconds = 400;
+
 template <typename T>
 QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> task)
 {
@@ -53,6 +56,9 @@ QuickOpenPalette::QuickOpenPalette(Ports ports, UserDefaults &recentDefaults, QO
         Q_EMIT stateChanged();
     });
     connect(&m_projection, &QuickOpenProjection::selectionChanged, this, &QuickOpenPalette::stateChanged);
+    m_corpusFeed.setSingleShot(true);
+    m_corpusFeed.setInterval(kCorpusFeedPauseMilliseconds);
+    connect(&m_corpusFeed, &QTimer::timeout, this, &QuickOpenPalette::prepareCorpus);
 }
 
 bool QuickOpenPalette::ownerCurrent(const std::optional<QString> &owner) const
@@ -89,6 +95,7 @@ void QuickOpenPalette::setPresented(bool presented)
     } else {
         ++m_searchGeneration;
         m_searching = false;
+        resumeCorpusFeed();
     }
     Q_EMIT presentedChanged(presented);
     Q_EMIT stateChanged();
@@ -141,7 +148,12 @@ void QuickOpenPalette::syncProjectionInputs()
     // Nothing changed since the last hand-over to this owner: the projection would only compare
     // the whole corpus with itself (every opening asks twice).
     if (!(m_synced && m_synced->revision == m_inputsRevision && m_synced->owner == scope && m_projection.owner() == scope)) {
-        m_projection.update(scope, m_items, m_serverHits, m_recentResolved);
+        if (m_serverHits.empty() && !m_projection.remoteCorpus().empty() && m_noHits && m_noHits->owner == scope
+            && m_projection.owner() == scope && m_noHits->corpora.inputs == m_items
+            && m_noHits->corpora.resolvedInputs == m_recentResolved)
+            m_projection.adopt(scope, m_noHits->corpora);
+        else
+            m_projection.update(scope, m_items, m_serverHits, m_recentResolved);
         m_synced = Synced{m_inputsRevision, scope};
     }
     Q_EMIT stateChanged();
@@ -182,9 +194,106 @@ bool QuickOpenPalette::refreshDue() const
         || localChangeStamp() != m_corpus->refreshedLocal;
 }
 
+void QuickOpenPalette::corpusSourcesChanged()
+{
+    m_corpusFeed.start();
+}
+
+void QuickOpenPalette::resumeCorpusFeed()
+{
+    if (m_corpusWanted && !m_presented && !m_warming && !m_refreshRunning)
+        m_corpusFeed.start();
+}
+
+void QuickOpenPalette::prepareCorpus()
+{
+    if (!m_ports.cachedListsOffThread)
+        return;
+    // A refresh still running after a close finishes on its own; the build follows it.
+    if (m_presented || m_warming || m_refreshRunning) {
+        m_corpusWanted = true;
+        return;
+    }
+    m_corpusWanted = false;
+    m_corpusFeed.stop();
+    const auto owner = m_ports.scope();
+    const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
+    if (m_corpus && m_corpus->owner == owner && !stamp.isEmpty() && stamp == m_corpus->stamp && m_localCalendarLoaded)
+        return;
+    m_warming = true;
+    m_loadGeneration = QUuid::createUuid();
+    warmCorpus(owner, m_loadGeneration, stamp);
+}
+
+QCoro::Task<> QuickOpenPalette::warmCorpus(std::optional<QString> owner, QUuid generation, QString stamp)
+{
+    QPointer<QuickOpenPalette> self(this);
+    const auto current = [&] { return self && ownerCurrent(owner) && m_loadGeneration == generation; };
+    // Dropped by a newer load or reset (which cleared the flag), or by another account: an
+    // opening that waited for this build then loads as it would have.
+    const auto dropped = [&] {
+        if (self && m_loadGeneration == generation) {
+            m_warming = false;
+            if (m_presented)
+                loadItems(false);
+            else
+                resumeCorpusFeed();
+        }
+    };
+    Lists read;
+    try {
+        read = co_await m_ports.cachedListsOffThread();
+    } catch (const std::exception &) {
+        // An unreadable cache is an empty one.
+    }
+    if (!current()) {
+        dropped();
+        co_return;
+    }
+    std::vector<calendar::TaskCalendarEvent> gathered;
+    if (m_ports.calendarEvents)
+        gathered = orEmpty(co_await attempt(m_ports.calendarEvents()));
+    if (!current()) {
+        dropped();
+        co_return;
+    }
+    const auto lists = std::make_shared<const Lists>(std::move(read));
+    const PassBuild work = passBuild(lists, std::make_shared<const Events>(std::move(gathered)));
+    Pass pass = co_await built(work);
+    if (!current()) {
+        dropped();
+        co_return;
+    }
+    m_warming = false;
+    // The projection is the account's before the corpora go in, as the opening would make it;
+    // else that opening resets it and builds them again on the window's thread.
+    if (m_projection.owner() != owner) {
+        m_projection.reset(owner);
+        ++m_inputsRevision;
+    }
+    showPass(std::move(pass), work);
+    Corpus corpus{owner, stamp, lists, std::nullopt, QString()};
+    if (m_corpus && m_corpus->owner == owner) {
+        corpus.refreshedAt = m_corpus->refreshedAt;
+        corpus.refreshedLocal = m_corpus->refreshedLocal;
+    }
+    m_corpus = std::move(corpus);
+    // An opening waited for this build: it goes on from the corpus now standing.
+    if (m_presented)
+        openItems();
+    else
+        resumeCorpusFeed();
+}
+
 void QuickOpenPalette::openItems()
 {
     const auto owner = m_ports.scope();
+    if (m_warming) {
+        // The corpus is being built off the window's thread; its end goes on with this opening.
+        m_searchOwner = owner;
+        syncProjectionInputs();
+        return;
+    }
     const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
     if (!m_corpus || m_corpus->owner != owner || stamp.isEmpty() || stamp != m_corpus->stamp || !m_localCalendarLoaded) {
         loadItems(false);
@@ -210,6 +319,7 @@ void QuickOpenPalette::loadItems(bool forceRefresh)
     m_localCalendarLoaded = false;
     m_loadGeneration = QUuid::createUuid();
     m_refreshRunning = false;
+    m_warming = false;
     const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
     if (m_ports.cachedListsOffThread) {
         loadCachedListsOffThread(owner, m_loadGeneration, stamp, forceRefresh);
@@ -279,6 +389,8 @@ void QuickOpenPalette::showPass(Pass pass, const PassBuild &work)
         syncProjectionInputs();
         return;
     }
+    if (work.remote.empty())
+        m_noHits = NoHits{scope, pass.corpora};
     m_projection.adopt(scope, std::move(pass.corpora));
     m_synced = Synced{m_inputsRevision, scope};
     Q_EMIT stateChanged();
@@ -346,6 +458,7 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
         co_return;
     // Loaded with the refreshed items, not before them.
     m_refreshRunning = false;
+    resumeCorpusFeed();
     m_loaded = true;
     m_unavailable = nothingAnswered && (nothingShown || m_searchUnavailable);
     showPass(std::move(pass), refreshed);
@@ -590,7 +703,9 @@ void QuickOpenPalette::resetForAccountChange()
     m_searchOwner.reset();
     m_searchUnavailable = false;
     m_corpus.reset();
+    m_noHits.reset();
     m_refreshRunning = false;
+    m_warming = false;
     m_session.setQuery(QString());
     m_session.setRecentReferences({});
     m_typeFilter = QuickOpenTypeFilter::allTypes();
@@ -613,6 +728,7 @@ void QuickOpenPalette::reloadForCalendarChange()
     ++m_inputsRevision;
     m_loaded = m_localCalendarLoaded = false;
     m_refreshRunning = false;
+    m_warming = false;
     // The lists stay for the next opening; the events are gathered again.
     if (m_corpus)
         m_corpus->stamp.clear();

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 
 #include <functional>
 #include <memory>
@@ -112,6 +113,16 @@ public:
     void flipSettingRow(const QuickOpenItem &item);
     void clearRecents();
     void retry();
+    // Builds the corpus from the read cache (and the calendars) off the window's thread while the
+    // palette is closed, so that the next opening shows it at once; does nothing while it is
+    // current, building or open. The program calls it after start and again as the cache changes.
+    void prepareCorpus();
+    bool corpusBuilding() const { return m_warming; }
+    // The read cache's lists (or the account, or the calendars) moved: prepareCorpus() runs once
+    // after a short pause, so a burst of writes builds once; held back while open or building, it
+    // runs when that ends. Nothing waits while nothing moves.
+    void corpusSourcesChanged();
+    bool corpusFeedPending() const { return m_corpusFeed.isActive(); }
 
     // Notification handlers.
     void resetForAccountChange();
@@ -155,6 +166,7 @@ private:
     QCoro::Task<Pass> built(const PassBuild &work) const;
     void showPass(Pass pass, const PassBuild &work);
     QCoro::Task<> loadCachedListsOffThread(std::optional<QString> owner, QUuid generation, QString stamp, bool forceRefresh);
+    QCoro::Task<> warmCorpus(std::optional<QString> owner, QUuid generation, QString stamp);
     QCoro::Task<> refreshItems(std::optional<QString> owner, QUuid generation, std::shared_ptr<const Lists> cached,
                                bool askService);
     QCoro::Task<> runSearch(std::int64_t generation, std::optional<QString> owner, QString query);
@@ -197,7 +209,20 @@ private:
         std::optional<QString> owner;
     };
     std::optional<Synced> m_synced;
+    // The corpora of the last pass built without search hits: a letter that empties the hits goes
+    // back to them instead of merging the whole corpus again on the window's thread.
+    struct NoHits {
+        std::optional<QString> owner;
+        QuickOpenProjection::Corpora corpora;
+    };
+    std::optional<NoHits> m_noHits;
     bool m_refreshRunning = false;
+    // A corpus build of prepareCorpus() runs for m_loadGeneration; an opening meanwhile waits for it.
+    bool m_warming = false;
+    QTimer m_corpusFeed;
+    // A prepareCorpus() was held back by an opening or a build; it runs when they end.
+    bool m_corpusWanted = false;
+    void resumeCorpusFeed();
 };
 
 } // namespace ostrel

@@ -299,7 +299,14 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     panel->addWidget(m_footer);
     column->addWidget(m_panel);
 
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_palette.setQuery(text); });
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
+        // The typed letter reaches the screen before the rows are ranked and laid out for it;
+        // the panel follows in one render once the key's work is done.
+        m_field->repaint();
+        m_typing = true;
+        m_palette.setQuery(text);
+        m_typing = false;
+    });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { m_palette.chooseSelected(); });
     connect(m_clear, &QToolButton::clicked, this, [this] {
         m_palette.setQuery(QString());
@@ -310,7 +317,19 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
         m_palette.clearRecents();
         m_field->setFocus();
     });
-    connect(&m_palette, &QuickOpenPalette::stateChanged, this, &QuickOpenPaletteView::render);
+    connect(&m_palette, &QuickOpenPalette::stateChanged, this, [this] {
+        if (!m_typing) {
+            render();
+            return;
+        }
+        if (m_renderQueued)
+            return;
+        m_renderQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_renderQueued)
+                render();
+        });
+    });
     connect(&m_palette, &QuickOpenPalette::presentedChanged, this, [this](bool presented) {
         if (presented) {
             m_field->setFocus();
@@ -431,6 +450,7 @@ void QuickOpenPaletteView::showTypes()
 
 void QuickOpenPaletteView::render()
 {
+    m_renderQueued = false;
     const bool presented = m_palette.isPresented();
     if (m_field->text() != m_palette.session().query())
         m_field->setText(m_palette.session().query());

@@ -103,6 +103,9 @@ private:
     QLabel *m_count = nullptr;
     QPointer<QWidget> m_typeMenu;
     QString m_renderedQuery;
+    // A letter is being handled: its renders are folded into one after the field has painted.
+    bool m_typing = false;
+    bool m_renderQueued = false;
 };
 
 } // namespace ostrel

@@ -71,6 +71,7 @@ public:
     const std::vector<QuickOpenItem> &favoredLocalCorpus() const { return m_favored; }
     const std::vector<QuickOpenItem> &remainingLocalCorpus() const { return m_remaining; }
     const std::vector<QuickOpenItem> &recentCorpus() const { return m_recentCorpus; }
+    const std::vector<QuickOpenItem> &remoteCorpus() const { return m_remoteCorpus; }
 
 Q_SIGNALS:
     void sectionsChanged();

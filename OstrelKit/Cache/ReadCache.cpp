@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Base/TextMeasure.h"
 #include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Support/FailureReporting.h"
 
@@ -186,6 +187,7 @@ void ReadCache::invalidate(Kind kind, const QString &id)
 void ReadCache::bump(Kind kind)
 {
     ++m_versions[kind];
+    NotificationCenter::defaultCenter().post(kChangedNotification, this, {{QStringLiteral("kind"), rawValue(kind)}});
 }
 
 void ReadCache::reset()
@@ -193,6 +195,7 @@ void ReadCache::reset()
     m_decoded.clear();
     m_versions.clear();
     ++m_generation;
+    NotificationCenter::defaultCenter().post(kChangedNotification, this);
 }
 
 } // namespace ostrel

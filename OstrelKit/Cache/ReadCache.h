@@ -39,6 +39,10 @@ public:
         friend bool operator==(const Revision &, const Revision &) = default;
     };
 
+    // Posted by the cache itself (as the sender) whenever a kind's version rises, with the kind's
+    // raw value under "kind"; after reset() without one, as every kind moved.
+    static inline const QString kChangedNotification = QStringLiteral("ostrel.readCacheChanged");
+
     explicit ReadCache(QString directory);
     // The process-wide cache over "<support folder>/read-cache"; creating it touches no file.
     static ReadCache &shared();

@@ -1,4 +1,5 @@
 #include "Ostrel/QuickOpen/QuickOpenPalette.h"
+#include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -11,6 +12,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QLineEdit>
 
 #include <algorithm>
 #include <random>
@@ -78,6 +81,9 @@ struct Account {
     UserDefaults defaults{folder.path() + QStringLiteral("/defaults.json")};
     std::vector<QString> files;
 
+    // Items of the local corpus: every note and meeting, the open tasks.
+    std::size_t itemCount = 0;
+
     Account(int tasks, int notes, int meetings)
     {
         const QString all = QStringLiteral("all");
@@ -86,6 +92,9 @@ struct Account {
         cache.write(meetingsJSON(meetings), ReadCache::Kind::meetings, all);
         for (const ReadCache::Kind kind : {ReadCache::Kind::tasks, ReadCache::Kind::notes, ReadCache::Kind::meetings})
             files.push_back(cache.path(kind, all));
+        const auto open = list<TaskOut>(ReadCache::Kind::tasks);
+        itemCount = std::size_t(notes + meetings)
+                    + std::size_t(std::count_if(open.begin(), open.end(), [](const TaskOut &t) { return !t.done; }));
     }
 
     template <typename T> std::vector<T> list(ReadCache::Kind kind)
@@ -248,11 +257,55 @@ static void BM_QuickOpenFirstOpeningOffThread(benchmark::State &state)
             out.rows = out.settled;
         return out;
     };
+    // As the program opens it: the corpus built off the window's thread after start (the build
+    // waited out here, and the longest the window is held meanwhile), then the first opening.
+    struct Prepared {
+        Opening opening;
+        double build = 0, longestBuildHold = 0;
+    };
+    const auto preparedOpening = [](Account &account) {
+        Prepared out;
+        QuickOpenPalette palette(account.offThreadPorts(), account.defaults);
+        QElapsedTimer clock;
+        clock.start();
+        palette.prepareCorpus();
+        while (palette.corpusBuilding() && clock.elapsed() < 20000) {
+            const qint64 before = clock.nsecsElapsed();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            out.longestBuildHold = std::max(out.longestBuildHold, double(clock.nsecsElapsed() - before) / 1e9);
+        }
+        out.build = double(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        palette.setPresented(true);
+        QCoreApplication::processEvents();
+        out.opening.held = double(clock.nsecsElapsed()) / 1e9;
+        // Rows stand when the corpus the opening matches against holds the account's items.
+        while (!(palette.items().size() >= account.itemCount && palette.localCalendarLoaded()) && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        out.opening.rows = double(clock.nsecsElapsed()) / 1e9;
+        while (!palette.loaded() && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        out.opening.settled = double(clock.nsecsElapsed()) / 1e9;
+        return out;
+    };
     Opening smallOpening, largeOpening;
+    Prepared smallPrepared, largePrepared;
     for (auto _ : state) {
         smallOpening = firstOpening(small);
         largeOpening = firstOpening(large);
+        smallPrepared = preparedOpening(small);
+        largePrepared = preparedOpening(large);
     }
+    state.counters["prepared_rows_ms_1k"] = smallPrepared.opening.rows * 1000.0;
+    state.counters["prepared_rows_ms_10k"] = largePrepared.opening.rows * 1000.0;
+    state.counters["prepared_held_ms_10k"] = largePrepared.opening.held * 1000.0;
+    state.counters["prepared_settled_ms_10k"] = largePrepared.opening.settled * 1000.0;
+    state.counters["build_ms_10k"] = largePrepared.build * 1000.0;
+    state.counters["build_longest_hold_ms_10k"] = largePrepared.longestBuildHold * 1000.0;
+    // The first opening's rows at 10k over 1k, the corpus prepared after start (bar: near 1, the
+    // opening reads and builds nothing); and over the opening that builds it then (bar: well under 1).
+    state.counters["prepared_rows_vs_1k"] = largePrepared.opening.rows / smallPrepared.opening.rows;
+    state.counters["prepared_rows_vs_unprepared"] = largePrepared.opening.rows / largeOpening.rows;
     state.counters["held_ms_1k"] = smallOpening.held * 1000.0;
     state.counters["held_ms_10k"] = largeOpening.held * 1000.0;
     state.counters["rows_ms_1k"] = smallOpening.rows * 1000.0;
@@ -264,3 +317,81 @@ static void BM_QuickOpenFirstOpeningOffThread(benchmark::State &state)
     state.counters["held_vs_1k"] = largeOpening.held / smallOpening.held;
 }
 BENCHMARK(BM_QuickOpenFirstOpeningOffThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+// One letter typed into the open palette's field, the corpus cached: how long the key holds the
+// window (the letter paints within it), how long until the panel shows the letter's rows, and
+// the palette's own ranking of the local corpus for it, at 10,000 tasks and 5,000 notes against
+// 1,000 and 500 in the same run. Medians over several letters, each typed into an empty field.
+static void BM_QuickOpenLetter(benchmark::State &state)
+{
+    Account small(1000, 500, 200);
+    Account large(10000, 5000, 2000);
+    struct Letter {
+        double held = 0, shown = 0, ranked = 0;
+    };
+    const QString letters = QStringLiteral("trpbnsmk");
+    const auto typed = [&](Account &account) {
+        QuickOpenPalette palette(account.offThreadPorts(), account.defaults);
+        QElapsedTimer clock;
+        clock.start();
+        palette.prepareCorpus();
+        while (palette.corpusBuilding() && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QuickOpenPaletteView view(palette, 240, 520, 600);
+        view.resize(520, 640);
+        view.show();
+        palette.setPresented(true);
+        while (!palette.loaded() && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        std::vector<double> held, shown, ranked;
+        for (int round = 0; round < 3; ++round) {
+            for (const QChar letter : letters) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (letter.unicode() - u'a'), Qt::NoModifier, QString(letter));
+                clock.restart();
+                QCoreApplication::sendEvent(view.field(), &press);
+                held.push_back(double(clock.nsecsElapsed()) / 1e9);
+                QCoreApplication::processEvents();
+                shown.push_back(double(clock.nsecsElapsed()) / 1e9);
+                benchmark::DoNotOptimize(view.findChild<QuickOpenRowButton *>());
+                QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+                QCoreApplication::sendEvent(view.field(), &erase);
+                QCoreApplication::processEvents();
+                // The same letter through the palette alone: the ranking and rows, no widgets.
+                clock.restart();
+                palette.setQuery(QString(letter));
+                ranked.push_back(double(clock.nsecsElapsed()) / 1e9);
+                benchmark::DoNotOptimize(palette.visibleRows().data());
+                palette.setQuery(QString());
+                QCoreApplication::processEvents();
+            }
+        }
+        return Letter{median(held), median(shown), median(ranked)};
+    };
+    Letter smallLetter, largeLetter;
+    for (auto _ : state) {
+        smallLetter = typed(small);
+        largeLetter = typed(large);
+    }
+    state.counters["held_ms_1k"] = smallLetter.held * 1000.0;
+    state.counters["held_ms_10k"] = largeLetter.held * 1000.0;
+    state.counters["shown_ms_1k"] = smallLetter.shown * 1000.0;
+    state.counters["shown_ms_10k"] = largeLetter.shown * 1000.0;
+    state.counters["ranked_ms_1k"] = smallLetter.ranked * 1000.0;
+    state.counters["ranked_ms_10k"] = largeLetter.ranked * 1000.0;
+    // A letter's rows on screen at 10k over 1k (bar: <= 2, and under 50 ms at 10k); the ranking
+    // alone likewise.
+    state.counters["shown_vs_1k"] = largeLetter.shown / smallLetter.shown;
+    state.counters["ranked_vs_1k"] = largeLetter.ranked / smallLetter.ranked;
+}
+BENCHMARK(BM_QuickOpenLetter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -1,4 +1,5 @@
 #include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Cache/ReadCache.h"
 
 #include "tests/support/TempFolder.h"
@@ -118,4 +119,28 @@ TEST(ReadCache, FailedWritesAndEdits)
     const auto version = cache.revision(Kind::tasks).version;
     cache.updateJSON(Kind::tasks, QStringLiteral("all"), [](nlohmann::ordered_json &) { return false; });
     EXPECT_EQ(cache.revision(Kind::tasks).version, version);
+}
+
+TEST(ReadCache, TellsWhenAKindMovesAndOnlyThen)
+{
+    test::TempFolder folder(false);
+    ReadCache cache(folder.file(QStringLiteral("read-cache")));
+    ReadCache other(folder.file(QStringLiteral("other")));
+    QStringList told;
+    ScopedObserver observer(NotificationCenter::defaultCenter(), ReadCache::kChangedNotification,
+                            [&](const Notification &note) {
+                                told.append(note.userInfo.value(QStringLiteral("kind"), QStringLiteral("*")).toString());
+                            }, &cache);
+
+    cache.write("[1]", Kind::tasks, QStringLiteral("all"));
+    cache.write("[1]", Kind::tasks, QStringLiteral("all"));
+    other.write("[1]", Kind::notes, QStringLiteral("all"));
+    cache.updateJSON(Kind::tasks, QStringLiteral("all"), [](nlohmann::ordered_json &) { return false; });
+    AtomicFileFaults::set([](const char *, const QString &) { return true; });
+    EXPECT_ANY_THROW(cache.replace("[3]", Kind::tasks, QStringLiteral("all")));
+    AtomicFileFaults::clear();
+    cache.remove(Kind::meetings, QStringLiteral("all"));
+    cache.reset();
+    EXPECT_EQ(told, (QStringList{QStringLiteral("tasks"), QStringLiteral("meetings"), QStringLiteral("*")}))
+        << "unchanged bytes, a refused edit, a failed replace and another cache tell nothing";
 }

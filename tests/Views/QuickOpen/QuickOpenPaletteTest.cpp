@@ -11,12 +11,14 @@
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
@@ -348,6 +350,172 @@ TEST_F(QuickOpenPaletteData, PassesBuiltOffTheWindowsThreadShowWhatTheWindowWoul
     EXPECT_EQ(rowIDs(palette).size(), 3u);
 }
 
+// The program builds the corpus while the palette is closed: the first opening shows it as it
+// stands, reads nothing, and only asks the service; an opening during the build waits for it
+// instead of reading a second time; the cache moving, or another account, builds again.
+TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
+{
+    service.cached = {noteRecord("n1", "Ferry times"), noteRecord("n2", "Ferry tickets")};
+    service.fresh = {noteRecord("n1", "Ferry times"), noteRecord("n3", "Ferry dock")};
+    calendar::TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:1");
+    event.title = QStringLiteral("Ferry crossing");
+    service.events = {event};
+    Gate decoded;
+    int offThreadReads = 0;
+    auto ports = service.ports();
+    ports.cachedListsOffThread = [this, &decoded, &offThreadReads]() -> QCoro::Task<QuickOpenPalette::Lists> {
+        ++offThreadReads;
+        if (decoded.held)
+            co_await qCoro(&decoded, &Gate::opened);
+        QuickOpenPalette::Lists lists;
+        lists.notes = service.cached;
+        co_return lists;
+    };
+    const auto settle = [](const std::function<bool()> &done) {
+        for (int turn = 0; turn < 500 && !done(); ++turn)
+            QTest::qWait(5);
+    };
+
+    QuickOpenPalette palette(ports, defaults);
+    palette.prepareCorpus();
+    EXPECT_TRUE(palette.corpusBuilding());
+    settle([&] { return !palette.corpusBuilding(); });
+    ASSERT_FALSE(palette.corpusBuilding());
+    EXPECT_EQ(offThreadReads, 1);
+    EXPECT_EQ(service.serviceLists, 0) << "a closed palette does not ask the service";
+    EXPECT_FALSE(palette.loaded());
+    palette.prepareCorpus();
+    EXPECT_FALSE(palette.corpusBuilding()) << "nothing moved: nothing is built again";
+
+    palette.setQuery(QStringLiteral("ferry"));
+    const QuickOpenItem *prepared = palette.projection().localCorpus().data();
+    palette.setPresented(true);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n2", "calendar:mac:1"})) << "shown at the press";
+    EXPECT_EQ(palette.projection().localCorpus().data(), prepared) << "the press builds no corpus";
+    settle([&] { return palette.loaded(); });
+    EXPECT_EQ(offThreadReads, 1);
+    EXPECT_EQ(service.serviceLists, 1);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "calendar:mac:1"}));
+    palette.prepareCorpus();
+    EXPECT_FALSE(palette.corpusBuilding()) << "never while open";
+
+    // A hit lends a local item its title; the next letter empties the hits and goes back to the
+    // corpus without them, as a fresh merge would build it.
+    service.hits = {noteRecord("n1", "Ferry timetable"), noteRecord("n7", "Ferry fares")};
+    palette.setQuery(QStringLiteral("ferr"));
+    settle([&] { return !palette.serverHits().empty(); });
+    ASSERT_EQ(palette.projection().remoteCorpus().size(), 2u);
+    ASSERT_NE(palette.projection().localCorpus(),
+              QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
+    service.hits = {};
+    palette.setQuery(QStringLiteral("ferr "));
+    EXPECT_TRUE(palette.projection().remoteCorpus().empty());
+    EXPECT_EQ(palette.projection().localCorpus(),
+              QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
+    palette.setQuery(QStringLiteral("ferry"));
+    settle([&] { return !palette.searching(); });
+
+    // The cache moved while closed: built again; an opening during that build waits for it.
+    palette.setPresented(false);
+    service.cached = {noteRecord("n1", "Ferry times"), noteRecord("n4", "Ferry pier")};
+    service.cacheStamp = QStringLiteral("c2");
+    decoded.held = true;
+    palette.prepareCorpus();
+    ASSERT_TRUE(palette.corpusBuilding());
+    palette.setPresented(true);
+    EXPECT_EQ(offThreadReads, 2) << "the opening does not read beside the build";
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "calendar:mac:1"})) << "the last corpus stays meanwhile";
+    decoded.held = false;
+    decoded.release();
+    settle([&] { return rowIDs(palette) == std::vector<QString>{"n1", "n4", "calendar:mac:1"}; });
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n4", "calendar:mac:1"}));
+    EXPECT_EQ(offThreadReads, 2);
+
+    // Another account while a build waits: the old account's lists never show.
+    palette.setPresented(false);
+    service.cacheStamp = QStringLiteral("c3");
+    decoded.held = true;
+    palette.prepareCorpus();
+    ASSERT_TRUE(palette.corpusBuilding());
+    service.scope = QStringLiteral("other");
+    palette.resetForAccountChange();
+    EXPECT_FALSE(palette.corpusBuilding());
+    service.cached = {};
+    decoded.held = false;
+    decoded.release();
+    EXPECT_TRUE(palette.items().empty());
+    palette.prepareCorpus();
+    settle([&] { return !palette.corpusBuilding(); });
+    EXPECT_TRUE(palette.items().size() == 1u && palette.items()[0].id == QStringLiteral("calendar:mac:1"));
+}
+
+TEST_F(QuickOpenPaletteData, TheCorpusIsBuiltAgainOnceWhenItsSourcesMoveAndNeverWhileIdle)
+{
+    service.cached = {noteRecord("n1", "Ferry times")};
+    int reads = 0;
+    auto ports = service.ports();
+    ports.cachedListsOffThread = [this, &reads]() -> QCoro::Task<QuickOpenPalette::Lists> {
+        ++reads;
+        QuickOpenPalette::Lists lists;
+        lists.notes = service.cached;
+        co_return lists;
+    };
+    QuickOpenPalette palette(ports, defaults);
+    const auto idle = [&] {
+        const auto timers = palette.findChildren<QTimer *>();
+        return !palette.corpusFeedPending() && !palette.corpusBuilding()
+            && std::none_of(timers.begin(), timers.end(), [](const QTimer *t) { return t->isActive(); });
+    };
+    const auto settle = [&] {
+        for (int turn = 0; turn < 400 && !idle(); ++turn)
+            QTest::qWait(5);
+    };
+    palette.prepareCorpus();
+    settle();
+    ASSERT_EQ(reads, 1);
+    QTest::qWait(1000);
+    EXPECT_TRUE(idle()) << "nothing waits while nothing moves";
+    EXPECT_EQ(reads, 1);
+
+    // Three lists written one after another: one build, then quiet again.
+    service.cached = {noteRecord("n1", "Ferry times"), noteRecord("n2", "Ferry dock")};
+    service.cacheStamp = QStringLiteral("c2");
+    for (int write = 0; write < 3; ++write) {
+        palette.corpusSourcesChanged();
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(palette.corpusFeedPending());
+    EXPECT_EQ(reads, 1) << "a burst is waited out";
+    settle();
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(palette.items().size(), 2u);
+    QTest::qWait(1000);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(reads, 2);
+
+    // Told of a move that left the lists as they were: nothing is read.
+    palette.corpusSourcesChanged();
+    QTest::qWait(20);
+    settle();
+    EXPECT_EQ(reads, 2);
+
+    // A move while open is built after the close, once.
+    palette.setPresented(true);
+    service.cacheStamp = QStringLiteral("c3");
+    palette.corpusSourcesChanged();
+    for (int turn = 0; turn < 200 && (palette.corpusFeedPending() || !palette.loaded()); ++turn)
+        QTest::qWait(5);
+    EXPECT_EQ(reads, 2) << "never while open";
+    palette.setPresented(false);
+    QTest::qWait(20);
+    settle();
+    EXPECT_EQ(reads, 3);
+    QTest::qWait(1000);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(reads, 3);
+}
+
 TEST_F(QuickOpenPaletteData, ALateSearchChangesNothing)
 {
     service.hits = {noteRecord("n9", "Old budget memo")};
@@ -497,8 +665,18 @@ TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
     bool dismissed = false;
     QObject::connect(&view, &QuickOpenPaletteView::dismissed, [&] { dismissed = true; });
     palette.setPresented(true);
-    QTest::keyClicks(view.field(), QStringLiteral("plan"));
+    QTest::keyClicks(view.field(), QStringLiteral("pla"));
+    // A letter: the field and the query at once, the panel's rows once the key's work is done.
+    auto *scroll = view.findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    QCoreApplication::processEvents();
+    QWidget *shownBefore = scroll->widget();
+    QTest::keyClick(view.field(), Qt::Key_N);
+    EXPECT_EQ(view.field()->text(), QStringLiteral("plan"));
     EXPECT_EQ(palette.session().query(), QStringLiteral("plan"));
+    EXPECT_EQ(scroll->widget(), shownBefore) << "no panel is built before the letter paints";
+    QCoreApplication::processEvents();
+    EXPECT_NE(scroll->widget(), shownBefore);
     const auto rows = view.findChildren<QuickOpenRowButton *>(QStringLiteral("ostrel.global-search.row"));
     EXPECT_EQ(rows.size(), 2);
     QTest::keyClick(view.field(), Qt::Key_Down);
@@ -699,6 +877,7 @@ TEST_F(QuickOpenPaletteData, ASettingsRowSwitchFlipsTheSettingWithoutChoosingThe
     QObject::connect(&palette, &QuickOpenPalette::chosen, [&](const QuickOpenItem &) { ++chosen; });
     palette.setPresented(true);
     QTest::keyClicks(view.field(), QStringLiteral("notify when"));
+    QCoreApplication::processEvents(); // the panel follows the letters
     QuickOpenRowButton *row = nullptr;
     for (QuickOpenRowButton *r : view.findChildren<QuickOpenRowButton *>(QStringLiteral("ostrel.global-search.row")))
         if (r->line().item.id == QStringLiteral("setting:meetingReminders"))

@@ -12,7 +12,9 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/MediaModule.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Base/Paths.h"
 
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
@@ -46,8 +48,10 @@ int main(int argc, char **argv)
     if (const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"); !flags.contains("--process-per-site"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --process-per-site").trimmed());
     // The web engine is loaded only when the first web page is made; it shares its OpenGL
-    // context with the application's, which must be asked for before the application exists.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // context with the application's, which must be asked for before the application exists
+    // (drawing in software, there is none).
+    ostrel::CompositedWindow::beforeApplication(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/')
+                                                + ostrel::Paths::folderName() + QStringLiteral("/opengl-renderer.json"));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
     QApplication::setDesktopFileName(QStringLiteral("ostrel"));

@@ -3,17 +3,53 @@
 #include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QSaveFile>
+#include <QtWidgets/QApplication>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QOffscreenSurface>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QOpenGLFunctions>
 #include <QtOpenGLWidgets/QOpenGLWidget>
 
+#include <algorithm>
+#include <iterator>
+
 namespace ostrel::CompositedWindow {
 
 namespace {
 
 bool softwareDrawing = false;
+// Set by beforeApplication when a kept answer was used.
+bool decided = false;
+QString memoPath;
+// Set while the application is made without the window system's OpenGL.
+bool withoutOpenGL = false;
+QByteArray memoMachine;
+
+bool userChoseBackend()
+{
+    return qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
+}
+
+void drawInSoftware()
+{
+    softwareDrawing = true;
+    // Read by Qt Quick when the web module makes its first view.
+    qputenv("QT_QUICK_BACKEND", "software");
+}
+
+QByteArray readLine(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readLine(256).trimmed() : QByteArray();
+}
 
 bool desktopPlatform()
 {
@@ -51,18 +87,135 @@ bool isSoftwareRenderer(QByteArrayView renderer)
     return false;
 }
 
+void beforeApplication(const QString &memoFile)
+{
+    if (!userChoseBackend()) {
+        memoPath = memoFile;
+        memoMachine = machineKey();
+        switch (remembered(memoPath, memoMachine)) {
+        case Remembered::software:
+            decided = true;
+            drawInSoftware();
+            // The web engine needs a shared context object even when it draws in software: one
+            // without OpenGL behind it, so the window system's OpenGL is never loaded.
+            if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+                qputenv("QT_XCB_GL_INTEGRATION", "none");
+                withoutOpenGL = true;
+            }
+            break;
+        case Remembered::hardware:
+            decided = true;
+            break;
+        case Remembered::unknown:
+            break;
+        }
+    }
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 void chooseDrawing()
 {
-    if (!desktopPlatform() || qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+    if (withoutOpenGL) {
+        // Read when the application connected to the display; not passed on to other programs.
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+        withoutOpenGL = false;
+    }
+    if (decided || !desktopPlatform() || userChoseBackend())
         return;
     const QByteArray renderer = sharedContextRenderer();
-    if (!isSoftwareRenderer(renderer))
+    if (renderer.isEmpty())
         return;
-    softwareDrawing = true;
-    // Read by Qt Quick when the web module makes its first view.
-    qputenv("QT_QUICK_BACKEND", "software");
+    const bool software = isSoftwareRenderer(renderer);
+    if (!memoPath.isEmpty() && !remember(memoPath, memoMachine, software, loadedDriverFiles()))
+        qCInfo(Log::app()).noquote() << QStringLiteral("Could not keep the OpenGL renderer's name in %1").arg(memoPath);
+    if (!software)
+        return;
+    drawInSoftware();
     qCInfo(Log::app()).noquote()
         << QStringLiteral("OpenGL is drawn by the processor here (%1): web pages draw in software").arg(QString::fromUtf8(renderer));
+}
+
+QByteArray machineKey()
+{
+    QByteArray key = QByteArray("qt ") + qVersion();
+    for (const char *name : {"QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "WAYLAND_DISPLAY", "DISPLAY", "QT_XCB_GL_INTEGRATION",
+                             "QT_OPENGL", "LIBGL_ALWAYS_SOFTWARE", "LIBGL_ALWAYS_INDIRECT", "GALLIUM_DRIVER",
+                             "MESA_LOADER_DRIVER_OVERRIDE", "DRI_PRIME", "__GLX_VENDOR_LIBRARY_NAME",
+                             "__EGL_VENDOR_LIBRARY_FILENAMES"})
+        key += '\n' + QByteArray(name) + '=' + qgetenv(name);
+    // The graphics devices (cards, not their connectors) and the kernel driver of each.
+    const QDir drm(QStringLiteral("/sys/class/drm"));
+    for (const QString &card : drm.entryList({QStringLiteral("card*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (card.contains(QLatin1Char('-')))
+            continue;
+        const QString device = drm.filePath(card) + QStringLiteral("/device");
+        key += '\n' + card.toUtf8() + ' ' + readLine(device + QStringLiteral("/vendor")) + ':' + readLine(device + QStringLiteral("/device")) + ' '
+            + QFileInfo(device + QStringLiteral("/driver")).symLinkTarget().section(QLatin1Char('/'), -1).toUtf8();
+    }
+    return key;
+}
+
+Remembered remembered(const QString &memoFile, QByteArrayView machine)
+{
+    QFile file(memoFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return Remembered::unknown;
+    const QJsonObject memo = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+    const QJsonArray drivers = memo.value(QLatin1String("drivers")).toArray();
+    const QJsonValue software = memo.value(QLatin1String("software"));
+    // Without the driver's files a driver update could not be told.
+    if (memo.value(QLatin1String("machine")).toString().toUtf8() != machine || !software.isBool() || drivers.isEmpty())
+        return Remembered::unknown;
+    for (const QJsonValue &value : drivers) {
+        const QJsonObject driver = value.toObject();
+        const QFileInfo info(driver.value(QLatin1String("path")).toString());
+        if (!info.isFile() || info.size() != driver.value(QLatin1String("size")).toInteger(-1)
+            || info.lastModified().toMSecsSinceEpoch() != driver.value(QLatin1String("modified")).toInteger(-1))
+            return Remembered::unknown;
+    }
+    return software.toBool() ? Remembered::software : Remembered::hardware;
+}
+
+bool remember(const QString &memoFile, QByteArrayView machine, bool software, const QStringList &driverFiles)
+{
+    QJsonArray drivers;
+    for (const QString &path : driverFiles) {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return false;
+        drivers.append(QJsonObject{{QLatin1String("path"), path},
+                                   {QLatin1String("size"), info.size()},
+                                   {QLatin1String("modified"), info.lastModified().toMSecsSinceEpoch()}});
+    }
+    if (drivers.isEmpty() || !QDir().mkpath(QFileInfo(memoFile).absolutePath()))
+        return false;
+    const QJsonObject memo{{QLatin1String("machine"), QString::fromUtf8(machine.toByteArray())},
+                           {QLatin1String("software"), software},
+                           {QLatin1String("drivers"), drivers}};
+    QSaveFile file(memoFile);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(memo).toJson()) >= 0 && file.commit();
+}
+
+QStringList loadedDriverFiles()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList files;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString path = QString::fromUtf8(line.mid(slash));
+        const QString name = path.section(QLatin1Char('/'), -1);
+        // Mesa's and the vendors' OpenGL libraries and what they compile shaders with.
+        static const char *const parts[] = {"_dri.so", "libgallium", "libGLX_", "libEGL_", "libglapi", "libLLVM", "libnvidia-"};
+        const bool driver = std::any_of(std::begin(parts), std::end(parts), [&](const char *part) { return name.contains(QLatin1String(part)); });
+        if (driver && !files.contains(path))
+            files.append(path);
+    }
+    files.sort();
+    return files;
 }
 
 bool drawsInSoftware()

@@ -9,13 +9,22 @@
 // included: there the web pages draw in software instead, and no window is composited.
 
 #include <QtCore/QByteArrayView>
+#include <QtCore/QStringList>
 
 class QWidget;
 
 namespace ostrel::CompositedWindow {
 
-// Once, after the application exists and before the first window and web page. Leaves alone a
-// Qt Quick back end the user chose (QT_QUICK_BACKEND, QSG_RHI_BACKEND).
+// Once, before the application exists. Learning the renderer loads the OpenGL driver into the
+// program (with a software rasterizer, some 40 MB of compiler): the answer of an earlier start is
+// kept in memoFile and used while the machine and its driver files are unchanged. It always
+// asks for the application's shared OpenGL context (which the web engine needs); drawing in
+// software, that context has no OpenGL behind it and the driver is never loaded.
+void beforeApplication(const QString &memoFile);
+
+// Once, after the application exists and before the first window and web page: asks the driver
+// when beforeApplication had no answer, and keeps it. Leaves alone a Qt Quick back end the user
+// chose (QT_QUICK_BACKEND, QSG_RHI_BACKEND).
 void chooseDrawing();
 
 // Whether chooseDrawing found the machine draws OpenGL on the processor.
@@ -27,5 +36,17 @@ bool isSoftwareRenderer(QByteArrayView renderer);
 // Call before the window is first shown. Needs the application's shared OpenGL context
 // (Qt::AA_ShareOpenGLContexts); without one, or when drawing in software, it does nothing.
 void prepare(QWidget *window);
+
+// The kept answer's parts, apart for tests.
+enum class Remembered { unknown, software, hardware };
+// What decides the renderer that can be known without loading the driver: Qt's version, the
+// display and OpenGL settings in the environment, the graphics devices.
+QByteArray machineKey();
+// The answer kept for this machine, or unknown when there is none, it cannot be read, it was
+// found on another machine, or one of the driver's files changed since.
+Remembered remembered(const QString &memoFile, QByteArrayView machine);
+bool remember(const QString &memoFile, QByteArrayView machine, bool software, const QStringList &driverFiles);
+// The OpenGL driver's files mapped into this process.
+QStringList loadedDriverFiles();
 
 } // namespace ostrel::CompositedWindow

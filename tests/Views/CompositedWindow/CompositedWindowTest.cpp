@@ -2,6 +2,9 @@
 
 #include "Ostrel/Design/CompositedWindow.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtOpenGLWidgets/QOpenGLWidget>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -14,6 +17,15 @@
 using namespace ostrel;
 
 namespace {
+
+// Where this run keeps the renderer's answer: empty at the start, as on a first start.
+QString memoFile;
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
 
 // Keys through the window, as the window system hands them: to whatever has the focus.
 void type(QWindow *window, const QString &text)
@@ -91,6 +103,58 @@ TEST(CompositedWindow, TellsTheSoftwareRasterizersFromGraphicsHardware)
         EXPECT_EQ(CompositedWindow::isSoftwareRenderer(c.renderer), c.software) << c.renderer;
 }
 
+TEST(CompositedWindow, TheKeptRendererAnswerHoldsOnlyForTheSameMachineAndDriverFiles)
+{
+    using CompositedWindow::Remembered;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString memo = folder.filePath(QStringLiteral("kept/renderer.json"));
+    const QString driver = folder.filePath(QStringLiteral("libGLX_vendor.so.0"));
+    ASSERT_TRUE(writeFile(driver, "driver build 1"));
+
+    EXPECT_EQ(CompositedWindow::remembered(memo, "machine A"), Remembered::unknown) << "nothing kept yet";
+    ASSERT_TRUE(CompositedWindow::remember(memo, "machine A", true, {driver}));
+    EXPECT_EQ(CompositedWindow::remembered(memo, "machine A"), Remembered::software);
+    EXPECT_EQ(CompositedWindow::remembered(memo, "machine B"), Remembered::unknown);
+    ASSERT_TRUE(CompositedWindow::remember(memo, "machine A", false, {driver}));
+    EXPECT_EQ(CompositedWindow::remembered(memo, "machine A"), Remembered::hardware);
+
+    // An updated driver is asked again.
+    ASSERT_TRUE(writeFile(driver, "driver build 2, larger"));
+    EXPECT_EQ(CompositedWindow::remembered(memo, "machine A"), Remembered::unknown);
+    ASSERT_TRUE(CompositedWindow::remember(memo, "machine A", true, {driver}));
+    ASSERT_TRUE(QFile::remove(driver));
+    EXPECT_EQ(CompositedWindow::remembered(memo, "machine A"), Remembered::unknown);
+
+    // Without the driver's files nothing is kept: an update could not be told.
+    EXPECT_FALSE(CompositedWindow::remember(folder.filePath(QStringLiteral("other.json")), "machine A", true, {}));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("other.json"))));
+
+    for (const QByteArray &content : {QByteArray(), QByteArray("{\"machine\": \"machine A\", \"software\": tr"),
+                                      QByteArray("{\"machine\": \"machine A\", \"software\": \"yes\", \"drivers\": [\"x\"]}"), QByteArray("[]")}) {
+        ASSERT_TRUE(writeFile(memo, content));
+        EXPECT_EQ(CompositedWindow::remembered(memo, "machine A"), Remembered::unknown) << content.constData();
+    }
+    // A memo that cannot be read (a folder in its place).
+    ASSERT_TRUE(QFile::remove(memo));
+    ASSERT_TRUE(QDir().mkpath(memo));
+    EXPECT_EQ(CompositedWindow::remembered(memo, "machine A"), Remembered::unknown);
+}
+
+TEST(CompositedWindow, TheMachineKeyFollowsTheOpenGLSettings)
+{
+    const QByteArray saved = qgetenv("GALLIUM_DRIVER");
+    qunsetenv("GALLIUM_DRIVER");
+    const QByteArray plain = CompositedWindow::machineKey();
+    qputenv("GALLIUM_DRIVER", "softpipe");
+    const QByteArray chosen = CompositedWindow::machineKey();
+    qunsetenv("GALLIUM_DRIVER");
+    if (!saved.isNull())
+        qputenv("GALLIUM_DRIVER", saved);
+    EXPECT_NE(plain, chosen);
+    EXPECT_TRUE(plain.contains(qVersion()));
+}
+
 // Changes the process's choice, so it comes last.
 TEST(CompositedWindow, WithOpenGLOnTheProcessorNoWindowIsCompositedAndWebPagesDrawInSoftware)
 {
@@ -100,6 +164,9 @@ TEST(CompositedWindow, WithOpenGLOnTheProcessorNoWindowIsCompositedAndWebPagesDr
     if (!CompositedWindow::drawsInSoftware())
         GTEST_SKIP() << "this display's OpenGL is drawn by graphics hardware";
     EXPECT_EQ(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
+    // The answer is kept with the driver's files, for the next start to use without the driver.
+    EXPECT_FALSE(CompositedWindow::loadedDriverFiles().isEmpty());
+    EXPECT_EQ(CompositedWindow::remembered(memoFile, CompositedWindow::machineKey()), CompositedWindow::Remembered::software);
 
     QWidget window;
     CompositedWindow::prepare(&window);
@@ -111,7 +178,9 @@ TEST(CompositedWindow, WithOpenGLOnTheProcessorNoWindowIsCompositedAndWebPagesDr
 int main(int argc, char **argv)
 {
     // As the program does: the web engine shares the application's OpenGL context.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const QTemporaryDir folder;
+    memoFile = folder.filePath(QStringLiteral("renderer.json"));
+    CompositedWindow::beforeApplication(memoFile);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -2,6 +2,7 @@
 // in the grid shows them over the week, with the meeting actions the window gives.
 
 #include "CalendarFakes.h"
+#include "CalendarModelEnvironment.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
@@ -30,20 +31,7 @@ const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
 
 TasksCalendarModel::Environment environment(Date now)
 {
-    TasksCalendarModel::Environment env;
-    env.now = [now] { return now; };
-    env.calendar = [] { return cal; };
-    env.owner = [] { return std::optional<QString>(QStringLiteral("scope")); };
-    env.signedIn = [] { return false; };
-    env.accountID = [] { return std::optional<QString>(); };
-    env.serverURL = [] { return QString(); };
-    env.demo = [] { return false; };
-    env.desktopCalendarsEnabled = [] { return true; };
-    env.watchedSettingIDs = [] { return QStringList(); };
-    env.outboxCounters = [] { return std::array<std::int64_t, 3>{0, 0, 0}; };
-    env.sourceChoices = [](const std::optional<QString> &) { return std::map<QString, std::int64_t>{}; };
-    env.allowsRefresh = [] { return true; };
-    return env;
+    return signedOutEnvironment(cal, now);
 }
 
 struct PaneEvents : ::testing::Test {

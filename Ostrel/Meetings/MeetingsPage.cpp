@@ -274,6 +274,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     connect(m_retitle, &MeetingRetitle::changed, this, &MeetingsPage::renderDetail);
     if (m_services.upcoming)
         connect(m_services.upcoming, &UpcomingMeetingStore::changed, this, [this] {
+            m_section.seriesActivityInputsChanged();
             renderCollections();
             renderList();
             renderDetail();
@@ -294,7 +295,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         auto scope = m_services.accountScope ? m_services.accountScope : [] { return std::optional<QString>(); };
         m_organizer = new OrganizerPreferences(*m_services.defaults, std::move(scope), this);
         connect(m_organizer, &OrganizerPreferences::changed, this, [this] {
-            updateSeriesActivity();
+            m_section.seriesActivityInputsChanged();
             renderCollections();
         });
         m_undo = new QUndoStack(this);
@@ -312,7 +313,11 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
             m_activity = new MeetingOrganizerActivity(*m_services.organizerActivity, std::nullopt, this);
             connect(m_activity, &MeetingOrganizerActivity::datesChanged, this, &MeetingsPage::renderCollections);
         }
-        connect(&m_section, &MeetingsSection::changed, this, &MeetingsPage::updateSeriesActivity);
+        // The section says when the series' activity is to be read again; a page gone since reads nothing.
+        m_section.setSeriesActivity([self = QPointer<MeetingsPage>(this)](const std::vector<MeetingOut> &meetings) {
+            if (self)
+                self->updateSeriesActivity(meetings);
+        });
     }
     // A capture starting or ending, a new policy or microphone changes no list.
     if (m_services.observeSession)
@@ -364,7 +369,7 @@ void MeetingsPage::hideEvent(QHideEvent *event)
 void MeetingsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    updateSeriesActivity();
+    m_section.seriesActivityInputsChanged();
     if (m_services.refreshCaptureAccess)
         m_services.refreshCaptureAccess();
     if (!m_section.hasLoadedMeetings())
@@ -1435,7 +1440,6 @@ void MeetingsPage::renderCollections()
 {
     const QString current = m_collections->currentItem() ? m_collections->currentItem()->data(kCollectionRole).toString()
                                                          : QString();
-    updateSeriesActivity();
     QStringList keys{QStringLiteral("all"), QStringLiteral("upcoming"), QStringLiteral("archived")};
     QStringList labels{pageText("Past meetings"), pageText("Upcoming meetings"), pageText("Archived")};
     std::map<QString, std::pair<QString, QString>> rows;
@@ -1519,7 +1523,7 @@ std::vector<OrganizerItem> MeetingsPage::seriesItems(std::map<QString, std::pair
     return items;
 }
 
-void MeetingsPage::updateSeriesActivity()
+void MeetingsPage::updateSeriesActivity(const std::vector<MeetingOut> &meetings)
 {
     if (!m_activity || !m_organizer || !isVisible())
         return;
@@ -1529,7 +1533,7 @@ void MeetingsPage::updateSeriesActivity()
         input.revision = cache->revision(ReadCache::Kind::meetings);
         input.contentRevision = cache->revision(ReadCache::Kind::meetingContent);
     }
-    input.meetings = m_section.meetings();
+    input.meetings = meetings;
     if (UpcomingMeetingStore *store = m_services.upcoming) {
         input.events = store->events();
         for (const UpcomingEvent &event : store->recurringEvents())

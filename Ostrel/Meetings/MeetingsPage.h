@@ -268,7 +268,7 @@ private:
     void renderCollections();
     // The series as organizer items, dated by the activity pass, and the keys of their rows.
     std::vector<OrganizerItem> seriesItems(std::map<QString, std::pair<QString, QString>> *rows = nullptr) const;
-    void updateSeriesActivity();
+    void updateSeriesActivity(const std::vector<MeetingOut> &meetings);
     void seriesMenu(const QPoint &at);
     void renderList();
     // The parts of the list column, drawn in this order.

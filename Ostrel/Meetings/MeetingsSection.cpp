@@ -109,6 +109,7 @@ void MeetingsSection::notify()
     refreshSeriesOverview();
     followSeriesCalendars();
     followChosenMeeting();
+    seriesActivityInputsChanged();
     Q_EMIT changed();
 }
 
@@ -160,6 +161,18 @@ void MeetingsSection::setMeetingBacklinks(std::function<void(const QString &meet
     m_showBacklinks = std::move(show);
     m_backlinksMeeting.reset();
     followChosenMeeting();
+}
+
+void MeetingsSection::setSeriesActivity(std::function<void(const std::vector<MeetingOut> &meetings)> start)
+{
+    m_startSeriesActivity = std::move(start);
+    seriesActivityInputsChanged();
+}
+
+void MeetingsSection::seriesActivityInputsChanged()
+{
+    if (m_startSeriesActivity)
+        m_startSeriesActivity(m_meetings);
 }
 
 std::optional<QString> MeetingsSection::chosenMeeting() const

@@ -198,6 +198,12 @@ public:
     // Points the meeting's backlinks at the chosen meeting; called once each time another meeting
     // is chosen. Set by whoever shows them.
     void setMeetingBacklinks(std::function<void(const QString &meetingID)> show);
+    // Starts the series' activity pass with the section's list: once when set, each time the section
+    // changes and each time seriesActivityInputsChanged() says an input outside it moved; the pass
+    // reads again only when its inputs differ. Set by whoever holds the pass.
+    void setSeriesActivity(std::function<void(const std::vector<MeetingOut> &meetings)> start);
+    // The upcoming events, the series' sort or the showing of the pass's page changed.
+    void seriesActivityInputsChanged();
     WindowState &state() { return m_state; }
 
     // State.
@@ -421,6 +427,7 @@ private:
     std::optional<QString> m_followUpAskedFor;
     std::function<void(const QString &)> m_showBacklinks;
     std::optional<QString> m_backlinksMeeting;
+    std::function<void(const std::vector<MeetingOut> &)> m_startSeriesActivity;
     void followChosenMeeting();
     QString m_searchText;
     std::vector<MeetingOut> m_meetings;

@@ -45,6 +45,9 @@
 #include <QtGui/QAction>
 #include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
+#include <QtTest/QSignalSpy>
+
+#include <future>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -1590,6 +1593,101 @@ TEST(MeetingsPage, SeriesRowsFollowTheirSortTheirMovesAndTheirActivity)
     makePage();
     collections = b.page->findChild<QListWidget *>(QStringLiteral("meetings.collections"));
     EXPECT_EQ(b.page->organizer()->order(list).sort, OrganizerSort::alphabetical);
+}
+
+// The series' activity is read once each time one of its inputs moves, never because the
+// sidebar is drawn again (its own dates arriving draw it again).
+TEST(MeetingsPage, TheSeriesActivityIsReadOncePerInputChangeAndNotPerRedraw)
+{
+    PageBed b;
+    ReadCache cache(b.folder.file(QStringLiteral("cache")));
+    const double now = 800000000;
+    const QString planning = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    const QByteArray body = "{\"items\":[" + browseItem(1, now + 600, "") + "],\"series\":[{\"id\":\"" + planning.toUtf8() +
+                            "\",\"title\":\"Weekly planning\"}],\"sources\":[],\"connections\":[]}";
+    UpcomingMeetingStore store(
+        cache, [] { return QStringLiteral("https://one.example"); }, [now] { return Date(now); }, {}, {},
+        [body](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return body; });
+    store.setOwner(QStringLiteral("U1"));
+    runTask(store.load());
+
+    int reads = 0;   // each pass asks for the account before it reads the cache
+    MeetingsPage::Services p;
+    p.now = [now] { return Date(now); };
+    p.chatArchive = &b.chats;
+    p.upcoming = &store;
+    p.defaults = &b.defaults;
+    p.accountScope = [] { return std::optional<QString>(QStringLiteral("acct-1")); };
+    MeetingOrganizerActivity::Environment activity;
+    activity.cache = &cache;
+    activity.accountUserID = [&reads] {
+        ++reads;
+        return std::optional<QString>(QStringLiteral("U1"));
+    };
+    activity.currentScope = p.accountScope;
+    // Read on the thread pool, held until the cache has moved below, so the pass is still running then.
+    struct Gate {
+        std::promise<void> open;
+        std::shared_future<void> opened = open.get_future().share();
+        ~Gate() { release(); }
+        void release()
+        {
+            if (!released)
+                open.set_value();
+            released = true;
+        }
+        bool released = false;
+    } gate;
+    activity.localLinks = [opened = gate.opened](std::vector<UpcomingEvent>, QString, std::optional<QString>) {
+        opened.wait();
+        return MeetingOrganizerActivity::LocalLinks{};
+    };
+    p.organizerActivity = activity;
+    MeetingOut planned = meeting(QStringLiteral("M1"), now - 86400);
+    planned.seriesID = planning;
+    b.section->setMeetings({planned});
+    b.page = std::make_unique<MeetingsPage>(*b.section, p);
+    b.page->resize(1200, 800);
+    b.page->show();
+    const QString list = QString::fromLatin1(MeetingsPage::kSeriesOrganizerList);
+    const auto dated = [&] {
+        return b.page->organizerActivity()->dates().count(MeetingOrganizerActivity::remoteKey(planning)) == 1;
+    };
+    EXPECT_EQ(reads, 0) << "by name, the series need no dates";
+
+    // The sort moves; the cache moves too while the pass runs: the redraw its dates cause reads nothing.
+    OrganizerPreferences &organizer = *b.page->organizer();
+    QSignalSpy drawn(b.page->organizerActivity(), &MeetingOrganizerActivity::datesChanged);
+    organizer.chooseSort(OrganizerSort::created, list, organizer.storageKey(list), b.page->organizerUndo());
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(dated()) << "the pass is still running";
+    cache.write("[]", ReadCache::Kind::meetings, QStringLiteral("other"));
+    gate.release();
+    ASSERT_TRUE(QTest::qWaitFor(dated, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(drawn.count(), 1);
+
+    // The next change of the section sees the moved cache once; one that moves nothing reads nothing.
+    b.section->setSearchText(QStringLiteral("plan"));
+    EXPECT_EQ(reads, 2);
+    b.section->setSearchText(QString());
+    QTest::qWait(50);
+    EXPECT_EQ(reads, 2);
+
+    // Another list of meetings, and the page shown again after it was hidden, each read once.
+    MeetingOut later = meeting(QStringLiteral("M2"), now - 3600);
+    later.seriesID = planning;
+    b.section->setMeetings({planned, later});
+    EXPECT_EQ(reads, 3);
+    b.page->hide();
+    b.section->setMeetings({planned});
+    EXPECT_EQ(reads, 3) << "a hidden page reads nothing";
+    b.page->show();
+    EXPECT_EQ(reads, 4);
+    ASSERT_TRUE(QTest::qWaitFor(dated, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(reads, 4);
 }
 
 TEST(MeetingsPage, SelectAllGathersTheRowsForBulkCommandsAndEscapeOrAClickClearsThem)

@@ -149,8 +149,8 @@ void QuickOpenPalette::syncProjectionInputs()
     // the whole corpus with itself (every opening asks twice).
     if (!(m_synced && m_synced->revision == m_inputsRevision && m_synced->owner == scope && m_projection.owner() == scope)) {
         if (m_serverHits.empty() && !m_projection.remoteCorpus().empty() && m_noHits && m_noHits->owner == scope
-            && m_projection.owner() == scope && m_noHits->corpora.inputs == m_items
-            && m_noHits->corpora.resolvedInputs == m_recentResolved)
+            && m_projection.owner() == scope && m_noHits->itemsRevision == m_itemsRevision
+            && m_noHits->corpora->resolvedInputs == m_recentResolved)
             m_projection.adopt(scope, m_noHits->corpora);
         else
             m_projection.update(scope, m_items, m_serverHits, m_recentResolved);
@@ -330,6 +330,7 @@ void QuickOpenPalette::loadItems(bool forceRefresh)
     lists->meetings = m_ports.cachedMeetings ? m_ports.cachedMeetings() : std::vector<MeetingOut>{};
     lists->tasks = m_ports.cachedTasks ? m_ports.cachedTasks() : std::vector<TaskOut>{};
     m_items = passItems(*lists, nullptr, Date::now());
+    ++m_itemsRevision;
     ++m_inputsRevision;
     syncProjectionInputs();
     startRefresh(std::move(lists), stamp, forceRefresh);
@@ -381,6 +382,7 @@ QCoro::Task<QuickOpenPalette::Pass> QuickOpenPalette::built(const PassBuild &wor
 void QuickOpenPalette::showPass(Pass pass, const PassBuild &work)
 {
     m_items = std::move(pass.items);
+    ++m_itemsRevision;
     ++m_inputsRevision;
     m_localCalendarLoaded = m_localCalendarLoaded || work.events;
     const auto scope = m_ports.scope();
@@ -389,9 +391,10 @@ void QuickOpenPalette::showPass(Pass pass, const PassBuild &work)
         syncProjectionInputs();
         return;
     }
+    auto corpora = std::make_shared<const QuickOpenProjection::Corpora>(std::move(pass.corpora));
     if (work.remote.empty())
-        m_noHits = NoHits{scope, pass.corpora};
-    m_projection.adopt(scope, std::move(pass.corpora));
+        m_noHits = NoHits{scope, m_itemsRevision, corpora};
+    m_projection.adopt(scope, std::move(corpora));
     m_synced = Synced{m_inputsRevision, scope};
     Q_EMIT stateChanged();
 }
@@ -515,14 +518,47 @@ QCoro::Task<> QuickOpenPalette::runSearch(std::int64_t generation, std::optional
     auto calendar = co_await std::move(calendarTask);
     if (!current())
         co_return;
+    const bool failed = !notes && !meetings && !tasks && !calendar;
+    auto hits = QuickOpenItems::searchItems(orEmpty(std::move(notes)), orEmpty(std::move(meetings)), orEmpty(std::move(tasks)));
+    const auto calendarHits = orEmpty(std::move(calendar));
+    hits.insert(hits.end(), calendarHits.begin(), calendarHits.end());
+    const bool adopted = co_await adoptHitsOffThread(generation, owner, hits);
+    if (!current())
+        co_return;
     m_searching = false;
-    m_unavailable = m_searchUnavailable = !notes && !meetings && !tasks && !calendar;
-    m_serverHits = QuickOpenItems::searchItems(orEmpty(std::move(notes)), orEmpty(std::move(meetings)),
-                                               orEmpty(std::move(tasks)));
-    const auto hits = orEmpty(std::move(calendar));
-    m_serverHits.insert(m_serverHits.end(), hits.begin(), hits.end());
-    ++m_inputsRevision;
+    m_unavailable = m_searchUnavailable = failed;
+    if (!adopted) {
+        m_serverHits = std::move(hits);
+        ++m_inputsRevision;
+    }
     syncProjectionInputs();
+}
+
+QCoro::Task<bool> QuickOpenPalette::adoptHitsOffThread(std::int64_t generation, std::optional<QString> owner,
+                                                       std::vector<QuickOpenItem> hits)
+{
+    // Only over corpora that stand for what is here now: then the build needs nothing of this thread.
+    const bool standing = m_synced && m_synced->revision == m_inputsRevision && m_synced->owner == owner
+                          && m_projection.owner() == owner;
+    if (!m_ports.cachedListsOffThread || hits.empty() || !standing)
+        co_return false;
+    QPointer<QuickOpenPalette> self(this);
+    const std::int64_t revision = m_inputsRevision;
+    const auto base = m_projection.sharedCorpora();
+    const auto build = [base, hits] {
+        return std::make_shared<const QuickOpenProjection::Corpora>(
+            QuickOpenProjection::corpora(base->inputs, hits, base->resolvedInputs));
+    };
+    auto corpora = co_await offThread(build);
+    // Items, recents or another answer moved meanwhile: the caller merges over what stands.
+    if (!self || m_searchGeneration != generation || !ownerCurrent(owner) || m_inputsRevision != revision
+        || m_projection.sharedCorpora() != base)
+        co_return false;
+    m_serverHits = std::move(hits);
+    ++m_inputsRevision;
+    m_projection.adopt(owner, std::move(corpora));
+    m_synced = Synced{m_inputsRevision, owner};
+    co_return true;
 }
 
 QCoro::Task<> QuickOpenPalette::resolveRecents(std::optional<QString> owner, QUuid generation)
@@ -696,6 +732,7 @@ void QuickOpenPalette::resetForAccountChange()
     m_loadGeneration = QUuid::createUuid();
     ++m_searchGeneration;
     m_items.clear();
+    ++m_itemsRevision;
     m_serverHits.clear();
     m_recentResolved.clear();
     ++m_inputsRevision;
@@ -723,6 +760,7 @@ void QuickOpenPalette::reloadForCalendarChange()
     m_loadGeneration = QUuid::createUuid();
     ++m_searchGeneration;
     m_items.clear();
+    ++m_itemsRevision;
     m_serverHits.clear();
     m_recentResolved.clear();
     ++m_inputsRevision;

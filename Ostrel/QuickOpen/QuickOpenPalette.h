@@ -170,6 +170,10 @@ private:
     QCoro::Task<> refreshItems(std::optional<QString> owner, QUuid generation, std::shared_ptr<const Lists> cached,
                                bool askService);
     QCoro::Task<> runSearch(std::int64_t generation, std::optional<QString> owner, QString query);
+    // The answer's hits go in with corpora built off the window's thread where the program builds
+    // its passes there; true when they went in (false: the caller merges them here).
+    QCoro::Task<bool> adoptHitsOffThread(std::int64_t generation, std::optional<QString> owner,
+                                         std::vector<QuickOpenItem> hits);
     QCoro::Task<> resolveRecents(std::optional<QString> owner, QUuid generation);
     void recordChoice(const QuickOpenItem &item);
 
@@ -213,8 +217,11 @@ private:
     // back to them instead of merging the whole corpus again on the window's thread.
     struct NoHits {
         std::optional<QString> owner;
-        QuickOpenProjection::Corpora corpora;
+        std::int64_t itemsRevision;
+        std::shared_ptr<const QuickOpenProjection::Corpora> corpora;
     };
+    // Raised whenever m_items changes: the kept corpora are the items' while it stands.
+    std::int64_t m_itemsRevision = 0;
     std::optional<NoHits> m_noHits;
     bool m_refreshRunning = false;
     // A corpus build of prepareCorpus() runs for m_loadGeneration; an opening meanwhile waits for it.

@@ -8,7 +8,8 @@ namespace ostrel {
 
 QuickOpenProjection::QuickOpenProjection(std::function<void()> didBuildCorpus, std::function<void()> didBuildRows,
                                          QObject *parent)
-    : QObject(parent), m_didBuildCorpus(std::move(didBuildCorpus)), m_didBuildRows(std::move(didBuildRows))
+    : QObject(parent), m_didBuildCorpus(std::move(didBuildCorpus)), m_didBuildRows(std::move(didBuildRows)),
+      m_corpora(std::make_shared<const Corpora>())
 {
 }
 
@@ -53,15 +54,10 @@ void QuickOpenProjection::moveSelection(int step)
 void QuickOpenProjection::reset(const std::optional<QString> &owner)
 {
     m_owner = owner;
-    m_inputs.clear();
-    m_remoteInputs.clear();
-    m_resolvedInputs.clear();
-    m_localCorpus.clear();
+    m_corpora = std::make_shared<const Corpora>();
     m_scoped.clear();
     m_favored.clear();
     m_remaining.clear();
-    m_remoteCorpus.clear();
-    m_recentCorpus.clear();
     references.clear();
     m_local.clear();
     m_preferred.clear();
@@ -82,7 +78,7 @@ void QuickOpenProjection::update(const std::optional<QString> &owner, const std:
 {
     if (owner != m_owner)
         return;
-    if (inputs == m_inputs && remoteInputs == m_remoteInputs && resolvedInputs == m_resolvedInputs)
+    if (inputs == m_corpora->inputs && remoteInputs == m_corpora->remoteInputs && resolvedInputs == m_corpora->resolvedInputs)
         return;
     adopt(owner, corpora(inputs, remoteInputs, resolvedInputs));
 }
@@ -113,15 +109,15 @@ QuickOpenProjection::Corpora QuickOpenProjection::corpora(std::vector<QuickOpenI
 
 void QuickOpenProjection::adopt(const std::optional<QString> &owner, Corpora corpora)
 {
-    if (owner != m_owner)
+    adopt(owner, std::make_shared<const Corpora>(std::move(corpora)));
+}
+
+void QuickOpenProjection::adopt(const std::optional<QString> &owner, std::shared_ptr<const Corpora> corpora)
+{
+    if (owner != m_owner || !corpora)
         return;
-    m_inputs = std::move(corpora.inputs);
-    m_remoteInputs = std::move(corpora.remoteInputs);
-    m_resolvedInputs = std::move(corpora.resolvedInputs);
-    m_localCorpus = std::move(corpora.local);
+    m_corpora = std::move(corpora);
     partitionLocalCorpus();
-    m_remoteCorpus = m_remoteInputs;
-    m_recentCorpus = std::move(corpora.recent);
     if (m_didBuildCorpus)
         m_didBuildCorpus();
     rebuildRows();
@@ -141,7 +137,7 @@ void QuickOpenProjection::partitionLocalCorpus()
     m_remaining.clear();
     m_scopedIsAll = false;
     if (const auto kind = preferredKind()) {
-        for (const QuickOpenItem &item : m_localCorpus) {
+        for (const QuickOpenItem &item : m_corpora->local) {
             if (!item.matches(typeFilter.selected))
                 continue;
             (item.scope() == *kind ? m_favored : m_remaining).push_back(item);
@@ -152,7 +148,7 @@ void QuickOpenProjection::partitionLocalCorpus()
         m_scopedIsAll = true;
         return;
     }
-    for (const QuickOpenItem &item : m_localCorpus) {
+    for (const QuickOpenItem &item : m_corpora->local) {
         if (item.matches(typeFilter.selected))
             m_scoped.push_back(item);
     }
@@ -175,7 +171,7 @@ void QuickOpenProjection::rebuildRows()
         m_didBuildRows();
     if (query.trimmed().isEmpty()) {
         std::vector<QuickOpenItem> recent;
-        for (QuickOpenItem &item : QuickOpenRecents::resolve(references, m_recentCorpus, updatesAvailable)) {
+        for (QuickOpenItem &item : QuickOpenRecents::resolve(references, m_corpora->recent, updatesAvailable)) {
             if (item.matches(typeFilter.selected))
                 recent.push_back(std::move(item));
         }
@@ -207,12 +203,12 @@ void QuickOpenProjection::rebuildRows()
 
     std::unordered_set<QString> localIDs;
     std::vector<QuickOpenItem> candidates;
-    candidates.reserve(m_local.size() + m_remoteCorpus.size());
+    candidates.reserve(m_local.size() + m_corpora->remoteInputs.size());
     for (const Row &row : m_local) {
         localIDs.insert(row.item.id);
         candidates.push_back(row.item);
     }
-    candidates.insert(candidates.end(), m_remoteCorpus.begin(), m_remoteCorpus.end());
+    candidates.insert(candidates.end(), m_corpora->remoteInputs.begin(), m_corpora->remoteInputs.end());
     const std::vector<QuickOpenItem> merged = QuickOpenItems::merge(candidates);
     const auto eligible = [&](const QuickOpenItem &item) {
         return !localIDs.count(item.id) && item.matches(typeFilter.selected);

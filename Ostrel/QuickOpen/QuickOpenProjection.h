@@ -9,6 +9,7 @@
 #include <QtCore/QObject>
 
 #include <functional>
+#include <memory>
 
 namespace ostrel {
 
@@ -61,17 +62,20 @@ public:
     static Corpora corpora(std::vector<QuickOpenItem> inputs, std::vector<QuickOpenItem> remoteInputs,
                            std::vector<QuickOpenItem> resolvedInputs);
     void adopt(const std::optional<QString> &owner, Corpora corpora);
+    // Held, not copied: a kept build goes back in (and out to a pool thread) as a pointer.
+    void adopt(const std::optional<QString> &owner, std::shared_ptr<const Corpora> corpora);
+    const std::shared_ptr<const Corpora> &sharedCorpora() const { return m_corpora; }
     void partitionLocalCorpus();
     void rebuildRows();
     std::vector<Row> rankedRows(const std::vector<QuickOpenItem> &items, int limit) const;
 
     // Read by tests and the bench.
-    const std::vector<QuickOpenItem> &localCorpus() const { return m_localCorpus; }
-    const std::vector<QuickOpenItem> &scopedLocalCorpus() const { return m_scopedIsAll ? m_localCorpus : m_scoped; }
+    const std::vector<QuickOpenItem> &localCorpus() const { return m_corpora->local; }
+    const std::vector<QuickOpenItem> &scopedLocalCorpus() const { return m_scopedIsAll ? m_corpora->local : m_scoped; }
     const std::vector<QuickOpenItem> &favoredLocalCorpus() const { return m_favored; }
     const std::vector<QuickOpenItem> &remainingLocalCorpus() const { return m_remaining; }
-    const std::vector<QuickOpenItem> &recentCorpus() const { return m_recentCorpus; }
-    const std::vector<QuickOpenItem> &remoteCorpus() const { return m_remoteCorpus; }
+    const std::vector<QuickOpenItem> &recentCorpus() const { return m_corpora->recent; }
+    const std::vector<QuickOpenItem> &remoteCorpus() const { return m_corpora->remoteInputs; }
 
 Q_SIGNALS:
     void sectionsChanged();
@@ -89,8 +93,9 @@ private:
     std::vector<QuickOpenItem> m_recent;
     std::optional<QString> m_selectedID;
 
-    std::vector<QuickOpenItem> m_inputs, m_remoteInputs, m_resolvedInputs;
-    std::vector<QuickOpenItem> m_localCorpus, m_scoped, m_favored, m_remaining, m_remoteCorpus, m_recentCorpus;
+    // Never null; the remote corpus is its remote inputs.
+    std::shared_ptr<const Corpora> m_corpora;
+    std::vector<QuickOpenItem> m_scoped, m_favored, m_remaining;
     // Every type chosen and none favoured: the scoped corpus is the local one, not a copy of it.
     bool m_scopedIsAll = false;
 };

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoro/QCoroTimer>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -237,7 +239,14 @@ static void BM_QuickOpenFirstOpeningOffThread(benchmark::State &state)
     };
     const auto firstOpening = [](Account &account) {
         Opening out;
-        QuickOpenPalette palette(account.offThreadPorts(), account.defaults);
+        // The service answers two letters with a handful of tasks, so the next letter empties hits.
+        auto ports = account.offThreadPorts();
+        auto found = account.list<TaskOut>(ReadCache::Kind::tasks);
+        found.resize(std::min<std::size_t>(found.size(), 8));
+        ports.searchTasks = [found](QString) -> QCoro::Task<std::vector<TaskOut>> { co_return found; };
+        // The search's pause, short: a letter goes in before the answer does, as in the program.
+        ports.sleep = [](int) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(2)); };
+        QuickOpenPalette palette(std::move(ports), account.defaults);
         QElapsedTimer clock;
         clock.start();
         palette.setPresented(true);
@@ -265,7 +274,14 @@ static void BM_QuickOpenFirstOpeningOffThread(benchmark::State &state)
     };
     const auto preparedOpening = [](Account &account) {
         Prepared out;
-        QuickOpenPalette palette(account.offThreadPorts(), account.defaults);
+        // The service answers two letters with a handful of tasks, so the next letter empties hits.
+        auto ports = account.offThreadPorts();
+        auto found = account.list<TaskOut>(ReadCache::Kind::tasks);
+        found.resize(std::min<std::size_t>(found.size(), 8));
+        ports.searchTasks = [found](QString) -> QCoro::Task<std::vector<TaskOut>> { co_return found; };
+        // The search's pause, short: a letter goes in before the answer does, as in the program.
+        ports.sleep = [](int) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(2)); };
+        QuickOpenPalette palette(std::move(ports), account.defaults);
         QElapsedTimer clock;
         clock.start();
         palette.prepareCorpus();
@@ -337,11 +353,18 @@ static void BM_QuickOpenLetter(benchmark::State &state)
     Account small(1000, 500, 200);
     Account large(10000, 5000, 2000);
     struct Letter {
-        double held = 0, shown = 0, ranked = 0;
+        double held = 0, shown = 0, ranked = 0, answered = 0, afterHits = 0;
     };
     const QString letters = QStringLiteral("trpbnsmk");
     const auto typed = [&](Account &account) {
-        QuickOpenPalette palette(account.offThreadPorts(), account.defaults);
+        // The service answers two letters with a handful of tasks, so the next letter empties hits.
+        auto ports = account.offThreadPorts();
+        auto found = account.list<TaskOut>(ReadCache::Kind::tasks);
+        found.resize(std::min<std::size_t>(found.size(), 8));
+        ports.searchTasks = [found](QString) -> QCoro::Task<std::vector<TaskOut>> { co_return found; };
+        // The search's pause, short: a letter goes in before the answer does, as in the program.
+        ports.sleep = [](int) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(2)); };
+        QuickOpenPalette palette(std::move(ports), account.defaults);
         QElapsedTimer clock;
         clock.start();
         palette.prepareCorpus();
@@ -354,7 +377,7 @@ static void BM_QuickOpenLetter(benchmark::State &state)
         while (!palette.loaded() && clock.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
-        std::vector<double> held, shown, ranked;
+        std::vector<double> held, shown, ranked, answered, afterHits;
         for (int round = 0; round < 3; ++round) {
             for (const QChar letter : letters) {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (letter.unicode() - u'a'), Qt::NoModifier, QString(letter));
@@ -374,9 +397,30 @@ static void BM_QuickOpenLetter(benchmark::State &state)
                 benchmark::DoNotOptimize(palette.visibleRows().data());
                 palette.setQuery(QString());
                 QCoreApplication::processEvents();
+                // Two letters; the service answers after the pause: the longest the window is held
+                // while its answer goes in.
+                palette.setQuery(QString(letter) + QLatin1Char('a'));
+                double longest = 0;
+                QElapsedTimer waited;
+                waited.start();
+                while (palette.searching() && waited.elapsed() < 20000) {
+                    clock.restart();
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                    longest = std::max(longest, double(clock.nsecsElapsed()) / 1e9);
+                }
+                answered.push_back(longest);
+                // A third letter after the hits: back to the corpus without them.
+                clock.restart();
+                palette.setQuery(QString(letter) + QStringLiteral("a "));
+                afterHits.push_back(double(clock.nsecsElapsed()) / 1e9);
+                benchmark::DoNotOptimize(palette.visibleRows().data());
+                palette.setQuery(QString());
+                while (palette.searching() && clock.elapsed() < 20000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QCoreApplication::processEvents();
             }
         }
-        return Letter{median(held), median(shown), median(ranked)};
+        return Letter{median(held), median(shown), median(ranked), median(answered), median(afterHits)};
     };
     Letter smallLetter, largeLetter;
     for (auto _ : state) {
@@ -391,6 +435,16 @@ static void BM_QuickOpenLetter(benchmark::State &state)
     state.counters["ranked_ms_10k"] = largeLetter.ranked * 1000.0;
     // A letter's rows on screen at 10k over 1k (bar: <= 2, and under 50 ms at 10k); the ranking
     // alone likewise.
+    state.counters["answered_ms_1k"] = smallLetter.answered * 1000.0;
+    state.counters["answered_ms_10k"] = largeLetter.answered * 1000.0;
+    state.counters["after_hits_ms_1k"] = smallLetter.afterHits * 1000.0;
+    state.counters["after_hits_ms_10k"] = largeLetter.afterHits * 1000.0;
+    // The letter after the service's hits (the kept corpora go back in without a copy) against one
+    // letter without hits, at 10k, and over 1k; the answer's longest hold at 10k over 1k (bar: near
+    // 1, its corpora are built off the window's thread).
+    state.counters["after_hits_vs_letter"] = largeLetter.afterHits / largeLetter.ranked;
+    state.counters["after_hits_vs_1k"] = largeLetter.afterHits / smallLetter.afterHits;
+    state.counters["answered_vs_1k"] = largeLetter.answered / smallLetter.answered;
     state.counters["shown_vs_1k"] = largeLetter.shown / smallLetter.shown;
     state.counters["ranked_vs_1k"] = largeLetter.ranked / smallLetter.ranked;
 }

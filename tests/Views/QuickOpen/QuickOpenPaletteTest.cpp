@@ -402,10 +402,21 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
 
     // A hit lends a local item its title; the next letter empties the hits and goes back to the
     // corpus without them, as a fresh merge would build it.
+    // The answer comes back within the letter here, yet its corpora are built off the window's
+    // thread: the letter returns before they go in, and they match a fresh merge.
+    const QuickOpenItem *kept = palette.projection().localCorpus().data();
     service.hits = {noteRecord("n1", "Ferry timetable"), noteRecord("n7", "Ferry fares")};
     palette.setQuery(QStringLiteral("ferr"));
+    EXPECT_TRUE(palette.serverHits().empty()) << "the answer's merge holds the window";
+    EXPECT_TRUE(palette.searching());
+    EXPECT_EQ(palette.projection().localCorpus().data(), kept);
     settle([&] { return !palette.serverHits().empty(); });
     ASSERT_EQ(palette.projection().remoteCorpus().size(), 2u);
+    EXPECT_FALSE(palette.searching());
+    const auto withHits = QuickOpenProjection::corpora(palette.items(), palette.serverHits(), palette.recentResolved());
+    EXPECT_EQ(palette.projection().localCorpus(), withHits.local);
+    EXPECT_EQ(palette.projection().recentCorpus(), withHits.recent);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "calendar:mac:1", "n7"}));
     ASSERT_NE(palette.projection().localCorpus(),
               QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
     service.hits = {};
@@ -413,6 +424,7 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     EXPECT_TRUE(palette.projection().remoteCorpus().empty());
     EXPECT_EQ(palette.projection().localCorpus(),
               QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
+    EXPECT_EQ(palette.projection().localCorpus().data(), kept) << "the kept corpora go back in, not a copy";
     palette.setQuery(QStringLiteral("ferry"));
     settle([&] { return !palette.searching(); });
 

@@ -71,9 +71,16 @@ void SelectableMarkdownText::update()
 
 int SelectableMarkdownText::heightForWidth(int width) const
 {
+    // Measured at the asked width, then laid out again at the view's own: a layout asking about
+    // another width (a popover opening, a narrower pass) must not leave the shown text wrapped there.
     QTextDocument *doc = document();
+    const qreal shown = doc->textWidth();
+    if (shown == width)
+        return std::max(24, int(std::ceil(doc->size().height())));
     doc->setTextWidth(width);
-    return std::max(24, int(std::ceil(doc->size().height())));
+    const int height = std::max(24, int(std::ceil(doc->size().height())));
+    doc->setTextWidth(shown);
+    return height;
 }
 
 QSize SelectableMarkdownText::sizeHint() const

@@ -5,6 +5,7 @@
 #include "Ostrel/Meetings/MeetingQuotePill.h"
 #include "Ostrel/Meetings/SeriesSourceRow.h"
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/SelectableMarkdownText.h"
 #include "OstrelKit/Meetings/MeetingQuote.h"
 #include "OstrelKit/Meetings/SeriesSourceOpening.h"
 #include "OstrelKit/Strings/CatalogueDates.h"
@@ -17,6 +18,8 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QTextDocument>
+#include <cmath>
 
 #include <QtGui/QShortcut>
 #include <QtWidgets/QAbstractButton>
@@ -1357,4 +1360,46 @@ TEST(MeetingQuestionDock, SeriesSourceRowsAreButtonsWithSymbolsAndNames)
     EXPECT_TRUE(popover->geometry().top() > row.bottom() || popover->geometry().bottom() < row.top());
     popover->close();
     EXPECT_FALSE(b.dock->sourceCard()->opening()->showing());
+}
+
+// Measuring the answer for another width (the card opening, the dock resizing) must not leave
+// its shown text wrapped at that width: the whole answer stays readable across its row.
+TEST(MeetingQuestionDock, AnAnswerKeepsItsWholeTextWhenItsCardOpensAndTheDockResizes)
+{
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:05]: We agreed on the next step.\n");
+    b.dock->setTarget(target);
+    b.store->present(QStringLiteral("M1"));
+    b.dock->resize(560, 420);
+    b.dock->move(40, 40);
+    b.dock->show();
+    b.type(QStringLiteral("What was decided about the roadmap?"));
+    b.meetingReplies.front()(
+        MeetingChatResult(QStringLiteral("About \"What was decided about the roadmap?\": the team agreed on the next step."),
+                          {MeetingCitation(0, QStringLiteral("Ana"), QStringLiteral("0:05"), QStringLiteral("We agreed on the next step."))},
+                          true),
+        nullptr);
+    QCoreApplication::processEvents();
+    auto *answer = b.dock->findChild<SelectableMarkdownText *>(QStringLiteral("meetings.dock.answer"));
+    ASSERT_TRUE(answer);
+    const auto wholeText = [answer](const char *when) {
+        QCoreApplication::processEvents();
+        const QWidget *row = answer->parentWidget();
+        EXPECT_EQ(answer->width(), row->contentsRect().width()) << when;
+        EXPECT_EQ(answer->document()->textWidth(), answer->viewport()->width()) << when << ": wrapped at another width";
+        EXPECT_GE(answer->viewport()->height(), int(std::ceil(answer->document()->size().height()))) << when << ": cut";
+    };
+    wholeText("shown");
+    const std::vector<MeetingQuotePill *> pills = b.dock->quotePills();
+    ASSERT_EQ(pills.size(), 1u);
+    QTest::mouseClick(pills[0], Qt::LeftButton);
+    ASSERT_TRUE(b.dock->quotePopover()->isVisible());
+    wholeText("card open");
+    b.dock->quotePopover()->close();
+    wholeText("card closed");
+    for (const int width : {360, 700, 480}) {
+        b.dock->resize(width, 420);
+        wholeText("resized");
+    }
 }

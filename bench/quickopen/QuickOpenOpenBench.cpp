@@ -135,6 +135,19 @@ struct Account {
         return p;
     }
 
+    // The program's ports with a service that answers two letters with a handful of tasks, so the
+    // next letter empties hits, after a short search pause: a letter goes in before the answer does,
+    // as in the program.
+    QuickOpenPalette::Ports answeringPorts()
+    {
+        QuickOpenPalette::Ports p = offThreadPorts();
+        auto found = list<TaskOut>(ReadCache::Kind::tasks);
+        found.resize(std::min<std::size_t>(found.size(), 8));
+        p.searchTasks = [found](QString) -> QCoro::Task<std::vector<TaskOut>> { co_return found; };
+        p.sleep = [](int) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(2)); };
+        return p;
+    }
+
     // The program's ports: the cached lists decoded on a pool thread, by a cache object of that
     // thread's own, and the service's answers decoded there too, as the program's client does.
     QuickOpenPalette::Ports offThreadPorts()
@@ -239,14 +252,7 @@ static void BM_QuickOpenFirstOpeningOffThread(benchmark::State &state)
     };
     const auto firstOpening = [](Account &account) {
         Opening out;
-        // The service answers two letters with a handful of tasks, so the next letter empties hits.
-        auto ports = account.offThreadPorts();
-        auto found = account.list<TaskOut>(ReadCache::Kind::tasks);
-        found.resize(std::min<std::size_t>(found.size(), 8));
-        ports.searchTasks = [found](QString) -> QCoro::Task<std::vector<TaskOut>> { co_return found; };
-        // The search's pause, short: a letter goes in before the answer does, as in the program.
-        ports.sleep = [](int) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(2)); };
-        QuickOpenPalette palette(std::move(ports), account.defaults);
+        QuickOpenPalette palette(account.answeringPorts(), account.defaults);
         QElapsedTimer clock;
         clock.start();
         palette.setPresented(true);
@@ -274,14 +280,7 @@ static void BM_QuickOpenFirstOpeningOffThread(benchmark::State &state)
     };
     const auto preparedOpening = [](Account &account) {
         Prepared out;
-        // The service answers two letters with a handful of tasks, so the next letter empties hits.
-        auto ports = account.offThreadPorts();
-        auto found = account.list<TaskOut>(ReadCache::Kind::tasks);
-        found.resize(std::min<std::size_t>(found.size(), 8));
-        ports.searchTasks = [found](QString) -> QCoro::Task<std::vector<TaskOut>> { co_return found; };
-        // The search's pause, short: a letter goes in before the answer does, as in the program.
-        ports.sleep = [](int) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(2)); };
-        QuickOpenPalette palette(std::move(ports), account.defaults);
+        QuickOpenPalette palette(account.answeringPorts(), account.defaults);
         QElapsedTimer clock;
         clock.start();
         palette.prepareCorpus();
@@ -357,14 +356,7 @@ static void BM_QuickOpenLetter(benchmark::State &state)
     };
     const QString letters = QStringLiteral("trpbnsmk");
     const auto typed = [&](Account &account) {
-        // The service answers two letters with a handful of tasks, so the next letter empties hits.
-        auto ports = account.offThreadPorts();
-        auto found = account.list<TaskOut>(ReadCache::Kind::tasks);
-        found.resize(std::min<std::size_t>(found.size(), 8));
-        ports.searchTasks = [found](QString) -> QCoro::Task<std::vector<TaskOut>> { co_return found; };
-        // The search's pause, short: a letter goes in before the answer does, as in the program.
-        ports.sleep = [](int) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(2)); };
-        QuickOpenPalette palette(std::move(ports), account.defaults);
+        QuickOpenPalette palette(account.answeringPorts(), account.defaults);
         QElapsedTimer clock;
         clock.start();
         palette.prepareCorpus();

@@ -58,7 +58,7 @@ const TaskOut *findTask(const std::vector<TaskOut> &tasks, const QString &id)
 
 namespace {
 
-// What the grid's parts read while the spec is made.
+// What the grid's parts read while the grid's view values are made.
 struct GridContext {
     TasksCalendarModel &model;
     const GregorianCalendar &cal;

@@ -3,6 +3,8 @@
 #include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Navigation/QuickOpenMatch.h"
 
+#include <QCoro/QCoroTimer>
+
 #include <chrono>
 
 namespace ostrel {
@@ -370,13 +372,26 @@ QuickOpenPalette::Pass QuickOpenPalette::PassBuild::operator()() const
     return out;
 }
 
+namespace {
+
+// A build that ended before it was awaited resumes at once, inside the call that asked for it;
+// what it built goes in from the event loop either way, after what the caller shows at once.
+QCoro::Task<> landLater()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+} // namespace
+
 QCoro::Task<QuickOpenPalette::Pass> QuickOpenPalette::built(const PassBuild &work) const
 {
     // Thousands of items, each with its dates formatted, and the corpora over them: built off the
     // window's thread where the program decodes its cached lists there.
     if (!m_ports.cachedListsOffThread)
         co_return work();
-    co_return co_await offThread(work);
+    Pass pass = co_await offThread(work);
+    co_await landLater();
+    co_return std::move(pass);
 }
 
 void QuickOpenPalette::showPass(Pass pass, const PassBuild &work)
@@ -550,6 +565,7 @@ QCoro::Task<bool> QuickOpenPalette::adoptHitsOffThread(std::int64_t generation, 
             QuickOpenProjection::corpora(base->inputs, hits, base->resolvedInputs));
     };
     auto corpora = co_await offThread(build);
+    co_await landLater();
     // Items, recents or another answer moved meanwhile: the caller merges over what stands.
     if (!self || m_searchGeneration != generation || !ownerCurrent(owner) || m_inputsRevision != revision
         || m_projection.sharedCorpora() != base)

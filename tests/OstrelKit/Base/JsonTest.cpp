@@ -371,3 +371,23 @@ TEST(JsonTest, LongListsReadInPiecesAsWhole)
     const JsonDocument whole(records);
     EXPECT_EQ(failurePath([&] { whole.root().list<std::int64_t>(failAt); }), QStringLiteral("[37001].s"));
 }
+
+// Runs of backslashes of every length, at every place in the 64-byte blocks the split scans
+// (also straddling two), before a quote they escape or not; the text goes on with what would
+// split the list outside it.
+TEST(JsonTest, LongListsSplitAfterBackslashRunsOfAnyLength)
+{
+    QByteArray bytes = "[";
+    for (int i = 0; i < 24000; ++i) {
+        const int run = i % 10;
+        bytes += i ? "," : "";
+        bytes += R"({"s":")" + QByteArray((i / 10) % 64, 'a') + QByteArray(run, '\\') + (run % 2 ? "\"" : "") +
+                 R"(, ] } [ {","i":)" + QByteArray::number(i) + "}";
+    }
+    bytes += "]";
+    ASSERT_GT(std::size_t(bytes.size()), std::size_t(1) << 20);
+    const auto pieces = pieceElements(bytes);
+    ASSERT_TRUE(pieces.has_value());
+    ASSERT_EQ(pieces->size(), 24000u);
+    EXPECT_EQ(*pieces, wholeElements(bytes));
+}

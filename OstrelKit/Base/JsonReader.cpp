@@ -227,9 +227,19 @@ bool splitList(std::string_view bytes, std::vector<ListPiece> &pieces, std::size
             block = tail;
         }
         const BlockMasks m = blockMasks(block);
-        const std::uint64_t escaped = m.escape || escapeCarry ? escapedBytes(m.escape, escapeCarry) : 0;
-        const std::uint64_t inText = prefixXor(m.quote & ~escaped) ^ inTextCarry;
-        inTextCarry = std::uint64_t(std::int64_t(inText) >> 63);
+        std::uint64_t inText = inTextCarry;
+        if (m.quote == 0) {
+            // Most blocks of long texts: the state goes on, and only a backslash run at the end
+            // can escape the next block's first byte.
+            if (m.escape >> 63)
+                escapedBytes(m.escape, escapeCarry);
+            else
+                escapeCarry = 0;
+        } else {
+            const std::uint64_t escaped = m.escape || escapeCarry ? escapedBytes(m.escape, escapeCarry) : 0;
+            inText = prefixXor(m.quote & ~escaped) ^ inTextCarry;
+            inTextCarry = std::uint64_t(std::int64_t(inText) >> 63);
+        }
         // Inside an element only its brackets count; its commas come in at the top level.
         const std::uint64_t commas = m.comma & ~inText;
         std::uint64_t hits = (m.bracket & ~inText) | (depth == 0 ? commas : 0);
@@ -407,23 +417,39 @@ std::size_t JsonNode::arraySize() const
     return simdjson::dom::array(m_element).size();
 }
 
-void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count) const
+void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count, JsonMemberOrder *order) const
 {
-    // Readers by key hash, in a table of twice their number or more; past kMaxReaders each key
-    // is looked up instead.
+    // Readers by key hash, in a table of twice their number or more, built at the first key the
+    // remembered order does not foresee; past kMaxReaders each key is looked up instead.
     constexpr std::size_t kMaxReaders = 64, kReaderSlots = 128;
+    static_assert(kMaxReaders <= JsonMemberOrder::kPositions);
     if (count > kMaxReaders) {
         for (std::size_t i = 0; i < count; ++i)
             readers[i].read(readers[i].field, (*this)[readers[i].key]);
         return;
     }
-    std::uint8_t byHash[kReaderSlots] = {};  // 1 + reader index, 0 for a free slot
-    for (std::size_t i = 0; i < count; ++i) {
-        std::size_t slot = readers[i].hash & (kReaderSlots - 1);
-        while (byHash[slot] != 0)
-            slot = (slot + 1) & (kReaderSlots - 1);
-        byHash[slot] = std::uint8_t(i + 1);
-    }
+    std::uint8_t byHash[kReaderSlots];  // 1 + reader index, 0 for a free slot
+    bool tableBuilt = false;
+    const auto lookUp = [&](std::string_view key) -> std::size_t {
+        if (!tableBuilt) {
+            std::memset(byHash, 0, sizeof byHash);
+            for (std::size_t i = 0; i < count; ++i) {
+                std::size_t slot = readers[i].hash & (kReaderSlots - 1);
+                while (byHash[slot] != 0)
+                    slot = (slot + 1) & (kReaderSlots - 1);
+                byHash[slot] = std::uint8_t(i + 1);
+            }
+            tableBuilt = true;
+        }
+        const std::uint32_t hash = jsonKeyHash(key);
+        for (std::size_t slot = hash & (kReaderSlots - 1); byHash[slot] != 0; slot = (slot + 1) & (kReaderSlots - 1)) {
+            const std::size_t i = byHash[slot] - 1u;
+            const JsonMemberReader &reader = readers[i];
+            if (reader.hash == hash && reader.key.size() == key.size() && sameBytes(reader.key.data(), key.data(), key.size()))
+                return i;
+        }
+        return count;
+    };
     // A record fails at its first wrong key in the readers' (table) order, not in document order:
     // a failure is held while the pass goes on, and only earlier readers may still replace it.
     std::size_t failedAt = count;
@@ -439,21 +465,28 @@ void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count) c
     std::uint64_t seen = 0;
     if (!isNull()) {
         requireKind(element_type::OBJECT, "an object");
+        std::size_t position = 0;
         for (auto member : simdjson::dom::object(m_element)) {
             const std::string_view key = member.key;
-            const std::uint32_t hash = jsonKeyHash(key);
-            for (std::size_t slot = hash & (kReaderSlots - 1); byHash[slot] != 0; slot = (slot + 1) & (kReaderSlots - 1)) {
-                const std::size_t i = byHash[slot] - 1u;
-                const JsonMemberReader &reader = readers[i];
-                if (reader.hash != hash || reader.key.size() != key.size() ||
-                    !sameBytes(reader.key.data(), key.data(), key.size()))
-                    continue;
-                if (!(seen & (std::uint64_t(1) << i))) {  // of a repeated key, the first counts
-                    seen |= std::uint64_t(1) << i;
-                    if (i < failedAt)
-                        readAt(i, JsonNode(member.value, this, reader.key, 0));
-                }
-                break;
+            std::size_t i = count;
+            if (order && position < JsonMemberOrder::kPositions) {
+                const std::size_t guess = order->reader[position].load(std::memory_order_relaxed);
+                if (guess < count && readers[guess].key.size() == key.size() &&
+                    sameBytes(readers[guess].key.data(), key.data(), key.size()))
+                    i = guess;
+            }
+            if (i == count) {
+                i = lookUp(key);
+                if (i < count && order && position < JsonMemberOrder::kPositions)
+                    order->reader[position].store(std::uint8_t(i), std::memory_order_relaxed);
+            }
+            ++position;
+            if (i == count)
+                continue;
+            if (!(seen & (std::uint64_t(1) << i))) {  // of a repeated key, the first counts
+                seen |= std::uint64_t(1) << i;
+                if (i < failedAt)
+                    readAt(i, JsonNode(member.value, this, readers[i].key, 0));
             }
         }
     }

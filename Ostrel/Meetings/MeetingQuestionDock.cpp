@@ -1315,8 +1315,8 @@ void MeetingQuestionDock::render()
     m_deleted->setVisible(m_store.canUndoDelete(*k));
     const auto thread = m_store.activeThread(*k);
     const QuestionDockScope scope = m_target->scope();
-    // Ready to answer: a series, or transcript text to ask about.
-    const bool askReady = scope.hasTranscriptText() || m_target->liveTextAvailable;
+    // Text to ask about: the transcript, or finalized live words.
+    const bool askReady = scope.hasTranscriptText();
     m_failure->setVisible(c.error.has_value());
     m_failedQuestion->setText(thread && thread->failedQuestion ? *thread->failedQuestion : QString());
     m_failedQuestion->setVisible(thread && thread->failedQuestion);

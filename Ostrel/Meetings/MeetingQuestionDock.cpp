@@ -1,7 +1,10 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Design/Spacing.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
@@ -26,6 +29,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtCore/QUrl>
 #include <QtGui/QClipboard>
@@ -233,6 +237,34 @@ private:
     QPlainTextEdit *&m_field;
 };
 
+// "Show latest answer": the subtle solid look with its title in the caption style, medium weight.
+class LatestAnswerButton : public StyledButton {
+public:
+    LatestAnswerButton(const QString &title, QWidget *parent) : StyledButton(parent)
+    {
+        setLook(SubtleSolidButtonStyle{});
+        m_titleFont = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
+        setTitle(title);
+        setAccessibleName(title);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            // The look's fill is translucent: laid on the dock's own surface, the title reads
+            // over the answer text beneath.
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(palette().color(QPalette::Window));
+            const double radius = currentSpec().cornerRadius;
+            p.drawRoundedRect(QRectF(rect()), radius, radius);
+        }
+        StyledButton::paintEvent(event);
+    }
+};
+
 // The question field grows from one line to three, then scrolls.
 void fitQuestionField(QPlainTextEdit &field)
 {
@@ -400,7 +432,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     connect(m_launcher, &QPushButton::clicked, this, [this] { openDock(motionForEvent()); });
     // Space and Return open it at once, without motion.
     m_launcher->installEventFilter(this);
-    m_launcher->setIcon(Icons::symbolIcon(QStringLiteral("bubble.left")));
+    m_launcher->setIconSize(QSize(16, 16));
     // The bar is the launcher: it takes the bar's whole height.
     m_launcher->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto *launcherRow = new QHBoxLayout(m_launcher);
@@ -412,7 +444,8 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_resume->setAttribute(Qt::WA_TransparentForMouseEvents);
     launcherRow->addWidget(m_resume);
     auto *chevron = new QLabel(m_launcher);
-    chevron->setPixmap(Icons::symbolIcon(QStringLiteral("chevron.up")).pixmap(11, 11));
+    m_chevron = chevron;
+    chevron->setObjectName(QStringLiteral("meetings.dock.resume.chevron"));
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     launcherRow->addWidget(chevron);
     v->addWidget(m_launcher);
@@ -428,9 +461,9 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     auto *header = new QHBoxLayout;
     header->setContentsMargins(Spacing::xxLarge, Spacing::none, Spacing::xxLarge, Spacing::medium);
     header->setSpacing(Spacing::medium);
-    auto *chatIcon = new QLabel(m_panel);
-    chatIcon->setPixmap(Icons::symbolIcon(QStringLiteral("bubble.left")).pixmap(16, 16));
-    header->addWidget(chatIcon);
+    m_chatIcon = new QLabel(m_panel);
+    m_chatIcon->setObjectName(QStringLiteral("meetings.dock.chatIcon"));
+    header->addWidget(m_chatIcon);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(Spacing::xxSmall);
     m_heading = new QLabel(m_panel);
@@ -491,20 +524,120 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_conversation->setMinimumHeight(0);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("meetings.dock.messages"));
-    m_messages = new QVBoxLayout(m_content);
-    m_messages->setContentsMargins(Spacing::xxLarge, Spacing::small, Spacing::xxLarge, Spacing::small);
+    // The conversation's items, in order: the quick actions, the readiness note or the suggested
+    // questions, the messages, the failure block, the undo row and the storage warning.
+    auto *items = new QVBoxLayout(m_content);
+    items->setContentsMargins(Spacing::xxLarge, Spacing::small, Spacing::xxLarge, Spacing::large);
+    items->setSpacing(Spacing::xxLarge);
+
+    m_quick = new QWidget(m_content);
+    m_quick->setObjectName(QStringLiteral("meetings.dock.quick"));
+    auto *prompts = new QHBoxLayout(m_quick);
+    prompts->setContentsMargins(Spacing::flush);
+    m_catchUp = new QPushButton(dockText("Catch me up"), m_quick);
+    m_catchUp->setObjectName(QStringLiteral("meetings.dock.catchUp"));
+    connect(m_catchUp, &QPushButton::clicked, this, [this] {
+        if (const auto k = key())
+            m_store.ask(*k, dockText("Catch me up on this meeting so far."), false, MeetingAskMode::catchUp);
+    });
+    m_suggest = new QPushButton(dockText("Suggest questions"), m_quick);
+    connect(m_suggest, &QPushButton::clicked, this, [this] {
+        if (const auto k = key())
+            m_store.ask(*k, dockText("Suggest useful questions I could ask next, with reasons from this discussion."), false,
+                        MeetingAskMode::suggestQuestions);
+    });
+    for (QPushButton *b : {m_catchUp, m_suggest})
+        prompts->addWidget(b);
+    prompts->addStretch(1);
+    items->addWidget(m_quick);
+    m_readiness = new QLabel(dockText("Ask will be ready when finalized speech appears in the transcript."), m_content);
+    m_readiness->setObjectName(QStringLiteral("meetings.dock.readiness"));
+    m_readiness->setWordWrap(true);
+    items->addWidget(m_readiness);
+    m_suggestions = new QWidget(m_content);
+    m_suggestions->setObjectName(QStringLiteral("meetings.dock.suggestions"));
+    auto *sv = new QVBoxLayout(m_suggestions);
+    sv->setContentsMargins(Spacing::flush);
+    sv->setSpacing(Spacing::xxSmall);
+    sv->addWidget(new QLabel(dockText("Suggested questions"), m_suggestions));
+    items->addWidget(m_suggestions);
+
+    m_rows = new QWidget(m_content);
+    m_rows->setObjectName(QStringLiteral("meetings.dock.rows"));
+    m_messages = new QVBoxLayout(m_rows);
+    m_messages->setContentsMargins(Spacing::flush);
     m_messages->setSpacing(Spacing::xxLarge);
-    m_messages->addStretch(1);
+    items->addWidget(m_rows);
+
+    // The failure block: the question that failed, what went wrong, and the retry.
+    m_failure = new QWidget(m_content);
+    m_failure->setObjectName(QStringLiteral("meetings.dock.failure"));
+    auto *failure = new QVBoxLayout(m_failure);
+    failure->setContentsMargins(Spacing::flush);
+    failure->setSpacing(Spacing::small);
+    m_failedQuestion = new QLabel(m_failure);
+    m_failedQuestion->setObjectName(QStringLiteral("meetings.dock.failedQuestion"));
+    m_failedQuestion->setWordWrap(true);
+    m_failedQuestion->setTextFormat(Qt::PlainText);
+    m_failedQuestion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_failedQuestion->setFont(Typography::font(14, QFont::Medium));
+    failure->addWidget(m_failedQuestion);
+    m_error = new QLabel(m_failure);
+    m_error->setObjectName(QStringLiteral("meetings.dock.error"));
+    m_error->setWordWrap(true);
+    m_error->setFont(Typography::font(14));
+    failure->addWidget(m_error);
+    m_retry = new QPushButton(dockText("Try again"), m_failure);
+    m_retry->setObjectName(QStringLiteral("meetings.dock.retry"));
+    m_retry->setFlat(true);
+    m_retry->setFont(Typography::font(14));
+    m_retry->setCursor(Qt::PointingHandCursor);
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        m_followingLatest = true;
+        if (const auto k = key())
+            m_store.retry(*k);
+    });
+    failure->addWidget(m_retry, 0, Qt::AlignLeft);
+    items->addWidget(m_failure);
+
+    m_deleted = new QWidget(m_content);
+    m_deleted->setObjectName(QStringLiteral("meetings.dock.deleted"));
+    auto *deletedRow = new QHBoxLayout(m_deleted);
+    deletedRow->setContentsMargins(Spacing::flush);
+    deletedRow->addWidget(new QLabel(dockText("Conversation deleted"), m_deleted));
+    auto *undo = new QPushButton(dockText("Undo"), m_deleted);
+    undo->setObjectName(QStringLiteral("meetings.dock.undo"));
+    connect(undo, &QPushButton::clicked, this, [this] {
+        if (const auto k = key())
+            m_store.undoDelete(*k);
+    });
+    deletedRow->addWidget(undo);
+    deletedRow->addStretch(1);
+    items->addWidget(m_deleted);
+    // Below the messages and the undo row: the conversation is kept only while the window is open.
+    m_warning = new QLabel(dockText("Couldn't save this conversation. Keep this window open to retain the conversation."), m_content);
+    m_warning->setObjectName(QStringLiteral("meetings.dock.warning"));
+    m_warning->setWordWrap(true);
+    m_warning->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    items->addWidget(m_warning);
+    items->addStretch(1);
     m_conversation->setWidget(m_content);
     m_conversation->viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);
     pv->addWidget(m_conversation, 1);
+    // Where the rows lie is read once they are laid out, after the change that moved them.
+    m_sourceCheck = new QTimer(this);
+    m_sourceCheck->setSingleShot(true);
+    m_sourceCheck->setInterval(0);
+    connect(m_sourceCheck, &QTimer::timeout, this, &MeetingQuestionDock::cancelSourcesOffScreen);
     // Rows finish their layout after they are made (wrapped text, the Markdown view): while the
     // view follows the newest answer, the end it keeps in view is the new end.
     connect(m_conversation->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
         if (m_followingLatest)
             m_conversation->verticalScrollBar()->setValue(maximum);
+        m_sourceCheck->start();
     });
+    connect(m_conversation->verticalScrollBar(), &QScrollBar::valueChanged, m_sourceCheck, qOverload<>(&QTimer::start));
     // A resize or new text moves the view too; only the reader's scrolling decides whether it
     // follows the newest answer.
     m_scrollObservation = new AppScrollObservation(
@@ -517,15 +650,16 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
                 m_showLatest->hide();
         },
         [this](bool scrolling) { m_userScrolling = scrolling; });
-    m_showLatest = new QPushButton(dockText("Show latest answer"), m_panel);
+    // Laid over the bottom edge of the conversation, not under it.
+    m_showLatest = new LatestAnswerButton(dockText("Show latest answer"), m_conversation);
     m_showLatest->setObjectName(QStringLiteral("meetings.dock.showLatest"));
     m_showLatest->hide();
-    connect(m_showLatest, &QPushButton::clicked, this, [this] {
+    connect(m_showLatest, &QAbstractButton::clicked, this, [this] {
         m_followingLatest = true;
         scrollToLatest();
         m_showLatest->hide();
     });
-    pv->addWidget(m_showLatest, 0, Qt::AlignHCenter);
+    m_conversation->viewport()->installEventFilter(this);
     // The cards open as popovers at the chip or row that was clicked.
     m_quoteCard = new MeetingQuoteCard;
     m_quoteCard->setFrameShape(QFrame::NoFrame);
@@ -543,70 +677,6 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
         if (m_sourceCard->opening())
             m_sourceCard->opening()->close();
     });
-    m_deleted = new QWidget(m_panel);
-    m_deleted->setObjectName(QStringLiteral("meetings.dock.deleted"));
-    auto *deletedRow = new QHBoxLayout(m_deleted);
-    deletedRow->setContentsMargins(Spacing::flush);
-    deletedRow->addWidget(new QLabel(dockText("Conversation deleted"), m_deleted));
-    auto *undo = new QPushButton(dockText("Undo"), m_deleted);
-    undo->setObjectName(QStringLiteral("meetings.dock.undo"));
-    connect(undo, &QPushButton::clicked, this, [this] {
-        if (const auto k = key())
-            m_store.undoDelete(*k);
-    });
-    deletedRow->addWidget(undo);
-    deletedRow->addStretch(1);
-    pv->addWidget(m_deleted);
-    m_error = new QLabel(m_panel);
-    m_error->setObjectName(QStringLiteral("meetings.dock.error"));
-    m_error->setWordWrap(true);
-    pv->addWidget(m_error);
-    // Below the messages and the undo row: the conversation is kept only while the window is open.
-    m_warning = new QLabel(dockText("Couldn't save this conversation. Keep this window open to retain the conversation."), m_panel);
-    m_warning->setObjectName(QStringLiteral("meetings.dock.warning"));
-    m_warning->setWordWrap(true);
-    {
-        QFont font = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
-        m_warning->setFont(font);
-    }
-    pv->addWidget(m_warning);
-
-    auto *prompts = new QHBoxLayout;
-    m_retry = new QPushButton(dockText("Retry"), m_panel);
-    m_retry->setObjectName(QStringLiteral("meetings.dock.retry"));
-    connect(m_retry, &QPushButton::clicked, this, [this] {
-        m_followingLatest = true;
-        if (const auto k = key())
-            m_store.retry(*k);
-    });
-    m_catchUp = new QPushButton(dockText("Catch me up"), m_panel);
-    m_catchUp->setObjectName(QStringLiteral("meetings.dock.catchUp"));
-    connect(m_catchUp, &QPushButton::clicked, this, [this] {
-        if (const auto k = key())
-            m_store.ask(*k, dockText("Catch me up on this meeting so far."), false, MeetingAskMode::catchUp);
-    });
-    m_suggest = new QPushButton(dockText("Suggest questions"), m_panel);
-    connect(m_suggest, &QPushButton::clicked, this, [this] {
-        if (const auto k = key())
-            m_store.ask(*k, dockText("Suggest useful questions I could ask next, with reasons from this discussion."), false,
-                        MeetingAskMode::suggestQuestions);
-    });
-    for (QPushButton *b : {m_retry, m_catchUp, m_suggest})
-        prompts->addWidget(b);
-    prompts->addStretch(1);
-    pv->addLayout(prompts);
-    m_readiness = new QLabel(dockText("Ask will be ready when finalized speech appears in the transcript."), m_panel);
-    m_readiness->setObjectName(QStringLiteral("meetings.dock.readiness"));
-    m_readiness->setWordWrap(true);
-    pv->addWidget(m_readiness);
-    m_suggestions = new QWidget(m_panel);
-    m_suggestions->setObjectName(QStringLiteral("meetings.dock.suggestions"));
-    auto *sv = new QVBoxLayout(m_suggestions);
-    sv->setContentsMargins(Spacing::flush);
-    sv->setSpacing(Spacing::xxSmall);
-    sv->addWidget(new QLabel(dockText("Suggested questions"), m_suggestions));
-    pv->addWidget(m_suggestions);
-
     auto *bar = new ComposerBar(m_composer, m_panel);
     auto *composerRow = new QHBoxLayout(bar);
     composerRow->setContentsMargins(Spacing::insets(Spacing::medium, Spacing::medium));
@@ -680,9 +750,11 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     connect(&m_store.archive(), &MeetingChatArchive::storageFailedChanged, this, &MeetingQuestionDock::render);
     // The conversation's colours are set when its rows are made: a new appearance makes them again.
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        paintSymbols();
         m_shown.clear();
         render();
     });
+    paintSymbols();
     render();
 }
 
@@ -822,8 +894,7 @@ bool MeetingQuestionDock::renderConversation(const MeetingChatStore::Conversatio
     if (shown == m_shown)
         return false;
     m_shown = shown;
-    // The stretch stays last, under the rows.
-    while (m_messages->count() > 1) {
+    while (m_messages->count() > 0) {
         QLayoutItem *item = m_messages->takeAt(0);
         // Later: the click that changed the conversation may still be on one of its buttons.
         if (QWidget *w = item->widget()) {
@@ -833,10 +904,9 @@ bool MeetingQuestionDock::renderConversation(const MeetingChatStore::Conversatio
         }
         delete item;
     }
-    int at = 0;
     for (const MeetingChatMessage &m : c.messages) {
         QWidget *row = messageRow(m);
-        m_messages->insertWidget(at++, row);
+        m_messages->addWidget(row);
         // Shown now, not once the event loop runs: the conversation is measured right after.
         row->show();
     }
@@ -845,7 +915,7 @@ bool MeetingQuestionDock::renderConversation(const MeetingChatStore::Conversatio
 
 QWidget *MeetingQuestionDock::messageRow(const MeetingChatMessage &m)
 {
-    auto *row = new QWidget(m_content);
+    auto *row = new QWidget(m_rows);
     row->setObjectName(QStringLiteral("meetings.dock.message.") + m.id.uuidString());
     auto *v = new QVBoxLayout(row);
     v->setContentsMargins(Spacing::flush);
@@ -1142,6 +1212,8 @@ void MeetingQuestionDock::send()
 
 bool MeetingQuestionDock::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_conversation && watched == m_conversation->viewport() && event->type() == QEvent::Resize && m_showLatest)
+        placeShowLatest();
     if (watched == m_launcher && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -1231,18 +1303,27 @@ void MeetingQuestionDock::render()
             } else {
                 // The reader keeps their place; new text below says so.
                 bar->setValue(kept);
-                if (grew && c.isPresented)
+                if (grew && c.isPresented) {
+                    placeShowLatest();
                     m_showLatest->show();
+                    m_showLatest->raise();
+                }
             }
         }
     }
+    m_rows->setVisible(!c.messages.empty());
     m_deleted->setVisible(m_store.canUndoDelete(*k));
+    const auto thread = m_store.activeThread(*k);
+    const QuestionDockScope scope = m_target->scope();
+    // Text to ask about: the transcript, or finalized live words.
+    const bool askReady = scope.hasTranscriptText();
+    m_failure->setVisible(c.error.has_value());
+    m_failedQuestion->setText(thread && thread->failedQuestion ? *thread->failedQuestion : QString());
+    m_failedQuestion->setVisible(thread && thread->failedQuestion);
     m_error->setText(c.error.value_or(QString()));
-    m_error->setVisible(c.error.has_value());
+    m_retry->setEnabled(!c.busy && (scope.seriesScoped() || askReady));
     if (m_composer->toPlainText() != c.draft)
         m_composer->setPlainText(c.draft);
-    const auto thread = m_store.activeThread(*k);
-    m_retry->setVisible(!c.busy && thread && thread->failedQuestion);
     const bool askable = canAsk();
     m_composer->setEnabled(askable);
     m_send->setEnabled(canSend());
@@ -1250,17 +1331,16 @@ void MeetingQuestionDock::render()
     m_stop->setVisible(c.busy);
     m_tooLong->setVisible(c.isPresented && MeetingChatStore::questionLength(c.draft) > MeetingChatStore::kMaxQuestionLength);
     // Ready to answer: a series, or transcript text to ask about.
-    const QuestionDockScope scope = m_target->scope();
-    const bool askReady = askable && (scope.seriesScoped() || scope.hasTranscriptText());
-    m_catchUp->setEnabled(!c.busy && askReady);
-    m_suggest->setEnabled(!c.busy && askReady);
+    const bool quickReady = askable && (scope.seriesScoped() || askReady);
+    m_catchUp->setEnabled(!c.busy && quickReady);
+    m_suggest->setEnabled(!c.busy && quickReady);
     const bool live = m_target->liveTranscript;
-    m_catchUp->setVisible(live);
-    m_suggest->setVisible(live);
-    m_readiness->setVisible(live && !askReady);
-    m_suggestions->setVisible(!(live && !askReady) && c.messages.empty() && !c.error);
-    renderSuggestions(m_target->scope().seriesScoped());
+    m_quick->setVisible(live);
+    m_readiness->setVisible(live && !quickReady);
+    m_suggestions->setVisible(!(live && !quickReady) && c.messages.empty() && !c.error);
+    renderSuggestions(scope.seriesScoped());
     m_rendering = false;
+    m_sourceCheck->start();
 }
 
 } // namespace ostrel
@@ -1279,6 +1359,65 @@ MeetingQuestionDock::~MeetingQuestionDock()
 void MeetingQuestionDock::scrollToLatest()
 {
     m_conversation->verticalScrollBar()->setValue(m_conversation->verticalScrollBar()->maximum());
+}
+
+QColor MeetingQuestionDock::launcherSymbolColor() const
+{
+    return SystemColors::color(SystemColor::label, Environment::appearance(this));
+}
+
+QColor MeetingQuestionDock::headerSymbolColor() const
+{
+    return ColorTokens::dockSecondaryForeground().resolve(Environment::appearance(this));
+}
+
+void MeetingQuestionDock::paintSymbols()
+{
+    // Drawn in the colours of the dock's own appearance, again whenever it changes: a symbol
+    // drawn once in the colours of its first appearance goes dark on a dark dock.
+    const Appearance appearance = Environment::appearance(this);
+    const double ratio = devicePixelRatioF();
+    m_launcher->setIcon(Icons::symbolIcon(QStringLiteral("bubble.left"), launcherSymbolColor()));
+    m_chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron.up"), 11, launcherSymbolColor(), false, ratio));
+    m_chatIcon->setPixmap(Icons::pixmap(QStringLiteral("bubble.left"), 16, headerSymbolColor(), false, ratio));
+    const auto paint = [](QWidget *w, QPalette::ColorRole role, const QColor &colour) {
+        QPalette palette = w->palette();
+        palette.setColor(role, colour);
+        w->setPalette(palette);
+    };
+    const QColor muted = ColorTokens::dockSecondaryForeground().resolve(appearance);
+    paint(m_error, QPalette::WindowText, muted);
+    paint(m_retry, QPalette::ButtonText, ColorTokens::readableLinkColor().resolve(appearance));
+}
+
+void MeetingQuestionDock::placeShowLatest()
+{
+    // Centred over the bottom edge of the conversation, 8 points up.
+    const QRect view = m_conversation->viewport()->geometry();
+    const QSize size = m_showLatest->sizeHint();
+    m_showLatest->setGeometry(view.center().x() - size.width() / 2, view.bottom() + 1 - 8 - size.height(), size.width(), size.height());
+}
+
+void MeetingQuestionDock::cancelSourcesOffScreen()
+{
+    // The rows shown now, by their source; a row made again for the same source is the same row.
+    std::map<const SeriesSourceOpening *, SeriesSourceRow *> rows;
+    for (SeriesSourceRow *row : sourceRows())
+        if (row->opening())
+            rows[row->opening()] = row;
+    QWidget *viewport = m_conversation->viewport();
+    // Where the rows lie counts only once they are laid out on screen.
+    const bool placed = m_conversation->isVisible();
+    for (auto &[path, opening] : m_sources) {
+        if (!opening->busy())
+            continue;
+        const auto it = rows.find(opening.get());
+        bool onScreen = it != rows.end() && it->second->isVisibleTo(m_content);
+        if (onScreen && placed)
+            onScreen = QRect(it->second->mapTo(viewport, QPoint(0, 0)), it->second->size()).intersects(viewport->rect());
+        if (!onScreen)
+            opening->cancelRequest();
+    }
 }
 
 } // namespace ostrel

@@ -21,10 +21,12 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class QVariantAnimation;
 
@@ -116,6 +118,8 @@ public:
     DetailCommandMenu *optionsMenu() const { return m_options; }
     MeetingTextTabs *scopeTabs() const { return m_scope; }
     QLabel *heading() const { return m_heading; }
+    // The chat symbol of the header.
+    QLabel *headerSymbol() const { return m_chatIcon; }
 
     QPlainTextEdit *composer() const { return m_composer; }
     QScrollArea *conversationView() const { return m_conversation; }
@@ -123,7 +127,7 @@ public:
     std::vector<MeetingQuotePill *> quotePills() const;
     std::vector<SeriesSourceRow *> sourceRows() const;
     // Shown when an answer arrives while the reader is scrolled away from the end.
-    QPushButton *showLatestButton() const { return m_showLatest; }
+    QAbstractButton *showLatestButton() const { return m_showLatest; }
     bool followingLatest() const { return m_followingLatest; }
     MeetingQuoteCard *quoteCard() const { return m_quoteCard; }
     SeriesSourceCard *sourceCard() const { return m_sourceCard; }
@@ -183,6 +187,13 @@ private:
     bool m_keyEvent = false;
     bool motionForEvent();
     QLabel *m_resume = nullptr;
+    QLabel *m_chevron = nullptr;
+    QLabel *m_chatIcon = nullptr;
+    // The chat symbol in the label colour on the launcher and muted in the header, drawn in the
+    // dock's appearance.
+    void paintSymbols();
+    QColor launcherSymbolColor() const;
+    QColor headerSymbolColor() const;
     QLabel *m_tooLong = nullptr;
     MeetingChatClickBoundary *m_boundary = nullptr;
     QWidget *m_panel = nullptr;
@@ -194,14 +205,23 @@ private:
     DetailActionButton *m_close = nullptr;
     QScrollArea *m_conversation = nullptr;
     QWidget *m_content = nullptr;
+    // The message rows, between the prompts above and the failure block below.
+    QWidget *m_rows = nullptr;
     QVBoxLayout *m_messages = nullptr;
-    QPushButton *m_showLatest = nullptr;
+    QAbstractButton *m_showLatest = nullptr;
+    void placeShowLatest();
+    // A series source's request ends when its row is gone or scrolled out of the conversation.
+    void cancelSourcesOffScreen();
+    QTimer *m_sourceCheck = nullptr;
     // The view stays at the newest answer while the reader is within 48 points of the end; only
     // the reader's own scrolling leaves or rejoins it.
     bool m_followingLatest = true;
     bool m_userScrolling = false;
     AppScrollObservation *m_scrollObservation = nullptr;
     void scrollToLatest();
+    QWidget *m_quick = nullptr;
+    QWidget *m_failure = nullptr;
+    QLabel *m_failedQuestion = nullptr;
     QLabel *m_error = nullptr;
     QWidget *m_deleted = nullptr;
     QLabel *m_readiness = nullptr;

@@ -22,6 +22,15 @@ QString cardText(const char *key)
 
 } // namespace
 
+QString MeetingQuoteCard::passageHtml(const QString &text)
+{
+    // Line breaks and runs of spaces stay as the transcript has them; 4 points between lines.
+    return QStringLiteral("<p style=\"margin-top:0; margin-bottom:0; white-space:pre-wrap; line-height:%1px; "
+                          "-qt-line-height-type:line-distance;\">%2</p>")
+        .arg(kLineSpacing)
+        .arg(text.toHtmlEscaped());
+}
+
 MeetingQuoteCard::MeetingQuoteCard(QWidget *parent)
     : QFrame(parent)
 {
@@ -35,8 +44,12 @@ MeetingQuoteCard::MeetingQuoteCard(QWidget *parent)
     m_header->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
     v->addWidget(m_header);
     m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("meetings.dock.quote-card.text"));
     m_text->setWordWrap(true);
+    // Rich text only to space the lines; the quote itself is always escaped.
+    m_text->setTextFormat(Qt::RichText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
     v->addWidget(m_text);
     m_jump = new QPushButton(cardText("Transcript"), this);
     m_jump->setObjectName(QStringLiteral("meetings.dock.quote-card.jump"));
@@ -81,7 +94,7 @@ void MeetingQuoteCard::render()
         return;
     }
     m_header->setText(m_quote->headerText());
-    m_text->setText(m_quote->quote().text);
+    m_text->setText(passageHtml(m_quote->quote().text));
     const MeetingQuote::Footer footer = m_quote->footer();
     m_jump->setVisible(footer == MeetingQuote::Footer::jump);
     m_retry->setVisible(footer == MeetingQuote::Footer::failed);

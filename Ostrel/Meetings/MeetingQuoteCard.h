@@ -30,6 +30,11 @@ public:
     QAbstractButton *retryButton() const { return m_retry; }
     DelayedProgressView *waiting() const { return m_waiting; }
     QLabel *message() const { return m_message; }
+    // The quoted passage, selectable, with kLineSpacing points between its lines.
+    QLabel *passage() const { return m_text; }
+    static QString passageHtml(const QString &text);
+
+    static constexpr int kLineSpacing = 4;
 
 private:
     void render();

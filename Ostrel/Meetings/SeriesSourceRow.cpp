@@ -35,7 +35,7 @@ void setSourceRowTextColor(QLabel *label, SystemColor colour, const Appearance &
 
 } // namespace
 
-SeriesSourceRow::SeriesSourceRow(const SeriesSourceOpening &opening, QWidget *parent) : QAbstractButton(parent)
+SeriesSourceRow::SeriesSourceRow(const SeriesSourceOpening &opening, QWidget *parent) : QAbstractButton(parent), m_opening(&opening)
 {
     setObjectName(opening.accessibilityID());
     const QString date = SeriesSourceCard::dateText(opening.source());

@@ -85,6 +85,15 @@ void SeriesSourceOpening::setPresentationActive(bool active)
         emit changed();
 }
 
+void SeriesSourceOpening::cancelRequest()
+{
+    if (!m_busy)
+        return;
+    ++m_generation;
+    m_busy = false;
+    emit changed();
+}
+
 void SeriesSourceOpening::open()
 {
     if (m_busy)

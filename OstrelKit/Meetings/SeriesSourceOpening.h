@@ -48,6 +48,9 @@ public:
     void open();
     // The conversation closed: the card closes and a running request is forgotten.
     void setPresentationActive(bool active);
+    // The row left the screen: a running request is forgotten and the button is idle again; the
+    // card stays as it is.
+    void cancelRequest();
 
 signals:
     void changed();

@@ -17,6 +17,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -122,7 +124,8 @@ TEST(Gallery, RendersTheQuestionDockInEveryAppearance)
                                                            {MeetingCitation(0, QStringLiteral("Ana"), QStringLiteral("0:05"),
                                                                             QStringLiteral("We ship the beta on Friday.")),
                                                             MeetingCitation(1, QStringLiteral("Ben"), QStringLiteral("1:10"),
-                                                                            QStringLiteral("Agreed."))},
+                                                                            QStringLiteral("Agreed, and the help articles and the release "
+                                                                                           "notes go out with it on the same day."))},
                                                            true),
                                          nullptr);
             ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-answer-%1.png").arg(name))));
@@ -133,6 +136,26 @@ TEST(Gallery, RendersTheQuestionDockInEveryAppearance)
             scene.meetingReplies.back()(std::nullopt, std::make_exception_ptr(std::runtime_error("offline")));
             scene.archive.setStorageFailed(true);
             ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-failed-warning-%1.png").arg(name))));
+            // Closed: the launcher bar with the way back into the conversation.
+            scene.store->dismiss(*scene.dock->key());
+            scene.dock->setFixedSize(MeetingQuestionDock::frameIn(QSize(464, 620), false).size());
+            ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-launcher-%1.png").arg(name))));
+        }
+        {
+            // The reader scrolled up when a new answer came: the way down lies over the conversation.
+            DockScene scene(false);
+            const QString longAnswer = QStringLiteral("The beta ships on Friday with the new onboarding flow.\n\n").repeated(12);
+            scene.ask(QStringLiteral("When does the beta ship?"));
+            scene.meetingReplies.back()(MeetingChatResult(longAnswer, {}, true), nullptr);
+            QTest::qWait(20);
+            QScrollBar *bar = scene.dock->conversationView()->verticalScrollBar();
+            bar->setSliderDown(true);
+            bar->setValue(0);
+            bar->setSliderDown(false);
+            QTest::qWait(20);
+            scene.store->ask(*scene.dock->key(), QStringLiteral("And the docs?"), false, MeetingAskMode::question);
+            scene.meetingReplies.back()(MeetingChatResult(longAnswer, {}, true), nullptr);
+            ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-show-latest-%1.png").arg(name))));
         }
         {
             DockScene scene(true);

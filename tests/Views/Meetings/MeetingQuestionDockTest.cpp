@@ -16,6 +16,9 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/SystemColors.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QTextDocument>
@@ -85,6 +88,8 @@ struct DockBed {
     std::vector<bool> scopes;
     std::vector<QString> copied;
     int verifications = 0;
+    // When set, the service answers a source check only when it fires.
+    QTimer *verifyGate = nullptr;
     int returns = 0;
     std::unique_ptr<MeetingChatStore> store;
     std::unique_ptr<MeetingQuestionDock> dock;
@@ -110,6 +115,8 @@ struct DockBed {
         actions.setSeriesScope = [this](bool on) { scopes.push_back(on); };
         actions.verifySeriesSource = [this](QString, SeriesSource source) -> QCoro::Task<SeriesSource> {
             ++verifications;
+            if (verifyGate)
+                co_await qCoro(verifyGate, &QTimer::timeout);
             source.meetingTitle += QStringLiteral(" (current)");
             co_return source;
         };
@@ -232,33 +239,64 @@ TEST(MeetingQuestionDock, OnlyWellFormedSeriesSourcesOpen)
     EXPECT_FALSE(b.dock->sourceCard()->isVisibleTo(b.dock.get()));
 }
 
-TEST(MeetingQuestionDock, AFailedAnswerOffersRetryAndTheStorageWarningShows)
+// The failure block and the storage warning are items of the conversation itself, after its
+// messages and in that order.
+TEST(MeetingQuestionDock, AFailedAnswerOffersTryAgainInTheConversationAboveTheStorageWarning)
 {
     DockBed b;
     MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
     target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
     b.dock->setTarget(target);
     b.store->present(QStringLiteral("M1"));
+    b.type(QStringLiteral("First?"));
+    b.meetingReplies.front()(MeetingChatResult(QStringLiteral("An answer."), {}, true), nullptr);
     b.type(QStringLiteral("Hello?"));
-    b.meetingReplies.front()(std::nullopt, std::make_exception_ptr(std::runtime_error("no")));
-    auto *error = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.error"));
+    b.meetingReplies.back()(std::nullopt, std::make_exception_ptr(std::runtime_error("no")));
+    QWidget *content = b.dock->conversationView()->widget();
+    auto *error = content->findChild<QLabel *>(QStringLiteral("meetings.dock.error"));
+    ASSERT_TRUE(error) << "the failure is shown in the conversation";
     EXPECT_EQ(error->text(), QStringLiteral("Couldn't answer. Your notes are unchanged. Try again."));
+    auto *failed = content->findChild<QLabel *>(QStringLiteral("meetings.dock.failedQuestion"));
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isVisibleTo(content));
+    EXPECT_EQ(failed->text(), QStringLiteral("Hello?"));
     EXPECT_EQ(b.dock->composer()->toPlainText(), QStringLiteral("Hello?"));
-    auto *retry = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.retry"));
-    EXPECT_FALSE(retry->isHidden());
-    retry->click();
-    EXPECT_EQ(b.meetingReplies.size(), 2u);
+    auto *retry = content->findChild<QPushButton *>(QStringLiteral("meetings.dock.retry"));
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->text(), QStringLiteral("Try again"));
+    EXPECT_TRUE(retry->isVisibleTo(content));
+    EXPECT_TRUE(retry->isEnabled());
 
-    auto *warning = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.warning"));
-    EXPECT_TRUE(warning->isHidden());
     b.archive.setStorageFailed(true);
-    EXPECT_FALSE(warning->isHidden());
+    auto *warning = content->findChild<QLabel *>(QStringLiteral("meetings.dock.warning"));
+    ASSERT_TRUE(warning);
     EXPECT_EQ(warning->text(), QStringLiteral("Couldn't save this conversation. Keep this window open to retain the conversation."));
-    // Below the conversation and the failure row, never above them.
-    auto *column = qobject_cast<QBoxLayout *>(warning->parentWidget()->layout());
-    ASSERT_TRUE(column);
-    EXPECT_GT(column->indexOf(warning), column->indexOf(b.dock->conversationView()));
-    EXPECT_GT(column->indexOf(warning), column->indexOf(error));
+    EXPECT_TRUE(warning->isVisibleTo(content));
+
+    // Top to bottom: the messages, the failure, the storage warning.
+    const auto top = [content](QWidget *w) { return w->mapTo(content, QPoint(0, 0)).y(); };
+    content->layout()->activate();
+    QWidget *answer = content->findChild<QWidget *>(QStringLiteral("meetings.dock.answer"));
+    ASSERT_TRUE(answer);
+    EXPECT_LT(top(answer), top(failed));
+    EXPECT_LT(top(failed), top(error));
+    EXPECT_LT(top(error), top(retry));
+    EXPECT_LT(top(retry), top(warning));
+
+    // Asked again, the question is in flight and the failure goes until it fails once more.
+    retry->click();
+    EXPECT_EQ(b.meetingReplies.size(), 3u);
+    EXPECT_FALSE(error->isVisibleTo(content));
+    b.meetingReplies.back()(std::nullopt, std::make_exception_ptr(std::runtime_error("no")));
+    EXPECT_TRUE(error->isVisibleTo(content));
+    EXPECT_TRUE(retry->isEnabled());
+
+    // Live, with no text to ask about yet: the failure stays, its retry cannot run.
+    target.transcript.reset();
+    target.liveTranscript = true;
+    b.dock->setTarget(target);
+    EXPECT_TRUE(error->isVisibleTo(content));
+    EXPECT_FALSE(retry->isEnabled());
 }
 
 TEST(MeetingQuestionDock, TheComposerSendsQuestionsOfAtMostTwoThousandCharacters)
@@ -656,6 +694,16 @@ TEST(MeetingQuestionDock, AnAnswerBelowTheReadersPlaceOffersShowLatestInsteadOfS
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), 0);
     ASSERT_FALSE(b.dock->showLatestButton()->isHidden());
+    {
+        // Laid over the bottom edge of the conversation, centred, 8 points up.
+        QCoreApplication::processEvents();
+        QAbstractButton *latest = b.dock->showLatestButton();
+        EXPECT_EQ(latest->parentWidget(), b.dock->conversationView());
+        const QRect view = b.dock->conversationView()->viewport()->geometry();
+        EXPECT_EQ(latest->geometry().bottom(), view.bottom() - 8);
+        EXPECT_LE(std::abs(latest->geometry().center().x() - view.center().x()), 1);
+        EXPECT_EQ(latest->text(), QStringLiteral("Show latest answer"));
+    }
     b.dock->showLatestButton()->click();
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_TRUE(b.dock->showLatestButton()->isHidden());
@@ -1402,4 +1450,133 @@ TEST(MeetingQuestionDock, AnAnswerKeepsItsWholeTextWhenItsCardOpensAndTheDockRes
         b.dock->resize(width, 420);
         wholeText("resized");
     }
+}
+
+// A source's check lasts only while its row is in the conversation on screen: scrolled out of
+// view, or gone with its thread, the row drops the check, and the late answer opens nothing.
+TEST(MeetingQuestionDock, ASourceRowLeavingTheScreenDropsItsCheck)
+{
+    DockBed b;
+    QTimer gate;
+    gate.setSingleShot(true);
+    b.verifyGate = &gate;
+    b.dock->setTarget(dockTarget(QStringLiteral("M1"), kSeries, true));
+    const QString key = MeetingChatStore::seriesScopeKey(kSeries);
+    b.store->present(key);
+    b.dock->resize(420, 420);
+    b.dock->show();
+    b.type(QStringLiteral("What changed?"));
+    SeriesAnswer answer;
+    answer.answer = QStringLiteral("A long answer line.\n").repeated(40);
+    SeriesSource source;
+    source.meetingID = kCited;
+    source.meetingTitle = QStringLiteral("Week 2");
+    source.sourceID = QStringLiteral("S1");
+    answer.citations = {source};
+    ASSERT_EQ(b.seriesReplies.size(), 1u);
+    b.seriesReplies.front()(answer, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.dock->sourceRows().size(), 1u);
+    QScrollBar *bar = b.dock->conversationView()->verticalScrollBar();
+    ASSERT_EQ(bar->value(), bar->maximum()) << "the row under the answer is in view";
+    const auto startCheck = [&] {
+        b.dock->sourceRows().front()->click();
+        b.dock->sourceCard()->openButton()->click();
+        QCoreApplication::processEvents();
+        return b.dock->sourceCard()->opening()->busy();
+    };
+    const auto answerCheck = [&] {
+        gate.start(0);
+        QTest::qWait(30);
+    };
+
+    // Left in view, the check ends by opening the service's copy.
+    ASSERT_TRUE(startCheck());
+    answerCheck();
+    EXPECT_EQ(b.opened, std::vector<QString>{kCited});
+
+    // Scrolled out of view: the check is dropped and the button is idle again.
+    ASSERT_TRUE(startCheck());
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(b.dock->sourceCard()->opening()->busy());
+    EXPECT_FALSE(b.dock->sourceCard()->openButton()->busy());
+    answerCheck();
+    EXPECT_EQ(b.opened.size(), 1u);
+    EXPECT_FALSE(b.dock->sourceCard()->error()->isVisibleTo(b.dock->sourceCard())) << "a dropped check ends silently";
+
+    // Gone with its thread: a new conversation replaces the rows.
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(startCheck());
+    const std::shared_ptr<SeriesSourceOpening> opening = b.dock->sourceCard()->opening();
+    b.store->startNewThread(key);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(b.dock->sourceRows().empty());
+    EXPECT_FALSE(opening->busy());
+    answerCheck();
+    EXPECT_EQ(b.opened.size(), 1u);
+    EXPECT_EQ(b.verifications, 3);
+}
+
+// The quote card shows the passage as it was said, markup characters and line breaks included,
+// with 4 points between its lines.
+TEST(MeetingQuestionDock, AQuoteCardShowsThePassageAsWrittenWithSpacedLines)
+{
+    const QString said = QStringLiteral("Ship <b>only</b> the beta & the docs.\n  Then the rest.");
+    QWidget host;
+    MeetingQuoteCard card(&host);
+    host.show();
+    auto shared = std::make_shared<MeetingQuote>(MeetingCitation(0, QStringLiteral("Ana"), QStringLiteral("0:05"), said), QStringLiteral("M1"),
+                                                 MeetingQuote::Resolver{}, MeetingQuote::Jumps{});
+    card.present(shared);
+    shared->show();
+    QLabel *passage = card.passage();
+    ASSERT_TRUE(passage->isVisibleTo(&card));
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(passage);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), said);
+    // Two lines of the passage's font, each with 4 points more.
+    const QFontMetrics metrics(passage->font());
+    const int width = 2000;
+    EXPECT_GE(passage->heightForWidth(width), 2 * (metrics.height() + MeetingQuoteCard::kLineSpacing) - 1);
+    EXPECT_LE(passage->heightForWidth(width), 2 * (metrics.lineSpacing() + MeetingQuoteCard::kLineSpacing) + 2);
+}
+
+// The chat symbol on the launcher and in the header is drawn in the dock's appearance: light on a
+// dark dock after the appearance changes, in the label colour and the muted colour.
+TEST(MeetingQuestionDock, TheChatSymbolFollowsTheAppearance)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const QPalette before = qApp->palette();
+    monitor.setOverride(Appearance::light());
+    qApp->setPalette(DesignSystem::palette(Appearance::light()));
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    // The most opaque pixel's colour, its opacity left out.
+    const auto ink = [](const QPixmap &pixmap) {
+        const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor best(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > best.alpha())
+                    best = c;
+        return best;
+    };
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        const QColor label = SystemColors::color(SystemColor::label, appearance);
+        const QColor launcher = ink(b.dock->launcher()->icon().pixmap(16, 16));
+        const QColor header = ink(b.dock->headerSymbol()->pixmap());
+        ASSERT_GT(launcher.alpha(), 0);
+        ASSERT_GT(header.alpha(), 0);
+        EXPECT_LE(std::abs(launcher.lightness() - label.lightness()), 16) << appearance.name().toStdString();
+        EXPECT_LE(std::abs(header.lightness() - label.lightness()), 16) << appearance.name().toStdString();
+        EXPECT_NEAR(header.alphaF(), ColorTokens::dockSecondaryForeground().resolve(appearance).alphaF(), 0.05) << "muted in the header";
+    }
+    monitor.setOverride(std::nullopt);
+    qApp->setPalette(before);
 }

@@ -3242,6 +3242,72 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     EXPECT_FALSE(board->taskPanel()->isVisible());
 }
 
+// The capture row's chips in the panel at its narrowest: each stays whole inside the box, the
+// priority chip going under the due chip when the line is too short for both, and a due date too
+// long for a line of its own shortens its label, not the chip.
+TEST(TaskCalendarPage, TheCaptureChipsFitThePanelAtItsNarrowest)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("calendarPlanTasksVisible"), true);
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    auto *planning = new calendar::testing::FakePlanning;
+    calendar::CalendarPlanningServices services;
+    services.planning = planning;
+    board->setPlanning(std::move(services));
+    planning->setParent(board);
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
+    page.resize(1400, 800);
+    page.show();
+    settlePage();
+    TaskCalendarPanelHeader *header = page.calendarPanelHeader();
+    ASSERT_TRUE(header);
+    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    settlePage();
+    TaskInlineCapture *box = header->capture();
+    QTest::keyClicks(box->field(), QStringLiteral("Call Ann"));
+    page.model().quickAdd().setQuickAddPriority(2);
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    struct Case {
+        const char *name;
+        Date due;
+    };
+    const Date now = Date::now();
+    for (const Case &c : {Case{"a date and time", *calendar.dateOnDay(now.addingSeconds(3 * 86400.0), 9, 30, 0)},
+                          Case{"a long label", *calendar.dateOnDay(now.addingSeconds(400 * 86400.0), 9, 30, 0)}}) {
+        SCOPED_TRACE(c.name);
+        page.model().quickAdd().setQuickAddDue(c.due);
+        settlePage();
+        QAbstractButton *due = box->dueButton();
+        QAbstractButton *priority = box->priorityButton();
+        ASSERT_TRUE(due->isVisible() && priority->isVisible());
+        QWidget *panel = box->window();
+        for (QWidget *w = box; w; w = w->parentWidget())
+            if (w->inherits("ostrel::calendar::CalendarTaskPanel"))
+                panel = w;
+        const QRect inner = QRect(box->mapTo(panel, QPoint(0, 0)), box->size()).adjusted(10, 10, -10, -10);
+        ASSERT_LE(inner.right(), panel->width()) << "the box inside the panel";
+        for (QAbstractButton *chip : {due, priority}) {
+            const QRect at(chip->mapTo(panel, QPoint(0, 0)), chip->size());
+            EXPECT_TRUE(inner.contains(at)) << chip->objectName().toStdString() << " at " << at.x() << "," << at.y() << " "
+                                            << at.width() << "x" << at.height() << " in " << inner.x() << "," << inner.y()
+                                            << " " << inner.width() << "x" << inner.height();
+            EXPECT_GE(chip->width(), chip->minimumSizeHint().width()) << "the glyph and the chevron show";
+        }
+        EXPECT_FALSE(QRect(due->pos(), due->size()).intersects(QRect(priority->pos(), priority->size())));
+        auto *chip = qobject_cast<TaskCaptureChip *>(due);
+        ASSERT_TRUE(chip);
+        if (due->width() < due->sizeHint().width())
+            EXPECT_TRUE(chip->shownTitle().endsWith(QChar(0x2026))) << chip->shownTitle().toStdString();
+        else
+            EXPECT_EQ(chip->shownTitle(), due->text());
+    }
+}
+
 namespace {
 
 struct CalendarOnlyBed {

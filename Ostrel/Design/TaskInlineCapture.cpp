@@ -2,8 +2,11 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Layouts.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
@@ -13,16 +16,120 @@
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ostrel {
+
+namespace {
+
+constexpr double kChipGlyph = 11;
+constexpr double kChipChevron = 9;
+constexpr double kChipSpacing = 5;
+constexpr double kChipPaddingH = 9;
+constexpr double kChipPaddingV = 6;
+
+QFont chipTitleFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)); }
+
+} // namespace
+
+TaskCaptureChip::TaskCaptureChip(QWidget *parent) : QAbstractButton(parent)
+{
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFont(chipTitleFont());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void TaskCaptureChip::setGlyph(const QString &symbol, const QColor &color)
+{
+    m_symbol = symbol;
+    m_glyphColor = color;
+    update();
+}
+
+void TaskCaptureChip::setTitle(const QString &title)
+{
+    if (title == text())
+        return;
+    setText(title);
+    updateGeometry();
+    update();
+}
+
+QSize TaskCaptureChip::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    const double width = 2 * kChipPaddingH + kChipGlyph + kChipSpacing + metrics.horizontalAdvance(text()) + kChipSpacing + kChipChevron;
+    const double height = 2 * kChipPaddingV + std::max({metrics.height(), kChipGlyph, kChipChevron});
+    return {int(std::ceil(width)), int(std::ceil(height))};
+}
+
+QSize TaskCaptureChip::minimumSizeHint() const
+{
+    // The glyph and the chevron always show; the title may shrink to its ellipsis.
+    const QFontMetricsF metrics(font());
+    const double width = 2 * kChipPaddingH + kChipGlyph + 2 * kChipSpacing + metrics.horizontalAdvance(QChar(0x2026)) + kChipChevron;
+    return {int(std::ceil(width)), sizeHint().height()};
+}
+
+QRectF TaskCaptureChip::titleRect() const
+{
+    const double left = kChipPaddingH + kChipGlyph + kChipSpacing;
+    const double right = width() - kChipPaddingH - kChipChevron - kChipSpacing;
+    return {left, 0, std::max(0.0, right - left), double(height())};
+}
+
+QString TaskCaptureChip::shownTitle() const
+{
+    return QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, titleRect().width() + 0.5);
+}
+
+void TaskCaptureChip::paintEvent(QPaintEvent *)
+{
+    const Appearance a = Environment::appearance(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const MetaChipSpec chrome = metaChip(false, true);
+    QPainterPath shape;
+    shape.addRoundedRect(box, chrome.cornerRadius, chrome.cornerRadius);
+    if (chrome.fill)
+        p.fillPath(shape, SystemColors::color(chrome.quietFill ? SystemColor::windowBackground : SystemColor::controlBackground, a));
+    if (chrome.outline)
+        p.strokePath(shape, QPen(SystemColors::color(SystemColor::separator, a), 1));
+    ButtonState state;
+    state.enabled = isEnabled();
+    state.pressed = isDown();
+    state.hovered = underMouse();
+    state.appearance = a;
+    const InlineActionStyle style{6, true};
+    const ButtonSpec spec = ButtonStyles::inlineAction(style, state);
+    QPainterPath hover;
+    hover.addRoundedRect(QRectF(rect()), style.cornerRadius, style.cornerRadius);
+    p.fillPath(hover, spec.fill);
+    p.setOpacity(spec.labelOpacity);
+
+    const double dpr = devicePixelRatioF();
+    const double middle = height() / 2.0;
+    p.drawPixmap(QRectF(kChipPaddingH, middle - kChipGlyph / 2, kChipGlyph, kChipGlyph),
+                 Icons::pixmap(m_symbol, int(kChipGlyph), m_glyphColor, false, dpr), QRectF());
+    const QColor label = SystemColors::color(SystemColor::label, a);
+    p.setPen(label);
+    p.setFont(font());
+    p.drawText(titleRect(), Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
+    p.drawPixmap(QRectF(width() - kChipPaddingH - kChipChevron, middle - kChipChevron / 2, kChipChevron, kChipChevron),
+                 Icons::pixmap(QStringLiteral("chevron.down"), int(kChipChevron), label, false, dpr), QRectF());
+}
 
 TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(parent)
 {
@@ -51,21 +158,18 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     auto *second = new QVBoxLayout(m_second);
     second->setContentsMargins(26, 6, 0, 0);
     second->setSpacing(8);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
+    // The chips wrap onto a second line where the box is narrow; a chip wider than the whole
+    // line is given the line and shortens its title.
+    auto *buttons = new FlowLayout(nullptr, 6, 6, true);
     const auto chipButton = [this](const QString &name) {
-        auto *button = new QToolButton(m_second);
+        auto *button = new TaskCaptureChip(m_second);
         button->setObjectName(name);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setAutoRaise(true);
-        button->setCursor(Qt::PointingHandCursor);
         return button;
     };
     m_due = chipButton(QStringLiteral("tasks.capture.due"));
     m_priority = chipButton(QStringLiteral("tasks.capture.priority"));
     buttons->addWidget(m_due);
     buttons->addWidget(m_priority);
-    buttons->addStretch(1);
     second->addLayout(buttons);
     if (extra) {
         extra->setParent(m_second);
@@ -90,8 +194,8 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     tint();
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &TaskInlineCapture::tint);
     connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, &TaskInlineCapture::tint);
-    connect(m_due, &QToolButton::clicked, this, &TaskInlineCapture::openDuePicker);
-    connect(m_priority, &QToolButton::clicked, this, &TaskInlineCapture::openPriorityPicker);
+    connect(m_due, &QAbstractButton::clicked, this, &TaskInlineCapture::openDuePicker);
+    connect(m_priority, &QAbstractButton::clicked, this, &TaskInlineCapture::openPriorityPicker);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             collapse();
@@ -122,9 +226,9 @@ void TaskInlineCapture::setContent(const Content &content)
     m_field->setTokenRanges(content.tokenRanges);
     m_field->setDateTokenRanges(content.dateTokenRanges);
     m_field->setToolTip(content.inputHelp);
-    m_due->setText(content.dueText);
+    m_due->setTitle(content.dueText);
     m_due->setAccessibleName(content.dueLabel);
-    m_priority->setText(content.priorityText);
+    m_priority->setTitle(content.priorityText);
     m_priority->setAccessibleName(content.priorityLabel);
     tint();
 }
@@ -134,11 +238,11 @@ void TaskInlineCapture::tint()
     const Appearance appearance = Environment::appearance(this);
     m_plus->setPixmap(Icons::symbolIcon(QStringLiteral("plus"), AppPrimaryColor::shared().pairColor().resolve(appearance)).pixmap(11, 11));
     const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
-    m_due->setIcon(Icons::symbolIcon(QStringLiteral("calendar"), muted));
+    m_due->setGlyph(QStringLiteral("calendar"), muted);
     const auto level = taskPriority(m_content.priority).value_or(TaskPriority::none);
     const std::optional<DynamicColor> color = taskPriorityColor(level);
-    m_priority->setIcon(Icons::symbolIcon(level == TaskPriority::none ? QStringLiteral("flag") : QStringLiteral("flag.fill"),
-                                          color ? color->resolve(appearance) : muted));
+    m_priority->setGlyph(level == TaskPriority::none ? QStringLiteral("flag") : QStringLiteral("flag.fill"),
+                         color ? color->resolve(appearance) : muted);
 }
 
 void TaskInlineCapture::setContextID(const QString &id)
@@ -183,9 +287,34 @@ void TaskInlineCapture::relayout()
     // owner's render kept the open height, an empty strip under the field.
     if (QLayout *own = layout())
         own->activate();
-    updateGeometry();
+    holdWrappedHeight();
     if (QWidget *owner = parentWidget(); owner && owner->layout())
         owner->layout()->activate();
+}
+
+QSize TaskInlineCapture::sizeHint() const
+{
+    QSize hint = QFrame::sizeHint();
+    // Owners that keep to the hint (a column at its preferred height) get the wrapped chips too.
+    if (width() > 0 && hasHeightForWidth())
+        hint.setHeight(std::max(hint.height(), heightForWidth(width())));
+    return hint;
+}
+
+void TaskInlineCapture::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (event->oldSize().width() != width())
+        holdWrappedHeight();
+}
+
+void TaskInlineCapture::holdWrappedHeight()
+{
+    // Owners that keep to the hint (a column at its preferred height) would cut the wrapped chips.
+    const int wanted = width() > 0 && hasHeightForWidth() ? heightForWidth(width()) : 0;
+    if (wanted != minimumHeight())
+        setMinimumHeight(wanted);
+    updateGeometry();
 }
 
 void TaskInlineCapture::setHandlesTab(bool handles)

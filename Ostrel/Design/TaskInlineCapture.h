@@ -9,17 +9,40 @@
 #include "OstrelKit/Base/Date.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QFrame>
 
 #include <functional>
 #include <optional>
 
 class QHBoxLayout;
-class QToolButton;
 
 class QLabel;
 
 namespace ostrel {
+
+// A chip of the capture row: a glyph, the title and a down chevron on the quiet chip background.
+// Given less than its own width, the title gives way (elided), never the glyph or the chevron.
+class TaskCaptureChip : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit TaskCaptureChip(QWidget *parent = nullptr);
+    void setGlyph(const QString &symbol, const QColor &color);
+    QColor glyphColor() const { return m_glyphColor; }
+    void setTitle(const QString &title);
+    // The title as drawn at the chip's current width.
+    QString shownTitle() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QRectF titleRect() const;
+    QString m_symbol;
+    QColor m_glyphColor;
+};
 
 class TaskInlineCapture : public QFrame {
     Q_OBJECT
@@ -45,8 +68,8 @@ public:
     static void labelChips(Content &content, Date now);
 
     QuickAddField *field() const { return m_field; }
-    QToolButton *dueButton() const { return m_due; }
-    QToolButton *priorityButton() const { return m_priority; }
+    TaskCaptureChip *dueButton() const { return m_due; }
+    TaskCaptureChip *priorityButton() const { return m_priority; }
     bool expanded() const { return m_expanded; }
     void setContent(const Content &content);
     // A new context (the selected list) folds the box.
@@ -59,6 +82,8 @@ public:
     // for that (`foldedAway`). A click counts as elsewhere when it is outside `clickBoundary`
     // (the box itself when none), so the owner's own controls around the box keep it.
     void setFoldsAway(QWidget *clickBoundary);
+    // The chips wrap at the box's width: the hint is the height for that width.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void submitted();
@@ -72,11 +97,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     static bool present(const QString &text) { return !text.trimmed().isEmpty(); }
     void fold(bool away);
     void relayout();
+    void holdWrappedHeight();
     void openDuePicker();
     void openPriorityPicker();
     // The symbols' inks, resolved for the appearance on screen.
@@ -85,8 +112,8 @@ private:
     QLabel *m_plus = nullptr;
     QuickAddField *m_field = nullptr;
     QWidget *m_second = nullptr;
-    QToolButton *m_due = nullptr;
-    QToolButton *m_priority = nullptr;
+    TaskCaptureChip *m_due = nullptr;
+    TaskCaptureChip *m_priority = nullptr;
     Content m_content;
     QString m_contextID;
     bool m_expanded = false;

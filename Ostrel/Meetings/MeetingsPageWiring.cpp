@@ -506,13 +506,12 @@ MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *req
                 return desktop ? desktop->recurringEvents(start, end, seriesKey) : std::vector<UpcomingEvent>();
             };
             reader.available = [desktop] { return desktop && desktop->canReadCalendars(); };
-            // The calendars chosen: another choice makes what was read of them stale.
+            // The recurring snapshot read: a new one, or another choice of calendars, makes what
+            // was read before stale.
             reader.scope = [desktop]() -> std::optional<QString> {
                 if (!desktop)
                     return std::nullopt;
-                QStringList watched = desktop->watchedCalendarIDs().values();
-                std::sort(watched.begin(), watched.end());
-                return watched.join(QLatin1Char(','));
+                return desktop->recurringSnapshotKey();
             };
             reader.snapshot = [desktop] { return desktop ? desktop->recurringSnapshot() : std::vector<UpcomingEvent>(); };
             return reader;

@@ -1,14 +1,19 @@
 #include "Ostrel/Tasks/ListEditorSheet.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskListColor.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -48,6 +53,50 @@ QPixmap swatch(const QColor &fill, bool chosen, bool increasedContrast, const QC
     }
     return pixmap;
 }
+
+// One icon of the grid on the subtle solid surface; the chosen one is drawn presented, in the
+// list's colour, with an outline over it.
+class IconChoiceButton final : public StyledButton {
+public:
+    explicit IconChoiceButton(const QString &symbol, QWidget *parent) : StyledButton(parent)
+    {
+        setIconName(symbol);
+        m_iconPointSize = 16;
+        m_titleInset = 0;
+    }
+    void setChoice(bool chosen, const QColor &icon, const QColor &outline, double outlineWidth)
+    {
+        SubtleSolidButtonStyle look;
+        look.isPresented = chosen;
+        setLook(look);
+        setChecked(chosen);
+        m_icon = icon;
+        m_outline = outline;
+        m_outlineWidth = outlineWidth;
+        update();
+    }
+    QSize sizeHint() const override { return {StyledButton::sizeHint().width(), std::max(40, StyledButton::sizeHint().height())}; }
+
+protected:
+    std::optional<QColor> iconColor(const ButtonSpec &) const override { return m_icon; }
+    void paintEvent(QPaintEvent *event) override
+    {
+        StyledButton::paintEvent(event);
+        if (!isChecked())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double inset = m_outlineWidth / 2;
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8 - inset, 8 - inset);
+        painter.strokePath(outline, QPen(m_outline, m_outlineWidth));
+    }
+
+private:
+    QColor m_icon;
+    QColor m_outline;
+    double m_outlineWidth = 1;
+};
 
 } // namespace
 
@@ -118,15 +167,14 @@ ListEditorSheet::ListEditorSheet(ListDraft draft, QWidget *parent)
     grid->setSpacing(8);
     for (std::size_t i = 0; i < iconChoices().size(); ++i) {
         const QString symbol = iconChoices()[i];
-        auto *button = new QToolButton(this);
+        auto *button = new IconChoiceButton(symbol, this);
         button->setObjectName(QStringLiteral("tasks.list-editor.icon.") + symbol);
         button->setToolTip(Strings::App::listIconLabel(symbol));
         button->setAccessibleName(Strings::App::listIconLabel(symbol));
         button->setCheckable(true);
-        button->setAutoRaise(true);
         button->setMinimumHeight(40);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(button, &QToolButton::clicked, this, [this, symbol] {
+        connect(button, &QAbstractButton::clicked, this, [this, symbol] {
             m_draft.icon = symbol;
             refresh();
         });
@@ -165,20 +213,16 @@ ListEditorSheet::ListEditorSheet(ListDraft draft, QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(Strings::Common::cancel(), this);
+    auto *cancel = new DialogActionButton(Strings::Common::cancel(), ButtonRole::cancel, this);
     cancel->setObjectName(QStringLiteral("tasks.list-editor.cancel"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    cancel->setAction([this] { reject(); });
     buttons->addWidget(cancel);
-    m_save = new QPushButton(m_draft.id ? Strings::Common::save() : Strings::Tasks::create(), this);
+    // The filled accent button; Return reaches it through the sheet (see keyPressEvent).
+    m_save = new DialogActionButton(m_draft.id ? Strings::Common::save() : Strings::Tasks::create(), ButtonRole::none, this);
     m_save->setObjectName(QStringLiteral("tasks.list-editor.save"));
-    m_save->setDefault(true);
-    connect(m_save, &QPushButton::clicked, this, [this] {
-        if (!canSave(m_draft))
-            return;
-        Q_EMIT saved(m_draft);
-        accept();
-    });
+    m_save->setPrimary(true);
+    m_save->setDefaultAction(false);
+    m_save->setAction([this] { save(); });
     buttons->addWidget(m_save);
     column->addLayout(buttons);
     refresh();
@@ -197,6 +241,24 @@ void ListEditorSheet::showEvent(QShowEvent *event)
     QTimer::singleShot(0, m_name, [name = m_name] { name->setFocus(Qt::OtherFocusReason); });
 }
 
+void ListEditorSheet::save()
+{
+    if (!canSave(m_draft))
+        return;
+    Q_EMIT saved(m_draft);
+    accept();
+}
+
+void ListEditorSheet::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        save();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void ListEditorSheet::refresh()
 {
     const QColor tint = ListColorPaint::color(m_draft.color).resolve(m_appearance);
@@ -208,11 +270,12 @@ void ListEditorSheet::refresh()
 
     QColor secondary = label;
     secondary.setAlphaF(m_appearance.highContrast ? 0.85f : 0.65f);
+    QColor outline = SystemColors::color(SystemColor::label, m_appearance);
+    outline.setAlphaF(0.5f);
+    const double outlineWidth = m_appearance.increasedContrast ? 2 : 1;
     for (std::size_t i = 0; i < m_icons.size(); ++i) {
         const bool chosen = iconChoices()[i] == m_draft.icon;
-        m_icons[i]->setChecked(chosen);
-        m_icons[i]->setIcon(QIcon(Icons::pixmap(iconChoices()[i], 16, chosen ? tint : secondary, false, devicePixelRatioF())));
-        m_icons[i]->setIconSize(QSize(16, 16));
+        static_cast<IconChoiceButton *>(m_icons[i])->setChoice(chosen, chosen ? tint : secondary, outline, outlineWidth);
     }
     const std::vector<std::optional<QString>> colors = colorChoices();
     for (std::size_t i = 0; i < m_colors.size(); ++i) {

@@ -13,12 +13,14 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 
 namespace ostrel {
+
+class DialogActionButton;
 
 class ListEditorSheet : public QDialog {
     Q_OBJECT
@@ -38,17 +40,19 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void refresh();
+    void save();
 
     ListDraft m_draft;
     Appearance m_appearance;
     QLabel *m_tile = nullptr;
     QLineEdit *m_name = nullptr;
-    std::vector<QToolButton *> m_icons;
+    std::vector<QAbstractButton *> m_icons;
     std::vector<QToolButton *> m_colors;
-    QPushButton *m_save = nullptr;
+    DialogActionButton *m_save = nullptr;
 };
 
 } // namespace ostrel

@@ -191,9 +191,15 @@ void TaskDetailPane::makeHeader(QVBoxLayout *body)
     header->setContentsMargins(0, 0, 0, 0);
     header->addStretch(1);
     AIActionsModel::Services ai = AIActionsModel::Services::live();
-    // Notes typed and not yet reported reach the task before an AI result is checked against it.
-    ai.flushEditor = [notes = QPointer<TaskDetailPane>(this)]() -> QCoro::Task<> {
-        return flushTypedNotes(notes ? QPointer<TaskNotesEditor>(notes->m_notes) : QPointer<TaskNotesEditor>());
+    // Notes typed and not yet reported reach the task before an AI result is checked against it,
+    // under the outbox generation the result was accepted in.
+    ai.flushEditor = [pane = QPointer<TaskDetailPane>(this)]() -> QCoro::Task<> {
+        const QPointer<TaskNotesEditor> notes = pane ? QPointer<TaskNotesEditor>(pane->m_notes) : QPointer<TaskNotesEditor>();
+        std::function<QCoro::Task<>()> flush = [notes] { return flushTypedNotes(notes); };
+        if (!pane || !pane->m_writing)
+            return flush();
+        std::shared_ptr<TaskWriting::Detail> detail = pane->m_writing;
+        return TaskWriting::flushBeforeChange(detail, flush);
     };
     m_ai = new AIActionsButton(std::move(ai), m_header);
     m_ai->setObjectName(QStringLiteral("tasks.detail.ai"));

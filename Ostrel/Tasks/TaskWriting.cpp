@@ -4,6 +4,8 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <utility>
+
 namespace ostrel {
 
 namespace {
@@ -88,10 +90,21 @@ std::optional<WritingUndo> TaskWriting::apply(const QString &taskID, const QStri
     return change(taskID, title, notes, noteBodyFirstLineTitle(input), notesAtMenu, std::move(detail));
 }
 
+QCoro::Task<> TaskWriting::flushBeforeChange(std::shared_ptr<Detail> detail, std::function<QCoro::Task<>()> flush)
+{
+    detail->generationBeforeFlush = detail->probe.outboxGeneration ? detail->probe.outboxGeneration() : 0;
+    if (flush)
+        co_await flush();
+}
+
 WritingUndo TaskWriting::change(const QString &taskID, std::optional<QString> title, std::optional<QString> notes,
                                 std::optional<QString> expectedTitle, std::optional<QString> expectedNotes,
                                 std::shared_ptr<Detail> detail)
 {
+    // The account or the outbox changed while typed notes were handed over.
+    const std::optional<std::int64_t> before = std::exchange(detail->generationBeforeFlush, std::nullopt);
+    if (before && detail->probe.outboxGeneration && detail->probe.outboxGeneration() != *before)
+        throw WritingChangeError(WritingChangeError::Kind::unavailable);
     // The detail has moved on to another task since the menu was made.
     if (detail->shownTaskID() != taskID)
         throw WritingChangeError(WritingChangeError::Kind::unavailable);

@@ -35,7 +35,13 @@ public:
         std::function<QCoro::Task<QString>(QString action, QString text)> transform;
         std::function<QCoro::Task<QString>(QString taskID)> elaborate;
         AccountScopeProbe probe;
+        // The outbox generation read before the last flush of typed notes, until a change uses it.
+        std::optional<std::int64_t> generationBeforeFlush;
     };
+
+    // Hands typed notes over (`flush`) before a change is checked against them; a change after
+    // an account switch or outbox reset during the flush is refused.
+    static QCoro::Task<> flushBeforeChange(std::shared_ptr<Detail> detail, std::function<QCoro::Task<>()> flush);
 
     // The actions a task offers: the four writing actions on its notes, a new title and an
     // elaboration, over the body "# " + title + two line breaks + notes.

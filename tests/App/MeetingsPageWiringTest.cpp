@@ -1,12 +1,15 @@
 // What the meetings page asks of the window (the meeting settings, planning a series' follow-ups)
 // goes to the window's requests it was given, with no capture behind the page.
 
+#include "Ostrel/App/AppState.h"
 #include "Ostrel/App/WindowRequests.h"
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Meetings/MeetingsPageWiring.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/SettingsStore.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
 
 #include "tests/support/TempFolder.h"
 
@@ -77,6 +80,32 @@ TEST(MeetingsPageWiring, TakeNotesFollowsTheMicrophoneOfThePermissionsService)
     EXPECT_EQ(permissions.mic(), capture::PermissionsService::Access::granted);
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(services.takeNotesBlockedReason());
+}
+
+// A series of the desktop's calendars reads them under the recurring snapshot they were read
+// for: its revision, whether the calendars are on and which are watched. Any of them changing
+// makes what the series' timeline read before stale.
+TEST(MeetingsPageWiring, ADesktopSeriesReadsUnderTheRecurringSnapshotsKey)
+{
+    ostrel::test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    SettingsStore settings(defaults);
+    settings.setWatchedCalendarIDs({QStringLiteral("b"), QStringLiteral("a")});
+    platform::DesktopCalendarStore store([] { return std::unique_ptr<platform::DesktopCalendarBackend>(); });
+    calendar::DesktopCalendarService desktop(store, settings, defaults, [] { return Date(7.6e8); });
+    WindowRequests requests;
+    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr, requests);
+    state.setDesktopCalendars(&desktop);
+    const MeetingsPage::Services services = meetingsPageServices(&state, &requests);
+    ASSERT_TRUE(services.seriesLocalReader);
+    const std::optional<MeetingSeriesCalendarStore::LocalReader> reader = services.seriesLocalReader(QStringLiteral("series-key"));
+    ASSERT_TRUE(reader && reader->scope);
+
+    const std::optional<QString> on = reader->scope();
+    EXPECT_EQ(on, desktop.recurringSnapshotKey());
+    settings.setMacCalendarsEnabled(!settings.macCalendarsEnabled());
+    EXPECT_EQ(reader->scope(), desktop.recurringSnapshotKey());
+    EXPECT_NE(reader->scope(), on) << "the calendars turned on or off";
 }
 
 } // namespace

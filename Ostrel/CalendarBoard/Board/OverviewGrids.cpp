@@ -1,6 +1,5 @@
 #include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
 
-#include "Ostrel/CalendarBoard/Board/EventAnchor.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
@@ -178,7 +177,6 @@ void MonthGridWidget::activateChip(const ChipRef &ref)
         return;
     if (found->event) {
         const Date day = m_spec.cells[std::size_t(ref.cell)].day;
-        Q_EMIT eventAnchored(TasksCalendarModel::eventSelectionKey(*found->event, day), eventAnchorOnScreen(*this, chipFrame(ref)));
         m_model.selectEvent(*found->event, day);
     }
     else if (m_model.callbacks().onSelectTask)

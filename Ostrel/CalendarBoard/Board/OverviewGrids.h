@@ -37,10 +37,6 @@ public:
     // What a click on the chip does: an event opens its details, a task or session is chosen.
     void activateChip(const ChipRef &ref);
 
-Q_SIGNALS:
-    // Just before an event is chosen: its selection key and where its chip is, on the screen.
-    void eventAnchored(const QString &selectionKey, const QRect &globalBounds);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

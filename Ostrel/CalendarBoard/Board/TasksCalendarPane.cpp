@@ -228,13 +228,14 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     // A popover: it closes whenever the event stops being chosen, or the page or program is left.
     details.followsSelection = true;
     m_eventDetails = new CalendarEventDetailsHost(m_model, [] { return OpHub::currentAccountScope(); }, std::move(details), this);
+    // The open card keeps beside its event as the week scrolls or is laid out again.
+    connect(m_view, &TasksCalendarView::chosenEventMoved, this, &TasksCalendarPane::placeEventCard);
+    connect(m_model, &TasksCalendarModel::changed, this, &TasksCalendarPane::placeEventCard);
 }
 
 void TasksCalendarPane::showEventCard(QWidget *details)
 {
     closeEventCard();
-    const QRect bounds = m_view->chosenEventBounds();
-    m_eventAnchor = bounds.isEmpty() ? std::nullopt : std::optional(QRect(mapFromGlobal(bounds.topLeft()), bounds.size()));
     auto *card = new EventDetailsCard(this);
     details->setParent(card);
     card->layout()->addWidget(details);
@@ -264,21 +265,26 @@ void TasksCalendarPane::placeEventCard()
     if (!card)
         return;
     using Arrow = EventDetailsCard::Arrow;
+    // Where the event is drawn now: the card follows it as the week scrolls.
+    const QRect bounds = m_view->chosenEventBounds();
+    const std::optional<QRect> anchor = bounds.isEmpty() ? std::nullopt : std::optional(QRect(mapFromGlobal(bounds.topLeft()), bounds.size()));
     // The arrow takes the same room on either side.
     QSize hint = card->sizeHint();
-    if (m_eventAnchor && !card->hasArrow())
+    if (anchor && !card->hasArrow())
         hint.rwidth() += kArrowDepth;
     const int width = std::min(hint.width(), std::max(0, this->width() - 2 * kCardMargin));
     const int height = std::min(hint.height(), std::max(0, this->height() - 2 * kCardMargin));
     const int lowest = std::max(kCardMargin, this->height() - kCardMargin - height);
     const int rightmost = std::max(kCardMargin, this->width() - kCardMargin - width);
-    if (!m_eventAnchor) {
-        // Nothing drawn to point at (a search chose it): the week's top trailing corner.
+    if (!anchor) {
+        // Nothing drawn to point at (the event is not in the content shown): the week's top
+        // trailing corner.
+        card->setArrow(Arrow::none, 0);
         card->setGeometry(rightmost, kCardMargin, width, height);
         return;
     }
     // Beside the event, after it where the week has room, else before it, else on the roomier side.
-    const QRect event = *m_eventAnchor & rect();
+    const QRect event = *anchor & rect();
     const int after = this->width() - kCardMargin - event.right() - 1;
     const int before = event.left() - kCardMargin;
     const bool trailingSide = after >= width || (before < width && after >= before);

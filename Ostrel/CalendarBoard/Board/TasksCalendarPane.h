@@ -91,8 +91,6 @@ private:
     int m_placementBarWidth = 0;
     CalendarEventDetailsHost *m_eventDetails = nullptr;
     QPointer<QWidget> m_eventCard;
-    // Where the chosen event was drawn when it was chosen, in the pane: the card points at it.
-    std::optional<QRect> m_eventAnchor;
 
     void placePlacementBar();
     void showEventCard(QWidget *details);

@@ -1,5 +1,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 
+#include "Ostrel/CalendarBoard/Board/EventAnchor.h"
+
 #include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SessionScroll.h"
@@ -174,13 +176,6 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     weekLayout->setSpacing(0);
     m_canvas = new TimeGridCanvas(m_model);
     m_dayHeader = new TimeGridHeader(m_model, *m_canvas);
-    const auto anchored = [this](const QString &key, const QRect &bounds) {
-        m_anchoredEvent = key;
-        m_anchoredBounds = bounds;
-    };
-    connect(m_canvas, &TimeGridCanvas::eventAnchored, this, anchored);
-    connect(m_dayHeader, &TimeGridHeader::eventAnchored, this, anchored);
-    connect(m_month, &MonthGridWidget::eventAnchored, this, anchored);
     // A day with hundreds of all-day items would otherwise make the window taller than any
     // screen: past half the view the lane scrolls on its own.
     m_headerScroll = scroller(m_dayHeader, week);
@@ -200,13 +195,46 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     m_monthMemory = new SessionScrollMarker(m_monthScroll, SessionScrollMemory::shared());
     m_gridMemory = new SessionScrollMarker(m_gridScroll, SessionScrollMemory::shared());
     connect(m_gridScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &TasksCalendarView::applyPendingScroll);
+    for (QScrollArea *scroll : {m_gridScroll, m_headerScroll, m_monthScroll})
+        for (QScrollBar *bar : {scroll->verticalScrollBar(), scroll->horizontalScrollBar()})
+            connect(bar, &QScrollBar::valueChanged, this, &TasksCalendarView::chosenEventMoved);
     connect(&m_model, &TasksCalendarModel::changed, this, &TasksCalendarView::refreshChrome);
     refreshChrome();
 }
 
 QRect TasksCalendarView::chosenEventBounds() const
 {
-    return m_model.selectedEventID() == m_anchoredEvent ? m_anchoredBounds : QRect();
+    const std::optional<QString> selected = m_model.selectedEventID();
+    const std::optional<CalendarSearchSelection> &hit = m_model.searchSnapshot();
+    if (!selected && !hit)
+        return {};
+    const GregorianCalendar calendar = m_model.calendar();
+    const Date anchorDay = m_model.anchorDate();
+    // The selection names one drawing of its event (its day); a search hit any drawing on the day shown.
+    const auto chosen = [&](const TaskCalendarEvent &event, Date day) {
+        if (selected)
+            return TasksCalendarModel::eventSelectionKey(event, day) == *selected;
+        return event.id == hit->event.id && calendar.isSameDay(day, anchorDay);
+    };
+    const CalendarViewMode mode = m_model.viewMode();
+    if (mode == CalendarViewMode::week || mode == CalendarViewMode::day) {
+        for (const GridItemSpec &item : m_canvas->spec().items)
+            if (item.event && chosen(*item.event, item.day))
+                return eventAnchorInView(*m_canvas, item.frame);
+        const std::vector<Date> &days = m_canvas->spec().days;
+        for (const TimeGridHeader::ChipRef &ref : m_dayHeader->chips()) {
+            const LaneChipSpec *chip = m_dayHeader->chip(ref);
+            if (chip && chip->event && std::size_t(ref.day) < days.size() && chosen(*chip->event, days[std::size_t(ref.day)]))
+                return eventAnchorInView(*m_dayHeader, m_dayHeader->chipRect(ref.day, ref.chip, ref.dueRow));
+        }
+    } else if (mode == CalendarViewMode::month) {
+        for (const MonthGridWidget::ChipRef &ref : m_month->chips()) {
+            const MonthChipSpec *chip = m_month->chip(ref);
+            if (chip && chip->event && chosen(*chip->event, m_month->spec().cells[std::size_t(ref.cell)].day))
+                return eventAnchorInView(*m_month, m_month->chipFrame(ref));
+        }
+    }
+    return {};
 }
 
 bool TasksCalendarView::dropTask(const CalendarTaskTransfer &transfer, QPoint global)

@@ -52,9 +52,14 @@ public:
     // A task from the panel let go at a screen point: on the time grid it lands at the time under
     // the pointer, on a month day at that day's first free time. False when it lands nowhere.
     bool dropTask(const CalendarTaskTransfer &transfer, QPoint global);
-    // Where the chosen event was drawn when it was chosen, on the screen; empty for a selection
-    // made otherwise (a search) or when it was out of view.
+    // Where the chosen event is drawn now, on the screen: the selected event, else the search
+    // hit on the day shown; its part in view, held at the view's edge once scrolled out of it.
+    // Empty when neither is drawn in the content shown.
     QRect chosenEventBounds() const;
+
+Q_SIGNALS:
+    // The chosen event may be drawn elsewhere on the screen: the content scrolled or was laid out again.
+    void chosenEventMoved();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -91,8 +96,6 @@ private:
     CalendarDropFrames m_dropFrames;
     QUuid m_dropFramesOwner = QUuid::createUuid();
     TimeGridHeader *m_dayHeader = nullptr;
-    QString m_anchoredEvent;
-    QRect m_anchoredBounds;
     TimeGridCanvas *m_canvas = nullptr;
     bool m_gridHasScrolled = false;
     QUuid m_appliedScroll;

@@ -1,6 +1,5 @@
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 
-#include "Ostrel/CalendarBoard/Board/EventAnchor.h"
 
 #include "OstrelKit/Strings/Strings.h"
 
@@ -670,7 +669,6 @@ void TimeGridCanvas::activateItem(int index)
         return;
     const GridItemSpec item = m_spec.items[std::size_t(index)];
     if (item.event) {
-        Q_EMIT eventAnchored(TasksCalendarModel::eventSelectionKey(*item.event, item.day), eventAnchorOnScreen(*this, item.frame));
         m_model.selectEvent(*item.event, item.day);
         Q_EMIT eventActivated(*item.event, item.day);
     } else if (item.task && m_model.callbacks().onSelectTask) {

@@ -43,8 +43,6 @@ public:
 
 Q_SIGNALS:
     void eventActivated(const ostrel::calendar::TaskCalendarEvent &event, ostrel::Date day);
-    // Just before an event is chosen: its selection key and where it is drawn, on the screen.
-    void eventAnchored(const QString &selectionKey, const QRect &globalBounds);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

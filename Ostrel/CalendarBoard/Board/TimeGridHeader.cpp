@@ -1,6 +1,5 @@
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
 
-#include "Ostrel/CalendarBoard/Board/EventAnchor.h"
 
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/Design/Typography.h"
@@ -236,11 +235,6 @@ void TimeGridHeader::activate(const LaneChipSpec &chip, int day)
 {
     const TimeGridSpec &s = m_canvas.spec();
     if (chip.event && std::size_t(day) < s.days.size()) {
-        QRect bounds;
-        for (const ChipRef &ref : chips())
-            if (ref.day == day && this->chip(ref) == &chip)
-                bounds = eventAnchorOnScreen(*this, chipRect(ref.day, ref.chip, ref.dueRow));
-        Q_EMIT eventAnchored(TasksCalendarModel::eventSelectionKey(*chip.event, s.days[std::size_t(day)]), bounds);
         m_model.selectEvent(*chip.event, s.days[std::size_t(day)]);
     }
     else if (chip.task && m_model.callbacks().onSelectTask)

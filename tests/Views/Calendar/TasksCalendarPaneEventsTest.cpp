@@ -8,6 +8,7 @@
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
+#include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAccessible>
@@ -16,6 +17,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <cstdlib>
 
@@ -111,6 +114,33 @@ struct PaneEvents : ::testing::Test {
             }
         ADD_FAILURE() << title.toStdString();
         return {};
+    }
+    // Where the block named `title` is drawn now, in the pane.
+    QRect blockInPane(const QString &title)
+    {
+        TimeGridCanvas *canvas = pane->view()->canvas();
+        for (const GridItemSpec &item : canvas->spec().items)
+            if (item.title == title) {
+                const QRect frame = item.frame.toAlignedRect();
+                return QRect(pane->mapFromGlobal(canvas->mapToGlobal(frame.topLeft())), frame.size());
+            }
+        ADD_FAILURE() << title.toStdString();
+        return {};
+    }
+    QRect gridViewportInPane()
+    {
+        QWidget *viewport = pane->view()->gridScroller()->viewport();
+        return QRect(pane->mapFromGlobal(viewport->mapToGlobal(QPoint(0, 0))), viewport->size());
+    }
+    // Whether the card's arrow reaches its leading (or trailing) edge at `y`, in the pane.
+    bool arrowAt(int y, bool leading)
+    {
+        QWidget *card = pane->eventCard();
+        QImage drawn(card->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        card->render(&drawn, {}, {}, QWidget::DrawChildren);
+        const int row = y - card->y();
+        return row >= 0 && row < drawn.height() && qAlpha(drawn.pixel(leading ? 2 : drawn.width() - 3, row)) > 0;
     }
     // A closed card is deleted later: only a live, shown one counts.
     TaskCalendarEventDetails *details()
@@ -242,6 +272,64 @@ TEST_F(PaneEvents, EscapeAndLeavingThePageCloseTheDetails)
     pane->show();
     QTest::qWait(0);
     EXPECT_EQ(shownTitle(), QStringLiteral("Standup"));
+}
+
+// The card keeps beside its block as the week scrolls; a block scrolled out of view holds the
+// card at the view's edge, still open, with the event still chosen.
+TEST_F(PaneEvents, TheDetailsFollowTheEventAsTheWeekScrolls)
+{
+    QCursor::setPos(pane->mapToGlobal(QPoint(pane->width() - 5, 5)));
+    chooseEvent(QStringLiteral("Standup"));
+    ASSERT_TRUE(details());
+    QScrollBar *bar = pane->view()->gridScroller()->verticalScrollBar();
+    const QRect before = blockInPane(QStringLiteral("Standup"));
+    ASSERT_TRUE(arrowAt(before.center().y(), true));
+    bar->setValue(bar->value() - 144);
+    QTest::qWait(0);
+    const QRect after = blockInPane(QStringLiteral("Standup"));
+    ASSERT_EQ(after.top(), before.top() + 144) << "three hours further down";
+    ASSERT_TRUE(details());
+    const QRect card = pane->eventCard()->geometry();
+    EXPECT_LE(std::abs(card.left() - (after.right() + 1)), 1) << "still just after the event";
+    EXPECT_TRUE(arrowAt(after.center().y(), true)) << "the arrow moved with the event";
+    EXPECT_FALSE(arrowAt(before.center().y(), true)) << "and left where the event was";
+
+    // Scrolled past: the block is above the view; the card stays at the view's top edge.
+    bar->setValue(13 * 48);
+    QTest::qWait(0);
+    const QRect viewport = gridViewportInPane();
+    ASSERT_LT(blockInPane(QStringLiteral("Standup")).bottom(), viewport.top());
+    ASSERT_TRUE(details()) << "the details stay open";
+    EXPECT_TRUE(pane->model().selectedEventID());
+    EXPECT_TRUE(pane->rect().contains(pane->eventCard()->geometry()));
+    EXPECT_TRUE(arrowAt(viewport.top() + 1, true)) << "the arrow points at the edge the event left by";
+}
+
+// An event opened from search is scrolled into view on its day, and its details point at its
+// block rather than at a corner of the week.
+TEST_F(PaneEvents, AnEventOpenedFromSearchIsRevealedAndItsDetailsPointAtIt)
+{
+    OpHub::setCurrentAccountScopeProvider([] { return std::optional<QString>(QStringLiteral("scope")); });
+    QCursor::setPos(pane->mapToGlobal(QPoint(pane->width() - 5, 5)));
+    pane->view()->gridScroller()->verticalScrollBar()->setValue(0);
+    QTest::qWait(0);
+    ASSERT_GT(blockInPane(QStringLiteral("Retro")).top(), gridViewportInPane().bottom()) << "out of view before the search";
+    TaskCalendarEvent retro;
+    for (const TaskCalendarEvent &e : pane->model().periodEvents())
+        if (e.title == QStringLiteral("Retro"))
+            retro = e;
+    ASSERT_FALSE(retro.id.isEmpty());
+    pane->model().setSearchSelection(CalendarSearchSelection{QUuid::createUuid(), retro, QStringLiteral("scope")});
+    QTest::qWait(20);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownTitle(), QStringLiteral("Retro"));
+    const QRect block = blockInPane(QStringLiteral("Retro"));
+    EXPECT_TRUE(gridViewportInPane().contains(block)) << "scrolled into view";
+    const QRect card = pane->eventCard()->geometry();
+    EXPECT_LE(std::abs(card.right() + 1 - block.left()), 1) << "just before the event at the week's end";
+    EXPECT_TRUE(card.top() < block.center().y() && block.center().y() < card.bottom()) << "level with it";
+    EXPECT_TRUE(arrowAt(block.center().y(), false));
+    OpHub::setCurrentAccountScopeProvider({});
 }
 
 } // namespace pane_events_test

@@ -8,7 +8,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -113,28 +112,17 @@ TEST(TaskInlineCapture, TheSymbolsFollowTheAppearanceOnScreen)
     struct Restore {
         ~Restore() { AppearanceMonitor::shared().setOverride(std::nullopt); }
     } restore;
-    const auto ink = [](const QIcon &icon) {
-        // The most opaque pixel's colour, without its alpha.
-        const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-        QColor best(Qt::transparent);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y).alpha() > best.alpha())
-                    best = image.pixelColor(x, y);
-        return best.alpha() ? QColor(best.red(), best.green(), best.blue()).rgb() : QRgb(0);
-    };
-    monitor.setOverride(Appearance::named(false, false));
+    const Appearance light = Appearance::named(false, false);
+    const Appearance dark = Appearance::named(true, false);
+    monitor.setOverride(light);
     CaptureWindow w;
     w.capture->expand();
-    const QRgb lightInk = ink(w.capture->dueButton()->icon());
-    monitor.setOverride(Appearance::named(true, false));
-    const QRgb darkInk = ink(w.capture->dueButton()->icon());
-    EXPECT_NE(lightInk, 0u);
-    EXPECT_NE(darkInk, lightInk);
-    const QColor darkMuted = SystemAppearance::secondaryTextColor().resolve(Appearance::named(true, false));
-    EXPECT_EQ(darkInk, QColor(darkMuted.red(), darkMuted.green(), darkMuted.blue()).rgb());
-    monitor.setOverride(Appearance::named(false, false));
-    EXPECT_EQ(ink(w.capture->dueButton()->icon()), lightInk);
+    EXPECT_EQ(w.capture->dueButton()->glyphColor(), SystemAppearance::secondaryTextColor().resolve(light));
+    monitor.setOverride(dark);
+    EXPECT_EQ(w.capture->dueButton()->glyphColor(), SystemAppearance::secondaryTextColor().resolve(dark));
+    EXPECT_EQ(w.capture->priorityButton()->glyphColor(), SystemAppearance::secondaryTextColor().resolve(dark));
+    monitor.setOverride(light);
+    EXPECT_EQ(w.capture->dueButton()->glyphColor(), SystemAppearance::secondaryTextColor().resolve(light));
 }
 
 } // namespace ostrel::test

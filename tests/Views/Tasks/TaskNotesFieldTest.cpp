@@ -9,6 +9,7 @@
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Sync/OpHub.h"
 #include "TasksFakeWorkspace.h"
 
 #include <QtCore/QTemporaryDir>
@@ -214,7 +215,16 @@ public:
             m_field.commit(m_field.documentID, *std::exchange(typed, std::nullopt));
     }
     bool editing() const override { return true; }
+    QCoro::Task<> flush() override
+    {
+        reportNow();
+        if (duringFlush)
+            duringFlush();
+        co_return;
+    }
     std::optional<QString> typed;
+    // What else happens while the typing is handed over (an account switch).
+    std::function<void()> duringFlush;
 
 private:
     MarkdownDetailField m_field;
@@ -277,5 +287,60 @@ TEST(TaskNotesDetail, AnAIRewriteDoesNotOverwriteNotesTypedButNotYetReported)
     ai.apply(again, QStringLiteral("venue"));
     settle();
     EXPECT_EQ(saved.value(saved.size() - 1), QStringLiteral("n: venue"));
+    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD, QStringLiteral("venue"));
+}
+
+// An account switch (the outbox's generation raised) while the notes editor hands its typing
+// over: the accepted rewrite is dropped, and neither the service nor the task sees it.
+TEST(TaskNotesDetail, AnAccountSwitchDuringTheNotesFlushDropsTheAIRewrite)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TaskOut held = task("n", QStringLiteral("Offsite"));
+    held.detailMD = QStringLiteral("venue, food");
+    service.rows[QStringLiteral("1")] = {held};
+    QStringList saved;
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.saveNotes = [&saved](QString id, QString text) {
+        saved << id + QStringLiteral(": ") + text;
+        return true;
+    };
+    HeldNotesEditor *editor = nullptr;
+    TaskNotesEditor::setMaker([&editor](QWidget *parent) -> TaskNotesEditor * { return editor = new HeldNotesEditor(parent); });
+    TasksPage page(workspace, &defaults);
+    TaskNotesEditor::setMaker(nullptr);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("n"));
+    settle();
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(editor);
+    AIActionsModel &ai = detail->aiButton()->model();
+    const auto concise = [](const QString &input, const QString &result) {
+        AIPreviewPayload payload;
+        payload.id = QUuid::createUuid();
+        payload.action.id = QStringLiteral("concise");
+        payload.input = input;
+        payload.result = result;
+        return payload;
+    };
+
+    // With nothing switched during the flush the rewrite is made.
+    ai.apply(concise(QStringLiteral("venue, food"), QStringLiteral("venue")), QStringLiteral("venue"));
+    for (int i = 0; i < 4; ++i)
+        settle();
+    ASSERT_EQ(saved, QStringList{QStringLiteral("n: venue")});
+    ASSERT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD, QStringLiteral("venue"));
+
+    editor->duringFlush = [] { OpHub::shared().reset(); };
+    ai.apply(concise(QStringLiteral("venue"), QStringLiteral("the venue")), QStringLiteral("the venue"));
+    for (int i = 0; i < 4; ++i)
+        settle();
+    EXPECT_EQ(saved, QStringList{QStringLiteral("n: venue")}) << "nothing more saved";
     EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD, QStringLiteral("venue"));
 }

@@ -3,6 +3,8 @@
 
 #include "OstrelKit/Tasks/TaskListColor.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
@@ -2016,7 +2018,7 @@ TEST(ListEditor, SheetEditsItsDraftOnly)
     sheet.show();
     settlePage();
     auto *name = sheet.findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name"));
-    auto *save = sheet.findChild<QPushButton *>(QStringLiteral("tasks.list-editor.save"));
+    auto *save = sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.save"));
     ASSERT_TRUE(name && save);
     EXPECT_EQ(save->text(), QStringLiteral("Create"));
     EXPECT_TRUE(name->hasFocus()) << "the name can be typed at once";
@@ -2030,7 +2032,7 @@ TEST(ListEditor, SheetEditsItsDraftOnly)
     EXPECT_EQ(saved.count(), 0);
     QTest::keyClicks(name, QStringLiteral("Home "));
     EXPECT_TRUE(save->isEnabled());
-    sheet.findChild<QToolButton *>(QStringLiteral("tasks.list-editor.icon.house"))->click();
+    sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.icon.house"))->click();
     sheet.findChild<QToolButton *>(QStringLiteral("tasks.list-editor.color.3"))->click();
     EXPECT_TRUE(sheet.findChild<QToolButton *>(QStringLiteral("tasks.list-editor.color.3"))->isChecked());
     EXPECT_FALSE(sheet.findChild<QToolButton *>(QStringLiteral("tasks.list-editor.color.0"))->isChecked());
@@ -2049,8 +2051,8 @@ TEST(ListEditor, SheetEditsItsDraftOnly)
     ListEditorSheet edit(ListDraft::forList(shop));
     edit.show();
     settlePage();
-    EXPECT_EQ(edit.findChild<QPushButton *>(QStringLiteral("tasks.list-editor.save"))->text(), QStringLiteral("Save"));
-    for (QToolButton *icon : edit.findChildren<QToolButton *>()) {
+    EXPECT_EQ(edit.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.save"))->text(), QStringLiteral("Save"));
+    for (QAbstractButton *icon : edit.findChildren<QAbstractButton *>()) {
         if (icon->objectName().startsWith(QStringLiteral("tasks.list-editor.icon."))) {
             EXPECT_FALSE(icon->isChecked()) << icon->objectName().toStdString();
         }
@@ -2059,6 +2061,53 @@ TEST(ListEditor, SheetEditsItsDraftOnly)
     QTest::keyClick(edit.findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name")), Qt::Key_Escape);
     EXPECT_FALSE(edit.isVisible());
     EXPECT_EQ(editSaved.count(), 0);
+}
+
+// The chosen icon is drawn presented with an outline in the label colour at half strength, 2
+// points wide in increased contrast, and Save is the filled button in the user's accent.
+TEST(ListEditor, TheChosenIconIsOutlinedAndSaveIsFilledWithTheAccent)
+{
+    AppPrimaryColor &accent = AppPrimaryColor::shared();
+    const AppPrimaryColor::Choice was = accent.selection();
+    accent.setSelection(AppPrimaryColor::Choice::forest);
+    const auto darkness = [](QAbstractButton *button, int x) {
+        QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        button->render(&image, {}, {}, QWidget::DrawChildren);
+        return 255 - qGray(image.pixel(x, image.height() / 2));
+    };
+    std::map<bool, int> secondColumn;
+    for (const bool increased : {false, true}) {
+        SCOPED_TRACE(increased ? "increased contrast" : "standard contrast");
+        Appearance appearance;
+        appearance.increasedContrast = increased;
+        ListEditorSheet sheet(ListDraft{std::nullopt, QStringLiteral("Garden"), QStringLiteral("leaf"), std::nullopt, false});
+        sheet.setAppearance(appearance);
+        sheet.show();
+        settlePage();
+        auto *chosen = qobject_cast<StyledButton *>(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.icon.leaf")));
+        auto *other = qobject_cast<StyledButton *>(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.icon.star")));
+        ASSERT_TRUE(chosen && other);
+        ASSERT_TRUE(std::holds_alternative<SubtleSolidButtonStyle>(chosen->look()));
+        EXPECT_TRUE(std::get<SubtleSolidButtonStyle>(chosen->look()).isPresented);
+        EXPECT_FALSE(std::get<SubtleSolidButtonStyle>(other->look()).isPresented);
+        EXPECT_GT(darkness(chosen, 0), darkness(other, 0) + 60) << "the outline at the chosen icon's edge";
+        secondColumn[increased] = darkness(chosen, 1);
+
+        auto *save = qobject_cast<DialogActionButton *>(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.save")));
+        ASSERT_TRUE(save);
+        EXPECT_TRUE(save->primary());
+        EXPECT_FALSE(save->defaultAction());
+        QImage drawn(save->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        save->render(&drawn, {}, {}, QWidget::DrawChildren);
+        const QColor fill = SystemAppearance::readableOnWhite(Environment::appearance(save), accent.pairColor());
+        const QColor seen = drawn.pixelColor(5, drawn.height() / 2);
+        EXPECT_LE(std::abs(seen.red() - fill.red()) + std::abs(seen.green() - fill.green()) + std::abs(seen.blue() - fill.blue()), 12)
+            << seen.name().toStdString() << " for " << fill.name().toStdString();
+    }
+    EXPECT_GT(secondColumn[true], secondColumn[false] + 60) << "two points wide in increased contrast";
+    accent.setSelection(was);
 }
 
 TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)
@@ -2080,7 +2129,7 @@ TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)
     settlePage();
     ASSERT_TRUE(sheet() && sheet()->isVisible());
     QTest::keyClicks(sheet()->findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name")), QStringLiteral("Errands"));
-    sheet()->findChild<QPushButton *>(QStringLiteral("tasks.list-editor.save"))->click();
+    sheet()->findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.save"))->click();
     settlePage();
     ASSERT_EQ(service.lists.size(), 2u);
     EXPECT_EQ(service.lists[1].name, QStringLiteral("Errands"));
@@ -2104,8 +2153,8 @@ TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)
     settlePage();
     ASSERT_TRUE(sheet());
     QTest::keyClicks(sheet()->findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name")), QStringLiteral("Garden"));
-    sheet()->findChild<QToolButton *>(QStringLiteral("tasks.list-editor.icon.leaf"))->click();
-    sheet()->findChild<QPushButton *>(QStringLiteral("tasks.list-editor.save"))->click();
+    sheet()->findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.icon.leaf"))->click();
+    sheet()->findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.save"))->click();
     settlePage();
     EXPECT_TRUE(page.model().reads().loadError().has_value());
     ASSERT_TRUE(page.model().listEditing().editingList().has_value());
@@ -3191,6 +3240,72 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     settlePage();
     EXPECT_FALSE(page.calendarState()->panelPreferred());
     EXPECT_FALSE(board->taskPanel()->isVisible());
+}
+
+// The capture row's chips in the panel at its narrowest: each stays whole inside the box, the
+// priority chip going under the due chip when the line is too short for both, and a due date too
+// long for a line of its own shortens its label, not the chip.
+TEST(TaskCalendarPage, TheCaptureChipsFitThePanelAtItsNarrowest)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("calendarPlanTasksVisible"), true);
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    auto *planning = new calendar::testing::FakePlanning;
+    calendar::CalendarPlanningServices services;
+    services.planning = planning;
+    board->setPlanning(std::move(services));
+    planning->setParent(board);
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
+    page.resize(1400, 800);
+    page.show();
+    settlePage();
+    TaskCalendarPanelHeader *header = page.calendarPanelHeader();
+    ASSERT_TRUE(header);
+    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    settlePage();
+    TaskInlineCapture *box = header->capture();
+    QTest::keyClicks(box->field(), QStringLiteral("Call Ann"));
+    page.model().quickAdd().setQuickAddPriority(2);
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    struct Case {
+        const char *name;
+        Date due;
+    };
+    const Date now = Date::now();
+    for (const Case &c : {Case{"a date and time", *calendar.dateOnDay(now.addingSeconds(3 * 86400.0), 9, 30, 0)},
+                          Case{"a long label", *calendar.dateOnDay(now.addingSeconds(400 * 86400.0), 9, 30, 0)}}) {
+        SCOPED_TRACE(c.name);
+        page.model().quickAdd().setQuickAddDue(c.due);
+        settlePage();
+        QAbstractButton *due = box->dueButton();
+        QAbstractButton *priority = box->priorityButton();
+        ASSERT_TRUE(due->isVisible() && priority->isVisible());
+        QWidget *panel = box->window();
+        for (QWidget *w = box; w; w = w->parentWidget())
+            if (w->inherits("ostrel::calendar::CalendarTaskPanel"))
+                panel = w;
+        const QRect inner = QRect(box->mapTo(panel, QPoint(0, 0)), box->size()).adjusted(10, 10, -10, -10);
+        ASSERT_LE(inner.right(), panel->width()) << "the box inside the panel";
+        for (QAbstractButton *chip : {due, priority}) {
+            const QRect at(chip->mapTo(panel, QPoint(0, 0)), chip->size());
+            EXPECT_TRUE(inner.contains(at)) << chip->objectName().toStdString() << " at " << at.x() << "," << at.y() << " "
+                                            << at.width() << "x" << at.height() << " in " << inner.x() << "," << inner.y()
+                                            << " " << inner.width() << "x" << inner.height();
+            EXPECT_GE(chip->width(), chip->minimumSizeHint().width()) << "the glyph and the chevron show";
+        }
+        EXPECT_FALSE(QRect(due->pos(), due->size()).intersects(QRect(priority->pos(), priority->size())));
+        auto *chip = qobject_cast<TaskCaptureChip *>(due);
+        ASSERT_TRUE(chip);
+        if (due->width() < due->sizeHint().width())
+            EXPECT_TRUE(chip->shownTitle().endsWith(QChar(0x2026))) << chip->shownTitle().toStdString();
+        else
+            EXPECT_EQ(chip->shownTitle(), due->text());
+    }
 }
 
 namespace {

@@ -23,7 +23,7 @@ bool LiveMeetingTranscriber::endUnfinished()
     // socket end, and the transcript says the session did not complete.
     for (const LiveTask &task : {m_receiver, m_runner, m_maintenance, m_catchupTask}) {
         if (task)
-            task->cancelled = true;
+            task->cancel();
     }
     invalidateSession();
     if (m_state && m_state->status() != FinishStatus::complete)
@@ -52,7 +52,7 @@ QCoro::Task<bool> LiveMeetingTranscriber::finish()
         co_return endUnfinished();
     for (LiveTask *slot : {&m_catchupTask, &m_maintenance}) {
         if (*slot) {
-            (*slot)->cancelled = true;
+            (*slot)->cancel();
             co_await awaitEnd(*slot);
             slot->reset();
         }
@@ -130,7 +130,7 @@ QCoro::Task<> LiveMeetingTranscriber::cancel(bool notifyService)
     m_cancelled = true;
     for (const LiveTask &task : {m_receiver, m_runner, m_maintenance, m_catchupTask}) {
         if (task)
-            task->cancelled = true;
+            task->cancel();
     }
     if (m_socket)
         m_socket->cancel(QWebSocketProtocol::CloseCodeGoingAway);

@@ -56,7 +56,7 @@ QCoro::Task<> LiveMeetingTranscriber::maintenanceLoop(LiveTask task)
             if (m_socket)
                 m_socket->cancel(QWebSocketProtocol::CloseCodeGoingAway);
             if (m_catchupTask)
-                m_catchupTask->cancelled = true;
+                m_catchupTask->cancel();
             requestStop();
             co_return;
         }

@@ -6,10 +6,13 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <coroutine>
 
 namespace ostrel::live {
 namespace {
@@ -61,6 +64,40 @@ std::optional<std::int64_t> signedMember(const nlohmann::json &message, const ch
         return std::nullopt;
     return it->get<std::int64_t>();
 }
+
+// Waits for a timer, or for the loop's cancellation, whichever comes first. The wake restarts
+// the timer at zero, so the loop resumes from the event loop, never inside the canceller.
+struct WakeableSleep {
+    WakeableSleep(int ms, LiveTask flag) : milliseconds(ms), task(std::move(flag)) {}
+
+    int milliseconds;
+    LiveTask task;
+    std::shared_ptr<QTimer> timer;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        // Deleted from the event loop: the last reference may go while its own signal runs.
+        timer = std::shared_ptr<QTimer>(new QTimer, [](QTimer *t) {
+            t->stop();
+            t->deleteLater();
+        });
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [waiter] { waiter.resume(); });
+        if (task)
+            task->wake = [weak = std::weak_ptr<QTimer>(timer)] {
+                if (const auto t = weak.lock())
+                    t->start(0);
+            };
+        timer->start(milliseconds);
+    }
+    void await_resume()
+    {
+        if (task)
+            task->wake = nullptr;
+    }
+};
 
 } // namespace
 
@@ -115,7 +152,8 @@ LiveTask LiveMeetingTranscriber::spawn(std::function<QCoro::Task<>(LiveTask)> bo
 
 QCoro::Task<> LiveMeetingTranscriber::sleep(double seconds, const LiveTask &task)
 {
-    // Short steps, so a cancelled loop wakes within 20 milliseconds.
+    // One timer for the whole sleep; cancelling the loop wakes it at the next turn of the event
+    // loop instead of the loop waking every few milliseconds to look.
     const double until = uptime() + seconds;
     while (true) {
         if (task && task->cancelled)
@@ -123,8 +161,15 @@ QCoro::Task<> LiveMeetingTranscriber::sleep(double seconds, const LiveTask &task
         const double left = until - uptime();
         if (left <= 0)
             co_return;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(std::max<long>(1, std::lround(std::min(left, 0.02) * 1000))));
+        co_await WakeableSleep{std::max<int>(1, int(std::ceil(left * 1000))), task};
     }
+}
+
+QCoro::Task<> LiveMeetingTranscriber::turn(const LiveTask &task)
+{
+    co_await WakeableSleep{0, task};
+    if (task && task->cancelled)
+        throw LiveTaskCancelled();
 }
 
 QCoro::Task<> LiveMeetingTranscriber::awaitEnd(LiveTask task)
@@ -202,10 +247,10 @@ QCoro::Task<> LiveMeetingTranscriber::openEpoch(std::int64_t firstSample, std::v
     if (!m_api || !m_job.liveCaptureID)
         throw LiveMeetingError(LiveMeetingErrorKind::unavailable);
     if (m_catchupTask)
-        m_catchupTask->cancelled = true;
+        m_catchupTask->cancel();
     m_catchupTask.reset();
     if (m_receiver)
-        m_receiver->cancelled = true;
+        m_receiver->cancel();
     if (m_socket)
         m_socket->cancel(QWebSocketProtocol::CloseCodeGoingAway);
 
@@ -354,7 +399,7 @@ void LiveMeetingTranscriber::invalidateSession()
     if (m_socket)
         m_socket->cancel(QWebSocketProtocol::CloseCodeGoingAway);
     if (m_receiver)
-        m_receiver->cancelled = true;
+        m_receiver->cancel();
 }
 
 } // namespace ostrel::live

@@ -24,6 +24,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ostrel::transcript {
@@ -34,10 +35,19 @@ namespace ostrel::live {
 
 class LiveRelaySocket;
 
-// A loop's own cancellation and whether it has ended.
+// A loop's own cancellation and whether it has ended. Cancelling wakes the loop's sleep.
 struct LiveTaskFlag {
     bool cancelled = false;
     bool done = false;
+    // Set while the loop sleeps: ends that sleep early.
+    std::function<void()> wake;
+
+    void cancel()
+    {
+        cancelled = true;
+        if (auto w = std::exchange(wake, nullptr))
+            w();
+    }
 };
 using LiveTask = std::shared_ptr<LiveTaskFlag>;
 
@@ -131,6 +141,8 @@ private:
     // Runs `body` as one of the object's loops; its flag says when it ended.
     LiveTask spawn(std::function<QCoro::Task<>(LiveTask)> body);
     static QCoro::Task<> sleep(double seconds, const LiveTask &task);
+    // One turn of the event loop.
+    static QCoro::Task<> turn(const LiveTask &task);
     static QCoro::Task<> awaitEnd(LiveTask task);
 
     std::shared_ptr<LiveAudioSource> m_ring;

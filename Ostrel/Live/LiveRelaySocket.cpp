@@ -1,8 +1,12 @@
 #include "Ostrel/Live/LiveRelaySocket.h"
 
-#include <QCoro/QCoroTimer>
 #include <QtNetwork/QNetworkRequest>
 #include <QtNetwork/QSslConfiguration>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <utility>
 
 namespace ostrel::live {
 
@@ -15,20 +19,24 @@ LiveRelaySocket::LiveRelaySocket(const QUrl &url, const QByteArray &grant, const
     m_socket.setSslConfiguration(tls);
     connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
         m_messages.push_back({text.toUtf8(), false});
+        wakeReceiver();
         Q_EMIT activity();
     });
     connect(&m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &bytes) {
         m_messages.push_back({bytes, true});
+        wakeReceiver();
         Q_EMIT activity();
     });
     connect(&m_socket, &QWebSocket::disconnected, this, [this] {
         if (!m_failure)
             m_failure = QStringLiteral("the relay connection closed");
+        wakeReceiver();
         Q_EMIT activity();
     });
     connect(&m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
         if (!m_failure)
             m_failure = m_socket.errorString();
+        wakeReceiver();
         Q_EMIT activity();
     });
     QNetworkRequest request(url);
@@ -54,9 +62,31 @@ QCoro::Task<LiveRelaySocket::Message> LiveRelaySocket::receive()
         }
         if (m_failure)
             throw RelayReceiveError(m_failure->toStdString());
-        // Polled: a signal's waiter can be resumed twice by two quick emissions.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await ActivityWait{this};
     }
+}
+
+void LiveRelaySocket::wakeReceiver()
+{
+    // Resumed from the event loop, once, however many messages arrive before it runs.
+    if (const auto waiter = std::exchange(m_receiver, nullptr))
+        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+}
+
+std::optional<std::uint64_t> LiveRelaySocket::queuedReceipt() const
+{
+    std::optional<std::uint64_t> highest;
+    for (const Message &message : m_messages) {
+        const auto parsed = nlohmann::json::parse(message.bytes.begin(), message.bytes.end(), nullptr, false);
+        if (!parsed.is_object())
+            continue;
+        const auto type = parsed.find("type");
+        const auto sequence = parsed.find("sequence");
+        if (type == parsed.end() || *type != "received" || sequence == parsed.end() || !sequence->is_number_unsigned())
+            continue;
+        highest = std::max(highest.value_or(0), sequence->get<std::uint64_t>());
+    }
+    return highest;
 }
 
 bool LiveRelaySocket::sendText(const QByteArray &text)
@@ -79,6 +109,7 @@ void LiveRelaySocket::cancel(QWebSocketProtocol::CloseCode code)
         m_failure = QStringLiteral("the relay connection was cancelled");
     m_messages.clear();
     m_socket.close(code);
+    wakeReceiver();
     Q_EMIT activity();
 }
 

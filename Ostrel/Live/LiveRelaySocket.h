@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <coroutine>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -43,12 +45,23 @@ public:
     // Closes with a code (1000 normal, 1001 going away); later receives fail.
     void cancel(QWebSocketProtocol::CloseCode code);
     bool isOpen() const;
+    // The highest sequence that a "received" message waiting to be taken acknowledges.
+    std::optional<std::uint64_t> queuedReceipt() const;
 
 Q_SIGNALS:
     void activity();
 
 private:
+    struct ActivityWait {
+        LiveRelaySocket *socket;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { socket->m_receiver = waiter; }
+        void await_resume() const noexcept {}
+    };
+    void wakeReceiver();
+
     QWebSocket m_socket;
+    std::coroutine_handle<> m_receiver;
     std::deque<Message> m_messages;
     std::optional<QString> m_failure;
 };

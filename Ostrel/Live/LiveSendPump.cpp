@@ -48,6 +48,14 @@ bool asksToStop(std::exception_ptr error)
     }
 }
 
+// The relay acknowledged the frame, in a message the receive loop has not taken yet (it waits,
+// say, for a snapshot refresh): the relay is alive, and the frame will be freed in order.
+bool receiptWaiting(const LiveRelaySocket &connection, std::uint64_t sequence)
+{
+    const auto receipt = connection.queuedReceipt();
+    return receipt && *receipt >= sequence;
+}
+
 } // namespace
 
 void LiveMeetingTranscriber::failPass(std::exception_ptr error)
@@ -66,7 +74,7 @@ void LiveMeetingTranscriber::failPass(std::exception_ptr error)
     if (m_socket)
         m_socket->cancel(QWebSocketProtocol::CloseCodeGoingAway);
     if (m_receiver)
-        m_receiver->cancelled = true;
+        m_receiver->cancel();
     m_socket.reset();
 }
 
@@ -75,7 +83,7 @@ void LiveMeetingTranscriber::endPump()
     if (m_socket)
         m_socket->cancel(QWebSocketProtocol::CloseCodeNormal);
     if (m_receiver)
-        m_receiver->cancelled = true;
+        m_receiver->cancel();
     try {
         std::vector<LiveGap> gaps;
         for (const auto &range : m_ring->drainExpired(uptime()))
@@ -152,8 +160,10 @@ QCoro::Task<> LiveMeetingTranscriber::closeStream(LiveTask task, std::shared_ptr
         }
         if (m_failed)
             throw LiveMeetingError(LiveMeetingErrorKind::interrupted);
-        if (uptime() >= waitStart + kTerminalWait)
+        if (uptime() >= waitStart + kTerminalWait) {
+            qCDebug(liveLog, "no terminal commit within %.1f s of closing", kTerminalWait);
             throw LiveMeetingError(LiveMeetingErrorKind::interrupted);
+        }
         co_await sleep(0.025, task);
     }
 }
@@ -179,10 +189,21 @@ QCoro::Task<> LiveMeetingTranscriber::sendLoop(LiveTask task)
             if (!m_epoch || !connection)
                 throw LiveMeetingError(LiveMeetingErrorKind::interrupted);
             if (!m_inFlight.empty()) {
-                const InFlight &oldest = m_inFlight.front();
+                const InFlight oldest = m_inFlight.front();
                 const double now = uptime();
-                if (now - oldest.sentAt >= kAcknowledgeWithin || now >= oldest.expires)
+                if (now >= oldest.expires)
                     throw LiveMeetingError(LiveMeetingErrorKind::interrupted);
+                if (now - oldest.sentAt >= kAcknowledgeWithin && !receiptWaiting(*connection, oldest.sequence)) {
+                    // On a busy machine this pass can run before the socket was read: one turn of
+                    // the event loop takes in what the relay sent meanwhile.
+                    co_await turn(task);
+                    if (m_socket != connection || m_inFlight.empty() || m_inFlight.front().sequence != oldest.sequence)
+                        continue;
+                    if (!receiptWaiting(*connection, oldest.sequence)) {
+                        qCDebug(liveLog, "frame %llu unacknowledged for %.2f s", qulonglong(oldest.sequence), uptime() - oldest.sentAt);
+                        throw LiveMeetingError(LiveMeetingErrorKind::interrupted);
+                    }
+                }
             }
             if (const auto next = m_ring->nextRange(m_sendCursor, kFrameLimit, uptime()); next && m_sendCursor < next->start) {
                 co_await gapStep(task, connection, *next);

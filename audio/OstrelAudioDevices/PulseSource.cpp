@@ -170,7 +170,9 @@ void PulseSource::start(PacketHandler handler)
     pa_stream_set_read_callback(m_stream, Callbacks::read, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = std::uint32_t(-1);
-    attributes.fragsize = std::uint32_t(pa_usec_to_bytes(10000, &spec));
+    // The server wakes the reading thread once per fragment: 20 ms for the microphone (its tap
+    // buffer), 50 ms for the other applications' sound, whose packets only wait to be paired.
+    attributes.fragsize = std::uint32_t(pa_usec_to_bytes(m_kind == Kind::microphone ? 20000 : 50000, &spec));
     // Audio may arrive as soon as the stream is connected, before it is seen ready.
     m_timeline = m_kind == Kind::microphone ? StreamTimeline(m_rate, monotonicSeconds(), firstPacketPastSeconds)
                                             : StreamTimeline(m_rate, monotonicSeconds());
@@ -189,8 +191,9 @@ void PulseSource::start(PacketHandler handler)
     pa_threaded_mainloop_unlock(m_loop);
     m_fillerStop = false;
     m_filler = std::thread([this] {
+        auto pause = std::chrono::milliseconds(m_kind == Kind::microphone ? 10 : 20);
         while (!m_fillerStop) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_kind == Kind::microphone ? 10 : 20));
+            std::this_thread::sleep_for(pause);
             pa_threaded_mainloop_lock(m_loop);
             if (!m_stopping) {
                 if (m_kind == Kind::microphone)
@@ -198,9 +201,24 @@ void PulseSource::start(PacketHandler handler)
                 else
                     fillSilenceLocked();
             }
+            pause = fillerPauseLocked();
             pa_threaded_mainloop_unlock(m_loop);
         }
     });
+}
+
+std::chrono::milliseconds PulseSource::fillerPauseLocked() const
+{
+    // Short steps only while there is work: held microphone audio, or an output quiet long
+    // enough to be filled; otherwise the filler looks again in a tenth of a second, or when the
+    // output could first count as quiet, so a stopped output is filled as soon as before.
+    using std::chrono::milliseconds;
+    if (m_kind == Kind::microphone)
+        return milliseconds(m_early.empty() ? 100 : 10);
+    const double untilQuiet = m_timeline.nextFillTime() - monotonicSeconds();
+    if (untilQuiet <= 0)
+        return milliseconds(20);
+    return milliseconds(std::clamp<long>(long(std::ceil(untilQuiet * 1000)), 20, 100));
 }
 
 void PulseSource::fillSilenceLocked()

@@ -9,6 +9,7 @@
 #include "audio/OstrelAudioDevices/StreamTimeline.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -67,6 +68,7 @@ private:
     void receive(const float *samples, std::int64_t frames, double time);
     void releaseDueLocked();
     void fillSilenceLocked();
+    std::chrono::milliseconds fillerPauseLocked() const;
     void handleServerChange();
     void teardownLocked();
 

@@ -50,7 +50,7 @@ std::vector<double> StreamTimeline::fill(double now, std::int64_t step)
 {
     std::vector<double> starts;
     // Only an output that has clearly stopped (a fifth of a second without data) is filled.
-    if (now - m_lastArrival < 0.2 || step <= 0)
+    if (now - m_lastArrival < kQuietBeforeFill || step <= 0)
         return starts;
     if (m_packets == 0) {
         m_nextTime = now - 0.2;

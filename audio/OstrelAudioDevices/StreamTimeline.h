@@ -30,6 +30,10 @@ public:
     // Start times of the `step`-frame silence packets that bring an output quiet for a fifth of a
     // second up to the clock; none while it delivers.
     std::vector<double> fill(double now, std::int64_t step);
+    // When `fill` next has silence to give, at the earliest, if nothing arrives before.
+    double nextFillTime() const { return m_lastArrival + kQuietBeforeFill; }
+
+    static constexpr double kQuietBeforeFill = 0.2;
 
 private:
     double m_rate;

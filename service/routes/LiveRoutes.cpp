@@ -8,6 +8,10 @@
 
 #include <QtCore/QUuid>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace ostrel::service {
 namespace {
 
@@ -177,8 +181,14 @@ HttpResponse speakers(RouteContext &ctx, const JsonBody *body, SessionRow sessio
     return jsonReply(200, Doc{{"revision", revision}});
 }
 
+// Test control: the next `count` snapshot reads each answer `ms` late, as a busy service would.
+std::atomic<int> slowSnapshots{0};
+std::atomic<int> slowSnapshotMs{0};
+
 HttpResponse snapshot(RouteContext &ctx)
 {
+    if (slowSnapshots.load() > 0 && slowSnapshots.fetch_sub(1) > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(slowSnapshotMs.load()));
     auto found = sessionFor(ctx, nullptr);
     if (auto *refusal = std::get_if<HttpResponse>(&found))
         return *refusal;
@@ -236,6 +246,17 @@ const ControlRouteRegistrar liveControl([](Router &router, Store &) {
         relay::RelayHost *host = relay::RelayHost::instance();
         if (!host || !host->dropConnections())
             return errorResponse(503, QStringLiteral("relay_unavailable"));
+        return HttpResponse::empty(202);
+    });
+    // A service slow to answer: the next `count` transcript snapshots each wait `ms` first.
+    router.add("POST", QStringLiteral("/__test__/live/slow-snapshots"), [](RouteContext &ctx) {
+        const Doc body = parseBody<Doc>(ctx.request.body);
+        if (!body.is_object() || !body.contains("ms") || !body["ms"].is_number_integer() || body["ms"].get<qint64>() < 0 ||
+            body["ms"].get<qint64>() > 60000 || !body.contains("count") || !body["count"].is_number_integer() ||
+            body["count"].get<qint64>() < 0 || body["count"].get<qint64>() > 100)
+            return errorResponse(422, QStringLiteral("ms and count"));
+        slowSnapshotMs = int(body["ms"].get<qint64>());
+        slowSnapshots = int(body["count"].get<qint64>());
         return HttpResponse::empty(202);
     });
     // A recogniser that falls behind: the relay's next piece of recognition waits `ms` first.

@@ -176,6 +176,14 @@ TEST_F(LiveSessionFixture, ACaptureEndingInADroppedStretchStillClosesItsStreamAn
     EXPECT_GE(wordsHeard(text, kContentWords), 3) << text.toStdString();
 }
 
+// Waits until the transcript holds words or `cap` seconds pass: a crowded machine recognises slowly.
+static void awaitWords(const transcript::LiveTranscriptState &state, double cap = 120)
+{
+    const double deadline = live::LiveMeetingTranscriber::uptime() + cap;
+    while (state.words().empty() && live::LiveMeetingTranscriber::uptime() < deadline)
+        runTask([]() -> QCoro::Task<> { co_await QCoro::sleepFor(50ms); }());
+}
+
 // Recognition that falls behind for longer than the client waits for an acknowledgement (a
 // model loading, an utterance decoded on a busy machine) must not look like a dead relay.
 TEST_F(LiveSessionFixture, ARelayWhoseRecognitionFallsBehindKeepsTheStreamWithoutReconnecting)
@@ -183,14 +191,17 @@ TEST_F(LiveSessionFixture, ARelayWhoseRecognitionFallsBehindKeepsTheStreamWithou
     auto live = transcriber();
     runTask(live->start());
     ASSERT_EQ(bed.service.request("POST", QStringLiteral("/__test__/relay/stall"), R"({"ms":2500})").status, 202);
-    // Quiet after the speech, so the stream closes once the relay has had time to catch up.
-    ring->appendMono(spoken(kSentence, 6.0), live::LiveMeetingTranscriber::uptime());
+    // All of it within the ten seconds the relay takes in before it has heard them, so however
+    // slowly a loaded machine recognises, every frame is acknowledged as it arrives; the quiet
+    // after the sentence ends the utterance.
+    const auto speech = spoken(kSentence, 2.0);
+    ASSERT_LT(speech.size(), std::size_t(10 * 16000));
+    ring->appendMono(speech, live::LiveMeetingTranscriber::uptime());
     runTask(live->beginStreaming());
     // Until the first words come back the stream must stay the one it began with (closing may
     // still time out on a crowded machine, which is another matter).
-    const double deadline = live::LiveMeetingTranscriber::uptime() + 30;
-    while (state.words().empty() && live::LiveMeetingTranscriber::uptime() < deadline)
-        runTask([]() -> QCoro::Task<> { co_await QCoro::sleepFor(50ms); }());
+    awaitWords(state);
+    ASSERT_FALSE(state.words().empty());
     EXPECT_EQ(live->epochsOpened(), 1);
     EXPECT_TRUE(runTask(live->finish()));
 
@@ -200,6 +211,23 @@ TEST_F(LiveSessionFixture, ARelayWhoseRecognitionFallsBehindKeepsTheStreamWithou
     expectNoSpeechHeardTwice(state);
     const QString text = transcriptText(state);
     EXPECT_GE(wordsHeard(text, kContentWords), 3) << text.toStdString();
+}
+
+// A snapshot refresh slower than the acknowledgement wait holds up the receive loop while the
+// relay's receipts queue behind it: the relay is alive, and the stream must stay.
+TEST_F(LiveSessionFixture, ASlowSnapshotRefreshDoesNotMakeTheRelayLookDead)
+{
+    auto live = transcriber();
+    runTask(live->start());
+    ASSERT_EQ(bed.service.request("POST", QStringLiteral("/__test__/live/slow-snapshots"), R"({"ms":3000,"count":12})").status, 202);
+    ring->appendMono(spoken(kSentence, 2.0), live::LiveMeetingTranscriber::uptime());
+    runTask(live->beginStreaming());
+    awaitWords(state);
+    ASSERT_FALSE(state.words().empty());
+    EXPECT_EQ(live->epochsOpened(), 1);
+    EXPECT_TRUE(runTask(live->finish()));
+    EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+    EXPECT_EQ(state.status(), transcript::LiveTranscriptStatus::complete);
 }
 
 TEST_F(LiveSessionFixture, ADroppedRelayIsRejoinedWithANewEpochAndNoWordIsHeardTwice)

@@ -44,9 +44,18 @@ int main(int argc, char **argv)
         std::fputs("ostrel: running as root, so the web engine runs without its sandbox\n", stderr);
     }
     // Every web page is the program's own editor page (local content only): they share one
-    // renderer process instead of about 20 MB each.
-    if (const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"); !flags.contains("--process-per-site"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --process-per-site").trimmed());
+    // renderer process instead of about 70 MB resident each: grouping by site alone still left
+    // every editor page a renderer of its own, a limit of one joins them. The engine's second
+    // zygote starts only unsandboxed helpers, and none runs here (its GPU and network work stay
+    // in the program): without it the pages keep their sandbox, 50 MB resident less.
+    {
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        for (const QByteArray &flag : {QByteArrayLiteral("--process-per-site"), QByteArrayLiteral("--renderer-process-limit=1"),
+                                       QByteArrayLiteral("--no-unsandboxed-zygote")})
+            if (!flags.contains(flag.split('=').front()))
+                flags += ' ' + flag;
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    }
     // The web engine is loaded only when the first web page is made; it shares its OpenGL
     // context with the application's, which must be asked for before the application exists
     // (drawing in software, there is none).

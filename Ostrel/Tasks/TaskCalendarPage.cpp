@@ -532,9 +532,9 @@ void TaskCalendarPage::refreshDayReview()
 void TaskCalendarPage::render()
 {
     m_rendering = true;
-    const std::vector<TaskOut> visible = calendarCommands().tasks();
+    std::vector<TaskOut> visible = calendarCommands().tasks();
     if (visible != m_board->model().tasks())
-        m_board->model().setTasks(visible);
+        m_board->model().setTasks(std::move(visible));
     m_createFailedBanner->setVisible(m_model->failedCalendarCreate().has_value());
     m_retryCreate->setEnabled(!m_board->model().creatingTask());
     const std::optional<TaskCommandModel::TaskToast> &toast = m_model->commands().toast();

@@ -1,13 +1,17 @@
 // The calendar's task column filled with an account's tasks and work sessions, shown at the
 // page's width: 10,000 tasks against 1,000 (ratio near 10 when the cost grows with the tasks),
 // and the same column hidden, as the page opens it with its drawer closed, against the panel's
-// projection of the same records alone. Each reports `ratio`.
+// projection of the same records alone. Each reports `ratio`. The panel's projection given the
+// board's shared tasks holds less heap than one given a copy of them: `shared_over_copied`.
 
 #include "../BenchTiming.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <memory>
 #include <random>
 
 using namespace ostrel;
@@ -125,5 +129,37 @@ void BM_TaskPanelHidden(benchmark::State &state)
     state.counters["ratio"] = ours / base;
 }
 BENCHMARK(BM_TaskPanelHidden)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Heap the projection keeps after taking 10,000 tasks from the board, as the calendar page feeds
+// its panel: the board's shared list, against a copy of it (how the panel was fed before).
+void BM_TaskPanelHeldTasks(benchmark::State &state)
+{
+    const Date now = *panelCalendar.date(2026, 6, 10, 12);
+    const Account large = account(10000, now);
+    const auto board = std::make_shared<const std::vector<TaskOut>>(large.tasks);
+    const std::optional<QString> owner = QStringLiteral("scope");
+    const auto held = [&](const auto &feed) {
+        auto projection = std::make_unique<CalendarTaskProjection>();
+        const std::size_t before = heapInUse();
+        feed(*projection);
+        benchmark::DoNotOptimize(projection->evaluate({CalendarTaskScope::All{}}, QString(), {}, {}, owner, now, panelCalendar).size());
+        return double(heapInUse() - before);
+    };
+    double shared = 0, copied = 0;
+    for (auto _ : state) {
+        shared += held([&](CalendarTaskProjection &p) { p.setRecords(board, large.sessions); });
+        copied += held([&](CalendarTaskProjection &p) { p.setRecords(*board, large.sessions); });
+    }
+    state.counters["shared_mb"] = shared / double(state.iterations()) / 1e6;
+    state.counters["copied_mb"] = copied / double(state.iterations()) / 1e6;
+    state.counters["shared_over_copied"] = shared / copied;
+}
+BENCHMARK(BM_TaskPanelHeldTasks)->Iterations(3);
 
 } // namespace

@@ -290,7 +290,7 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     });
     const auto feed = [this] {
         // The lists' names are the host's (the tasks page reads them): a planning change keeps them.
-        m_taskPanel->setTasks(m_model->tasks(), m_planning ? m_planning->taskSessions() : std::vector<WorkSessionOut>{});
+        m_taskPanel->setTasks(m_model->sharedTasks(), m_planning ? m_planning->taskSessions() : std::vector<WorkSessionOut>{});
         m_taskPanel->setSelectedTaskID(m_model->selectedTaskID());
         m_taskPanel->setSchedulingEnabled(m_planning && m_planning->canSchedule());
     };

@@ -540,6 +540,13 @@ void CalendarTaskPanel::setTasks(std::vector<TaskOut> tasks, std::vector<WorkSes
     setContent(std::move(tasks), m_lists, std::move(sessions));
 }
 
+void CalendarTaskPanel::setTasks(std::shared_ptr<const std::vector<TaskOut>> tasks, std::vector<WorkSessionOut> sessions)
+{
+    m_sessions = std::move(sessions);
+    m_projection.setRecords(std::move(tasks), m_sessions);
+    refresh();
+}
+
 void CalendarTaskPanel::setFollowUps(QSet<QString> taskIDs, std::optional<QString> title)
 {
     if (taskIDs == m_followUps && title == m_followUpTitle)

@@ -67,6 +67,8 @@ public:
     void setContent(std::vector<TaskOut> tasks, std::vector<TaskListOut> lists, std::vector<WorkSessionOut> sessions);
     // The tasks and sessions only: the lists stay as the host last gave them.
     void setTasks(std::vector<TaskOut> tasks, std::vector<WorkSessionOut> sessions);
+    // The board's own tasks, shared with it: the panel keeps no copy of them.
+    void setTasks(std::shared_ptr<const std::vector<TaskOut>> tasks, std::vector<WorkSessionOut> sessions);
     // The tasks a series scope lists (its open action items) and the series' title.
     void setFollowUps(QSet<QString> taskIDs, std::optional<QString> title);
     // While the series' action items load the refresh control shows busy and an empty list stays

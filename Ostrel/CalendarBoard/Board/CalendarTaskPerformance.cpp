@@ -60,19 +60,28 @@ bool CalendarTaskProjection::setRecords(const std::vector<TaskOut> &tasks, const
 {
     // Compared member by member in place: copying thousands of tasks on every draw would cost
     // more than the comparison saves.
-    if (m_recordsRevision != 0 && sameRecords(m_tasks, tasks))
-        return setRecords(std::vector<TaskOut>(), sessions, true);
-    std::vector<TaskOut> copy = tasks;
-    return setRecords(std::move(copy), sessions, false);
+    if (m_recordsRevision != 0 && sameRecords(*m_tasks, tasks))
+        return setRecords(nullptr, sessions, true);
+    return setRecords(std::make_shared<const std::vector<TaskOut>>(tasks), sessions, false);
 }
 
 bool CalendarTaskProjection::setRecords(std::vector<TaskOut> &&tasks, const std::vector<WorkSessionOut> &sessions)
 {
-    const bool sameTasks = m_recordsRevision != 0 && sameRecords(m_tasks, tasks);
+    if (m_recordsRevision != 0 && sameRecords(*m_tasks, tasks))
+        return setRecords(nullptr, sessions, true);
+    return setRecords(std::make_shared<const std::vector<TaskOut>>(std::move(tasks)), sessions, false);
+}
+
+bool CalendarTaskProjection::setRecords(std::shared_ptr<const std::vector<TaskOut>> tasks, const std::vector<WorkSessionOut> &sessions)
+{
+    if (!tasks)
+        tasks = std::make_shared<const std::vector<TaskOut>>();
+    const bool sameTasks = m_recordsRevision != 0 && (tasks == m_tasks || sameRecords(*m_tasks, *tasks));
     return setRecords(std::move(tasks), sessions, sameTasks);
 }
 
-bool CalendarTaskProjection::setRecords(std::vector<TaskOut> &&tasks, const std::vector<WorkSessionOut> &sessions, bool sameTasks)
+bool CalendarTaskProjection::setRecords(std::shared_ptr<const std::vector<TaskOut>> tasks, const std::vector<WorkSessionOut> &sessions,
+                                        bool sameTasks)
 {
     const bool sameSessions = m_recordsRevision != 0 && sameRecords(m_sessions, sessions);
     if (sameTasks && sameSessions)
@@ -80,8 +89,8 @@ bool CalendarTaskProjection::setRecords(std::vector<TaskOut> &&tasks, const std:
     if (!sameTasks) {
         m_tasks = std::move(tasks);
         m_foldedTitles.clear();
-        m_foldedTitles.reserve(m_tasks.size());
-        for (const TaskOut &task : m_tasks)
+        m_foldedTitles.reserve(m_tasks->size());
+        for (const TaskOut &task : *m_tasks)
             m_foldedTitles.push_back(foldedForSearch(task.title));
     }
     if (!sameSessions) {
@@ -113,7 +122,7 @@ const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const CalendarTaskS
     if (m_key == key && m_evaluatedAt <= now && now < m_expires)
         return m_result;
     m_key = std::move(key);
-    const std::vector<TaskOut> &tasks = m_tasks;
+    const std::vector<TaskOut> &tasks = *m_tasks;
     const std::vector<WorkSessionOut> &sessions = m_sessions;
 
     // Places, not copies: only the rows that survive every filter are copied.

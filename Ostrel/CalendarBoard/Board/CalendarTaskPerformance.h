@@ -9,6 +9,7 @@
 #include "OstrelKit/Cache/ReadCache.h"
 
 #include <map>
+#include <memory>
 
 namespace ostrel::calendar {
 
@@ -34,6 +35,8 @@ public:
     // The same, keeping the given tasks themselves when they differ: a holder that hands its
     // records over keeps no second copy of thousands of tasks.
     bool setRecords(std::vector<TaskOut> &&tasks, const std::vector<WorkSessionOut> &sessions);
+    // The same, sharing the holder's tasks: the very list held already is not compared again.
+    bool setRecords(std::shared_ptr<const std::vector<TaskOut>> tasks, const std::vector<WorkSessionOut> &sessions);
     // The rows of the held records.
     const std::vector<TaskOut> &evaluate(const CalendarTaskScope &scope, const QString &query, const QSet<QString> &followUps,
                                          const CalendarTaskFilters &filters, const std::optional<QString> &owner, Date now,
@@ -51,9 +54,11 @@ public:
 
 private:
     // `tasks` is taken only when `sameTasks` is false.
-    bool setRecords(std::vector<TaskOut> &&tasks, const std::vector<WorkSessionOut> &sessions, bool sameTasks);
+    bool setRecords(std::shared_ptr<const std::vector<TaskOut>> tasks, const std::vector<WorkSessionOut> &sessions,
+                    bool sameTasks);
 
-    std::vector<TaskOut> m_tasks;
+    // Never null; shared with the board that shows the same tasks.
+    std::shared_ptr<const std::vector<TaskOut>> m_tasks = std::make_shared<const std::vector<TaskOut>>();
     std::vector<WorkSessionOut> m_sessions;
     std::uint64_t m_recordsRevision = 0;
     std::optional<Key> m_key;

@@ -90,7 +90,7 @@ TasksCalendarModel::~TasksCalendarModel() = default;
 
 void TasksCalendarModel::setTasks(std::vector<TaskOut> tasks)
 {
-    m_tasks = std::move(tasks);
+    m_tasks = std::make_shared<const std::vector<TaskOut>>(std::move(tasks));
     emitChanged();
 }
 
@@ -493,7 +493,7 @@ const DayContentMap &TasksCalendarModel::overviewContent()
                 return it->second;
         return none;
     }
-    ContentKey key{owner, currentPeriod().range, calendar(), m_tasks, periodEvents(), visibleSessions(),
+    ContentKey key{owner, currentPeriod().range, calendar(), *m_tasks, periodEvents(), visibleSessions(),
                    m_preferences ? m_preferences->showsDeadlines : true};
     return m_overviewContent.value(key, [&] { return buildOverviewDayContent(key); });
 }
@@ -506,7 +506,7 @@ DayItems TasksCalendarModel::itemsOfDay(int dayIndex)
     const Date day = period.days[std::size_t(dayIndex)];
     const std::vector<TaskCalendarEvent> &events = periodEvents();
     const std::vector<WorkSessionOut> &sessions = visibleSessions();
-    DayItemsInputs in{&m_tasks, &events, &sessions, planning() != nullptr};
+    DayItemsInputs in{m_tasks.get(), &events, &sessions, planning() != nullptr};
     return dayItems(in, day, calendar());
 }
 
@@ -526,7 +526,7 @@ bool TasksCalendarModel::showsNothingPlannedHint()
         return false;
     const GregorianCalendar cal = calendar();
     const Period &period = currentPeriod();
-    for (const TaskOut &task : m_tasks)
+    for (const TaskOut &task : *m_tasks)
         if (task.dueAt)
             for (Date day : period.days)
                 if (cal.isSameDay(*task.dueAt, day))
@@ -829,7 +829,7 @@ bool TasksCalendarModel::transferIsOurs(const CalendarTaskTransfer &transfer) co
 
 std::optional<TaskOut> TasksCalendarModel::openTask(const QString &taskID) const
 {
-    for (const TaskOut &task : m_tasks)
+    for (const TaskOut &task : *m_tasks)
         if (task.id == taskID && !task.done)
             return task;
     return std::nullopt;
@@ -927,8 +927,8 @@ bool TasksCalendarModel::canEditSession(const WorkSessionOut &session) const
         return false;
     if (session.state != WorkSessionState::planned || !m_sessionScope)
         return false;
-    const auto task = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == session.taskID; });
-    if (task == m_tasks.end() || task->done)
+    const auto task = std::find_if(m_tasks->begin(), m_tasks->end(), [&](const TaskOut &t) { return t.id == session.taskID; });
+    if (task == m_tasks->end() || task->done)
         return false;
     const std::optional<WorkSessionSyncState> state = planning()->sessionState(session.id);
     return state != WorkSessionSyncState::failed && state != WorkSessionSyncState::conflict;

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -97,7 +98,9 @@ public:
     void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
     const Callbacks &callbacks() const { return m_callbacks; }
     void setTasks(std::vector<TaskOut> tasks);
-    const std::vector<TaskOut> &tasks() const { return m_tasks; }
+    const std::vector<TaskOut> &tasks() const { return *m_tasks; }
+    // The same tasks for another reader of them (the task panel), shared rather than copied.
+    const std::shared_ptr<const std::vector<TaskOut>> &sharedTasks() const { return m_tasks; }
     void setStandalone(bool standalone);
     bool standalone() const { return m_standalone; }
     void setViewMode(CalendarViewMode mode);
@@ -314,7 +317,8 @@ private:
 
     Environment m_env;
     Callbacks m_callbacks;
-    std::vector<TaskOut> m_tasks;
+    // Never null; never changed in place, so a reader that shares it sees one list throughout.
+    std::shared_ptr<const std::vector<TaskOut>> m_tasks = std::make_shared<const std::vector<TaskOut>>();
     bool m_standalone = false;
     CalendarViewMode m_viewMode = CalendarViewMode::week;
     Date m_anchorDate;

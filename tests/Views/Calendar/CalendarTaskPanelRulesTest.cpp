@@ -197,6 +197,40 @@ TEST(CalendarTaskProjection, HandedOverRecordsAreSearchedLikeCopiedOnes)
     EXPECT_FALSE(projection.setRecords(same, sessions));
 }
 
+// The board's tasks shared with the projection: kept, not copied; the very list again, or an
+// equal one, changes nothing; a new list from the board reaches the next keystroke, and the kept
+// one outlives the board dropping it.
+TEST(CalendarTaskProjection, SharedRecordsAreKeptNotCopied)
+{
+    using Shared = std::shared_ptr<const std::vector<TaskOut>>;
+    const auto list = [](const QString &secondTitle) {
+        return std::make_shared<const std::vector<TaskOut>>(
+            std::vector<TaskOut>{titled(QStringLiteral("a"), QStringLiteral("Budget plan")), titled(QStringLiteral("b"), secondTitle)});
+    };
+    const std::vector<WorkSessionOut> sessions;
+    CalendarTaskFilters noTime;
+    noTime.noUpcomingTime = true;
+    const CalendarTaskScope all{CalendarTaskScope::All{}};
+    const std::optional<QString> owner = QStringLiteral("scope");
+    CalendarTaskProjection projection;
+    Shared board = list(QStringLiteral("Budget review"));
+    EXPECT_TRUE(projection.setRecords(board, sessions));
+    EXPECT_EQ(board.use_count(), 2) << "held by the board and the projection, one list";
+    EXPECT_EQ(ids(projection.evaluate(all, QStringLiteral("budget r"), {}, noTime, owner, d(10, 9), cal)), QStringList{"b"});
+    const int rebuilds = projection.rebuilds();
+    EXPECT_FALSE(projection.setRecords(board, sessions)) << "the very list";
+    EXPECT_FALSE(projection.setRecords(list(QStringLiteral("Budget review")), sessions)) << "an equal list";
+    EXPECT_EQ(board.use_count(), 2) << "an equal list is not taken";
+    EXPECT_EQ(ids(projection.evaluate(all, QStringLiteral("budget r"), {}, noTime, owner, d(10, 9), cal)), QStringList{"b"});
+    EXPECT_EQ(projection.rebuilds(), rebuilds);
+
+    board = list(QStringLiteral("Travel review"));
+    EXPECT_TRUE(projection.setRecords(board, sessions));
+    board.reset();
+    EXPECT_EQ(ids(projection.evaluate(all, QStringLiteral("travel"), {}, noTime, owner, d(10, 9), cal)), QStringList{"b"});
+    EXPECT_FALSE(projection.setRecords(*list(QStringLiteral("Travel review")), sessions)) << "a copy compared with the kept list";
+}
+
 TEST(CalendarTaskProjection, DeadlineFilters)
 {
     const std::vector<TaskOut> tasks{titled(QStringLiteral("undated"), QStringLiteral("u")),

@@ -146,19 +146,26 @@ void QuickOpenPalette::prepareForOpen()
 
 void QuickOpenPalette::syncProjectionInputs()
 {
+    handOverInputs();
+    Q_EMIT stateChanged();
+}
+
+bool QuickOpenPalette::handOverInputs()
+{
     const auto scope = m_ports.scope();
     // Nothing changed since the last hand-over to this owner: the projection would only compare
     // the whole corpus with itself (every opening asks twice).
-    if (!(m_synced && m_synced->revision == m_inputsRevision && m_synced->owner == scope && m_projection.owner() == scope)) {
-        if (m_serverHits.empty() && !m_projection.remoteCorpus().empty() && m_noHits && m_noHits->owner == scope
-            && m_projection.owner() == scope && m_noHits->itemsRevision == m_itemsRevision
-            && m_noHits->corpora->resolvedInputs == m_recentResolved)
-            m_projection.adopt(scope, m_noHits->corpora);
-        else
-            m_projection.update(scope, m_items, m_serverHits, m_recentResolved);
-        m_synced = Synced{m_inputsRevision, scope};
-    }
-    Q_EMIT stateChanged();
+    if (m_synced && m_synced->revision == m_inputsRevision && m_synced->owner == scope && m_projection.owner() == scope)
+        return false;
+    bool rebuilt = false;
+    if (m_serverHits.empty() && !m_projection.remoteCorpus().empty() && m_noHits && m_noHits->owner == scope
+        && m_projection.owner() == scope && m_noHits->itemsRevision == m_itemsRevision
+        && m_noHits->corpora->resolvedInputs == m_recentResolved)
+        rebuilt = m_projection.adopt(scope, m_noHits->corpora);
+    else
+        rebuilt = m_projection.update(scope, m_items, m_serverHits, m_recentResolved);
+    m_synced = Synced{m_inputsRevision, scope};
+    return rebuilt;
 }
 
 void QuickOpenPalette::queryDidChange()
@@ -168,12 +175,13 @@ void QuickOpenPalette::queryDidChange()
         m_serverHits.clear();
         ++m_inputsRevision;
     }
-    if (m_projection.query != m_session.query()) {
-        m_projection.query = m_session.query();
-        m_projection.setSelectedID(std::nullopt);
+    const bool queryMoved = m_projection.query != m_session.query();
+    m_projection.query = m_session.query();
+    // The corpora without the old hits go in first, so the letter's rows are ranked once, over
+    // them, and not first over the corpora that still held the hits.
+    if (!handOverInputs() && queryMoved)
         m_projection.rebuildRows();
-    }
-    syncProjectionInputs();
+    Q_EMIT stateChanged();
     if (m_presented)
         startSearch();
 }

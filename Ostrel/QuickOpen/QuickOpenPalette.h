@@ -145,6 +145,8 @@ private:
     bool refreshDue() const;
     void startSearch();
     void syncProjectionInputs();
+    // Hands changed item lists to the projection; true when its rows were built again.
+    bool handOverInputs();
     void queryDidChange();
     bool ownerCurrent(const std::optional<QString> &owner) const;
     void startRefresh(std::shared_ptr<const Lists> lists, const QString &stamp, bool forceRefresh);

@@ -72,15 +72,15 @@ void QuickOpenProjection::reset(const std::optional<QString> &owner)
     Q_EMIT selectionChanged();
 }
 
-void QuickOpenProjection::update(const std::optional<QString> &owner, const std::vector<QuickOpenItem> &inputs,
+bool QuickOpenProjection::update(const std::optional<QString> &owner, const std::vector<QuickOpenItem> &inputs,
                                  const std::vector<QuickOpenItem> &remoteInputs,
                                  const std::vector<QuickOpenItem> &resolvedInputs)
 {
     if (owner != m_owner)
-        return;
+        return false;
     if (inputs == m_corpora->inputs && remoteInputs == m_corpora->remoteInputs && resolvedInputs == m_corpora->resolvedInputs)
-        return;
-    adopt(owner, corpora(inputs, remoteInputs, resolvedInputs));
+        return false;
+    return adopt(owner, corpora(inputs, remoteInputs, resolvedInputs));
 }
 
 QuickOpenProjection::Corpora QuickOpenProjection::corpora(std::vector<QuickOpenItem> inputs,
@@ -107,20 +107,21 @@ QuickOpenProjection::Corpora QuickOpenProjection::corpora(std::vector<QuickOpenI
     return out;
 }
 
-void QuickOpenProjection::adopt(const std::optional<QString> &owner, Corpora corpora)
+bool QuickOpenProjection::adopt(const std::optional<QString> &owner, Corpora corpora)
 {
-    adopt(owner, std::make_shared<const Corpora>(std::move(corpora)));
+    return adopt(owner, std::make_shared<const Corpora>(std::move(corpora)));
 }
 
-void QuickOpenProjection::adopt(const std::optional<QString> &owner, std::shared_ptr<const Corpora> corpora)
+bool QuickOpenProjection::adopt(const std::optional<QString> &owner, std::shared_ptr<const Corpora> corpora)
 {
     if (owner != m_owner || !corpora)
-        return;
+        return false;
     m_corpora = std::move(corpora);
     partitionLocalCorpus();
     if (m_didBuildCorpus)
         m_didBuildCorpus();
     rebuildRows();
+    return true;
 }
 
 std::optional<QuickOpenScope> QuickOpenProjection::preferredKind() const

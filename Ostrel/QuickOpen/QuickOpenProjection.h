@@ -51,8 +51,9 @@ public:
 
     const std::optional<QString> &owner() const { return m_owner; }
     void reset(const std::optional<QString> &owner);
-    // Compared before anything is copied: an opening hands the same lists again.
-    void update(const std::optional<QString> &owner, const std::vector<QuickOpenItem> &inputs,
+    // Compared before anything is copied: an opening hands the same lists again. True when the
+    // rows were built again (here and in `adopt`).
+    bool update(const std::optional<QString> &owner, const std::vector<QuickOpenItem> &inputs,
                 const std::vector<QuickOpenItem> &remoteInputs, const std::vector<QuickOpenItem> &resolvedInputs);
     // The corpora `update` builds from its three lists, built apart from any projection (on a pool
     // thread for a large account) and handed over whole by `adopt`, which compares nothing.
@@ -61,9 +62,9 @@ public:
     };
     static Corpora corpora(std::vector<QuickOpenItem> inputs, std::vector<QuickOpenItem> remoteInputs,
                            std::vector<QuickOpenItem> resolvedInputs);
-    void adopt(const std::optional<QString> &owner, Corpora corpora);
+    bool adopt(const std::optional<QString> &owner, Corpora corpora);
     // Held, not copied: a kept build goes back in (and out to a pool thread) as a pointer.
-    void adopt(const std::optional<QString> &owner, std::shared_ptr<const Corpora> corpora);
+    bool adopt(const std::optional<QString> &owner, std::shared_ptr<const Corpora> corpora);
     const std::shared_ptr<const Corpora> &sharedCorpora() const { return m_corpora; }
     void partitionLocalCorpus();
     void rebuildRows();

@@ -431,9 +431,10 @@ static void BM_QuickOpenLetter(benchmark::State &state)
     state.counters["answered_ms_10k"] = largeLetter.answered * 1000.0;
     state.counters["after_hits_ms_1k"] = smallLetter.afterHits * 1000.0;
     state.counters["after_hits_ms_10k"] = largeLetter.afterHits * 1000.0;
-    // The letter after the service's hits (the kept corpora go back in without a copy) against one
-    // letter without hits, at 10k, and over 1k; the answer's longest hold at 10k over 1k (bar: near
-    // 1, its corpora are built off the window's thread).
+    // The letter after the service's hits (the kept corpora go back in without a copy, and the rows
+    // are ranked once, over them) against one letter without hits, at 10k (bar: <= 1.5), and over
+    // 1k; the answer's longest hold at 10k over 1k (bar: near 1, its corpora are built off the
+    // window's thread).
     state.counters["after_hits_vs_letter"] = largeLetter.afterHits / largeLetter.ranked;
     state.counters["after_hits_vs_1k"] = largeLetter.afterHits / smallLetter.afterHits;
     state.counters["answered_vs_1k"] = largeLetter.answered / smallLetter.answered;

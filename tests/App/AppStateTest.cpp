@@ -351,7 +351,8 @@ TEST_F(Capture, QuickOpenPrefersTheShownSectionsKindAndNoneUnderHelp)
     MainWindow::Commands commands;
     commands.signedIn = [] { return true; };
     MainWindow window(*state, requests, delegate, std::move(commands));
-    ostrel::test::TempFolder folder;
+    // Quick open reads the process-wide read cache: it stays in the run's folder, not this one.
+    ostrel::test::TempFolder folder{false};
     UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
     WindowContent::Options options;
     options.environment.signedIn = [] { return true; };

@@ -37,6 +37,16 @@
 namespace ostrel::test {
 namespace {
 
+// The image store pointed at a folder of the test's own, and back where it was when the test
+// ends: a later test's picture would otherwise make the removed folder again.
+struct OwnImageFolder {
+    QTemporaryDir folder;
+    QString before = ImageStore::folder().get();
+    OwnImageFolder() { ImageStore::folder().set(folder.path()); }
+    ~OwnImageFolder() { ImageStore::folder().set(before); }
+};
+
+
 // One editor on screen (offscreen), with every page message recorded as it arrives.
 struct Host {
     std::unique_ptr<VeskEditor> editor;
@@ -108,8 +118,7 @@ TEST(EditorPage, LoadsFromResourcesAndTakesTheDocument)
 // object exists: a stored image still reaches the page through its scheme.
 TEST(EditorPage, StoredImagesLoadThroughTheProgramScheme)
 {
-    QTemporaryDir folder;
-    ImageStore::folder().set(folder.path());
+    OwnImageFolder images;
     const auto saved = ImageStore::save(QByteArray::fromBase64(
         "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
     ASSERT_TRUE(saved);
@@ -398,8 +407,7 @@ TEST(EditorPage, MeetingNotesAreAsTallAsTheirTextInAScrollingDocument)
 // A picture dropped on the column around the meeting notes goes into them.
 TEST(EditorPage, MeetingNotesTakeAPictureDroppedBesideThem)
 {
-    QTemporaryDir folder;
-    ImageStore::folder().set(folder.path());
+    OwnImageFolder images;
     QWidget column;
     column.resize(720, 520);
     auto *layout = new QVBoxLayout(&column);

@@ -551,6 +551,35 @@ TEST_F(QuickOpenPaletteData, ALateSearchChangesNothing)
     EXPECT_TRUE(palette.serverHits().empty());
 }
 
+// The letter typed after the service's hits went in ranks the rows once, over the corpora
+// without the hits (not first over the ones that still held them); so does a letter without hits.
+TEST_F(QuickOpenPaletteData, ALetterAfterTheServicesHitsRanksTheRowsOnce)
+{
+    service.cached = {noteRecord("n1", "Qxa plan")};
+    service.fresh = service.cached;
+    service.hits = {noteRecord("n1", "Qxa plan as found"), noteRecord("n9", "Old qxa memo")};
+    QuickOpenPalette palette(service.ports(), defaults);
+    palette.setPresented(true);
+    service.gate.held = true;
+    int builds = 0;
+    QObject::connect(&palette.projection(), &QuickOpenProjection::sectionsChanged, [&] { ++builds; });
+    const auto typed = [&](const char *query) {
+        builds = 0;
+        palette.setQuery(QString::fromLatin1(query));
+        return builds;
+    };
+    EXPECT_EQ(typed("q"), 1);
+    EXPECT_EQ(typed("qx"), 1);
+    service.gate.release();
+    ASSERT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n9"}));
+    ASSERT_EQ(palette.projection().localCorpus().front().searchAliases, (std::vector<QString>{"Qxa plan as found"}));
+
+    EXPECT_EQ(typed("qxa"), 1);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1"}));
+    EXPECT_TRUE(palette.projection().localCorpus().front().searchAliases.empty());
+    EXPECT_TRUE(palette.searching());
+}
+
 TEST_F(QuickOpenPaletteData, ChoosingRecordsARecentAndRecentsComeBackFromTheService)
 {
     service.cached = {noteRecord("n1", "Budget plan")};

@@ -14,6 +14,8 @@
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Models/NoteOut.h"
+#include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "ScreenPointer.h"
 
@@ -137,10 +139,25 @@ TEST(OrganizeLife, Run)
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return filedIn(kPlainNote, categoryID(0)); }, 20000));
 
-    // A thirteenth category is refused with the notice. (The sidebar draws again once the filing
-    // is counted: its rows are taken after that.)
+    // A thirteenth category is refused with the notice. The rows are taken once the page shows the
+    // service's answer to the filing: its reload after the queue drains dates the filed note anew,
+    // re-sorts the list and draws the sidebar again, on a loaded machine long after the queue is
+    // empty (a row taken before that is another note's by the time it is pressed).
     ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
-    QTest::qWait(500);
+    const ServerClient client;
+    const NoteOut served = runTask(client.fetchNote(kPlainNote));
+    const auto listedIDs = [&] {
+        QStringList ids;
+        for (const NoteOut &n : page->model().listedNotes())
+            ids << n.id;
+        return ids;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto &notes = page->model().notes();
+        const auto shown = std::find_if(notes.begin(), notes.end(), [](const NoteOut &n) { return n.id == kPlainNote; });
+        return shown != notes.end() && shown->updatedAtRaw == served.updatedAtRaw && !page->model().listLoading()
+               && list->rowIDs() == listedIDs() && shownOrder(sidebar).size() == kCategoryNames.size();
+    }, 30000)) << "served " << served.updatedAtRaw.toStdString() << ", rows " << list->rowIDs().join(',').toStdString();
     const auto categoriesHeld = [&](const QString &note) {
         for (const NoteOut &n : page->model().notes())
             if (n.id == note)

@@ -1,4 +1,6 @@
 #include "Ostrel/Archive/ArchivePage.h"
+#include "Ostrel/Archive/ArchiveRowContent.h"
+#include "Ostrel/Design/RowChrome.h"
 
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
@@ -59,29 +61,6 @@ void clear(QVBoxLayout *layout)
         delete item;
     }
 }
-
-// One archive row: title (with a lock), snippet unless locked, kind and date.
-class ArchiveRow : public QPushButton {
-public:
-    ArchiveRow(const ArchiveItem &item, bool selected, QWidget *parent) : QPushButton(parent)
-    {
-        setObjectName(QStringLiteral("ostrel.archive.row"));
-        setCheckable(true);
-        setChecked(selected);
-        setFlat(!selected);
-        QString text = item.title;
-        // Words, not pictographs: the program's fonts carry none.
-        if (item.locked)
-            text += QStringLiteral("  \u00B7 ") + TextLookup::localizedText("Locked");
-        if (!item.locked && !item.snippet.isEmpty())
-            text += QLatin1Char('\n') + item.snippet;
-        text += QLatin1Char('\n') + kindLabel(item) + QStringLiteral(" \u00B7 ") + relativeDate(item.date);
-        setText(text);
-        setToolTip(TextLookup::format("Created %@", {QLocale().toString(item.date.toQDateTime().toLocalTime(), QLocale::LongFormat)}));
-        setStyleSheet(QStringLiteral("text-align: left; padding: 8px 10px;"));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-};
 
 class RetentionNotice : public QWidget {
 public:
@@ -176,6 +155,8 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) :
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *listHost = new QWidget;
     m_list = new QVBoxLayout(listHost);
+    // The cards carry their own insets.
+    m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(0);
     scroll->setWidget(listHost);
     side->addWidget(scroll, 1);
@@ -278,17 +259,22 @@ void ArchivePage::renderList()
         return;
     }
     for (const ArchiveItem &item : rows) {
-        auto *button = new ArchiveRow(item, m_model->selectionID() == item.id(), nullptr);
-        button->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(button, &QPushButton::clicked, this, [this, id = item.id()] { m_model->select(id); });
-        connect(button, &QWidget::customContextMenuRequested, this,
-                [this, item, button](const QPoint &at) { showRowMenu(item, button->mapToGlobal(at)); });
-        m_list->addWidget(button);
-        if (m_model->showsDivider(item, rows)) {
-            auto *line = new QFrame;
-            line->setFrameShape(QFrame::HLine);
-            m_list->addWidget(line);
-        }
+        // The shared list-row card: its pill for hover and selection, its hairline as the divider.
+        auto *card = new RowPillWidget(RowPillWidget::Kind::listCard);
+        card->setObjectName(QStringLiteral("ostrel.archive.row"));
+        auto *inside = new QVBoxLayout(card);
+        auto *content = new ArchiveRowContent(item.title, item.snippet, kindLabel(item), relativeDate(item.date), item.locked, card);
+        inside->addWidget(content);
+        card->setSelected(m_model->selectionID() == item.id());
+        card->setDivider(m_model->showsDivider(item, rows));
+        card->setAccessibleName(QStringList{item.title, kindLabel(item), relativeDate(item.date)}.join(QStringLiteral(", ")));
+        card->setToolTip(TextLookup::format("Created %@", {QLocale().toString(item.date.toQDateTime().toLocalTime(), QLocale::LongFormat)}));
+        // The rebuild this starts deletes the old cards later, not inside their click.
+        card->setOnTap([this, id = item.id()] { m_model->select(id); });
+        card->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(card, &QWidget::customContextMenuRequested, this,
+                [this, item, card](const QPoint &at) { showRowMenu(item, card->mapToGlobal(at)); });
+        m_list->addWidget(card);
     }
     m_list->addStretch(1);
 }

@@ -194,14 +194,13 @@ AppDisclosureGroup::AppDisclosureGroup(const QString &title, QWidget *content, D
     column->addLayout(m_headerRow);
     m_content->setParent(this);
     if (treatment == T::settings) {
-        auto *padded = new QVBoxLayout;
-        padded->setContentsMargins(16, 0, 16, 16);
-        padded->addWidget(m_content);
-        column->addLayout(padded);
+        m_padded = new QVBoxLayout;
+        m_padded->addWidget(m_content);
+        column->addLayout(m_padded);
     } else {
         column->addWidget(m_content);
     }
-    m_content->setVisible(false);
+    setExpanded(false);
     connect(m_header, &DisclosureHeader::expansionRequested, this, [this](bool expanded) {
         const bool changed = expanded != m_header->expanded();
         setExpanded(expanded);
@@ -214,6 +213,11 @@ void AppDisclosureGroup::setExpanded(bool expanded)
 {
     m_header->setExpanded(expanded);
     m_content->setVisible(expanded);
+    // The content's padding goes with it: a collapsed card is only its header.
+    if (m_padded) {
+        m_padded->setContentsMargins(expanded ? QMargins(16, 0, 16, 16) : QMargins());
+        layout()->activate();
+    }
 }
 
 void AppDisclosureGroup::setLeading(QWidget *view)

@@ -83,6 +83,7 @@ private:
     DisclosureHeader *m_header;
     QWidget *m_content;
     QHBoxLayout *m_headerRow;
+    QVBoxLayout *m_padded = nullptr;   // the settings card's content padding
     QWidget *m_leading = nullptr;
     QWidget *m_trailing = nullptr;
 };

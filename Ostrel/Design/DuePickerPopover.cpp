@@ -6,6 +6,7 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/TaskDateColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimer>
@@ -30,17 +31,45 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
+// A preset tile: the icon over its title in the badge style. A title wider than the tile ends
+// with an ellipsis (the tool button would cut it in the middle); the full title stays its name.
+class PresetTile : public QToolButton {
+public:
+    PresetTile(const QString &title, QWidget *parent) : QToolButton(parent), m_title(title)
+    {
+        setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::Medium)));
+        setAccessibleName(title);
+        setText(title);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QToolButton::resizeEvent(event);
+        // The tool button's own label margins: three points each side.
+        const int room = std::max(0, contentsRect().width() - 6);
+        const QString shown = QFontMetrics(font()).elidedText(m_title, Qt::ElideRight, room);
+        if (shown != text())
+            setText(shown);
+        setToolTip(shown == m_title ? QString() : m_title);
+    }
+
+private:
+    QString m_title;
+};
+
 QToolButton *tile(const QString &icon, const QColor &tint, const QString &title, bool selected, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
+    auto *button = new PresetTile(title, parent);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIcon(Icons::symbolIcon(icon, tint));
     button->setIconSize(QSize(15, 15));
-    button->setText(title);
     button->setAutoRaise(true);
     button->setCheckable(true);
     button->setChecked(selected);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Four tiles share the row evenly, whatever their titles' widths.
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    button->setMinimumWidth(0);
     button->setFixedHeight(40);
     return button;
 }

@@ -3,6 +3,8 @@
 
 #include "Ostrel/Archive/ArchiveModel.h"
 #include "Ostrel/Archive/ArchivePage.h"
+#include "Ostrel/Archive/ArchiveRowContent.h"
+#include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
@@ -305,13 +307,60 @@ TEST(ArchivePage, ARefreshWithTheSameRowsKeepsThem)
     runTask(page.model().load());
     page.model().setShelfTab(ArchiveModel::ShelfTab::deleted);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the other tab's rows
-    const auto rows = page.findChildren<QPushButton *>(QStringLiteral("ostrel.archive.row"));
+    const auto rows = page.findChildren<RowPillWidget *>(QStringLiteral("ostrel.archive.row"));
     ASSERT_FALSE(rows.isEmpty());
-    const QPointer<QPushButton> row(rows.front());
+    const QPointer<RowPillWidget> row(rows.front());
     runTask(page.model().refresh());
     for (int i = 0; i < 3; ++i)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(row);
+}
+
+// The rows are the shared list cards: the hairline between two rows goes away beside the
+// selected card, a long title stops at two lines and a long snippet at one, each ending with an
+// ellipsis, and a locked note shows no snippet. The row never widens the column.
+TEST(ArchivePage, RowsAreCardsWhoseTextsEndWithAnEllipsis)
+{
+    FakeArchive fake;
+    const QString longText = QStringLiteral("A very long stretch of words that goes on well past the width of the column ").repeated(3);
+    fake.deleted = {note("d1", 100), note("d2", 90), note("d3", 80), note("d4", 70, true)};
+    fake.deleted[1].title = longText;
+    fake.deleted[1].snippet = longText;
+    fake.deleted[3].snippet = QStringLiteral("hidden");
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(900, 600);
+    page.show();
+    runTask(page.model().load());
+    page.model().setShelfTab(ArchiveModel::ShelfTab::deleted);
+    page.model().select(QStringLiteral("note-d3"));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(20);
+    const auto cards = page.findChildren<RowPillWidget *>(QStringLiteral("ostrel.archive.row"));
+    ASSERT_EQ(cards.size(), 4);
+    std::vector<bool> dividers, selected;
+    for (RowPillWidget *card : cards) {
+        dividers.push_back(card->divider());
+        selected.push_back(card->selected());
+        EXPECT_LE(card->geometry().right(), page.sidebar()->width()) << "a row wider than its column";
+    }
+    // d1|d2 divided; none beside the selected d3; the last row has none.
+    EXPECT_EQ(dividers, (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(selected, (std::vector<bool>{false, false, true, false}));
+    for (QFrame *frame : page.sidebar()->findChildren<QFrame *>())
+        EXPECT_NE(frame->frameShape(), QFrame::HLine) << "a hard rule between rows";
+
+    const auto content = [&](int i) { return cards[i]->findChild<ArchiveRowContent *>(); };
+    const QStringList title = content(1)->shownTitleLines();
+    ASSERT_EQ(title.size(), 2);
+    EXPECT_TRUE(title.back().endsWith(QChar(0x2026))) << title.back().toStdString();
+    EXPECT_TRUE(content(1)->shownSnippet().endsWith(QChar(0x2026))) << content(1)->shownSnippet().toStdString();
+    EXPECT_TRUE(longText.startsWith(content(1)->shownSnippet().chopped(1).trimmed()));
+    EXPECT_EQ(content(0)->shownTitleLines(), QStringList{QStringLiteral("d1")});
+    EXPECT_EQ(content(0)->shownSnippet(), QStringLiteral("snippet d1"));
+    EXPECT_TRUE(content(3)->shownSnippet().isEmpty());
+    // Every card as tall as the others' uniform cards, whatever it holds.
+    EXPECT_GE(content(3)->height(), int(UniformListCard::standardHeight()));
 }
 
 // A row's date is relative to the shared minute clock and follows it without a reload.
@@ -328,19 +377,19 @@ TEST(ArchivePage, RowDatesAgeWithTheMinuteClock)
     const auto rowText = [&] {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (QPushButton *row : page.findChildren<QPushButton *>(QStringLiteral("ostrel.archive.row")))
-            if (row->text().startsWith(QStringLiteral("a1")))
-                return row->text();
+        for (auto *row : page.findChildren<ArchiveRowContent *>())
+            if (row->title() == QStringLiteral("a1"))
+                return row->date();
         return QString();
     };
     const Date created = Date::fromUnixSeconds(double(start.toSecsSinceEpoch() - 30));
     const QString fresh = NoteRowDate::relativeText(created, Date::fromQDateTime(start), GregorianCalendar::current());
-    ASSERT_TRUE(rowText().endsWith(fresh)) << rowText().toStdString();
+    ASSERT_EQ(rowText(), fresh);
     const QDateTime later = start.addDays(3);
     MinuteClock::shared().setNow(later);
     const QString aged = NoteRowDate::relativeText(created, Date::fromQDateTime(later), GregorianCalendar::current());
     ASSERT_NE(aged, fresh);
-    EXPECT_TRUE(rowText().endsWith(aged)) << rowText().toStdString();
+    EXPECT_EQ(rowText(), aged);
     MinuteClock::shared().setNow(QDateTime::currentDateTimeUtc());
 }
 

@@ -100,6 +100,10 @@ TEST(SettingsGallery, EveryPageInEveryAppearanceFrostedOnAndOff)
                                               SettingsCategory::calendars}) {
                 window.model().select(category);
                 QTest::qWait(30);
+                // The meetings page asks the shared permission checks on show and rebuilds its rows
+                // when they answer; the first page made in a run must be drawn after that too.
+                if (category == SettingsCategory::meetings)
+                    QTest::qWait(400);
                 const QImage image = window.grab().toImage();
                 const QString name = QStringLiteral("settings-%1-%2-%3.png")
                                          .arg(SettingsCatalog::rawValue(category), on ? QStringLiteral("frosted") : QStringLiteral("plain"),

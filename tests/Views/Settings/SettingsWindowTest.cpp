@@ -24,6 +24,7 @@
 #include <QtGui/QImageWriter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -505,10 +506,17 @@ TEST(MeetingsSettings, RemindersCooldownAndTroubleshooting)
     EXPECT_EQ(store.callNudgeCooldownMinutes(), 7);
 
     EXPECT_FALSE(form.troubleshootingExpanded());
+    // Collapsed, the troubleshooting card is its header and nothing below it.
+    auto *trouble = form.findChild<AppDisclosureGroup *>();
+    ASSERT_TRUE(trouble);
+    QApplication::processEvents();
+    EXPECT_EQ(trouble->sizeHint().height(), trouble->header()->sizeHint().height());
     window.applyRevealRequest(SettingsRevealRequest::make(SettingsDestination::autoStop));
     EXPECT_FALSE(form.troubleshootingExpanded());
     window.applyRevealRequest(SettingsRevealRequest::make(SettingsDestination::troubleshooting));
     EXPECT_TRUE(form.troubleshootingExpanded());
+    QApplication::processEvents();
+    EXPECT_GE(trouble->sizeHint().height(), trouble->header()->sizeHint().height() + trouble->content()->sizeHint().height() + 16);
     EXPECT_FALSE(form.busyNote()->isVisible());
     EXPECT_TRUE(form.testAudioButton()->isEnabled());
 }

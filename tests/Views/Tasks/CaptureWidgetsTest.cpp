@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QToolButton>
 
+#include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -64,6 +65,34 @@ TEST(DuePickerPopoverWidget, ApplySetsTheDueDateAndCloses)
     apply->click();
     EXPECT_EQ(set, widgetCalendar().date(2026, 5, 15, 9));
     EXPECT_FALSE(picker.isVisible());
+}
+
+// The quick-date tiles fit their titles at the picker's width; a tile too narrow for its title
+// ends it with an ellipsis, never cuts it in the middle.
+TEST(DuePickerPopoverWidget, QuickDateTitlesFitOrEndWithAnEllipsis)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 10);
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onSet = [](Date) {};
+    DuePickerPopover picker(std::nullopt, std::nullopt, std::nullopt, callbacks, nullptr, now, widgetCalendar());
+    picker.show();
+    QApplication::processEvents();
+    QToolButton *nextWeek = nullptr;
+    for (const QString &title : {QStringLiteral("Today"), QStringLiteral("Tomorrow"), QStringLiteral("Next week"), QStringLiteral("Evening")}) {
+        QToolButton *tile = nullptr;
+        for (auto *button : picker.findChildren<QToolButton *>())
+            if (button->accessibleName() == title)
+                tile = button;
+        ASSERT_NE(tile, nullptr) << title.toStdString();
+        EXPECT_EQ(tile->text(), title);
+        if (title == QStringLiteral("Next week"))
+            nextWeek = tile;
+    }
+    nextWeek->resize(30, nextWeek->height());
+    EXPECT_TRUE(nextWeek->text().endsWith(QChar(0x2026))) << nextWeek->text().toStdString();
+    EXPECT_TRUE(nextWeek->text().startsWith(QStringLiteral("N"))) << nextWeek->text().toStdString();
+    EXPECT_FALSE(nextWeek->text().contains(QStringLiteral("eek")));
+    EXPECT_EQ(nextWeek->toolTip(), QStringLiteral("Next week"));
 }
 
 TEST(DuePickerPopoverWidget, ScheduleOpenersGetEverySection)

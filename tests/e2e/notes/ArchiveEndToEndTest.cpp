@@ -5,6 +5,8 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Archive/ArchivePage.h"
+#include "Ostrel/Archive/ArchiveRowContent.h"
+#include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -29,10 +31,10 @@ namespace {
 
 // ---- one life of the program (the child) ----
 
-QPushButton *archiveRow(ArchivePage *page, const QString &title)
+RowPillWidget *archiveRow(ArchivePage *page, const QString &title)
 {
-    for (auto *row : page->findChildren<QPushButton *>(QStringLiteral("ostrel.archive.row")))
-        if (row->isVisible() && row->text().section(QLatin1Char('\n'), 0, 0).startsWith(title))
+    for (auto *row : page->findChildren<RowPillWidget *>(QStringLiteral("ostrel.archive.row")))
+        if (auto *content = row->findChild<ArchiveRowContent *>(); row->isVisible() && content && content->title().startsWith(title))
             return row;
     return nullptr;
 }
@@ -56,7 +58,7 @@ TEST(ArchiveLife, Run)
     };
 
     if (step == QLatin1String("online")) {
-        QPushButton *row = nullptr;
+        RowPillWidget *row = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (row = archiveRow(page, QStringLiteral("Old plan"))) != nullptr; }, 20000));
         QTest::mouseClick(row, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -72,7 +74,7 @@ TEST(ArchiveLife, Run)
     } else if (step == QLatin1String("offline")) {
         // The deleted note comes from the cache; deleting it for good waits in the outbox.
         showTab("deleted");
-        QPushButton *row = nullptr;
+        RowPillWidget *row = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (row = archiveRow(page, QStringLiteral("Scratch"))) != nullptr; }, 20000));
         QTest::mouseClick(row, Qt::LeftButton);
         QToolButton *more = nullptr;

@@ -18,6 +18,9 @@
 #include <QtCore/QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
 #include <stdexcept>
 
 namespace ostrel::test {
@@ -312,6 +315,44 @@ TEST(ArchivePage, ARefreshWithTheSameRowsKeepsThem)
     for (int i = 0; i < 3; ++i)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(row);
+}
+
+// Selecting a row far down a long list builds the list again (the selected row's look changes):
+// it stays where it was scrolled, and the selected row shows checked.
+TEST(ArchivePage, SelectingARowKeepsTheListWhereItWasScrolled)
+{
+    FakeArchive fake;
+    fake.meetings.clear();
+    fake.archived.clear();
+    for (int i = 0; i < 60; ++i)
+        fake.archived.push_back(note(QStringLiteral("n%1").arg(i), 1000.0 - i));
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(900, 400);
+    page.show();
+    runTask(page.model().load());
+    QCoreApplication::processEvents();
+    auto *scroll = page.sidebar()->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int offset = bar->value();
+    QPushButton *target = nullptr;
+    for (QPushButton *row : page.findChildren<QPushButton *>(QStringLiteral("ostrel.archive.row")))
+        if (row->text().startsWith(QStringLiteral("n40")))
+            target = row;
+    ASSERT_TRUE(target);
+    QTest::mouseClick(target, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.model().selectionID(), std::optional<QString>(QStringLiteral("note-n40")));
+    EXPECT_EQ(bar->value(), offset);
+    QPushButton *selected = nullptr;
+    for (QPushButton *row : page.findChildren<QPushButton *>(QStringLiteral("ostrel.archive.row")))
+        if (row->text().startsWith(QStringLiteral("n40")))
+            selected = row;
+    ASSERT_TRUE(selected);
+    EXPECT_NE(selected, target);
+    EXPECT_TRUE(selected->isChecked());
 }
 
 // A row's date is relative to the shared minute clock and follows it without a reload.

@@ -23,6 +23,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QScopeGuard>
 #include <iterator>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -32,6 +33,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -153,6 +155,7 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) :
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listScroll = scroll;
     auto *listHost = new QWidget;
     m_list = new QVBoxLayout(listHost);
     // The cards carry their own insets.
@@ -223,7 +226,23 @@ void ArchivePage::renderList()
     if (signature == m_listSignature)
         return;
     m_listSignature = signature;
-    clear(m_list);
+    // The rows go into a fresh list that is shown once, whole: added one by one to the shown list,
+    // each row was shown, moved and laid out again with every row after it.
+    const int offset = m_listScroll->verticalScrollBar()->value();
+    QWidget *previous = m_listScroll->takeWidget();
+    auto *listHost = new QWidget;
+    m_list = new QVBoxLayout(listHost);
+    m_list->setSpacing(0);
+    // The old list may hold the row whose click led here.
+    if (previous) {
+        previous->hide();
+        previous->deleteLater();
+    }
+    // Where the list was scrolled stays, as when the shown list was refilled.
+    const auto place = qScopeGuard([this, listHost, offset] {
+        m_listScroll->setWidget(listHost);
+        m_listScroll->verticalScrollBar()->setValue(offset);
+    });
     if (rows.empty()) {
         QuietStateContent content;
         QString symbol;

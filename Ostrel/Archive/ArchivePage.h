@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace ostrel {
@@ -45,6 +46,7 @@ private:
     QWidget *m_detail = nullptr;
     SidebarTabBar *m_tabs = nullptr;
     QWidget *m_notice = nullptr;
+    QScrollArea *m_listScroll = nullptr;
     QVBoxLayout *m_list = nullptr;
     QVBoxLayout *m_document = nullptr;
     QStringList m_listSignature;

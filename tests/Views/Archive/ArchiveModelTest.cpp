@@ -20,6 +20,9 @@
 #include <QtCore/QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
 #include <stdexcept>
 
 namespace ostrel::test {
@@ -361,6 +364,45 @@ TEST(ArchivePage, RowsAreCardsWhoseTextsEndWithAnEllipsis)
     EXPECT_TRUE(content(3)->shownSnippet().isEmpty());
     // Every card as tall as the others' uniform cards, whatever it holds.
     EXPECT_GE(content(3)->height(), int(UniformListCard::standardHeight()));
+}
+
+// Selecting a row far down a long list builds the list again (the selected row's look changes):
+// it stays where it was scrolled, and the selected row shows checked.
+TEST(ArchivePage, SelectingARowKeepsTheListWhereItWasScrolled)
+{
+    FakeArchive fake;
+    fake.meetings.clear();
+    fake.archived.clear();
+    for (int i = 0; i < 60; ++i)
+        fake.archived.push_back(note(QStringLiteral("n%1").arg(i), 1000.0 - i));
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(900, 400);
+    page.show();
+    runTask(page.model().load());
+    QCoreApplication::processEvents();
+    auto *scroll = page.sidebar()->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int offset = bar->value();
+    const auto cardTitled = [&page](const QString &title) -> RowPillWidget * {
+        for (RowPillWidget *card : page.findChildren<RowPillWidget *>(QStringLiteral("ostrel.archive.row")))
+            if (card->isVisibleTo(&page) && card->findChild<ArchiveRowContent *>()->shownTitleLines().value(0) == title)
+                return card;
+        return nullptr;
+    };
+    RowPillWidget *target = cardTitled(QStringLiteral("n40"));
+    ASSERT_TRUE(target);
+    QTest::mouseClick(target, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.model().selectionID(), std::optional<QString>(QStringLiteral("note-n40")));
+    EXPECT_EQ(bar->value(), offset);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    RowPillWidget *selected = cardTitled(QStringLiteral("n40"));
+    ASSERT_TRUE(selected);
+    EXPECT_TRUE(selected->selected());
 }
 
 // A row's date is relative to the shared minute clock and follows it without a reload.

@@ -188,6 +188,19 @@ QPalette palette(const Appearance &a)
     return p;
 }
 
+void applyPalette(QApplication &app)
+{
+    app.setPalette(palette(AppearanceMonitor::shared().current()));
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (w->styleSheet().isEmpty())
+            continue;
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        w->update();
+}
+
 void install(QApplication &app)
 {
     Typography::installFonts();
@@ -197,11 +210,7 @@ void install(QApplication &app)
     if (QStyle *style = makeStyle())
         app.setStyle(style);
     SystemAppearance::apply(SystemAppearance::storedMode(UserDefaults::standard()));
-    auto repaint = [&app] {
-        app.setPalette(palette(AppearanceMonitor::shared().current()));
-        for (QWidget *w : QApplication::topLevelWidgets())
-            w->update();
-    };
+    auto repaint = [&app] { applyPalette(app); };
     repaint();
     QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, &app, repaint);
     QObject::connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, &app, repaint);

@@ -363,4 +363,39 @@ TEST(DesignSystem, ContextMenusSetTheirItemsOnTwentyFourPointLines)
     EXPECT_EQ(height(menu, separator), separatorHeight);
 }
 
+// A switch of the appearance on screen reaches a widget with a style sheet of its own too: the
+// task title's field kept the light palette's text in dark, nearly invisible on the dark surface.
+TEST(DesignSystem, AnAppearanceSwitchReachesWidgetsWithAStyleSheet)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    struct Restore {
+        QPalette palette = qApp->palette();
+        ~Restore()
+        {
+            AppearanceMonitor::shared().setOverride(std::nullopt);
+            qApp->setPalette(palette);
+        }
+    } restore;
+    const Appearance light = Appearance::named(false, false);
+    const Appearance dark = Appearance::named(true, false);
+    monitor.setOverride(light);
+    DesignSystem::applyPalette(*qApp);
+    QWidget window;
+    auto *styled = new QTextEdit(&window);
+    styled->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    auto *plain = new QLineEdit(&window);
+    window.show();
+    ASSERT_EQ(styled->palette().color(QPalette::Text), DesignSystem::palette(light).color(QPalette::Text));
+    for (const Appearance &appearance : {dark, light}) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        monitor.setOverride(appearance);
+        DesignSystem::applyPalette(*qApp);
+        // The window hears of the palette through the event loop.
+        QCoreApplication::processEvents();
+        const QColor text = DesignSystem::palette(appearance).color(QPalette::Text);
+        EXPECT_EQ(styled->palette().color(QPalette::Text), text);
+        EXPECT_EQ(plain->palette().color(QPalette::Text), text);
+    }
+}
+
 } // namespace ostrel::test

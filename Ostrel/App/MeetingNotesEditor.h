@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
+
 namespace ostrel {
 
 class MeetingNotesEditor : public QWidget {
@@ -41,6 +43,8 @@ public:
     virtual void flush() = 0;
     // Images and files dropped on `host` (the column around the editor) go into this editor.
     virtual void takeDropsOn(QWidget *host) { (void)host; }
+    // The editor is as tall as its text inside `document`: typing and caret moves scroll it.
+    virtual void keepCaretIn(QScrollArea *document) { (void)document; }
 };
 
 } // namespace ostrel

@@ -2700,6 +2700,9 @@ void MeetingsPage::ensureRichEditors()
     m_personal->hide();
     // What is dropped on the detail column goes into the summary, never the personal notes.
     m_richSummary->takeDropsOn(m_body);
+    // Typing at the foot of either keeps the caret in view of the meeting's document.
+    m_richSummary->keepCaretIn(m_review->scrollArea());
+    m_richPersonal->keepCaretIn(m_review->scrollArea());
 }
 
 void MeetingsPage::renderRichEditors(const MeetingContent &content, bool summary)

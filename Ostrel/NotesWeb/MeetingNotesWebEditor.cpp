@@ -1,6 +1,9 @@
 #include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"
 
+#include "Ostrel/Editor/EditorCaretFollower.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
+#include "Ostrel/Editor/VeskEditorCoordinator.h"
+#include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 
 #include <QtCore/QEvent>
@@ -36,6 +39,10 @@ void MeetingNotesWebEditor::followContentHeight()
 
 void MeetingNotesWebEditor::setInputs(const Inputs &inputs)
 {
+    // A caret of the meeting shown before is no place in this one's document.
+    if (m_caret && inputs.documentID != m_documentID)
+        m_caret->stop();
+    m_documentID = inputs.documentID;
     EditorInputs in;
     in.markdown = inputs.markdown;
     in.documentID = inputs.documentID;
@@ -64,6 +71,21 @@ void MeetingNotesWebEditor::takeDropsOn(QWidget *host)
     if (!m_drop)
         m_drop = new ImageDropProxy(this);
     m_drop->watch(host);
+}
+
+void MeetingNotesWebEditor::keepCaretIn(QScrollArea *document)
+{
+    delete m_caret;
+    m_caret = document ? new EditorCaretFollower(document, m_editor->webView()) : nullptr;
+    if (!m_caret || !m_editor->coordinator())
+        return;
+    // Goes with the notes, not with the document they may leave.
+    m_caret->setParent(this);
+    connect(m_editor->coordinator(), &VeskEditorCoordinator::caretRevealRequested, m_caret, [this](QRectF caret) {
+        // Notes hidden behind another pane have no caret to show.
+        if (isVisible())
+            m_caret->follow(caret);
+    });
 }
 
 void MeetingNotesWebEditor::flush()

@@ -4,6 +4,7 @@
 
 namespace ostrel {
 
+class EditorCaretFollower;
 class ImageDropProxy;
 class VeskEditor;
 
@@ -16,6 +17,7 @@ public:
     void setInputs(const Inputs &inputs) override;
     void flush() override;
     void takeDropsOn(QWidget *host) override;
+    void keepCaretIn(QScrollArea *document) override;
     VeskEditor *editor() const { return m_editor; }
 
 protected:
@@ -26,6 +28,8 @@ private:
 
     VeskEditor *m_editor = nullptr;
     ImageDropProxy *m_drop = nullptr;
+    EditorCaretFollower *m_caret = nullptr;
+    QString m_documentID;
 };
 
 } // namespace ostrel

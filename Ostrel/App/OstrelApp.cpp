@@ -58,10 +58,12 @@
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
+#include "OstrelKit/Calendar/WorkSessionScope.h"
 #include "OstrelKit/Meetings/MeetingHistoryStore.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Platform/Autostart/LoginItem.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/App/WindowStatusLine.h"
@@ -192,6 +194,8 @@ void OstrelApp::installServices()
     neighbours.workPlanning = SyncEngine::workPlanningNeighbour();
     server::ServerNeighbours::install(std::move(neighbours));
     ProductTelemetry::configure();
+    // Scroll places are remembered per signed-in account, and not at all while signed out.
+    SessionScrollMemory::setSharedOwner([] { return WorkSessionScope::current(); });
     LiveAvatarService::installSharedModel(this);
     installUploads();
     installTaskReminderRefresh();

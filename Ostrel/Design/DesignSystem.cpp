@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleFactory>
@@ -69,6 +70,22 @@ public:
                 out.setHeight(std::max(out.height(), line.toInt()));
         }
         return out;
+    }
+
+    // A rule (a line-shaped frame) is the platform's divider: one point of the separator colour
+    // over what lies beneath. Fusion drew a plain one in the text colour: black in light, white in dark.
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        const auto *frame = element == CE_ShapedFrame ? qstyleoption_cast<const QStyleOptionFrame *>(option) : nullptr;
+        if (!frame || (frame->frameShape != QFrame::HLine && frame->frameShape != QFrame::VLine)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        const Appearance appearance = widget ? Environment::appearance(widget) : AppearanceMonitor::shared().current();
+        const QRect r = option->rect;
+        const QRect line = frame->frameShape == QFrame::HLine ? QRect(r.left(), r.top() + r.height() / 2, r.width(), 1)
+                                                              : QRect(r.left() + r.width() / 2, r.top(), 1, r.height());
+        painter->fillRect(line, SystemColors::color(SystemColor::separator, appearance));
     }
 
     // The scroll bar's thumb: on high-contrast black Fusion drew it black on a black groove.
@@ -188,6 +205,19 @@ QPalette palette(const Appearance &a)
     return p;
 }
 
+void applyPalette(QApplication &app)
+{
+    app.setPalette(palette(AppearanceMonitor::shared().current()));
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (w->styleSheet().isEmpty())
+            continue;
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        w->update();
+}
+
 void install(QApplication &app)
 {
     Typography::installFonts();
@@ -197,11 +227,7 @@ void install(QApplication &app)
     if (QStyle *style = makeStyle())
         app.setStyle(style);
     SystemAppearance::apply(SystemAppearance::storedMode(UserDefaults::standard()));
-    auto repaint = [&app] {
-        app.setPalette(palette(AppearanceMonitor::shared().current()));
-        for (QWidget *w : QApplication::topLevelWidgets())
-            w->update();
-    };
+    auto repaint = [&app] { applyPalette(app); };
     repaint();
     QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, &app, repaint);
     QObject::connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, &app, repaint);

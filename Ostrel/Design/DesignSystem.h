@@ -25,4 +25,8 @@ void styleContextMenu(QMenu *menu);
 // The palette of the native controls for an appearance.
 QPalette palette(const Appearance &appearance);
 
+// The application's palette for the current appearance, handed to every widget, those with a
+// style sheet too (the style sheet's style keeps the palette it polished them with otherwise).
+void applyPalette(QApplication &app);
+
 } // namespace ostrel::DesignSystem

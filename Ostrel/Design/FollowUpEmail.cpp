@@ -25,7 +25,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QStackedWidget>
@@ -454,26 +453,31 @@ void FollowUpEmailSheet::refresh()
     m_more->setEnabled(handOff);
     m_syncing = false;
 
-    if (m.confirmingToneChange) {
-        // Asked once per change; the answer closes the question.
-        QTimer::singleShot(0, this, [this] {
-            if (!m_model->confirmingToneChange || m_asking)
-                return;
-            m_asking = true;
-            QMessageBox ask(this);
-            ask.setText(Strings::TextLookup::localizedText("Rewrite this draft?"));
-            ask.setInformativeText(Strings::TextLookup::localizedText("You've edited this draft. Changing the tone writes a new one and your edits go with it."));
-            QAbstractButton *cancel = ask.addButton(Strings::TextLookup::localizedText("Cancel"), QMessageBox::RejectRole);
-            ask.addButton(Strings::TextLookup::localizedText("Rewrite draft"), QMessageBox::DestructiveRole);
-            styleAppAlert(ask);
-            ask.exec();
-            m_asking = false;
-            if (ask.clickedButton() == cancel || !ask.clickedButton())
-                m_model->cancelToneChange();
-            else
-                m_model->rewriteDraft();
-        });
-    }
+    if (m.confirmingToneChange)
+        askBeforeRewriting();
+}
+
+void FollowUpEmailSheet::askBeforeRewriting()
+{
+    if (m_toneQuestion)
+        return;
+    using Strings::TextLookup;
+    // Neither action takes Return: rewriting throws the user's edits away, and Cancel is Escape.
+    auto *ask = new AppDialogPresentation(TextLookup::localizedText("Rewrite this draft?"), false, false, this);
+    ask->setObjectName(QStringLiteral("followUpRewriteQuestion"));
+    ask->setMessageText(TextLookup::localizedText("You've edited this draft. Changing the tone writes a new one and your edits go with it."));
+    QPointer<FollowUpEmailModel> model(m_model);
+    ask->addAction(TextLookup::localizedText("Cancel"), ButtonRole::cancel, [model] {
+        if (model)
+            model->cancelToneChange();
+    });
+    ask->addAction(TextLookup::localizedText("Rewrite draft"), ButtonRole::destructive, [model] {
+        if (model)
+            model->rewriteDraft();
+    });
+    connect(ask, &AppDialogPresentation::dismissed, ask, &QObject::deleteLater);
+    m_toneQuestion = ask;
+    ask->open();
 }
 
 } // namespace ostrel

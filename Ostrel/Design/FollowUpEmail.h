@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtWidgets/QWidget>
@@ -19,6 +20,7 @@ class QStackedWidget;
 
 namespace ostrel {
 
+class AppDialogPresentation;
 class DetailCommandMenu;
 class DialogActionButton;
 class FlowLayout;
@@ -93,6 +95,7 @@ public:
 private:
     void refresh();
     void rebuildChips();
+    void askBeforeRewriting();
 
     FollowUpEmailModel *m_model;
     QComboBox *m_tone;
@@ -111,7 +114,7 @@ private:
     DetailCommandMenu *m_more;
     QStringList m_shownRecipients;
     bool m_syncing = false;
-    bool m_asking = false;
+    QPointer<AppDialogPresentation> m_toneQuestion;
 };
 
 } // namespace ostrel

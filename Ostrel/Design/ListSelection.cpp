@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -22,7 +23,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -386,12 +386,15 @@ void saveMarkdownFile(const QString &text, const QString &fileName, QWidget *par
     const std::optional<QString> error = write(path, text);
     if (!error)
         return;
-    QMessageBox alert(parent);
-    alert.setText(Strings::TextLookup::localizedText("Couldn\u2019t finish the selection action. Try again."));
-    alert.setInformativeText(FriendlyError::messageFromText(*error));
-    alert.addButton(Strings::TextLookup::localizedText("OK"), QMessageBox::AcceptRole);
-    styleAppAlert(alert);
-    alert.exec();
+    writeFailureNotice(*error, parent)->exec();
+}
+
+AppDialogPresentation *writeFailureNotice(const QString &error, QWidget *parent)
+{
+    AppDialogPresentation *notice = appAlert(Strings::TextLookup::localizedText("Couldn\u2019t finish the selection action. Try again."),
+                                             FriendlyError::messageFromText(error), parent);
+    notice->setObjectName(QStringLiteral("ostrel.markdownExport.failed"));
+    return notice;
 }
 
 } // namespace MarkdownExport

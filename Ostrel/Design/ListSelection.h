@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace ostrel {
 
+class AppDialogPresentation;
+
 // A page's multi-selection of list rows beside its single selection (the row whose detail shows).
 // Ctrl stands where other desktops use Command; only Shift and Ctrl change a click.
 struct CollectionSelectionState {
@@ -157,6 +159,9 @@ QString suggestedPath(const QString &fileName);
 // when writing failed.
 // Cancelling does nothing.
 void saveMarkdownFile(const QString &text, const QString &fileName, QWidget *parent = nullptr);
+// The notice of a failed write, in the house sheet with "OK" as its default; deletes itself once
+// dismissed.
+AppDialogPresentation *writeFailureNotice(const QString &error, QWidget *parent);
 
 } // namespace MarkdownExport
 

@@ -11,6 +11,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QTextCharFormat>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -155,6 +156,35 @@ void QuickAddField::keyPressEvent(QKeyEvent *event)
     paintTokens();
 }
 
+namespace {
+
+// A chip's label: its whole text when the row has room, else cut with an ellipsis, never mid-letter.
+class ChipLabel final : public QLabel {
+public:
+    ChipLabel(const QString &text, QWidget *parent) : QLabel(text, parent), m_text(text)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("W\u2026")), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        p.setFont(font());
+        p.drawText(rect(), int(Qt::AlignLeft | Qt::AlignVCenter), fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
 QuickAddChipView::QuickAddChipView(const QString &icon, const std::optional<QColor> &iconColor, const QString &label, bool actionable, QWidget *parent)
     : QFrame(parent), m_actionable(actionable)
 {
@@ -171,8 +201,7 @@ QuickAddChipView::QuickAddChipView(const QString &icon, const std::optional<QCol
     auto *glyph = new QLabel(this);
     glyph->setPixmap(Icons::symbolIcon(icon, iconColor.value_or(SystemAppearance::secondaryTextColor().resolve(appearance))).pixmap(11, 11));
     row->addWidget(glyph);
-    auto *text = new QLabel(label, this);
-    text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto *text = new ChipLabel(label, this);
     QFont font = text->font();
     font.setWeight(QFont::Medium);
     text->setFont(font);

@@ -1,6 +1,7 @@
 #include "Ostrel/Design/TaskInlineCapture.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -31,13 +32,11 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     box->setSpacing(0);
     auto *first = new QHBoxLayout;
     first->setSpacing(10);
-    auto *plus = new QLabel(this);
-    plus->setFixedSize(16, 28);
-    plus->setAlignment(Qt::AlignCenter);
-    plus->setPixmap(Icons::symbolIcon(QStringLiteral("plus"), AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(this)))
-                        .pixmap(11, 11));
-    plus->setAttribute(Qt::WA_TransparentForMouseEvents);
-    first->addWidget(plus, 0, Qt::AlignTop);
+    m_plus = new QLabel(this);
+    m_plus->setFixedSize(16, 28);
+    m_plus->setAlignment(Qt::AlignCenter);
+    m_plus->setAttribute(Qt::WA_TransparentForMouseEvents);
+    first->addWidget(m_plus, 0, Qt::AlignTop);
     m_field = new QuickAddField(Strings::Tasks::addTask(), this);
     m_field->setMinimumHeight(28);
     m_field->setFont(Typography::font(14.5));
@@ -88,6 +87,9 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
         if (present(text))
             expand();
     });
+    tint();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &TaskInlineCapture::tint);
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, &TaskInlineCapture::tint);
     connect(m_due, &QToolButton::clicked, this, &TaskInlineCapture::openDuePicker);
     connect(m_priority, &QToolButton::clicked, this, &TaskInlineCapture::openPriorityPicker);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -120,17 +122,23 @@ void TaskInlineCapture::setContent(const Content &content)
     m_field->setTokenRanges(content.tokenRanges);
     m_field->setDateTokenRanges(content.dateTokenRanges);
     m_field->setToolTip(content.inputHelp);
-    const Appearance appearance = Environment::appearance(this);
-    const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
-    m_due->setIcon(Icons::symbolIcon(QStringLiteral("calendar"), muted));
     m_due->setText(content.dueText);
     m_due->setAccessibleName(content.dueLabel);
-    const auto level = taskPriority(content.priority).value_or(TaskPriority::none);
+    m_priority->setText(content.priorityText);
+    m_priority->setAccessibleName(content.priorityLabel);
+    tint();
+}
+
+void TaskInlineCapture::tint()
+{
+    const Appearance appearance = Environment::appearance(this);
+    m_plus->setPixmap(Icons::symbolIcon(QStringLiteral("plus"), AppPrimaryColor::shared().pairColor().resolve(appearance)).pixmap(11, 11));
+    const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
+    m_due->setIcon(Icons::symbolIcon(QStringLiteral("calendar"), muted));
+    const auto level = taskPriority(m_content.priority).value_or(TaskPriority::none);
     const std::optional<DynamicColor> color = taskPriorityColor(level);
     m_priority->setIcon(Icons::symbolIcon(level == TaskPriority::none ? QStringLiteral("flag") : QStringLiteral("flag.fill"),
                                           color ? color->resolve(appearance) : muted));
-    m_priority->setText(content.priorityText);
-    m_priority->setAccessibleName(content.priorityLabel);
 }
 
 void TaskInlineCapture::setContextID(const QString &id)

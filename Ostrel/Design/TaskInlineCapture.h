@@ -17,6 +17,8 @@
 class QHBoxLayout;
 class QToolButton;
 
+class QLabel;
+
 namespace ostrel {
 
 class TaskInlineCapture : public QFrame {
@@ -77,7 +79,10 @@ private:
     void relayout();
     void openDuePicker();
     void openPriorityPicker();
+    // The symbols' inks, resolved for the appearance on screen.
+    void tint();
 
+    QLabel *m_plus = nullptr;
     QuickAddField *m_field = nullptr;
     QWidget *m_second = nullptr;
     QToolButton *m_due = nullptr;

@@ -751,6 +751,10 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
         m_view->scrollLayoutReady = true;
         NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.sessionScrollLayoutReady"), m_view.data());
         emit scrollLayoutReady();
+    } else if (type == QLatin1String("caret")) {
+        // Only the shown document's caret, once it is uncovered, is worth scrolling to.
+        if (!stale && m.anchor && m_view && !m_view->contentIsCovered)
+            emit caretRevealRequested(*m.anchor);
     } else if (type == QLatin1String("runtimeFailure")) {
         if (!stale)
             m_services.reportBridgeFailure();

@@ -143,6 +143,9 @@ public:
 signals:
     // "ostrel.sessionScrollLayoutReady" is also posted on the notification centre.
     void scrollLayoutReady();
+    // An inline page asks its host to bring the caret into view: the caret's rectangle in the
+    // page's document coordinates (top-left origin), as the view shows it at its text's height.
+    void caretRevealRequested(QRectF rect);
 
 public:
     // Media and images into the document: stored locally, shown through their local URL, queued

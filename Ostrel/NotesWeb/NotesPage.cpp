@@ -1,5 +1,6 @@
 #include "Ostrel/NotesWeb/NotesPage.h"
 
+#include "Ostrel/Editor/EditorCaretFollower.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
 
 #include "Ostrel/Design/BacklinksSection.h"
@@ -10,6 +11,7 @@
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
+#include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Notes/NoteCategoryPicker.h"
@@ -29,6 +31,7 @@
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Base/AtomicFile.h"
@@ -47,6 +50,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
@@ -175,19 +180,10 @@ NotesPage::DetailParts NotesPage::makeDetailPane(QSplitter *split)
     buildEditingTools(detailPane);
     detailLayout->addWidget(m_toolbar);
 
-    // Over the editor, 12 points below the toolbar.
-    m_conflictSlot = new QWidget(detailPane);
-    auto *conflictSlot = new QVBoxLayout(m_conflictSlot);
-    conflictSlot->setContentsMargins(0, 12, 0, 0);
-    parts.conflictBanner = new NoteConflictBanner(m_conflictSlot);
-    m_conflictBanner = parts.conflictBanner;
-    conflictSlot->addWidget(parts.conflictBanner);
-    m_conflictSlot->hide();
-    detailLayout->addWidget(m_conflictSlot);
-
     m_detail = new QStackedWidget(detailPane);
     makeDetailStates(parts);
     parts.backlinks = makeEditorPane();
+    parts.conflictBanner = qobject_cast<NoteConflictBanner *>(m_conflictBanner);
     m_selectionSummary = new NotesSelectionSummary(*m_model, m_detail);
     m_detail->addWidget(m_selectionSummary);
     m_detail->addWidget(m_noSelection);
@@ -223,39 +219,75 @@ void NotesPage::makeDetailStates(DetailParts &parts)
     m_opening = new QuietStateView(Strings::App::openingTheNote(), QStringLiteral("doc.text"), QuietStateView::Placement::detail, true, m_detail);
 }
 
-// The open note's column: the editor, its backlinks and the word count. Answers the backlinks.
+// The open note's column: the conflict banner, the editor at its text's height and the note's
+// backlinks, scrolling as one document, with the word count over it. Answers the backlinks.
 BacklinksSection *NotesPage::makeEditorPane()
 {
     m_editorPane = new QWidget(m_detail);
-    // The note's column: at most 660 wide, centred, 40 in from the sides and 20 below the
-    // toolbar; the page scrolls its own text, so the column keeps no bottom inset of its own.
-    auto *paneLayout = new QHBoxLayout(m_editorPane);
-    paneLayout->setContentsMargins(40, 20, 40, 0);
-    paneLayout->setSpacing(0);
-    auto *column = new QWidget(m_editorPane);
+    auto *paneLayout = new QVBoxLayout(m_editorPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    m_document = new QScrollArea(m_editorPane);
+    m_document->setObjectName(QStringLiteral("ostrel.notes.document"));
+    m_document->setFrameShape(QFrame::NoFrame);
+    m_document->setWidgetResizable(true);
+    m_document->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_document->viewport()->setAutoFillBackground(false);
+    paneLayout->addWidget(m_document);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    // The note's column: at most 660 wide, centred, 40 in from the sides, 20 below the toolbar
+    // and 96 above the end of the document.
+    auto *contentLayout = new QHBoxLayout(content);
+    contentLayout->setContentsMargins(40, 20, 40, 96);
+    contentLayout->setSpacing(0);
+    auto *column = new QWidget(content);
     column->setObjectName(QStringLiteral("ostrel.notes.editorColumn"));
     column->setMaximumWidth(660);
     // The column takes the width first; only past its maximum do the two sides share the rest.
-    paneLayout->addStretch(0);
-    paneLayout->addWidget(column, 1);
-    paneLayout->addStretch(0);
+    contentLayout->addStretch(0);
+    contentLayout->addWidget(column, 1);
+    contentLayout->addStretch(0);
     auto *editorLayout = new QVBoxLayout(column);
     editorLayout->setContentsMargins(0, 0, 0, 0);
     editorLayout->setSpacing(0);
+    // The banner of a conflicted save, 12 above it.
+    m_conflictSlot = new QWidget(column);
+    auto *conflictSlot = new QVBoxLayout(m_conflictSlot);
+    conflictSlot->setContentsMargins(0, 12, 0, 0);
+    m_conflictBanner = new NoteConflictBanner(m_conflictSlot);
+    conflictSlot->addWidget(m_conflictBanner);
+    m_conflictSlot->hide();
+    editorLayout->addWidget(m_conflictSlot);
     m_editor = new VeskEditor(column);
     m_editor->setObjectName(QStringLiteral("ostrel.notes.editor"));
+    // As tall as the page's text, at least 420: the document around it scrolls, not the page.
     m_editor->setMinimumHeight(420);
+    m_editor->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_editor->installEventFilter(this);
     // Files dropped beside the editor (on the backlinks, under the text) go into the note too.
     m_editorDrop = new ImageDropProxy(this);
     m_editorDrop->watch(m_editorPane);
+    m_editorDrop->watch(content);
     m_editorDrop->watch(column);
-    editorLayout->addWidget(m_editor, 1);
+    editorLayout->addWidget(m_editor);
     // What links to the note, under it.
     BacklinksSection *backlinks = BacklinksSection::make(m_options.center ? *m_options.center : NotificationCenter::defaultCenter(), column);
     editorLayout->addSpacing(18);
     // Its rows' width never widens the detail, which would narrow the list beside it.
     backlinks->setSizePolicy(QSizePolicy::Ignored, backlinks->sizePolicy().verticalPolicy());
     editorLayout->addWidget(backlinks);
+    editorLayout->addStretch(1);
+    m_document->setWidget(content);
+    m_caretFollower = new EditorCaretFollower(m_document, m_editor->webView());
+    m_documentMemory = new SessionScrollMarker(m_document, SessionScrollMemory::shared());
+    // Where typing took the document is where the note is left.
+    m_caretFollower->scrolled = [this] { m_documentMemory->save(); };
+    connect(m_editor->coordinator(), &VeskEditorCoordinator::caretRevealRequested, this, [this](QRectF caret) {
+        if (m_detail->currentWidget() == m_editorPane)
+            m_caretFollower->follow(caret);
+    });
+    connect(m_editor->coordinator(), &VeskEditorCoordinator::scrollLayoutReady, this, &NotesPage::renderDocumentScroll);
+    connect(m_document->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { QTimer::singleShot(0, this, &NotesPage::renderDocumentScroll); });
     // The word count lies over the column's bottom trailing corner and takes no clicks.
     m_wordCount = new QLabel(m_editorPane);
     m_wordCount->setObjectName(QStringLiteral("ostrel.notes.wordCount"));
@@ -512,6 +544,51 @@ void NotesPage::renderDetail()
     renderToolbar(shown == m_editorPane);
     renderWordCount();
     pushEditor();
+    renderDocumentScroll();
+}
+
+// The open note's place in its document: a note opened again comes back where it was left, once
+// its text is laid out at its height; a note just made starts at its top.
+void NotesPage::renderDocumentScroll()
+{
+    if (!m_editor)
+        return;
+    const auto &selection = m_model->selection();
+    if (m_detail->currentWidget() != m_editorPane || !selection) {
+        m_caretFollower->stop();
+        return;
+    }
+    if (m_documentNote != selection) {
+        m_caretFollower->stop();
+        m_documentNote = selection;
+        m_document->verticalScrollBar()->setValue(0);
+    }
+    const QString id = *selection;
+    m_documentMemory->update(SessionScrollContext{QStringLiteral("notes:document:") + id, documentLaidOut(id), m_model->autofocusNoteID() != id,
+                                                  QPointF(0, 0)});
+}
+
+void NotesPage::followEditorHeight()
+{
+    const int height = std::max(420, m_editor->sizeHint().height());
+    if (m_editor->minimumHeight() != height)
+        m_editor->setMinimumHeight(height);
+}
+
+// The editor shows the note's own text and the column has grown to its height.
+bool NotesPage::documentLaidOut(const QString &noteID) const
+{
+    const VeskEditorCoordinator *editor = m_editor->coordinator();
+    if (!editor || !editor->ready() || editor->swapInFlight() || editor->contentDocID() != noteID || !m_editor->webView()->sessionScrollLayoutReady())
+        return false;
+    if (m_editor->height() != std::max(420, m_editor->sizeHint().height()))
+        return false;
+    // The document holds the editor's new height, and its scroll range has taken it too.
+    const QWidget *content = m_document->widget();
+    if (m_editor->mapTo(content, QPoint(0, m_editor->height())).y() > content->height())
+        return false;
+    const QScrollBar *bar = m_document->verticalScrollBar();
+    return bar->maximum() == std::max(0, content->height() - m_document->viewport()->height());
 }
 
 // Typing changes the count without a new render of the detail.
@@ -534,6 +611,12 @@ bool NotesPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_editorPane && event->type() == QEvent::Resize)
         placeWordCount();
+    // The page tells its height through the view's size hint; the document around it follows.
+    if (watched == m_editor && event->type() == QEvent::LayoutRequest)
+        followEditorHeight();
+    // The editor grew to its text: a place waiting for that layout can be restored now.
+    if (watched == m_editor && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &NotesPage::renderDocumentScroll);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -546,6 +629,7 @@ void NotesPage::pushEditor()
     EditorInputs inputs;
     inputs.documentID = showing ? *selection : QString();
     inputs.markdown = showing ? *m_model->body() : QString();
+    inputs.mode = EditorMode::inline_;
     inputs.placeholder = Strings::Notes::untitled();
     inputs.bodyPlaceholder = Strings::Notes::startWritingTypeForCommands();
     inputs.titleFirst = true;

@@ -18,6 +18,7 @@ class QStackedWidget;
 class QToolButton;
 class QPushButton;
 class QSplitter;
+class QScrollArea;
 class QUndoStack;
 
 namespace ostrel {
@@ -38,6 +39,8 @@ class NoteToolbar;
 class NoteCategoryStore;
 class NoteConflictBanner;
 class BacklinksSection;
+class EditorCaretFollower;
+class SessionScrollMarker;
 
 
 class NotesPage : public QWidget {
@@ -62,6 +65,8 @@ public:
     NotesSidebar *sidebar() const { return m_sidebar; }
     NoteChecklistTasks *checklistTasks() const { return m_checklistTasks; }
     VeskEditor *editor() const { return m_editor; }
+    // The open note's column, scrolling as one document.
+    QScrollArea *document() const { return m_document; }
     QWidget *detailStateWidget() const;
     // Writes an exported note whole; a failure opens the house sheet with the friendly reason.
     void writeMarkdownFile(const QString &path, const QString &text);
@@ -87,6 +92,9 @@ protected:
 
 private:
     void renderDetail();
+    void renderDocumentScroll();
+    bool documentLaidOut(const QString &noteID) const;
+    void followEditorHeight();
     void renderWordCount();
     void placeWordCount();
     void pushEditor();
@@ -128,6 +136,11 @@ private:
     QuietStateView *m_opening = nullptr;
     NotesSelectionSummary *m_selectionSummary = nullptr;
     QWidget *m_editorPane = nullptr;
+    // The open note's document: the column scrolling as a whole, its place kept per note.
+    QScrollArea *m_document = nullptr;
+    EditorCaretFollower *m_caretFollower = nullptr;
+    SessionScrollMarker *m_documentMemory = nullptr;
+    std::optional<QString> m_documentNote;
     VeskEditor *m_editor = nullptr;
     ImageDropProxy *m_editorDrop = nullptr;
     QLabel *m_wordCount = nullptr;

@@ -22,6 +22,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QSplitterHandle>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -43,6 +44,30 @@ protected:
     }
 };
 
+// The divider between the columns: the sidebar's surface runs on to the detail's, so no strip of
+// the window's own fill (and no grip) shows between them.
+class SidebarEdgeHandle : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QPainterPath shape;
+        shape.addRect(QRectF(rect()));
+        AppSurfaces::paintFill(p, shape, this, AppSurfaceRole::navigationSidebar, std::nullopt);
+    }
+};
+
+class SettingsSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle *createHandle() override { return new SidebarEdgeHandle(orientation(), this); }
+};
+
 } // namespace
 
 SettingsWindow::SettingsWindow(Options options, QWidget *parent)
@@ -55,7 +80,7 @@ SettingsWindow::SettingsWindow(Options options, QWidget *parent)
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split = new SettingsSplitter(Qt::Horizontal, this);
     m_split->setObjectName(QStringLiteral("ostrel-split-settings"));
     m_split->setChildrenCollapsible(false);
     row->addWidget(m_split);

@@ -279,6 +279,17 @@ void OnboardingFlowView::placeNavigation()
     }
 }
 
+void OnboardingFlowView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Shown in place of the sign-in form, whose field held the focus: the step's way forward takes
+    // it, so the keyboard works from the first step on.
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !focused->isVisible() || (focused->window() == window() && !isAncestorOf(focused)))
+        if (QWidget *target = forwardControl())
+            target->setFocus(Qt::OtherFocusReason);
+}
+
 QWidget *OnboardingFlowView::forwardControl() const
 {
     const auto shown = [this](const QWidget *w) { return w->isVisibleTo(m_page) && w->isEnabled(); };

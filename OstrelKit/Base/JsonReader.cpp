@@ -123,7 +123,7 @@ bool isSpace(char c)
 
 // Bit k of each mask stands for byte k of a block of 64.
 struct BlockMasks {
-    std::uint64_t quote = 0, escape = 0, separator = 0;  // separator: a comma, bracket or brace
+    std::uint64_t quote = 0, escape = 0, comma = 0, bracket = 0;  // bracket: any of [ ] { }
 };
 
 BlockMasks blockMasks(const char *block)
@@ -136,12 +136,12 @@ BlockMasks blockMasks(const char *block)
     for (int lane = 0; lane < 4; ++lane) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * lane));
         const __m128i folded = _mm_or_si128(bytes, fold);
-        const __m128i separators = _mm_or_si128(_mm_cmpeq_epi8(bytes, comma),
-                                                _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
+        const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close));
         const int shift = 16 * lane;
         m.quote |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))) << shift;
         m.escape |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escape)))) << shift;
-        m.separator |= std::uint64_t(unsigned(_mm_movemask_epi8(separators))) << shift;
+        m.comma |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)))) << shift;
+        m.bracket |= std::uint64_t(unsigned(_mm_movemask_epi8(brackets))) << shift;
     }
 #else
     for (int k = 0; k < 64; ++k) {
@@ -149,10 +149,30 @@ BlockMasks blockMasks(const char *block)
         const std::uint64_t bit = std::uint64_t(1) << k;
         m.quote |= c == '"' ? bit : 0;
         m.escape |= c == '\\' ? bit : 0;
-        m.separator |= (c == ',' || c == '[' || c == ']' || c == '{' || c == '}') ? bit : 0;
+        m.comma |= c == ',' ? bit : 0;
+        m.bracket |= (c == '[' || c == ']' || c == '{' || c == '}') ? bit : 0;
     }
 #endif
     return m;
+}
+
+// The bytes a backslash escapes: each one right after a run of backslashes of odd length. Runs
+// are told apart by the parity of their start, and the carry of an addition finds their ends.
+// `oddCarry` is 1 when the block before ended in such a run, whose escape falls on byte 0; it is
+// set for the next block.
+std::uint64_t escapedBytes(std::uint64_t backslash, std::uint64_t &oddCarry)
+{
+    constexpr std::uint64_t even = 0x5555555555555555ull, odd = ~even;
+    const std::uint64_t starts = backslash & ~(backslash << 1);
+    // A run going on from the block before counts as starting one place later.
+    const std::uint64_t evenStartMask = even ^ oddCarry;
+    const std::uint64_t evenStarts = starts & evenStartMask, oddStarts = starts & ~evenStartMask;
+    const std::uint64_t evenCarries = backslash + evenStarts;
+    std::uint64_t oddCarries = 0;
+    const bool endsOdd = __builtin_add_overflow(backslash, oddStarts, &oddCarries);
+    oddCarries |= oddCarry;
+    oddCarry = endsOdd ? 1 : 0;
+    return ((evenCarries & ~backslash) & odd) | ((oddCarries & ~backslash) & even);
 }
 
 // Each bit from the lowest to it xor-ed together: set from an opening quote up to its closing one.
@@ -190,7 +210,7 @@ bool splitList(std::string_view bytes, std::vector<ListPiece> &pieces, std::size
         return false;
     const std::size_t open = start;
     std::size_t depth = 0, index = 0, pieceStart = open + 1, pieceFirst = 0, lastSeparator = open;
-    bool escapedCarry = false;        // the block's first byte follows a lone backslash
+    std::uint64_t escapeCarry = 0;    // 1 when the block's first byte is escaped
     std::uint64_t inTextCarry = 0;    // all ones while a text runs on into the next block
     const auto emptyElement = [&](std::size_t end) {
         std::size_t k = end;
@@ -207,32 +227,37 @@ bool splitList(std::string_view bytes, std::vector<ListPiece> &pieces, std::size
             block = tail;
         }
         const BlockMasks m = blockMasks(block);
-        // A backslash escapes the byte after it, unless it is escaped itself.
-        std::uint64_t escaped = escapedCarry ? 1 : 0;
-        std::uint64_t backslashes = m.escape & ~escaped;
-        escapedCarry = false;
-        while (backslashes) {
-            const int at = __builtin_ctzll(backslashes);
-            backslashes &= backslashes - 1;
-            if (at == 63) {
-                escapedCarry = true;
-                break;
-            }
-            escaped |= std::uint64_t(1) << (at + 1);
-            backslashes &= ~(std::uint64_t(1) << (at + 1));
+        std::uint64_t inText = inTextCarry;
+        if (m.quote == 0) {
+            // Most blocks of long texts: the state goes on, and only a backslash run at the end
+            // can escape the next block's first byte.
+            if (m.escape >> 63)
+                escapedBytes(m.escape, escapeCarry);
+            else
+                escapeCarry = 0;
+        } else {
+            const std::uint64_t escaped = m.escape || escapeCarry ? escapedBytes(m.escape, escapeCarry) : 0;
+            inText = prefixXor(m.quote & ~escaped) ^ inTextCarry;
+            inTextCarry = std::uint64_t(std::int64_t(inText) >> 63);
         }
-        const std::uint64_t inText = prefixXor(m.quote & ~escaped) ^ inTextCarry;
-        inTextCarry = std::uint64_t(std::int64_t(inText) >> 63);
-        for (std::uint64_t hits = m.separator & ~inText; hits; hits &= hits - 1) {
-            const std::size_t j = base + std::size_t(__builtin_ctzll(hits));
+        // Inside an element only its brackets count; its commas come in at the top level.
+        const std::uint64_t commas = m.comma & ~inText;
+        std::uint64_t hits = (m.bracket & ~inText) | (depth == 0 ? commas : 0);
+        while (hits) {
+            const int at = __builtin_ctzll(hits);
+            const std::uint64_t bit = std::uint64_t(1) << at, above = ~(bit | (bit - 1));
+            hits &= hits - 1;
+            const std::size_t j = base + std::size_t(at);
             const char c = s[j];
             if (c == '[' || c == '{') {
-                ++depth;
+                if (depth++ == 0)
+                    hits &= ~commas;
                 continue;
             }
             if (c != ',') {
                 if (depth > 0) {
-                    --depth;
+                    if (--depth == 0)
+                        hits |= commas & above;
                     continue;
                 }
                 if (c != ']' || emptyElement(j))
@@ -246,8 +271,6 @@ bool splitList(std::string_view bytes, std::vector<ListPiece> &pieces, std::size
                 elements = index;
                 return true;
             }
-            if (depth > 0)
-                continue;
             if (emptyElement(j))
                 return false;
             ++index;
@@ -394,23 +417,39 @@ std::size_t JsonNode::arraySize() const
     return simdjson::dom::array(m_element).size();
 }
 
-void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count) const
+void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count, JsonMemberOrder *order) const
 {
-    // Readers by key hash, in a table of twice their number or more; past kMaxReaders each key
-    // is looked up instead.
+    // Readers by key hash, in a table of twice their number or more, built at the first key the
+    // remembered order does not foresee; past kMaxReaders each key is looked up instead.
     constexpr std::size_t kMaxReaders = 64, kReaderSlots = 128;
+    static_assert(kMaxReaders <= JsonMemberOrder::kPositions);
     if (count > kMaxReaders) {
         for (std::size_t i = 0; i < count; ++i)
             readers[i].read(readers[i].field, (*this)[readers[i].key]);
         return;
     }
-    std::uint8_t byHash[kReaderSlots] = {};  // 1 + reader index, 0 for a free slot
-    for (std::size_t i = 0; i < count; ++i) {
-        std::size_t slot = readers[i].hash & (kReaderSlots - 1);
-        while (byHash[slot] != 0)
-            slot = (slot + 1) & (kReaderSlots - 1);
-        byHash[slot] = std::uint8_t(i + 1);
-    }
+    std::uint8_t byHash[kReaderSlots];  // 1 + reader index, 0 for a free slot
+    bool tableBuilt = false;
+    const auto lookUp = [&](std::string_view key) -> std::size_t {
+        if (!tableBuilt) {
+            std::memset(byHash, 0, sizeof byHash);
+            for (std::size_t i = 0; i < count; ++i) {
+                std::size_t slot = readers[i].hash & (kReaderSlots - 1);
+                while (byHash[slot] != 0)
+                    slot = (slot + 1) & (kReaderSlots - 1);
+                byHash[slot] = std::uint8_t(i + 1);
+            }
+            tableBuilt = true;
+        }
+        const std::uint32_t hash = jsonKeyHash(key);
+        for (std::size_t slot = hash & (kReaderSlots - 1); byHash[slot] != 0; slot = (slot + 1) & (kReaderSlots - 1)) {
+            const std::size_t i = byHash[slot] - 1u;
+            const JsonMemberReader &reader = readers[i];
+            if (reader.hash == hash && reader.key.size() == key.size() && sameBytes(reader.key.data(), key.data(), key.size()))
+                return i;
+        }
+        return count;
+    };
     // A record fails at its first wrong key in the readers' (table) order, not in document order:
     // a failure is held while the pass goes on, and only earlier readers may still replace it.
     std::size_t failedAt = count;
@@ -426,21 +465,28 @@ void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count) c
     std::uint64_t seen = 0;
     if (!isNull()) {
         requireKind(element_type::OBJECT, "an object");
+        std::size_t position = 0;
         for (auto member : simdjson::dom::object(m_element)) {
             const std::string_view key = member.key;
-            const std::uint32_t hash = jsonKeyHash(key);
-            for (std::size_t slot = hash & (kReaderSlots - 1); byHash[slot] != 0; slot = (slot + 1) & (kReaderSlots - 1)) {
-                const std::size_t i = byHash[slot] - 1u;
-                const JsonMemberReader &reader = readers[i];
-                if (reader.hash != hash || reader.key.size() != key.size() ||
-                    !sameBytes(reader.key.data(), key.data(), key.size()))
-                    continue;
-                if (!(seen & (std::uint64_t(1) << i))) {  // of a repeated key, the first counts
-                    seen |= std::uint64_t(1) << i;
-                    if (i < failedAt)
-                        readAt(i, JsonNode(member.value, this, reader.key, 0));
-                }
-                break;
+            std::size_t i = count;
+            if (order && position < JsonMemberOrder::kPositions) {
+                const std::size_t guess = order->reader[position].load(std::memory_order_relaxed);
+                if (guess < count && readers[guess].key.size() == key.size() &&
+                    sameBytes(readers[guess].key.data(), key.data(), key.size()))
+                    i = guess;
+            }
+            if (i == count) {
+                i = lookUp(key);
+                if (i < count && order && position < JsonMemberOrder::kPositions)
+                    order->reader[position].store(std::uint8_t(i), std::memory_order_relaxed);
+            }
+            ++position;
+            if (i == count)
+                continue;
+            if (!(seen & (std::uint64_t(1) << i))) {  // of a repeated key, the first counts
+                seen |= std::uint64_t(1) << i;
+                if (i < failedAt)
+                    readAt(i, JsonNode(member.value, this, readers[i].key, 0));
             }
         }
     }

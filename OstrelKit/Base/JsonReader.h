@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 #include <simdjson.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,6 +27,15 @@ public:
 };
 
 class JsonNode;
+
+// The readers' order of the keys a record's objects came in, as a one-pass read last saw them:
+// reader[k] is the index of the reader that took the object's k-th member. A read tries that
+// reader first and only looks a key up when it is another. Shared by every thread reading such
+// a record; a stale or mixed-up entry only costs a look-up.
+struct JsonMemberOrder {
+    static constexpr std::size_t kPositions = 64;
+    std::atomic<std::uint8_t> reader[kPositions] = {};
+};
 
 // The hash a one-pass object read matches keys by: the length and the first and last two bytes,
 // enough to tell apart the keys of one record; equal hashes are settled by comparing the keys.
@@ -136,7 +146,7 @@ public:
     // goes to that reader (of a repeated key, the first); then each reader whose key was not there
     // reads a missing node. Missing or null reads every key as missing; other kinds fail. When
     // readers fail, the error thrown is that of the first failing reader in `readers` order.
-    void readMembers(const JsonMemberReader *readers, std::size_t count) const;
+    void readMembers(const JsonMemberReader *readers, std::size_t count, JsonMemberOrder *order = nullptr) const;
 
     // Throws JsonError for this node.
     [[noreturn]] void fail(const QString &reason) const;
@@ -167,7 +177,17 @@ private:
     {
         return {&out, &reader, [](void *list, std::size_t count) { static_cast<std::vector<T> *>(list)->resize(count); },
                 [](void *list, const void *context, std::size_t index, const JsonNode &child) {
-                    (*static_cast<std::vector<T> *>(list))[index] = (*static_cast<const Reader *>(context))(child);
+                    // Read straight into the slot, which holds a default element: no record moved
+                    // in and no temporary to destroy. A failed read leaves a default element again
+                    // (a default record allocates nothing, so that cannot fail).
+                    T &slot = (*static_cast<std::vector<T> *>(list))[index];
+                    std::destroy_at(&slot);
+                    try {
+                        ::new (static_cast<void *>(&slot)) T((*static_cast<const Reader *>(context))(child));
+                    } catch (...) {
+                        [&slot]() noexcept { ::new (static_cast<void *>(&slot)) T(); }();
+                        throw;
+                    }
                 }};
     }
     // Missing or null is an empty list; other kinds than an array fail.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 namespace ostrel {
 
@@ -93,12 +94,23 @@ private:
 template <typename Char>
 std::optional<Date> parseTimestamp(const Char *p, std::size_t n)
 {
-    Scanner<Char> s(p, n);
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!s.digits(4, year) || !s.literal('-') || !s.digits(2, month) || !s.literal('-')
-        || !s.digits(2, day) || !s.literal('T') || !s.digits(2, hour) || !s.literal(':')
-        || !s.digits(2, minute) || !s.literal(':') || !s.digits(2, second))
+    // "YYYY-MM-DDTHH:MM:SS" has its digits and separators at fixed places, checked all at once;
+    // a zone follows, so no timestamp is shorter than 20.
+    if (n < 20 || p[4] != Char('-') || p[7] != Char('-') || p[10] != Char('T') || p[13] != Char(':')
+        || p[16] != Char(':'))
         return std::nullopt;
+    // Below '0' wraps around to a large number, so one comparison tells a digit.
+    const auto at = [p](std::size_t i) { return unsigned(std::make_unsigned_t<Char>(p[i])) - unsigned('0'); };
+    const unsigned d[] = {at(0), at(1), at(2), at(3), at(5), at(6), at(8), at(9), at(11), at(12), at(14), at(15), at(17), at(18)};
+    unsigned largest = 0;
+    for (const unsigned v : d)
+        largest = v > largest ? v : largest;
+    if (largest > 9)
+        return std::nullopt;
+    const int year = int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]), month = int(d[4] * 10 + d[5]),
+              day = int(d[6] * 10 + d[7]), hour = int(d[8] * 10 + d[9]), minute = int(d[10] * 10 + d[11]),
+              second = int(d[12] * 10 + d[13]);
+    Scanner<Char> s(p + 19, n - 19);
     if (month < 1 || month > 12 || day < 1 || unsigned(day) > daysInMonth(year, unsigned(month))
         || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;

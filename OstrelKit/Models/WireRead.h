@@ -126,13 +126,13 @@ inline void readField(const JsonNode &node, std::optional<Date> &out)
 inline void readField(const JsonNode &node, Date &out, QString &raw)
 {
     raw = node.string();
-    out = node.isNull() ? Date::distantPast() : APIDate::parse(QStringView(raw)).value_or(Date::distantPast());
+    out = node.isNull() ? Date::distantPast() : APIDate::parse(node.stringView()).value_or(Date::distantPast());
 }
 
 inline void readField(const JsonNode &node, std::optional<Date> &out, QString &raw)
 {
     raw = node.string();
-    out = node.isNull() ? std::nullopt : APIDate::parse(QStringView(raw));
+    out = node.isNull() ? std::nullopt : APIDate::parse(node.stringView());
 }
 
 // A key the record cannot do without (a required nested record, or any field of a strictly read
@@ -191,7 +191,10 @@ template <typename... Fn> void readObject(const JsonNode &node, Member<Fn> &&...
 {
     requireObject(node);
     const JsonMemberReader readers[] = {memberReader(members)...};
-    node.readMembers(readers, sizeof...(Fn));
+    // One per list of member kinds: records whose members are of the same kinds share it, which
+    // only costs them look-ups.
+    static JsonMemberOrder order;
+    node.readMembers(readers, sizeof...(Fn), &order);
 }
 
 } // namespace wire

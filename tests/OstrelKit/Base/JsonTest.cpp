@@ -129,7 +129,8 @@ TEST(JsonTest, LongListsReadInOrderAndReportTheFirstFailure)
 namespace {
 
 // Reads `keys` of `node` in one pass into texts: "<missing>", "<null>", or the value's raw JSON.
-std::vector<std::string> readInOnePass(const JsonNode &node, const std::vector<std::string> &keys)
+std::vector<std::string> readInOnePass(const JsonNode &node, const std::vector<std::string> &keys,
+                                       JsonMemberOrder *order = nullptr)
 {
     std::vector<std::string> out(keys.size());
     std::vector<JsonMemberReader> readers;
@@ -141,7 +142,7 @@ std::vector<std::string> readInOnePass(const JsonNode &node, const std::vector<s
                                                                                        : value.rawJson();
                            },
                            &out[i]});
-    node.readMembers(readers.data(), readers.size());
+    node.readMembers(readers.data(), readers.size(), order);
     return out;
 }
 
@@ -149,29 +150,37 @@ std::vector<std::string> readInOnePass(const JsonNode &node, const std::vector<s
 
 // A one-pass read gives each key what a lookup would: the first of repeated keys, null apart from
 // missing, no match for prefixes or the empty key unless sent, escaped keys by their text; past
-// the table's size it looks keys up one by one, with the same answers.
+// the table's size it looks keys up one by one, with the same answers. So it does with a key
+// order remembered from the same object, or from one whose keys came in another order.
 TEST(JsonTest, OnePassMemberReadsMatchLookups)
 {
-    QByteArray object = "{";
-    for (int i = 0; i < 70; ++i)
+    QByteArray object = "{", reversed = "{";
+    for (int i = 0; i < 70; ++i) {
         object += "\"key_" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
-    object += R"("key_7":"repeated","":"empty","ke":"prefix","key_":null,"\u0069d":"escaped"})";
-    JsonDocument doc(object);
-    const JsonNode root = doc.root();
+        reversed += "\"key_" + QByteArray::number(69 - i) + "\":" + QByteArray::number(i) + ",";
+    }
+    const QByteArray tail = R"("key_7":"repeated","":"empty","ke":"prefix","key_":null,"\u0069d":"escaped"})";
+    JsonDocument doc(object + tail), other(reversed + tail);
 
     for (const std::size_t count : {std::size_t(12), std::size_t(75)}) {
         std::vector<std::string> keys = {"key_7", "", "ke", "key_", "id", "key_70", "key_1 ", "k"};
         for (std::size_t i = 0; keys.size() < count; ++i)
             keys.push_back("key_" + std::to_string(i + 10));
-        const std::vector<std::string> got = readInOnePass(root, keys);
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const JsonNode looked = root[keys[i]];
-            const std::string expected = !looked.isPresent() ? "<missing>" : looked.isNull() ? "<null>" : looked.rawJson();
-            EXPECT_EQ(got[i], expected) << keys[i] << " of " << count;
+        JsonMemberOrder order;
+        const std::pair<const JsonDocument *, JsonMemberOrder *> reads[] = {
+            {&doc, nullptr}, {&doc, &order}, {&doc, &order}, {&other, &order}, {&other, &order}, {&doc, &order}};
+        for (const auto &read : reads) {
+            const JsonNode root = read.first->root();
+            const std::vector<std::string> got = readInOnePass(root, keys, read.second);
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                const JsonNode looked = root[keys[i]];
+                const std::string expected = !looked.isPresent() ? "<missing>" : looked.isNull() ? "<null>" : looked.rawJson();
+                EXPECT_EQ(got[i], expected) << keys[i] << " of " << count;
+            }
+            EXPECT_EQ(got[4], "\"escaped\"");
+            EXPECT_EQ(got[5], "<missing>");
         }
-        EXPECT_EQ(got[0], "7");
-        EXPECT_EQ(got[4], "\"escaped\"");
-        EXPECT_EQ(got[5], "<missing>");
+        EXPECT_EQ(readInOnePass(doc.root(), keys, &order)[0], "7");
     }
 
     // Missing or null reads every key as missing; another kind fails with its path; a reader's
@@ -370,4 +379,24 @@ TEST(JsonTest, LongListsReadInPiecesAsWhole)
     EXPECT_FALSE(JsonNode::readLongList<std::int64_t>(view, failAt, numbers));
     const JsonDocument whole(records);
     EXPECT_EQ(failurePath([&] { whole.root().list<std::int64_t>(failAt); }), QStringLiteral("[37001].s"));
+}
+
+// Runs of backslashes of every length, at every place in the 64-byte blocks the split scans
+// (also straddling two), before a quote they escape or not; the text goes on with what would
+// split the list outside it.
+TEST(JsonTest, LongListsSplitAfterBackslashRunsOfAnyLength)
+{
+    QByteArray bytes = "[";
+    for (int i = 0; i < 24000; ++i) {
+        const int run = i % 10;
+        bytes += i ? "," : "";
+        bytes += R"({"s":")" + QByteArray((i / 10) % 64, 'a') + QByteArray(run, '\\') + (run % 2 ? "\"" : "") +
+                 R"(, ] } [ {","i":)" + QByteArray::number(i) + "}";
+    }
+    bytes += "]";
+    ASSERT_GT(std::size_t(bytes.size()), std::size_t(1) << 20);
+    const auto pieces = pieceElements(bytes);
+    ASSERT_TRUE(pieces.has_value());
+    ASSERT_EQ(pieces->size(), 24000u);
+    EXPECT_EQ(*pieces, wholeElements(bytes));
 }

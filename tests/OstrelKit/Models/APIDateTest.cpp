@@ -22,7 +22,9 @@ TEST(APIDateTest, RefusesWhatIsNotAnInternetTimestamp)
     for (const char *text : {"", "2024-05-01", "yesterday", "2024-05-01T10:00:00", "2024-05-01 10:00:00Z",
                              "2024-13-01T10:00:00Z", "2023-02-29T10:00:00Z", "2024-05-01T24:00:00Z",
                              "2024-05-01T10:00:00.Z", "2024-05-01T10:00:00+0200", "2024-05-01T10:00:00Zjunk",
-                             "２０２４-05-01T10:00:00Z"}) {
+                             "２０２４-05-01T10:00:00Z", "2024-0a-01T10:00:00Z", "2024-05-01T1:00:00Z",
+                             " 024-05-01T10:00:00Z", "2024-05-01T10:00:0/Z", "2024-05-01T10:00:0:Z",
+                             "2024-05-01T10:é:00Z", "2024-05-01T10:00:00\xff"}) {
         EXPECT_FALSE(APIDate::parse(QString::fromUtf8(text))) << text;
         EXPECT_FALSE(APIDate::parse(std::string_view(text))) << text;
     }

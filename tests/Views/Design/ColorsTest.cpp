@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -20,6 +21,7 @@
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
+#include <QtWidgets/QFrame>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -326,6 +328,47 @@ TEST(DesignSystem, ControlEdgesReachThreeToOneInHighContrast)
     monitor.setOverride(std::nullopt);
 }
 
+// A rule is one point of the separator colour: Fusion drew a plain rule in the text colour, a
+// black bar in light and a white one in dark, and a sunken one two points tall.
+TEST(DesignSystem, RulesAreOnePointOfTheSeparatorColour)
+{
+    std::unique_ptr<QStyle> style(DesignSystem::makeStyle());
+    ASSERT_TRUE(style);
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        const QPalette palette = DesignSystem::palette(appearance);
+        const QColor window = palette.color(QPalette::Window);
+        const QColor expected = compositeOver(SystemColors::color(SystemColor::separator, appearance), window);
+        for (const QFrame::Shape shape : {QFrame::HLine, QFrame::VLine}) {
+            for (const QFrame::Shadow shadow : {QFrame::Plain, QFrame::Sunken}) {
+                SCOPED_TRACE(appearance.name().toStdString() + (shape == QFrame::HLine ? " horizontal" : " vertical")
+                             + (shadow == QFrame::Plain ? " plain" : " sunken"));
+                QFrame rule;
+                rule.setStyle(style.get());
+                rule.setPalette(palette);
+                rule.setAutoFillBackground(true);
+                rule.setFrameShape(shape);
+                rule.setFrameShadow(shadow);
+                rule.resize(shape == QFrame::HLine ? QSize(120, 9) : QSize(9, 120));
+                const QImage image = rule.grab().toImage();
+                std::vector<QColor> across;
+                for (int i = 0; i < 9; ++i)
+                    across.push_back(image.pixelColor(shape == QFrame::HLine ? QPoint(60, i) : QPoint(i, 60)));
+                int lined = 0;
+                for (const QColor &c : across) {
+                    if (c == window)
+                        continue;
+                    ++lined;
+                    EXPECT_LE(std::abs(c.lightness() - expected.lightness()), 2) << c.name().toStdString() << " not " << expected.name().toStdString();
+                }
+                EXPECT_EQ(lined, 1);
+            }
+        }
+    }
+    monitor.setOverride(std::nullopt);
+}
+
 } // namespace ostrel::test
 
 namespace ostrel::test {
@@ -361,6 +404,41 @@ TEST(DesignSystem, ContextMenusSetTheirItemsOnTwentyFourPointLines)
     EXPECT_EQ(height(menu, menu.actions().front()), 24);
     EXPECT_EQ(height(*spelling, spelling->actions().front()), 24);
     EXPECT_EQ(height(menu, separator), separatorHeight);
+}
+
+// A switch of the appearance on screen reaches a widget with a style sheet of its own too: the
+// task title's field kept the light palette's text in dark, nearly invisible on the dark surface.
+TEST(DesignSystem, AnAppearanceSwitchReachesWidgetsWithAStyleSheet)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    struct Restore {
+        QPalette palette = qApp->palette();
+        ~Restore()
+        {
+            AppearanceMonitor::shared().setOverride(std::nullopt);
+            qApp->setPalette(palette);
+        }
+    } restore;
+    const Appearance light = Appearance::named(false, false);
+    const Appearance dark = Appearance::named(true, false);
+    monitor.setOverride(light);
+    DesignSystem::applyPalette(*qApp);
+    QWidget window;
+    auto *styled = new QTextEdit(&window);
+    styled->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    auto *plain = new QLineEdit(&window);
+    window.show();
+    ASSERT_EQ(styled->palette().color(QPalette::Text), DesignSystem::palette(light).color(QPalette::Text));
+    for (const Appearance &appearance : {dark, light}) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        monitor.setOverride(appearance);
+        DesignSystem::applyPalette(*qApp);
+        // The window hears of the palette through the event loop.
+        QCoreApplication::processEvents();
+        const QColor text = DesignSystem::palette(appearance).color(QPalette::Text);
+        EXPECT_EQ(styled->palette().color(QPalette::Text), text);
+        EXPECT_EQ(plain->palette().color(QPalette::Text), text);
+    }
 }
 
 } // namespace ostrel::test

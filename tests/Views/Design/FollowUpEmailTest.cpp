@@ -1,9 +1,11 @@
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/FollowUpEmail.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QUrlQuery>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
@@ -183,6 +185,58 @@ TEST(FollowUpEmailSheet, ShowsTheStateAndWiresTheControls)
     sheet.findChild<QAbstractButton *>(QStringLiteral("followUpCopy"))->click();
     EXPECT_EQ(service.copied.back(), QStringLiteral("Subject (neutral)\n\nBody in a neutral tone"));
     EXPECT_EQ(sheet.statusText(), QStringLiteral("Copied"));
+}
+
+// The rewrite question is the house sheet: Return never rewrites the edited draft, Escape keeps
+// it, and only the "Rewrite draft" button writes a new one.
+TEST(FollowUpEmailSheet, RewriteQuestionNeverRewritesOnReturn)
+{
+    FakeService service;
+    auto *model = new FollowUpEmailModel(QStringLiteral("M-4"), {QStringLiteral("ada@example.com")}, service.services());
+    FollowUpEmailSheet sheet(model);
+    model->setParent(&sheet);
+    sheet.show();
+    loadNow(*model);
+    auto *subject = sheet.findChild<QLineEdit *>(QStringLiteral("followUpSubject"));
+    subject->setFocus();
+    QTest::keyClicks(subject, QStringLiteral(" edited"));
+    ASSERT_TRUE(model->edited());
+    auto *tone = sheet.findChild<QComboBox *>(QStringLiteral("followUpTone"));
+    auto question = [&] { return sheet.findChild<AppDialogPresentation *>(QStringLiteral("followUpRewriteQuestion")); };
+
+    tone->setCurrentIndex(1);   // warm
+    ASSERT_TRUE(question());
+    EXPECT_TRUE(question()->isVisible());
+    EXPECT_EQ(sheet.findChildren<AppDialogPresentation *>().size(), 1);
+    QTest::keyClick(question(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(question()->isVisible());
+    EXPECT_TRUE(model->confirmingToneChange);
+    EXPECT_EQ(service.requests.size(), 1u);
+
+    QTest::keyClick(question(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(question());
+    EXPECT_FALSE(model->confirmingToneChange);
+    EXPECT_EQ(model->tone, QStringLiteral("neutral"));
+    EXPECT_EQ(tone->currentIndex(), 0);
+    EXPECT_EQ(model->subject, QStringLiteral("Subject (neutral) edited"));
+    EXPECT_EQ(service.requests.size(), 1u);
+
+    tone->setCurrentIndex(2);   // formal
+    ASSERT_TRUE(question());
+    DialogActionButton *rewrite = nullptr;
+    for (DialogActionButton *b : question()->findChildren<DialogActionButton *>())
+        if (b->role() == ButtonRole::destructive)
+            rewrite = b;
+    ASSERT_TRUE(rewrite);
+    EXPECT_FALSE(rewrite->defaultAction());
+    rewrite->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(service.requests.size(), 2u);
+    EXPECT_EQ(service.requests.back().second, QStringLiteral("formal"));
+    EXPECT_EQ(model->subject, QStringLiteral("Subject (formal)"));
 }
 
 } // namespace ostrel::test

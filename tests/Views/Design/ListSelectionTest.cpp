@@ -1,3 +1,4 @@
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/ListSelection.h"
 
 #include <QtCore/QDir>
@@ -339,7 +340,21 @@ TEST(MarkdownExport, WritesWholeFilesAndReportsFailures)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), text.toUtf8());
-    EXPECT_TRUE(MarkdownExport::write(dir.filePath(QStringLiteral("missing/Notes.md")), text).has_value());
+    const std::optional<QString> failed = MarkdownExport::write(dir.filePath(QStringLiteral("missing/Notes.md")), text);
+    ASSERT_TRUE(failed.has_value());
+
+    // The failure is told in the house sheet; its one "OK" is the default, so Return closes it.
+    QWidget owner;
+    owner.show();
+    QPointer<AppDialogPresentation> notice = MarkdownExport::writeFailureNotice(*failed, &owner);
+    notice->open();
+    EXPECT_EQ(notice->windowTitle(), QStringLiteral("Couldn\u2019t finish the selection action. Try again."));
+    EXPECT_EQ(notice->findChildren<DialogActionButton *>().size(), 1);
+    EXPECT_TRUE(notice->keyActions().primary);
+    QTest::keyClick(notice, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(notice);
 }
 
 // A save dialog opens in the documents folder, never where the program happened to start.

@@ -1,10 +1,14 @@
 #include "Ostrel/Design/TaskInlineCapture.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemAppearance.h"
+
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -99,6 +103,38 @@ TEST(TaskInlineCapture, FoldingAwayFollowsEscapeAndClicksOutsideTheOwnersRow)
         EXPECT_EQ(folded.count(), 0);
         EXPECT_TRUE(w.capture->isVisible());
     }
+}
+
+// The box's symbols follow a switch of the appearance on screen: tinted for light once, they
+// stayed in light's ink in dark, and in dark's ink (nearly white) after a switch back to light.
+TEST(TaskInlineCapture, TheSymbolsFollowTheAppearanceOnScreen)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    struct Restore {
+        ~Restore() { AppearanceMonitor::shared().setOverride(std::nullopt); }
+    } restore;
+    const auto ink = [](const QIcon &icon) {
+        // The most opaque pixel's colour, without its alpha.
+        const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor best(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > best.alpha())
+                    best = image.pixelColor(x, y);
+        return best.alpha() ? QColor(best.red(), best.green(), best.blue()).rgb() : QRgb(0);
+    };
+    monitor.setOverride(Appearance::named(false, false));
+    CaptureWindow w;
+    w.capture->expand();
+    const QRgb lightInk = ink(w.capture->dueButton()->icon());
+    monitor.setOverride(Appearance::named(true, false));
+    const QRgb darkInk = ink(w.capture->dueButton()->icon());
+    EXPECT_NE(lightInk, 0u);
+    EXPECT_NE(darkInk, lightInk);
+    const QColor darkMuted = SystemAppearance::secondaryTextColor().resolve(Appearance::named(true, false));
+    EXPECT_EQ(darkInk, QColor(darkMuted.red(), darkMuted.green(), darkMuted.blue()).rgb());
+    monitor.setOverride(Appearance::named(false, false));
+    EXPECT_EQ(ink(w.capture->dueButton()->icon()), lightInk);
 }
 
 } // namespace ostrel::test

@@ -9,6 +9,8 @@
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/BacklinksSection.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Notes/NoteConflictBanner.h"
 #include "Ostrel/Notes/NoteLock.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
@@ -28,6 +30,8 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -396,6 +400,218 @@ TEST(NotesPageDetail, NewNoteRightAfterTypingKeepsTheWordsInTheNoteTypedIn)
     QTest::qWait(300);   // past the page's change delay
     EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), QString());
     EXPECT_EQ(saved(QStringLiteral("new-2")), QString());
+}
+
+// A note of the given number of paragraphs.
+NoteOut longNote(const QString &id, const QString &title, int paragraphs, double updated)
+{
+    NoteOut n = NotesFakeService::note(id, title, updated);
+    QStringList body{QStringLiteral("# ") + title};
+    for (int i = 0; i < paragraphs; ++i)
+        body << QStringLiteral("Paragraph %1 of %2, long enough to read as a line of the note.").arg(i).arg(title);
+    n.bodyMD = body.join(QStringLiteral("\n\n"));
+    return n;
+}
+
+// The page shown with its notes, and a way to wait until the open note is laid out in the
+// column: its own text in the editor, the editor as tall as that text.
+struct DocumentBed {
+    NotesFakeService service;
+    std::unique_ptr<NotesPage> page;
+
+    explicit DocumentBed(std::vector<NoteOut> notes, std::function<void(NotesPage::Options &)> configure = {})
+    {
+        for (const NoteOut &n : notes)
+            service.add(n);
+        NotesPage::Options options;
+        options.backend = service.backend();
+        if (configure)
+            configure(options);
+        page = std::make_unique<NotesPage>(options);
+        page->resize(1100, 700);
+        page->show();
+    }
+    QVariant eval(const QString &script) { return runTask(page->editor()->webView()->pageView()->evaluateAwaited(script)); }
+    QScrollBar *bar() { return page->document()->verticalScrollBar(); }
+    int textHeight() { return eval(QStringLiteral("document.scrollingElement.scrollHeight")).toInt(); }
+    bool open(const QString &id)
+    {
+        page->model().setSelection(id);
+        VeskEditorCoordinator *c = page->editor()->coordinator();
+        return QTest::qWaitFor([&] {
+            return page->editor()->isVisibleTo(page.get()) && c->ready() && c->contentDocID() == id && !c->swapInFlight()
+                && page->editor()->webView()->sessionScrollLayoutReady() && page->editor()->height() >= textHeight()
+                && bar()->maximum() == std::max(0, page->document()->widget()->height() - page->document()->viewport()->height());
+        }, 30000) && (QTest::qWait(100), true);
+    }
+    // The caret's line in the document's viewport: true while all of it is in view.
+    bool caretInView()
+    {
+        const QVariantList r = eval(QStringLiteral("(() => { const v = window.vesk.editor.view; const c = v.coordsAtPos(v.state.selection.head);"
+                                                   " return [c.top + window.scrollY, c.bottom + window.scrollY]; })()")).toList();
+        if (r.size() != 2)
+            return false;
+        QWidget *viewport = page->document()->viewport();
+        const int top = page->editor()->webView()->mapTo(viewport, QPoint(0, r[0].toInt())).y();
+        const int bottom = page->editor()->webView()->mapTo(viewport, QPoint(0, r[1].toInt())).y();
+        return top >= 0 && bottom <= viewport->height();
+    }
+    QWidget *focusAtStart()
+    {
+        page->activateWindow();
+        page->editor()->webView()->setFocus();
+        eval(QStringLiteral("window.vesk.editor.commands.focus('start')"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->editor()->coordinator()->focused(); }, 10000));
+        return page->editor()->webView()->focusProxy();
+    }
+};
+
+// The open note's column scrolls as one document: the editor as tall as its text (the page
+// itself never scrolls), the backlinks 18 below it and 96 of space at the end.
+TEST(NotesPageDetail, TheNoteColumnScrollsAsOneDocument)
+{
+    DocumentBed bed({longNote(QStringLiteral("a"), QStringLiteral("Alpha"), 60, 10)});
+    ASSERT_TRUE(bed.open(QStringLiteral("a"))) << bed.page->editor()->height() << " high for " << bed.textHeight();
+    VeskEditor *editor = bed.page->editor();
+    EXPECT_GT(bed.textHeight(), 1500);
+    EXPECT_EQ(bed.eval(QStringLiteral("window.scrollY")).toInt(), 0);
+    EXPECT_GT(bed.bar()->maximum(), 1000) << "the document scrolls";
+    auto *backlinks = bed.page->findChild<BacklinksSection *>();
+    ASSERT_NE(backlinks, nullptr);
+    // Shown here even without links, to see where it sits.
+    backlinks->setVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backlinks->parentWidget(), editor->parentWidget());
+    EXPECT_EQ(backlinks->y(), editor->geometry().bottom() + 1 + 18);
+    QWidget *content = bed.page->document()->widget();
+    const QWidget *column = editor->parentWidget();
+    EXPECT_EQ(content->height() - (column->geometry().bottom() + 1), 96);
+    EXPECT_GE(column->height(), backlinks->geometry().bottom() + 1);
+
+    // The word count stays in the visible corner as the document scrolls.
+    QLabel *words = bed.page->wordCountLabel();
+    const QRect before = words->geometry();
+    bed.bar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(words->geometry(), before);
+    EXPECT_TRUE(words->isVisible());
+}
+
+// Typing at the foot of a long note and moving the caret with keys keep the caret in view of
+// the scrolling document, with what was typed in the note.
+TEST(NotesPageDetail, TypingAtTheFootOfALongNoteKeepsTheCaretInView)
+{
+    DocumentBed bed({longNote(QStringLiteral("a"), QStringLiteral("Alpha"), 80, 10)});
+    ASSERT_TRUE(bed.open(QStringLiteral("a")));
+    ASSERT_EQ(bed.bar()->value(), 0);
+    QWidget *input = bed.focusAtStart();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() > 1000 && bed.caretInView(); }, 5000))
+        << "the caret at the end is out of view at " << bed.bar()->value();
+    for (int line = 0; line < 12; ++line) {
+        QTest::keyClick(input, Qt::Key_Return);
+        QTest::keyClicks(input, QStringLiteral("typed line %1").arg(line));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bed.caretInView(); }, 5000)) << "after line " << line;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.eval(QStringLiteral("window.vesk.markdown()")).toString().endsWith(QStringLiteral("typed line 11")); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == bed.bar()->maximum() || bed.caretInView(); }, 5000));
+    // The page grew with the text: it still does not scroll itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.page->editor()->height() >= bed.textHeight(); }, 5000));
+    EXPECT_EQ(bed.eval(QStringLiteral("window.scrollY")).toInt(), 0);
+
+    // To the start with the keys, and down a few lines.
+    QTest::keyClick(input, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.caretInView() && bed.bar()->value() < 200; }, 5000)) << bed.bar()->value();
+    for (int i = 0; i < 25; ++i)
+        QTest::keyClick(input, Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.caretInView(); }, 5000)) << bed.bar()->value();
+
+    // The user's own scrolling is left alone (once the keys' requests are in).
+    QTest::qWait(500);
+    bed.bar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    QTest::qWait(300);
+    EXPECT_EQ(bed.bar()->value(), bed.bar()->maximum());
+}
+
+// Each note keeps its place in its document for the run: opened again it comes back where it was
+// left, once its own text is laid out; a note never scrolled opens at its top.
+TEST(NotesPageDetail, EachNoteKeepsItsPlaceInTheDocument)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("account-a:0")); });
+    {
+        DocumentBed bed({longNote(QStringLiteral("a"), QStringLiteral("Alpha"), 200, 10), longNote(QStringLiteral("b"), QStringLiteral("Beta"), 50, 20)});
+        ASSERT_TRUE(bed.open(QStringLiteral("a")));
+        // Far down the long note, below where the short one ends.
+        bed.bar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        bed.bar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        const int placeA = bed.bar()->value();
+        QTest::qWait(50);
+        const auto kept = SessionScrollMemory::shared().position({QStringLiteral("account-a:0"), QStringLiteral("notes:document:a")});
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->offset.y(), placeA);
+
+        ASSERT_TRUE(bed.open(QStringLiteral("b")));
+        ASSERT_LT(bed.bar()->maximum(), placeA) << "the short note is not short enough to tell";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == 0; }, 3000)) << bed.bar()->value();
+        bed.bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        const int placeB = bed.bar()->value();
+        ASSERT_GT(placeB, 0);
+        QTest::qWait(50);
+
+        ASSERT_TRUE(bed.open(QStringLiteral("a")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == placeA; }, 5000)) << bed.bar()->value() << " for " << placeA;
+        ASSERT_TRUE(bed.open(QStringLiteral("b")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == placeB; }, 5000)) << bed.bar()->value() << " for " << placeB;
+    }
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
+}
+
+// Switching notes right after typing, over and over, leaves each note's words in that note and
+// nowhere else.
+TEST(NotesPageDetail, SwitchingNotesQuicklyKeepsEachNotesText)
+{
+    PageBed bed;   // the real document saves
+    NotesFakeService &service = bed.service;
+    service.add(longNote(QStringLiteral("a"), QStringLiteral("Alpha"), 40, 10));
+    service.add(longNote(QStringLiteral("b"), QStringLiteral("Beta"), 40, 20));
+    const QString bodyA = *service.notes["a"].bodyMD, bodyB = *service.notes["b"].bodyMD;
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.backend.saves = bed.saves.get();
+    options.backend.cache = &bed.cache;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    NotesPageModel &model = page.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 5000));
+    VeskEditorCoordinator *coordinator = page.editor()->coordinator();
+    const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
+    const auto shown = [&](const QString &id) {
+        return QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == id && !coordinator->swapInFlight(); }, 30000);
+    };
+    const auto saved = [&](const QString &id) {
+        return bed.saves->pendingContent(SaveHub::Kind::note, id).value_or(service.notes[id].bodyMD.value_or(QString()));
+    };
+    QString typedA, typedB;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &id : {QStringLiteral("a"), QStringLiteral("b")}) {
+            model.setSelection(id);
+            ASSERT_TRUE(shown(id));
+            page.activateWindow();
+            page.editor()->webView()->setFocus();
+            eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000));
+            const QString words = QStringLiteral(" %1%2").arg(id).arg(round);
+            QTest::keyClicks(page.editor()->webView()->focusProxy(), words);
+            (id == QLatin1String("a") ? typedA : typedB) += words;
+            // On at once, inside the page's change delay.
+        }
+    }
+    model.setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(shown(QStringLiteral("a")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saved(QStringLiteral("a")) == bodyA + typedA; }, 10000)) << saved(QStringLiteral("a")).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saved(QStringLiteral("b")) == bodyB + typedB; }, 10000)) << saved(QStringLiteral("b")).toStdString();
+    EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), bodyA + typedA);
 }
 
 // A Markdown export that cannot be written says so in the house sheet, with the friendly reason

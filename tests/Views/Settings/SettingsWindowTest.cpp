@@ -1108,5 +1108,31 @@ TEST(SettingsWindow, TheFrostedPictureShowsThroughTheSidebarAndTheDetail)
     EXPECT_LT(frosted.second.lightness(), plain.second.lightness() - 8) << plain.second.name().toStdString() << frosted.second.name().toStdString();
 }
 
+// Between the sidebar and the detail there is nothing of a third fill: the divider carries the
+// sidebar's surface on to the detail's (in high-contrast light the two fills are both white).
+TEST(SettingsWindow, NoStripOfAnotherFillBetweenTheColumns)
+{
+    AppearanceFixture fixture;
+    FrostedSettings::shared().setEnabled(false);
+    for (const Appearance &appearance : Appearance::all()) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        WindowFixture f;
+        SettingsWindow &window = *f.window;
+        const int y = window.height() - 12;
+        const int sidebarRight = window.sidebar()->mapTo(&window, QPoint(window.sidebar()->width() - 1, 0)).x();
+        const int detailLeft = window.detail()->mapTo(&window, QPoint(0, 0)).x();
+        ASSERT_GT(detailLeft, sidebarRight);
+        const QImage shot = window.grab().toImage();
+        const QColor sidebar = shot.pixelColor(sidebarRight - 20, y);
+        const QColor detail = shot.pixelColor(detailLeft + 20, y);
+        for (int x = sidebarRight + 1; x < detailLeft; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            EXPECT_TRUE(c == sidebar || c == detail)
+                << appearance.name().toStdString() << " x=" << x << " " << c.name().toStdString();
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 } // namespace
 } // namespace ostrel::test

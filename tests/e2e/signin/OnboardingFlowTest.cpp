@@ -456,7 +456,8 @@ TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
     auto *back = view.findChild<QPushButton *>(QStringLiteral("onboarding.back"));
     auto *first = view.findChild<QPushButton *>(QStringLiteral("onboarding.continue"));
     ASSERT_TRUE(back && first);
-    first->setFocus(Qt::TabFocusReason);
+    // Shown, the first step's way forward holds the focus without a click or Tab.
+    ASSERT_EQ(QApplication::focusWidget(), first);
     // Continue, Start fresh, Continue, Continue, Start with Free beta, Get started.
     const QStringList pressed{QStringLiteral("onboarding.continue"), QStringLiteral("onboarding.import.start-fresh"),
                               QStringLiteral("onboarding.continue"), QStringLiteral("onboarding.continue"),

@@ -86,7 +86,21 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     ],
     content: "",
     editable: true,
-    editorProps: { handleKeyDown: (_view, event) => slashKey(event) },
+    editorProps: {
+      handleKeyDown: (_view, event) => slashKey(event),
+      // An inline page is as tall as its text and has nothing to scroll: the host's scroll area
+      // brings the caret into view, so it is told where the caret is, in document coordinates.
+      handleScrollToSelection: (view) => {
+        if (root.dataset.mode != "inline") return false;
+        try {
+          const c = view.coordsAtPos(view.state.selection.head);
+          post({ type: "caret", anchor: { x: c.left + win.scrollX, y: c.top + win.scrollY, width: Math.max(1, c.right - c.left), height: Math.max(1, c.bottom - c.top) }, gen });
+        } catch {
+          // A position without coordinates (the document is being replaced) asks for nothing.
+        }
+        return true;
+      },
+    },
   });
   const codec = markdownCodec(editor.schema);
 
@@ -747,7 +761,8 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       editor.commands.blur();
     },
     resumeSectionFocus: () => {
-      editor.commands.focus();
+      // Coming back to the section leaves the text where the user left it.
+      editor.commands.focus(null, { scrollIntoView: false });
     },
     indent: () => {
       editor.commands.sinkListItem(editor.isActive("taskItem") ? "taskItem" : "listItem");

@@ -162,8 +162,14 @@ bool QuickOpenPalette::handOverInputs()
         && m_projection.owner() == scope && m_noHits->itemsRevision == m_itemsRevision
         && m_noHits->corpora->resolvedInputs == m_recentResolved)
         rebuilt = m_projection.adopt(scope, m_noHits->corpora);
-    else
+    else {
         rebuilt = m_projection.update(scope, m_items, m_serverHits, m_recentResolved);
+        if (rebuilt) {
+            ++m_corporaMergedHere;
+            if (m_serverHits.empty())
+                m_noHits = NoHits{scope, m_itemsRevision, m_projection.sharedCorpora()};
+        }
+    }
     m_synced = Synced{m_inputsRevision, scope};
     return rebuilt;
 }
@@ -369,7 +375,10 @@ QCoro::Task<> QuickOpenPalette::loadCachedListsOffThread(std::optional<QString> 
 
 QuickOpenPalette::PassBuild QuickOpenPalette::passBuild(std::shared_ptr<const Lists> lists, std::shared_ptr<const Events> events) const
 {
-    return PassBuild{std::move(lists), std::move(events), m_serverHits, m_recentResolved, Date::now()};
+    // Off the window's thread, the corpora without the hits cost the window nothing; built here they
+    // would double the pass for a letter that may never come.
+    const bool withoutHits = bool(m_ports.cachedListsOffThread) && !m_serverHits.empty();
+    return PassBuild{std::move(lists), std::move(events), m_serverHits, m_recentResolved, Date::now(), withoutHits};
 }
 
 QuickOpenPalette::Pass QuickOpenPalette::PassBuild::operator()() const
@@ -377,6 +386,8 @@ QuickOpenPalette::Pass QuickOpenPalette::PassBuild::operator()() const
     Pass out;
     out.items = passItems(*lists, events.get(), now);
     out.corpora = QuickOpenProjection::corpora(out.items, remote, resolved);
+    if (alsoWithoutHits)
+        out.withoutHits = QuickOpenProjection::corpora(out.items, {}, resolved);
     return out;
 }
 
@@ -417,6 +428,9 @@ void QuickOpenPalette::showPass(Pass pass, const PassBuild &work)
     auto corpora = std::make_shared<const QuickOpenProjection::Corpora>(std::move(pass.corpora));
     if (work.remote.empty())
         m_noHits = NoHits{scope, m_itemsRevision, corpora};
+    else if (pass.withoutHits)
+        m_noHits = NoHits{scope, m_itemsRevision,
+                          std::make_shared<const QuickOpenProjection::Corpora>(std::move(*pass.withoutHits))};
     m_projection.adopt(scope, std::move(corpora));
     m_synced = Synced{m_inputsRevision, scope};
     Q_EMIT stateChanged();

@@ -86,6 +86,9 @@ public:
     const QuickOpenTypeFilter &typeFilter() const { return m_typeFilter; }
     const std::vector<QuickOpenItem> &items() const { return m_items; }
     const std::vector<QuickOpenItem> &serverHits() const { return m_serverHits; }
+    // How often the item lists were compared and merged into corpora on the window's thread
+    // (read by tests).
+    int corporaMergedHere() const { return m_corporaMergedHere; }
     const std::vector<QuickOpenItem> &recentResolved() const { return m_recentResolved; }
     bool isPresented() const { return m_presented; }
     bool loaded() const { return m_loaded; }
@@ -156,12 +159,15 @@ private:
     struct Pass {
         std::vector<QuickOpenItem> items;
         QuickOpenProjection::Corpora corpora;
+        // Built beside them while hits show, for the letter that empties the hits.
+        std::optional<QuickOpenProjection::Corpora> withoutHits;
     };
     struct PassBuild {
         std::shared_ptr<const Lists> lists;
         std::shared_ptr<const Events> events;
         std::vector<QuickOpenItem> remote, resolved;
         Date now;
+        bool alsoWithoutHits = false;
         Pass operator()() const;
     };
     PassBuild passBuild(std::shared_ptr<const Lists> lists, std::shared_ptr<const Events> events) const;
@@ -225,6 +231,7 @@ private:
     // Raised whenever m_items changes: the kept corpora are the items' while it stands.
     std::int64_t m_itemsRevision = 0;
     std::optional<NoHits> m_noHits;
+    int m_corporaMergedHere = 0;
     bool m_refreshRunning = false;
     // A corpus build of prepareCorpus() runs for m_loadGeneration; an opening meanwhile waits for it.
     bool m_warming = false;

@@ -580,6 +580,65 @@ TEST_F(QuickOpenPaletteData, ALetterAfterTheServicesHitsRanksTheRowsOnce)
     EXPECT_TRUE(palette.searching());
 }
 
+// A pass that lands while the service's hits show (the opening's refresh answering late) keeps
+// its corpora without the hits too: the letter after the hits goes back to them, merging nothing
+// on the window's thread, and a corpus merged there without hits is kept for the next letter.
+TEST_F(QuickOpenPaletteData, ALetterAfterHitsMergesNothingOnTheWindowsThreadOnceAPassLandedUnderThem)
+{
+    service.cached = {noteRecord("n1", "Qxa plan")};
+    service.fresh = {noteRecord("n1", "Qxa plan"), noteRecord("n3", "Qxa dock")};
+    service.hits = {noteRecord("n1", "Qxa plan as found"), noteRecord("n9", "Old qxa memo")};
+    Gate listed;
+    listed.held = true;
+    auto ports = service.ports();
+    ports.cachedListsOffThread = [this]() -> QCoro::Task<QuickOpenPalette::Lists> {
+        QuickOpenPalette::Lists lists;
+        lists.notes = service.cached;
+        co_return lists;
+    };
+    ports.notes = [this, &listed]() -> QCoro::Task<std::vector<NoteOut>> {
+        if (listed.held)
+            co_await qCoro(&listed, &Gate::opened);
+        co_return service.fresh;
+    };
+    QuickOpenPalette palette(ports, defaults);
+    const auto settle = [&](const auto &done) {
+        for (int turn = 0; turn < 500 && !done(); ++turn)
+            QTest::qWait(5);
+    };
+    const auto corpusIDs = [&] {
+        std::vector<QString> ids;
+        for (const QuickOpenItem &item : palette.projection().localCorpus())
+            ids.push_back(item.id);
+        return ids;
+    };
+    palette.setPresented(true);
+    settle([&] { return !palette.items().empty(); });
+    palette.setQuery(QStringLiteral("qx"));
+    settle([&] { return !palette.searching(); });
+    ASSERT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n9"}));
+    listed.release();
+    settle([&] { return corpusIDs().size() == 2u; });
+    ASSERT_EQ(corpusIDs(), (std::vector<QString>{"n1", "n3"}));
+    ASSERT_FALSE(palette.serverHits().empty());
+    ASSERT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "n9"}));
+
+    const auto typed = [&](const char *query) {
+        const int before = palette.corporaMergedHere();
+        palette.setQuery(QString::fromLatin1(query));
+        return palette.corporaMergedHere() - before;
+    };
+    EXPECT_EQ(typed("qxa"), 0);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3"}));
+    EXPECT_TRUE(palette.projection().localCorpus().front().searchAliases.empty());
+
+    // Hits again, then the next letter: still nothing merged here.
+    settle([&] { return !palette.searching(); });
+    ASSERT_FALSE(palette.serverHits().empty());
+    EXPECT_EQ(typed("qxa "), 0);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3"}));
+}
+
 TEST_F(QuickOpenPaletteData, ChoosingRecordsARecentAndRecentsComeBackFromTheService)
 {
     service.cached = {noteRecord("n1", "Budget plan")};

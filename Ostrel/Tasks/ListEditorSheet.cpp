@@ -14,12 +14,12 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -35,24 +35,52 @@ QLabel *sectionLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-// A filled circle of 22 points in a 36-point square, with the chosen one's ring.
-QPixmap swatch(const QColor &fill, bool chosen, bool increasedContrast, const QColor &ring)
-{
-    QPixmap pixmap(36, 36);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawEllipse(QRectF(7, 7, 22, 22));
-    if (chosen) {
-        const double width = increasedContrast ? 3 : 2;
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(ring, width));
-        painter.drawEllipse(QRectF(width / 2, width / 2, 36 - width, 36 - width));
+// A plain button: a filled circle of 22 points in a 36-point square, clickable inside the
+// 36-point circle, the chosen one ringed inside that square; no button surface behind it.
+class ColorSwatchButton final : public QAbstractButton {
+public:
+    explicit ColorSwatchButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setFixedSize(36, 36);
+        setCursor(Qt::PointingHandCursor);
     }
-    return pixmap;
-}
+    void setSwatch(const QColor &fill, bool chosen, const QColor &ring, double ringWidth)
+    {
+        m_fill = fill;
+        m_ring = ring;
+        m_ringWidth = ringWidth;
+        setChecked(chosen);
+        update();
+    }
+    QSize sizeHint() const override { return {36, 36}; }
+
+protected:
+    bool hitButton(const QPoint &pos) const override
+    {
+        const QPointF offset = QPointF(pos) + QPointF(0.5, 0.5) - QRectF(rect()).center();
+        return offset.x() * offset.x() + offset.y() * offset.y() <= 18.0 * 18.0;
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_fill);
+        painter.drawEllipse(QRectF(7, 7, 22, 22));
+        if (!isChecked())
+            return;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(m_ring, m_ringWidth));
+        const double inset = m_ringWidth / 2;
+        painter.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+    }
+
+private:
+    QColor m_fill;
+    QColor m_ring;
+    double m_ringWidth = 2;
+};
 
 // One icon of the grid on the subtle solid surface; the chosen one is drawn presented, in the
 // list's colour, with an outline over it.
@@ -191,15 +219,11 @@ ListEditorSheet::ListEditorSheet(ListDraft draft, QWidget *parent)
     const std::vector<std::optional<QString>> colors = colorChoices();
     for (std::size_t i = 0; i < colors.size(); ++i) {
         const std::optional<QString> value = colors[i];
-        auto *button = new QToolButton(this);
+        auto *button = new ColorSwatchButton(this);
         button->setObjectName(QStringLiteral("tasks.list-editor.color.%1").arg(i));
         button->setToolTip(Strings::App::listColorName(int(i)));
         button->setAccessibleName(Strings::App::listColorName(int(i)));
-        button->setCheckable(true);
-        button->setAutoRaise(true);
-        button->setFixedSize(36, 36);
-        button->setIconSize(QSize(36, 36));
-        connect(button, &QToolButton::clicked, this, [this, value] {
+        connect(button, &QAbstractButton::clicked, this, [this, value] {
             m_draft.color = value;
             refresh();
         });
@@ -226,6 +250,9 @@ ListEditorSheet::ListEditorSheet(ListDraft draft, QWidget *parent)
     buttons->addWidget(m_save);
     column->addLayout(buttons);
     refresh();
+    // A switch of light, dark or contrast while the sheet is open redraws it in the new look.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this,
+            [this] { setAppearance(AppearanceMonitor::shared().current()); });
 }
 
 void ListEditorSheet::setAppearance(const Appearance &appearance)
@@ -280,9 +307,8 @@ void ListEditorSheet::refresh()
     const std::vector<std::optional<QString>> colors = colorChoices();
     for (std::size_t i = 0; i < m_colors.size(); ++i) {
         const bool chosen = colors[i] == m_draft.color;
-        m_colors[i]->setChecked(chosen);
-        m_colors[i]->setIcon(QIcon(swatch(ListColorPaint::color(colors[i]).resolve(m_appearance), chosen,
-                                          m_appearance.increasedContrast, label)));
+        static_cast<ColorSwatchButton *>(m_colors[i])->setSwatch(ListColorPaint::color(colors[i]).resolve(m_appearance), chosen,
+                                                                 label, m_appearance.increasedContrast ? 3 : 2);
     }
     m_save->setEnabled(canSave(m_draft));
 }

@@ -16,7 +16,6 @@
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QToolButton;
 
 namespace ostrel {
 
@@ -51,7 +50,7 @@ private:
     QLabel *m_tile = nullptr;
     QLineEdit *m_name = nullptr;
     std::vector<QAbstractButton *> m_icons;
-    std::vector<QToolButton *> m_colors;
+    std::vector<QAbstractButton *> m_colors;
     DialogActionButton *m_save = nullptr;
 };
 

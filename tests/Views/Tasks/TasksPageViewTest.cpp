@@ -2022,7 +2022,7 @@ TEST(ListEditor, SheetEditsItsDraftOnly)
     ASSERT_TRUE(name && save);
     EXPECT_EQ(save->text(), QStringLiteral("Create"));
     EXPECT_TRUE(name->hasFocus()) << "the name can be typed at once";
-    EXPECT_TRUE(sheet.findChild<QToolButton *>(QStringLiteral("tasks.list-editor.color.0"))->isChecked())
+    EXPECT_TRUE(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.0"))->isChecked())
         << "no colour is the accent";
 
     QSignalSpy saved(&sheet, &ListEditorSheet::saved);
@@ -2033,9 +2033,9 @@ TEST(ListEditor, SheetEditsItsDraftOnly)
     QTest::keyClicks(name, QStringLiteral("Home "));
     EXPECT_TRUE(save->isEnabled());
     sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.icon.house"))->click();
-    sheet.findChild<QToolButton *>(QStringLiteral("tasks.list-editor.color.3"))->click();
-    EXPECT_TRUE(sheet.findChild<QToolButton *>(QStringLiteral("tasks.list-editor.color.3"))->isChecked());
-    EXPECT_FALSE(sheet.findChild<QToolButton *>(QStringLiteral("tasks.list-editor.color.0"))->isChecked());
+    sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.3"))->click();
+    EXPECT_TRUE(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.3"))->isChecked());
+    EXPECT_FALSE(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.0"))->isChecked());
     QTest::keyClick(name, Qt::Key_Return);
     ASSERT_EQ(saved.count(), 1);
     const ListDraft out = saved[0][0].value<ListDraft>();
@@ -2108,6 +2108,46 @@ TEST(ListEditor, TheChosenIconIsOutlinedAndSaveIsFilledWithTheAccent)
     }
     EXPECT_GT(secondColumn[true], secondColumn[false] + 60) << "two points wide in increased contrast";
     accent.setSelection(was);
+}
+
+TEST(ListEditor, SwatchesArePlainCirclesAndFollowAnAppearanceSwitch)
+{
+    ListEditorSheet sheet(ListDraft{std::nullopt, QStringLiteral("Garden"), QStringLiteral("leaf"), QStringLiteral("#B0453A"), false});
+    sheet.show();
+    settlePage();
+    const auto drawn = [](QAbstractButton *button) {
+        QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button->render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    auto *chosen = sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.1"));
+    auto *other = sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.2"));
+    ASSERT_TRUE(chosen && other);
+    ASSERT_TRUE(chosen->isChecked());
+    for (QAbstractButton *button : {chosen, other}) {
+        const QImage image = drawn(button);
+        EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0) << "nothing behind the circle at the corner";
+        EXPECT_EQ(qAlpha(image.pixel(34, 34)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(18, 18)), 255) << "the filled circle";
+    }
+    EXPECT_GT(qAlpha(drawn(chosen).pixel(18, 1)), 128) << "the chosen one's ring";
+    EXPECT_EQ(qAlpha(drawn(other).pixel(18, 1)), 0);
+
+    // A press in the square's corner, outside the 36-point circle, chooses nothing.
+    QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_TRUE(chosen->isChecked());
+    QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(18, 2));
+    EXPECT_TRUE(other->isChecked());
+    EXPECT_FALSE(chosen->isChecked());
+
+    const QRgb lightRing = drawn(other).pixel(18, 1);
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    const QRgb darkRing = drawn(other).pixel(18, 1);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_LT(qGray(lightRing), 80) << "a black ring in light";
+    EXPECT_GT(qGray(darkRing), 175) << "a white ring once dark is switched on while open";
+    EXPECT_EQ(drawn(other).pixel(18, 1), lightRing) << "and back";
 }
 
 TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)

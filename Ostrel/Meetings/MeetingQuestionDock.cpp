@@ -616,8 +616,11 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     chevron->setObjectName(QStringLiteral("meetings.dock.resume.chevron"));
     hint->addWidget(chevron, 0, Qt::AlignVCenter);
     launcherRow->addLayout(hint);
-    for (QLabel *part : {m_launcherSymbol, m_launcherPrompt, m_resume, m_chevron})
+    for (QLabel *part : {m_launcherSymbol, m_launcherPrompt, m_resume, m_chevron}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Their own colours, not the button text colour a button's children draw in.
+        part->setForegroundRole(QPalette::WindowText);
+    }
     v->addWidget(m_launcher);
 
     m_panel = new QWidget(this);
@@ -1572,16 +1575,17 @@ void MeetingQuestionDock::paintSymbols()
 
 void MeetingQuestionDock::paintEvent(QPaintEvent *)
 {
-    // The chat surface: the launcher's look while closed; a rounded panel while open.
+    // The chat surface's launcher look while closed. Open, the panel keeps the window's colour:
+    // on the chat fill (the text background) the question bubbles would not show.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool open = isOpen();
     const Appearance appearance = Environment::appearance(this);
-    const Surfaces::ChatSurface surface = Surfaces::meetingChatSurface(!open);
+    const Surfaces::ChatSurface surface = Surfaces::meetingChatSurface(true);
     const double radius = open ? 16 : 12;
     const double inset = surface.borderWidth / 2;
     p.setPen(QPen(surface.border.resolve(appearance), surface.borderWidth));
-    p.setBrush(surface.fill.resolve(appearance));
+    p.setBrush(open ? palette().color(QPalette::Window) : surface.fill.resolve(appearance));
     p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
 }
 

@@ -154,6 +154,8 @@ TEST(Gallery, RendersTheQuestionDockInEveryAppearance)
             scene.dock->setTarget(live);
             scene.store->present(*scene.dock->key());
             scene.dock->resize(230, 420);
+            QTest::qWait(20);
+            scene.dock->conversationView()->verticalScrollBar()->setValue(0);
             ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-live-narrow-%1.png").arg(name))));
         }
         {

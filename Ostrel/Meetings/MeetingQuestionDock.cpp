@@ -12,6 +12,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ScrollObservation.h"
+#include "Ostrel/Design/Surfaces.h"
 #include "Ostrel/Meetings/MeetingChatClickBoundary.h"
 #include "Ostrel/Meetings/MeetingDockPopover.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
@@ -58,6 +59,9 @@ namespace ostrel {
 
 namespace {
 
+// The open panel's rows and conversation keep this far from its sides.
+constexpr int kSideInset = 22;
+
 QString dockText(const char *key)
 {
     return Strings::TextLookup::localizedText(key);
@@ -96,10 +100,13 @@ QLabel *noteLabel(const QString &text, QFont::Weight weight, QWidget *parent)
 // The question as a bubble on the raised surface, right of a space of at least 28.
 class QuestionBubble : public QLabel {
 public:
-    QuestionBubble(const QString &text, QWidget *parent) : QLabel(text, parent)
+    QuestionBubble(const QString &text, QWidget *parent) : QLabel(parent)
     {
         setObjectName(QStringLiteral("meetings.dock.question"));
         setWordWrap(true);
+        // Rich text only to space the lines; the question itself is escaped.
+        setTextFormat(Qt::RichText);
+        setText(MeetingQuoteCard::passageHtml(text, MeetingQuestionDock::kQuestionLineSpacing));
         setTextInteractionFlags(Qt::TextSelectableByMouse);
         setFont(Typography::font(14, QFont::Medium));
         setContentsMargins(13, 10, 13, 10);
@@ -265,6 +272,154 @@ protected:
     }
 };
 
+// The closed dock's face: an invisible button over the chat symbol, the prompt and the resume
+// hint, which lie on the dock's own surface. Its text is the prompt, for assistive technology.
+class DockLauncher : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
+// The two quick actions side by side while they fit the width, else one above the other. Placed
+// by hand: a layout's own height would stand in for the height this width needs.
+class QuickActions : public QWidget {
+public:
+    explicit QuickActions(QWidget *parent) : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void add(QAbstractButton *button) { m_buttons.push_back(button); }
+    bool fits(int width) const
+    {
+        int taken = kAcross * (int(m_buttons.size()) - 1);
+        for (QAbstractButton *b : m_buttons)
+            taken += b->sizeHint().width();
+        return taken <= width;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        int tallest = 0, stacked = kDown * (int(m_buttons.size()) - 1);
+        for (QAbstractButton *b : m_buttons) {
+            tallest = std::max(tallest, b->sizeHint().height());
+            stacked += b->sizeHint().height();
+        }
+        return fits(width) ? tallest : stacked;
+    }
+    QSize sizeHint() const override
+    {
+        int width = kAcross * (int(m_buttons.size()) - 1);
+        for (QAbstractButton *b : m_buttons)
+            width += b->sizeHint().width();
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override
+    {
+        int width = 0;
+        for (QAbstractButton *b : m_buttons)
+            width = std::max(width, b->sizeHint().width());
+        return QSize(width, heightForWidth(width));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const bool side = fits(width());
+        const int row = heightForWidth(width());
+        int x = 0, y = 0;
+        for (QAbstractButton *b : m_buttons) {
+            const QSize size(std::min(b->sizeHint().width(), width()), b->sizeHint().height());
+            if (side) {
+                b->setGeometry(x, (row - size.height()) / 2, size.width(), size.height());
+                x += size.width() + kAcross;
+            } else {
+                b->setGeometry(0, y, size.width(), size.height());
+                y += size.height() + kDown;
+            }
+        }
+    }
+
+private:
+    static constexpr int kAcross = 10;
+    static constexpr int kDown = 8;
+    std::vector<QAbstractButton *> m_buttons;
+};
+
+// Lays its widget out `overhang` points past both sides of the room its layout gives it.
+class OverhangItem : public QWidgetItem {
+public:
+    OverhangItem(QWidget *widget, int overhang) : QWidgetItem(widget), m_overhang(overhang) {}
+    QSize sizeHint() const override { return narrower(QWidgetItem::sizeHint()); }
+    QSize minimumSize() const override { return narrower(QWidgetItem::minimumSize()); }
+    int heightForWidth(int width) const override { return QWidgetItem::heightForWidth(width + 2 * m_overhang); }
+    void setGeometry(const QRect &rect) override { QWidgetItem::setGeometry(rect.adjusted(-m_overhang, 0, m_overhang, 0)); }
+    QRect geometry() const override { return QWidgetItem::geometry().adjusted(m_overhang, 0, -m_overhang, 0); }
+
+private:
+    QSize narrower(QSize size) const { return QSize(std::max(0, size.width() - 2 * m_overhang), size.height()); }
+    int m_overhang;
+};
+
+// A suggested question: its text in the link colour, wrapped, at the leading edge of the full
+// width, padded 12 x 6, with a fill under the pointer.
+class SuggestionButton : public QPushButton {
+public:
+    SuggestionButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+    {
+        setObjectName(QStringLiteral("meetings.dock.suggestion"));
+        setFont(Typography::font(14));
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QRect text = fontMetrics().boundingRect(QRect(0, 0, std::max(1, width - 2 * kPadX), 100000), flags(), this->text());
+        return text.height() + 2 * kPadY;
+    }
+    QSize sizeHint() const override
+    {
+        const int width = fontMetrics().horizontalAdvance(text()) + 2 * kPadX + 1;
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override { return QSize(2 * kPadX, fontMetrics().height() + 2 * kPadY); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        ButtonState state;
+        state.enabled = isEnabled();
+        state.pressed = isDown();
+        state.hovered = underMouse();
+        state.appearance = Environment::appearance(this);
+        const ButtonSpec spec = ButtonStyles::inlineAction(InlineActionStyle{6, true}, state);
+        p.setPen(Qt::NoPen);
+        p.setBrush(spec.fill);
+        p.drawRoundedRect(QRectF(rect()), spec.cornerRadius, spec.cornerRadius);
+        QColor ink = ColorTokens::readableLinkColor().resolve(state.appearance);
+        ink.setAlphaF(ink.alphaF() * spec.labelOpacity);
+        p.setPen(ink);
+        p.drawText(rect().adjusted(kPadX, kPadY, -kPadX, -kPadY), flags(), text());
+    }
+
+private:
+    static constexpr int kPadX = 12;
+    static constexpr int kPadY = 6;
+    static int flags() { return int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap); }
+};
+
 // The question field grows from one line to three, then scrolls.
 void fitQuestionField(QPlainTextEdit &field)
 {
@@ -423,43 +578,60 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     : QWidget(parent), m_store(store), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("meetings.dock"));
-    // It lies over the page's text: what is under it must not show through.
-    setAutoFillBackground(true);
+    // It lies over the page's text and paints its own opaque surface (paintEvent).
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(Spacing::flush);
-    m_launcher = new QPushButton(dockText("Ask about this meeting"), this);
+    m_launcher = new DockLauncher(dockText("Ask about this meeting"), this);
     m_launcher->setObjectName(QStringLiteral("meeting.chat.launcher"));
+    m_launcher->setFlat(true);
     connect(m_launcher, &QPushButton::clicked, this, [this] { openDock(motionForEvent()); });
     // Space and Return open it at once, without motion.
     m_launcher->installEventFilter(this);
-    m_launcher->setIconSize(QSize(16, 16));
     // The bar is the launcher: it takes the bar's whole height.
     m_launcher->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // The closed bar: the chat symbol, the prompt, and the way back into a conversation; drawn
+    // over the launcher, they take none of its clicks.
     auto *launcherRow = new QHBoxLayout(m_launcher);
-    launcherRow->setContentsMargins(Spacing::none, Spacing::none, Spacing::large, Spacing::none);
-    launcherRow->addStretch(1);
-    // The hint is drawn over the launcher and takes none of its clicks.
+    launcherRow->setContentsMargins(14, 12, 14, 12);
+    launcherRow->setSpacing(0);
+    m_launcherSymbol = new QLabel(m_launcher);
+    m_launcherSymbol->setObjectName(QStringLiteral("meetings.dock.launcher.symbol"));
+    launcherRow->addWidget(m_launcherSymbol, 0, Qt::AlignVCenter);
+    launcherRow->addSpacing(12);
+    m_launcherPrompt = new QLabel(m_launcher);
+    m_launcherPrompt->setObjectName(QStringLiteral("meetings.dock.launcher.prompt"));
+    m_launcherPrompt->setFont(Typography::font(14));
+    m_launcherPrompt->setFixedHeight(30);
+    m_launcherPrompt->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    launcherRow->addWidget(m_launcherPrompt, 1);
+    launcherRow->addSpacing(12);
+    auto *hint = new QHBoxLayout;
+    hint->setSpacing(10);
     m_resume = new QLabel(dockText("Resume chat"), m_launcher);
     m_resume->setObjectName(QStringLiteral("meetings.dock.resume"));
-    m_resume->setAttribute(Qt::WA_TransparentForMouseEvents);
-    launcherRow->addWidget(m_resume);
+    m_resume->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    hint->addWidget(m_resume, 0, Qt::AlignVCenter);
     auto *chevron = new QLabel(m_launcher);
     m_chevron = chevron;
     chevron->setObjectName(QStringLiteral("meetings.dock.resume.chevron"));
-    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-    launcherRow->addWidget(chevron);
+    hint->addWidget(chevron, 0, Qt::AlignVCenter);
+    launcherRow->addLayout(hint);
+    for (QLabel *part : {m_launcherSymbol, m_launcherPrompt, m_resume, m_chevron}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Their own colours, not the button text colour a button's children draw in.
+        part->setForegroundRole(QPalette::WindowText);
+    }
     v->addWidget(m_launcher);
 
     m_panel = new QWidget(this);
+    // Rows meet without spacing; each sets its own inset and the room below it.
     auto *pv = new QVBoxLayout(m_panel);
-    {
-        const QMargins m = pv->contentsMargins();
-        pv->setContentsMargins(m.left(), Spacing::none, m.right(), m.bottom());
-    }
+    pv->setContentsMargins(Spacing::flush);
+    pv->setSpacing(0);
     m_handle = new DockHandle(this, m_panel);
     pv->addWidget(m_handle);
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(Spacing::xxLarge, Spacing::none, Spacing::xxLarge, Spacing::medium);
+    header->setContentsMargins(kSideInset, Spacing::none, kSideInset, Spacing::medium);
     header->setSpacing(Spacing::medium);
     m_chatIcon = new QLabel(m_panel);
     m_chatIcon->setObjectName(QStringLiteral("meetings.dock.chatIcon"));
@@ -495,7 +667,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
                                                            }},
                                   dockText("Question scope"), m_panel);
     auto *scopeRow = new QHBoxLayout;
-    scopeRow->setContentsMargins(Spacing::xxLarge, Spacing::none, Spacing::xxLarge, Spacing::medium);
+    scopeRow->setContentsMargins(kSideInset, Spacing::none, kSideInset, Spacing::medium);
     scopeRow->addWidget(m_scope);
     pv->addLayout(scopeRow);
 
@@ -509,7 +681,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
             m_actions.returnToAnswer();
     });
     auto *backRow = new QHBoxLayout;
-    backRow->setContentsMargins(Spacing::xxLarge, Spacing::none, Spacing::xxLarge, Spacing::small);
+    backRow->setContentsMargins(kSideInset, Spacing::none, kSideInset, Spacing::small);
     backRow->addWidget(m_back);
     backRow->addStretch(1);
     pv->addLayout(backRow);
@@ -527,13 +699,12 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     // The conversation's items, in order: the quick actions, the readiness note or the suggested
     // questions, the messages, the failure block, the undo row and the storage warning.
     auto *items = new QVBoxLayout(m_content);
-    items->setContentsMargins(Spacing::xxLarge, Spacing::small, Spacing::xxLarge, Spacing::large);
+    items->setContentsMargins(kSideInset, Spacing::small, kSideInset, Spacing::large);
     items->setSpacing(Spacing::xxLarge);
 
-    m_quick = new QWidget(m_content);
+    auto *quick = new QuickActions(m_content);
+    m_quick = quick;
     m_quick->setObjectName(QStringLiteral("meetings.dock.quick"));
-    auto *prompts = new QHBoxLayout(m_quick);
-    prompts->setContentsMargins(Spacing::flush);
     m_catchUp = new QPushButton(dockText("Catch me up"), m_quick);
     m_catchUp->setObjectName(QStringLiteral("meetings.dock.catchUp"));
     connect(m_catchUp, &QPushButton::clicked, this, [this] {
@@ -547,8 +718,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
                         MeetingAskMode::suggestQuestions);
     });
     for (QPushButton *b : {m_catchUp, m_suggest})
-        prompts->addWidget(b);
-    prompts->addStretch(1);
+        quick->add(b);
     items->addWidget(m_quick);
     m_readiness = new QLabel(dockText("Ask will be ready when finalized speech appears in the transcript."), m_content);
     m_readiness->setObjectName(QStringLiteral("meetings.dock.readiness"));
@@ -558,9 +728,17 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_suggestions->setObjectName(QStringLiteral("meetings.dock.suggestions"));
     auto *sv = new QVBoxLayout(m_suggestions);
     sv->setContentsMargins(Spacing::flush);
-    sv->setSpacing(Spacing::xxSmall);
-    sv->addWidget(new QLabel(dockText("Suggested questions"), m_suggestions));
-    items->addWidget(m_suggestions);
+    sv->setSpacing(Spacing::xSmall);
+    auto *suggestedHeading = new QLabel(dockText("Suggested questions"), m_suggestions);
+    suggestedHeading->setObjectName(QStringLiteral("meetings.dock.suggestions.heading"));
+    suggestedHeading->setFont(Typography::font(11, QFont::DemiBold));
+    // The questions reach 12 points past the conversation's inset; the heading keeps to it.
+    suggestedHeading->setContentsMargins(12, 0, 12, 0);
+    sv->addWidget(suggestedHeading);
+    m_suggestionList = new QVBoxLayout;
+    m_suggestionList->setSpacing(Spacing::xxSmall);
+    sv->addLayout(m_suggestionList);
+    items->addItem(new OverhangItem(m_suggestions, 12));
 
     m_rows = new QWidget(m_content);
     m_rows->setObjectName(QStringLiteral("meetings.dock.rows"));
@@ -724,7 +902,11 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
         button->setIconSize(QSize(14, 14));
         composerRow->addWidget(button, 0, Qt::AlignVCenter);
     }
-    pv->addWidget(bar);
+    // The bottom section: the bar, and 8 points under it the length warning, 14 points in.
+    auto *bottom = new QVBoxLayout;
+    bottom->setContentsMargins(14, 14, 14, 14);
+    bottom->setSpacing(Spacing::small);
+    bottom->addWidget(bar);
     m_tooLong = new QLabel(dockText("Keep your question under 2,000 characters."), m_panel);
     m_tooLong->setObjectName(QStringLiteral("meetings.dock.tooLong"));
     m_tooLong->setFont(Typography::font(14));
@@ -733,10 +915,8 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
         muted.setColor(QPalette::WindowText, SystemColors::color(SystemColor::secondaryLabel, Environment::appearance(this)));
         m_tooLong->setPalette(muted);
     }
-    // 8 points under the bar, only while it shows.
-    const int gap = pv->spacing() >= 0 ? pv->spacing() : style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
-    m_tooLong->setContentsMargins(Spacing::none, std::max(Spacing::none, Spacing::small - gap), Spacing::none, Spacing::none);
-    pv->addWidget(m_tooLong);
+    bottom->addWidget(m_tooLong);
+    pv->addLayout(bottom);
     v->addWidget(m_panel);
 
     // A press elsewhere in the window closes the open dock; the press still goes where it was aimed.
@@ -1034,9 +1214,7 @@ void MeetingQuestionDock::renderSuggestions(bool series)
     for (QPushButton *b : m_suggestions->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
         delete b;
     for (const QString &question : questions) {
-        auto *button = new QPushButton(question, m_suggestions);
-        button->setObjectName(QStringLiteral("meetings.dock.suggestion"));
-        button->setFlat(true);
+        auto *button = new SuggestionButton(question, m_suggestions);
         connect(button, &QPushButton::clicked, this, [this, question] {
             // The suggestion becomes the draft; it is sent when it may be.
             if (const auto k = key()) {
@@ -1044,7 +1222,7 @@ void MeetingQuestionDock::renderSuggestions(bool series)
                 send();
             }
         });
-        m_suggestions->layout()->addWidget(button);
+        m_suggestionList->addWidget(button);
     }
 }
 
@@ -1256,6 +1434,7 @@ void MeetingQuestionDock::render()
         m_wasOpen = c.isPresented;
         if (!c.isPresented)
             m_dragOffset = 0;
+        update();
         Q_EMIT frameChanged();
     }
     if (!c.isPresented) {
@@ -1271,6 +1450,7 @@ void MeetingQuestionDock::render()
     m_scrollObservation->setActive(c.isPresented);
     const QString prompt = m_target->scope().prompt(m_target->canReturnToAnswer, !c.messages.empty());
     m_launcher->setText(prompt);
+    m_launcherPrompt->setText(prompt);
     m_launcher->setAccessibleName(prompt);
     m_composer->setPlaceholderText(prompt);
     m_composer->setAccessibleName(prompt);
@@ -1377,7 +1557,7 @@ void MeetingQuestionDock::paintSymbols()
     // drawn once in the colours of its first appearance goes dark on a dark dock.
     const Appearance appearance = Environment::appearance(this);
     const double ratio = devicePixelRatioF();
-    m_launcher->setIcon(Icons::symbolIcon(QStringLiteral("bubble.left"), launcherSymbolColor()));
+    m_launcherSymbol->setPixmap(Icons::pixmap(QStringLiteral("bubble.left"), 16, launcherSymbolColor(), false, ratio));
     m_chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron.up"), 11, launcherSymbolColor(), false, ratio));
     m_chatIcon->setPixmap(Icons::pixmap(QStringLiteral("bubble.left"), 16, headerSymbolColor(), false, ratio));
     const auto paint = [](QWidget *w, QPalette::ColorRole role, const QColor &colour) {
@@ -1387,7 +1567,26 @@ void MeetingQuestionDock::paintSymbols()
     };
     const QColor muted = ColorTokens::dockSecondaryForeground().resolve(appearance);
     paint(m_error, QPalette::WindowText, muted);
+    paint(m_launcherPrompt, QPalette::WindowText, muted);
+    paint(m_resume, QPalette::WindowText, ColorTokens::readableLinkColor().resolve(appearance));
+    paint(m_suggestions->findChild<QLabel *>(QStringLiteral("meetings.dock.suggestions.heading")), QPalette::WindowText, muted);
     paint(m_retry, QPalette::ButtonText, ColorTokens::readableLinkColor().resolve(appearance));
+}
+
+void MeetingQuestionDock::paintEvent(QPaintEvent *)
+{
+    // The chat surface's launcher look while closed. Open, the panel keeps the window's colour:
+    // on the chat fill (the text background) the question bubbles would not show.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool open = isOpen();
+    const Appearance appearance = Environment::appearance(this);
+    const Surfaces::ChatSurface surface = Surfaces::meetingChatSurface(true);
+    const double radius = open ? 16 : 12;
+    const double inset = surface.borderWidth / 2;
+    p.setPen(QPen(surface.border.resolve(appearance), surface.borderWidth));
+    p.setBrush(open ? palette().color(QPalette::Window) : surface.fill.resolve(appearance));
+    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
 }
 
 void MeetingQuestionDock::placeShowLatest()

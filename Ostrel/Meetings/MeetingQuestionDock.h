@@ -81,6 +81,8 @@ public:
     };
 
     MeetingQuestionDock(MeetingChatStore &store, Actions actions, QWidget *parent = nullptr);
+    // Points between the lines of a question's bubble.
+    static constexpr int kQuestionLineSpacing = 3;
     ~MeetingQuestionDock() override;
 
     void setTarget(std::optional<Target> target);
@@ -107,6 +109,8 @@ public:
     double dragOffset() const { return m_dragOffset; }
     QWidget *handle() const { return m_handle; }
     QPushButton *launcher() const { return m_launcher; }
+    // The chat symbol of the closed bar.
+    QLabel *launcherSymbol() const { return m_launcherSymbol; }
 
     // The conversation options: a new conversation, the listed and the deleted threads, delete.
     static std::vector<Command> conversationCommands(MeetingChatStore &store, const QString &key, std::function<void()> afterNew,
@@ -158,6 +162,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void send();
@@ -186,6 +191,8 @@ private:
     // does not move. Consumed by motionForEvent.
     bool m_keyEvent = false;
     bool motionForEvent();
+    QLabel *m_launcherSymbol = nullptr;
+    QLabel *m_launcherPrompt = nullptr;
     QLabel *m_resume = nullptr;
     QLabel *m_chevron = nullptr;
     QLabel *m_chatIcon = nullptr;
@@ -226,6 +233,7 @@ private:
     QWidget *m_deleted = nullptr;
     QLabel *m_readiness = nullptr;
     QWidget *m_suggestions = nullptr;
+    QVBoxLayout *m_suggestionList = nullptr;
     std::vector<QString> m_suggested;
     QLabel *m_warning = nullptr;
     QPushButton *m_retry = nullptr;

@@ -22,12 +22,12 @@ QString cardText(const char *key)
 
 } // namespace
 
-QString MeetingQuoteCard::passageHtml(const QString &text)
+QString MeetingQuoteCard::passageHtml(const QString &text, int lineSpacing)
 {
-    // Line breaks and runs of spaces stay as the transcript has them; 4 points between lines.
+    // Line breaks and runs of spaces stay as the transcript has them, lines `lineSpacing` apart.
     return QStringLiteral("<p style=\"margin-top:0; margin-bottom:0; white-space:pre-wrap; line-height:%1px; "
                           "-qt-line-height-type:line-distance;\">%2</p>")
-        .arg(kLineSpacing)
+        .arg(lineSpacing)
         .arg(text.toHtmlEscaped());
 }
 

@@ -32,7 +32,7 @@ public:
     QLabel *message() const { return m_message; }
     // The quoted passage, selectable, with kLineSpacing points between its lines.
     QLabel *passage() const { return m_text; }
-    static QString passageHtml(const QString &text);
+    static QString passageHtml(const QString &text, int lineSpacing = kLineSpacing);
 
     static constexpr int kLineSpacing = 4;
 

@@ -142,6 +142,23 @@ TEST(Gallery, RendersTheQuestionDockInEveryAppearance)
             ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-launcher-%1.png").arg(name))));
         }
         {
+            // An empty conversation: the suggested questions, reaching past the side insets.
+            DockScene scene(false);
+            ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-suggestions-%1.png").arg(name))));
+            // Live in a narrow panel: the quick actions one above the other.
+            MeetingQuestionDock::Target live;
+            live.meetingID = QStringLiteral("M2");
+            live.title = QStringLiteral("Stand-up");
+            live.liveTranscript = true;
+            live.liveTextAvailable = true;
+            scene.dock->setTarget(live);
+            scene.store->present(*scene.dock->key());
+            scene.dock->resize(230, 420);
+            QTest::qWait(20);
+            scene.dock->conversationView()->verticalScrollBar()->setValue(0);
+            ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-live-narrow-%1.png").arg(name))));
+        }
+        {
             // The reader scrolled up when a new answer came: the way down lies over the conversation.
             DockScene scene(false);
             const QString longAnswer = QStringLiteral("The beta ships on Friday with the new onboarding flow.\n\n").repeated(12);

@@ -22,6 +22,7 @@
 
 #include <QtGui/QAccessible>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextDocumentFragment>
 #include <cmath>
 
 #include <QtGui/QShortcut>
@@ -139,7 +140,7 @@ struct DockBed {
             if (!w->isVisibleTo(dock->conversationView()->widget()))
                 continue;
             if (auto *label = qobject_cast<QLabel *>(w))
-                texts << label->text();
+                texts << (label->textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text());
             else if (auto *button = qobject_cast<QAbstractButton *>(w))
                 texts << button->text();
             else if (auto *browser = qobject_cast<QTextBrowser *>(w))
@@ -455,7 +456,8 @@ TEST(MeetingQuestionDock, APressElsewhereInTheWindowClosesTheOpenDockAndStillLan
     EXPECT_EQ(outsideClicks, 1);
 
     b.store->present(key);
-    press(b.dock.get(), Qt::LeftButton, QPoint(5, 5));
+    // Beside the header, clear of the handle's row (a click there closes the dock).
+    press(b.dock.get(), Qt::LeftButton, QPoint(5, 40));
     press(b.dock.get(), Qt::RightButton, QPoint(400, 400));
     EXPECT_TRUE(b.store->conversation(key).isPresented) << "presses inside keep it open";
 
@@ -1569,7 +1571,7 @@ TEST(MeetingQuestionDock, TheChatSymbolFollowsTheAppearance)
         monitor.setOverride(appearance);
         qApp->setPalette(DesignSystem::palette(appearance));
         const QColor label = SystemColors::color(SystemColor::label, appearance);
-        const QColor launcher = ink(b.dock->launcher()->icon().pixmap(16, 16));
+        const QColor launcher = ink(b.dock->launcherSymbol()->pixmap());
         const QColor header = ink(b.dock->headerSymbol()->pixmap());
         ASSERT_GT(launcher.alpha(), 0);
         ASSERT_GT(header.alpha(), 0);
@@ -1580,3 +1582,128 @@ TEST(MeetingQuestionDock, TheChatSymbolFollowsTheAppearance)
     monitor.setOverride(std::nullopt);
     qApp->setPalette(before);
 }
+
+namespace ostrel::test {
+
+// Closed, the bar is the symbol, the prompt at the leading edge and the resume hint at the
+// trailing one, on the dock's surface: the launcher button itself draws nothing.
+TEST(MeetingQuestionDock, TheClosedBarLeadsWithTheSymbolAndPromptOverAnInvisibleButton)
+{
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.dock->setGeometry(MeetingQuestionDock::frameIn(QSize(600, 400), false));
+    b.dock->show();
+    QCoreApplication::processEvents();
+    QPushButton *launcher = b.dock->launcher();
+    auto *prompt = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.launcher.prompt"));
+    auto *chevron = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.resume.chevron"));
+    ASSERT_TRUE(prompt && chevron);
+    ASSERT_TRUE(launcher->isVisible());
+    EXPECT_EQ(prompt->text(), QStringLiteral("Ask about this meeting"));
+    EXPECT_EQ(launcher->accessibleName(), QStringLiteral("Ask about this meeting"));
+    const QRect symbol = b.dock->launcherSymbol()->geometry();
+    EXPECT_EQ(symbol.left(), 14);
+    EXPECT_EQ(prompt->x(), symbol.right() + 1 + 12) << "the prompt follows the symbol, not the centre";
+    EXPECT_EQ(prompt->height(), 30);
+    EXPECT_EQ(chevron->geometry().right(), launcher->width() - 1 - 14);
+    EXPECT_LT(prompt->geometry().right(), chevron->x());
+
+    // The button alone, without its labels: every pixel left transparent.
+    QImage alone(launcher->size(), QImage::Format_ARGB32_Premultiplied);
+    alone.fill(Qt::transparent);
+    launcher->render(&alone, QPoint(), QRegion(), QWidget::RenderFlags());
+    bool drawn = false;
+    for (int y = 0; y < alone.height() && !drawn; ++y)
+        for (int x = 0; x < alone.width() && !drawn; ++x)
+            drawn = qAlpha(alone.pixel(x, y)) != 0;
+    EXPECT_FALSE(drawn) << "a push button's own face shows through the bar";
+}
+
+// The quick actions stand side by side while they fit, and one above the other, leading edges
+// aligned and 8 points apart, in a narrow panel.
+TEST(MeetingQuestionDock, TheQuickActionsStackInANarrowPanel)
+{
+    DockBed b;
+    const QString key = QStringLiteral("M1");
+    MeetingQuestionDock::Target live = dockTarget(key, std::nullopt, false);
+    live.liveTranscript = true;
+    live.liveTextAvailable = true;
+    b.dock->setTarget(live);
+    b.store->present(key);
+    b.dock->resize(700, 600);
+    b.dock->show();
+    auto *catchUp = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.catchUp"));
+    ASSERT_NE(catchUp, nullptr);
+    QWidget *quick = catchUp->parentWidget();
+    QPushButton *suggest = nullptr;
+    for (QPushButton *button : quick->findChildren<QPushButton *>())
+        if (button != catchUp)
+            suggest = button;
+    ASSERT_NE(suggest, nullptr);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    EXPECT_EQ(suggest->x(), catchUp->geometry().right() + 1 + 10) << "wide: side by side";
+    EXPECT_EQ(suggest->geometry().center().y(), catchUp->geometry().center().y());
+
+    b.dock->resize(catchUp->sizeHint().width() + suggest->sizeHint().width() / 2 + 80, 600);
+    settle();
+    EXPECT_EQ(suggest->x(), catchUp->x()) << "narrow: one above the other";
+    EXPECT_EQ(suggest->y(), catchUp->geometry().bottom() + 1 + 8);
+    EXPECT_GE(quick->height(), catchUp->height() + 8 + suggest->height());
+    EXPECT_LE(suggest->geometry().right(), quick->width() - 1) << "nothing cut off";
+}
+
+// The suggested questions reach 12 points past the conversation's 22-point inset on both sides;
+// the heading keeps to the inset.
+TEST(MeetingQuestionDock, TheSuggestedQuestionsReachPastTheSideInsets)
+{
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->present(QStringLiteral("M1"));
+    b.dock->resize(500, 600);
+    b.dock->show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QWidget *content = b.dock->conversationView()->widget();
+    const auto buttons = content->findChildren<QPushButton *>(QStringLiteral("meetings.dock.suggestion"));
+    ASSERT_EQ(buttons.size(), 4);
+    for (QPushButton *button : buttons) {
+        const QRect at(button->mapTo(content, QPoint(0, 0)), button->size());
+        EXPECT_EQ(at.left(), 22 - 12);
+        EXPECT_EQ(at.right(), content->width() - 1 - (22 - 12));
+    }
+    auto *heading = content->findChild<QLabel *>(QStringLiteral("meetings.dock.suggestions.heading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->mapTo(content, heading->contentsRect().topLeft()).x(), 22);
+    // A question too long for one line wraps onto more, and the button grows with it.
+    const QString longest = buttons[1]->text();
+    EXPECT_GT(buttons[1]->heightForWidth(QFontMetrics(buttons[1]->font()).horizontalAdvance(longest) / 2),
+              buttons[1]->heightForWidth(2000));
+}
+
+// A question's bubble sets its lines 3 points apart.
+TEST(MeetingQuestionDock, TheQuestionBubbleSpacesItsLines)
+{
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->present(QStringLiteral("M1"));
+    b.type(QStringLiteral("First <line> & more\nsecond line"));
+    auto *bubble = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.question"));
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_TRUE(b.shownText().contains(QStringLiteral("First <line> & more\nsecond line"))) << "the question as typed, not as markup";
+    const QFontMetrics metrics(bubble->font());
+    const int lines = bubble->heightForWidth(2000) - 20;
+    EXPECT_GE(lines, 2 * (metrics.height() + MeetingQuestionDock::kQuestionLineSpacing) - 1);
+    EXPECT_LE(lines, 2 * (metrics.lineSpacing() + MeetingQuestionDock::kQuestionLineSpacing) + 2);
+}
+
+} // namespace ostrel::test

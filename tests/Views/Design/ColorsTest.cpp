@@ -8,6 +8,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFontMetrics>
@@ -411,14 +412,7 @@ TEST(DesignSystem, ContextMenusSetTheirItemsOnTwentyFourPointLines)
 TEST(DesignSystem, AnAppearanceSwitchReachesWidgetsWithAStyleSheet)
 {
     AppearanceMonitor &monitor = AppearanceMonitor::shared();
-    struct Restore {
-        QPalette palette = qApp->palette();
-        ~Restore()
-        {
-            AppearanceMonitor::shared().setOverride(std::nullopt);
-            qApp->setPalette(palette);
-        }
-    } restore;
+    const AppearanceRestore restore;
     const Appearance light = Appearance::named(false, false);
     const Appearance dark = Appearance::named(true, false);
     monitor.setOverride(light);

@@ -2,6 +2,7 @@
 #include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -36,15 +37,7 @@ int stockColouredPixels(const QImage &image)
 TEST(DatePickerLook, LabelColouredDaysAndAPlainHeaderInEveryAppearance)
 {
     AppearanceMonitor &monitor = AppearanceMonitor::shared();
-    // The program's palette and appearance as the other tests expect them, afterwards.
-    struct Restore {
-        QPalette palette = qApp->palette();
-        ~Restore()
-        {
-            AppearanceMonitor::shared().setOverride(std::nullopt);
-            qApp->setPalette(palette);
-        }
-    } restore;
+    const AppearanceRestore restore;
     for (const Appearance &appearance : Appearance::all()) {
         monitor.setOverride(appearance);
         qApp->setPalette(DesignSystem::palette(appearance));

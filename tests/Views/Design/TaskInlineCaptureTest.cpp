@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -109,9 +110,7 @@ TEST(TaskInlineCapture, FoldingAwayFollowsEscapeAndClicksOutsideTheOwnersRow)
 TEST(TaskInlineCapture, TheSymbolsFollowTheAppearanceOnScreen)
 {
     AppearanceMonitor &monitor = AppearanceMonitor::shared();
-    struct Restore {
-        ~Restore() { AppearanceMonitor::shared().setOverride(std::nullopt); }
-    } restore;
+    const AppearanceRestore restore;
     const Appearance light = Appearance::named(false, false);
     const Appearance dark = Appearance::named(true, false);
     monitor.setOverride(light);

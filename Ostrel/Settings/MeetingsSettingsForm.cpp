@@ -176,25 +176,25 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
 live::MeetingPermissionsSettings MeetingsSettingsForm::permissionSettings() const
 {
     capture::PermissionsService *service = m_options.permissions;
-    live::MeetingPermissionsSettings spec;
+    live::MeetingPermissionsSettings state;
     if (service) {
-        spec.microphone = access(service->mic());
-        spec.systemAudio = access(service->systemAudio());
-        spec.speakerNamesAllowed = service->speakerNamesAllowed();
-        spec.requestMicrophone = [service] { [](capture::PermissionsService *s) -> QCoro::Task<> { co_await s->requestMicrophone(); }(service); };
-        spec.setUpSpeakerNames = [service] { service->requestAccessibility(); };
+        state.microphone = access(service->mic());
+        state.systemAudio = access(service->systemAudio());
+        state.speakerNamesAllowed = service->speakerNamesAllowed();
+        state.requestMicrophone = [service] { [](capture::PermissionsService *s) -> QCoro::Task<> { co_await s->requestMicrophone(); }(service); };
+        state.setUpSpeakerNames = [service] { service->requestAccessibility(); };
     }
-    spec.openMicrophoneSettings = m_options.openSoundSettings;
-    spec.openSystemAudioSettings = m_options.openSoundSettings;
-    return spec;
+    state.openMicrophoneSettings = m_options.openSoundSettings;
+    state.openSystemAudioSettings = m_options.openSoundSettings;
+    return state;
 }
 
 void MeetingsSettingsForm::buildPermissions()
 {
-    const live::MeetingPermissionsSettings spec = permissionSettings();
-    auto *section = new SettingsSection(spec.title(), this);
+    const live::MeetingPermissionsSettings state = permissionSettings();
+    auto *section = new SettingsSection(state.title(), this);
     auto *group = new SettingsGroup(section);
-    const auto rows = spec.rows();
+    const auto rows = state.rows();
     const D destinations[] = {D::microphone, D::systemAudio, D::speakerNames};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         // The state, with the one button that can fix it after it.
@@ -246,8 +246,8 @@ void MeetingsSettingsForm::buildPermissions()
 void MeetingsSettingsForm::updatePermissions()
 {
     // Changed in place: rows made again would show for a frame before their first layout.
-    const live::MeetingPermissionsSettings spec = permissionSettings();
-    const auto rows = spec.rows();
+    const live::MeetingPermissionsSettings state = permissionSettings();
+    const auto rows = state.rows();
     const Appearance appearance = Environment::appearance(this);
     for (std::size_t i = 0; i < rows.size() && i < m_permissionRows.size(); ++i) {
         const auto &r = rows[i];
@@ -274,9 +274,9 @@ void MeetingsSettingsForm::updatePermissions()
         }
         views.button->setVisible(r.button.has_value());
     }
-    m_helpDivider->setVisible(spec.showsAccessibilityHelp());
-    m_helpContent->setVisible(spec.showsAccessibilityHelp());
-    const auto note = spec.note();
+    m_helpDivider->setVisible(state.showsAccessibilityHelp());
+    m_helpContent->setVisible(state.showsAccessibilityHelp());
+    const auto note = state.note();
     m_permissionsNote->setText(note.value_or(QString()));
     m_permissionsNote->setVisible(note.has_value());
 }

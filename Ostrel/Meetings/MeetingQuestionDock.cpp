@@ -293,6 +293,21 @@ protected:
     }
 };
 
+// One line of text, ended with an ellipsis where it does not fit.
+class TitleLine : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect room = contentsRect();
+        p.drawText(room, int(Qt::AlignLeft | Qt::AlignVCenter), fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
+
 // The open dock's bottom section, the composer and the length warning, on a faint wash of the
 // label colour kept inside the dock's rounded corners.
 class ComposerSection : public QWidget {
@@ -697,14 +712,17 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_chatIcon->setObjectName(QStringLiteral("meetings.dock.chatIcon"));
     header->addWidget(m_chatIcon);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(Spacing::xxSmall);
+    titles->setSpacing(3);
     m_heading = new QLabel(m_panel);
     m_heading->setObjectName(QStringLiteral("meeting.chat.heading"));
-    QFont headingFont = m_heading->font();
-    headingFont.setWeight(QFont::Medium);
-    m_heading->setFont(headingFont);
+    m_heading->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
     titles->addWidget(m_heading);
-    m_title = new QLabel(m_panel);
+    // One muted line under the heading; a long title gives way rather than widen the header.
+    m_title = new TitleLine(m_panel);
+    m_title->setObjectName(QStringLiteral("meetings.dock.title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(m_title);
     header->addLayout(titles, 1);
     m_options = new DetailCommandMenu(QStringLiteral("ellipsis"), dockText("Conversation options"), m_panel);
@@ -1630,6 +1648,7 @@ void MeetingQuestionDock::paintSymbols()
     const QColor muted = ColorTokens::dockSecondaryForeground().resolve(appearance);
     paint(m_error, QPalette::WindowText, muted);
     paint(m_launcherPrompt, QPalette::WindowText, muted);
+    paint(m_title, QPalette::WindowText, muted);
     paint(m_resume, QPalette::WindowText, ColorTokens::readableLinkColor().resolve(appearance));
     paint(m_suggestions->findChild<QLabel *>(QStringLiteral("meetings.dock.suggestions.heading")), QPalette::WindowText, muted);
     paint(m_retry, QPalette::ButtonText, ColorTokens::readableLinkColor().resolve(appearance));

@@ -19,6 +19,8 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/SystemColors.h"
 
 #include <QtGui/QAccessible>
@@ -1800,6 +1802,31 @@ TEST(MeetingQuestionDock, TheQuestionPromptKeepsToOneLineInANarrowPanel)
     b.dock->resize(520, 420);
     QCoreApplication::processEvents();
     EXPECT_EQ(field->placeholderText(), prompt) << "wide again, the whole prompt";
+}
+
+// The header's title is body text of medium weight; the meeting's title under it is muted
+// caption text on one line.
+TEST(MeetingQuestionDock, TheHeaderTitleIsBodyTextAndTheMeetingTitleAMutedCaption)
+{
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->present(QStringLiteral("M1"));
+    QLabel *heading = b.dock->heading();
+    QLabel *title = nullptr;
+    for (QLabel *label : b.dock->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Sync"))
+            title = label;
+    ASSERT_NE(title, nullptr);
+    const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium));
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    EXPECT_DOUBLE_EQ(heading->font().pointSizeF(), body.pointSizeF());
+    EXPECT_EQ(heading->font().weight(), QFont::Medium);
+    EXPECT_DOUBLE_EQ(title->font().pointSizeF(), caption.pointSizeF());
+    EXPECT_FALSE(title->wordWrap());
+    const Appearance appearance = Environment::appearance(b.dock.get());
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), ColorTokens::dockSecondaryForeground().resolve(appearance)) << "muted";
 }
 
 } // namespace ostrel::test

@@ -236,16 +236,29 @@ TEST(TaskRecordsTest, NotesReadAsTheTextSentAndMatchALocallyWrittenTask)
         EXPECT_EQ(wireHash(decoded), wireHash(local)) << c.json;
     }
 
-    // Composed and decomposed notes are one text, as every other text of a record.
-    const TaskOut composed = decodeWire<TaskOut>("{\"detail_md\":\"Caf\xc3\xa9 \xe2\x80\x94 ok\"}");
-    TaskOut other;
-    other.detailMD = QString::fromUtf8("Cafe\u0301 \u2014 ok");
-    EXPECT_EQ(composed, other);
-    EXPECT_EQ(wireHash(composed), wireHash(other));
-    EXPECT_FALSE(composed.detailMD == other.detailMD.toString());  // a text compared as such is exact
-    for (const char *different : {"Cafe \u2014 ok", "Cafe\u0300 \u2014 ok", "Caf\u00e9 \u2014 ok!", "Caf"}) {
-        other.detailMD = QString::fromUtf8(different);
-        EXPECT_NE(composed, other) << different;
+    // Composed and decomposed notes are one text, as every other text of a record: a task read
+    // in one form equals one written here in the other.
+    struct Pair {
+        const char *sent;  // UTF-8 as the service sends it
+        const char *written;
+        bool same;
+    };
+    const Pair pairs[] = {
+        {"Caf\xc3\xa9", "Cafe\u0301", true},
+        {"\xc3\x85ngstr\xc3\xb6m \xe2\x80\x94 ok", "A\u030angstro\u0308m \u2014 ok", true},
+        {"Caf\xc3\xa9", "Cafe\u0300", false},
+        {"Caf\xc3\xa9", "Cafe", false},
+        {"Caf\xc3\xa9", "Caf\u00e9!", false},
+    };
+    for (const Pair &p : pairs) {
+        const TaskOut sent = decodeWire<TaskOut>(QByteArray(R"({"detail_md":")") + p.sent + "\"}");
+        TaskOut written;
+        written.detailMD = QString::fromUtf8(p.written);
+        EXPECT_EQ(sent == written, p.same) << p.written;
+        if (p.same) {
+            EXPECT_EQ(wireHash(sent), wireHash(written)) << p.written;
+            EXPECT_FALSE(sent.detailMD == written.detailMD.toString()) << p.written;  // as a text: exact
+        }
     }
 }
 

@@ -693,7 +693,7 @@ std::optional<QuickOpenItem> QuickOpenPalette::chooseSelected()
         return std::nullopt;
     }
     if (const auto *calendarKind = std::get_if<QuickOpenItem::Calendar>(&item->kind)) {
-        const auto &event = calendarKind->event;
+        const auto &event = calendarKind->event();
         if (event.macCalendarID) {
             const auto watched = m_ports.watchedCalendarIDs ? m_ports.watchedCalendarIDs() : std::set<QString>{};
             if (!watched.count(*event.macCalendarID))

@@ -217,6 +217,36 @@ TEST_F(QuickOpenModel, MergeFoldsByIdAndHidesEventsBehindMeetings)
     EXPECT_EQ(merged[2].subtitle, QStringLiteral("Jan 5 · Work"));
 }
 
+// The corpora copy every item a few times: a calendar item's copies hold its one event, while
+// items built apart compare by the event itself, so the projection rebuilds on a real change only.
+TEST_F(QuickOpenModel, CalendarItemsShareTheirEventAndCompareByIt)
+{
+    const auto eventOf = [](const QuickOpenItem &item) { return &std::get<QuickOpenItem::Calendar>(item.kind).event(); };
+    const QuickOpenItem standup = calendarEvent("e1", "Standup");
+    const auto merged = QuickOpenItems::merge({note("n1", "One"), standup});
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_EQ(eventOf(merged[1]), eventOf(standup)) << "a copy holds the same event";
+    EXPECT_EQ(eventOf(standup)->title, QStringLiteral("Standup"));
+
+    calendar::TaskCalendarEvent elsewhere = *eventOf(standup);
+    elsewhere.location = QStringLiteral("Room 2");
+    QuickOpenItem moved = standup;
+    moved.kind = QuickOpenItem::Calendar{elsewhere};
+    EXPECT_EQ(calendarEvent("e1", "Standup"), standup) << "equal events held apart";
+    EXPECT_NE(moved, standup) << "only the event differs";
+
+    int corpora = 0;
+    QuickOpenProjection projection([&] { ++corpora; });
+    projection.reset(QStringLiteral("a"));
+    projection.update(QStringLiteral("a"), {standup}, {}, {});
+    projection.update(QStringLiteral("a"), {calendarEvent("e1", "Standup")}, {}, {});
+    EXPECT_EQ(corpora, 1);
+    projection.update(QStringLiteral("a"), {moved}, {}, {});
+    EXPECT_EQ(corpora, 2);
+    ASSERT_EQ(projection.localCorpus().size(), 1u);
+    EXPECT_EQ(std::get<QuickOpenItem::Calendar>(projection.localCorpus()[0].kind).event().location, QStringLiteral("Room 2"));
+}
+
 TEST_F(QuickOpenModel, RecentsAreKeptPerAccountNewestFirst)
 {
     TempFolder folder;

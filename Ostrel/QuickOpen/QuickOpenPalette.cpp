@@ -288,7 +288,7 @@ QCoro::Task<> QuickOpenPalette::warmCorpus(std::optional<QString> owner, QUuid g
         ++m_inputsRevision;
     }
     showPass(std::move(pass), work);
-    Corpus corpus{owner, stamp, lists, std::nullopt, QString()};
+    Corpus corpus{owner, stamp, keptLists(lists), std::nullopt, QString()};
     if (m_corpus && m_corpus->owner == owner) {
         corpus.refreshedAt = m_corpus->refreshedAt;
         corpus.refreshedLocal = m_corpus->refreshedLocal;
@@ -436,10 +436,18 @@ void QuickOpenPalette::showPass(Pass pass, const PassBuild &work)
     Q_EMIT stateChanged();
 }
 
+std::shared_ptr<const QuickOpenPalette::Lists> QuickOpenPalette::keptLists(std::shared_ptr<const Lists> lists) const
+{
+    // Decoded records of every note, meeting and task (bodies and details included) are far larger
+    // than the items built from them; where they can be read again off the window's thread, the
+    // rare refresh that needs them does so instead of the palette holding them for the program's life.
+    return m_ports.cachedListsOffThread ? nullptr : std::move(lists);
+}
+
 void QuickOpenPalette::startRefresh(std::shared_ptr<const Lists> lists, const QString &stamp, bool forceRefresh)
 {
     const auto owner = m_ports.scope();
-    Corpus corpus{owner, stamp, lists, std::nullopt, QString()};
+    Corpus corpus{owner, stamp, keptLists(lists), std::nullopt, QString()};
     if (m_corpus && m_corpus->owner == owner) {
         corpus.refreshedAt = m_corpus->refreshedAt;
         corpus.refreshedLocal = m_corpus->refreshedLocal;
@@ -455,6 +463,18 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
 {
     QPointer<QuickOpenPalette> self(this);
     const auto current = [&] { return self && ownerCurrent(owner) && m_loadGeneration == generation; };
+    if (!cached) {
+        // Not kept since the corpus was built: read again, off the window's thread.
+        Lists read;
+        try {
+            read = co_await m_ports.cachedListsOffThread();
+        } catch (const std::exception &) {
+            // An unreadable cache is an empty one; the service's lists follow.
+        }
+        if (!current())
+            co_return;
+        cached = std::make_shared<const Lists>(std::move(read));
+    }
     std::vector<calendar::TaskCalendarEvent> gathered;
     if (m_ports.calendarEvents)
         gathered = orEmpty(co_await attempt(m_ports.calendarEvents()));
@@ -504,7 +524,7 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     showPass(std::move(pass), refreshed);
     // The generation is current, so the corpus is this load's.
     if (m_corpus && m_corpus->owner == owner) {
-        m_corpus->lists = refreshed.lists;
+        m_corpus->lists = keptLists(refreshed.lists);
         if (gotNotes && gotMeetings && gotTasks) {
             m_corpus->refreshedAt = clockSeconds();
             m_corpus->refreshedLocal = localAtStart;

@@ -153,6 +153,8 @@ private:
     void queryDidChange();
     bool ownerCurrent(const std::optional<QString> &owner) const;
     void startRefresh(std::shared_ptr<const Lists> lists, const QString &stamp, bool forceRefresh);
+    // The lists a corpus keeps for its next refresh: none where they can be read again.
+    std::shared_ptr<const Lists> keptLists(std::shared_ptr<const Lists> lists) const;
     // One pass of the corpus: the items of `lists` (with the calendar's when `events` is set) and
     // the projection's corpora over them, with the search hits and resolved recents as they stood.
     using Events = std::vector<calendar::TaskCalendarEvent>;
@@ -207,6 +209,7 @@ private:
     struct Corpus {
         std::optional<QString> owner;
         QString stamp;
+        // Null where the program reads the cached lists off the window's thread: a refresh reads them.
         std::shared_ptr<const Lists> lists;
         // When the service last answered all three lists for this owner, and the local changes
         // as they stood when it was asked.

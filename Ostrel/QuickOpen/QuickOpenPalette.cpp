@@ -604,7 +604,7 @@ QCoro::Task<bool> QuickOpenPalette::adoptHitsOffThread(std::int64_t generation, 
     const auto base = m_projection.sharedCorpora();
     const auto build = [base, hits] {
         return std::make_shared<const QuickOpenProjection::Corpora>(
-            QuickOpenProjection::corpora(base->inputs, hits, base->resolvedInputs));
+            QuickOpenProjection::corpora(*base->inputs, hits, base->resolvedInputs));
     };
     auto corpora = co_await offThread(build);
     co_await landLater();

@@ -415,16 +415,16 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     ASSERT_EQ(palette.projection().remoteCorpus().size(), 2u);
     EXPECT_FALSE(palette.searching());
     const auto withHits = QuickOpenProjection::corpora(palette.items(), palette.serverHits(), palette.recentResolved());
-    EXPECT_EQ(palette.projection().localCorpus(), withHits.local);
-    EXPECT_EQ(palette.projection().recentCorpus(), withHits.recent);
+    EXPECT_EQ(palette.projection().localCorpus(), *withHits.local);
+    EXPECT_EQ(palette.projection().recentCorpus(), *withHits.recent);
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "calendar:mac:1", "n7"}));
     ASSERT_NE(palette.projection().localCorpus(),
-              QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
+              *QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
     service.hits = {};
     palette.setQuery(QStringLiteral("ferr "));
     EXPECT_TRUE(palette.projection().remoteCorpus().empty());
     EXPECT_EQ(palette.projection().localCorpus(),
-              QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
+              *QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
     EXPECT_EQ(palette.projection().localCorpus().data(), kept) << "the kept corpora go back in, not a copy";
     palette.setQuery(QStringLiteral("ferry"));
     settle([&] { return !palette.searching(); });

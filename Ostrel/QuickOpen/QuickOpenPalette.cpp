@@ -163,7 +163,7 @@ bool QuickOpenPalette::handOverInputs()
         && m_noHits->corpora->resolvedInputs == m_recentResolved)
         rebuilt = m_projection.adopt(scope, m_noHits->corpora);
     else {
-        rebuilt = m_projection.update(scope, m_items, m_serverHits, m_recentResolved);
+        rebuilt = m_projection.update(scope, *m_items, m_serverHits, m_recentResolved);
         if (rebuilt) {
             ++m_corporaMergedHere;
             if (m_serverHits.empty())
@@ -345,7 +345,7 @@ void QuickOpenPalette::loadItems(bool forceRefresh)
     lists->notes = m_ports.cachedNotes ? m_ports.cachedNotes() : std::vector<NoteOut>{};
     lists->meetings = m_ports.cachedMeetings ? m_ports.cachedMeetings() : std::vector<MeetingOut>{};
     lists->tasks = m_ports.cachedTasks ? m_ports.cachedTasks() : std::vector<TaskOut>{};
-    m_items = passItems(*lists, nullptr, Date::now());
+    m_items = std::make_shared<const std::vector<QuickOpenItem>>(passItems(*lists, nullptr, Date::now()));
     ++m_itemsRevision;
     ++m_inputsRevision;
     syncProjectionInputs();
@@ -384,7 +384,7 @@ QuickOpenPalette::PassBuild QuickOpenPalette::passBuild(std::shared_ptr<const Li
 QuickOpenPalette::Pass QuickOpenPalette::PassBuild::operator()() const
 {
     Pass out;
-    out.items = passItems(*lists, events.get(), now);
+    out.items = std::make_shared<const std::vector<QuickOpenItem>>(passItems(*lists, events.get(), now));
     out.corpora = QuickOpenProjection::corpora(out.items, remote, resolved);
     if (alsoWithoutHits)
         out.withoutHits = QuickOpenProjection::corpora(out.items, {}, resolved);
@@ -507,7 +507,7 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     // Unreachable counts only when nothing answered and nothing local shows (judged on the items
     // shown when it answered), or when the typed query's own search failed too.
     const bool nothingAnswered = !(gotNotes || gotMeetings || gotTasks);
-    const bool nothingShown = m_items.empty();
+    const bool nothingShown = m_items->empty();
     auto lists = std::make_shared<Lists>();
     lists->notes = gotNotes ? std::move(*gotNotes) : cached->notes;
     lists->meetings = gotMeetings ? std::move(*gotMeetings) : cached->meetings;
@@ -604,7 +604,7 @@ QCoro::Task<bool> QuickOpenPalette::adoptHitsOffThread(std::int64_t generation, 
     const auto base = m_projection.sharedCorpora();
     const auto build = [base, hits] {
         return std::make_shared<const QuickOpenProjection::Corpora>(
-            QuickOpenProjection::corpora(*base->inputs, hits, base->resolvedInputs));
+            QuickOpenProjection::corpora(base->inputs, hits, base->resolvedInputs));
     };
     auto corpora = co_await offThread(build);
     co_await landLater();
@@ -637,7 +637,7 @@ QCoro::Task<> QuickOpenPalette::resolveRecents(std::optional<QString> owner, QUu
             co_return;
         if (reference.kind == Kind::calendar || reference.kind == Kind::setting)
             continue;
-        if (!QuickOpenRecents::resolve({reference}, m_items, updates).empty())
+        if (!QuickOpenRecents::resolve({reference}, *m_items, updates).empty())
             continue;
         if (reference.kind == Kind::note) {
             if (auto note = co_await attempt(m_ports.note(reference.id)); note && !note->archived && !note->deleted)
@@ -789,7 +789,7 @@ void QuickOpenPalette::resetForAccountChange()
 {
     m_loadGeneration = QUuid::createUuid();
     ++m_searchGeneration;
-    m_items.clear();
+    m_items = QuickOpenProjection::Corpora::none();
     ++m_itemsRevision;
     m_serverHits.clear();
     m_recentResolved.clear();
@@ -817,7 +817,7 @@ void QuickOpenPalette::reloadForCalendarChange()
 {
     m_loadGeneration = QUuid::createUuid();
     ++m_searchGeneration;
-    m_items.clear();
+    m_items = QuickOpenProjection::Corpora::none();
     ++m_itemsRevision;
     m_serverHits.clear();
     m_recentResolved.clear();

@@ -80,6 +80,9 @@ bool QuickOpenProjection::update(const std::optional<QString> &owner, const std:
         return false;
     if (inputs == *m_corpora->inputs && remoteInputs == m_corpora->remoteInputs && resolvedInputs == m_corpora->resolvedInputs)
         return false;
+    // The inputs the corpora stand on, handed again with other hits: kept, not copied.
+    if (&inputs == m_corpora->inputs.get())
+        return adopt(owner, corpora(m_corpora->inputs, remoteInputs, resolvedInputs));
     return adopt(owner, corpora(inputs, remoteInputs, resolvedInputs));
 }
 
@@ -93,8 +96,15 @@ QuickOpenProjection::Corpora QuickOpenProjection::corpora(std::vector<QuickOpenI
                                                           std::vector<QuickOpenItem> remoteInputs,
                                                           std::vector<QuickOpenItem> resolvedInputs)
 {
+    return corpora(std::make_shared<const std::vector<QuickOpenItem>>(std::move(inputs)), std::move(remoteInputs),
+                   std::move(resolvedInputs));
+}
+
+QuickOpenProjection::Corpora QuickOpenProjection::corpora(Corpora::Items inputs, std::vector<QuickOpenItem> remoteInputs,
+                                                          std::vector<QuickOpenItem> resolvedInputs)
+{
     Corpora out;
-    out.inputs = std::make_shared<const std::vector<QuickOpenItem>>(std::move(inputs));
+    out.inputs = inputs ? std::move(inputs) : Corpora::none();
     const std::vector<QuickOpenItem> &local = *out.inputs;
     Corpora::Items merged;
     // A merge only folds or drops: one as long as its input is that input.

@@ -67,6 +67,9 @@ public:
     };
     static Corpora corpora(std::vector<QuickOpenItem> inputs, std::vector<QuickOpenItem> remoteInputs,
                            std::vector<QuickOpenItem> resolvedInputs);
+    // The same over inputs held elsewhere too: they are shared, not copied.
+    static Corpora corpora(Corpora::Items inputs, std::vector<QuickOpenItem> remoteInputs,
+                           std::vector<QuickOpenItem> resolvedInputs);
     bool adopt(const std::optional<QString> &owner, Corpora corpora);
     // Held, not copied: a kept build goes back in (and out to a pool thread) as a pointer.
     bool adopt(const std::optional<QString> &owner, std::shared_ptr<const Corpora> corpora);

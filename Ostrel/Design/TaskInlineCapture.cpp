@@ -140,6 +140,7 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     auto *first = new QHBoxLayout;
     first->setSpacing(10);
     m_plus = new QLabel(this);
+    m_plus->setObjectName(QStringLiteral("tasks.capture.plus"));
     m_plus->setFixedSize(16, 28);
     m_plus->setAlignment(Qt::AlignCenter);
     m_plus->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -230,15 +231,22 @@ void TaskInlineCapture::setContent(const Content &content)
     m_due->setAccessibleName(content.dueLabel);
     m_priority->setTitle(content.priorityText);
     m_priority->setAccessibleName(content.priorityLabel);
-    tint();
+    // Only the priority's flag follows the content; the other symbols follow the appearance.
+    tintPriority();
 }
 
 void TaskInlineCapture::tint()
 {
     const Appearance appearance = Environment::appearance(this);
     m_plus->setPixmap(Icons::symbolIcon(QStringLiteral("plus"), AppPrimaryColor::shared().pairColor().resolve(appearance)).pixmap(11, 11));
+    m_due->setGlyph(QStringLiteral("calendar"), SystemAppearance::secondaryTextColor().resolve(appearance));
+    tintPriority();
+}
+
+void TaskInlineCapture::tintPriority()
+{
+    const Appearance appearance = Environment::appearance(this);
     const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
-    m_due->setGlyph(QStringLiteral("calendar"), muted);
     const auto level = taskPriority(m_content.priority).value_or(TaskPriority::none);
     const std::optional<DynamicColor> color = taskPriorityColor(level);
     m_priority->setGlyph(level == TaskPriority::none ? QStringLiteral("flag") : QStringLiteral("flag.fill"),

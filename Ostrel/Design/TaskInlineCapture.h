@@ -108,6 +108,7 @@ private:
     void openPriorityPicker();
     // The symbols' inks, resolved for the appearance on screen.
     void tint();
+    void tintPriority();
 
     QLabel *m_plus = nullptr;
     QuickAddField *m_field = nullptr;

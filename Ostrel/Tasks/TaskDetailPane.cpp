@@ -3,6 +3,8 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DuePickerPopover.h"
@@ -33,6 +35,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
+#include <QtGui/QTextLayout>
 #include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
 #include <QtWidgets/QComboBox>
@@ -420,6 +424,84 @@ void TaskDetailPane::makeFieldsForm(QVBoxLayout *notesSection)
     notesSection->addLayout(form);
 }
 
+namespace {
+
+// A link to a task's source: its symbol, "From …" on at most two lines (the second cut with an
+// ellipsis) and a small outward arrow, in the metadata style and the link colour.
+class OriginLinkButton : public QAbstractButton {
+public:
+    explicit OriginLinkButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    void setSymbol(const QString &symbol)
+    {
+        m_symbol = symbol;
+        update();
+    }
+    // The text's lines for a width: wrapped at words, two at most.
+    QStringList lines(int width) const
+    {
+        const QString text = this->text();
+        const QFontMetrics metrics(font());
+        const int room = std::max(1, width - kIcon - 2 * kSpacing - kArrow);
+        if (metrics.horizontalAdvance(text) <= room)
+            return {text};
+        QTextLayout layout(text, font());
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(room);
+        layout.endLayout();
+        const int cut = std::max(1, first.textLength());
+        const QString rest = text.mid(cut).trimmed();
+        if (rest.isEmpty())
+            return {text.left(cut).trimmed()};
+        return {text.left(cut).trimmed(), metrics.elidedText(rest, Qt::ElideRight, room)};
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return QSize(kIcon + 2 * kSpacing + kArrow + metrics.horizontalAdvance(text()) + 1, metrics.lineSpacing());
+    }
+    QSize minimumSizeHint() const override { return QSize(kIcon + 2 * kSpacing + kArrow + 24, QFontMetrics(font()).lineSpacing()); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(lines(width).size()) * QFontMetrics(font()).lineSpacing(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor ink = SystemColors::color(SystemColor::link, Environment::appearance(this));
+        const QFontMetrics metrics(font());
+        const QStringList shown = lines(width());
+        const int line = metrics.lineSpacing();
+        const double dpr = devicePixelRatioF();
+        // The symbols sit on the first line, as the text's first baseline.
+        const int iconTop = (line - kIcon) / 2;
+        painter.drawPixmap(QRect(0, iconTop, kIcon, kIcon), Icons::pixmap(m_symbol, kIcon, ink, false, dpr));
+        painter.setPen(ink);
+        painter.setFont(font());
+        int textWidth = 0;
+        for (int i = 0; i < shown.size(); ++i) {
+            painter.drawText(QRect(kIcon + kSpacing, i * line, width(), line), Qt::AlignLeft | Qt::AlignVCenter, shown[i]);
+            textWidth = std::max(textWidth, metrics.horizontalAdvance(shown[i]));
+        }
+        const int arrowX = kIcon + kSpacing + textWidth + kSpacing;
+        painter.drawPixmap(QRect(arrowX, (line - kArrow) / 2, kArrow, kArrow),
+                           Icons::pixmap(QStringLiteral("arrow.up.right"), kArrow, ink, false, dpr));
+    }
+
+private:
+    static constexpr int kIcon = 11;
+    static constexpr int kArrow = 9;
+    static constexpr int kSpacing = 6;
+    QString m_symbol;
+};
+
+} // namespace
+
 void TaskDetailPane::makeContextFooter(QVBoxLayout *notesSection)
 {
     // Where the task came from, under its notes.
@@ -436,11 +518,8 @@ void TaskDetailPane::makeContextFooter(QVBoxLayout *notesSection)
     auto *flow = new FlowLayout(links, 12, 8, true);
     flow->setContentsMargins(0, 0, 0, 0);
     const auto makeLink = [&](const QString &name) {
-        auto *link = new QToolButton(links);
+        auto *link = new OriginLinkButton(links);
         link->setObjectName(name);
-        link->setAutoRaise(true);
-        link->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        link->setCursor(Qt::PointingHandCursor);
         flow->addWidget(link);
         return link;
     };
@@ -1108,14 +1187,15 @@ void TaskDetailPane::render()
         m_tags->setText(QStringList(task->tags.begin(), task->tags.end()).join(QStringLiteral(", ")));
         m_tags->setCursorPosition(0);
     }
-    const auto showLink = [](QToolButton *button, const std::optional<OriginLink> &link) {
+    const auto showLink = [](QAbstractButton *button, const std::optional<OriginLink> &link) {
         button->setVisible(link.has_value());
         if (!link)
             return;
         button->setText(link->text);
         button->setToolTip(link->help);
         button->setAccessibleName(link->text);
-        button->setIcon(Icons::symbolIcon(link->icon));
+        static_cast<OriginLinkButton *>(button)->setSymbol(link->icon);
+        button->updateGeometry();
     };
     const std::optional<OriginLink> meeting = meetingLink(*task);
     const std::optional<OriginLink> note = noteLink(*task);

@@ -22,6 +22,7 @@ class QScrollArea;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QAbstractButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -235,8 +236,8 @@ private:
     QToolButton *m_insert = nullptr;
     ImageDropProxy *m_editorDrop = nullptr;
     QWidget *m_contextFooter = nullptr;
-    QToolButton *m_meetingLink = nullptr;
-    QToolButton *m_noteLink = nullptr;
+    QAbstractButton *m_meetingLink = nullptr;
+    QAbstractButton *m_noteLink = nullptr;
     QPointer<calendar::CalendarTaskReservations> m_schedule;
     QVBoxLayout *m_scheduleSlot = nullptr;
 };

@@ -114,38 +114,55 @@ QStringList titleLines(const QString &title, const QFont &font, int width)
     return {title.left(cut).trimmed(), metrics.elidedText(rest, Qt::ElideRight, width)};
 }
 
-// An entry wider than the text column is cut to it with an ellipsis.
+// An entry wider than the room it may take is cut to it with an ellipsis.
 QString fittedEntry(const QString &entry, int width, const QFontMetrics &metrics)
 {
     return width > 0 && metrics.horizontalAdvance(entry) > width ? metrics.elidedText(entry, Qt::ElideRight, width) : entry;
 }
 
+// How far the metadata's lines may run. Entries wrap at the text column; one wider than the
+// column stands whole on its own line, reaching on under the schedule button to the row's edge
+// once the line lies below the button; only past that is it cut.
+struct MetaReach {
+    int column = 0;      // the text column: where lines wrap
+    int row = 0;         // from the column's start to the row's trailing edge
+    int firstLineTop = 0;   // the first metadata line's top, from the row's content top
+    int lineSpacing = 0;
+    int buttonHeight = 0;
+    // Nothing is cut before the row has been given a width.
+    int limit(int line) const { return column <= 0 ? 0 : firstLineTop + line * lineSpacing >= buttonHeight ? row : column; }
+};
+
+MetaReach metaReach(int titleLineCount, int rowWidth, QSize button, const QFontMetrics &title, const QFontMetrics &meta)
+{
+    MetaReach reach;
+    reach.column = textWidth(rowWidth, button);
+    reach.row = reach.column + 10 + button.width();
+    reach.firstLineTop = titleLineCount * title.lineSpacing() + kRowLineSpacing;
+    reach.lineSpacing = meta.lineSpacing();
+    reach.buttonHeight = button.height();
+    return reach;
+}
+
 // The metadata's entries grouped into lines: a line takes whole entries while the line, measured
-// as drawn, fits. The row's height and its label both follow this grouping, so the label never
-// wraps where the height did not count a line.
-QList<QStringList> metaLineGroups(const QStringList &meta, int width, const QFontMetrics &metrics)
+// as drawn, fits the column. The row's height and its label both follow this grouping, so the
+// label never wraps where the height did not count a line.
+QList<QStringList> metaLineGroups(const QStringList &meta, const MetaReach &reach, const QFontMetrics &metrics)
 {
     static const QString gap = QStringLiteral("\u00A0\u00A0 ");
     QList<QStringList> lines;
     QString line;
     for (const QString &raw : meta) {
-        const QString entry = fittedEntry(raw, width, metrics);
-        if (!lines.isEmpty() && !lines.back().isEmpty() && metrics.horizontalAdvance(line + gap + entry) <= width) {
-            lines.back() << entry;
-            line += gap + entry;
+        if (!lines.isEmpty() && metrics.horizontalAdvance(line + gap + raw) <= reach.column) {
+            lines.back() << raw;
+            line += gap + raw;
             continue;
         }
-        if (lines.isEmpty() || !lines.back().isEmpty())
-            lines.append(QStringList());
-        lines.back() << entry;
+        const QString entry = fittedEntry(raw, reach.limit(int(lines.size())), metrics);
+        lines.append(QStringList{entry});
         line = entry;
     }
     return lines;
-}
-
-int metaLines(const QStringList &meta, int width, const CalendarTaskRowMetrics &metrics)
-{
-    return std::max(1, int(metaLineGroups(meta, width, metrics.meta).size()));
 }
 
 int rowHeight(const CalendarTaskRowContent &content, int width, QSize button, const CalendarTaskRowMetrics &metrics)
@@ -153,8 +170,10 @@ int rowHeight(const CalendarTaskRowContent &content, int width, QSize button, co
     const int text = textWidth(width, button);
     const int lines = int(titleLines(content.title, metrics.titleFont, text).size());
     int textHeight = lines * metrics.title.lineSpacing();
-    if (!content.meta.isEmpty())
-        textHeight += kRowLineSpacing + metaLines(content.meta, text, metrics) * metrics.meta.lineSpacing();
+    if (!content.meta.isEmpty()) {
+        const MetaReach reach = metaReach(lines, width, button, metrics.title, metrics.meta);
+        textHeight += kRowLineSpacing + std::max(1, int(metaLineGroups(content.meta, reach, metrics.meta).size())) * metrics.meta.lineSpacing();
+    }
     return kRowVerticalPadding + std::max({textHeight, kCheckboxTop + kCheckboxSize, button.height()});
 }
 
@@ -226,7 +245,12 @@ public:
             m_meta->setWordWrap(false);
             m_meta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             m_meta->setFont(rowMetaFont());
-            column->addWidget(m_meta);
+            // The column keeps the label's place; the label itself may run on past the column
+            // (see MetaReach), so it lies over that place rather than in the layout.
+            m_metaSlot = new QWidget(this);
+            m_metaSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_metaSlot->installEventFilter(this);
+            column->addWidget(m_metaSlot);
         }
         column->addStretch(1);
         line->addLayout(column, 1);
@@ -260,8 +284,17 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         RowPillWidget::resizeEvent(event);
-        m_title->setText(titleLines(m_content.title, m_title->font(), textWidth(width(), m_schedule->sizeHint())).join(QLatin1Char('\n')));
+        const QStringList lines = titleLines(m_content.title, m_title->font(), textWidth(width(), m_schedule->sizeHint()));
+        m_titleLineCount = int(lines.size());
+        m_title->setText(lines.join(QLatin1Char('\n')));
         fillMeta();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_metaSlot && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            placeMeta();
+        return RowPillWidget::eventFilter(watched, event);
     }
 
     void paintEvent(QPaintEvent *event) override
@@ -295,9 +328,10 @@ private:
         if (!m_meta)
             return;
         const Appearance a = Environment::appearance(this);
-        const int available = textWidth(width(), m_schedule->sizeHint());
         const QFontMetrics metrics(m_meta->font());
-        const QList<QStringList> groups = metaLineGroups(m_content.meta, available, metrics);
+        const QList<QStringList> groups
+            = metaLineGroups(m_content.meta, metaReach(m_titleLineCount, width(), m_schedule->sizeHint(), QFontMetrics(m_title->font()), metrics),
+                             metrics);
         QStringList lines;
         int index = 0;
         for (const QStringList &group : groups) {
@@ -313,6 +347,18 @@ private:
             lines << parts.join(QStringLiteral("&nbsp;&nbsp; "));
         }
         m_meta->setText(QStringLiteral("<span style=\"white-space:nowrap\">%1</span>").arg(lines.join(QStringLiteral("<br>"))));
+        m_metaSlot->setFixedHeight(std::max(int(groups.size()) * metrics.lineSpacing(), m_meta->sizeHint().height()));
+        placeMeta();
+    }
+
+    // Over its place in the column, as wide as from there to the row's trailing edge.
+    void placeMeta()
+    {
+        if (!m_meta || !m_schedule)
+            return;
+        const QRect slot = m_metaSlot->geometry();
+        const int trailing = m_schedule->geometry().right() + 1;
+        m_meta->setGeometry(slot.x(), slot.y(), std::max(slot.width(), trailing - slot.x()), slot.height());
     }
 
     CalendarTaskRowContent m_content;
@@ -320,7 +366,9 @@ private:
     TaskCheckbox *m_checkbox;
     QLabel *m_title;
     QLabel *m_meta = nullptr;
-    DetailActionButton *m_schedule;
+    QWidget *m_metaSlot = nullptr;
+    int m_titleLineCount = 1;
+    DetailActionButton *m_schedule = nullptr;
     bool m_dragging = false;
 };
 

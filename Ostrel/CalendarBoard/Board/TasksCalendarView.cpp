@@ -372,24 +372,39 @@ void TasksCalendarView::fitDayHeader()
 void TasksCalendarView::syncTimeReview()
 {
     const std::optional<CalendarEventTimeProposal> &proposal = m_model.eventTimeProposal();
-    if (m_timeReview && (!proposal || m_timeReviewProposal != proposal->id)) {
-        m_timeReview->hide();
-        m_timeReview->deleteLater();
+    if (m_timeReviewSheet && (!proposal || m_timeReviewProposal != proposal->id)) {
+        QDialog *gone = m_timeReviewSheet;
+        m_timeReviewSheet = nullptr;
         m_timeReview = nullptr;
+        gone->disconnect();
+        gone->hide();
+        gone->deleteLater();
     }
-    if (!proposal || m_timeReview)
+    if (!proposal || m_timeReviewSheet)
         return;
-    // Anchored to the whole grid, not to the moved block.
+    // A sheet over the window: while it is open the shown period cannot move under it, which
+    // would drop the proposal and whatever was typed into its editor.
     m_timeReviewProposal = proposal->id;
-    m_timeReview = new CalendarEventTimeReview(proposal->event, proposal->range, [this] { m_model.closeEventTimeProposal(); },
-                                               m_reviewServices, this);
-    const QPoint origin = m_gridScroll->mapTo(this, QPoint(0, 0));
-    m_timeReview->adjustSize();
-    const int x = origin.x() + std::max(0, (m_gridScroll->width() - m_timeReview->width()) / 2);
-    m_timeReview->move(x, origin.y() + 12);
-    m_timeReview->show();
-    m_timeReview->raise();
-    m_timeReview->setFocus();
+    QPointer<TasksCalendarView> self(this);
+    const QUuid id = proposal->id;
+    const auto close = [self, id] {
+        if (self && self->m_model.eventTimeProposal() && self->m_model.eventTimeProposal()->id == id)
+            self->m_model.closeEventTimeProposal();
+    };
+    auto *review = new CalendarEventTimeReview(proposal->event, proposal->range, close, m_reviewServices);
+    auto *sheet = new AppDialogSheet(review, this);
+    // Escape or the window's close: the editor asks before its unsaved work goes.
+    sheet->setDismissRequest([review = QPointer<CalendarEventTimeReview>(review), close] {
+        if (review && review->editor())
+            review->editor()->model().requestLeave();
+        else
+            close();
+    });
+    connect(sheet, &QDialog::finished, this, close);
+    m_timeReview = review;
+    m_timeReviewSheet = sheet;
+    sheet->open();
+    review->setFocus();
 }
 
 QDialog *TasksCalendarView::eventEditorSheet() const

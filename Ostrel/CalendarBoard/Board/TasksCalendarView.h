@@ -105,6 +105,7 @@ private:
     SessionScrollMarker *m_gridMemory = nullptr;
     CalendarEventTimeReview::Services m_reviewServices;
     QPointer<CalendarEventTimeReview> m_timeReview;
+    QPointer<QDialog> m_timeReviewSheet;
     QUuid m_timeReviewProposal;
     QPointer<QDialog> m_editorSheet;
     QPointer<QDialog> m_cancelSheet;

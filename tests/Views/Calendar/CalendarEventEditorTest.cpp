@@ -601,27 +601,37 @@ TEST(CalendarEventEditor, StatusRowsFollowTheOutbox)
     f.writeStates = {std::nullopt};
     std::function<void()> outboxChanged;
     auto services = editorServices(f);
-    services.sleep = [](double) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(30)); };
-    services.watchOutbox = [&](QObject *, std::function<void()> changed) { outboxChanged = std::move(changed); };
-    CalendarEventEditor editor({.initialDraft = editorDraft("Standup"), .onClose = [] {}}, services);
-    editor.show();
-    ASSERT_TRUE(settleEditor([&] { return !editor.model().loading(); }));
-    editor.model().submit();
-    ASSERT_EQ(editor.contentName(), QStringLiteral("status"));
-    ASSERT_TRUE(settleEditor([&] { return f.reads > 0; }));
-    const auto cancelRow = [&] {
-        auto *button = editor.findChild<QAbstractButton *>(QStringLiteral("calendar.event.cancel-queued"));
-        return button && !button->isHidden();
+    // The next status pass stays 30 s away while the test runs; once the editor has gone the wait
+    // ends, so no suspended pass outlives the test.
+    auto over = std::make_shared<bool>(false);
+    services.sleep = [over](double) -> QCoro::Task<> {
+        for (int i = 0; i < 3000 && !*over; ++i)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     };
-    EXPECT_TRUE(cancelRow());
+    services.watchOutbox = [&](QObject *, std::function<void()> changed) { outboxChanged = std::move(changed); };
+    {
+        CalendarEventEditor editor({.initialDraft = editorDraft("Standup"), .onClose = [] {}}, services);
+        editor.show();
+        ASSERT_TRUE(settleEditor([&] { return !editor.model().loading(); }));
+        editor.model().submit();
+        ASSERT_EQ(editor.contentName(), QStringLiteral("status"));
+        ASSERT_TRUE(settleEditor([&] { return f.reads > 0; }));
+        const auto cancelRow = [&] {
+            auto *button = editor.findChild<QAbstractButton *>(QStringLiteral("calendar.event.cancel-queued"));
+            return button && !button->isHidden();
+        };
+        EXPECT_TRUE(cancelRow());
 
-    ASSERT_TRUE(outboxChanged);
-    f.pending.front().cancelCreate = true;
-    outboxChanged();
-    EXPECT_FALSE(cancelRow());
-    f.pending.clear();
-    outboxChanged();
-    EXPECT_FALSE(cancelRow());
+        ASSERT_TRUE(outboxChanged);
+        f.pending.front().cancelCreate = true;
+        outboxChanged();
+        EXPECT_FALSE(cancelRow());
+        f.pending.clear();
+        outboxChanged();
+        EXPECT_FALSE(cancelRow());
+    }
+    *over = true;
+    QTest::qWait(30);
 }
 
 #pragma GCC diagnostic pop

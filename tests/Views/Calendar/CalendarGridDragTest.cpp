@@ -12,11 +12,13 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -598,6 +600,55 @@ TEST_F(ReviewFixture, AnOpenReviewKeepsItsEditsThroughAnotherDrag)
     EXPECT_EQ(view->timeReview(), review.data());
     ASSERT_TRUE(review->editor());
     EXPECT_EQ(review->editor()->model().draft().title, QStringLiteral("Standup, moved"));
+}
+
+// While the review is open the period's controls are out of reach: moving to the next week would
+// drop the proposal and what was typed into its editor with it. The board sits in a page window
+// under a header whose control moves the period, as on the Calendar page.
+TEST_F(ReviewFixture, TheShownPeriodCannotMoveUnderAnOpenReview)
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    auto *next = new QPushButton(QStringLiteral("Next"), &page);
+    QObject::connect(next, &QPushButton::clicked, model.get(), [this] { model->shiftPeriod(1); });
+    layout->addWidget(next);
+    layout->addWidget(view.get());
+    struct GiveBack {
+        TasksCalendarView *view;
+        ~GiveBack() { view->setParent(nullptr); }
+    } giveBack{view.get()};
+    page.resize(view->width(), view->height() + 40);
+    page.show();
+    QTest::qWait(0);
+    view->gridScroller()->verticalScrollBar()->setValue(int(8 * 64));
+    QTest::qWait(0);
+    QWindow *window = page.windowHandle();
+    ASSERT_TRUE(window);
+    const auto clickNext = [&] {
+        QTest::mouseClick(window, Qt::LeftButton, {}, next->mapTo(&page, next->rect().center()));
+        QTest::qWait(0);
+    };
+
+    drag(point(2, 9 * 60 + 10), point(2, 11 * 60 + 10));
+    QPointer<CalendarEventTimeReview> review = view->timeReview();
+    ASSERT_TRUE(review);
+    QTest::qWait(0);
+    ASSERT_TRUE(review->editor());
+    review->editor()->model().editDraft([](CalendarEventDraft &d) { d.title = QStringLiteral("Standup, moved"); });
+    const DateInterval shown = model->currentPeriod().range;
+
+    clickNext();
+    EXPECT_EQ(model->currentPeriod().range, shown);
+    ASSERT_TRUE(model->eventTimeProposal());
+    ASSERT_TRUE(review);
+    ASSERT_TRUE(review->editor());
+    EXPECT_EQ(review->editor()->model().draft().title, QStringLiteral("Standup, moved"));
+
+    // Closed, the header's control answers again.
+    model->closeEventTimeProposal();
+    QTest::qWait(0);
+    clickNext();
+    EXPECT_NE(model->currentPeriod().range, shown);
 }
 
 TEST_F(ReviewFixture, ReviewExplainsWhyNothingCanBeSaved)

@@ -443,6 +443,56 @@ TEST(CalendarTaskPanel, AnEntryWiderThanTheRowEndsInAnEllipsis)
     EXPECT_TRUE(metaLabel()->text().contains(list.name.toHtmlEscaped())) << metaLabel()->text().toStdString();
 }
 
+// At the Calendar page's 260 points the due entry is wider than the text column: it stands whole
+// on a line of its own and runs on under the schedule button, inside the row, never cut.
+TEST(CalendarTaskPanel, ADueEntryWiderThanTheColumnStaysWholeAtThePanelsNarrowest)
+{
+    Fixture f;
+    TaskOut t = task(QStringLiteral("t"), at(cal, 2026, 3, 10, 11));
+    t.title = QStringLiteral("Task 5");
+    t.listID = 3;
+    TaskListOut list;
+    list.id = 3;
+    list.name = QStringLiteral("List 3");
+    // Enough rows below it that the list shows its scroll bar, as the page's list does.
+    std::vector<TaskOut> tasks{t};
+    for (int i = 0; i < 30; ++i) {
+        TaskOut more = task(QStringLiteral("more%1").arg(i), std::nullopt);
+        more.title = QStringLiteral("Task %1").arg(i + 6);
+        tasks.push_back(more);
+    }
+    f.panel->setContent(tasks, {list}, {});
+    f.panel->setFixedWidth(260);
+    QApplication::processEvents();
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    ASSERT_EQ(rows->count(), 31);
+    ASSERT_TRUE(rows->verticalScrollBar()->isVisible());
+    QWidget *row = rows->itemWidget(rows->item(0));
+    ASSERT_TRUE(row);
+    auto *meta = row->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.meta"));
+    auto *title = row->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.title"));
+    auto *schedule = row->findChild<DetailActionButton *>(QStringLiteral("calendar.task.schedule"));
+    ASSERT_TRUE(meta && title && schedule);
+    QTextDocument doc;
+    doc.setDefaultFont(meta->font());
+    doc.setDocumentMargin(0);
+    doc.setHtml(meta->text());
+    // Line breaks and the locale's narrow spaces read as plain ones.
+    QString plain = doc.toPlainText();
+    plain.replace(QChar(0x2028), QLatin1Char('\n')).replace(QChar(0x202F), QLatin1Char(' ')).replace(QChar(0x00A0), QLatin1Char(' '));
+    const QStringList lines = plain.split(QLatin1Char('\n'));
+    const QString due = QStringLiteral("Due Mar 10, 11:00 AM");
+    ASSERT_GT(QFontMetrics(meta->font()).horizontalAdvance(due), title->width()) << "the entry is wider than the column";
+    EXPECT_FALSE(doc.toPlainText().contains(QChar(0x2026))) << doc.toPlainText().toStdString();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.back(), due) << plain.toStdString();
+    // Inside the row, and below the schedule button where it passes the column.
+    EXPECT_LE(meta->geometry().right(), row->width());
+    EXPECT_LE(int(std::ceil(doc.idealWidth())), meta->width());
+    EXPECT_GE(meta->geometry().bottom() - QFontMetrics(meta->font()).lineSpacing(), schedule->geometry().bottom() - 1);
+    EXPECT_LE(meta->geometry().bottom(), row->height());
+}
+
 // Rows whose metadata runs to a second line (list, schedule, repeat and due) at every width the
 // drawer takes: each row is tall enough for every line its metadata label lays out, and no entry
 // is left out of the label.

@@ -7,6 +7,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -122,6 +123,36 @@ TEST(TaskInlineCapture, TheSymbolsFollowTheAppearanceOnScreen)
     EXPECT_EQ(w.capture->priorityButton()->glyphColor(), SystemAppearance::secondaryTextColor().resolve(dark));
     monitor.setOverride(light);
     EXPECT_EQ(w.capture->dueButton()->glyphColor(), SystemAppearance::secondaryTextColor().resolve(light));
+}
+
+// Each parse of the box hands it new content: the priority's flag follows it, while the plus
+// symbol is drawn again only for an appearance switch.
+TEST(TaskInlineCapture, ContentChangesRetintOnlyThePriorityFlag)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const AppearanceRestore restore;
+    const Appearance light = Appearance::named(false, false);
+    monitor.setOverride(light);
+    CaptureWindow w;
+    w.capture->expand();
+    auto *plus = w.capture->findChild<QLabel *>(QStringLiteral("tasks.capture.plus"));
+    ASSERT_TRUE(plus);
+    const qint64 drawn = plus->pixmap().cacheKey();
+    const QColor muted = SystemAppearance::secondaryTextColor().resolve(light);
+    EXPECT_EQ(w.capture->priorityButton()->glyphColor(), muted);
+
+    TaskInlineCapture::Content content;
+    content.priority = 3;
+    TaskInlineCapture::labelChips(content, Date::now());
+    w.capture->setContent(content);
+    EXPECT_NE(w.capture->priorityButton()->glyphColor(), muted);
+    content.priority = 0;
+    w.capture->setContent(content);
+    EXPECT_EQ(w.capture->priorityButton()->glyphColor(), muted);
+    EXPECT_EQ(plus->pixmap().cacheKey(), drawn);
+
+    monitor.setOverride(Appearance::named(true, false));
+    EXPECT_NE(plus->pixmap().cacheKey(), drawn);
 }
 
 } // namespace ostrel::test

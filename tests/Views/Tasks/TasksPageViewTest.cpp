@@ -2,6 +2,8 @@
 // typing and Return in the quick-add field, clicks in the sidebar, editing a list in place.
 
 #include "OstrelKit/Tasks/TaskListColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -4172,7 +4174,10 @@ TEST(TaskDetailActions, OriginLinksOpenTheSource)
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     FakeService service;
     service.lists = {list(1, QStringLiteral("Work"))};
-    service.rows[QStringLiteral("1")] = {both, task("plain")};
+    TaskOut longTitle = task("long", QStringLiteral("Long"));
+    longTitle.meetingID = QStringLiteral("meet2");
+    longTitle.meetingTitle = QStringLiteral("Quarterly planning review with every department head and the regional offices");
+    service.rows[QStringLiteral("1")] = {both, task("plain"), longTitle};
     TasksPage page(service.workspace(), &defaults);
     page.resize(1100, 600);
     page.show();
@@ -4182,8 +4187,8 @@ TEST(TaskDetailActions, OriginLinksOpenTheSource)
     settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
     ASSERT_TRUE(detail);
-    auto *meetingButton = detail->findChild<QToolButton *>(QStringLiteral("tasks.detail.origin.meeting"));
-    auto *noteButton = detail->findChild<QToolButton *>(QStringLiteral("tasks.detail.origin.note"));
+    auto *meetingButton = detail->findChild<QAbstractButton *>(QStringLiteral("tasks.detail.origin.meeting"));
+    auto *noteButton = detail->findChild<QAbstractButton *>(QStringLiteral("tasks.detail.origin.note"));
     ASSERT_TRUE(meetingButton && noteButton);
     EXPECT_TRUE(meetingButton->isVisible() && noteButton->isVisible());
     EXPECT_EQ(noteButton->text(), QStringLiteral("From Plans"));
@@ -4196,6 +4201,27 @@ TEST(TaskDetailActions, OriginLinksOpenTheSource)
     QTest::mouseClick(meetingButton, Qt::LeftButton);
     ASSERT_EQ(meetings.size(), 1);
     EXPECT_EQ(meetings[0][0].toString(), QStringLiteral("meet"));
+
+    // A long title wraps onto a second line and is cut after it; the link is drawn in the link
+    // colour.
+    page.model().setSelectedTaskID(QStringLiteral("long"));
+    settlePage();
+    const int line = QFontMetrics(meetingButton->font()).lineSpacing();
+    ASSERT_TRUE(meetingButton->hasHeightForWidth());
+    EXPECT_EQ(meetingButton->heightForWidth(160), 2 * line);
+    EXPECT_EQ(meetingButton->heightForWidth(4000), line);
+    EXPECT_TRUE(meetingButton->text().endsWith(QStringLiteral("regional offices")));
+    meetingButton->resize(160, 2 * line);
+    const QImage drawn = meetingButton->grab().toImage();
+    const QColor link = SystemColors::color(SystemColor::link, Environment::appearance(meetingButton));
+    bool inked = false;
+    for (int y = 0; y < drawn.height() && !inked; ++y)
+        for (int x = 0; x < drawn.width() && !inked; ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            inked = c.alpha() > 200 && std::abs(c.red() - link.red()) < 12 && std::abs(c.green() - link.green()) < 12
+                    && std::abs(c.blue() - link.blue()) < 12;
+        }
+    EXPECT_TRUE(inked) << "no pixel in the link colour";
 
     page.model().setSelectedTaskID(QStringLiteral("plain"));
     settlePage();

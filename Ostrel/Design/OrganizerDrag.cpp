@@ -97,8 +97,11 @@ void OrganizerDragList::mousePressEvent(QMouseEvent *event)
 {
     m_down.reset();
     QListWidgetItem *item = itemAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && item && organizerRow && organizerRow(item))
-        m_down = Press{QPersistentModelIndex(indexFromItem(item)), event->position().toPoint()};
+    if (event->button() == Qt::LeftButton && item && organizerRow) {
+        if (const auto configuration = organizerRow(item))
+            m_down = Press{configuration->section, configuration->id, event->position().toPoint(),
+                           event->position().toPoint() - visualItemRect(item).topLeft()};
+    }
     QListWidget::mousePressEvent(event);
 }
 
@@ -115,10 +118,17 @@ void OrganizerDragList::mouseMoveEvent(QMouseEvent *event)
         return;
     const Press press = *m_down;
     m_down.reset();
-    QListWidgetItem *item = press.row.isValid() ? itemFromIndex(press.row) : nullptr;
-    const auto configuration = item && organizerRow ? organizerRow(item) : std::nullopt;
-    if (configuration)
-        beginDrag(*configuration, visualItemRect(item), press.at);
+    // The lists are drawn again on their own (a reload every 30 seconds): the row pressed is
+    // found again by what it stands for, never by its place.
+    for (int i = 0; organizerRow && i < count(); ++i) {
+        QListWidgetItem *row = item(i);
+        const auto configuration = organizerRow(row);
+        if (configuration && configuration->section == press.section && configuration->id == press.id) {
+            const QRect rect = visualItemRect(row);
+            beginDrag(*configuration, rect, rect.topLeft() + press.inRow);
+            return;
+        }
+    }
 }
 
 void OrganizerDragList::mouseReleaseEvent(QMouseEvent *event)

@@ -90,8 +90,10 @@ private:
     void setInsertion(QListWidgetItem *row, bool after);
 
     struct Press {
-        QPersistentModelIndex row;
+        QString section;
+        QString id;
         QPoint at;
+        QPoint inRow;
     };
     std::optional<Press> m_down;
     QPersistentModelIndex m_insertionRow;

@@ -78,8 +78,8 @@ ContrastRole effectiveRole(ContrastTextStyle style, std::optional<ContrastRole> 
     if (explicitRole)
         return *explicitRole;
     switch (style) {
-    case ContrastTextStyle::body:
-    case ContrastTextStyle::rowTitle: return inherited.value_or(ContrastRole::control);
+    case ContrastTextStyle::body: return inherited.value_or(ContrastRole::control);
+    case ContrastTextStyle::rowTitle:
     case ContrastTextStyle::railCaption: return inherited.value_or(ContrastRole::navigation);
     default: return ContrastRole::metadata;
     }

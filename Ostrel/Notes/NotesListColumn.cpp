@@ -62,7 +62,7 @@ protected:
         const QModelIndex index = indexAt(event->position().toPoint());
         if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && index.isValid()) {
             m_down = event->position();
-            m_downIndex = index;
+            m_downNoteID = index.data(kNoteIDRole).toString();
             setFocus(Qt::MouseFocusReason);
             event->accept();
             return;
@@ -78,8 +78,8 @@ protected:
         }
         if ((event->buttons() & Qt::LeftButton) && QLineF(*m_down, event->position()).length() >= 12) {
             m_down.reset();
-            if (m_downIndex.isValid())
-                beginDrag(itemFromIndex(m_downIndex));
+            if (QListWidgetItem *item = pressedItem())
+                beginDrag(item);
         }
         event->accept();
     }
@@ -90,9 +90,10 @@ protected:
             return;
         }
         m_down.reset();
-        if (m_downIndex.isValid()) {
-            selectionModel()->setCurrentIndex(m_downIndex, QItemSelectionModel::ClearAndSelect);
-            Q_EMIT clicked(m_downIndex);
+        if (QListWidgetItem *item = pressedItem()) {
+            const QModelIndex index = indexFromItem(item);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            Q_EMIT clicked(index);
         }
         event->accept();
     }
@@ -123,8 +124,20 @@ protected:
     }
 
 private:
+    // Rows are refilled in place when the list reloads, so the press keeps its note, not its row:
+    // a re-sort between the press and the pull must not hand over another note.
+    QListWidgetItem *pressedItem() const
+    {
+        if (m_downNoteID.isEmpty())
+            return nullptr;
+        for (int i = 0; i < count(); ++i)
+            if (item(i)->data(kNoteIDRole).toString() == m_downNoteID)
+                return item(i);
+        return nullptr;
+    }
+
     std::optional<QPointF> m_down;
-    QPersistentModelIndex m_downIndex;
+    QString m_downNoteID;
 };
 
 // The marks are words: the program's fonts carry no pictographs.

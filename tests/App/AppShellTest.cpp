@@ -435,14 +435,19 @@ TEST(SingleInstance, ClaimsOnlyAFolderOfItsOwn)
         EXPECT_EQ(SingleInstance(foreign).claim({QStringLiteral("ostrel")}), SingleInstance::Role::failed);
     }
 
-    // Without a runtime folder of its own, the default is none, never a relative one.
+    // Without a runtime folder of its own, the default is none, never a relative one. Qt falls
+    // back to a folder it makes in the temp folder: this test's, so that none outlives the run.
     const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
     const QByteArray tempBefore = qgetenv("OSTREL_TEMP_DIR");
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    ASSERT_TRUE(QDir().mkpath(temp.file(QStringLiteral("tmp"))));
+    qputenv("TMPDIR", QFile::encodeName(temp.file(QStringLiteral("tmp"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(foreign));
     qputenv("OSTREL_TEMP_DIR", QFile::encodeName(foreign));
     const QString fallback = SingleInstance::defaultFolder();
     EXPECT_TRUE(fallback.isEmpty() || QDir::isAbsolutePath(fallback)) << fallback.toStdString();
-    for (const auto &[name, value] : {std::pair{"XDG_RUNTIME_DIR", runtimeBefore}, std::pair{"OSTREL_TEMP_DIR", tempBefore}}) {
+    for (const auto &[name, value] : {std::pair{"XDG_RUNTIME_DIR", runtimeBefore}, std::pair{"OSTREL_TEMP_DIR", tempBefore},
+                                      std::pair{"TMPDIR", tmpBefore}}) {
         if (value.isEmpty())
             qunsetenv(name);
         else

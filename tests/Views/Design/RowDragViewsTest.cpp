@@ -342,6 +342,26 @@ TEST(OrganizerDragList, TakesOnlyItsOwnDragsOnTheHalfUnderThePointer)
     QCoreApplication::sendEvent(list->viewport(), &dropped);
     EXPECT_FALSE(dropped.isAccepted());
     EXPECT_EQ(moves.size(), 2u);
+
+    // The list drawn again in another order between the press on "c" and the pull (a reload):
+    // "c" is still the row dragged, from its new place.
+    const QPoint pressed = at(list, 2, 0.5);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, pressed);
+    list->clear();
+    for (const char *name : {"c", "a", "b"})
+        new QListWidgetItem(QString::fromLatin1(name), list);
+    auto pulled = std::make_shared<bool>(false);
+    QTest::mouseMove(list->viewport(), pressed + QPoint(0, 2));
+    QTimer::singleShot(50, list, [pulled, list, at] {
+        *pulled = true;
+        hover(list->viewport(), at(list, 2, 0.9));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at(list, 2, 0.9));
+    });
+    QTest::mouseMove(list->viewport(), pressed + QPoint(0, 24));
+    QTest::qWait(100);
+    EXPECT_TRUE(*pulled);
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_EQ(moves[2], std::make_tuple(QStringLiteral("c"), QStringLiteral("b"), true));
 }
 
 TEST(OrganizerDragList, TheMiddleOfARowCountsAsItsLowerHalf)

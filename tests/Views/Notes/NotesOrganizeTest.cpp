@@ -3,6 +3,8 @@
 
 #include "NotesPageBed.h"
 
+#include "tests/Views/RealDrag.h"
+
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesSelectionSummary.h"
@@ -1139,6 +1141,67 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
 } // namespace
 // A pinned note's card leads its footer with the pin mark (a drawn pin, not a word) where
 // pinned notes are not grouped; grouped under "Pinned" it has none.
+// A reload re-sorts the list between the press on a row and the pull or the release: the note
+// pressed is the one dragged onto the category (and filed), and the one a release opens.
+TEST(NotesOrganizeWidgets, ThePressedNoteIsDraggedOrOpenedThoughAReloadReSortsTheRows)
+{
+    if (!runsWithDragSession())
+        return;
+    CategoryBed bed;
+    for (const auto &[id, updated] : {std::pair{"a", 10}, {"b", 11}, {"c", 12}})
+        bed.service.add(NotesFakeService::note(QString::fromLatin1(id), QString::fromLatin1(id).toUpper(), updated));
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *sidebar = new NotesSidebar(model, [&bed] { return bed.store->categories(); }, &page);
+    auto *list = new NotesListColumn(model, &page);
+    row->addWidget(sidebar);
+    row->addWidget(list);
+    page.resize(800, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QListWidget *rows = list->list();
+    ASSERT_EQ(list->rowIDs(), (QStringList{"c", "b", "a"}));
+    // Each call moves another note to the top, so the pressed row's place holds another note.
+    double latest = 20;
+    const auto touch = [&](const char *id) {
+        NoteOut &n = bed.service.notes[QString::fromLatin1(id)];
+        n.updatedAt = Date::fromUnixSeconds(++latest);
+        n.updatedAtRaw = QString::number(latest, 'f', 0);
+        runTask(model.loadNotes());
+    };
+
+    const QPoint from = rows->visualItemRect(list->rowItem(QStringLiteral("c"))).center();
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, from);
+    touch("a");
+    ASSERT_EQ(list->rowIDs(), (QStringList{"a", "c", "b"}));
+    QListWidget *places = sidebar->list();
+    const QPoint work = places->visualItemRect(sidebar->categoryItem(QStringLiteral("c1"))).center();
+    auto ran = std::make_shared<bool>(false);
+    QTest::mouseMove(rows->viewport(), from + QPoint(0, 2));
+    QTimer::singleShot(50, places, [ran, places, work] {
+        *ran = true;
+        hover(places->viewport(), work);
+        QTest::mouseRelease(places->viewport(), Qt::LeftButton, {}, work);
+    });
+    QTest::mouseMove(rows->viewport(), from + QPoint(0, 24));
+    QTest::qWait(100);
+    EXPECT_TRUE(*ran) << "the drag's own loop ran";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.fake->categorized.empty(); }));
+    EXPECT_EQ(bed.fake->categorized, (std::vector<std::pair<QString, QString>>{{"c", "c1"}}));
+
+    // A press and a release with a reload between them open the note pressed.
+    const QPoint top = rows->visualItemRect(rows->item(0)).center();
+    ASSERT_EQ(list->rowIDs().value(0), QStringLiteral("a"));
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, top);
+    touch("b");
+    ASSERT_EQ(list->rowIDs().value(0), QStringLiteral("b"));
+    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, top);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.selection() == QStringLiteral("a"); })) << model.selection().value_or(QString()).toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(model.selection(), QStringLiteral("a"));
+}
+
 TEST(NotesOrganizeWidgets, APinnedCardShowsThePinMarkOnlyWherePinsAreNotGrouped)
 {
     CategoryBed bed;

@@ -12,6 +12,9 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+
+#include <utility>
+#include <vector>
 #include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::transcript {
@@ -30,9 +33,48 @@ void setInk(QWidget *widget, SystemColor color)
     widget->setPalette(palette);
 }
 
+// Qt lays a wrapped label's text out anew each time a layout asks its height for a width (a
+// selectable one three times), and one pass over the transcript asks every paragraph several
+// times, at more than one width: the heights found are kept until what they depend on changes.
+class TranscriptWrappingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        if (textInteractionFlags() != m_flags || text() != m_text) {
+            m_heights.clear();
+            m_flags = textInteractionFlags();
+            m_text = text();
+        }
+        for (const auto &[w, h] : m_heights)
+            if (w == width)
+                return h;
+        const int height = QLabel::heightForWidth(width);
+        if (m_heights.size() >= kKept)
+            m_heights.erase(m_heights.begin());
+        m_heights.emplace_back(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange || event->type() == QEvent::ContentsRectChange)
+            m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    mutable std::vector<std::pair<int, int>> m_heights;   // width, height
+    mutable Qt::TextInteractionFlags m_flags;
+    mutable QString m_text;
+};
+
 QLabel *wrappingLabel(QWidget *parent, const QFont &font)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new TranscriptWrappingLabel(parent);
     label->setWordWrap(true);
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
@@ -191,6 +233,9 @@ MeetingTranscriptStatusView::MeetingTranscriptStatusView(QWidget *parent) : QWid
 
 void MeetingTranscriptStatusView::setSpec(const LiveMeetingTranscriptSpec &spec)
 {
+    // Drawing the mark renders its symbol: only when the mark changes (or the appearance does).
+    const bool markChanged = !m_marked || spec.statusIcon != m_spec.statusIcon || spec.statusIconRed != m_spec.statusIconRed;
+    m_marked = true;
     m_spec = spec;
     setObjectName(spec.statusIdentifier);
     m_title->setText(spec.statusTitle);
@@ -199,7 +244,8 @@ void MeetingTranscriptStatusView::setSpec(const LiveMeetingTranscriptSpec &spec)
     m_icon->setVisible(!spec.statusShowsProgress && !spec.statusIcon.isEmpty());
     showAction(m_action, spec.statusAction);
     setAccessibleName(spec.statusTitle);
-    restyle();
+    if (markChanged)
+        restyle();
     arrange();
 }
 
@@ -331,11 +377,14 @@ LiveMeetingTranscriptView::LiveMeetingTranscriptView(LiveTranscriptState *state,
     if (m_state)
         connect(m_state, &LiveTranscriptState::changed, this, &LiveMeetingTranscriptView::refresh);
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &LiveMeetingTranscriptView::restyle);
+    restyle();
     refresh();
 }
 
 void LiveMeetingTranscriptView::setSelectedSource(const std::optional<Uuid> &source)
 {
+    if (source == m_selectedSource)
+        return;
     m_selectedSource = source;
     refresh();
 }
@@ -348,8 +397,11 @@ void LiveMeetingTranscriptView::setOnNotes(std::function<void()> onNotes)
 
 void LiveMeetingTranscriptView::setOnResume(std::function<void()> onResume)
 {
+    // The page hands its action over on every refresh; only whether there is one shows.
+    const bool had = bool(m_onResume);
     m_onResume = std::move(onResume);
-    refresh();
+    if (had != bool(m_onResume))
+        refresh();
 }
 
 std::vector<MeetingTranscriptTurn *> LiveMeetingTranscriptView::turns() const
@@ -404,7 +456,6 @@ void LiveMeetingTranscriptView::refresh()
     m_closing->setVisible(m_spec.showsClosingLine);
     m_end->setVisible(m_spec.endOfTranscript);
     m_speakers->setText(m_spec.speakerCount);
-    restyle();
 }
 
 void LiveMeetingTranscriptView::restyle()

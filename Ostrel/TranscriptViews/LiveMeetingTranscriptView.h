@@ -88,6 +88,7 @@ private:
     QLabel *m_detail = nullptr;
     StyledButton *m_action = nullptr;
     bool m_wide = true;
+    bool m_marked = false;
 };
 
 // The placeholder while there is nothing to read.

@@ -196,4 +196,90 @@ TEST(LiveTranscriptViews, TheScrollViewFollowsNewWordsLetsTheReaderGoAndComesBac
     EXPECT_FALSE(view.latestButton()->isVisible());
 }
 
+
+// A paragraph's label keeps the height it found for a width; whatever changes the wrapped text's
+// height (the text, the width, the font, selectability) must still give the height a plain label
+// finds for the same.
+TEST(LiveTranscriptViews, AParagraphsHeightFollowsItsTextWidthAndFont)
+{
+    LiveTranscriptState state;
+    state.setStatus(LiveTranscriptStatus::live);
+    state.applySnapshot(viewsPage(2, "a paragraph of the meeting"));
+    LiveMeetingTranscriptView pane(&state);
+    pane.resize(500, 600);
+    pane.show();
+    QCoreApplication::processEvents();
+    QLabel *text = pane.turns().front()->textLabel();
+    const auto plainHeight = [&](int width) {
+        QLabel plain;
+        plain.setWordWrap(true);
+        plain.setTextFormat(Qt::PlainText);
+        plain.setFont(text->font());
+        plain.setTextInteractionFlags(text->textInteractionFlags());
+        plain.setText(text->text());
+        return plain.heightForWidth(width);
+    };
+    const QString longer = QStringLiteral("a paragraph of the meeting that has grown with the words said since, long enough to wrap "
+                                          "over several lines at the narrower of the widths asked for here");
+    for (int width : {420, 160, 420}) {
+        EXPECT_EQ(text->heightForWidth(width), plainHeight(width)) << width;
+        EXPECT_EQ(text->heightForWidth(width), plainHeight(width)) << width;
+    }
+    const int shortAt160 = text->heightForWidth(160);
+    state.applySnapshot(viewsPage(2, longer.toUtf8().constData(), 2));
+    ASSERT_EQ(text->text(), longer);
+    EXPECT_GT(text->heightForWidth(160), shortAt160);
+    EXPECT_EQ(text->heightForWidth(160), plainHeight(160));
+    QFont larger = text->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    const int before = text->heightForWidth(160);
+    text->setFont(larger);
+    EXPECT_GT(text->heightForWidth(160), before);
+    EXPECT_EQ(text->heightForWidth(160), plainHeight(160));
+    text->setTextInteractionFlags(Qt::NoTextInteraction);
+    EXPECT_EQ(text->heightForWidth(160), plainHeight(160));
+}
+
+// While recording, the page hands the pane its selection and actions every second and on every
+// interim; drawing a mark renders its symbol, so a refresh that changes no mark draws none again,
+// and a status that changes its mark draws the new one.
+TEST(LiveTranscriptViews, RefreshesThatChangeNoMarkDrawNoneAgain)
+{
+    LiveTranscriptState state;
+    state.setStatus(LiveTranscriptStatus::live);
+    state.applySnapshot(viewsPage(3));
+    LiveMeetingTranscriptView pane(&state);
+    pane.setOnNotes([] {});
+    pane.resize(500, 600);
+    pane.show();
+    QCoreApplication::processEvents();
+    const auto marks = [&] {
+        std::vector<qint64> keys;
+        for (QLabel *label : pane.findChildren<QLabel *>())
+            if (!label->pixmap().isNull())
+                keys.push_back(label->pixmap().cacheKey());
+        return keys;
+    };
+    const auto statusMark = [&] {
+        for (QLabel *label : pane.statusView()->findChildren<QLabel *>())
+            if (!label->pixmap().isNull())
+                return label->pixmap().toImage();
+        return QImage();
+    };
+    const std::vector<qint64> drawn = marks();
+    ASSERT_GE(drawn.size(), 2U);
+    for (int second = 0; second < 3; ++second) {
+        pane.setSelectedSource(std::nullopt);
+        pane.setOnResume(nullptr);
+        state.updateInterim(0, QStringLiteral("still coming %1").arg(second), viewsId(900), 4 * 48000);
+        pane.refresh();
+    }
+    EXPECT_EQ(marks(), drawn);
+
+    const QImage liveMark = statusMark();
+    ASSERT_FALSE(liveMark.isNull());
+    state.setStatus(LiveTranscriptStatus::paused);
+    EXPECT_NE(statusMark(), liveMark);
+}
+
 } // namespace

@@ -230,6 +230,33 @@ TEST_F(LiveSessionFixture, ASlowSnapshotRefreshDoesNotMakeTheRelayLookDead)
     EXPECT_EQ(state.status(), transcript::LiveTranscriptStatus::complete);
 }
 
+// A starved machine: the relay's answer to closing the stream comes after the client stopped
+// waiting for it, so the stream is opened again and closed once more. What the person sees at the
+// end must hold the speech once, with no gap and no word lost to the second stream.
+TEST_F(LiveSessionFixture, AClosingAnsweredAfterItsWaitReopensAndKeepsEveryWordOnce)
+{
+    auto live = transcriber();
+    runTask(live->start());
+    // Little quiet after the sentence: its utterance ends only when the stream closes, so the words
+    // come from the answer the client no longer waits for.
+    const auto speech = spoken(kSentence, 0.3);
+    ASSERT_LT(speech.size(), std::size_t(10 * 16000));
+    ring->appendMono(speech, live::LiveMeetingTranscriber::uptime());
+    // Held well past the time the frames take to send plus the wait after closing.
+    ASSERT_EQ(bed.service.request("POST", QStringLiteral("/__test__/relay/stall"), R"({"ms":12000})").status, 202);
+    runTask(live->beginStreaming());
+    EXPECT_TRUE(runTask(live->finish()));
+
+    EXPECT_GE(live->epochsOpened(), 2);
+    EXPECT_EQ(state.status(), transcript::LiveTranscriptStatus::complete);
+    EXPECT_TRUE(live->pendingGaps().empty());
+    EXPECT_TRUE(state.gaps().empty()) << state.gaps().front().reason.toStdString();
+    EXPECT_TRUE(state.interims().empty());
+    expectNoSpeechHeardTwice(state);
+    const QString text = transcriptText(state);
+    EXPECT_GE(wordsHeard(text, kContentWords), 3) << text.toStdString();
+}
+
 TEST_F(LiveSessionFixture, ADroppedRelayIsRejoinedWithANewEpochAndNoWordIsHeardTwice)
 {
     auto live = transcriber();

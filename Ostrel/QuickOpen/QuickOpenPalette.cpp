@@ -106,7 +106,9 @@ void QuickOpenPalette::setPresented(bool presented)
 void QuickOpenPalette::setPreferredType(QuickOpenScope type)
 {
     m_preferredType = type;
-    if (m_projection.preferredType == type)
+    // Closed, the next opening partitions for it: each section switch would otherwise copy the
+    // whole corpus here.
+    if (!m_presented || m_projection.preferredType == type)
         return;
     m_projection.preferredType = type;
     m_projection.setSelectedID(std::nullopt);

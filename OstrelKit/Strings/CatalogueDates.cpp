@@ -2,11 +2,13 @@
 
 #include <QtCore/QLocale>
 
+#include <unicode/ucal.h>
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
 #include <unicode/ustring.h>
 
 #include <memory>
+#include <vector>
 
 namespace ostrel::Strings {
 
@@ -42,13 +44,81 @@ QString formatWith(UDateFormat *format, Date date)
     return QString(reinterpret_cast<const QChar *>(buffer), length);
 }
 
-QString formatStyles(Date date, UDateFormatStyle dateStyle, UDateFormatStyle timeStyle)
+// Opening a formatter costs far more than formatting with it (a search's thousand task rows spent
+// most of their time opening one per row). Each thread keeps the formatters it opened, keyed by
+// what they were opened for: the locale and the default zone are read on each call, so a change of
+// either opens a new one.
+enum class Shape { styles, hourMinute };
+
+struct KeptFormat {
+    Shape shape;
+    UDateFormatStyle dateStyle, timeStyle;
+    QByteArray locale;
+    std::u16string zone;
+    DateFormat format;
+};
+
+std::u16string defaultZone()
 {
     UErrorCode status = U_ZERO_ERROR;
-    DateFormat format(udat_open(timeStyle, dateStyle, icuLocale().constData(), nullptr, 0, nullptr, 0, &status));
+    UChar buffer[128];
+    const int32_t length = ucal_getDefaultTimeZone(buffer, 128, &status);
+    if (U_FAILURE(status) || length > 128)
+        return std::u16string();
+    return std::u16string(buffer, buffer + length);
+}
+
+DateFormat openHourMinute(const QByteArray &locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorCloser> generator(
+        udatpg_open(locale.constData(), &status));
     if (U_FAILURE(status))
-        return QString();
-    return formatWith(format.get(), date);
+        return nullptr;
+    // "j" is the locale's preferred hour cycle, so the day-period marker appears where the
+    // locale uses one.
+    static const UChar skeleton[] = {u'j', u'm', 0};
+    UChar pattern[64];
+    const int32_t patternLength = udatpg_getBestPattern(generator.get(), skeleton, -1, pattern, 64, &status);
+    if (U_FAILURE(status) || patternLength > 64)
+        return nullptr;
+    DateFormat format(udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), nullptr, 0, pattern, patternLength,
+                                &status));
+    if (U_FAILURE(status))
+        return nullptr;
+    return format;
+}
+
+UDateFormat *keptFormat(Shape shape, UDateFormatStyle dateStyle, UDateFormatStyle timeStyle)
+{
+    thread_local std::vector<KeptFormat> kept;
+    const QByteArray locale = icuLocale();
+    std::u16string zone = defaultZone();
+    for (const KeptFormat &k : kept)
+        if (k.shape == shape && k.dateStyle == dateStyle && k.timeStyle == timeStyle && k.locale == locale
+            && k.zone == zone)
+            return k.format.get();
+    DateFormat format;
+    if (shape == Shape::hourMinute) {
+        format = openHourMinute(locale);
+    } else {
+        UErrorCode status = U_ZERO_ERROR;
+        format.reset(udat_open(timeStyle, dateStyle, locale.constData(), nullptr, 0, nullptr, 0, &status));
+        if (U_FAILURE(status))
+            format.reset();
+    }
+    if (!format)
+        return nullptr;
+    // A handful of shapes per locale and zone; a thread that goes through many starts over.
+    if (kept.size() >= 32)
+        kept.clear();
+    kept.push_back(KeptFormat{shape, dateStyle, timeStyle, locale, std::move(zone), std::move(format)});
+    return kept.back().format.get();
+}
+
+QString formatStyles(Date date, UDateFormatStyle dateStyle, UDateFormatStyle timeStyle)
+{
+    return formatWith(keptFormat(Shape::styles, dateStyle, timeStyle), date);
 }
 
 } // namespace
@@ -70,24 +140,7 @@ QString CatalogueDates::completeDate(Date date)
 
 QString CatalogueDates::hourMinute(Date date)
 {
-    const QByteArray locale = icuLocale();
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorCloser> generator(
-        udatpg_open(locale.constData(), &status));
-    if (U_FAILURE(status))
-        return QString();
-    // "j" is the locale's preferred hour cycle, so the day-period marker appears where the
-    // locale uses one.
-    static const UChar skeleton[] = {u'j', u'm', 0};
-    UChar pattern[64];
-    const int32_t patternLength = udatpg_getBestPattern(generator.get(), skeleton, -1, pattern, 64, &status);
-    if (U_FAILURE(status) || patternLength > 64)
-        return QString();
-    DateFormat format(udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), nullptr, 0, pattern, patternLength,
-                                &status));
-    if (U_FAILURE(status))
-        return QString();
-    return formatWith(format.get(), date);
+    return formatWith(keptFormat(Shape::hourMinute, UDAT_PATTERN, UDAT_PATTERN), date);
 }
 
 } // namespace ostrel::Strings

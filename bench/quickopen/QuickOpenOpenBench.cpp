@@ -355,11 +355,34 @@ static void BM_QuickOpenLetter(benchmark::State &state)
     Account small(1000, 500, 200);
     Account large(10000, 5000, 2000);
     struct Letter {
-        double held = 0, shown = 0, ranked = 0, answered = 0, afterHits = 0;
+        double held = 0, shown = 0, ranked = 0, answered = 0, afterHits = 0, afterPass = 0;
+        int mergedAfterPass = 0;
     };
     const QString letters = QStringLiteral("trpbnsmk");
     const auto typed = [&](Account &account) {
-        QuickOpenPalette palette(account.answeringPorts(), account.defaults);
+        // The service's task list can be held back, so that a reopening's refreshed pass lands while
+        // the service's hits show, as a slow list answer does in the program.
+        struct Held {
+            bool held = false, asked = false, answered = false;
+            const QuickOpenProjection::Corpora *atAnswer = nullptr;
+            QuickOpenPalette *palette = nullptr;
+        };
+        auto gate = std::make_shared<Held>();
+        auto now = std::make_shared<double>(0);
+        QuickOpenPalette::Ports ports = account.answeringPorts();
+        ports.clockSeconds = [now] { return *now; };
+        ports.tasks = [gate, listTasks = ports.tasks]() -> QCoro::Task<std::vector<TaskOut>> {
+            gate->asked = true;
+            while (gate->held)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            auto listed = listTasks();
+            auto tasks = co_await std::move(listed);
+            gate->atAnswer = gate->palette->projection().sharedCorpora().get();
+            gate->answered = true;
+            co_return tasks;
+        };
+        QuickOpenPalette palette(std::move(ports), account.defaults);
+        gate->palette = &palette;
         QElapsedTimer clock;
         clock.start();
         palette.prepareCorpus();
@@ -372,7 +395,8 @@ static void BM_QuickOpenLetter(benchmark::State &state)
         while (!palette.loaded() && clock.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
-        std::vector<double> held, shown, ranked, answered, afterHits;
+        std::vector<double> held, shown, ranked, answered, afterHits, afterPass;
+        int mergedAfterPass = 0;
         for (int round = 0; round < 3; ++round) {
             for (const QChar letter : letters) {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (letter.unicode() - u'a'), Qt::NoModifier, QString(letter));
@@ -413,9 +437,36 @@ static void BM_QuickOpenLetter(benchmark::State &state)
                 while (palette.searching() && clock.elapsed() < 20000)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 QCoreApplication::processEvents();
+                // Opened again once a refresh is due, two letters typed while the service's task
+                // list is held, the hits in, then the list: the third letter after that pass landed.
+                palette.setPresented(false);
+                *now += QuickOpenPalette::kRefreshSeconds + 1;
+                *gate = Held{true, false, false, nullptr, &palette};
+                palette.setPresented(true);
+                clock.restart();
+                while (!gate->asked && clock.elapsed() < 20000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                palette.setQuery(QString(letter) + QLatin1Char('a'));
+                while (palette.searching() && clock.elapsed() < 20000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                gate->held = false;
+                while (!(gate->answered && palette.projection().sharedCorpora().get() != gate->atAnswer)
+                       && clock.elapsed() < 20000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                const int mergedBefore = palette.corporaMergedHere();
+                clock.restart();
+                palette.setQuery(QString(letter) + QStringLiteral("a "));
+                afterPass.push_back(double(clock.nsecsElapsed()) / 1e9);
+                benchmark::DoNotOptimize(palette.visibleRows().data());
+                mergedAfterPass += palette.corporaMergedHere() - mergedBefore;
+                palette.setQuery(QString());
+                while (palette.searching() && clock.elapsed() < 20000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QCoreApplication::processEvents();
             }
         }
-        return Letter{median(held), median(shown), median(ranked), median(answered), median(afterHits)};
+        return Letter{median(held),      median(shown),     median(ranked),  median(answered),
+                      median(afterHits), median(afterPass), mergedAfterPass};
     };
     Letter smallLetter, largeLetter;
     for (auto _ : state) {
@@ -439,6 +490,14 @@ static void BM_QuickOpenLetter(benchmark::State &state)
     // 1k; the answer's longest hold at 10k over 1k (bar: near 1, its corpora are built off the
     // window's thread).
     state.counters["after_hits_vs_letter"] = largeLetter.afterHits / largeLetter.ranked;
+    // The same letter once the service's list answer landed while the hits showed, against the
+    // letter after hits with no pass under them (bar: <= 1.2, the pass leaves the kept corpora
+    // current; nothing merged on the window's thread), and over 1k.
+    state.counters["after_pass_ms_1k"] = smallLetter.afterPass * 1000.0;
+    state.counters["after_pass_ms_10k"] = largeLetter.afterPass * 1000.0;
+    state.counters["after_pass_vs_after_hits"] = largeLetter.afterPass / largeLetter.afterHits;
+    state.counters["after_pass_vs_1k"] = largeLetter.afterPass / smallLetter.afterPass;
+    state.counters["after_pass_merged_here"] = double(largeLetter.mergedAfterPass + smallLetter.mergedAfterPass);
     state.counters["after_hits_vs_1k"] = largeLetter.afterHits / smallLetter.afterHits;
     state.counters["answered_vs_1k"] = largeLetter.answered / smallLetter.answered;
     state.counters["shown_vs_1k"] = largeLetter.shown / smallLetter.shown;

@@ -1,5 +1,6 @@
 // Table tests of the helpers that choose keys, format dates or join pieces.
 
+#include "OstrelKit/Strings/CatalogueDates.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QLocale>
@@ -257,6 +258,39 @@ TEST_F(DateTexts, DateLabels)
     // A day-period-free locale keeps its 24-hour clock.
     QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
     EXPECT_EQ(MenuBar::takingNotesSinceText(morning().addingSeconds(12 * 3600)), text("Taking notes since 21:41"));
+}
+
+// Formatters are kept between calls: each call still follows the zone and locale standing then,
+// also when one comes back after another.
+TEST_F(DateTexts, EachCallFollowsTheZoneAndLocaleOfItsTime)
+{
+    // 2026-03-04 20:41 UTC: the next morning in Tokyo.
+    const Date evening = morning().addingSeconds(11 * 3600);
+    const struct {
+        const char16_t *zone;
+        const char *locale;
+        const char *date, *dateTime, *complete, *hour;
+    } cases[] = {
+        {u"UTC", "en_US", "Mar 4, 2026", "Mar 4, 2026, 8:41 PM", "Wednesday, March 4, 2026", "8:41 PM"},
+        {u"Asia/Tokyo", "en_US", "Mar 5, 2026", "Mar 5, 2026, 5:41 AM", "Thursday, March 5, 2026", "5:41 AM"},
+        {u"Asia/Tokyo", "de_DE", "05.03.2026", "05.03.2026, 05:41", "Donnerstag, 5. März 2026", "05:41"},
+        {u"UTC", "de_DE", "04.03.2026", "04.03.2026, 20:41", "Mittwoch, 4. März 2026", "20:41"},
+        {u"UTC", "en_US", "Mar 4, 2026", "Mar 4, 2026, 8:41 PM", "Wednesday, March 4, 2026", "8:41 PM"},
+    };
+    for (const auto &c : cases) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucal_setDefaultTimeZone(c.zone, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString where = QString::fromUtf16(c.zone) + QLatin1Char(' ') + QLatin1String(c.locale);
+        EXPECT_EQ(CatalogueDates::abbreviatedDate(evening), text(c.date)) << where.toStdString();
+        EXPECT_EQ(normalizedSpaces(CatalogueDates::abbreviatedDateShortTime(evening)), text(c.dateTime))
+            << where.toStdString();
+        EXPECT_EQ(CatalogueDates::completeDate(evening), text(c.complete)) << where.toStdString();
+        EXPECT_EQ(normalizedSpaces(CatalogueDates::hourMinute(evening)), text(c.hour)) << where.toStdString();
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    ucal_setDefaultTimeZone(u"UTC", &status);
 }
 
 TEST(KitTexts, JoinedAndChosenTexts)

@@ -640,6 +640,31 @@ TEST_F(QuickOpenPaletteData, ALetterAfterHitsMergesNothingOnTheWindowsThreadOnce
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3"}));
 }
 
+TEST_F(QuickOpenPaletteData, TheSectionsPreferredKindLeadsTheRowsWhetherSetOpenOrClosed)
+{
+    service.cached = {noteRecord("n1", "Plan alpha")};
+    service.fresh = service.cached;
+    auto ports = service.ports();
+    ports.cachedTasks = [] { return std::vector<TaskOut>{taskRecord("t1", "Plan beta", 1)}; };
+    ports.tasks = []() -> QCoro::Task<std::vector<TaskOut>> {
+        co_return std::vector<TaskOut>{taskRecord("t1", "Plan beta", 1)};
+    };
+    QuickOpenPalette palette(ports, defaults);
+    const auto openedWith = [&](QuickOpenScope closedType) {
+        palette.setPresented(false);
+        palette.setPreferredType(closedType);
+        palette.setPresented(true);
+        palette.setQuery(QStringLiteral("plan"));
+        for (int turn = 0; turn < 500 && !palette.loaded(); ++turn)
+            QTest::qWait(5);
+        return rowIDs(palette);
+    };
+    EXPECT_EQ(openedWith(QuickOpenScope::task), (std::vector<QString>{"t1", "n1"}));
+    EXPECT_EQ(openedWith(QuickOpenScope::note), (std::vector<QString>{"n1", "t1"}));
+    palette.setPreferredType(QuickOpenScope::task);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"t1", "n1"}));
+}
+
 TEST_F(QuickOpenPaletteData, ChoosingRecordsARecentAndRecentsComeBackFromTheService)
 {
     service.cached = {noteRecord("n1", "Budget plan")};

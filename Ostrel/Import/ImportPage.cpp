@@ -10,6 +10,9 @@
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -28,7 +31,6 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QUrl>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QFileDialog>
@@ -393,10 +395,8 @@ void ImportPage::makeScopeSection()
     m_scopeSection = scope;
     auto *scopeGroup = new SettingsGroup(scope);
     QWidget *scopeContent = scopeGroup->addContent();
-    m_scopeSearch = new QLineEdit(scopeContent);
-    m_scopeSearch->setObjectName(QStringLiteral("ostrel.import.scope.search"));
-    m_scopeSearch->setPlaceholderText(Strings::App::search());
-    m_scopeSearch->setClearButtonEnabled(true);
+    m_scopeSearch = new AppSearchField(Strings::App::search(), QStringLiteral("ostrel.import.scope.search"), Typography::font(13), {},
+                                       scopeContent);
     scopeContent->layout()->addWidget(m_scopeSearch);
     auto *scopeBar = new QWidget(scopeContent);
     auto *scopeBarLayout = new QHBoxLayout(scopeBar);
@@ -416,10 +416,10 @@ void ImportPage::makeScopeSection()
     m_scopeEmpty = new QLabel(m_notebooks);
     m_scopeEmpty->setObjectName(QStringLiteral("import.scope.empty"));
     m_scopeEmpty->setAlignment(Qt::AlignCenter);
-    m_includeCompleted = new QCheckBox(TextLookup::localizedText("Include completed tasks"), scopeContent);
+    m_includeCompleted = new CheckboxChoiceRow(TextLookup::localizedText("Include completed tasks"), 28, 0, scopeContent);
     m_includeCompleted->setObjectName(QStringLiteral("import.scope.include-completed"));
     scopeContent->layout()->addWidget(m_includeCompleted);
-    connect(m_includeCompleted, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_includeCompleted, &QAbstractButton::toggled, this, [this](bool on) {
         if (!m_filling && m_model)
             m_model->setIncludeCompleted(on);
     });
@@ -440,7 +440,7 @@ void ImportPage::makeScopeSection()
             m_model->readDesktopNotes();
     });
     connect(scopeBack, &QPushButton::clicked, this, &ImportPage::leave);
-    connect(m_scopeSearch, &QLineEdit::textChanged, this, [this] { refreshScope(); });
+    connect(m_scopeSearch, &AppSearchField::textChanged, this, [this] { refreshScope(); });
     connect(m_scopeAll, &QPushButton::clicked, this, [this] {
         if (!m_model)
             return;
@@ -527,7 +527,7 @@ void ImportPage::makeReviewGroups(QWidget *reviewContent)
     m_groupsAll = new SettingsButton(QString(), false, 0, true, groupBar);
     m_groupsAll->setObjectName(QStringLiteral("import.review.groups.all"));
     groupBarLayout->addWidget(m_groupsAll);
-    m_groupsCompleted = new QCheckBox(TextLookup::localizedText("Include completed tasks"), groupBar);
+    m_groupsCompleted = new CheckboxChoiceRow(TextLookup::localizedText("Include completed tasks"), 28, 0, groupBar);
     m_groupsCompleted->setObjectName(QStringLiteral("import.review.include-completed"));
     groupBarLayout->addWidget(m_groupsCompleted);
     groupBarLayout->addStretch(1);
@@ -548,7 +548,7 @@ void ImportPage::makeReviewGroups(QWidget *reviewContent)
         // The whole set is always passed: every group on, or every group off when all were on.
         m_model->setGroupsSelected(ids, !all);
     });
-    connect(m_groupsCompleted, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_groupsCompleted, &QAbstractButton::toggled, this, [this](bool on) {
         if (!m_filling && m_model)
             m_model->setCompletedTasksIncluded(on);
     });
@@ -574,10 +574,11 @@ void ImportPage::makeReviewOrganization(QWidget *reviewContent)
     m_destinationChoice->setAccessibleName(TextLookup::localizedText("List"));
     choiceRow->addWidget(m_destinationChoice);
     organization->addLayout(choiceRow);
-    m_destinationName = new QLineEdit(m_organization);
+    m_destinationField = new AppTextField(m_organization);
+    m_destinationName = m_destinationField->lineEdit();
     m_destinationName->setObjectName(QStringLiteral("ostrel.import.destination"));
     m_destinationName->setPlaceholderText(TextLookup::localizedText("List name"));
-    organization->addWidget(m_destinationName);
+    organization->addWidget(m_destinationField);
     m_destinationWarning = wrapped(m_organization, QStringLiteral("import.review.destination-warning"), 11);
     m_destinationWarning->setText(TextLookup::localizedText("Enter a name up to 40 characters."));
     organization->addWidget(m_destinationWarning);
@@ -608,10 +609,8 @@ void ImportPage::makeReviewHeader(QWidget *reviewContent)
     // Warnings many entries share, said once above the list.
     m_sharedWarnings = new GuidedImportInformationNotice(reviewContent);
     reviewContent->layout()->addWidget(m_sharedWarnings);
-    m_search = new QLineEdit(reviewContent);
-    m_search->setObjectName(QStringLiteral("ostrel.import.review.search"));
-    m_search->setPlaceholderText(TextLookup::localizedText("Search"));
-    m_search->setClearButtonEnabled(true);
+    m_search = new AppSearchField(TextLookup::localizedText("Search"), QStringLiteral("ostrel.import.review.search"), Typography::font(13),
+                                  {}, reviewContent);
     reviewContent->layout()->addWidget(m_search);
     // Select all over what the search shows, and how many are chosen.
     auto *reviewBar = new QWidget(reviewContent);
@@ -719,8 +718,8 @@ void ImportPage::makeReviewEmptyState()
     emptyColumn->addStretch(1);
     m_reviewEmpty->hide();
     connect(m_reviewClear, &QPushButton::clicked, this, [this] {
-        m_search->clear();
-        m_search->setFocus(Qt::OtherFocusReason);
+        m_search->setText(QString());
+        m_search->focusInput();
     });
 }
 
@@ -868,7 +867,7 @@ void ImportPage::connectRunActions(QPushButton *another)
         if (m_model)
             m_model->resetAfterCompletion();
     });
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(m_search, &AppSearchField::textChanged, this, [this](const QString &text) {
         // Another query closes any preview first.
         if (m_model) {
             m_model->setPreviewID(std::nullopt);
@@ -1527,7 +1526,7 @@ void ImportPage::refreshGroups()
     m_organization->setVisible(spec.showsOrganization);
     m_organization->setEnabled(spec.editable);
     m_destinationChoice->setCurrentIndex(spec.singleDestination ? 1 : 0);
-    m_destinationName->setVisible(spec.singleDestination);
+    m_destinationField->setVisible(spec.singleDestination);
     if (m_destinationName->text() != spec.destinationName)
         m_destinationName->setText(spec.destinationName);
     m_destinationWarning->setVisible(spec.showsDestinationWarning);

@@ -44,7 +44,7 @@
 #include <QtCore/QThreadPool>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
@@ -1573,7 +1573,7 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Task, Work 0, Personal"));
     EXPECT_EQ(list->height(), 480);
     // The checkbox and buttons stand below the list, not over it.
-    auto *completed = page.findChild<QCheckBox *>(QStringLiteral("import.scope.include-completed"));
+    auto *completed = page.findChild<QAbstractButton *>(QStringLiteral("import.scope.include-completed"));
     ASSERT_TRUE(completed && completed->isVisible());
     EXPECT_GE(completed->mapTo(&page, QPoint(0, 0)).y(), list->mapTo(&page, QPoint(0, list->height())).y());
     EXPECT_EQ(count->text(), QStringLiteral("12 of 12 selected"));

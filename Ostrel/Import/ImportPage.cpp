@@ -10,6 +10,10 @@
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -42,6 +46,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeWidget>
@@ -76,6 +82,116 @@ public:
 };
 
 constexpr int idRole = Qt::UserRole + 1;
+constexpr int choiceTaskRole = Qt::UserRole + 7;
+
+// A choice of what to import: the box, a list symbol for tasks, the title over its context, on
+// the rows' hover pill; a click anywhere on the row flips it.
+class ChoiceRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QStringList lines = index.data(Qt::DisplayRole).toString().split(u'\n');
+        const int height = QFontMetrics(title()).lineSpacing()
+                           + (lines.size() - 1) * (QFontMetrics(caption()).lineSpacing() + textGap) + 2 * padV;
+        return {option.rect.width(), std::max(minimumHeight, height)};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        const Appearance a = view ? Environment::appearance(view) : AppearanceMonitor::shared().current();
+        const bool enabled = index.flags().testFlag(Qt::ItemIsUserCheckable) && option.state.testFlag(QStyle::State_Enabled);
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF body = QRectF(option.rect).adjusted(0, 1, 0, -1);
+        QPainterPath shape;
+        shape.addRoundedRect(body, 9, 9);
+        if (const QColor fill = hoverHighlightFill(option.state.testFlag(QStyle::State_MouseOver), enabled, std::nullopt, a);
+            fill.alpha() > 0)
+            painter->fillPath(shape, fill);
+        if (view && view->hasFocus() && view->currentIndex() == index)
+            painter->strokePath(shape, QPen(SystemAppearance::secondaryLabel().resolve(a), 2));
+        if (!enabled)
+            painter->setOpacity(0.5);
+        const QColor label = SystemColors::color(SystemColor::label, a);
+        const QColor muted = SystemAppearance::secondaryLabel().resolve(a);
+        const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+        double x = body.left() + padH;
+        const double top = body.top() + padV;
+        const auto icon = [&](const QString &symbol, const QColor &color) {
+            const QPixmap pixmap = Icons::pixmap(symbol, int(iconSide), color, false, dpr);
+            painter->drawPixmap(QRectF(x, top + 2, iconSide, iconSide), pixmap, QRectF(pixmap.rect()));
+            x += iconSide + gap;
+        };
+        icon(on ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
+             on ? AppPrimaryColor::shared().pairColor().resolve(a) : label);
+        if (index.data(choiceTaskRole).toBool())
+            icon(QStringLiteral("checklist"), muted);
+        const double width = body.right() - padH - x;
+        QStringList lines = index.data(Qt::DisplayRole).toString().split(u'\n');
+        double y = top;
+        painter->setFont(title());
+        painter->setPen(label);
+        const QFontMetrics titleMetrics(title());
+        painter->drawText(QRectF(x, y, width, titleMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(lines.takeFirst(), Qt::ElideRight, int(width)));
+        y += titleMetrics.lineSpacing();
+        painter->setFont(caption());
+        painter->setPen(muted);
+        const QFontMetrics captionMetrics(caption());
+        for (const QString &line : lines) {
+            y += textGap;
+            painter->drawText(QRectF(x, y, width, captionMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                              captionMetrics.elidedText(line, Qt::ElideRight, int(width)));
+            y += captionMetrics.lineSpacing();
+        }
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override
+    {
+        if (!index.flags().testFlag(Qt::ItemIsUserCheckable) || !index.flags().testFlag(Qt::ItemIsEnabled))
+            return false;
+        bool flip = false;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            flip = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            return true;   // a second press, not an edit
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            flip = key == Qt::Key_Space || key == Qt::Key_Select;
+        }
+        if (!flip)
+            return false;
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+
+private:
+    static constexpr int minimumHeight = 40;
+    static constexpr double padH = 8, padV = 8, gap = 12, textGap = 4, iconSide = 13;
+    static QFont title() { return Typography::font(13, QFont::Medium); }
+    static QFont caption() { return Typography::font(11); }
+};
+
+// The choice lists: no box of their own, the rows on the group's surface.
+void styleChoiceList(QListWidget *list)
+{
+    list->setItemDelegate(new ChoiceRowDelegate(list));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSpacing(1);
+    list->setMouseTracking(true);
+    list->setAttribute(Qt::WA_Hover);
+    list->viewport()->setAttribute(Qt::WA_Hover);
+    list->setAutoFillBackground(false);
+    list->viewport()->setAutoFillBackground(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
 // The review's "Already imported" heading (true) and the rows under it (false).
 constexpr int headerRole = Qt::UserRole + 3;
 constexpr int titleRole = Qt::UserRole + 6;
@@ -412,6 +528,7 @@ void ImportPage::makeScopeSection()
     scopeContent->layout()->addWidget(scopeBar);
     m_notebooks = new QListWidget(scopeContent);
     m_notebooks->setObjectName(QStringLiteral("import.scope.list"));
+    styleChoiceList(m_notebooks);
     scopeContent->layout()->addWidget(m_notebooks);
     m_scopeEmpty = new QLabel(m_notebooks);
     m_scopeEmpty->setObjectName(QStringLiteral("import.scope.empty"));
@@ -518,6 +635,7 @@ void ImportPage::makeReviewGroups(QWidget *reviewContent)
 {
     m_groups = new QListWidget(reviewContent);
     m_groups->setObjectName(QStringLiteral("import.review.groups"));
+    styleChoiceList(m_groups);
     m_groups->setUniformItemSizes(true);
     m_groups->setMaximumHeight(160);
     reviewContent->layout()->addWidget(m_groups);
@@ -1443,8 +1561,7 @@ void ImportPage::refreshScope()
             auto *item = new QListWidgetItem(row.text, m_notebooks);
             item->setData(idRole, row.id);
             item->setFlags(row.enabled ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags);
-            if (row.task)
-                item->setIcon(QIcon::fromTheme(QStringLiteral("view-list-details")));
+            item->setData(choiceTaskRole, row.task);
             item->setData(Qt::AccessibleTextRole, row.spoken);
         }
     }

@@ -1597,6 +1597,15 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     list->item(3)->setCheckState(Qt::Unchecked);
     EXPECT_FALSE(model.chosenNotebooks().contains(QStringLiteral("l3")));
     EXPECT_EQ(count->text(), QStringLiteral("11 of 12 selected"));
+
+    // The whole row flips its choice, not only the box: a click on its title, far from the box.
+    const QRect second = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(second.center().x(), second.top() + second.height() / 3));
+    EXPECT_FALSE(model.chosenNotebooks().contains(QStringLiteral("l1")));
+    EXPECT_EQ(count->text(), QStringLiteral("10 of 12 selected"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(second.right() - 4, second.bottom() - 4));
+    EXPECT_TRUE(model.chosenNotebooks().contains(QStringLiteral("l1")));
+    EXPECT_GE(second.height(), 40) << "a row is at least 40 points high";
 }
 
 // A request to show an import: fetched when the history lacks it, its day opened and handed to the

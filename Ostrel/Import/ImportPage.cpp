@@ -10,6 +10,13 @@
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -28,7 +35,6 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QUrl>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QFileDialog>
@@ -40,6 +46,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeWidget>
@@ -74,6 +82,116 @@ public:
 };
 
 constexpr int idRole = Qt::UserRole + 1;
+constexpr int choiceTaskRole = Qt::UserRole + 7;
+
+// A choice of what to import: the box, a list symbol for tasks, the title over its context, on
+// the rows' hover pill; a click anywhere on the row flips it.
+class ChoiceRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QStringList lines = index.data(Qt::DisplayRole).toString().split(u'\n');
+        const int height = QFontMetrics(title()).lineSpacing()
+                           + (lines.size() - 1) * (QFontMetrics(caption()).lineSpacing() + textGap) + 2 * padV;
+        return {option.rect.width(), std::max(minimumHeight, height)};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        const Appearance a = view ? Environment::appearance(view) : AppearanceMonitor::shared().current();
+        const bool enabled = index.flags().testFlag(Qt::ItemIsUserCheckable) && option.state.testFlag(QStyle::State_Enabled);
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF body = QRectF(option.rect).adjusted(0, 1, 0, -1);
+        QPainterPath shape;
+        shape.addRoundedRect(body, 9, 9);
+        if (const QColor fill = hoverHighlightFill(option.state.testFlag(QStyle::State_MouseOver), enabled, std::nullopt, a);
+            fill.alpha() > 0)
+            painter->fillPath(shape, fill);
+        if (view && view->hasFocus() && view->currentIndex() == index)
+            painter->strokePath(shape, QPen(SystemAppearance::secondaryLabel().resolve(a), 2));
+        if (!enabled)
+            painter->setOpacity(0.5);
+        const QColor label = SystemColors::color(SystemColor::label, a);
+        const QColor muted = SystemAppearance::secondaryLabel().resolve(a);
+        const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+        double x = body.left() + padH;
+        const double top = body.top() + padV;
+        const auto icon = [&](const QString &symbol, const QColor &color) {
+            const QPixmap pixmap = Icons::pixmap(symbol, int(iconSide), color, false, dpr);
+            painter->drawPixmap(QRectF(x, top + 2, iconSide, iconSide), pixmap, QRectF(pixmap.rect()));
+            x += iconSide + gap;
+        };
+        icon(on ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
+             on ? AppPrimaryColor::shared().pairColor().resolve(a) : label);
+        if (index.data(choiceTaskRole).toBool())
+            icon(QStringLiteral("checklist"), muted);
+        const double width = body.right() - padH - x;
+        QStringList lines = index.data(Qt::DisplayRole).toString().split(u'\n');
+        double y = top;
+        painter->setFont(title());
+        painter->setPen(label);
+        const QFontMetrics titleMetrics(title());
+        painter->drawText(QRectF(x, y, width, titleMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(lines.takeFirst(), Qt::ElideRight, int(width)));
+        y += titleMetrics.lineSpacing();
+        painter->setFont(caption());
+        painter->setPen(muted);
+        const QFontMetrics captionMetrics(caption());
+        for (const QString &line : lines) {
+            y += textGap;
+            painter->drawText(QRectF(x, y, width, captionMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                              captionMetrics.elidedText(line, Qt::ElideRight, int(width)));
+            y += captionMetrics.lineSpacing();
+        }
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override
+    {
+        if (!index.flags().testFlag(Qt::ItemIsUserCheckable) || !index.flags().testFlag(Qt::ItemIsEnabled))
+            return false;
+        bool flip = false;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            flip = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            return true;   // a second press, not an edit
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            flip = key == Qt::Key_Space || key == Qt::Key_Select;
+        }
+        if (!flip)
+            return false;
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+
+private:
+    static constexpr int minimumHeight = 40;
+    static constexpr double padH = 8, padV = 8, gap = 12, textGap = 4, iconSide = 13;
+    static QFont title() { return Typography::font(13, QFont::Medium); }
+    static QFont caption() { return Typography::font(11); }
+};
+
+// The choice lists: no box of their own, the rows on the group's surface.
+void styleChoiceList(QListWidget *list)
+{
+    list->setItemDelegate(new ChoiceRowDelegate(list));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSpacing(1);
+    list->setMouseTracking(true);
+    list->setAttribute(Qt::WA_Hover);
+    list->viewport()->setAttribute(Qt::WA_Hover);
+    list->setAutoFillBackground(false);
+    list->viewport()->setAutoFillBackground(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
 // The review's "Already imported" heading (true) and the rows under it (false).
 constexpr int headerRole = Qt::UserRole + 3;
 constexpr int titleRole = Qt::UserRole + 6;
@@ -393,10 +511,8 @@ void ImportPage::makeScopeSection()
     m_scopeSection = scope;
     auto *scopeGroup = new SettingsGroup(scope);
     QWidget *scopeContent = scopeGroup->addContent();
-    m_scopeSearch = new QLineEdit(scopeContent);
-    m_scopeSearch->setObjectName(QStringLiteral("ostrel.import.scope.search"));
-    m_scopeSearch->setPlaceholderText(Strings::App::search());
-    m_scopeSearch->setClearButtonEnabled(true);
+    m_scopeSearch = new AppSearchField(Strings::App::search(), QStringLiteral("ostrel.import.scope.search"), Typography::font(13), {},
+                                       scopeContent);
     scopeContent->layout()->addWidget(m_scopeSearch);
     auto *scopeBar = new QWidget(scopeContent);
     auto *scopeBarLayout = new QHBoxLayout(scopeBar);
@@ -412,14 +528,15 @@ void ImportPage::makeScopeSection()
     scopeContent->layout()->addWidget(scopeBar);
     m_notebooks = new QListWidget(scopeContent);
     m_notebooks->setObjectName(QStringLiteral("import.scope.list"));
+    styleChoiceList(m_notebooks);
     scopeContent->layout()->addWidget(m_notebooks);
     m_scopeEmpty = new QLabel(m_notebooks);
     m_scopeEmpty->setObjectName(QStringLiteral("import.scope.empty"));
     m_scopeEmpty->setAlignment(Qt::AlignCenter);
-    m_includeCompleted = new QCheckBox(TextLookup::localizedText("Include completed tasks"), scopeContent);
+    m_includeCompleted = new CheckboxChoiceRow(TextLookup::localizedText("Include completed tasks"), 28, 0, scopeContent);
     m_includeCompleted->setObjectName(QStringLiteral("import.scope.include-completed"));
     scopeContent->layout()->addWidget(m_includeCompleted);
-    connect(m_includeCompleted, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_includeCompleted, &QAbstractButton::toggled, this, [this](bool on) {
         if (!m_filling && m_model)
             m_model->setIncludeCompleted(on);
     });
@@ -440,7 +557,7 @@ void ImportPage::makeScopeSection()
             m_model->readDesktopNotes();
     });
     connect(scopeBack, &QPushButton::clicked, this, &ImportPage::leave);
-    connect(m_scopeSearch, &QLineEdit::textChanged, this, [this] { refreshScope(); });
+    connect(m_scopeSearch, &AppSearchField::textChanged, this, [this] { refreshScope(); });
     connect(m_scopeAll, &QPushButton::clicked, this, [this] {
         if (!m_model)
             return;
@@ -518,6 +635,7 @@ void ImportPage::makeReviewGroups(QWidget *reviewContent)
 {
     m_groups = new QListWidget(reviewContent);
     m_groups->setObjectName(QStringLiteral("import.review.groups"));
+    styleChoiceList(m_groups);
     m_groups->setUniformItemSizes(true);
     m_groups->setMaximumHeight(160);
     reviewContent->layout()->addWidget(m_groups);
@@ -527,7 +645,7 @@ void ImportPage::makeReviewGroups(QWidget *reviewContent)
     m_groupsAll = new SettingsButton(QString(), false, 0, true, groupBar);
     m_groupsAll->setObjectName(QStringLiteral("import.review.groups.all"));
     groupBarLayout->addWidget(m_groupsAll);
-    m_groupsCompleted = new QCheckBox(TextLookup::localizedText("Include completed tasks"), groupBar);
+    m_groupsCompleted = new CheckboxChoiceRow(TextLookup::localizedText("Include completed tasks"), 28, 0, groupBar);
     m_groupsCompleted->setObjectName(QStringLiteral("import.review.include-completed"));
     groupBarLayout->addWidget(m_groupsCompleted);
     groupBarLayout->addStretch(1);
@@ -548,7 +666,7 @@ void ImportPage::makeReviewGroups(QWidget *reviewContent)
         // The whole set is always passed: every group on, or every group off when all were on.
         m_model->setGroupsSelected(ids, !all);
     });
-    connect(m_groupsCompleted, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_groupsCompleted, &QAbstractButton::toggled, this, [this](bool on) {
         if (!m_filling && m_model)
             m_model->setCompletedTasksIncluded(on);
     });
@@ -574,10 +692,11 @@ void ImportPage::makeReviewOrganization(QWidget *reviewContent)
     m_destinationChoice->setAccessibleName(TextLookup::localizedText("List"));
     choiceRow->addWidget(m_destinationChoice);
     organization->addLayout(choiceRow);
-    m_destinationName = new QLineEdit(m_organization);
+    m_destinationField = new AppTextField(m_organization);
+    m_destinationName = m_destinationField->lineEdit();
     m_destinationName->setObjectName(QStringLiteral("ostrel.import.destination"));
     m_destinationName->setPlaceholderText(TextLookup::localizedText("List name"));
-    organization->addWidget(m_destinationName);
+    organization->addWidget(m_destinationField);
     m_destinationWarning = wrapped(m_organization, QStringLiteral("import.review.destination-warning"), 11);
     m_destinationWarning->setText(TextLookup::localizedText("Enter a name up to 40 characters."));
     organization->addWidget(m_destinationWarning);
@@ -608,10 +727,8 @@ void ImportPage::makeReviewHeader(QWidget *reviewContent)
     // Warnings many entries share, said once above the list.
     m_sharedWarnings = new GuidedImportInformationNotice(reviewContent);
     reviewContent->layout()->addWidget(m_sharedWarnings);
-    m_search = new QLineEdit(reviewContent);
-    m_search->setObjectName(QStringLiteral("ostrel.import.review.search"));
-    m_search->setPlaceholderText(TextLookup::localizedText("Search"));
-    m_search->setClearButtonEnabled(true);
+    m_search = new AppSearchField(TextLookup::localizedText("Search"), QStringLiteral("ostrel.import.review.search"), Typography::font(13),
+                                  {}, reviewContent);
     reviewContent->layout()->addWidget(m_search);
     // Select all over what the search shows, and how many are chosen.
     auto *reviewBar = new QWidget(reviewContent);
@@ -719,8 +836,8 @@ void ImportPage::makeReviewEmptyState()
     emptyColumn->addStretch(1);
     m_reviewEmpty->hide();
     connect(m_reviewClear, &QPushButton::clicked, this, [this] {
-        m_search->clear();
-        m_search->setFocus(Qt::OtherFocusReason);
+        m_search->setText(QString());
+        m_search->focusInput();
     });
 }
 
@@ -868,7 +985,7 @@ void ImportPage::connectRunActions(QPushButton *another)
         if (m_model)
             m_model->resetAfterCompletion();
     });
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(m_search, &AppSearchField::textChanged, this, [this](const QString &text) {
         // Another query closes any preview first.
         if (m_model) {
             m_model->setPreviewID(std::nullopt);
@@ -1444,8 +1561,7 @@ void ImportPage::refreshScope()
             auto *item = new QListWidgetItem(row.text, m_notebooks);
             item->setData(idRole, row.id);
             item->setFlags(row.enabled ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags);
-            if (row.task)
-                item->setIcon(QIcon::fromTheme(QStringLiteral("view-list-details")));
+            item->setData(choiceTaskRole, row.task);
             item->setData(Qt::AccessibleTextRole, row.spoken);
         }
     }
@@ -1527,7 +1643,7 @@ void ImportPage::refreshGroups()
     m_organization->setVisible(spec.showsOrganization);
     m_organization->setEnabled(spec.editable);
     m_destinationChoice->setCurrentIndex(spec.singleDestination ? 1 : 0);
-    m_destinationName->setVisible(spec.singleDestination);
+    m_destinationField->setVisible(spec.singleDestination);
     if (m_destinationName->text() != spec.destinationName)
         m_destinationName->setText(spec.destinationName);
     m_destinationWarning->setVisible(spec.showsDestinationWarning);

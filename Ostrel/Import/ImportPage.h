@@ -15,7 +15,6 @@
 
 class QLabel;
 class QLineEdit;
-class QCheckBox;
 class QComboBox;
 class QListWidget;
 class QListWidgetItem;
@@ -31,6 +30,9 @@ class GuidedImportSourcePicker;
 class RowActionButton;
 
 class AppDialogPresentation;
+class AppSearchField;
+class AppTextField;
+class CheckboxChoiceRow;
 class DetailActionButton;
 class GuidedImportReviewRowDelegate;
 class ImportDestinationOpener;
@@ -216,7 +218,7 @@ private:
     QPushButton *m_accessContinue;
     QPushButton *m_accessRetry;
 
-    QLineEdit *m_scopeSearch;
+    AppSearchField *m_scopeSearch;
     QPushButton *m_scopeAll;
     QLabel *m_scopeCount;
     QLabel *m_scopeEmpty;
@@ -224,7 +226,7 @@ private:
     GuidedImportSourcePicker *m_sourcePicker;
     QWidget *m_scopeSection;
     QListWidget *m_notebooks;
-    QCheckBox *m_includeCompleted = nullptr;
+    CheckboxChoiceRow *m_includeCompleted = nullptr;
     QPushButton *m_scopeReview;
     QWidget *m_reviewSection;
     QWidget *m_completionSection;
@@ -237,9 +239,10 @@ private:
     // The groups the read items fall into, and where tasks go.
     QListWidget *m_groups;
     QPushButton *m_groupsAll;
-    QCheckBox *m_groupsCompleted;
+    CheckboxChoiceRow *m_groupsCompleted;
     QWidget *m_organization;
     QComboBox *m_destinationChoice;
+    AppTextField *m_destinationField;
     QLineEdit *m_destinationName;
     QLabel *m_destinationWarning;
     QLabel *m_destinationHint;
@@ -271,7 +274,7 @@ private:
     QPushButton *m_reviewClear;
     QList<QString> m_shownSelectable;
     qint64 m_shownRows = 0, m_plannedCount = 0, m_selectableCount = 0;
-    QLineEdit *m_search;
+    AppSearchField *m_search;
     QListWidget *m_list;
     QLabel *m_status;
     QLabel *m_statusDetail = nullptr;

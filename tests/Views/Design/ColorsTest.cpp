@@ -435,4 +435,34 @@ TEST(DesignSystem, AnAppearanceSwitchReachesWidgetsWithAStyleSheet)
     }
 }
 
+// A parentless menu or popup that has never been shown has no window yet; the palette change must
+// reach it all the same, as it reaches one that was shown once.
+TEST(DesignSystem, AnAppearanceSwitchReachesTopLevelsNeverShown)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const AppearanceRestore restore;
+    const Appearance light = Appearance::named(false, false);
+    const Appearance dark = Appearance::named(true, false);
+    monitor.setOverride(light);
+    DesignSystem::applyPalette(*qApp);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Open"));
+    QWidget popup(nullptr, Qt::Popup);
+    QMenu shownOnce;
+    shownOnce.addAction(QStringLiteral("Open"));
+    shownOnce.show();
+    shownOnce.hide();
+    for (const Appearance &appearance : {dark, light}) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        monitor.setOverride(appearance);
+        DesignSystem::applyPalette(*qApp);
+        QCoreApplication::processEvents();
+        const QPalette expected = DesignSystem::palette(appearance);
+        for (QWidget *w : {static_cast<QWidget *>(&menu), &popup, static_cast<QWidget *>(&shownOnce)}) {
+            EXPECT_EQ(w->palette().color(QPalette::Window), expected.color(QPalette::Window));
+            EXPECT_EQ(w->palette().color(QPalette::WindowText), expected.color(QPalette::WindowText));
+        }
+    }
+}
+
 } // namespace ostrel::test

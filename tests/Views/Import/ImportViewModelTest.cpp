@@ -44,7 +44,7 @@
 #include <QtCore/QThreadPool>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
@@ -1573,7 +1573,7 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Task, Work 0, Personal"));
     EXPECT_EQ(list->height(), 480);
     // The checkbox and buttons stand below the list, not over it.
-    auto *completed = page.findChild<QCheckBox *>(QStringLiteral("import.scope.include-completed"));
+    auto *completed = page.findChild<QAbstractButton *>(QStringLiteral("import.scope.include-completed"));
     ASSERT_TRUE(completed && completed->isVisible());
     EXPECT_GE(completed->mapTo(&page, QPoint(0, 0)).y(), list->mapTo(&page, QPoint(0, list->height())).y());
     EXPECT_EQ(count->text(), QStringLiteral("12 of 12 selected"));
@@ -1597,6 +1597,15 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     list->item(3)->setCheckState(Qt::Unchecked);
     EXPECT_FALSE(model.chosenNotebooks().contains(QStringLiteral("l3")));
     EXPECT_EQ(count->text(), QStringLiteral("11 of 12 selected"));
+
+    // The whole row flips its choice, not only the box: a click on its title, far from the box.
+    const QRect second = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(second.center().x(), second.top() + second.height() / 3));
+    EXPECT_FALSE(model.chosenNotebooks().contains(QStringLiteral("l1")));
+    EXPECT_EQ(count->text(), QStringLiteral("10 of 12 selected"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(second.right() - 4, second.bottom() - 4));
+    EXPECT_TRUE(model.chosenNotebooks().contains(QStringLiteral("l1")));
+    EXPECT_GE(second.height(), 40) << "a row is at least 40 points high";
 }
 
 // A request to show an import: fetched when the history lacks it, its day opened and handed to the

@@ -1,5 +1,7 @@
 #include "Ostrel/Shell/MenuBarExtra.h"
+#include "Ostrel/Design/DesignSystem.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -160,6 +162,27 @@ TEST(MenuBarExtra, AnItemWhoseActionRebuildsTheMenuSurvivesIt)
     EXPECT_NE(extra.menu()->actions().front(), first.data()) << "rebuilt";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull()) << "the old item is freed once it is done";
+}
+
+// The menu is built at the start and may first open long after the appearance changed.
+TEST(MenuBarExtra, TheMenuOpensInTheAppearanceInForce)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const AppearanceRestore restore;
+    const Appearance light = Appearance::named(false, false);
+    const Appearance dark = Appearance::named(true, false);
+    monitor.setOverride(light);
+    DesignSystem::applyPalette(*qApp);
+    MenuBarExtra extra({[] { return idle(); }, [](Item::Action) {}, {}});
+    QCoreApplication::processEvents();
+    monitor.setOverride(dark);
+    DesignSystem::applyPalette(*qApp);
+    QCoreApplication::processEvents();
+    extra.menu()->popup(QPoint(10, 10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(extra.menu()->palette().color(QPalette::Window), DesignSystem::palette(dark).color(QPalette::Window));
+    EXPECT_EQ(extra.menu()->palette().color(QPalette::WindowText), DesignSystem::palette(dark).color(QPalette::WindowText));
+    extra.menu()->hide();
 }
 
 } // namespace ostrel::test

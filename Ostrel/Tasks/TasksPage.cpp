@@ -76,6 +76,7 @@
 #include <QtGui/QShortcut>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel {
@@ -414,6 +415,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *split = new QSplitter(Qt::Horizontal, this);
+    m_split = split;
     layout->addWidget(split);
 
     buildSidebar(split, defaults);
@@ -432,7 +434,18 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     buildWeekCalendar(split);
     buildCalendarPlanning();
     connectCalendarCallbacks();
-    split->setStretchFactor(1, 1);
+    // The detail and the week take the window's extra width; the sidebar and the list keep theirs.
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 0);
+    split->setStretchFactor(2, 1);
+    split->setStretchFactor(3, 1);
+    connect(split, &QSplitter::splitterMoved, this, [this] {
+        if (m_calendarColumn->isVisible())
+            return;
+        const QList<int> sizes = m_split->sizes();
+        m_sidebarWidth = sizes.value(0);
+        m_listWidth = sizes.value(1);
+    });
 
     connectControls();
     render();
@@ -1026,7 +1039,32 @@ void TasksPage::scheduleRevealScroll()
 void TasksPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeColumns();
     m_toastHost->place();
+}
+
+void TasksPage::placeColumns()
+{
+    // Beside the list the detail gives way first when the window narrows, then the sidebar,
+    // then the list; the week's layout is the splitter's own.
+    if (!m_split || m_calendarColumn->isVisible() || !m_sidebar->isVisible() || m_split->width() <= 0)
+        return;
+    const int handles = 2 * m_split->handleWidth();
+    const int room = m_split->width() - handles;
+    const int sidebarMinimum = m_sidebar->minimumWidth();
+    const int listMinimum = m_listColumn->minimumWidth();
+    const int detailMinimum = m_detailColumn->minimumWidth();
+    int sidebar = std::max(m_sidebarWidth, sidebarMinimum);
+    int list = std::max(m_listWidth, listMinimum);
+    int over = sidebar + list + detailMinimum - room;
+    if (over > 0) {
+        const int fromSidebar = std::min(over, sidebar - sidebarMinimum);
+        sidebar -= fromSidebar;
+        over -= fromSidebar;
+        list -= std::min(over, list - listMinimum);
+    }
+    const int detail = std::max(room - sidebar - list, 0);
+    m_split->setSizes({sidebar, list, detail, 0});
 }
 
 void TasksPage::hideEvent(QHideEvent *event)
@@ -1165,7 +1203,12 @@ void TasksPage::render()
         m_closeCalendarDetail->raise();
         m_sidebar->setVisible(!(calendarChosen && taskOpen));
         m_sidebar->setMinimumWidth(calendarChosen ? 220 : 188);
+        // Beside the list the detail is never narrower than its title needs; beside the week
+        // it is the compact one, at most 480 wide.
+        m_detailColumn->setMinimumWidth(calendarChosen ? 0 : 360);
+        m_detailColumn->setMaximumWidth(calendarChosen ? 480 : QWIDGETSIZE_MAX);
     }
+    placeColumns();
     m_rendering = false;
 }
 

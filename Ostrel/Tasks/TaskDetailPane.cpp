@@ -1034,6 +1034,9 @@ void TaskDetailPane::matchEditorSurface()
     }
     // Where the editor shows: part of it may be scrolled out of the pane.
     const QRect area(m_notes->mapTo(this, QPoint(0, 0)), m_notes->size());
+    // Not laid out yet: there is no picture to take; the editor's first resize comes back here.
+    if (area.isEmpty() || size().isEmpty())
+        return;
     const QRect shown = area.intersected(rect());
     const QPoint centre = shown.isEmpty() ? QPoint(std::clamp(area.center().x(), 0, std::max(0, width() - 1)),
                                                    std::clamp(area.center().y(), 0, std::max(0, height() - 1)))

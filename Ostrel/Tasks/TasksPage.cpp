@@ -405,6 +405,27 @@ private:
     std::optional<TaskRowRoom> m_room;
 };
 
+// The detail's column: never narrower than its content, nor than the least width it is given.
+class DetailColumn : public QStackedWidget {
+public:
+    using QStackedWidget::QStackedWidget;
+    void setLeastWidth(int width)
+    {
+        if (width == m_leastWidth)
+            return;
+        m_leastWidth = width;
+        updateGeometry();
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize hint = QStackedWidget::minimumSizeHint();
+        return {std::max(hint.width(), m_leastWidth), hint.height()};
+    }
+
+private:
+    int m_leastWidth = 0;
+};
+
 } // namespace
 
 TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, QWidget *parent)
@@ -737,7 +758,7 @@ void TasksPage::buildEmptyState(QWidget *column, QVBoxLayout *v)
 void TasksPage::buildDetailColumn(QSplitter *split)
 {
     // One column of the split: the open task's detail, or the summary of picked rows.
-    m_detailColumn = new QStackedWidget(split);
+    m_detailColumn = new DetailColumn(split);
     m_detail = new TaskDetailPane(m_model.get(), m_detailColumn);
     TaskPageParts::connectOriginLinks(this, m_detail);
     // A meeting group's "Open meeting" opens it in the window.
@@ -1053,7 +1074,7 @@ void TasksPage::placeColumns()
     const int room = m_split->width() - handles;
     const int sidebarMinimum = m_sidebar->minimumWidth();
     const int listMinimum = m_listColumn->minimumWidth();
-    const int detailMinimum = m_detailColumn->minimumWidth();
+    const int detailMinimum = m_detailColumn->minimumSizeHint().width();
     int sidebar = std::max(m_sidebarWidth, sidebarMinimum);
     int list = std::max(m_listWidth, listMinimum);
     int over = sidebar + list + detailMinimum - room;
@@ -1205,7 +1226,7 @@ void TasksPage::render()
         m_sidebar->setMinimumWidth(calendarChosen ? 220 : 188);
         // Beside the list the detail is never narrower than its title needs; beside the week
         // it is the compact one, at most 480 wide.
-        m_detailColumn->setMinimumWidth(calendarChosen ? 0 : 360);
+        static_cast<DetailColumn *>(m_detailColumn)->setLeastWidth(calendarChosen ? 0 : 360);
         m_detailColumn->setMaximumWidth(calendarChosen ? 480 : QWIDGETSIZE_MAX);
     }
     placeColumns();

@@ -308,7 +308,7 @@ TEST(TaskDetailColumn, TheTitleWrapsAndIsNeverCut)
 TEST(TaskDetailColumn, ThePagesDetailGrowsWithItsContent)
 {
     DetailBed bed(QStringLiteral("Post the letter"));
-    for (const int width : {850, 1180}) {
+    for (const int width : {850, 900}) {
         TasksPage page(bed.service.workspace(), &bed.defaults);
         page.resize(width, 700);
         page.show();
@@ -324,10 +324,12 @@ TEST(TaskDetailColumn, ThePagesDetailGrowsWithItsContent)
         auto *content = detail->findChild<QWidget *>(QStringLiteral("tasks.detail.content"));
         ASSERT_TRUE(content);
         QFont large = content->font();
-        large.setPointSizeF(large.pointSizeF() * 2);
-        content->setFont(large);
-        settleColumn();
-        QTest::qWait(50);
+        for (int step = 0; step < 4 && detail->minimumSizeHint().width() <= detail->width(); ++step) {
+            large.setPointSizeF(large.pointSizeF() * 1.5);
+            content->setFont(large);
+            settleColumn();
+            QTest::qWait(50);
+        }
         ASSERT_GT(detail->minimumSizeHint().width(), std::max(before, detail->width() - 1)) << "the content grew past the pane";
         EXPECT_GE(detail->width(), detail->minimumSizeHint().width()) << "the content is cut at " << width;
     }

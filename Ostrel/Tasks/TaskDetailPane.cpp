@@ -239,6 +239,34 @@ void TaskDetailPane::makeHeader(QVBoxLayout *body)
     connect(actions, &QMenu::aboutToShow, this, [this, actions] { fillActionsMenu(actions); });
     header->addWidget(m_actions);
     body->addWidget(m_header);
+    // The row may narrow past the titled "Insert": it then shows its symbol only.
+    m_insert->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_insert->setMinimumWidth(m_insert->sizeHint().width());
+    m_insert->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_header->installEventFilter(this);
+}
+
+void TaskDetailPane::fitInsertTitle()
+{
+    auto *row = qobject_cast<QHBoxLayout *>(m_header->layout());
+    if (!row)
+        return;
+    // What the row needs with the title shown: every other button at its hint, the titled insert.
+    const Qt::ToolButtonStyle shown = m_insert->toolButtonStyle();
+    m_insert->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    int needed = m_insert->sizeHint().width();
+    m_insert->setToolButtonStyle(shown);
+    int buttons = 1;
+    for (QWidget *w : {static_cast<QWidget *>(m_ai), static_cast<QWidget *>(m_actions)}) {
+        if (!w->isHidden()) {
+            needed += w->sizeHint().width();
+            ++buttons;
+        }
+    }
+    needed += (buttons - 1) * row->spacing();
+    const Qt::ToolButtonStyle fitting = needed <= m_header->contentsRect().width() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+    if (fitting != shown)
+        m_insert->setToolButtonStyle(fitting);
 }
 
 // What the writing actions read from and write to the shown task.
@@ -951,6 +979,8 @@ bool TaskDetailPane::event(QEvent *event)
 
 bool TaskDetailPane::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_header && event->type() == QEvent::Resize)
+        fitInsertTitle();
     if (watched == m_notes && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         matchEditorSurface();
     // The scroll view sizes its sheet by hints that lag behind a title's new line count: the
@@ -1034,6 +1064,9 @@ void TaskDetailPane::matchEditorSurface()
     }
     // Where the editor shows: part of it may be scrolled out of the pane.
     const QRect area(m_notes->mapTo(this, QPoint(0, 0)), m_notes->size());
+    // Not laid out yet: there is no picture to take; the editor's first resize comes back here.
+    if (area.isEmpty() || size().isEmpty())
+        return;
     const QRect shown = area.intersected(rect());
     const QPoint centre = shown.isEmpty() ? QPoint(std::clamp(area.center().x(), 0, std::max(0, width() - 1)),
                                                    std::clamp(area.center().y(), 0, std::max(0, height() - 1)))

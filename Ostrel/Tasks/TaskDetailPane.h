@@ -179,6 +179,7 @@ private:
     // Every ink and icon of the pane drawn again for the appearance of the moment.
     void recolour();
     void matchEditorSurface();
+    void fitInsertTitle();
     // The content fill over the whole pane, as the pane paints it.
     QImage paneFill() const;
     // Keeps the content at least as tall as its wrapped texts need, so the column scrolls.

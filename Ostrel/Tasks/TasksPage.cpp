@@ -76,6 +76,7 @@
 #include <QtGui/QShortcut>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel {
@@ -404,6 +405,27 @@ private:
     std::optional<TaskRowRoom> m_room;
 };
 
+// The detail's column: never narrower than its content, nor than the least width it is given.
+class DetailColumn : public QStackedWidget {
+public:
+    using QStackedWidget::QStackedWidget;
+    void setLeastWidth(int width)
+    {
+        if (width == m_leastWidth)
+            return;
+        m_leastWidth = width;
+        updateGeometry();
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize hint = QStackedWidget::minimumSizeHint();
+        return {std::max(hint.width(), m_leastWidth), hint.height()};
+    }
+
+private:
+    int m_leastWidth = 0;
+};
+
 } // namespace
 
 TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, QWidget *parent)
@@ -414,6 +436,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *split = new QSplitter(Qt::Horizontal, this);
+    m_split = split;
     layout->addWidget(split);
 
     buildSidebar(split, defaults);
@@ -432,7 +455,18 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     buildWeekCalendar(split);
     buildCalendarPlanning();
     connectCalendarCallbacks();
-    split->setStretchFactor(1, 1);
+    // The detail and the week take the window's extra width; the sidebar and the list keep theirs.
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 0);
+    split->setStretchFactor(2, 1);
+    split->setStretchFactor(3, 1);
+    connect(split, &QSplitter::splitterMoved, this, [this] {
+        if (m_calendarColumn->isVisible())
+            return;
+        const QList<int> sizes = m_split->sizes();
+        m_sidebarWidth = sizes.value(0);
+        m_listWidth = sizes.value(1);
+    });
 
     connectControls();
     render();
@@ -724,7 +758,7 @@ void TasksPage::buildEmptyState(QWidget *column, QVBoxLayout *v)
 void TasksPage::buildDetailColumn(QSplitter *split)
 {
     // One column of the split: the open task's detail, or the summary of picked rows.
-    m_detailColumn = new QStackedWidget(split);
+    m_detailColumn = new DetailColumn(split);
     m_detail = new TaskDetailPane(m_model.get(), m_detailColumn);
     TaskPageParts::connectOriginLinks(this, m_detail);
     // A meeting group's "Open meeting" opens it in the window.
@@ -1026,7 +1060,32 @@ void TasksPage::scheduleRevealScroll()
 void TasksPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeColumns();
     m_toastHost->place();
+}
+
+void TasksPage::placeColumns()
+{
+    // Beside the list the detail gives way first when the window narrows, then the sidebar,
+    // then the list; the week's layout is the splitter's own.
+    if (!m_split || m_calendarColumn->isVisible() || !m_sidebar->isVisible() || m_split->width() <= 0)
+        return;
+    const int handles = 2 * m_split->handleWidth();
+    const int room = m_split->width() - handles;
+    const int sidebarMinimum = m_sidebar->minimumWidth();
+    const int listMinimum = m_listColumn->minimumWidth();
+    const int detailMinimum = m_detailColumn->minimumSizeHint().width();
+    int sidebar = std::max(m_sidebarWidth, sidebarMinimum);
+    int list = std::max(m_listWidth, listMinimum);
+    int over = sidebar + list + detailMinimum - room;
+    if (over > 0) {
+        const int fromSidebar = std::min(over, sidebar - sidebarMinimum);
+        sidebar -= fromSidebar;
+        over -= fromSidebar;
+        list -= std::min(over, list - listMinimum);
+    }
+    const int detail = std::max(room - sidebar - list, 0);
+    m_split->setSizes({sidebar, list, detail, 0});
 }
 
 void TasksPage::hideEvent(QHideEvent *event)
@@ -1165,7 +1224,12 @@ void TasksPage::render()
         m_closeCalendarDetail->raise();
         m_sidebar->setVisible(!(calendarChosen && taskOpen));
         m_sidebar->setMinimumWidth(calendarChosen ? 220 : 188);
+        // Beside the list the detail is never narrower than its title needs; beside the week
+        // it is the compact one, at most 480 wide.
+        static_cast<DetailColumn *>(m_detailColumn)->setLeastWidth(calendarChosen ? 0 : 360);
+        m_detailColumn->setMaximumWidth(calendarChosen ? 480 : QWIDGETSIZE_MAX);
     }
+    placeColumns();
     m_rendering = false;
 }
 

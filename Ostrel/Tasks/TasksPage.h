@@ -148,6 +148,7 @@ private:
     void copyChecklist(const std::vector<TaskOut> &tasks);
     // A task typed into a slot of the calendar, or the failed one tried again.
     void createCalendarTask(const QString &title, Date due);
+    void placeColumns();
 
     std::unique_ptr<TasksPageModel> m_model;
     TasksPageSpec m_spec;
@@ -195,6 +196,10 @@ private:
     std::optional<QString> m_tagError;
     TaskToastHost *m_toastHost = nullptr;
     QWidget *m_listColumn = nullptr;
+    QSplitter *m_split = nullptr;
+    // The sidebar's and the list's widths as last placed or dragged; the detail takes the rest.
+    int m_sidebarWidth = 220;
+    int m_listWidth = 300;
     QUndoStack *m_undo = nullptr;
     TaskDetailPane *m_detail = nullptr;
     // The calendar beside the list while the sidebar's Calendar is chosen.

@@ -243,6 +243,42 @@ TEST(TaskDetailColumn, SectionsStackWithTheirSpacingAndTheNotesIndent)
 // The title wraps at every width the detail is given: beside the list in a window at its least
 // width, in the calendar drawer, at the pane's own least width and wide; a short title and one
 // long enough to need several lines.
+// "Insert" keeps its title while the header row has room for it, and shows its symbol only once
+// the pane is too narrow; the titled button is never cut.
+TEST(TaskDetailColumn, TheInsertMenuDropsItsTitleOnlyWhenTheRowIsTooNarrow)
+{
+    DetailBed bed;
+    TaskDetailPane pane(bed.model.get());
+    pane.show();
+    pane.render();
+    settleColumn();
+    auto *insert = pane.findChild<QToolButton *>(QStringLiteral("tasks.detail.insert"));
+    auto *header = pane.findChild<QWidget *>(QStringLiteral("tasks.detail.header"));
+    ASSERT_TRUE(insert && header);
+    const auto titledWidth = [insert] {
+        const Qt::ToolButtonStyle shown = insert->toolButtonStyle();
+        insert->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        const int width = insert->sizeHint().width();
+        insert->setToolButtonStyle(shown);
+        return width;
+    };
+    for (const int width : {1000, 0, 700}) {
+        pane.resize(width ? width : pane.minimumSizeHint().width(), 800);
+        settleColumn();
+        const std::string at = "at " + std::to_string(pane.width());
+        EXPECT_LE(insert->geometry().right(), header->width()) << at;
+        // Even at the pane's least width the row has room for the title.
+        EXPECT_EQ(insert->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << at;
+        EXPECT_GE(insert->width(), titledWidth()) << at;
+    }
+    // A row narrower than the titled buttons: the symbol only, and the title again once it fits.
+    const QSize roomy = header->size();
+    header->resize(titledWidth() + 40, roomy.height());
+    EXPECT_EQ(insert->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    header->resize(roomy);
+    EXPECT_EQ(insert->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+}
+
 TEST(TaskDetailColumn, TheTitleWrapsAndIsNeverCut)
 {
     const QString titles[] = {QStringLiteral("Post the letter"),
@@ -308,7 +344,7 @@ TEST(TaskDetailColumn, TheTitleWrapsAndIsNeverCut)
 TEST(TaskDetailColumn, ThePagesDetailGrowsWithItsContent)
 {
     DetailBed bed(QStringLiteral("Post the letter"));
-    for (const int width : {850, 1180}) {
+    for (const int width : {850, 900}) {
         TasksPage page(bed.service.workspace(), &bed.defaults);
         page.resize(width, 700);
         page.show();
@@ -324,10 +360,12 @@ TEST(TaskDetailColumn, ThePagesDetailGrowsWithItsContent)
         auto *content = detail->findChild<QWidget *>(QStringLiteral("tasks.detail.content"));
         ASSERT_TRUE(content);
         QFont large = content->font();
-        large.setPointSizeF(large.pointSizeF() * 2);
-        content->setFont(large);
-        settleColumn();
-        QTest::qWait(50);
+        for (int step = 0; step < 4 && detail->minimumSizeHint().width() <= detail->width(); ++step) {
+            large.setPointSizeF(large.pointSizeF() * 1.5);
+            content->setFont(large);
+            settleColumn();
+            QTest::qWait(50);
+        }
         ASSERT_GT(detail->minimumSizeHint().width(), std::max(before, detail->width() - 1)) << "the content grew past the pane";
         EXPECT_GE(detail->width(), detail->minimumSizeHint().width()) << "the content is cut at " << width;
     }

@@ -16,6 +16,7 @@
 #include "Ostrel/CalendarBoard/Sources/CalendarWorkspaceSidebar.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
@@ -74,6 +75,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
+#include <QtWidgets/QSplitter>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QApplication>
 #include <QtTest/QSignalSpy>
@@ -1372,6 +1374,98 @@ TEST(TasksPageWidget, TheDetailSaysChooseATaskUntilOneIsOpen)
     page.model().setSelectedTaskID(QStringLiteral("p"));
     settlePage();
     EXPECT_FALSE(empty->isVisibleTo(&page)) << "an open task takes its place";
+}
+
+// The page's widths below are the window's less the 76-point rail: 1180 and the 920 minimum.
+TEST(TasksPageWidget, TheDetailTakesTheExtraWidthAndTheListKeepsItsOwn)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("s", QStringLiteral("Buy sunscreen"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1104, 700);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("s"));
+    settlePage();
+    auto *split = page.findChild<QSplitter *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(split);
+    const auto widths = [split] {
+        QList<int> shown;
+        for (int i = 0; i < split->count(); ++i) {
+            if (split->widget(i)->isVisible())
+                shown << split->widget(i)->width();
+        }
+        return shown;
+    };
+    const int room = split->width() - 2 * split->handleWidth();
+
+    EXPECT_EQ(widths(), (QList<int>{220, 300, room - 520}));
+
+    page.resize(844, 700);
+    settlePage();
+    const QList<int> narrow = widths();
+    ASSERT_EQ(narrow.size(), 3);
+    EXPECT_GE(narrow[0], 188);
+    EXPECT_GE(narrow[1], 240);
+    EXPECT_GE(narrow[2], 360) << "the detail's title needs its room";
+    EXPECT_EQ(narrow[0] + narrow[1] + narrow[2], split->width() - 2 * split->handleWidth()) << "nothing cut off";
+
+    page.resize(1104, 700);
+    settlePage();
+    EXPECT_EQ(widths(), (QList<int>{220, 300, room - 520})) << "wider again, only the detail grows";
+
+    // A dragged divider is kept: the list then holds the width it was given.
+    QList<int> dragged = split->sizes();
+    dragged[1] = 360;
+    dragged[2] -= 60;
+    split->setSizes(dragged);
+    emit split->splitterMoved(dragged[0] + dragged[1], 2);
+    page.resize(1204, 700);
+    settlePage();
+    EXPECT_EQ(widths().value(1), 360);
+    EXPECT_EQ(widths().value(0), 220);
+}
+
+// A page built before an appearance switch is first laid out when it is shown: nothing paints
+// onto a picture of no size meanwhile.
+TEST(TasksPageWidget, AnAppearanceSwitchBeforeThePageIsShownPaintsNothingEmpty)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("s", QStringLiteral("Buy sunscreen"))};
+    QWidget window;
+    window.resize(1104, 700);
+    auto *page = new TasksPage(service.workspace(), &defaults, &window);
+    page->hide();
+    window.show();
+    page->model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page->model().reads().reloadAll(true));
+    page->model().setSelectedTaskID(QStringLiteral("s"));
+    settlePage();
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg && text.contains(QLatin1String("QPainter")))
+            warnings << text;
+    });
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    qApp->setPalette(DesignSystem::palette(Appearance::darkAppearance()));
+    settlePage();
+    page->setGeometry(window.rect());
+    page->show();
+    settlePage();
+    qInstallMessageHandler(previous);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    qApp->setPalette(DesignSystem::palette(AppearanceMonitor::shared().current()));
+
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(TasksPageWidget, RowKeysNoticeAndUndo)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QRectF>
+#include <QtGui/QRegion>
 #include <QtWidgets/QStyledItemDelegate>
 
 namespace ostrel {
@@ -57,6 +58,9 @@ public:
     static constexpr int kDayHeadingHeight = 32;
     // The spinner's frame now, so a list repainted on a timer turns it.
     static int spinnerPhase();
+    // What a spinner's tick must repaint of a top-to-bottom list: the rows in sight that show a
+    // spinner, never the whole viewport; empty while the list is hidden.
+    static QRegion spinnerRegion(const QAbstractItemView &view);
 };
 
 } // namespace ostrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QRectF>
+#include <QtCore/QStringList>
 #include <QtGui/QRegion>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -61,6 +62,12 @@ public:
     // What a spinner's tick must repaint of a top-to-bottom list: the rows in sight that show a
     // spinner, never the whole viewport; empty while the list is hidden.
     static QRegion spinnerRegion(const QAbstractItemView &view);
+
+    // The cards' text, also drawn by the archive's rows: `text` wrapped into at most `limit` lines
+    // of `width`; when more would follow, the rest goes on the last line, cut with an ellipsis.
+    static QStringList fittedLines(const QString &text, const QFont &font, double width, int limit);
+    // The lines one under the other from `origin`, a line spacing apart; returns their height.
+    static double paintLines(QPainter &painter, const QStringList &lines, const QFont &font, const QPointF &origin);
 };
 
 } // namespace ostrel

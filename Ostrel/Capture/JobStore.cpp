@@ -8,12 +8,19 @@
 #include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 
+#include <QtCore/QHash>
+
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <system_error>
 
 namespace ostrel::capture {
@@ -23,6 +30,37 @@ using app::Job;
 namespace {
 constexpr auto kJobFile = "job.json";
 constexpr auto kNotesFile = "capture-notes.md";
+
+// The records last read, by path, with the file's identity then. A view refreshed every second
+// reads a record again only once the file has changed: every write replaces the file (a new
+// inode), and this process's own writes forget their entry besides.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+struct ReadRecords {
+    std::mutex lock;
+    QHash<QString, std::pair<FileIdentity, Job>> records;
+    std::atomic<std::uint64_t> reads{0};
+};
+
+ReadRecords &readRecords()
+{
+    static ReadRecords shared;
+    return shared;
+}
+
+void forgetRecord(const QString &path)
+{
+    auto &cache = readRecords();
+    std::lock_guard guard(cache.lock);
+    cache.records.remove(path);
+}
 
 // A job that names no capture selection: a manual start without anything attached.
 bool selectionIsEmpty(const app::CaptureSelection &s)
@@ -97,7 +135,9 @@ void JobStore::save(const Job &job)
         // The folder belongs to create(); a save never brings a deleted capture back.
         if (!QFileInfo(folder).isDir())
             throw FileWriteError(folder, QStringLiteral("the capture folder does not exist"));
-        writeFileAtomically(folder + QLatin1Char('/') + QLatin1String(kJobFile), encodeJob(job));
+        const QString path = folder + QLatin1Char('/') + QLatin1String(kJobFile);
+        forgetRecord(path);
+        writeFileAtomically(path, encodeJob(job));
     } catch (const std::exception &e) {
         FailureScope::shared().report(FailureOperation::captureCheckpointWrite, e);
         throw;
@@ -109,17 +149,42 @@ std::optional<Job> JobStore::load(const QString &id)
     if (!isJobID(id))
         return std::nullopt;
     const QString path = folderOf(id) + QLatin1Char('/') + QLatin1String(kJobFile);
-    if (!QFileInfo::exists(path))
+    auto &cache = readRecords();
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        forgetRecord(path);
         return std::nullopt;
+    }
+    const FileIdentity identity{info.st_dev, info.st_ino, info.st_size,
+                                std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                                std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+    {
+        std::lock_guard guard(cache.lock);
+        if (const auto found = cache.records.constFind(path); found != cache.records.cend() && found->first == identity)
+            return found->second;
+    }
     try {
         QByteArray bytes;
+        cache.reads.fetch_add(1, std::memory_order_relaxed);
         if (!readWholeFile(path, bytes))
             throw JobFileError("job.json could not be read");
-        return decodeJob(bytes);
+        Job job = decodeJob(bytes);
+        std::lock_guard guard(cache.lock);
+        // Only a handful of captures are ever on disk; a bound keeps a stray loop from growing it.
+        if (cache.records.size() >= 512)
+            cache.records.clear();
+        cache.records.insert(path, {identity, job});
+        return job;
     } catch (const std::exception &e) {
+        forgetRecord(path);
         FailureScope::shared().report(FailureOperation::captureCheckpointRead, e);
         return std::nullopt;
     }
+}
+
+std::uint64_t JobStore::recordReads()
+{
+    return readRecords().reads.load(std::memory_order_relaxed);
 }
 
 std::vector<Job> JobStore::loadAll()
@@ -142,6 +207,7 @@ void JobStore::remove(const QString &id)
         return;
     }
     const QString folder = folderOf(id);
+    forgetRecord(folder + QLatin1Char('/') + QLatin1String(kJobFile));
     if (QFileInfo(folder).exists() && !QDir(folder).removeRecursively()) {
         const std::runtime_error error("the capture folder could not be removed");
         FailureScope::shared().report(FailureOperation::captureCheckpointWrite, error);

@@ -2,12 +2,14 @@
 
 // The captures on disk: one folder per job under the recordings folder, holding job.json and the
 // capture notes. Shared by every account of this user; each job names the account and server it
-// was made for. No lock and no cache: every write replaces a whole file atomically.
+// was made for. Every write replaces a whole file atomically; a record is read from disk again
+// only once its file has changed.
 
 #include "Ostrel/App/CapturePorts.h"
 
 #include <QtCore/QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -30,6 +32,8 @@ public:
 
     app::Job create(Date startedAt, const app::CaptureSelection &selection, const QString &notes) override;
     std::optional<app::Job> load(const QString &id) override;
+    // How many times this process has read a job record from disk.
+    static std::uint64_t recordReads();
     void save(const app::Job &job) override;
     // Removes the job's folder; posts the removal (also when there was no folder).
     void remove(const QString &id) override;

@@ -313,6 +313,28 @@ int ListCardDelegate::spinnerPhase()
     return int((QDateTime::currentMSecsSinceEpoch() / 83) % 12);
 }
 
+QRegion ListCardDelegate::spinnerRegion(const QAbstractItemView &view)
+{
+    QRegion region;
+    const QAbstractItemModel *model = view.model();
+    if (!model || !view.isVisible())
+        return region;
+    const QRect sight = view.viewport()->rect();
+    const QModelIndex top = view.indexAt(sight.topLeft() + QPoint(1, 1));
+    // Only the rows in sight are asked: a long list costs nothing for the rows scrolled away.
+    for (int row = top.isValid() ? top.row() : 0; row < model->rowCount(view.rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, 0, view.rootIndex());
+        const QRect rect = view.visualRect(index);
+        if (rect.isEmpty())
+            continue; // hidden row
+        if (rect.top() > sight.bottom())
+            break;
+        if (rect.intersects(sight) && index.data(progressRole).toBool())
+            region += rect & sight;
+    }
+    return region;
+}
+
 } // namespace ostrel
 
 #include "moc_ListCardDelegate.cpp"

@@ -2,6 +2,7 @@
 
 #include <QtCore/QRectF>
 #include <QtCore/QStringList>
+#include <QtGui/QRegion>
 #include <QtWidgets/QStyledItemDelegate>
 
 namespace ostrel {
@@ -58,6 +59,9 @@ public:
     static constexpr int kDayHeadingHeight = 32;
     // The spinner's frame now, so a list repainted on a timer turns it.
     static int spinnerPhase();
+    // What a spinner's tick must repaint of a top-to-bottom list: the rows in sight that show a
+    // spinner, never the whole viewport; empty while the list is hidden.
+    static QRegion spinnerRegion(const QAbstractItemView &view);
 
     // The cards' text, also drawn by the archive's rows: `text` wrapped into at most `limit` lines
     // of `width`; when more would follow, the rest goes on the last line, cut with an ellipsis.

@@ -272,7 +272,12 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     // A meeting whose start the clock reaches joins the past list without a reload.
     connect(&MinuteClock::shared(), &MinuteClock::nowChanged, this, [this] { renderList(); });
     m_rowSpinner.setInterval(83);
-    connect(&m_rowSpinner, &QTimer::timeout, this, [this] { m_list->viewport()->update(); });
+    // A tick repaints the spinners alone: the whole list 12 times a second cost an idle program
+    // several per cent of a core while a meeting was being processed.
+    connect(&m_rowSpinner, &QTimer::timeout, this, [this] {
+        if (const QRegion region = ListCardDelegate::spinnerRegion(*m_list); !region.isEmpty())
+            m_list->viewport()->update(region);
+    });
     connect(m_detail, &MeetingDetailModel::changed, this, &MeetingsPage::renderDetail);
     connect(m_retitle, &MeetingRetitle::changed, this, &MeetingsPage::renderDetail);
     if (m_services.upcoming)

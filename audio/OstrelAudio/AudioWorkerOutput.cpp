@@ -112,17 +112,16 @@ void AudioWorkerOutput::appendAudio(const AudioCleanupOutput &block, double capt
 {
     std::lock_guard batch(m_batchLock);
     const auto count = std::int64_t(block.samples.size());
-    if (block.state == AudioCleanupState::bypass) {
+    // The short tail an epoch ends with, after the system sound has run out, is the microphone's
+    // last words: it goes out with a silent reference. Dropping it made every stop report speech
+    // lost that was in fact captured.
+    const bool tail = block.state == AudioCleanupState::bypass &&
+                      block.failure == AudioCleanupFailure::missingRender && count <= AudioProcessingFormat::tailSamples;
+    if (block.state == AudioCleanupState::bypass && !tail) {
         flushAudioLocked();
-        if (block.failure == AudioCleanupFailure::missingRender && count <= AudioProcessingFormat::tailSamples) {
-            AudioWorkerMessage dropped;
-            dropped.droppedAudio = LiveSampleRange{block.startSample, block.startSample + count};
-            sendMessage(dropped);
-            return;
-        }
         throw AudioWorkerError(AudioWorkerErrorKind::operationFailed);
     }
-    if (!block.render || block.render->size() != block.samples.size())
+    if (!tail && (!block.render || block.render->size() != block.samples.size()))
         throw AudioWorkerError(AudioWorkerErrorKind::operationFailed);
     if (m_pcmBatch.empty()) {
         m_batchStart = block.startSample;
@@ -133,7 +132,7 @@ void AudioWorkerOutput::appendAudio(const AudioCleanupOutput &block, double capt
     m_pcmBatch.reserve(m_pcmBatch.size() + 4 * block.samples.size());
     for (std::size_t i = 0; i < block.samples.size(); ++i) {
         const auto mic = std::uint16_t(sampleValue(block.samples[i]));
-        const auto ref = std::uint16_t(sampleValue((*block.render)[i]));
+        const auto ref = tail ? std::uint16_t(0) : std::uint16_t(sampleValue((*block.render)[i]));
         m_pcmBatch.push_back(std::uint8_t(mic));
         m_pcmBatch.push_back(std::uint8_t(mic >> 8));
         m_pcmBatch.push_back(std::uint8_t(ref));

@@ -60,22 +60,35 @@ TEST(WorkerOutput, RefusesBlocksThatBreakTheBatchOrCarryNoReference)
     EXPECT_EQ(pipe.frames().front().range, (LiveSampleRange{0, 320}));
 }
 
-TEST(WorkerOutput, AShortMissingReferenceIsReportedAsDroppedAudio)
+TEST(WorkerOutput, AShortTailWithoutReferenceGoesOutAsAudioNotAsALoss)
 {
     test::PipeCollector pipe;
     AudioWorkerOutput output(pipe.writeFd());
     output.appendAudio(processed(0, 160), 1.0);
     AudioCleanupOutput bypass;
     bypass.startSample = 160;
-    bypass.samples.assign(160, 0.1f);
+    bypass.samples.assign(160, 0.5f);
     bypass.state = AudioCleanupState::bypass;
     bypass.failure = AudioCleanupFailure::missingRender;
     output.appendAudio(bypass, 2.0);
+    output.flushAudio();
+    // A notice after everything: once it has arrived, so has anything sent before it.
+    output.sendNotice(AudioWorkerNotice::micSilence);
     output.drain();
-    ASSERT_TRUE(pipe.waitFor([](const auto &messages, const auto &frames) { return frames.size() == 1 && messages.size() == 1; }));
-    EXPECT_EQ(pipe.frames().front().range, (LiveSampleRange{0, 160}));
-    EXPECT_EQ(pipe.messages().front().droppedAudio, (LiveSampleRange{160, 320}));
+    ASSERT_TRUE(pipe.waitFor([](const auto &messages, const auto &frames) {
+        return !frames.empty() && !messages.empty() && messages.back().notice;
+    }));
+    ASSERT_EQ(pipe.messages().size(), 1u) << "no dropped range for audio that was captured";
+    ASSERT_EQ(pipe.frames().size(), 1u);
+    const auto frame = pipe.frames().front();
+    EXPECT_EQ(frame.range, (LiveSampleRange{0, 320}));
+    ASSERT_EQ(frame.pcm.size(), 4u * 320);
+    // The tail keeps its microphone samples (0.5) with a silent reference.
+    EXPECT_EQ(std::vector<std::uint8_t>(frame.pcm.begin() + 4 * 160, frame.pcm.begin() + 4 * 161),
+              (std::vector<std::uint8_t>{0x00, 0x40, 0x00, 0x00}));
 
+    // Anything else bypassed still fails: a longer stretch, or another cause.
+    bypass.startSample = 320;
     bypass.samples.assign(1601, 0.1f);
     EXPECT_THROW(output.appendAudio(bypass, 2.0), AudioWorkerError);
     bypass.samples.assign(160, 0.1f);

@@ -153,6 +153,30 @@ TEST_F(Store, CreateWritesTheRecordAndTheStartingNotes)
     EXPECT_EQ(store.loadCaptureNotes(QStringLiteral("20240501-143005-FFFFFFFF")), QString());
 }
 
+// A view refreshed every second loads its capture each time: the record is read from disk only
+// when the file changed, whoever wrote it, and a removed one is gone at once.
+TEST_F(Store, LoadReadsARecordAgainOnlyOnceItsFileHasChanged)
+{
+    auto job = store.create(Date::fromUnixSeconds(1714566605), app::CaptureSelection{}, QString());
+    const auto before = JobStore::recordReads();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(store.load(job.id));
+    EXPECT_EQ(JobStore::recordReads(), before + 1);
+
+    job.title = QStringLiteral("Renamed here!");
+    store.save(job);
+    EXPECT_EQ(JobStore(store.directory()).load(job.id)->title, job.title);
+
+    // Another writer, of the same length, right away.
+    job.title = QStringLiteral("Renamed there");
+    writeFileAtomically(jobFile(job.id), encodeJob(job));
+    EXPECT_EQ(store.load(job.id)->title, job.title);
+    EXPECT_EQ(JobStore::recordReads(), before + 3);
+
+    QFile::remove(jobFile(job.id));
+    EXPECT_EQ(store.load(job.id), std::nullopt);
+}
+
 TEST_F(Store, LoadAllSkipsWhatIsNotAJobNewestFirst)
 {
     const auto older = store.create(Date::fromUnixSeconds(1714566605), app::CaptureSelection{}, QString());

@@ -135,5 +135,34 @@ TEST(ListCardDelegate, ACompactRowPutsItsTimeBesideTheTitle)
     EXPECT_FALSE(inked(band(secondLine, 80, rect.width() - 80))) << "no details line on the second line";
 }
 
+// A spinner's tick repaints the spinning rows in sight, not the whole list: a long list with one
+// meeting being processed must not be drawn again twelve times a second.
+TEST(ListCardDelegate, ASpinnerTickRepaintsOnlyTheSpinningRowsInSight)
+{
+    QListWidget list;
+    list.setItemDelegate(new ListCardDelegate(&list));
+    list.resize(320, 300);
+    for (int i = 0; i < 40; ++i) {
+        auto *item = new QListWidgetItem(&list);
+        item->setData(ListCardDelegate::titleRole, QStringLiteral("Meeting %1").arg(i));
+        item->setData(ListCardDelegate::footerRole, QStringLiteral("Yesterday"));
+        item->setData(ListCardDelegate::progressRole, i == 1 || i == 2 || i == 38);
+    }
+    list.setRowHidden(2, true);
+    EXPECT_TRUE(ListCardDelegate::spinnerRegion(list).isEmpty()) << "a hidden list draws nothing";
+    list.show();
+    QTest::qWait(20);
+    const QRect sight = list.viewport()->rect();
+    ASSERT_FALSE(list.visualItemRect(list.item(1)).isEmpty());
+    EXPECT_EQ(ListCardDelegate::spinnerRegion(list), QRegion(list.visualItemRect(list.item(1)) & sight));
+
+    list.scrollToBottom();
+    QTest::qWait(20);
+    EXPECT_EQ(ListCardDelegate::spinnerRegion(list), QRegion(list.visualItemRect(list.item(38)) & sight));
+
+    list.item(38)->setData(ListCardDelegate::progressRole, false);
+    EXPECT_TRUE(ListCardDelegate::spinnerRegion(list).isEmpty()) << "no spinner in sight";
+}
+
 } // namespace
 } // namespace ostrel::test

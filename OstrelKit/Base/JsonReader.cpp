@@ -298,37 +298,48 @@ bool JsonNode::readListPieces(std::string_view bytes, const ElementSink &sink)
     std::size_t elements = 0;
     if (!splitList(bytes, pieces, elements))
         return false;
-    sink.resize(sink.list, elements);
-    try {
-        forEachChunk(pieces.size(), 1, [&](std::size_t begin, std::size_t end) {
-            std::unique_ptr<simdjson::dom::parser> parser = takeParser();
-            std::vector<char> text;
-            for (std::size_t p = begin; p < end; ++p) {
-                const ListPiece &piece = pieces[p];
-                const std::size_t length = piece.end - piece.begin + 2;
-                text.resize(length + simdjson::SIMDJSON_PADDING);
-                text[0] = '[';
-                std::memcpy(text.data() + 1, bytes.data() + piece.begin, piece.end - piece.begin);
-                text[length - 1] = ']';
-                std::memset(text.data() + length, ' ', simdjson::SIMDJSON_PADDING);
-                if (parser->capacity() < length &&
-                    parser->allocate(std::max(length, kListPieceCapacity), kJsonMaxDepth) != simdjson::SUCCESS)
-                    throw std::bad_alloc();
-                simdjson::dom::element root;
-                if (parser->parse(text.data(), length, false).get(root) != simdjson::SUCCESS || !root.is_array())
-                    throw PieceUnreadable();
-                const simdjson::dom::array array(root);
-                if (array.size() != piece.count)
-                    throw PieceUnreadable();
-                const JsonNode list(root);
-                std::size_t index = piece.first;
-                for (simdjson::dom::element child : array) {
+    const bool parallel = chunksRunInParallel(pieces.size(), 1);
+    if (parallel)
+        sink.resize(sink.list, elements);
+    else
+        sink.reserve(sink.list, elements);
+    const auto readPieces = [&](std::size_t begin, std::size_t end) {
+        std::unique_ptr<simdjson::dom::parser> parser = takeParser();
+        std::vector<char> text;
+        for (std::size_t p = begin; p < end; ++p) {
+            const ListPiece &piece = pieces[p];
+            const std::size_t length = piece.end - piece.begin + 2;
+            text.resize(length + simdjson::SIMDJSON_PADDING);
+            text[0] = '[';
+            std::memcpy(text.data() + 1, bytes.data() + piece.begin, piece.end - piece.begin);
+            text[length - 1] = ']';
+            std::memset(text.data() + length, ' ', simdjson::SIMDJSON_PADDING);
+            if (parser->capacity() < length &&
+                parser->allocate(std::max(length, kListPieceCapacity), kJsonMaxDepth) != simdjson::SUCCESS)
+                throw std::bad_alloc();
+            simdjson::dom::element root;
+            if (parser->parse(text.data(), length, false).get(root) != simdjson::SUCCESS || !root.is_array())
+                throw PieceUnreadable();
+            const simdjson::dom::array array(root);
+            if (array.size() != piece.count)
+                throw PieceUnreadable();
+            const JsonNode list(root);
+            std::size_t index = piece.first;
+            for (simdjson::dom::element child : array) {
+                if (parallel)
                     sink.put(sink.list, sink.reader, index, JsonNode(child, &list, {}, index));
-                    ++index;
-                }
+                else
+                    sink.append(sink.list, sink.reader, JsonNode(child, &list, {}, index));
+                ++index;
             }
-            keepIdle(std::move(parser));
-        });
+        }
+        keepIdle(std::move(parser));
+    };
+    try {
+        if (parallel)
+            forEachChunk(pieces.size(), 1, readPieces);
+        else
+            readPieces(0, pieces.size());
     } catch (const PieceUnreadable &) {
         return false;
     } catch (const JsonError &) {
@@ -392,11 +403,12 @@ void JsonNode::readElements(const ElementSink &sink) const
         return;
     requireKind(element_type::ARRAY, "an array");
     const simdjson::dom::array array(m_element);
-    if (array.number_of_slots() < kParallelListSlots) {
-        sink.resize(sink.list, array.size());
+    if (array.number_of_slots() < kParallelListSlots ||
+        !chunksRunInParallel(array.size(), kParallelListChunk)) {
+        sink.reserve(sink.list, array.size());
         std::size_t index = 0;
         for (simdjson::dom::element child : array) {
-            sink.put(sink.list, sink.reader, index, JsonNode(child, this, {}, index));
+            sink.append(sink.list, sink.reader, JsonNode(child, this, {}, index));
             ++index;
         }
         return;

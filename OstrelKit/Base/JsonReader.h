@@ -162,10 +162,14 @@ private:
     static constexpr std::size_t kParallelListSlots = 8192;
     static constexpr std::size_t kParallelListChunk = 32;
 
-    // A list being read: `resize` sizes it once, `put` reads one element into its slot.
+    // A list being read. In order (one thread): `reserve` once, then `append` builds each element
+    // at the list's end. Out of order (several threads): `resize` sizes it once, then `put` reads
+    // one element into its slot.
     struct ElementSink {
         void *list;
         const void *reader;
+        void (*reserve)(void *list, std::size_t count);
+        void (*append)(void *list, const void *reader, const JsonNode &child);
         void (*resize)(void *list, std::size_t count);
         void (*put)(void *list, const void *reader, std::size_t index, const JsonNode &child);
     };
@@ -173,9 +177,22 @@ private:
     template <typename T>
     static constexpr bool kSlotsReadable =
         std::is_default_constructible_v<T> && std::is_move_assignable_v<T> && !std::is_same_v<T, bool>;
+    // Turns into the element the reader returns, so that emplace_back builds it in the list's own
+    // storage instead of moving it there.
+    template <typename T, typename Reader> struct ReadElement {
+        const Reader &reader;
+        const JsonNode &child;
+        operator T() const { return reader(child); }
+    };
     template <typename T, typename Reader> static ElementSink sinkFor(std::vector<T> &out, const Reader &reader)
     {
-        return {&out, &reader, [](void *list, std::size_t count) { static_cast<std::vector<T> *>(list)->resize(count); },
+        return {&out, &reader,
+                [](void *list, std::size_t count) { static_cast<std::vector<T> *>(list)->reserve(count); },
+                [](void *list, const void *context, const JsonNode &child) {
+                    static_cast<std::vector<T> *>(list)->emplace_back(
+                        ReadElement<T, Reader>{*static_cast<const Reader *>(context), child});
+                },
+                [](void *list, std::size_t count) { static_cast<std::vector<T> *>(list)->resize(count); },
                 [](void *list, const void *context, std::size_t index, const JsonNode &child) {
                     // Read straight into the slot, which holds a default element: no record moved
                     // in and no temporary to destroy. A failed read leaves a default element again

@@ -50,17 +50,35 @@ struct ChunkRun {
     }
 };
 
+struct ChunkPlan {
+    std::size_t threads;
+    std::size_t chunkSize;
+    std::size_t chunks;
+    bool parallel() const { return threads >= 2 && chunks >= 2; }
+};
+
+ChunkPlan planChunks(std::size_t count, std::size_t minimumChunk)
+{
+    const std::size_t threads = std::size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    const std::size_t evenShare = (count + threads * kChunksPerThread - 1) / (threads * kChunksPerThread);
+    const std::size_t chunkSize = std::max({std::size_t(1), minimumChunk, evenShare});
+    return {threads, chunkSize, (count + chunkSize - 1) / chunkSize};
+}
+
 } // namespace
+
+bool chunksRunInParallel(std::size_t count, std::size_t minimumChunk)
+{
+    return planChunks(count, minimumChunk).parallel();
+}
 
 void forEachChunk(std::size_t count, std::size_t minimumChunk,
                   const std::function<void(std::size_t, std::size_t)> &fn)
 {
     QThreadPool *pool = QThreadPool::globalInstance();
-    const std::size_t threads = std::size_t(std::max(1, pool->maxThreadCount()));
-    const std::size_t evenShare = (count + threads * kChunksPerThread - 1) / (threads * kChunksPerThread);
-    const std::size_t chunkSize = std::max({std::size_t(1), minimumChunk, evenShare});
-    const std::size_t chunks = (count + chunkSize - 1) / chunkSize;
-    if (threads < 2 || chunks < 2) {
+    const ChunkPlan plan = planChunks(count, minimumChunk);
+    const std::size_t threads = plan.threads, chunkSize = plan.chunkSize, chunks = plan.chunks;
+    if (!plan.parallel()) {
         if (count > 0)
             fn(0, count);
         return;

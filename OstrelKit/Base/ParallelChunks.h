@@ -13,4 +13,8 @@ namespace ostrel {
 void forEachChunk(std::size_t count, std::size_t minimumChunk,
                   const std::function<void(std::size_t begin, std::size_t end)> &fn);
 
+// Whether forEachChunk, called now with these figures, would split the work; when not, it runs
+// fn(0, count) once on the calling thread, in order.
+bool chunksRunInParallel(std::size_t count, std::size_t minimumChunk);
+
 } // namespace ostrel

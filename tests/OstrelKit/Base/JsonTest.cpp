@@ -1,6 +1,7 @@
 #include "OstrelKit/Base/JsonDepth.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/JsonWriter.h"
+#include "tests/support/PoolSize.h"
 
 #include <QtCore/QStringList>
 #include <atomic>
@@ -116,14 +117,19 @@ TEST(JsonTest, LongListsReadInOrderAndReportTheFirstFailure)
     };
     auto read = [](const JsonNode &node) { return node["s"].string(); };
 
-    JsonDocument good(listOf(5000, {}));
-    const std::vector<QString> texts = good.root().list<QString>(read);
-    ASSERT_EQ(texts.size(), 5000u);
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        ASSERT_EQ(texts[i], QStringLiteral("t%1").arg(i));
+    // One thread builds the list in order, several fill its slots.
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const test::PoolSize pool(threads);
+        JsonDocument good(listOf(5000, {}));
+        const std::vector<QString> texts = good.root().list<QString>(read);
+        ASSERT_EQ(texts.size(), 5000u);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            ASSERT_EQ(texts[i], QStringLiteral("t%1").arg(i));
 
-    JsonDocument bad(listOf(5000, {{4990, "true"}, {2501, "[1]"}, {2700, "7"}}));
-    EXPECT_EQ(failurePath([&] { bad.root().list<QString>(read); }), QStringLiteral("[2501].s"));
+        JsonDocument bad(listOf(5000, {{4990, "true"}, {2501, "[1]"}, {2700, "7"}}));
+        EXPECT_EQ(failurePath([&] { bad.root().list<QString>(read); }), QStringLiteral("[2501].s"));
+    }
 }
 
 namespace {
@@ -331,12 +337,9 @@ QByteArray trickyList(int count, const char *before = "", const char *after = ""
     return out + "]" + after;
 }
 
-} // namespace
-
-// A long list is parsed in pieces split at its top-level commas: the elements are those of the
-// whole document, whatever their texts hold; what is not plainly such a list, or fails, is left
-// to the whole read, so errors and their key paths stay the whole document's.
-TEST(JsonTest, LongListsReadInPiecesAsWhole)
+// A long list read piece by piece and whole, with the failures the piecewise read leaves to the
+// whole read.
+void longListReadInPiecesAsWhole()
 {
     for (const QByteArray &bytes : {trickyList(40000), trickyList(40000, " \n\t ", "\r\n  ")}) {
         ASSERT_GT(std::size_t(bytes.size()), std::size_t(2) << 20);
@@ -381,6 +384,21 @@ TEST(JsonTest, LongListsReadInPiecesAsWhole)
     EXPECT_EQ(failurePath([&] { whole.root().list<std::int64_t>(failAt); }), QStringLiteral("[37001].s"));
 }
 
+} // namespace
+
+// A long list is parsed in pieces split at its top-level commas: the elements are those of the
+// whole document, whatever their texts hold; what is not plainly such a list, or fails, is left
+// to the whole read, so errors and their key paths stay the whole document's.
+TEST(JsonTest, LongListsReadInPiecesAsWhole)
+{
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const test::PoolSize pool(threads);
+        longListReadInPiecesAsWhole();
+    }
+}
+
+
 // Runs of backslashes of every length, at every place in the 64-byte blocks the split scans
 // (also straddling two), before a quote they escape or not; the text goes on with what would
 // split the list outside it.
@@ -399,4 +417,54 @@ TEST(JsonTest, LongListsSplitAfterBackslashRunsOfAnyLength)
     ASSERT_TRUE(pieces.has_value());
     ASSERT_EQ(pieces->size(), 24000u);
     EXPECT_EQ(*pieces, wholeElements(bytes));
+}
+
+namespace {
+
+// Counts how it is built: a read list's element should be built once, where it stays.
+struct Counted {
+    static inline int defaults = 0, moves = 0;
+    std::int64_t value = -1;
+    Counted() { ++defaults; }
+    explicit Counted(std::int64_t v) : value(v) {}
+    Counted(const Counted &) = default;
+    Counted(Counted &&other) noexcept : value(other.value) { ++moves; }
+    Counted &operator=(const Counted &) = default;
+    Counted &operator=(Counted &&other) noexcept
+    {
+        value = other.value;
+        ++moves;
+        return *this;
+    }
+};
+
+} // namespace
+
+// On one thread a list's elements are built in place, short list or long: no default element to
+// overwrite, no element moved in.
+TEST(JsonTest, ListsOnOneThreadBuildEachElementOnce)
+{
+    const test::PoolSize pool(1);
+    const auto readN = [](const JsonNode &n) { return Counted(n.isObject() ? n["n"].integer() : n.integer()); };
+    const auto check = [](const std::vector<Counted> &list, std::size_t count) {
+        ASSERT_EQ(list.size(), count);
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ(list[i].value, std::int64_t(i));
+        EXPECT_EQ(Counted::defaults, 0);
+        EXPECT_EQ(Counted::moves, 0);
+        Counted::defaults = Counted::moves = 0;
+    };
+    Counted::defaults = Counted::moves = 0;
+
+    const JsonDocument shortList(QByteArray("[0,1,2,{\"n\":3},4]"));
+    check(shortList.root().list<Counted>(readN), 5);
+
+    const QByteArray records = trickyList(40000);
+    const JsonDocument whole(records);
+    check(whole.root().list<Counted>(readN), 40000);
+
+    std::vector<Counted> pieces;
+    ASSERT_TRUE(JsonNode::readLongList<Counted>(std::string_view(records.constData(), std::size_t(records.size())),
+                                                readN, pieces));
+    check(pieces, 40000);
 }

@@ -1,4 +1,5 @@
 #include "OstrelKit/Base/ParallelChunks.h"
+#include "tests/support/PoolSize.h"
 
 #include <QtCore/QThreadPool>
 #include <gtest/gtest.h>
@@ -13,22 +14,7 @@
 
 using namespace ostrel;
 
-namespace {
-
-// Sets the global pool's size for one test and puts it back.
-class PoolSize {
-public:
-    explicit PoolSize(int threads) : m_before(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        QThreadPool::globalInstance()->setMaxThreadCount(threads);
-    }
-    ~PoolSize() { QThreadPool::globalInstance()->setMaxThreadCount(m_before); }
-
-private:
-    int m_before;
-};
-
-} // namespace
+using ostrel::test::PoolSize;
 
 TEST(ParallelChunks, VisitsEveryIndexOnce)
 {
@@ -85,4 +71,23 @@ TEST(ParallelChunks, OneThreadPoolRunsOnTheCaller)
     });
     EXPECT_EQ(calls, 1u);
     EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+// Callers size their output by the answer beforehand, so it must match what forEachChunk then does.
+TEST(ParallelChunks, SaysBeforehandWhetherItSplits)
+{
+    struct Case {
+        int threads;
+        std::size_t count, minimumChunk;
+        bool parallel;
+    };
+    for (const Case c : {Case{1, 5000, 1, false}, Case{4, 0, 1, false}, Case{4, 1, 1, false}, Case{4, 32, 32, false},
+                         Case{4, 33, 32, true}, Case{4, 5000, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.count << " by " << c.minimumChunk);
+        const PoolSize pool(c.threads);
+        EXPECT_EQ(chunksRunInParallel(c.count, c.minimumChunk), c.parallel);
+        std::atomic<std::size_t> calls{0};
+        forEachChunk(c.count, c.minimumChunk, [&](std::size_t, std::size_t) { ++calls; });
+        EXPECT_EQ(calls.load() > 1, c.parallel);
+    }
 }

@@ -229,6 +229,9 @@ Remembered askChild(const QString &memoFile, QByteArrayView machine, const QStri
     const bool software = isSoftwareRenderer(renderer);
     if (!memoFile.isEmpty() && !remember(memoFile, machine, software, drivers))
         qCInfo(Log::app()).noquote() << QStringLiteral("Could not keep the OpenGL renderer's name in %1").arg(memoFile);
+    if (software)
+        qCInfo(Log::app()).noquote()
+            << QStringLiteral("OpenGL is drawn by the processor here (%1): web pages draw in software").arg(QString::fromUtf8(renderer));
     return software ? Remembered::software : Remembered::hardware;
 }
 

@@ -1,5 +1,6 @@
 // The program's entry: with an argument exactly "--audio-capture-worker" it is the capture
-// worker, otherwise the windowed application.
+// worker, with "--opengl-renderer-child" first the process that learns the OpenGL renderer,
+// otherwise the windowed application.
 
 #include "Ostrel/App/AppNotices.h"
 #include "Ostrel/App/OstrelApp.h"
@@ -26,6 +27,8 @@ int main(int argc, char **argv)
 {
     if (ostrel::app::isCaptureWorkerRole(argc, argv))
         return ostrel::app::runAudioCaptureWorker();
+    if (ostrel::CompositedWindow::isRendererChild(argc, argv))
+        ostrel::CompositedWindow::answerAsRendererChild(argc, argv);
 
     // A fixed threshold: blocks of a megabyte and more (a large list's parse buffers) are mapped
     // and go back to the system when freed. Left to adjust itself, the allocator raised it after
@@ -58,9 +61,10 @@ int main(int argc, char **argv)
     }
     // The web engine is loaded only when the first web page is made; it shares its OpenGL
     // context with the application's, which must be asked for before the application exists
-    // (drawing in software, there is none).
+    // (drawing in software, there is none). Without a kept answer another process learns it.
     ostrel::CompositedWindow::beforeApplication(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/')
-                                                + ostrel::Paths::folderName() + QStringLiteral("/opengl-renderer.json"));
+                                                    + ostrel::Paths::folderName() + QStringLiteral("/opengl-renderer.json"),
+                                                ostrel::CompositedWindow::childCommand(argc, argv));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
     QApplication::setDesktopFileName(QStringLiteral("ostrel"));

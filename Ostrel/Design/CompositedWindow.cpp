@@ -19,7 +19,20 @@
 #include <QtOpenGLWidgets/QOpenGLWidget>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <iterator>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace ostrel::CompositedWindow {
 
@@ -51,12 +64,16 @@ QByteArray readLine(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readLine(256).trimmed() : QByteArray();
 }
 
+bool desktopPlatformName(const QString &platform)
+{
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+}
+
 bool desktopPlatform()
 {
     // Only the desktop platforms draw composited widgets: on others (offscreen, a framebuffer,
     // VNC) the window would fail at its first paint.
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+    return desktopPlatformName(QGuiApplication::platformName());
 }
 
 QByteArray sharedContextRenderer()
@@ -75,7 +92,148 @@ QByteArray sharedContextRenderer()
     return renderer;
 }
 
+// Left to end on its own, a driver could still hang or fail in its clean-up.
+[[noreturn]] void endChild(int code)
+{
+    std::fflush(stdout);
+    ::_exit(code);
+}
+
+// Runs command with its output read back, for at most timeoutMs; empty unless it ended with 0.
+QByteArray runChild(const QStringList &command, int timeoutMs)
+{
+    if (command.isEmpty())
+        return {};
+    std::vector<QByteArray> arguments;
+    for (const QString &argument : command)
+        arguments.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    // Its driver's and Qt's complaints are this process's to tell, by falling back.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    if (spawned != 0) {
+        ::close(output[0]);
+        return {};
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto left = [&] {
+        return int(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+    };
+    QByteArray answer;
+    bool open = true;
+    while (open && left() > 0 && answer.size() < 64 * 1024) {
+        pollfd readable{output[0], POLLIN, 0};
+        const int ready = ::poll(&readable, 1, left());
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            open = false;
+        else
+            answer.append(buffer, got);
+    }
+    ::close(output[0]);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && left() > 0)
+        ::usleep(2000);
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return {};
+    }
+    if (ended != pid || open || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return answer;
+}
+
 } // namespace
+
+bool isRendererChild(int argc, const char *const *argv)
+{
+    return argc >= 2 && qstrcmp(argv[1], kRendererChildSwitch) == 0;
+}
+
+void answerAsRendererChild(int argc, char **argv)
+{
+    QGuiApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    {
+        const QGuiApplication application(argc, argv);
+        if (!desktopPlatform())
+            endChild(1);
+        const QByteArray renderer = sharedContextRenderer();
+        if (renderer.isEmpty() || renderer.contains('\n'))
+            endChild(1);
+        QByteArray answer = renderer + '\n';
+        for (const QString &file : loadedDriverFiles())
+            answer += file.toLocal8Bit() + '\n';
+        if (std::fwrite(answer.constData(), 1, size_t(answer.size()), stdout) != size_t(answer.size()))
+            endChild(1);
+    }
+    endChild(0);
+}
+
+QStringList childCommand(int argc, const char *const *argv)
+{
+    QStringList command{QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), QString::fromLatin1(kRendererChildSwitch)};
+    if (command.front().isEmpty())
+        return {};
+    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArrayView name(argv[i]);
+        if (name == "-platform" || name == "--platform" || name == "-display" || name == "--display") {
+            command << QString::fromLocal8Bit(argv[i]) << QString::fromLocal8Bit(argv[i + 1]);
+            if (name.endsWith("platform"))
+                platform = QString::fromLocal8Bit(argv[i + 1]);
+            ++i;
+        }
+    }
+    // Only the desktop platforms are drawn composited: on the others nothing is asked.
+    if (!platform.isEmpty() && !desktopPlatformName(platform.section(QLatin1Char(':'), 0, 0)))
+        return {};
+    return command;
+}
+
+Remembered askChild(const QString &memoFile, QByteArrayView machine, const QStringList &command, int timeoutMs)
+{
+    const QList<QByteArray> lines = runChild(command, timeoutMs).split('\n');
+    const QByteArray renderer = lines.front().trimmed();
+    if (renderer.isEmpty())
+        return Remembered::unknown;
+    QStringList drivers;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (!lines[i].isEmpty())
+            drivers.append(QString::fromLocal8Bit(lines[i]));
+    const bool software = isSoftwareRenderer(renderer);
+    if (!memoFile.isEmpty() && !remember(memoFile, machine, software, drivers))
+        qCInfo(Log::app()).noquote() << QStringLiteral("Could not keep the OpenGL renderer's name in %1").arg(memoFile);
+    if (software)
+        qCInfo(Log::app()).noquote()
+            << QStringLiteral("OpenGL is drawn by the processor here (%1): web pages draw in software").arg(QString::fromUtf8(renderer));
+    return software ? Remembered::software : Remembered::hardware;
+}
 
 bool isSoftwareRenderer(QByteArrayView renderer)
 {
@@ -87,12 +245,17 @@ bool isSoftwareRenderer(QByteArrayView renderer)
     return false;
 }
 
-void beforeApplication(const QString &memoFile)
+void beforeApplication(const QString &memoFile, const QStringList &askCommand)
 {
     if (!userChoseBackend()) {
         memoPath = memoFile;
         memoMachine = machineKey();
-        switch (remembered(memoPath, memoMachine)) {
+        Remembered answer = remembered(memoPath, memoMachine);
+        // Asked of another process, the driver is never mapped into this one when it draws in
+        // software.
+        if (answer == Remembered::unknown && !askCommand.isEmpty())
+            answer = askChild(memoPath, memoMachine, askCommand);
+        switch (answer) {
         case Remembered::software:
             decided = true;
             drawInSoftware();

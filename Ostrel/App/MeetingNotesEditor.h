@@ -27,6 +27,8 @@ public:
         // Raised when the text was rewritten from outside: the editor then takes `markdown`.
         qint64 contentVersion = 0;
         server::SaveKind saveKind = server::SaveKind::meetingNotes;
+        // Off: the editor fetches nothing from other hosts (no pictures, link lookups or previews).
+        bool allowsRemoteRequests = true;
         // The edited text of a document, by its id: it may be the one shown before a switch.
         std::function<void(QString documentID, QString markdown)> onCommit;
         // A selected passage to explain from the meeting; none offers nothing.

@@ -286,6 +286,8 @@ void MeetingCaptureDocument::loadNotes()
         in.placeholder = captureText("Add your notes…");
         in.contentVersion = m_revision;
         in.saveKind = server::SaveKind::note;
+        // Typed during a call: nothing in them reaches out to another host.
+        in.allowsRemoteRequests = false;
         QPointer<MeetingCaptureDocument> self(this);
         in.onCommit = [self](const QString &documentID, const QString &markdown) {
             if (self)

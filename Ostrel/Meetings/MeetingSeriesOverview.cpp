@@ -1,11 +1,13 @@
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
 #include "Ostrel/Design/Spacing.h"
 
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Meetings/SeriesOverviewContent.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
-#include <QtCore/QLocale>
+#include <QtCore/QEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -132,7 +134,7 @@ void MeetingSeriesOverview::render()
 {
     namespace Content = SeriesOverviewContent;
     const Date now = m_inputs.now ? m_inputs.now() : Date::now();
-    const GregorianCalendar calendar = GregorianCalendar::current();
+    const GregorianCalendar calendar = m_inputs.calendar.value_or(GregorianCalendar::current());
     m_title->setText(m_inputs.title);
     m_plan->setVisible(static_cast<bool>(m_inputs.planFollowUps));
     const bool loading = m_store.isLoading();
@@ -152,7 +154,7 @@ void MeetingSeriesOverview::render()
     keys.reserve(open.size());
     for (const TaskOut &task : open)
         keys.push_back({task.id, task.title, task.done, m_inputs.pendingTaskIDs.contains(task.id), Content::dueText(task, now, calendar),
-                        Content::meetingLinkText(task, m_inputs.title), task.meetingID});
+                        Content::meetingLinkText(task, m_inputs.title, calendar), task.meetingID});
     m_rowTasks = open;
     if (keys != m_rowKeys) {
         m_rowKeys = std::move(keys);
@@ -164,6 +166,8 @@ void MeetingSeriesOverview::render()
         m_error->setText(Content::errorText(m_store.error()));
 
     clear(m_previousLayout);
+    const QColor secondary = SystemColors::color(SystemColor::secondaryLabel, Environment::appearance(this));
+    const double ratio = devicePixelRatioF();
     m_previousLayout->addWidget(heading(overviewText("Previous meetings"), m_previous));
     if (completed.empty()) {
         m_previousLayout->addWidget(new QLabel(overviewText("No completed meetings yet"), m_previous));
@@ -182,11 +186,24 @@ void MeetingSeriesOverview::render()
         auto *rv = new QVBoxLayout(row);
         rv->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::small);
         rv->setSpacing(Spacing::small);
-        auto *when = new QLabel(QLocale().toString(meeting.startedAt.toQDateTime().toLocalTime(), QStringLiteral("dddd, MMM d, yyyy h:mm AP")), row);
+        auto *top = new QHBoxLayout;
+        top->setSpacing(Spacing::xSmall);
+        auto *calendarIcon = new QLabel(row);
+        calendarIcon->setObjectName(QStringLiteral("ostrel.meeting.series.meeting-icon"));
+        calendarIcon->setPixmap(Icons::pixmap(QStringLiteral("calendar"), 14, secondary, false, ratio));
+        top->addWidget(calendarIcon, 0, Qt::AlignVCenter);
+        auto *when = new QLabel(calendar.format(meeting.startedAt, QStringLiteral("yMMMdEEEEjmm")), row);
+        when->setObjectName(QStringLiteral("ostrel.meeting.series.meeting-date"));
         QFont bold = when->font();
         bold.setWeight(QFont::Medium);
         when->setFont(bold);
-        rv->addWidget(when);
+        top->addWidget(when);
+        top->addStretch(1);
+        auto *arrow = new QLabel(row);
+        arrow->setObjectName(QStringLiteral("ostrel.meeting.series.meeting-arrow"));
+        arrow->setPixmap(Icons::pixmap(QStringLiteral("arrow.up.right"), 11, secondary, false, ratio));
+        top->addWidget(arrow, 0, Qt::AlignVCenter);
+        rv->addLayout(top);
         auto *summary = new QLabel(meeting.preview.isEmpty() ? overviewText("No summary saved. Open the meeting to view its notes.")
                                                              : meeting.preview,
                                    row);
@@ -226,11 +243,23 @@ const TaskOut *MeetingSeriesOverview::rowTask(const QString &id) const
     return nullptr;
 }
 
+void MeetingSeriesOverview::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The icons are painted in the appearance's colours.
+    if (m_title && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)) {
+        m_rowKeys.clear();
+        render();
+    }
+}
+
 void MeetingSeriesOverview::renderRows()
 {
     // Filled while hidden, the rows are shown in one pass when the list is shown again; added to a
     // shown list, each row would lay out the whole page again as it appears.
     m_items->hide();
+    const QColor secondary = SystemColors::color(SystemColor::secondaryLabel, Environment::appearance(this));
+    const double ratio = devicePixelRatioF();
     while (QLayoutItem *item = m_itemsLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -269,7 +298,13 @@ void MeetingSeriesOverview::renderRows()
             detail->addWidget(new QLabel(*key.due, row));
         if (key.link) {
             // A link label wraps where a button could not, so a long series title never widens the page.
-            auto *open = new QLabel(QStringLiteral("<a href=\"open\">↗ %1</a>").arg(key.link->toHtmlEscaped()), row);
+            auto *link = new QHBoxLayout;
+            link->setSpacing(Spacing::xxSmall);
+            auto *arrow = new QLabel(row);
+            arrow->setObjectName(QStringLiteral("ostrel.meeting.series.task-meeting-icon"));
+            arrow->setPixmap(Icons::pixmap(QStringLiteral("arrow.up.right"), 11, secondary, false, ratio));
+            link->addWidget(arrow, 0, Qt::AlignTop);
+            auto *open = new QLabel(QStringLiteral("<a href=\"open\">%1</a>").arg(key.link->toHtmlEscaped()), row);
             open->setObjectName(QStringLiteral("ostrel.meeting.series.task-meeting"));
             open->setWordWrap(true);
             open->setToolTip(overviewText("Open meeting"));
@@ -278,7 +313,8 @@ void MeetingSeriesOverview::renderRows()
                 if (m_inputs.openMeeting)
                     m_inputs.openMeeting(meetingID);
             });
-            detail->addWidget(open, 1);
+            link->addWidget(open, 1);
+            detail->addLayout(link, 1);
         }
         texts->addLayout(detail);
         h->addLayout(texts, 1);

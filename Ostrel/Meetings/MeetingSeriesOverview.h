@@ -4,6 +4,7 @@
 // "Try again", checkbox, title and detail line per item) and the previous meetings with their
 // saved summaries and own notes. Keeps no state: it renders its inputs and the series store.
 
+#include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Meetings/MeetingSeriesStore.h"
 #include "OstrelKit/Models/MeetingOut.h"
 
@@ -35,6 +36,8 @@ public:
         // This device's unsent task creations for a set of meetings.
         std::function<std::vector<TaskOut>(const QSet<QString> &meetingIDs)> pendingCreates;
         std::function<Date()> now;
+        // The user's zone and locale when none.
+        std::optional<GregorianCalendar> calendar;
     };
 
     MeetingSeriesOverview(MeetingSeriesStore &store, QWidget *parent = nullptr);
@@ -47,6 +50,9 @@ public:
     QWidget *previousMeetings() const { return m_previous; }
     QLabel *placeholder() const { return m_placeholder; }
     QLabel *errorLabel() const { return m_error; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     // What one action-item row shows.

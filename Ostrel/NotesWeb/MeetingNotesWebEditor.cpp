@@ -51,7 +51,7 @@ void MeetingNotesWebEditor::setInputs(const Inputs &inputs)
     in.editable = true;
     in.contentVersion = inputs.contentVersion;
     in.saveKind = inputs.saveKind;
-    in.allowsRemoteRequests = true;
+    in.allowsRemoteRequests = inputs.allowsRemoteRequests;
     in.onCommit = inputs.onCommit;
     in.imageDrop = m_drop;
     if (inputs.commandID)

@@ -75,13 +75,13 @@ std::optional<QString> dueText(const TaskOut &task, Date now, const GregorianCal
     return overviewText("Due ") + taskDateLabel(*task.dueAt, false, now, calendar);
 }
 
-std::optional<QString> meetingLinkText(const TaskOut &task, const QString &seriesTitle)
+std::optional<QString> meetingLinkText(const TaskOut &task, const QString &seriesTitle, const GregorianCalendar &calendar)
 {
     if (!task.meetingID)
         return std::nullopt;
     QString what = seriesTitle;
     if (task.meetingStartedAt)
-        what = QLocale().toString(task.meetingStartedAt->toQDateTime().toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
+        what = calendar.format(*task.meetingStartedAt, QStringLiteral("yMMMd"));
     else if (task.meetingTitle && !task.meetingTitle->isEmpty())
         what = *task.meetingTitle;
     return overviewText("Meeting · ") + what;

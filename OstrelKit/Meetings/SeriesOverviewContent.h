@@ -33,7 +33,7 @@ std::vector<TaskOut> openActionItems(std::vector<TaskOut> all);
 // "Due Today", "Due Mar 5": none without a due date.
 std::optional<QString> dueText(const TaskOut &task, Date now, const GregorianCalendar &calendar);
 // "Meeting · Mar 4, 2027" (or the meeting's title, or the series title): none without a meeting.
-std::optional<QString> meetingLinkText(const TaskOut &task, const QString &seriesTitle);
+std::optional<QString> meetingLinkText(const TaskOut &task, const QString &seriesTitle, const GregorianCalendar &calendar);
 
 // "Loading action items…", "No open action items", or none (items listed, or an error shown).
 std::optional<QString> placeholder(bool hasOpenItems, bool isLoading, bool hasError);

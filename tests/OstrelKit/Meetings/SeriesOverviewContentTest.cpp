@@ -81,10 +81,10 @@ TEST(SeriesOverviewContent, Texts)
     TaskOut t = item("t1", 60, "m1");
     EXPECT_EQ(Content::dueText(t, kOverviewNow, utc), QStringLiteral("Due Today"));
     EXPECT_FALSE(Content::dueText(item("t2"), kOverviewNow, utc));
-    EXPECT_EQ(Content::meetingLinkText(t, QStringLiteral("Weekly sync")), QStringLiteral("Meeting · Weekly sync"));
+    EXPECT_EQ(Content::meetingLinkText(t, QStringLiteral("Weekly sync"), utc), QStringLiteral("Meeting · Weekly sync"));
     t.meetingTitle = QStringLiteral("Kick-off");
-    EXPECT_EQ(Content::meetingLinkText(t, QStringLiteral("Weekly sync")), QStringLiteral("Meeting · Kick-off"));
-    EXPECT_FALSE(Content::meetingLinkText(item("t3"), QStringLiteral("Weekly sync")));
+    EXPECT_EQ(Content::meetingLinkText(t, QStringLiteral("Weekly sync"), utc), QStringLiteral("Meeting · Kick-off"));
+    EXPECT_FALSE(Content::meetingLinkText(item("t3"), QStringLiteral("Weekly sync"), utc));
 
     EXPECT_EQ(Content::placeholder(false, true, true), QStringLiteral("Loading action items…"));
     EXPECT_EQ(Content::placeholder(false, false, false), QStringLiteral("No open action items"));

@@ -404,39 +404,52 @@ TEST(EditorPage, MeetingNotesAreAsTallAsTheirTextInAScrollingDocument)
     EXPECT_GE(after->y(), notes->geometry().bottom()) << "what follows sits below the notes";
 }
 
-// A picture dropped on the column around the meeting notes goes into them.
-TEST(EditorPage, MeetingNotesTakeAPictureDroppedBesideThem)
+// A picture dropped on the column around the meeting notes goes into them, unless the notes
+// may reach no other host: then nothing is inserted.
+TEST(EditorPage, MeetingNotesTakeAPictureDroppedBesideThemWhenRemoteRequestsAreAllowed)
 {
-    OwnImageFolder images;
-    QWidget column;
-    column.resize(720, 520);
-    auto *layout = new QVBoxLayout(&column);
-    auto *notes = new MeetingNotesWebEditor(&column);
-    layout->addWidget(notes);
-    notes->takeDropsOn(&column);
-    MeetingNotesEditor::Inputs in;
-    in.markdown = QStringLiteral("Agenda");
-    in.documentID = QStringLiteral("M1");
-    in.saveKind = server::SaveKind::meetingNotes;
-    in.onCommit = [](QString, QString) {};
-    notes->setInputs(in);
-    column.show();
-    VeskEditorCoordinator *coordinator = notes->editor()->coordinator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
-    EXPECT_TRUE(column.acceptDrops());
-    QImage picture(2, 2, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QMimeData mime;
-    mime.setImageData(picture);
-    QDragEnterEvent enter(QPoint(4, 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&column, &enter);
-    EXPECT_TRUE(enter.isAccepted()) << "the column takes pictures";
-    QDropEvent drop(QPointF(4, 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&column, &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    const auto eval = [&](const QString &script) { return runTask(notes->editor()->webView()->pageView()->evaluateAwaited(script)); };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString().contains(QStringLiteral("ostrel-image://")); }, 15000))
-        << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+    for (const bool remote : {true, false}) {
+        SCOPED_TRACE(remote ? "remote requests allowed" : "remote requests off");
+        OwnImageFolder images;
+        QWidget column;
+        column.resize(720, 520);
+        auto *layout = new QVBoxLayout(&column);
+        auto *notes = new MeetingNotesWebEditor(&column);
+        layout->addWidget(notes);
+        notes->takeDropsOn(&column);
+        MeetingNotesEditor::Inputs in;
+        in.markdown = QStringLiteral("Agenda");
+        in.documentID = QStringLiteral("M1");
+        in.saveKind = server::SaveKind::meetingNotes;
+        in.allowsRemoteRequests = remote;
+        in.onCommit = [](QString, QString) {};
+        notes->setInputs(in);
+        column.show();
+        VeskEditorCoordinator *coordinator = notes->editor()->coordinator();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+        ASSERT_TRUE(coordinator->desired().has_value());
+        EXPECT_EQ(coordinator->desired()->allowsRemoteRequests, remote);
+        EXPECT_TRUE(column.acceptDrops());
+        QImage picture(2, 2, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QMimeData mime;
+        mime.setImageData(picture);
+        QDragEnterEvent enter(QPoint(4, 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&column, &enter);
+        EXPECT_TRUE(enter.isAccepted()) << "the column takes pictures";
+        QDropEvent drop(QPointF(4, 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&column, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        const auto markdown = [&] {
+            return runTask(notes->editor()->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.markdown()"))).toString();
+        };
+        if (remote) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return markdown().contains(QStringLiteral("ostrel-image://")); }, 15000)) << markdown().toStdString();
+        } else {
+            QTest::qWait(500);
+            EXPECT_FALSE(markdown().contains(QStringLiteral("ostrel-image://"))) << markdown().toStdString();
+        }
+    }
 }
 
 // Quitting right after typing keeps every character: real key events, then at once the quit

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 using namespace ostrel;
@@ -103,10 +104,11 @@ struct CaptureBed {
 class TallNotes : public MeetingNotesEditor {
 public:
     using MeetingNotesEditor::MeetingNotesEditor;
-    void setInputs(const Inputs &) override {}
+    void setInputs(const Inputs &in) override { inputs = in; }
     void flush() override {}
     void keepCaretIn(QScrollArea *document) override { caretArea = document; }
     QScrollArea *caretArea = nullptr;
+    std::optional<Inputs> inputs;
 };
 
 } // namespace
@@ -473,6 +475,20 @@ TEST(MeetingCaptureDocument, TheDockAsksAboutTheCaptureAndALiveSourceOpensTheTra
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(b.document->pane(), MeetingDetailPane::notes);
+}
+
+TEST(MeetingCaptureDocument, TheNotesEditorSavesAsANoteAndReachesNoOtherHost)
+{
+    TallNotes *editor = nullptr;
+    CaptureBed b([&editor](QWidget *parent) { return editor = new TallNotes(parent); });
+    b.document->refresh();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->inputs.has_value());
+    EXPECT_FALSE(editor->inputs->allowsRemoteRequests);
+    EXPECT_EQ(editor->inputs->documentID, QStringLiteral("capture:") + b.job->id);
+    EXPECT_EQ(editor->inputs->markdown, QStringLiteral("written before"));
+    EXPECT_EQ(editor->inputs->saveKind, server::SaveKind::note);
+    EXPECT_FALSE(editor->inputs->onMeetingContext);
 }
 
 TEST(MeetingCaptureDocument, EditorCommitsWriteOnlyCaptureDocuments)

@@ -110,3 +110,46 @@ TEST(MeetingSeriesOverview, TheCardFollowsItsStore)
     meetingRow->click();
     EXPECT_EQ(b.opened, std::vector<QString>{QStringLiteral("m1")});
 }
+
+// Dates read as the user's locale writes them, and the rows carry their calendar and arrow icons.
+TEST(MeetingSeriesOverview, DatesFollowTheLocaleAndRowsCarryTheirIcons)
+{
+    struct Case {
+        const char *locale;
+        const char *meetingDate;
+        const char *link;
+    };
+    const Case cases[] = {
+        {"en_US", "Wednesday, May 1, 2024, 2:30\u202FPM", "Meeting · May 1, 2024"},
+        {"de_DE", "Mittwoch, 1. Mai 2024, 14:30", "Meeting · 1. Mai 2024"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale);
+        OverviewBed b;
+        b.answer = R"([{"id":"t1","title":"Send the deck","meeting_id":"m1","meeting_started_at":"2024-05-01T14:30:00Z"}])";
+        b.store->setScope(QStringLiteral("user-1"), QStringLiteral("series-A"));
+        MeetingSeriesOverview::Inputs in;
+        in.title = QStringLiteral("Weekly sync");
+        MeetingOut past;
+        past.id = QStringLiteral("m1");
+        past.status = MeetingStatus::complete;
+        past.startedAt = Date::fromUnixSeconds(1714573800); // 2024-05-01 14:30 UTC
+        in.meetings = {past};
+        in.calendar = GregorianCalendar(QStringLiteral("UTC"), 1, QString::fromLatin1(c.locale));
+        b.page->setInputs(in);
+        runTask(b.store->refresh());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        auto *date = b.page->findChild<QLabel *>(QStringLiteral("ostrel.meeting.series.meeting-date"));
+        ASSERT_TRUE(date);
+        EXPECT_EQ(date->text(), QString::fromUtf8(c.meetingDate));
+        auto *link = b.page->findChild<QLabel *>(QStringLiteral("ostrel.meeting.series.task-meeting"));
+        ASSERT_TRUE(link);
+        EXPECT_TRUE(link->text().contains(QString::fromUtf8(c.link))) << link->text().toStdString();
+        for (const char *icon : {"ostrel.meeting.series.meeting-icon", "ostrel.meeting.series.meeting-arrow", "ostrel.meeting.series.task-meeting-icon"}) {
+            auto *label = b.page->findChild<QLabel *>(QString::fromLatin1(icon));
+            ASSERT_TRUE(label) << icon;
+            EXPECT_FALSE(label->pixmap().isNull()) << icon;
+        }
+    }
+}

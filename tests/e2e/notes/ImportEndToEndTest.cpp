@@ -345,6 +345,7 @@ TEST(ImportLife, Run)
     } else if (step == QLatin1String("offline")) {
         ASSERT_NO_FATAL_FAILURE(chooseFilesAndDrop(page, lifeValue("OSTREL_IMPORT_FOLDER")));
         EXPECT_EQ(model.draft()->candidates.size(), 3000u);
+        clickCentre(page->findChild<QPushButton *>(QStringLiteral("import.review.all")));
         auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
         ASSERT_TRUE(start && start->isEnabled());
         clickCentre(start);
@@ -438,6 +439,14 @@ TEST(DesktopTaskListsLife, Run)
     const ImportCandidate *vitamins = titled(draft, QStringLiteral("Take vitamins"));
     ASSERT_TRUE(vitamins);
     EXPECT_TRUE(vitamins->warnings.join(QLatin1Char(' ')).contains(QStringLiteral("repeating"))) << vitamins->warnings.join(';').toStdString();
+    // Nothing is chosen at first: the person ticks the two plain tasks.
+    auto *list = page->findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list);
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem *item = list->item(row);
+        if ((item->flags() & Qt::ItemIsUserCheckable) && !item->text().contains(QStringLiteral("Take vitamins")))
+            item->setCheckState(Qt::Checked);
+    }
     auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
     ASSERT_TRUE(start && start->isEnabled());
     clickCentre(start);

@@ -801,8 +801,12 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
         for (const ImportCandidate &c : draft->candidates)
             if (c.item.kind == QLatin1String("task") && c.item.completed)
                 draft->selected.remove(c.item.id);
-    if (keepChoices && replacedDraft)
+    if (keepChoices && replacedDraft && m.m_plan && m.m_plan->source == plan.source) {
         m.carryChoices(*draft, plan);
+        plan.reviewSelectionInitialized = m.m_plan->reviewSelectionInitialized;
+    }
+    const bool firstReview = !plan.reviewSelectionInitialized.value_or(false);
+    m.beginReviewSelection(*draft, plan);
     // What earlier imports brought in is not chosen again.
     m.refreshPreviousImports();
     m.applyPreviousImports(*draft, plan);
@@ -821,6 +825,8 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
     m.m_step = GuidedImportStep::review;
     m.m_completion.reset();
     m.m_selectionNotice.reset();
+    if (firstReview)
+        m.m_reviewQuery.clear();
     if (replacedDraft)
         discard(*replacedDraft);
     m.m_busy = false;
@@ -828,6 +834,17 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
     emit m.changed();
     // The service may know of imports the cached record does not.
     m.loadProvenance();
+}
+
+void ImportViewModel::beginReviewSelection(ImportDraft &draft, GuidedImportPlan &plan)
+{
+    if (plan.reviewSelectionInitialized.value_or(false))
+        return;
+    // A plan's first review starts with nothing chosen; the user picks what comes in.
+    draft.selected.clear();
+    for (auto &[key, chosen] : plan.choices)
+        chosen = false;
+    plan.reviewSelectionInitialized = true;
 }
 
 void ImportViewModel::carryChoices(ImportDraft &draft, GuidedImportPlan &plan) const

@@ -333,6 +333,7 @@ private:
                    bool keepChoices);
     // The held draft's choices, by item key, and its one destination for tasks, onto a new reading.
     void carryChoices(ImportDraft &draft, GuidedImportPlan &plan) const;
+    static void beginReviewSelection(ImportDraft &draft, GuidedImportPlan &plan);
     QCoro::Task<> runConnection(GuidedImportSource source);
     QCoro::Task<> readConnected();
     void saveSnapshot(const ImportDraft &draft, const std::optional<GuidedImportPlan> &plan);

@@ -22,9 +22,7 @@ class SidebarSearchField;
 
 namespace SidebarLineHeights {
 // The default line height of the font, rounded up to a whole point; computed once.
-int title();     // 14.5 medium
-int row();       // 13 medium
-int caption();   // 12 regular
+int row(); // 13 medium
 } // namespace SidebarLineHeights
 
 class SidebarIconRow : public QWidget {

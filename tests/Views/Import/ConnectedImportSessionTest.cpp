@@ -346,6 +346,8 @@ TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsks
     ASSERT_TRUE(model.draft());
     EXPECT_EQ(model.draft()->candidates.size(), 1u);
     EXPECT_EQ(model.source(), GuidedImportSource::notion);
+    EXPECT_TRUE(model.draft()->selected.isEmpty()) << "the review starts with nothing chosen";
+    model.setSelected({model.draft()->candidates[0].item.id}, true);
 
     // Once the chosen pages are queued the provider's connection is dropped on the service.
     EXPECT_TRUE(source->disconnected.isEmpty());

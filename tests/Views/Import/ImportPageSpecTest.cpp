@@ -78,7 +78,13 @@ public:
     {
         model.readFiles({QStringLiteral("/x")}, false);
         waitIdle(model);
-        ASSERT_TRUE(model.draft());
+        ASSERT_TRUE(model.draft() && model.plan());
+        // A first review starts with nothing chosen; these tests go on with everything offered.
+        QList<QString> ids;
+        for (const ImportCandidate &c : model.draft()->candidates)
+            if (model.plan()->includeCompleted || c.item.kind != QLatin1String("task") || !c.item.completed)
+                ids.append(c.item.id);
+        model.setSelected(ids, true);
     }
 
     void openDesktop(ImportViewModel &model, Source source)

@@ -173,6 +173,17 @@ protected:
         ASSERT_FALSE(model.busy());
     }
 
+    // A first review starts with nothing chosen; these tests go on with everything offered.
+    static void chooseAll(ImportViewModel &model)
+    {
+        ASSERT_TRUE(model.draft() && model.plan());
+        QList<QString> ids;
+        for (const ImportCandidate &c : model.draft()->candidates)
+            if (model.plan()->includeCompleted || c.item.kind != QLatin1String("task") || !c.item.completed)
+                ids.append(c.item.id);
+        model.setSelected(ids, true);
+    }
+
     void cacheReceipt(const QString &batchID, const QByteArray &json)
     {
         cache.replace(json, ReadCache::Kind::importReceipt, scope + batchID);
@@ -196,9 +207,17 @@ TEST_F(ImportViewModelTest, ReadsChosenFilesIntoAReviewAndQueuesOnePartStampedWi
     ASSERT_TRUE(model.draft());
     EXPECT_EQ(model.step(), GuidedImportStep::review);
     EXPECT_FALSE(fakes->readVault);
-    EXPECT_EQ(model.draft()->selected.size(), 2);
+    // The first review starts with nothing chosen, and says so in the plan it saves.
+    EXPECT_TRUE(model.draft()->selected.isEmpty());
+    ASSERT_TRUE(model.plan());
+    EXPECT_EQ(model.plan()->reviewSelectionInitialized, std::optional<bool>(true));
+    for (const auto &[key, chosen] : model.plan()->choices)
+        EXPECT_FALSE(chosen) << key.toStdString();
+    EXPECT_FALSE(model.canStartImport());
     // The reading was saved for the account.
     EXPECT_TRUE(cache.data(ReadCache::Kind::importDraft, scope));
+    chooseAll(model);
+    EXPECT_EQ(model.draft()->selected.size(), 2);
 
     ASSERT_TRUE(model.canStartImport());
     model.startImport();
@@ -345,7 +364,7 @@ TEST_F(ImportViewModelTest, TheReviewOffersToChooseAgainWhatTheSourceChoseFrom)
             waitIdle(model);
         }
         ASSERT_EQ(model.step(), GuidedImportStep::review);
-        EXPECT_EQ(model.draft()->selected.size(), qsizetype(model.draft()->candidates.size())) << "every read note is ticked";
+        EXPECT_TRUE(model.draft()->selected.isEmpty()) << "nothing read is ticked at first";
         QApplication::processEvents();
         EXPECT_EQ(replace->text(), QString::fromUtf8(c.title));
         const int before = *chosen;
@@ -506,6 +525,7 @@ TEST_F(ImportViewModelTest, StatusFollowsTheOutboxInItsOrderOfRules)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    chooseAll(model);
     model.startImport();
     const QString batch = fakes->queue.front().batchID;
     EXPECT_EQ(model.importStatus(), GuidedImportStatus::queued);
@@ -546,6 +566,7 @@ TEST_F(ImportViewModelTest, AStartThatFailedToQueueSendsTheSamePartsAgain)
     model.loadHistory(); // the service takes an import in parts
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    chooseAll(model);
     model.startImport();
     EXPECT_TRUE(fakes->queue.empty());
     EXPECT_TRUE(model.message());
@@ -573,6 +594,7 @@ TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
     model.loadHistory();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    chooseAll(model);
     model.startImport();
     EXPECT_TRUE(fakes->queue.empty());
     EXPECT_EQ(model.message(), "The server needs an update before it can process this large import. Your selection is saved.");
@@ -588,6 +610,7 @@ TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
     ImportViewModel offline(environment());
     offline.readFiles({QStringLiteral("/x")}, false);
     waitIdle(offline);
+    chooseAll(offline);
     offline.startImport();
     EXPECT_EQ(fakes->queue.size(), 2u);
     EXPECT_FALSE(offline.message());
@@ -653,6 +676,7 @@ TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    chooseAll(model);
     auto id = [&](int i) { return model.draft()->candidates[std::size_t(i)].item.id; };
     EXPECT_EQ(model.draft()->selected.size(), 3);
     model.setSelected({id(0)}, false);
@@ -683,6 +707,7 @@ TEST_F(ImportViewModelTest, GroupsAndOneDestinationDecideWhatIsSentAndWhere)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    chooseAll(model);
     ASSERT_TRUE(model.plan());
     auto id = [&](int i) { return model.draft()->candidates[std::size_t(i)].item.id; };
     const auto choices = model.scopeChoices();
@@ -732,6 +757,8 @@ TEST_F(ImportViewModelTest, GroupsAndOneDestinationDecideWhatIsSentAndWhere)
     EXPECT_EQ(sentLists(), (QStringList{"Errands", "Errands"}));
     model.setCompletedTasksIncluded(true);
     EXPECT_EQ(model.scopeChoices()[1].count, 2);
+    EXPECT_EQ(sentLists(), (QStringList{"Errands", "Errands"})) << "a completed task never chosen stays out";
+    model.setSelected({id(3)}, true);
     EXPECT_EQ(sentLists(), (QStringList{"Errands", "Errands", "Errands"}));
     model.setCompletedTasksIncluded(false);
     // The choice is saved with the import.
@@ -761,6 +788,7 @@ TEST_F(ImportViewModelTest, OneDestinationAppliesOnlyToTasks)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    chooseAll(model);
     model.setSingleDestination(true);
     model.setDestinationName(QString());
     EXPECT_TRUE(model.destinationNameIsValid());
@@ -804,6 +832,7 @@ TEST_F(ImportViewModelTest, LinksToNotesLeftOutKeepOnlyTheirText)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    model.setSelected({model.draft()->candidates[0].item.id, model.draft()->candidates[2].item.id}, true);
     const auto items = model.itemsToImport();
     ASSERT_EQ(items.size(), 2u);
     const QString cID = model.draft()->candidates[2].item.id;
@@ -820,6 +849,7 @@ TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmp
     model.loadHistory(); // the service takes an import in parts
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    chooseAll(model);
     model.startImport();
     const auto batches = *model.plan()->batches;
     const QString draftID = model.draft()->id;
@@ -865,6 +895,7 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    chooseAll(model);
     model.startImport();
     const QString batch = model.plan()->batches->front().id;
     cacheReceipt(batch, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1}})");
@@ -898,6 +929,7 @@ TEST_F(ImportViewModelTest, TheActivityStoreHearsOfEachImportOnceWhateverItsPart
         model.loadHistory(); // the service takes an import in parts
         model.readFiles({QStringLiteral("/x")}, false);
         waitIdle(model);
+        chooseAll(model);
         model.setSelected({model.draft()->candidates.back().item.id}, false);
         model.startImport();
         const auto batches = *model.plan()->batches;
@@ -934,6 +966,7 @@ TEST_F(ImportViewModelTest, ARestartTakesUpTheRunningImport)
         ImportViewModel model(environment());
         model.readFiles({QStringLiteral("/x")}, false);
         waitIdle(model);
+        chooseAll(model);
         model.startImport();
     }
     ImportViewModel again(environment());
@@ -990,6 +1023,7 @@ TEST_F(ImportViewModelTest, ReadingFilesAgainKeepsTheChoicesMadeOnTheDraftItRepl
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x/list.csv")}, false);
     waitIdle(model);
+    chooseAll(model);
     const auto idOf = [&](const char *key) {
         for (const ImportCandidate &c : model.draft()->candidates)
             if (c.item.key == QLatin1String(key))
@@ -1019,11 +1053,11 @@ TEST_F(ImportViewModelTest, ReadingFilesAgainKeepsTheChoicesMadeOnTheDraftItRepl
     EXPECT_TRUE(model.singleDestination());
     EXPECT_EQ(model.destinationName(), QStringLiteral("Work"));
 
-    // A first reading, or one after the source changed, starts from the reading's own choices.
+    // A first reading, or one after the source changed, starts with nothing chosen.
     model.chooseSource(GuidedImportSource::obsidian);
     model.readFiles({QStringLiteral("/vault")}, false);
     waitIdle(model);
-    EXPECT_TRUE(model.draft()->selected.contains(idOf("list.csv#a")));
+    EXPECT_TRUE(model.draft()->selected.isEmpty());
     EXPECT_FALSE(model.singleDestination());
 }
 
@@ -1064,7 +1098,11 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     ASSERT_EQ(list->count(), int(model.draft()->candidates.size()));
     EXPECT_GE(list->count(), 2);
     auto *start = page.findChild<QPushButton *>(QStringLiteral("import.start"));
-    ASSERT_TRUE(start && start->isEnabled());
+    ASSERT_TRUE(start);
+    EXPECT_FALSE(start->isEnabled()) << "nothing is chosen yet";
+    chooseAll(model);
+    QApplication::processEvents();
+    ASSERT_TRUE(start->isEnabled());
     // Leaving one out changes what the button promises.
     const qsizetype selected = model.draft()->selected.size();
     ASSERT_GE(selected, 2);
@@ -1141,6 +1179,7 @@ TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
     page.show();
     model.readFiles({QStringLiteral("/x/list.csv")}, false);
     waitIdle(model);
+    chooseAll(model);
     QApplication::processEvents();
     auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.review.groups"));
     auto *all = page.findChild<QPushButton *>(QStringLiteral("import.review.groups.all"));
@@ -1797,6 +1836,7 @@ TEST_F(ImportViewModelTest, Gallery)
         model.readFiles({QStringLiteral("/x")}, false);
         grab(page, QStringLiteral("reading"), appearance);
         waitIdle(model);
+        chooseAll(model);
         grab(page, full ? QStringLiteral("review-10000") : QStringLiteral("review"), appearance);
         model.startImport();
         grab(page, QStringLiteral("running"), appearance);
@@ -1842,6 +1882,7 @@ TEST_F(ImportViewModelTest, ProgressOfARunningImportRedrawsOnlyItsStatus)
 
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    chooseAll(model);
     model.startImport();
     const auto batches = *model.plan()->batches;
     ASSERT_EQ(batches.size(), 2u);
@@ -1978,7 +2019,7 @@ TEST_F(ImportViewModelTest, EarlierImportsAreMarkedAndLeftOutOfTheSelection)
 
     model.readDesktopNotes();
     waitIdle(model);
-    model.setSelected({id(4)}, true);
+    chooseAll(model);
     model.startImport();
     ASSERT_EQ(fakes->queue.size(), 1u);
     const ImportCommand sent = command(fakes->queue.front());
@@ -2086,6 +2127,7 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    model.setSelected({model.draft()->candidates[0].item.id, model.draft()->candidates[1].item.id}, true);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     ASSERT_TRUE(list && list->count() == 4);
@@ -2110,7 +2152,6 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     auto *count = page.findChild<QLabel *>(QStringLiteral("import.review.count"));
     auto *all = page.findChild<QPushButton *>(QStringLiteral("import.review.all"));
     ASSERT_TRUE(count && all);
-    // The notes with warnings wait for a look.
     EXPECT_EQ(count->text(), QStringLiteral("2 of 4 selected"));
     EXPECT_EQ(all->text(), QStringLiteral("Select all"));
     EXPECT_EQ(list->height(), 288) << "72 points an entry";
@@ -2251,6 +2292,7 @@ TEST_F(ImportViewModelTest, AReviewRowTogglesAndHandsTheKeyboardToItsPreviewButt
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    chooseAll(model);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     auto *eye = page.findChild<QAbstractButton *>(QStringLiteral("import.review.preview-button"));
@@ -2463,6 +2505,7 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     EXPECT_FALSE(reading.choicesEnabled) << "no way back while the files are read";
     EXPECT_FALSE(reading.sourcesEnabled);
     waitIdle(model);
+    chooseAll(model);
 
     ImportPageSpec review;
     review.showsReview = true;
@@ -2751,6 +2794,7 @@ TEST_F(ImportViewModelTest, TheNextImportStartsWithoutTheLastReviewsSearchPrevie
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    chooseAll(model);
     QApplication::processEvents();
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"));
     ASSERT_TRUE(search);
@@ -2775,6 +2819,7 @@ TEST_F(ImportViewModelTest, TheNextImportStartsWithoutTheLastReviewsSearchPrevie
 
     model.readFiles({QStringLiteral("/y")}, false);
     waitIdle(model);
+    chooseAll(model);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     ASSERT_TRUE(list);

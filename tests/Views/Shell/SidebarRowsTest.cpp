@@ -159,10 +159,7 @@ TEST(SidebarIconRow, OrganizerEmphasisAndStandardColours)
     EXPECT_EQ(plain.iconColor(), QColor(Qt::red));
     EXPECT_EQ(plain.titleColor(), QColor(Qt::blue));
 
-    EXPECT_GE(SidebarLineHeights::title(), 14);
     EXPECT_GE(SidebarLineHeights::row(), 13);
-    EXPECT_GE(SidebarLineHeights::caption(), 12);
-    EXPECT_GT(SidebarLineHeights::title(), SidebarLineHeights::caption());
 }
 
 TEST(MeetingEndedBanner, KeepGoingCallsTheProgramEachTimeAndTheOrangeIsLegible)

@@ -169,6 +169,11 @@ void reviewAndImport(ImportPage *page)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000))
         << model.message().value_or(QString()).toStdString() << " step " << int(model.step()) << " busy " << model.busy()
         << " chosen " << model.chosenNotebooks().size();
+    // The review starts with nothing chosen: the person takes everything offered.
+    auto *all = page->findChild<QPushButton *>(QStringLiteral("import.review.all"));
+    ASSERT_TRUE(all && all->isVisible());
+    EXPECT_EQ(all->text(), QStringLiteral("Select all"));
+    clickCentre(all);
     auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
     ASSERT_TRUE(start && start->isEnabled());
     clickCentre(start);
@@ -249,7 +254,7 @@ TEST(ImportLife, Run)
         ASSERT_TRUE(list && list->isVisible());
         EXPECT_EQ(list->count(), int(draft.candidates.size()));
 
-        // Entries with warnings wait for a look: each is taken after review.
+        // Nothing is chosen at first: each entry is taken after review.
         for (int row = 0; row < list->count(); ++row) {
             QListWidgetItem *item = list->item(row);
             if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Unchecked)
@@ -340,6 +345,7 @@ TEST(ImportLife, Run)
     } else if (step == QLatin1String("offline")) {
         ASSERT_NO_FATAL_FAILURE(chooseFilesAndDrop(page, lifeValue("OSTREL_IMPORT_FOLDER")));
         EXPECT_EQ(model.draft()->candidates.size(), 3000u);
+        clickCentre(page->findChild<QPushButton *>(QStringLiteral("import.review.all")));
         auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
         ASSERT_TRUE(start && start->isEnabled());
         clickCentre(start);
@@ -433,6 +439,14 @@ TEST(DesktopTaskListsLife, Run)
     const ImportCandidate *vitamins = titled(draft, QStringLiteral("Take vitamins"));
     ASSERT_TRUE(vitamins);
     EXPECT_TRUE(vitamins->warnings.join(QLatin1Char(' ')).contains(QStringLiteral("repeating"))) << vitamins->warnings.join(';').toStdString();
+    // Nothing is chosen at first: the person ticks the two plain tasks.
+    auto *list = page->findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list);
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem *item = list->item(row);
+        if ((item->flags() & Qt::ItemIsUserCheckable) && !item->text().contains(QStringLiteral("Take vitamins")))
+            item->setCheckState(Qt::Checked);
+    }
     auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
     ASSERT_TRUE(start && start->isEnabled());
     clickCentre(start);

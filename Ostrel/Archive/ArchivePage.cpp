@@ -2,7 +2,11 @@
 #include "Ostrel/Archive/ArchiveRowContent.h"
 #include "Ostrel/Design/RowChrome.h"
 
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/QuietControls.h"
 
@@ -23,7 +27,10 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QTimer>
+#include <QtGui/QResizeEvent>
 #include <iterator>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -31,11 +38,9 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -54,6 +59,85 @@ QString relativeDate(Date date)
 {
     return NoteRowDate::relativeText(date, Date::fromQDateTime(MinuteClock::shared().now()), GregorianCalendar::current());
 }
+
+// The document's primary action: the accent button, a small spinner before its text while the
+// restore runs.
+class RestoreButton : public StyledButton {
+public:
+    RestoreButton(const QString &title, bool busy) : m_busy(busy)
+    {
+        setLook(AppPrimaryButtonStyle{false});
+        m_titleFont = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium));
+        m_iconPointSize = 11;
+        setTitle(title);
+        setAccessibleName(title);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        m_spin.setInterval(83);
+        connect(&m_spin, &QTimer::timeout, this, [this] { update(); });
+    }
+
+protected:
+    bool showsLeading() const override { return m_busy; }
+    void paintLeading(QPainter &painter, const QRectF &rect, const QColor &color) override
+    {
+        DelayedProgressView::paintSpinner(painter, rect, color, ListCardDelegate::spinnerPhase());
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        StyledButton::showEvent(event);
+        if (m_busy)
+            m_spin.start();
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        StyledButton::hideEvent(event);
+        m_spin.stop();
+    }
+
+private:
+    bool m_busy;
+    QTimer m_spin;
+};
+
+// The document's action row: the open button keeps its title while the whole row fits, else
+// shows only its icon (its tooltip still names it).
+class ArchiveActionRow : public QWidget {
+public:
+    ArchiveActionRow() { setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); }
+    void setOpenButton(DetailActionButton *open)
+    {
+        m_open = open;
+        m_title = open->title();
+        m_wide = open->sizeHint().width();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (!m_open)
+            return;
+        // The width of the wide arrangement: what the row needs with the title shown.
+        const QMargins margins = layout()->contentsMargins();
+        int wide = margins.left() + margins.right();
+        int shown = 0;
+        for (QAbstractButton *button : findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (button->isHidden())
+                continue;
+            wide += button == m_open ? m_wide : button->sizeHint().width();
+            ++shown;
+        }
+        wide += std::max(0, shown - 1) * layout()->spacing();
+        const QString title = event->size().width() >= wide ? m_title : QString();
+        if (m_open->title() != title)
+            m_open->setTitle(title);
+    }
+
+private:
+    QPointer<DetailActionButton> m_open;
+    QString m_title;
+    int m_wide = 0;
+};
 
 void clear(QVBoxLayout *layout)
 {
@@ -269,8 +353,8 @@ void ArchivePage::renderList()
         auto *state = new QuietStateView(content, symbol, QuietStateView::Placement::compact, loading);
         state->setObjectName(QStringLiteral("ostrel.archive.state"));
         if (retry) {
-            auto *again = new QPushButton(TextLookup::localizedText("Try again"), state);
-            connect(again, &QPushButton::clicked, this, [this] { m_model->refresh(); });
+            auto *again = new QuietActionButton(TextLookup::localizedText("Try again"), std::nullopt, ActionTone::neutral, state);
+            connect(again, &QAbstractButton::clicked, this, [this] { m_model->refresh(); });
             state->addAction(again);
         }
         m_list->addWidget(state);
@@ -343,32 +427,29 @@ void ArchivePage::renderDetail()
     meta->setToolTip(TextLookup::format("Created %@", {QLocale().toString(item->date.toQDateTime().toLocalTime(), QLocale::LongFormat)}));
     m_document->addWidget(meta);
 
-    auto *actions = new QWidget;
+    auto *actions = new ArchiveActionRow;
     auto *row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 16, 0, 0);
     row->setSpacing(8);
     const bool busy = m_model->restoringItemID() == item->id();
-    auto *restore = new QPushButton((busy ? QStringLiteral("\u22EF ") : QString())
-                                    + TextLookup::localizedText(deleted ? "Restore" : "Unarchive"));
+    auto *restore = new RestoreButton(TextLookup::localizedText(deleted ? "Restore" : "Unarchive"), busy);
     restore->setObjectName(QStringLiteral("ostrel.archive.restore"));
-    restore->setDefault(true);
-    connect(restore, &QPushButton::clicked, this, [this, i = *item] { m_model->restore(i); });
+    connect(restore, &QAbstractButton::clicked, this, [this, i = *item] { m_model->restore(i); });
     row->addWidget(restore);
     const QString openText = TextLookup::localizedText(meeting ? "Open in Meetings" : "Open in Notes");
-    auto *open = new QPushButton(openText);
+    auto *open = new DetailActionButton(QStringLiteral("arrow.up.forward"), openText);
     open->setObjectName(QStringLiteral("ostrel.archive.open"));
-    open->setToolTip(openText);
-    connect(open, &QPushButton::clicked, this, [this, i = *item] { m_model->open(i); });
+    open->setTitle(openText);
+    connect(open, &QAbstractButton::clicked, this, [this, i = *item] { m_model->open(i); });
     row->addWidget(open);
+    actions->setOpenButton(open);
     if (deleted) {
-        auto *more = new MenuToolButton;
-        more->setObjectName(QStringLiteral("ostrel.archive.more"));
-        more->setText(QStringLiteral("\u2026"));
-        more->setToolTip(TextLookup::localizedText("More actions"));
-        auto *menu = new QMenu(more);
-        menu->addAction(TextLookup::localizedText("Delete permanently"), this, [this, i = *item] { askToDelete(i); })
-            ->setObjectName(QStringLiteral("Delete permanently"));
-        more->setMenu(menu);
+        auto *more = new DetailCommandMenu(QStringLiteral("ellipsis"), TextLookup::localizedText("More actions"));
+        Command remove;
+        remove.title = remove.id = TextLookup::localizedText("Delete permanently");
+        remove.icon = QStringLiteral("trash");
+        remove.action = [this, i = *item] { askToDelete(i); };
+        more->setCommands({remove});
         row->addWidget(more);
     }
     row->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -10,7 +11,6 @@
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
-#include <QtGui/QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -46,39 +46,14 @@ double ArchiveRowContent::titleWidth(int width) const { return std::max(1.0, wid
 
 ArchiveRowContent::Fitted ArchiveRowContent::fit(int width) const
 {
+    // Cut as the other lists' cards cut their texts.
     Fitted out;
-    const double available = titleWidth(width);
-    QTextLayout layout(m_title, titleFont());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    bool more = false;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(available);
-        if (out.title.size() == kTitleLineLimit) {
-            more = true;
-            break;
-        }
-        out.title << m_title.mid(line.textStart(), line.textLength());
-    }
-    layout.endLayout();
+    out.title = ListCardDelegate::fittedLines(m_title, titleFont(), titleWidth(width), kTitleLineLimit);
     if (out.title.isEmpty())
         out.title << QString();
-    // The rest of a long title goes on the last line, cut where it no longer fits.
-    if (more) {
-        qsizetype consumed = 0;
-        for (int i = 0; i + 1 < out.title.size(); ++i)
-            consumed += out.title[i].size();
-        out.title.back() = QFontMetricsF(titleFont()).elidedText(m_title.mid(consumed).simplified(), Qt::ElideRight, available);
-    }
     for (QString &line : out.title)
         line = line.trimmed();
-    if (!m_snippet.isEmpty())
-        out.snippet = QFontMetricsF(snippetFont()).elidedText(m_snippet, Qt::ElideRight, std::max(1, width));
+    out.snippet = ListCardDelegate::fittedLines(m_snippet, snippetFont(), std::max(1, width), 1).value(0).trimmed();
     return out;
 }
 
@@ -116,14 +91,8 @@ void ArchiveRowContent::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing);
 
     const QFontMetricsF titleMetrics(titleFont());
-    p.setFont(titleFont());
     p.setPen(label);
-    double y = 0;
-    const double available = titleWidth(width());
-    for (const QString &line : f.title) {
-        p.drawText(QRectF(0, y, available, titleMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
-        y += titleMetrics.lineSpacing();
-    }
+    double y = ListCardDelegate::paintLines(p, f.title, titleFont(), QPointF(0, 0));
     if (m_locked) {
         const QPixmap lock = Icons::pixmap(QStringLiteral("lock.fill"), int(kLockSide), SystemAppearance::metadataLabel(appearance), true,
                                            devicePixelRatioF());
@@ -131,11 +100,8 @@ void ArchiveRowContent::paintEvent(QPaintEvent *)
         p.drawPixmap(QRectF(width() - kLockSide, top, kLockSide, kLockSide), lock, QRectF(lock.rect()));
     }
     if (!f.snippet.isEmpty()) {
-        const QFontMetricsF metrics(snippetFont());
-        y += kSpacing;
-        p.setFont(snippetFont());
         p.setPen(muted);
-        p.drawText(QRectF(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, f.snippet);
+        ListCardDelegate::paintLines(p, {f.snippet}, snippetFont(), QPointF(0, y + kSpacing));
     }
     // The footer sits at the bottom of the card; the date keeps its width before the kind gives way.
     const QFontMetricsF footer(footerFont());

@@ -33,41 +33,9 @@ RowPill::Spec cardSpec(const QStyleOptionViewItem &option, const Appearance &a)
     return RowPill::listRowCard(in);
 }
 
-// Wraps the text into at most `lines` lines of `width`, the last one cut with an ellipsis;
-// returns the height used.
 double drawWrapped(QPainter &p, const QString &text, const QFont &font, const QPointF &origin, double width, int lines)
 {
-    if (lines <= 0 || text.isEmpty() || width <= 1)
-        return 0;
-    const QFontMetricsF metrics(font);
-    QTextLayout layout(text, font);
-    QTextOption textOption;
-    textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(textOption);
-    layout.beginLayout();
-    QList<QTextLine> made;
-    for (int i = 0; i < lines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, i * metrics.lineSpacing()));
-        made.append(line);
-    }
-    const bool more = layout.createLine().isValid();
-    layout.endLayout();
-    p.setFont(font);
-    for (qsizetype i = 0; i < made.size(); ++i) {
-        const QTextLine &line = made[i];
-        if (i == made.size() - 1 && more) {
-            // The rest of the text goes on the last line, cut where it no longer fits.
-            const QString rest = text.mid(line.textStart()).simplified();
-            p.drawText(QPointF(origin.x(), origin.y() + line.y() + metrics.ascent()), metrics.elidedText(rest, Qt::ElideRight, width));
-        } else {
-            line.draw(&p, origin);
-        }
-    }
-    return made.size() * metrics.lineSpacing();
+    return ListCardDelegate::paintLines(p, ListCardDelegate::fittedLines(text, font, width, lines), font, origin);
 }
 
 QFont compactTitleFont()
@@ -303,6 +271,41 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     drawPin(content.left(), baseline - footerMetrics.ascent() / 2 + footerMetrics.descent() / 2);
     p.drawText(QPointF(content.left() + pinWidth, baseline), footerMetrics.elidedText(footer, Qt::ElideRight, content.width() - pinWidth));
     p.restore();
+}
+
+QStringList ListCardDelegate::fittedLines(const QString &text, const QFont &font, double width, int limit)
+{
+    QStringList out;
+    if (limit <= 0 || text.isEmpty() || width <= 1)
+        return out;
+    QTextLayout layout(text, font);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    int lastStart = 0;
+    for (int i = 0; i < limit; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        out << text.mid(line.textStart(), line.textLength());
+        lastStart = line.textStart();
+    }
+    const bool more = layout.createLine().isValid();
+    layout.endLayout();
+    if (more && !out.isEmpty())
+        out.back() = QFontMetricsF(font).elidedText(text.mid(lastStart).simplified(), Qt::ElideRight, width);
+    return out;
+}
+
+double ListCardDelegate::paintLines(QPainter &painter, const QStringList &lines, const QFont &font, const QPointF &origin)
+{
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(QPointF(origin.x(), origin.y() + i * metrics.lineSpacing() + metrics.ascent()), lines[i]);
+    return lines.size() * metrics.lineSpacing();
 }
 
 int ListCardDelegate::spinnerPhase()

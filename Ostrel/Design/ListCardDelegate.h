@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QRectF>
+#include <QtCore/QStringList>
 #include <QtWidgets/QStyledItemDelegate>
 
 namespace ostrel {
@@ -57,6 +58,12 @@ public:
     static constexpr int kDayHeadingHeight = 32;
     // The spinner's frame now, so a list repainted on a timer turns it.
     static int spinnerPhase();
+
+    // The cards' text, also drawn by the archive's rows: `text` wrapped into at most `limit` lines
+    // of `width`; when more would follow, the rest goes on the last line, cut with an ellipsis.
+    static QStringList fittedLines(const QString &text, const QFont &font, double width, int limit);
+    // The lines one under the other from `origin`, a line spacing apart; returns their height.
+    static double paintLines(QPainter &painter, const QStringList &lines, const QFont &font, const QPointF &origin);
 };
 
 } // namespace ostrel

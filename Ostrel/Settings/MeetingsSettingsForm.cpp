@@ -67,10 +67,6 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     setObjectName(QStringLiteral("ostrel.settings.meetings-page"));
     SettingsStore &store = m_options.settings ? *m_options.settings : SettingsStore::shared();
 
-    m_permissions = new QWidget(this);
-    new QVBoxLayout(m_permissions);
-    m_permissions->layout()->setContentsMargins(0, 0, 0, 0);
-    add(m_permissions);
     buildPermissions();
 
     auto *reminders = new SettingsSection(meetingsText("Meeting reminders"), this);
@@ -161,14 +157,14 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     if (m_options.appState)
         connect(m_options.appState, &app::AppState::stateChanged, this, &MeetingsSettingsForm::render);
     if (m_options.permissions)
-        connect(m_options.permissions, &capture::PermissionsService::changed, this, &MeetingsSettingsForm::buildPermissions);
+        connect(m_options.permissions, &capture::PermissionsService::changed, this, &MeetingsSettingsForm::updatePermissions);
     // Back from the desktop's settings: what was switched there shows without reopening the page.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && isVisible())
             refreshPermissions();
     });
     // The status icons' green and red follow the appearance.
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &MeetingsSettingsForm::buildPermissions);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &MeetingsSettingsForm::updatePermissions);
     if (m_options.window) {
         connect(m_options.window, &SettingsWindowModel::revealChanged, this, &MeetingsSettingsForm::revealChanged);
         // The page opened because of a reveal.
@@ -177,88 +173,112 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     render();
 }
 
+live::MeetingPermissionsSettings MeetingsSettingsForm::permissionSettings() const
+{
+    capture::PermissionsService *service = m_options.permissions;
+    live::MeetingPermissionsSettings state;
+    if (service) {
+        state.microphone = access(service->mic());
+        state.systemAudio = access(service->systemAudio());
+        state.speakerNamesAllowed = service->speakerNamesAllowed();
+        state.requestMicrophone = [service] { [](capture::PermissionsService *s) -> QCoro::Task<> { co_await s->requestMicrophone(); }(service); };
+        state.setUpSpeakerNames = [service] { service->requestAccessibility(); };
+    }
+    state.openMicrophoneSettings = m_options.openSoundSettings;
+    state.openSystemAudioSettings = m_options.openSoundSettings;
+    return state;
+}
+
 void MeetingsSettingsForm::buildPermissions()
 {
-    // Replaced whole: the rows are a plain value of the permission states.
-    while (QLayoutItem *item = m_permissions->layout()->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    capture::PermissionsService *service = m_options.permissions;
-    live::MeetingPermissionsSettings spec;
-    if (service) {
-        spec.microphone = access(service->mic());
-        spec.systemAudio = access(service->systemAudio());
-        spec.speakerNamesAllowed = service->speakerNamesAllowed();
-        spec.requestMicrophone = [service] { [](capture::PermissionsService *s) -> QCoro::Task<> { co_await s->requestMicrophone(); }(service); };
-        spec.setUpSpeakerNames = [service] { service->requestAccessibility(); };
-    }
-    spec.openMicrophoneSettings = m_options.openSoundSettings;
-    spec.openSystemAudioSettings = m_options.openSoundSettings;
-    auto *section = new SettingsSection(spec.title(), m_permissions);
+    const live::MeetingPermissionsSettings state = permissionSettings();
+    auto *section = new SettingsSection(state.title(), this);
     auto *group = new SettingsGroup(section);
-    const auto rows = spec.rows();
+    const auto rows = state.rows();
     const D destinations[] = {D::microphone, D::systemAudio, D::speakerNames};
-    const Appearance appearance = Environment::appearance(this);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto &r = rows[i];
         // The state, with the one button that can fix it after it.
+        PermissionRow views;
         auto *control = new QWidget(group);
         auto *line = new QHBoxLayout(control);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
-        auto *status = new QWidget(control);
-        if (!r.statusIdentifier.isEmpty())
-            status->setObjectName(r.statusIdentifier);
-        status->setAccessibleName(r.status);
-        auto *statusLine = new QHBoxLayout(status);
+        views.status = new QWidget(control);
+        auto *statusLine = new QHBoxLayout(views.status);
         statusLine->setContentsMargins(0, 0, 0, 0);
         statusLine->setSpacing(6);
-        if (r.icon != live::PermissionRowSpec::Icon::none) {
-            const bool check = r.icon == live::PermissionRowSpec::Icon::check;
-            const QColor tint = (check ? ColorTokens::readableSystemGreen() : ColorTokens::readableSystemRed()).resolve(appearance);
-            auto *icon = new QLabel(status);
-            icon->setObjectName(check ? QStringLiteral("checkmark.circle") : QStringLiteral("exclamationmark.circle"));
-            icon->setPixmap(Icons::pixmap(icon->objectName(), 11, tint, false, devicePixelRatioF()));
-            statusLine->addWidget(icon);
-        }
-        auto *text = new QLabel(r.status, status);
-        text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
-        statusLine->addWidget(text);
-        line->addWidget(status);
-        if (r.button) {
-            auto *button = new SettingsButton(r.button->title, false, 0, false, control);
-            button->setObjectName(r.button->identifier);
-            button->setAccessibleName(r.button->accessibilityLabel);
-            connect(button, &QPushButton::clicked, this, [action = r.button->action] {
-                if (action)
-                    action();
-            });
-            line->addWidget(button);
-        }
+        views.icon = new QLabel(views.status);
+        statusLine->addWidget(views.icon);
+        views.text = new QLabel(views.status);
+        views.text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+        statusLine->addWidget(views.text);
+        line->addWidget(views.status);
+        views.button = new SettingsButton(QString(), false, 0, false, control);
+        connect(views.button, &QPushButton::clicked, this, [this, i] {
+            // Read at the click: the row's action follows the newest state.
+            const auto now = permissionSettings().rows();
+            if (i < now.size() && now[i].button && now[i].button->action)
+                now[i].button->action();
+        });
+        line->addWidget(views.button);
         if (i > 0)
             group->addDivider();
-        auto *row = new SettingsGroupRow(r.title, r.description, std::nullopt, control, group);
-        group->add(row);
+        views.row = new SettingsGroupRow(rows[i].title, rows[i].description, std::nullopt, control, group);
+        group->add(views.row);
         if (i < std::size(destinations))
-            SettingsAnchor::mark(row, destinations[i], true, 0);
+            SettingsAnchor::mark(views.row, destinations[i], true, 0);
+        m_permissionRows.push_back(views);
     }
-    if (spec.showsAccessibilityHelp()) {
-        group->addDivider();
-        // In the group's padded content stack, so the text keeps inside the rounded group.
-        QWidget *content = group->addContent();
-        auto *help = meetingsCaption(live::MeetingPermissionsSettings::accessibilityHelp(), content);
-        help->setObjectName(QStringLiteral("ostrel.settings.speaker-names-help"));
-        content->layout()->addWidget(help);
-    }
+    m_helpDivider = group->addDivider();
+    // In the group's padded content stack, so the text keeps inside the rounded group.
+    m_helpContent = group->addContent();
+    auto *help = meetingsCaption(live::MeetingPermissionsSettings::accessibilityHelp(), m_helpContent);
+    help->setObjectName(QStringLiteral("ostrel.settings.speaker-names-help"));
+    m_helpContent->layout()->addWidget(help);
     section->add(group);
-    if (const auto note = spec.note()) {
-        QLabel *caption = meetingsCaption(*note, section);
-        caption->setObjectName(QStringLiteral("ostrel.settings.permissions-note"));
-        section->add(caption);
+    m_permissionsNote = meetingsCaption(QString(), section);
+    m_permissionsNote->setObjectName(QStringLiteral("ostrel.settings.permissions-note"));
+    section->add(m_permissionsNote);
+    add(section);
+    updatePermissions();
+}
+
+void MeetingsSettingsForm::updatePermissions()
+{
+    // Changed in place: rows made again would show for a frame before their first layout.
+    const live::MeetingPermissionsSettings state = permissionSettings();
+    const auto rows = state.rows();
+    const Appearance appearance = Environment::appearance(this);
+    for (std::size_t i = 0; i < rows.size() && i < m_permissionRows.size(); ++i) {
+        const auto &r = rows[i];
+        const PermissionRow &views = m_permissionRows[i];
+        views.status->setObjectName(r.statusIdentifier);
+        views.status->setAccessibleName(r.status);
+        const bool hasIcon = r.icon != live::PermissionRowSpec::Icon::none;
+        if (hasIcon) {
+            const bool check = r.icon == live::PermissionRowSpec::Icon::check;
+            const QColor tint = (check ? ColorTokens::readableSystemGreen() : ColorTokens::readableSystemRed()).resolve(appearance);
+            views.icon->setObjectName(check ? QStringLiteral("checkmark.circle") : QStringLiteral("exclamationmark.circle"));
+            views.icon->setPixmap(Icons::pixmap(views.icon->objectName(), 11, tint, false, devicePixelRatioF()));
+        } else {
+            views.icon->setObjectName(QString());
+        }
+        views.icon->setVisible(hasIcon);
+        views.text->setText(r.status);
+        if (r.button) {
+            views.button->setText(r.button->title);
+            views.button->setObjectName(r.button->identifier);
+            views.button->setAccessibleName(r.button->accessibilityLabel);
+        } else {
+            views.button->setObjectName(QString());
+        }
+        views.button->setVisible(r.button.has_value());
     }
-    m_permissions->layout()->addWidget(section);
+    m_helpDivider->setVisible(state.showsAccessibilityHelp());
+    m_helpContent->setVisible(state.showsAccessibilityHelp());
+    const auto note = state.note();
+    m_permissionsNote->setText(note.value_or(QString()));
+    m_permissionsNote->setVisible(note.has_value());
 }
 
 void MeetingsSettingsForm::revealChanged()

@@ -15,6 +15,9 @@ class QLabel;
 namespace ostrel {
 
 class AppDisclosureGroup;
+namespace live {
+struct MeetingPermissionsSettings;
+}
 
 class SettingsStore;
 class SettingsWindowModel;
@@ -56,10 +59,22 @@ private:
     void render();
     void refreshPermissions();
     void buildPermissions();
+    void updatePermissions();
+    live::MeetingPermissionsSettings permissionSettings() const;
     void revealChanged();
 
     Options m_options;
-    QWidget *m_permissions = nullptr;
+    struct PermissionRow {
+        SettingsGroupRow *row = nullptr;
+        QWidget *status = nullptr;
+        QLabel *icon = nullptr;
+        QLabel *text = nullptr;
+        SettingsButton *button = nullptr;
+    };
+    std::vector<PermissionRow> m_permissionRows;
+    QWidget *m_helpDivider = nullptr;
+    QWidget *m_helpContent = nullptr;
+    QLabel *m_permissionsNote = nullptr;
     SettingsSwitch *m_reminders = nullptr;
     SettingsSwitch *m_calls = nullptr;
     SettingsSwitch *m_autoStop = nullptr;

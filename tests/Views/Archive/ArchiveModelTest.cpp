@@ -4,6 +4,10 @@
 #include "Ostrel/Archive/ArchiveModel.h"
 #include "Ostrel/Archive/ArchivePage.h"
 #include "Ostrel/Archive/ArchiveRowContent.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -285,7 +289,7 @@ TEST(ArchivePage, AnEmptyTabShowsItsStateAndAFailedOneOffersTryAgain)
         state = shownState();
         return state && state->titleLabel()->text() == QStringLiteral("Couldn't load the archive");
     }, 2000)) << (state ? state->titleLabel()->text().toStdString() : std::string("no state shown"));
-    auto *again = state->findChild<QPushButton *>();
+    auto *again = state->findChild<QuietActionButton *>();
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->isVisible());
     EXPECT_TRUE(page.findChild<QAbstractButton *>(QStringLiteral("ostrel.archive.tab.deleted"))->isChecked());
@@ -403,6 +407,74 @@ TEST(ArchivePage, SelectingARowKeepsTheListWhereItWasScrolled)
     RowPillWidget *selected = cardTitled(QStringLiteral("n40"));
     ASSERT_TRUE(selected);
     EXPECT_TRUE(selected->selected());
+}
+
+// The document's actions are the house buttons: the accent restore button (a spinner before its
+// text while restoring, the row disabled meanwhile), the open button that keeps only its icon in
+// a narrow row, and only for a deleted note the "…" menu holding the permanent delete.
+TEST(ArchivePage, TheDocumentsActionsAreTheHouseButtons)
+{
+    FakeArchive fake;
+    Gate gate;
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(1000, 600);
+    page.show();
+    runTask(page.model().load());
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    };
+    page.model().select(QStringLiteral("note-a1"));
+    settle();
+    auto *restore = page.detail()->findChild<StyledButton *>(QStringLiteral("ostrel.archive.restore"));
+    ASSERT_TRUE(restore);
+    EXPECT_TRUE(std::holds_alternative<AppPrimaryButtonStyle>(restore->look()));
+    EXPECT_EQ(restore->title(), QStringLiteral("Unarchive"));
+    auto *open = page.detail()->findChild<DetailActionButton *>(QStringLiteral("ostrel.archive.open"));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->iconName(), QStringLiteral("arrow.up.forward"));
+    EXPECT_EQ(open->title(), QStringLiteral("Open in Notes"));
+    EXPECT_FALSE(page.detail()->findChild<DetailCommandMenu *>()) << "an archived item has no delete";
+    EXPECT_TRUE(page.detail()->findChildren<QPushButton *>().isEmpty()) << "a stock push button in the document";
+
+    QWidget *row = open->parentWidget();
+    row->resize(120, row->height());
+    EXPECT_TRUE(open->title().isEmpty());
+    EXPECT_EQ(open->toolTip(), QStringLiteral("Open in Notes"));
+    row->resize(700, row->height());
+    EXPECT_EQ(open->title(), QStringLiteral("Open in Notes"));
+
+    const int idleWidth = restore->sizeHint().width();
+    fake.restoreGate = &gate;
+    restore->click();
+    settle();
+    restore = page.detail()->findChild<StyledButton *>(QStringLiteral("ostrel.archive.restore"));
+    ASSERT_TRUE(restore);
+    EXPECT_GT(restore->sizeHint().width(), idleWidth) << "no spinner before the text";
+    EXPECT_FALSE(restore->isEnabled());
+    gate.release();
+    fake.restoreGate = nullptr;
+
+    page.model().setShelfTab(ArchiveModel::ShelfTab::deleted);
+    page.model().select(QStringLiteral("note-d1"));
+    settle();
+    restore = page.detail()->findChild<StyledButton *>(QStringLiteral("ostrel.archive.restore"));
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(restore->title(), QStringLiteral("Restore"));
+    EXPECT_TRUE(restore->isEnabled());
+    auto *more = page.detail()->findChild<DetailCommandMenu *>();
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->iconName(), QStringLiteral("ellipsis"));
+    EXPECT_EQ(more->toolTip(), QStringLiteral("More actions"));
+    ASSERT_EQ(more->commands().size(), 1u);
+    EXPECT_EQ(more->commands()[0].title, QStringLiteral("Delete permanently"));
+    EXPECT_EQ(more->commands()[0].icon, std::optional<QString>(QStringLiteral("trash")));
+    more->commands()[0].action();
+    ASSERT_TRUE(page.model().deletingItem());
+    EXPECT_EQ(page.model().deletingItem()->id(), QStringLiteral("note-d1"));
+    EXPECT_TRUE(page.findChild<AppDialogPresentation *>(QStringLiteral("ostrel.deletePermanently")));
 }
 
 // A row's date is relative to the shared minute clock and follows it without a reload.

@@ -130,7 +130,7 @@ TEST(Gallery, RendersQuickCaptureTheDuePickerAndTheEventPanelInEveryAppearance)
         auto *opaqueLayout = new QVBoxLayout(&opaque);
         opaqueLayout->setContentsMargins(0, 0, 0, 0);
         opaqueLayout->addWidget(new CaptureView(task, &opaque));
-        opaque.resize(640, 150);
+        opaque.adjustSize();
         opaque.show();
         QApplication::processEvents();
         ASSERT_TRUE(opaque.grab().toImage().save(dir.filePath(QStringLiteral("quick-capture-opaque-%1.png").arg(appearance.name()))));

@@ -37,6 +37,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <map>
 #include <iostream>
 
 namespace ostrel::test {
@@ -640,9 +641,70 @@ TEST(MeetingsSettings, PermissionRowsShowTheirStateBesideTheButtonThatFixesIt)
     accessibility = true;
     form.findChild<QPushButton *>(QStringLiteral("ostrel.settings.setup-speaker-names"))->click();
     settle();
-    EXPECT_FALSE(form.findChild<QLabel *>(QStringLiteral("ostrel.settings.speaker-names-help")));
+    EXPECT_FALSE(help->isVisible());
     EXPECT_FALSE(form.findChild<QPushButton *>(QStringLiteral("ostrel.settings.setup-speaker-names")));
     EXPECT_EQ(form.findChildren<QLabel *>(QStringLiteral("checkmark.circle")).size(), 2);
+}
+
+// The checks answer after the page shows: at no step of the event loop after the answer are the
+// rows narrower or lower than where they settle, or shown twice (old ones beside new ones).
+TEST(MeetingsSettings, TheChecksAnswerNeverShowsTheRowsSqueezed)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    SettingsStore store(defaults);
+    auto mic = capture::PermissionsService::Access::notDetermined;
+    bool accessibility = false;
+    capture::PermissionsService::System system;
+    system.microphoneAccess = [&] { return mic; };
+    system.accessibilityAllowed = [&] { return accessibility; };
+    capture::PermissionsService permissions([] { return std::shared_ptr<capture::AudioLevelCapture>(); }, {}, &defaults, system);
+    MeetingsSettingsForm::Options options;
+    options.settings = &store;
+    options.permissions = &permissions;
+    MeetingsSettingsForm form(std::move(options));
+    form.resize(600, 1200);
+    form.show();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    const QStringList titles{QStringLiteral("Microphone"), QStringLiteral("System audio"), QStringLiteral("Speaker names")};
+    const auto shownRows = [&] {
+        std::map<QString, std::vector<QRect>> rows;
+        for (SettingsGroupRow *row : form.findChildren<SettingsGroupRow *>())
+            if (row->isVisible() && titles.contains(row->titleLabel()->text()))
+                rows[row->titleLabel()->text()].push_back(QRect(row->mapTo(&form, QPoint(0, 0)), row->size()));
+        return rows;
+    };
+    const auto settled = shownRows();
+    ASSERT_EQ(settled.size(), 3u);
+    const int width = settled.at(titles[0]).front().width();
+    EXPECT_GT(width, 400);
+
+    mic = capture::PermissionsService::Access::granted;
+    accessibility = true;
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(permissions.speakerNamesAllowed());
+    // One pass over the posted events stands for one turn of the loop (a frame may be drawn after it).
+    for (int step = 0; step < 6; ++step) {
+        const auto rows = shownRows();
+        EXPECT_EQ(rows.size(), 3u) << "step " << step;
+        for (const auto &[title, at] : rows) {
+            ASSERT_EQ(at.size(), 1u) << title.toStdString() << " shown " << at.size() << " times at step " << step;
+            EXPECT_EQ(at.front().width(), width) << title.toStdString() << " at step " << step;
+            EXPECT_GE(at.front().height(), 58) << title.toStdString() << " at step " << step;
+        }
+        QCoreApplication::sendPostedEvents();
+    }
+    settle();
+    const auto after = shownRows();
+    ASSERT_EQ(after.size(), 3u);
+    for (const auto &[title, at] : after)
+        EXPECT_EQ(at.front().width(), width) << title.toStdString();
 }
 
 TEST(AudioTestWindow, PlacementBesideTheKeyWindow)

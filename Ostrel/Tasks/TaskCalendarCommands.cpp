@@ -17,7 +17,8 @@ std::optional<TaskOut> TaskCalendarCommands::shownTask(const QString &taskID, co
 
 bool TaskCalendarCommands::toggleCompletion(const QString &taskID)
 {
-    const std::vector<TaskOut> shown = tasks();
+    const std::shared_ptr<const std::vector<TaskOut>> held = sharedTasks();
+    const std::vector<TaskOut> &shown = *held;
     const std::optional<TaskOut> task = shownTask(taskID, shown);
     if (!task)
         return false;

@@ -16,7 +16,8 @@ public:
     explicit TaskCalendarCommands(TaskCommandModel &commands) : m_commands(commands) {}
 
     // The rows without those waiting out their deletion window.
-    std::vector<TaskOut> tasks() const { return m_commands.visibleTasks(); }
+    const std::vector<TaskOut> &tasks() const { return m_commands.visibleTasks(); }
+    std::shared_ptr<const std::vector<TaskOut>> sharedTasks() const { return m_commands.sharedVisibleTasks(); }
     // Completed, or reopened, with its subtasks that share its state; false for a task not shown.
     bool toggleCompletion(const QString &taskID);
     void reschedule(const QString &taskID, Date due);

@@ -379,7 +379,7 @@ void TaskCalendarPage::connectCalendarState()
         m_calendarState->setAnchorDate(m_board->model().anchorDate());
         // The panel lists with the lists' names, which only this page reads.
         if (calendar::CalendarTaskPanel *panel = m_board->taskPanel())
-            panel->setContent(calendarCommands().tasks(), m_model->reads().lists(),
+            panel->setSharedContent(calendarCommands().sharedTasks(), m_model->reads().lists(),
                               m_board->model().planning() ? m_board->model().planning()->taskSessions() : std::vector<WorkSessionOut>{});
     });
     connect(m_board, &calendar::CalendarPage::reviewClosed, this, [this] { m_calendarState->setReviewDate(std::nullopt); });
@@ -532,9 +532,9 @@ void TaskCalendarPage::refreshDayReview()
 void TaskCalendarPage::render()
 {
     m_rendering = true;
-    std::vector<TaskOut> visible = calendarCommands().tasks();
-    if (visible != m_board->model().tasks())
-        m_board->model().setTasks(std::move(visible));
+    std::shared_ptr<const std::vector<TaskOut>> visible = calendarCommands().sharedTasks();
+    if (visible != m_board->model().sharedTasks() && *visible != m_board->model().tasks())
+        m_board->model().setSharedTasks(std::move(visible));
     m_createFailedBanner->setVisible(m_model->failedCalendarCreate().has_value());
     m_retryCreate->setEnabled(!m_board->model().creatingTask());
     const std::optional<TaskCommandModel::TaskToast> &toast = m_model->commands().toast();

@@ -184,18 +184,23 @@ std::optional<TaskOut> TaskCommandModel::loadedTask(const QString &taskID) const
     return std::nullopt;
 }
 
-std::vector<TaskOut> TaskCommandModel::visibleTasks() const
+std::shared_ptr<const std::vector<TaskOut>> TaskCommandModel::sharedVisibleTasks() const
 {
-    const QSet<QString> hidden = m_deletion->pendingIDs();
-    if (hidden.isEmpty())
-        return m_reads.rows();
+    QSet<QString> hidden = m_deletion->pendingIDs();
+    if (m_visible && m_visible->rows == m_reads.rows().revision() && m_visible->hidden == hidden)
+        return m_visible->tasks;
     std::vector<TaskOut> out;
-    out.reserve(m_reads.rows().size());
-    for (const TaskOut &task : m_reads.rows()) {
-        if (!hidden.contains(task.id))
-            out.push_back(task);
+    if (hidden.isEmpty()) {
+        out = m_reads.rows();
+    } else {
+        out.reserve(m_reads.rows().size());
+        for (const TaskOut &task : m_reads.rows()) {
+            if (!hidden.contains(task.id))
+                out.push_back(task);
+        }
     }
-    return out;
+    m_visible = VisibleTasks{m_reads.rows().revision(), std::move(hidden), std::make_shared<const std::vector<TaskOut>>(std::move(out))};
+    return m_visible->tasks;
 }
 
 QSet<QString> TaskCommandModel::pendingDeletionIDs() const

@@ -107,8 +107,10 @@ public:
 
     // --- the loaded tasks ---
     std::optional<TaskOut> loadedTask(const QString &taskID) const;
-    // Loaded tasks without those whose deletion waits for undo.
-    std::vector<TaskOut> visibleTasks() const;
+    // Loaded tasks without those whose deletion waits for undo; one list shared until the rows or
+    // the pending deletions change, so readers on every paint do not copy it.
+    std::shared_ptr<const std::vector<TaskOut>> sharedVisibleTasks() const;
+    const std::vector<TaskOut> &visibleTasks() const { return *sharedVisibleTasks(); }
     // The rows and the all-tasks index as one tree of links (id, parent, completion).
     TaskTree fullTree() const;
     // The rows replaced, in the selection's order.
@@ -232,6 +234,12 @@ private:
     GregorianCalendar m_calendar;
     std::optional<TaskToast> m_toast;
     std::unique_ptr<app::UndoableDeletion> m_deletion;
+    struct VisibleTasks {
+        std::uint64_t rows = 0;
+        QSet<QString> hidden;
+        std::shared_ptr<const std::vector<TaskOut>> tasks;
+    };
+    mutable std::optional<VisibleTasks> m_visible;
     std::optional<Uuid> m_deletionToastID;
     bool m_selectionBusy = false;
     bool m_reschedulingOverdue = false;

@@ -211,7 +211,7 @@ bool TasksPageModel::offersSubtaskFold(const QString &taskID) const
 {
     if (isSearching() || (m_selection && m_selection->kind == ListSelection::Kind::today))
         return false;
-    const std::vector<TaskOut> tasks = m_commands.visibleTasks();
+    const std::vector<TaskOut> &tasks = m_commands.visibleTasks();
     return std::any_of(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.parentID == taskID; });
 }
 

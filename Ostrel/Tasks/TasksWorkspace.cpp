@@ -3,6 +3,7 @@
 #include "Ostrel/CalendarBoard/Planning/LiveWorkSessions.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/Uuid.h"
@@ -41,7 +42,13 @@ QCoro::Task<std::optional<std::vector<TaskOut>>> cachedRowsOffThread(QString key
     ReadCache *cache = hub.readCache();
     if (!cache)
         co_return std::nullopt;
-    const std::optional<QByteArray> bytes = cache->data(ReadCache::Kind::tasks, key);
+    // The file is read away from the window; the caller checks its read is still wanted after.
+    std::optional<QByteArray> bytes = co_await offThread([path = cache->path(ReadCache::Kind::tasks, key)]() -> std::optional<QByteArray> {
+        QByteArray out;
+        if (!readWholeFile(path, out))
+            return std::nullopt;
+        return out;
+    });
     if (!bytes)
         co_return std::nullopt;
     // The outbox is the window thread's: its changes are folded in here, the decoding goes away.

@@ -568,6 +568,12 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
 
 void CalendarTaskPanel::setContent(std::vector<TaskOut> tasks, std::vector<TaskListOut> lists, std::vector<WorkSessionOut> sessions)
 {
+    setSharedContent(std::make_shared<const std::vector<TaskOut>>(std::move(tasks)), std::move(lists), std::move(sessions));
+}
+
+void CalendarTaskPanel::setSharedContent(std::shared_ptr<const std::vector<TaskOut>> tasks, std::vector<TaskListOut> lists,
+                                         std::vector<WorkSessionOut> sessions)
+{
     const bool listsChanged = lists != m_lists;
     m_lists = std::move(lists);
     m_sessions = std::move(sessions);

@@ -90,7 +90,13 @@ TasksCalendarModel::~TasksCalendarModel() = default;
 
 void TasksCalendarModel::setTasks(std::vector<TaskOut> tasks)
 {
-    m_tasks = std::make_shared<const std::vector<TaskOut>>(std::move(tasks));
+    setSharedTasks(std::make_shared<const std::vector<TaskOut>>(std::move(tasks)));
+}
+
+void TasksCalendarModel::setSharedTasks(std::shared_ptr<const std::vector<TaskOut>> tasks)
+{
+    m_tasks = tasks ? std::move(tasks) : std::make_shared<const std::vector<TaskOut>>();
+    m_taskDone.reset();
     emitChanged();
 }
 
@@ -927,8 +933,15 @@ bool TasksCalendarModel::canEditSession(const WorkSessionOut &session) const
         return false;
     if (session.state != WorkSessionState::planned || !m_sessionScope)
         return false;
-    const auto task = std::find_if(m_tasks->begin(), m_tasks->end(), [&](const TaskOut &t) { return t.id == session.taskID; });
-    if (task == m_tasks->end() || task->done)
+    if (!m_taskDone) {
+        m_taskDone.emplace();
+        m_taskDone->reserve(qsizetype(m_tasks->size()));
+        for (const TaskOut &task : *m_tasks)
+            if (!m_taskDone->contains(task.id))
+                m_taskDone->insert(task.id, task.done);
+    }
+    const auto task = m_taskDone->constFind(session.taskID);
+    if (task == m_taskDone->cend() || *task)
         return false;
     const std::optional<WorkSessionSyncState> state = planning()->sessionState(session.id);
     return state != WorkSessionSyncState::failed && state != WorkSessionSyncState::conflict;

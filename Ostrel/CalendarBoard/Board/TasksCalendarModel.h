@@ -18,6 +18,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Models/CalendarEventEditContext.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -98,6 +99,7 @@ public:
     void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
     const Callbacks &callbacks() const { return m_callbacks; }
     void setTasks(std::vector<TaskOut> tasks);
+    void setSharedTasks(std::shared_ptr<const std::vector<TaskOut>> tasks);
     const std::vector<TaskOut> &tasks() const { return *m_tasks; }
     // The same tasks for another reader of them (the task panel), shared rather than copied.
     const std::shared_ptr<const std::vector<TaskOut>> &sharedTasks() const { return m_tasks; }
@@ -319,6 +321,8 @@ private:
     Callbacks m_callbacks;
     // Never null; never changed in place, so a reader that shares it sees one list throughout.
     std::shared_ptr<const std::vector<TaskOut>> m_tasks = std::make_shared<const std::vector<TaskOut>>();
+    // Each id's completion (its first record's), built once per list for the sessions asked of it.
+    mutable std::optional<QHash<QString, bool>> m_taskDone;
     bool m_standalone = false;
     CalendarViewMode m_viewMode = CalendarViewMode::week;
     Date m_anchorDate;

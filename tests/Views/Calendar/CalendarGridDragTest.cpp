@@ -268,6 +268,8 @@ TEST_F(DragFixture, OnlyEditablePlannedSessionsOfOpenShownTasksCanBeHeld)
         SetUp();
         planning.states.clear();
         planning.schedulable = true;
+        // Asked once before, so what it learnt of the tasks must follow the change.
+        ASSERT_TRUE(model->canEditSession(s)) << c.name;
         c.change();
         EXPECT_FALSE(model->canEditSession(s)) << c.name;
     }

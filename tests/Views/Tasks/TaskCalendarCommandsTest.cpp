@@ -156,3 +156,24 @@ TEST(TaskCalendarCommands, RescheduleMovesTheDueDate)
     settleCalendarCommands();
     EXPECT_EQ(bed.sent, QStringList{QStringLiteral("due other")});
 }
+
+// The shown tasks are one list shared between readers until the rows or the pending deletions
+// change, and each change is seen: new rows, a deletion, and its undo.
+TEST(TaskCalendarCommands, ShownTasksAreSharedUntilTheyChange)
+{
+    CalendarCommandsBed bed;
+    const auto first = bed.calendar.sharedTasks();
+    EXPECT_EQ(bed.calendar.sharedTasks(), first);
+    EXPECT_EQ(bed.shownIDs().size(), 4);
+
+    bed.reads.setRows({task("parent"), task("other"), task("third")});
+    EXPECT_NE(bed.calendar.sharedTasks(), first);
+    EXPECT_EQ(bed.shownIDs(), (QStringList{QStringLiteral("parent"), QStringLiteral("other"), QStringLiteral("third")}));
+    EXPECT_EQ(first->size(), 4u) << "a reader's list is never changed under it";
+
+    ASSERT_TRUE(bed.calendar.deleteTask(QStringLiteral("other")));
+    EXPECT_EQ(bed.shownIDs(), (QStringList{QStringLiteral("parent"), QStringLiteral("third")}));
+    bed.commands.undoTaskDeletion();
+    settleCalendarCommands();
+    EXPECT_EQ(bed.shownIDs(), (QStringList{QStringLiteral("parent"), QStringLiteral("other"), QStringLiteral("third")}));
+}

@@ -134,7 +134,7 @@ QuickOpenPalette::Ports programPorts(std::function<calendar::CalendarService *()
         std::vector<QuickOpenItem> kept;
         for (QuickOpenItem &row : rows) {
             const auto *event = std::get_if<QuickOpenItem::Calendar>(&row.kind);
-            if (!event || calendar::remoteCalendarEventShown(event->event, mirrored, snapshot, {*from, *to}, cal))
+            if (!event || calendar::remoteCalendarEventShown(event->event(), mirrored, snapshot, {*from, *to}, cal))
                 kept.push_back(std::move(row));
         }
         co_return kept;
@@ -186,7 +186,7 @@ void openQuickOpenChoice(WindowState &state, const QuickOpenItem &item, calendar
         if (!scope)
             return;
         // A desktop event opens only from a calendar this computer's calendars are read from.
-        const calendar::TaskCalendarEvent &event = found->event;
+        const calendar::TaskCalendarEvent &event = found->event();
         if (event.macCalendarID) {
             if (!desktop || !desktop->watchedCalendarIDs().contains(*event.macCalendarID))
                 return;

@@ -11,6 +11,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/ScrollObservation.h"
 #include "Ostrel/Design/Surfaces.h"
 #include "Ostrel/Meetings/MeetingChatClickBoundary.h"
@@ -38,6 +39,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
@@ -274,6 +276,7 @@ protected:
 
 // The closed dock's face: an invisible button over the chat symbol, the prompt and the resume
 // hint, which lie on the dock's own surface. Its text is the prompt, for assistive technology.
+// It takes clicks within the bar's rounded shape only.
 class DockLauncher : public QPushButton {
 public:
     using QPushButton::QPushButton;
@@ -282,6 +285,78 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {}
+    bool hitButton(const QPoint &pos) const override
+    {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 12, 12);
+        return shape.contains(QPointF(pos) + QPointF(0.5, 0.5));
+    }
+};
+
+// One line of text, ended with an ellipsis where it does not fit.
+class TitleLine : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect room = contentsRect();
+        p.drawText(room, int(Qt::AlignLeft | Qt::AlignVCenter), fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
+
+// The open dock's bottom section, the composer and the length warning, on a faint wash of the
+// label colour kept inside the dock's rounded corners.
+class ComposerSection : public QWidget {
+public:
+    ComposerSection(QWidget *dock, QWidget *parent) : QWidget(parent), m_dock(dock) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor wash = SystemColors::color(SystemColor::label, Environment::appearance(this));
+        wash.setAlphaF(wash.alphaF() * 0.035);
+        QPainterPath dock;
+        dock.addRoundedRect(QRectF(m_dock->rect()).translated(-mapTo(m_dock, QPoint(0, 0))), 16, 16);
+        p.fillPath(dock, wash);
+    }
+
+private:
+    QWidget *m_dock;
+};
+
+// The question field. Its prompt keeps to one line, shortened with an ellipsis when the field
+// is too narrow for it, as the closed bar's prompt is.
+class QuestionField : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    void setPrompt(const QString &prompt)
+    {
+        m_prompt = prompt;
+        fitPrompt();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        fitPrompt();
+    }
+
+private:
+    void fitPrompt()
+    {
+        const int room = viewport()->width() - int(std::ceil(2 * document()->documentMargin())) - 1;
+        const QString shown = fontMetrics().elidedText(m_prompt, Qt::ElideRight, std::max(room, 0));
+        if (placeholderText() != shown)
+            setPlaceholderText(shown);
+    }
+    QString m_prompt;
 };
 
 // The two quick actions side by side while they fit the width, else one above the other. Placed
@@ -637,14 +712,17 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_chatIcon->setObjectName(QStringLiteral("meetings.dock.chatIcon"));
     header->addWidget(m_chatIcon);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(Spacing::xxSmall);
+    titles->setSpacing(3);
     m_heading = new QLabel(m_panel);
     m_heading->setObjectName(QStringLiteral("meeting.chat.heading"));
-    QFont headingFont = m_heading->font();
-    headingFont.setWeight(QFont::Medium);
-    m_heading->setFont(headingFont);
+    m_heading->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
     titles->addWidget(m_heading);
-    m_title = new QLabel(m_panel);
+    // One muted line under the heading; a long title gives way rather than widen the header.
+    m_title = new TitleLine(m_panel);
+    m_title->setObjectName(QStringLiteral("meetings.dock.title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(m_title);
     header->addLayout(titles, 1);
     m_options = new DetailCommandMenu(QStringLiteral("ellipsis"), dockText("Conversation options"), m_panel);
@@ -705,19 +783,20 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     auto *quick = new QuickActions(m_content);
     m_quick = quick;
     m_quick->setObjectName(QStringLiteral("meetings.dock.quick"));
-    m_catchUp = new QPushButton(dockText("Catch me up"), m_quick);
+    m_catchUp = new QuietActionButton(dockText("Catch me up"), std::nullopt, ActionTone::neutral, m_quick);
     m_catchUp->setObjectName(QStringLiteral("meetings.dock.catchUp"));
-    connect(m_catchUp, &QPushButton::clicked, this, [this] {
+    connect(m_catchUp, &QAbstractButton::clicked, this, [this] {
         if (const auto k = key())
             m_store.ask(*k, dockText("Catch me up on this meeting so far."), false, MeetingAskMode::catchUp);
     });
-    m_suggest = new QPushButton(dockText("Suggest questions"), m_quick);
-    connect(m_suggest, &QPushButton::clicked, this, [this] {
+    m_suggest = new QuietActionButton(dockText("Suggest questions"), std::nullopt, ActionTone::neutral, m_quick);
+    m_suggest->setObjectName(QStringLiteral("meetings.dock.suggestQuestions"));
+    connect(m_suggest, &QAbstractButton::clicked, this, [this] {
         if (const auto k = key())
             m_store.ask(*k, dockText("Suggest useful questions I could ask next, with reasons from this discussion."), false,
                         MeetingAskMode::suggestQuestions);
     });
-    for (QPushButton *b : {m_catchUp, m_suggest})
+    for (QuietActionButton *b : {m_catchUp, m_suggest})
         quick->add(b);
     items->addWidget(m_quick);
     m_readiness = new QLabel(dockText("Ask will be ready when finalized speech appears in the transcript."), m_content);
@@ -859,9 +938,8 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     auto *composerRow = new QHBoxLayout(bar);
     composerRow->setContentsMargins(Spacing::insets(Spacing::medium, Spacing::medium));
     composerRow->setSpacing(Spacing::medium);
-    m_composer = new QPlainTextEdit(bar);
+    m_composer = new QuestionField(bar);
     m_composer->setObjectName(QStringLiteral("meeting.chat.question"));
-    m_composer->setPlaceholderText(dockText("Ask a question"));
     m_composer->setFont(Typography::font(14));
     m_composer->setFrameShape(QFrame::NoFrame);
     {
@@ -903,11 +981,13 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
         composerRow->addWidget(button, 0, Qt::AlignVCenter);
     }
     // The bottom section: the bar, and 8 points under it the length warning, 14 points in.
-    auto *bottom = new QVBoxLayout;
+    auto *section = new ComposerSection(this, m_panel);
+    section->setObjectName(QStringLiteral("meetings.dock.bottom"));
+    auto *bottom = new QVBoxLayout(section);
     bottom->setContentsMargins(14, 14, 14, 14);
     bottom->setSpacing(Spacing::small);
     bottom->addWidget(bar);
-    m_tooLong = new QLabel(dockText("Keep your question under 2,000 characters."), m_panel);
+    m_tooLong = new QLabel(dockText("Keep your question under 2,000 characters."), section);
     m_tooLong->setObjectName(QStringLiteral("meetings.dock.tooLong"));
     m_tooLong->setFont(Typography::font(14));
     {
@@ -916,7 +996,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
         m_tooLong->setPalette(muted);
     }
     bottom->addWidget(m_tooLong);
-    pv->addLayout(bottom);
+    pv->addWidget(section);
     v->addWidget(m_panel);
 
     // A press elsewhere in the window closes the open dock; the press still goes where it was aimed.
@@ -1452,7 +1532,7 @@ void MeetingQuestionDock::render()
     m_launcher->setText(prompt);
     m_launcherPrompt->setText(prompt);
     m_launcher->setAccessibleName(prompt);
-    m_composer->setPlaceholderText(prompt);
+    static_cast<QuestionField *>(m_composer)->setPrompt(prompt);
     m_composer->setAccessibleName(prompt);
     m_panel->setVisible(c.isPresented);
     m_heading->setText(m_target->scope().seriesScoped() ? dockText("Series chat") : dockText("Meeting chat"));
@@ -1512,8 +1592,8 @@ void MeetingQuestionDock::render()
     m_tooLong->setVisible(c.isPresented && MeetingChatStore::questionLength(c.draft) > MeetingChatStore::kMaxQuestionLength);
     // Ready to answer: a series, or transcript text to ask about.
     const bool quickReady = askable && (scope.seriesScoped() || askReady);
-    m_catchUp->setEnabled(!c.busy && quickReady);
-    m_suggest->setEnabled(!c.busy && quickReady);
+    m_catchUp->setActionEnabled(!c.busy && quickReady);
+    m_suggest->setActionEnabled(!c.busy && quickReady);
     const bool live = m_target->liveTranscript;
     m_quick->setVisible(live);
     m_readiness->setVisible(live && !quickReady);
@@ -1568,6 +1648,7 @@ void MeetingQuestionDock::paintSymbols()
     const QColor muted = ColorTokens::dockSecondaryForeground().resolve(appearance);
     paint(m_error, QPalette::WindowText, muted);
     paint(m_launcherPrompt, QPalette::WindowText, muted);
+    paint(m_title, QPalette::WindowText, muted);
     paint(m_resume, QPalette::WindowText, ColorTokens::readableLinkColor().resolve(appearance));
     paint(m_suggestions->findChild<QLabel *>(QStringLiteral("meetings.dock.suggestions.heading")), QPalette::WindowText, muted);
     paint(m_retry, QPalette::ButtonText, ColorTokens::readableLinkColor().resolve(appearance));

@@ -43,6 +43,7 @@ class MeetingQuoteCard;
 class MeetingQuotePill;
 class SeriesSourceCard;
 class SeriesSourceRow;
+class QuietActionButton;
 
 class MeetingQuestionDock : public QWidget {
     Q_OBJECT
@@ -237,8 +238,8 @@ private:
     std::vector<QString> m_suggested;
     QLabel *m_warning = nullptr;
     QPushButton *m_retry = nullptr;
-    QPushButton *m_catchUp = nullptr;
-    QPushButton *m_suggest = nullptr;
+    QuietActionButton *m_catchUp = nullptr;
+    QuietActionButton *m_suggest = nullptr;
     QPlainTextEdit *m_composer = nullptr;
     QPushButton *m_send = nullptr;
     QPushButton *m_stop = nullptr;

@@ -27,6 +27,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "Ostrel/Design/SplitViewAutosave.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Tasks/TaskTree.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -225,6 +226,9 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     split->addWidget(makeDetailColumn());
     split->setStretchFactor(2, 1);
     split->setSizes({220, 300, 600});
+    // The columns keep the widths the person gave them across launches.
+    if (m_services.defaults)
+        (new SplitViewAutosave(split, *m_services.defaults))->apply(QStringLiteral("meetings-organizer-v1"));
     layout->addWidget(split);
 
     m_searchDelay.setSingleShot(true);

@@ -128,6 +128,22 @@ QString QuickOpenTypeFilter::summary() const
     return titles.join(QStringLiteral(", "));
 }
 
+QuickOpenItem::Calendar::Calendar(calendar::TaskCalendarEvent event)
+    : m_event(std::make_shared<const calendar::TaskCalendarEvent>(std::move(event)))
+{
+}
+
+const calendar::TaskCalendarEvent &QuickOpenItem::Calendar::event() const
+{
+    static const calendar::TaskCalendarEvent none;
+    return m_event ? *m_event : none;
+}
+
+bool operator==(const QuickOpenItem::Calendar &a, const QuickOpenItem::Calendar &b)
+{
+    return a.m_event == b.m_event || a.event() == b.event();
+}
+
 QuickOpenScope QuickOpenItem::scope() const
 {
     switch (kind.index()) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <variant>
@@ -45,9 +46,17 @@ struct QuickOpenTypeFilter {
 };
 
 struct QuickOpenItem {
-    struct Calendar {
-        calendar::TaskCalendarEvent event;
-        friend bool operator==(const Calendar &, const Calendar &) = default;
+    // The event is held once however often the item is copied (the corpora copy each item a few
+    // times): inline it would make every item of every kind four times its size.
+    class Calendar {
+    public:
+        Calendar() = default;
+        Calendar(calendar::TaskCalendarEvent event);
+        const calendar::TaskCalendarEvent &event() const;
+        friend bool operator==(const Calendar &a, const Calendar &b);
+
+    private:
+        std::shared_ptr<const calendar::TaskCalendarEvent> m_event;
     };
     struct Task {
         std::int64_t listID = 0;

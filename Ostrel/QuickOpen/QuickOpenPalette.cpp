@@ -163,7 +163,7 @@ bool QuickOpenPalette::handOverInputs()
         && m_noHits->corpora->resolvedInputs == m_recentResolved)
         rebuilt = m_projection.adopt(scope, m_noHits->corpora);
     else {
-        rebuilt = m_projection.update(scope, m_items, m_serverHits, m_recentResolved);
+        rebuilt = m_projection.update(scope, *m_items, m_serverHits, m_recentResolved);
         if (rebuilt) {
             ++m_corporaMergedHere;
             if (m_serverHits.empty())
@@ -288,7 +288,7 @@ QCoro::Task<> QuickOpenPalette::warmCorpus(std::optional<QString> owner, QUuid g
         ++m_inputsRevision;
     }
     showPass(std::move(pass), work);
-    Corpus corpus{owner, stamp, lists, std::nullopt, QString()};
+    Corpus corpus{owner, stamp, keptLists(lists), std::nullopt, QString()};
     if (m_corpus && m_corpus->owner == owner) {
         corpus.refreshedAt = m_corpus->refreshedAt;
         corpus.refreshedLocal = m_corpus->refreshedLocal;
@@ -345,7 +345,7 @@ void QuickOpenPalette::loadItems(bool forceRefresh)
     lists->notes = m_ports.cachedNotes ? m_ports.cachedNotes() : std::vector<NoteOut>{};
     lists->meetings = m_ports.cachedMeetings ? m_ports.cachedMeetings() : std::vector<MeetingOut>{};
     lists->tasks = m_ports.cachedTasks ? m_ports.cachedTasks() : std::vector<TaskOut>{};
-    m_items = passItems(*lists, nullptr, Date::now());
+    m_items = std::make_shared<const std::vector<QuickOpenItem>>(passItems(*lists, nullptr, Date::now()));
     ++m_itemsRevision;
     ++m_inputsRevision;
     syncProjectionInputs();
@@ -384,7 +384,7 @@ QuickOpenPalette::PassBuild QuickOpenPalette::passBuild(std::shared_ptr<const Li
 QuickOpenPalette::Pass QuickOpenPalette::PassBuild::operator()() const
 {
     Pass out;
-    out.items = passItems(*lists, events.get(), now);
+    out.items = std::make_shared<const std::vector<QuickOpenItem>>(passItems(*lists, events.get(), now));
     out.corpora = QuickOpenProjection::corpora(out.items, remote, resolved);
     if (alsoWithoutHits)
         out.withoutHits = QuickOpenProjection::corpora(out.items, {}, resolved);
@@ -436,10 +436,18 @@ void QuickOpenPalette::showPass(Pass pass, const PassBuild &work)
     Q_EMIT stateChanged();
 }
 
+std::shared_ptr<const QuickOpenPalette::Lists> QuickOpenPalette::keptLists(std::shared_ptr<const Lists> lists) const
+{
+    // Decoded records of every note, meeting and task (bodies and details included) are far larger
+    // than the items built from them; where they can be read again off the window's thread, the
+    // rare refresh that needs them does so instead of the palette holding them for the program's life.
+    return m_ports.cachedListsOffThread ? nullptr : std::move(lists);
+}
+
 void QuickOpenPalette::startRefresh(std::shared_ptr<const Lists> lists, const QString &stamp, bool forceRefresh)
 {
     const auto owner = m_ports.scope();
-    Corpus corpus{owner, stamp, lists, std::nullopt, QString()};
+    Corpus corpus{owner, stamp, keptLists(lists), std::nullopt, QString()};
     if (m_corpus && m_corpus->owner == owner) {
         corpus.refreshedAt = m_corpus->refreshedAt;
         corpus.refreshedLocal = m_corpus->refreshedLocal;
@@ -455,6 +463,18 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
 {
     QPointer<QuickOpenPalette> self(this);
     const auto current = [&] { return self && ownerCurrent(owner) && m_loadGeneration == generation; };
+    if (!cached) {
+        // Not kept since the corpus was built: read again, off the window's thread.
+        Lists read;
+        try {
+            read = co_await m_ports.cachedListsOffThread();
+        } catch (const std::exception &) {
+            // An unreadable cache is an empty one; the service's lists follow.
+        }
+        if (!current())
+            co_return;
+        cached = std::make_shared<const Lists>(std::move(read));
+    }
     std::vector<calendar::TaskCalendarEvent> gathered;
     if (m_ports.calendarEvents)
         gathered = orEmpty(co_await attempt(m_ports.calendarEvents()));
@@ -487,7 +507,7 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     // Unreachable counts only when nothing answered and nothing local shows (judged on the items
     // shown when it answered), or when the typed query's own search failed too.
     const bool nothingAnswered = !(gotNotes || gotMeetings || gotTasks);
-    const bool nothingShown = m_items.empty();
+    const bool nothingShown = m_items->empty();
     auto lists = std::make_shared<Lists>();
     lists->notes = gotNotes ? std::move(*gotNotes) : cached->notes;
     lists->meetings = gotMeetings ? std::move(*gotMeetings) : cached->meetings;
@@ -504,7 +524,7 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     showPass(std::move(pass), refreshed);
     // The generation is current, so the corpus is this load's.
     if (m_corpus && m_corpus->owner == owner) {
-        m_corpus->lists = refreshed.lists;
+        m_corpus->lists = keptLists(refreshed.lists);
         if (gotNotes && gotMeetings && gotTasks) {
             m_corpus->refreshedAt = clockSeconds();
             m_corpus->refreshedLocal = localAtStart;
@@ -617,7 +637,7 @@ QCoro::Task<> QuickOpenPalette::resolveRecents(std::optional<QString> owner, QUu
             co_return;
         if (reference.kind == Kind::calendar || reference.kind == Kind::setting)
             continue;
-        if (!QuickOpenRecents::resolve({reference}, m_items, updates).empty())
+        if (!QuickOpenRecents::resolve({reference}, *m_items, updates).empty())
             continue;
         if (reference.kind == Kind::note) {
             if (auto note = co_await attempt(m_ports.note(reference.id)); note && !note->archived && !note->deleted)
@@ -693,7 +713,7 @@ std::optional<QuickOpenItem> QuickOpenPalette::chooseSelected()
         return std::nullopt;
     }
     if (const auto *calendarKind = std::get_if<QuickOpenItem::Calendar>(&item->kind)) {
-        const auto &event = calendarKind->event;
+        const auto &event = calendarKind->event();
         if (event.macCalendarID) {
             const auto watched = m_ports.watchedCalendarIDs ? m_ports.watchedCalendarIDs() : std::set<QString>{};
             if (!watched.count(*event.macCalendarID))
@@ -769,7 +789,7 @@ void QuickOpenPalette::resetForAccountChange()
 {
     m_loadGeneration = QUuid::createUuid();
     ++m_searchGeneration;
-    m_items.clear();
+    m_items = QuickOpenProjection::Corpora::none();
     ++m_itemsRevision;
     m_serverHits.clear();
     m_recentResolved.clear();
@@ -797,7 +817,7 @@ void QuickOpenPalette::reloadForCalendarChange()
 {
     m_loadGeneration = QUuid::createUuid();
     ++m_searchGeneration;
-    m_items.clear();
+    m_items = QuickOpenProjection::Corpora::none();
     ++m_itemsRevision;
     m_serverHits.clear();
     m_recentResolved.clear();

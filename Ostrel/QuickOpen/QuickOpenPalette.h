@@ -84,7 +84,7 @@ public:
     QuickOpenProjection &projection() { return m_projection; }
     const QuickOpenProjection &projection() const { return m_projection; }
     const QuickOpenTypeFilter &typeFilter() const { return m_typeFilter; }
-    const std::vector<QuickOpenItem> &items() const { return m_items; }
+    const std::vector<QuickOpenItem> &items() const { return *m_items; }
     const std::vector<QuickOpenItem> &serverHits() const { return m_serverHits; }
     // How often the item lists were compared and merged into corpora on the window's thread
     // (read by tests).
@@ -153,11 +153,13 @@ private:
     void queryDidChange();
     bool ownerCurrent(const std::optional<QString> &owner) const;
     void startRefresh(std::shared_ptr<const Lists> lists, const QString &stamp, bool forceRefresh);
+    // The lists a corpus keeps for its next refresh: none where they can be read again.
+    std::shared_ptr<const Lists> keptLists(std::shared_ptr<const Lists> lists) const;
     // One pass of the corpus: the items of `lists` (with the calendar's when `events` is set) and
     // the projection's corpora over them, with the search hits and resolved recents as they stood.
     using Events = std::vector<calendar::TaskCalendarEvent>;
     struct Pass {
-        std::vector<QuickOpenItem> items;
+        QuickOpenProjection::Corpora::Items items;
         QuickOpenProjection::Corpora corpora;
         // Built beside them while hits show, for the letter that empties the hits.
         std::optional<QuickOpenProjection::Corpora> withoutHits;
@@ -191,7 +193,9 @@ private:
     QuickOpenProjection m_projection;
     QuickOpenTypeFilter m_typeFilter = QuickOpenTypeFilter::allTypes();
     QuickOpenScope m_preferredType = QuickOpenScope::all;
-    std::vector<QuickOpenItem> m_items, m_serverHits, m_recentResolved;
+    // Never null; shared with the corpora built over it.
+    QuickOpenProjection::Corpora::Items m_items = QuickOpenProjection::Corpora::none();
+    std::vector<QuickOpenItem> m_serverHits, m_recentResolved;
     bool m_presented = false;
     bool m_loaded = false;
     bool m_localCalendarLoaded = false;
@@ -207,6 +211,7 @@ private:
     struct Corpus {
         std::optional<QString> owner;
         QString stamp;
+        // Null where the program reads the cached lists off the window's thread: a refresh reads them.
         std::shared_ptr<const Lists> lists;
         // When the service last answered all three lists for this owner, and the local changes
         // as they stood when it was asked.

@@ -78,30 +78,67 @@ bool QuickOpenProjection::update(const std::optional<QString> &owner, const std:
 {
     if (owner != m_owner)
         return false;
-    if (inputs == m_corpora->inputs && remoteInputs == m_corpora->remoteInputs && resolvedInputs == m_corpora->resolvedInputs)
+    if (inputs == *m_corpora->inputs && remoteInputs == m_corpora->remoteInputs && resolvedInputs == m_corpora->resolvedInputs)
         return false;
+    // The inputs the corpora stand on, handed again with other hits: kept, not copied.
+    if (&inputs == m_corpora->inputs.get())
+        return adopt(owner, corpora(m_corpora->inputs, remoteInputs, resolvedInputs));
     return adopt(owner, corpora(inputs, remoteInputs, resolvedInputs));
+}
+
+QuickOpenProjection::Corpora::Items QuickOpenProjection::Corpora::none()
+{
+    static const Items empty = std::make_shared<const std::vector<QuickOpenItem>>();
+    return empty;
 }
 
 QuickOpenProjection::Corpora QuickOpenProjection::corpora(std::vector<QuickOpenItem> inputs,
                                                           std::vector<QuickOpenItem> remoteInputs,
                                                           std::vector<QuickOpenItem> resolvedInputs)
 {
+    return corpora(std::make_shared<const std::vector<QuickOpenItem>>(std::move(inputs)), std::move(remoteInputs),
+                   std::move(resolvedInputs));
+}
+
+QuickOpenProjection::Corpora QuickOpenProjection::corpora(Corpora::Items inputs, std::vector<QuickOpenItem> remoteInputs,
+                                                          std::vector<QuickOpenItem> resolvedInputs)
+{
     Corpora out;
-    std::unordered_set<QString> localIDs;
-    localIDs.reserve(inputs.size());
-    for (const QuickOpenItem &item : inputs)
-        localIDs.insert(item.id);
-    std::vector<QuickOpenItem> combined = inputs;
-    combined.insert(combined.end(), remoteInputs.begin(), remoteInputs.end());
-    for (QuickOpenItem &item : QuickOpenItems::merge(combined)) {
-        if (localIDs.count(item.id))
-            out.local.push_back(std::move(item));
+    out.inputs = inputs ? std::move(inputs) : Corpora::none();
+    const std::vector<QuickOpenItem> &local = *out.inputs;
+    Corpora::Items merged;
+    // A merge only folds or drops: one as long as its input is that input.
+    const auto mergedInputs = [&] {
+        if (!merged) {
+            std::vector<QuickOpenItem> folded = QuickOpenItems::merge(local);
+            merged = folded.size() == local.size() ? out.inputs
+                                                   : std::make_shared<const std::vector<QuickOpenItem>>(std::move(folded));
+        }
+        return merged;
+    };
+    if (remoteInputs.empty()) {
+        out.local = mergedInputs();
+    } else {
+        std::unordered_set<QString> localIDs;
+        localIDs.reserve(local.size());
+        for (const QuickOpenItem &item : local)
+            localIDs.insert(item.id);
+        std::vector<QuickOpenItem> combined = local;
+        combined.insert(combined.end(), remoteInputs.begin(), remoteInputs.end());
+        std::vector<QuickOpenItem> kept;
+        for (QuickOpenItem &item : QuickOpenItems::merge(combined)) {
+            if (localIDs.count(item.id))
+                kept.push_back(std::move(item));
+        }
+        out.local = std::make_shared<const std::vector<QuickOpenItem>>(std::move(kept));
     }
-    combined = inputs;
-    combined.insert(combined.end(), resolvedInputs.begin(), resolvedInputs.end());
-    out.recent = QuickOpenItems::merge(combined);
-    out.inputs = std::move(inputs);
+    if (resolvedInputs.empty()) {
+        out.recent = mergedInputs();
+    } else {
+        std::vector<QuickOpenItem> combined = local;
+        combined.insert(combined.end(), resolvedInputs.begin(), resolvedInputs.end());
+        out.recent = std::make_shared<const std::vector<QuickOpenItem>>(QuickOpenItems::merge(combined));
+    }
     out.remoteInputs = std::move(remoteInputs);
     out.resolvedInputs = std::move(resolvedInputs);
     return out;
@@ -138,7 +175,7 @@ void QuickOpenProjection::partitionLocalCorpus()
     m_remaining.clear();
     m_scopedIsAll = false;
     if (const auto kind = preferredKind()) {
-        for (const QuickOpenItem &item : m_corpora->local) {
+        for (const QuickOpenItem &item : *m_corpora->local) {
             if (!item.matches(typeFilter.selected))
                 continue;
             (item.scope() == *kind ? m_favored : m_remaining).push_back(item);
@@ -149,7 +186,7 @@ void QuickOpenProjection::partitionLocalCorpus()
         m_scopedIsAll = true;
         return;
     }
-    for (const QuickOpenItem &item : m_corpora->local) {
+    for (const QuickOpenItem &item : *m_corpora->local) {
         if (item.matches(typeFilter.selected))
             m_scoped.push_back(item);
     }
@@ -172,7 +209,7 @@ void QuickOpenProjection::rebuildRows()
         m_didBuildRows();
     if (query.trimmed().isEmpty()) {
         std::vector<QuickOpenItem> recent;
-        for (QuickOpenItem &item : QuickOpenRecents::resolve(references, m_corpora->recent, updatesAvailable)) {
+        for (QuickOpenItem &item : QuickOpenRecents::resolve(references, *m_corpora->recent, updatesAvailable)) {
             if (item.matches(typeFilter.selected))
                 recent.push_back(std::move(item));
         }

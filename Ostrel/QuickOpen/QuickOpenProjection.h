@@ -58,9 +58,17 @@ public:
     // The corpora `update` builds from its three lists, built apart from any projection (on a pool
     // thread for a large account) and handed over whole by `adopt`, which compares nothing.
     struct Corpora {
-        std::vector<QuickOpenItem> inputs, remoteInputs, resolvedInputs, local, recent;
+        using Items = std::shared_ptr<const std::vector<QuickOpenItem>>;
+        static Items none();
+        std::vector<QuickOpenItem> remoteInputs, resolvedInputs;
+        // Never null. Without hits or resolved recents the local and recent corpora are the merged
+        // inputs, and those the inputs themselves when nothing folded: one list, not three copies.
+        Items inputs = none(), local = none(), recent = none();
     };
     static Corpora corpora(std::vector<QuickOpenItem> inputs, std::vector<QuickOpenItem> remoteInputs,
+                           std::vector<QuickOpenItem> resolvedInputs);
+    // The same over inputs held elsewhere too: they are shared, not copied.
+    static Corpora corpora(Corpora::Items inputs, std::vector<QuickOpenItem> remoteInputs,
                            std::vector<QuickOpenItem> resolvedInputs);
     bool adopt(const std::optional<QString> &owner, Corpora corpora);
     // Held, not copied: a kept build goes back in (and out to a pool thread) as a pointer.
@@ -71,11 +79,11 @@ public:
     std::vector<Row> rankedRows(const std::vector<QuickOpenItem> &items, int limit) const;
 
     // Read by tests and the bench.
-    const std::vector<QuickOpenItem> &localCorpus() const { return m_corpora->local; }
-    const std::vector<QuickOpenItem> &scopedLocalCorpus() const { return m_scopedIsAll ? m_corpora->local : m_scoped; }
+    const std::vector<QuickOpenItem> &localCorpus() const { return *m_corpora->local; }
+    const std::vector<QuickOpenItem> &scopedLocalCorpus() const { return m_scopedIsAll ? *m_corpora->local : m_scoped; }
     const std::vector<QuickOpenItem> &favoredLocalCorpus() const { return m_favored; }
     const std::vector<QuickOpenItem> &remainingLocalCorpus() const { return m_remaining; }
-    const std::vector<QuickOpenItem> &recentCorpus() const { return m_corpora->recent; }
+    const std::vector<QuickOpenItem> &recentCorpus() const { return *m_corpora->recent; }
     const std::vector<QuickOpenItem> &remoteCorpus() const { return m_corpora->remoteInputs; }
 
 Q_SIGNALS:

@@ -255,7 +255,7 @@ void TaskDetailPane::makeWritingDetail()
         if (!self || !self->m_taskID)
             return QString();
         const std::optional<TaskOut> task = self->m_model->commands().loadedTask(*self->m_taskID);
-        return task ? task->detailMD : QString();
+        return task ? task->detailMD.toString() : QString();
     };
     w.patch = [self](const QString &taskID, const QMap<QString, QString> &fields, const QMap<QString, QString> &expected) {
         if (!self)
@@ -502,7 +502,7 @@ void TaskDetailPane::removeTag(const QString &taskID, const QString &tag)
 MarkdownDetailField TaskDetailPane::notesField(const TaskOut &task)
 {
     MarkdownDetailField field;
-    field.markdown = task.detailMD;
+    field.markdown = task.detailMD.toString();
     field.documentID = task.id;
     field.contentVersion = m_detailsRevision;
     field.aiActionIDs = QStringList{QStringLiteral("template")};
@@ -543,7 +543,7 @@ MarkdownDetailField TaskDetailPane::notesField(const TaskOut &task)
         const std::optional<TaskOut> other = self->m_model->commands().loadedTask(otherID);
         if (!other)
             return;
-        if (const std::optional<QString> changed = MarkdownDetailField::changedText(other->detailMD, text))
+        if (const std::optional<QString> changed = MarkdownDetailField::changedText(other->detailMD.toString(), text))
             self->saveNotes(otherID, *changed);
     };
     return field;

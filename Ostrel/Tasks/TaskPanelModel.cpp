@@ -37,7 +37,7 @@ void TaskPanelModel::applyWritingPatch(const QString &taskID, const QMap<QString
     const std::optional<TaskOut> task = commands().loadedTask(taskID);
     if (!task || selectedTaskID() != taskID)
         throw WritingChangeError(WritingChangeError::Kind::unavailable);
-    const auto current = [&](const QString &key) { return key == QLatin1String("title") ? task->title : task->detailMD; };
+    const auto current = [&](const QString &key) { return key == QLatin1String("title") ? task->title : task->detailMD.toString(); };
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         if (current(it.key()) != it.value())
             throw WritingChangeError(WritingChangeError::Kind::changed);

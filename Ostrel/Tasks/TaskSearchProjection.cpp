@@ -44,7 +44,7 @@ QSet<QString> TaskSearchProjection::visibleIDs(const std::vector<TaskOut> &tasks
             for (const TaskOut &task : tasks) {
                 QString text = foldedForSearch(task.title);
                 text += kFieldSeparator;
-                text += foldedForSearch(task.detailMD);
+                text += foldedForSearch(task.detailMD.toString());
                 for (const QString &tag : task.tags) {
                     text += kFieldSeparator;
                     text += foldedForSearch(tag);

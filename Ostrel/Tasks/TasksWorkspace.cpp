@@ -116,7 +116,7 @@ QCoro::Task<> duplicateTask(TaskOut source)
     if (!saves)
         co_return;
     // Unsaved notes of the source win over its last saved ones.
-    const QString notes = saves->pendingContent(SaveHub::Kind::taskDetail, source.id).value_or(source.detailMD);
+    const QString notes = saves->pendingContent(SaveHub::Kind::taskDetail, source.id).value_or(source.detailMD.toString());
     if (notes.isEmpty())
         co_return;
     const QString copyID = copy.id;

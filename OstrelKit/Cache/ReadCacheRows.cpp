@@ -172,7 +172,7 @@ std::optional<QString> cachedContent(ReadCache &cache, server::SaveKind kind, co
                 continue;
             for (const TaskOut &task : *tasks) {
                 if (task.id == id)
-                    return task.detailMD;
+                    return task.detailMD.toString();
             }
         }
         return std::nullopt;

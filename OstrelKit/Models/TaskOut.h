@@ -4,6 +4,7 @@
 
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Models/Utf8Text.h"
 #include "OstrelKit/Models/WireRecord.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
 
@@ -20,7 +21,7 @@ struct TaskOut {
     bool completionLifecycleSupported = false;
     Date createdAt = Date::distantPast();
     std::optional<Date> deferUntil;
-    QString detailMD;
+    Utf8Text detailMD;  // the notes, most of a task list's text: converted only where shown
     bool done = false;
     std::optional<Date> doneAt;
     QString doneAtRaw;

@@ -8,6 +8,7 @@
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Models/OpenEnum.h"
+#include "OstrelKit/Models/Utf8Text.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -59,6 +60,8 @@ T readValue(const JsonNode &node)
 {
     if constexpr (std::is_same_v<T, QString>) {
         return node.string();
+    } else if constexpr (std::is_same_v<T, Utf8Text>) {
+        return Utf8Text::fromUtf8(node.stringView());
     } else if constexpr (std::is_same_v<T, bool>) {
         return node.boolean();
     } else if constexpr (std::is_same_v<T, std::int64_t>) {

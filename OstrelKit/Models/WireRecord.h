@@ -2,8 +2,9 @@
 
 // Equality and hash of the wire records. A record lists its stored fields in declaration order
 // through `wireFields()` (a std::tie); equality and hash then cover every field in that order:
-// texts by canonical equivalence, dates as instants, optionals by presence and value, lists by
-// length and elements, maps as sets of pairs, nested records and open enums by their own rules.
+// texts (QString or Utf8Text) by canonical equivalence, dates as instants, optionals by presence
+// and value, lists by length and elements, maps as sets of pairs, nested records and open enums
+// by their own rules.
 // Each record declares its equality and hash with OSTREL_WIRE_RECORD and defines them once in its
 // own source with OSTREL_WIRE_RECORD_DEFINE, so the field-by-field templates are instantiated
 // there and not in every file that compares records.
@@ -89,7 +90,7 @@ bool equalMaps(const std::map<QString, V> &a, const std::map<QString, V> &b)
 template <typename T>
 bool equalValue(const T &a, const T &b)
 {
-    if constexpr (std::is_same_v<T, QString>) {
+    if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, Utf8Text>) {
         return wireTextEqual(a, b);
     } else if constexpr (IsOptional<T>::value) {
         if (a.has_value() != b.has_value())
@@ -115,7 +116,7 @@ bool equalValue(const T &a, const T &b)
 template <typename T>
 void hashValue(std::size_t &seed, const T &v)
 {
-    if constexpr (std::is_same_v<T, QString>) {
+    if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, Utf8Text>) {
         combine(seed, wireTextHash(v));
     } else if constexpr (TextBacked<T>) {
         combine(seed, wireTextHash(v.rawValue()));

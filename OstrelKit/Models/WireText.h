@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OstrelKit/Models/Utf8Text.h"
+
 #include <QtCore/QString>
 #include <cstddef>
 
@@ -9,5 +11,7 @@ namespace ostrel {
 // Unicode normalisation are equal, and hash alike.
 bool wireTextEqual(const QString &a, const QString &b);
 std::size_t wireTextHash(const QString &text, std::size_t seed = 0);
+bool wireTextEqual(const Utf8Text &a, const Utf8Text &b);
+std::size_t wireTextHash(const Utf8Text &text, std::size_t seed = 0);
 
 } // namespace ostrel

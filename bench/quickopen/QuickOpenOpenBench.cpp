@@ -17,7 +17,10 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QLineEdit>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <memory>
 #include <random>
 
 // Opening the palette over an account's read cache (tasks, notes and meetings as the service last
@@ -442,3 +445,67 @@ static void BM_QuickOpenLetter(benchmark::State &state)
     state.counters["ranked_vs_1k"] = largeLetter.ranked / smallLetter.ranked;
 }
 BENCHMARK(BM_QuickOpenLetter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+namespace {
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+} // namespace
+
+// Heap a closed palette keeps once the program has prepared its corpus over the large account
+// (10,000 tasks, 5,000 notes, 2,000 meetings, a few hundred calendar events), against the heap
+// of the decoded records it was built from: `held_over_records` (the corpus and its items only,
+// well under 1; the records kept beside them, over 1).
+static void BM_QuickOpenHeldWhileClosed(benchmark::State &state)
+{
+    Account large(10000, 5000, 2000);
+    std::vector<calendar::TaskCalendarEvent> events(400);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        events[i].id = QStringLiteral("mac:%1").arg(i);
+        events[i].title = QStringLiteral("Event %1 planning").arg(i);
+        events[i].sourceName = QStringLiteral("Work");
+        events[i].startDate = Date::now().addingSeconds(3600.0 * double(i));
+        events[i].endDate = events[i].startDate.addingSeconds(1800);
+    }
+    QuickOpenPalette::Ports ports = large.offThreadPorts();
+    ports.calendarEvents = [events]() -> QCoro::Task<std::vector<calendar::TaskCalendarEvent>> { co_return events; };
+    double held = 0, records = 0;
+    std::size_t items = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        std::size_t before = heapInUse();
+        {
+            auto palette = std::make_unique<QuickOpenPalette>(ports, large.defaults);
+            palette->prepareCorpus();
+            QElapsedTimer clock;
+            clock.start();
+            while (palette->corpusBuilding() && clock.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents();
+            items = palette->items().size();
+            held += double(heapInUse() - before);
+        }
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        before = heapInUse();
+        {
+            QuickOpenPalette::Lists lists;
+            lists.notes = large.list<NoteOut>(ReadCache::Kind::notes);
+            lists.meetings = large.list<MeetingOut>(ReadCache::Kind::meetings);
+            lists.tasks = large.list<TaskOut>(ReadCache::Kind::tasks);
+            const auto kept = events;
+            records += double(heapInUse() - before);
+            benchmark::DoNotOptimize(lists.tasks.data());
+            benchmark::DoNotOptimize(kept.data());
+        }
+    }
+    state.counters["items"] = double(items);
+    state.counters["held_mb"] = held / double(state.iterations()) / 1e6;
+    state.counters["records_mb"] = records / double(state.iterations()) / 1e6;
+    state.counters["held_over_records"] = held / records;
+}
+BENCHMARK(BM_QuickOpenHeldWhileClosed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

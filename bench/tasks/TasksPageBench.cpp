@@ -39,10 +39,12 @@ std::vector<ostrel::TaskOut> corpus()
             ostrel::TaskOut t;
             t.id = QStringLiteral("task-%1").arg(i);
             t.title = QStringLiteral("Follow up on the rollout plan %1").arg(i);
+            QString notes;
             for (int l = 0; l < 8; ++l)
-                t.detailMD += QString::fromUtf8(lines[rng() % 6]);
+                notes += QString::fromUtf8(lines[rng() % 6]);
             if (i % 97 == 0)
-                t.detailMD += QStringLiteral("Budget sign-off pending.\n");
+                notes += QStringLiteral("Budget sign-off pending.\n");
+            t.detailMD = notes;
             t.listID = 1;
             t.sortOrder = i;
             // Every fourth task is top level; the next three nest one under the other.
@@ -59,14 +61,19 @@ std::vector<ostrel::TaskOut> corpus()
 double plainScanSecondsPerKeystroke()
 {
     const auto tasks = corpus();
+    // The texts as a view holds them, so the scan stays a plain one.
+    std::vector<QString> notes;
+    for (const ostrel::TaskOut &t : tasks)
+        notes.push_back(t.detailMD.toString());
     double best = 1e9;
     for (int round = 0; round < 5; ++round) {
         const auto start = std::chrono::steady_clock::now();
         for (qsizetype n = 1; n <= kTyped.size(); ++n) {
             const QString q = kTyped.left(n);
             std::size_t hits = 0;
-            for (const ostrel::TaskOut &t : tasks) {
-                hits += (t.title.contains(q) || t.detailMD.contains(q)
+            for (std::size_t i = 0; i < tasks.size(); ++i) {
+                const ostrel::TaskOut &t = tasks[i];
+                hits += (t.title.contains(q) || notes[i].contains(q)
                          || std::any_of(t.tags.begin(), t.tags.end(), [&](const QString &tag) { return tag.contains(q); }))
                     ? 1
                     : 0;

@@ -477,7 +477,14 @@ QString noteSnippet(const std::string &body)
     // An address typed as it is reads as the address, without its angle brackets.
     static const QRegularExpression autolink(QStringLiteral("<([A-Za-z][A-Za-z0-9+.-]*:[^<>\\s]+)>"));
     plain.replace(autolink, QStringLiteral("\\1"));
-    plain.replace(QRegularExpression(QStringLiteral("[#*_>`\\[\\]]")), QString());
+    // A backslash at a line's end is a line break, not a character; one before punctuation keeps
+    // that character as written, so it outlives the markup stripped below.
+    static const QRegularExpression lineBreak(QStringLiteral("\\\\$"), QRegularExpression::MultilineOption);
+    plain.replace(lineBreak, QString());
+    static const QRegularExpression markup(QStringLiteral("(?<!\\\\)[#*_>`\\[\\]]"));
+    plain.replace(markup, QString());
+    static const QRegularExpression escaped(QStringLiteral("\\\\([!-/:-@\\[-`{-~])"));
+    plain.replace(escaped, QStringLiteral("\\1"));
     return plain.simplified().left(kSnippetLength);
 }
 

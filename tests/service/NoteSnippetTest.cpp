@@ -22,6 +22,9 @@ TEST(NoteSnippet, ReadsTheWordsUnderTheTitleWithoutMarkup)
         {"# Trip\n\n- [x] book the train\n- pack bags", "book the train pack bags"},
         {"# Links\n\nSee [the plan](ostrel://note/1234) and <https://example.com>", "See the plan and https://example.com"},
         {"\n\n# Only a title\n", ""},
+        // The editor's line break (a backslash at the line's end) and its escapes of literal marks.
+        {"# Ideas\n\nA garden box.\\\nCall the plumber", "A garden box. Call the plumber"},
+        {"# Sums\n\n2 \\* 3 \\# and \\_id\\_ \\[x\\]", "2 * 3 # and _id_ [x]"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(noteSnippet(c.body), QString::fromUtf8(c.snippet)) << c.body;

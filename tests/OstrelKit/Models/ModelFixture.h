@@ -68,6 +68,8 @@ void print(std::ostream &os, const T &v)
 {
     if constexpr (std::is_same_v<T, QString>) {
         os << '"' << v.toStdString() << '"';
+    } else if constexpr (std::is_same_v<T, Utf8Text>) {
+        os << '"' << v.utf8().toStdString() << '"';
     } else if constexpr (std::is_same_v<T, Date>) {
         os << microsecondTimestamp(v).toStdString();
     } else if constexpr (wire::TextBacked<T>) {

@@ -40,7 +40,7 @@ TEST(TaskRecordsTest, FixtureDecodesToTheExpectedValues)
         .completionLifecycleSupported = true,
         .createdAt = at("2024-05-01T09:00:00Z"),
         .deferUntil = at("2024-05-03T06:00:00.5Z"),
-        .detailMD = "## Plan\n\n- [ ] draft\n- [x] review *carefully*",
+        .detailMD = QString("## Plan\n\n- [ ] draft\n- [x] review *carefully*"),
         .done = true,
         .doneAt = at("2024-05-02T17:30:00.123457Z"),
         .doneAtRaw = "2024-05-02T17:30:00.123456789Z",
@@ -207,4 +207,91 @@ TEST(TaskRecordsTest, EqualityCoversRawTextsAndIdentity)
     b.workSessionChanges.push_back({});
     EXPECT_NE(a, b);
     EXPECT_EQ(decodeWire<TaskListOut>(R"({"id":42})").identity(), 42);
+}
+
+// Notes come in with their escapes resolved and their non-ASCII kept, and a task read from the
+// service equals one written here with the same text, hash included.
+TEST(TaskRecordsTest, NotesReadAsTheTextSentAndMatchALocallyWrittenTask)
+{
+    struct Case {
+        const char *json;
+        QString text;
+    };
+    const Case cases[] = {
+        {R"("line\n\"quoted\" back\\slash \/ tab\t")", QStringLiteral("line\n\"quoted\" back\\slash / tab\t")},
+        {R"("caf\u00e9 \ud83d\ude80 \u2014")", QString::fromUtf8("caf\u00e9 \U0001F680 \u2014")},
+        {"\"Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x9cja\xe2\x80\x9d \xf0\x9f\x9a\x80\"", QString::fromUtf8("Gr\u00fc\u00dfe \u201cja\u201d \U0001F680")},
+        {"\"Cafe\xcc\x81\"", QString::fromUtf8("Cafe\u0301")},
+        {R"("")", QString()},
+        {"null", QString()},
+    };
+    for (const Case &c : cases) {
+        const TaskOut decoded = decodeWire<TaskOut>(QByteArray(R"({"id":"t","detail_md":)") + c.json + "}");
+        EXPECT_EQ(decoded.detailMD.toString(), c.text) << c.json;
+        EXPECT_TRUE(decoded.detailMD == c.text) << c.json;
+        TaskOut local;
+        local.id = QStringLiteral("t");
+        local.detailMD = c.text;
+        EXPECT_EQ(decoded, local) << c.json;
+        EXPECT_EQ(wireHash(decoded), wireHash(local)) << c.json;
+    }
+
+    // Composed and decomposed notes are one text, as every other text of a record: a task read
+    // in one form equals one written here in the other.
+    struct Pair {
+        const char *sent;  // UTF-8 as the service sends it
+        const char *written;
+        bool same;
+    };
+    const Pair pairs[] = {
+        {"Caf\xc3\xa9", "Cafe\u0301", true},
+        {"\xc3\x85ngstr\xc3\xb6m \xe2\x80\x94 ok", "A\u030angstro\u0308m \u2014 ok", true},
+        {"Caf\xc3\xa9", "Cafe\u0300", false},
+        {"Caf\xc3\xa9", "Cafe", false},
+        {"Caf\xc3\xa9", "Caf\u00e9!", false},
+    };
+    for (const Pair &p : pairs) {
+        const TaskOut sent = decodeWire<TaskOut>(QByteArray(R"({"detail_md":")") + p.sent + "\"}");
+        TaskOut written;
+        written.detailMD = QString::fromUtf8(p.written);
+        EXPECT_EQ(sent == written, p.same) << p.written;
+        if (p.same) {
+            EXPECT_EQ(wireHash(sent), wireHash(written)) << p.written;
+            EXPECT_FALSE(sent.detailMD == written.detailMD.toString()) << p.written;  // as a text: exact
+        }
+    }
+}
+
+// Notes that are no UTF-8, or escape half a surrogate pair, refuse the whole document at the
+// parse, as before; an escaped NUL is a character of the text like any other.
+TEST(TaskRecordsTest, NotesThatAreNoTextRefuseTheDocument)
+{
+    struct Case {
+        const char *value;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"\"a\xff b\"", "The input is not valid UTF-8"},
+        {"\"a\xc3\"", "The input is not valid UTF-8"},          // cut short
+        {"\"\xc0\xaf\"", "The input is not valid UTF-8"},       // overlong
+        {"\"\xed\xa0\x80\"", "The input is not valid UTF-8"},   // an encoded surrogate
+        {"\"\xf4\x90\x80\x80\"", "The input is not valid UTF-8"},  // above U+10FFFF
+        {R"("\ud800")", "Problem while parsing a string"},
+        {R"("x\udc00y")", "Problem while parsing a string"},
+        {R"("\ud83dz")", "Problem while parsing a string"},
+        {R"("\ud800\ud800")", "Problem while parsing a string"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray json = QByteArray(R"({"id":"t","detail_md":)") + c.value + "}";
+        try {
+            decodeWire<TaskOut>(json);
+            ADD_FAILURE() << "decoded " << c.value;
+        } catch (const JsonError &e) {
+            EXPECT_EQ(e.keyPath, QString()) << c.value;
+            EXPECT_EQ(e.reason, QString::fromUtf8(c.reason)) << c.value;
+        }
+    }
+
+    const TaskOut nul = decodeWire<TaskOut>(R"({"detail_md":"a\u0000b"})");
+    EXPECT_EQ(nul.detailMD.toString(), QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
 }

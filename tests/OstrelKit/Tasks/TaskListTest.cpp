@@ -278,7 +278,7 @@ TEST(TaskDraft, PlaceholderAndPendingMerge)
         EXPECT_EQ(ids(TaskDraft::mergingPending(row.read, row.previous, row.pending)), QString::fromLatin1(row.merged));
 
     auto detail = TaskDetailDisplay::applyingDetail(QStringLiteral("new text"), B, {task(A), task(B), task(B)});
-    EXPECT_EQ(detail[1].detailMD, QStringLiteral("new text"));
+    EXPECT_EQ(detail[1].detailMD.toString(), QStringLiteral("new text"));
     EXPECT_TRUE(detail[2].detailMD.isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtCore/QFile>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
 #include <QtTest/QTest>
@@ -59,7 +60,7 @@ struct CaptureBed {
     MeetingChatStore chat{archive};
     std::unique_ptr<MeetingCaptureDocument> document;
 
-    CaptureBed()
+    explicit CaptureBed(MeetingNotesEditor::Factory editor = {})
     {
         app::Job j;
         j.id = QStringLiteral("20240501-143005-0A1B2C3D");
@@ -92,12 +93,43 @@ struct CaptureBed {
         s.liveTranscript = [this](const std::optional<QString> &) { return live.get(); };
         s.transcriptJump = [this](const QString &id, std::int64_t turn) { jumps.emplace_back(id, turn); };
         s.chatStore = &chat;
+        s.notesEditor = std::move(editor);
         document = std::make_unique<MeetingCaptureDocument>(s);
     }
     QLabel *label(const char *name) const { return document->findChild<QLabel *>(QString::fromLatin1(name)); }
 };
 
+// An inline editor as tall as its text, as the rich one is; it remembers where it keeps its caret.
+class TallNotes : public MeetingNotesEditor {
+public:
+    using MeetingNotesEditor::MeetingNotesEditor;
+    void setInputs(const Inputs &) override {}
+    void flush() override {}
+    void keepCaretIn(QScrollArea *document) override { caretArea = document; }
+    QScrollArea *caretArea = nullptr;
+};
+
 } // namespace
+
+TEST(MeetingCaptureDocument, LongNotesScrollThePageWithTheCaretInViewAndLeaveTheWindowItsSize)
+{
+    TallNotes *editor = nullptr;
+    CaptureBed b([&editor](QWidget *parent) { return editor = new TallNotes(parent); });
+    b.status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Recording"));
+    b.document->resize(900, 640);
+    b.document->show();
+    b.document->refresh();
+    ASSERT_NE(editor, nullptr);
+    editor->setMinimumHeight(5000);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(b.document->size(), QSize(900, 640)) << "the notes grew the window";
+    auto *page = b.document->findChild<QScrollArea *>(QStringLiteral("meetings.review.scroll"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->widget()->isAncestorOf(editor)) << "the notes lie in the page's scrolling document";
+    EXPECT_GT(page->verticalScrollBar()->maximum(), 4000);
+    EXPECT_EQ(editor->caretArea, page) << "typing at the foot of long notes leaves the caret below the window";
+}
 
 TEST(MeetingCaptureDocument, TypedNotesGoToTheCaptureAndAFailedSaveKeepsThem)
 {

@@ -18,6 +18,9 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/SystemColors.h"
 
 #include <QtGui/QAccessible>
@@ -607,7 +610,7 @@ TEST(MeetingQuestionDock, AnEmptyConversationOffersQuickActionsWhileLiveAndSugge
 {
     DockBed b;
     const QString key = QStringLiteral("M1");
-    auto *catchUp = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.catchUp"));
+    auto *catchUp = b.dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.catchUp"));
     auto *readiness = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.readiness"));
     auto *suggestions = b.dock->findChild<QWidget *>(QStringLiteral("meetings.dock.suggestions"));
     ASSERT_TRUE(catchUp && readiness && suggestions);
@@ -619,6 +622,8 @@ TEST(MeetingQuestionDock, AnEmptyConversationOffersQuickActionsWhileLiveAndSugge
     b.store->present(key);
     EXPECT_TRUE(catchUp->isVisibleTo(b.dock.get()));
     EXPECT_FALSE(catchUp->isEnabled());
+    ASSERT_TRUE(catchUp->inherits("ostrel::QuietActionButton")) << "the house's quiet action button";
+    EXPECT_TRUE(static_cast<QuietActionButton *>(catchUp)->look().disabled) << "drawn disabled too";
     EXPECT_TRUE(readiness->isVisibleTo(b.dock.get()));
     EXPECT_FALSE(suggestions->isVisibleTo(b.dock.get()));
 
@@ -642,7 +647,7 @@ TEST(MeetingQuestionDock, AnEmptyConversationOffersQuickActionsWhileLiveAndSugge
     done.dock->setTarget(finished);
     done.store->present(key);
     auto *doneSuggestions = done.dock->findChild<QWidget *>(QStringLiteral("meetings.dock.suggestions"));
-    EXPECT_FALSE(done.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.catchUp"))->isVisibleTo(done.dock.get()));
+    EXPECT_FALSE(done.dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.catchUp"))->isVisibleTo(done.dock.get()));
     const auto buttons = doneSuggestions->findChildren<QPushButton *>();
     ASSERT_EQ(buttons.size(), 4);
     EXPECT_EQ(buttons[0]->text(), QStringLiteral("What did we decide?"));
@@ -1634,11 +1639,11 @@ TEST(MeetingQuestionDock, TheQuickActionsStackInANarrowPanel)
     b.store->present(key);
     b.dock->resize(700, 600);
     b.dock->show();
-    auto *catchUp = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.catchUp"));
+    auto *catchUp = b.dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.catchUp"));
     ASSERT_NE(catchUp, nullptr);
     QWidget *quick = catchUp->parentWidget();
-    QPushButton *suggest = nullptr;
-    for (QPushButton *button : quick->findChildren<QPushButton *>())
+    QAbstractButton *suggest = nullptr;
+    for (QAbstractButton *button : quick->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
         if (button != catchUp)
             suggest = button;
     ASSERT_NE(suggest, nullptr);
@@ -1704,6 +1709,124 @@ TEST(MeetingQuestionDock, TheQuestionBubbleSpacesItsLines)
     const int lines = bubble->heightForWidth(2000) - 20;
     EXPECT_GE(lines, 2 * (metrics.height() + MeetingQuestionDock::kQuestionLineSpacing) - 1);
     EXPECT_LE(lines, 2 * (metrics.lineSpacing() + MeetingQuestionDock::kQuestionLineSpacing) + 2);
+}
+
+// Open, the composer's section lies on a faint wash of the label colour, to the dock's edges;
+// above it the conversation keeps the panel's own colour.
+TEST(MeetingQuestionDock, TheOpenComposerSectionLiesOnAFaintLabelWash)
+{
+    const QPalette before = qApp->palette();
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        DockBed b;
+        MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+        target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+        b.dock->setTarget(target);
+        b.store->present(QStringLiteral("M1"));
+        b.dock->resize(520, 420);
+        b.dock->show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QWidget *bar = b.dock->findChild<QWidget *>(QStringLiteral("meetings.dock.composer"));
+        ASSERT_NE(bar, nullptr);
+        const QImage shot = b.dock->grab().toImage();
+        const QRect at(bar->mapTo(b.dock.get(), QPoint(0, 0)), bar->size());
+        const QColor panel = b.dock->palette().color(QPalette::Window);
+        const QColor label = SystemColors::color(SystemColor::label, appearance);
+        const double wash = label.alphaF() * 0.035;
+        const auto washed = [&](int channel, int over) { return std::lround(channel * (1 - wash) + over * wash); };
+        const QColor beside = shot.pixelColor(at.left() - 7, at.center().y());
+        const QColor under = shot.pixelColor(at.center().x(), at.bottom() + 7);
+        for (const QColor &c : {beside, under}) {
+            EXPECT_NEAR(c.red(), washed(panel.red(), label.red()), 2) << appearance.name().toStdString();
+            EXPECT_NEAR(c.green(), washed(panel.green(), label.green()), 2) << appearance.name().toStdString();
+            EXPECT_NEAR(c.blue(), washed(panel.blue(), label.blue()), 2) << appearance.name().toStdString();
+        }
+        EXPECT_NE(beside.rgb(), panel.rgb()) << "no wash under the composer";
+        const QColor above = shot.pixelColor(at.left() - 7, at.top() - 20);
+        EXPECT_EQ(above.rgb(), panel.rgb()) << "the conversation keeps the panel's colour";
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    qApp->setPalette(before);
+}
+
+// The closed bar takes clicks in its rounded shape only: a click in a corner outside the
+// 12-point curve does not open the dock.
+TEST(MeetingQuestionDock, TheClosedBarTakesClicksInsideItsRoundedCornersOnly)
+{
+    StillMotion still;
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.dock->setGeometry(MeetingQuestionDock::frameIn(QSize(600, 400), false));
+    b.dock->show();
+    QCoreApplication::processEvents();
+    QPushButton *launcher = b.dock->launcher();
+    const QPoint corners[] = {{1, 1}, {launcher->width() - 2, 1}, {1, launcher->height() - 2}, {launcher->width() - 2, launcher->height() - 2}};
+    for (const QPoint &corner : corners) {
+        QTest::mouseClick(launcher, Qt::LeftButton, {}, corner);
+        EXPECT_FALSE(b.dock->isOpen()) << corner.x() << "," << corner.y();
+    }
+    QTest::mouseClick(launcher, Qt::LeftButton, {}, QPoint(12, launcher->height() / 2));
+    EXPECT_TRUE(b.dock->isOpen()) << "inside the curve, at the leading edge";
+}
+
+// In a narrow panel the question field's prompt stays on one line, shortened with an ellipsis,
+// and the field keeps one line's height; the whole prompt stays its accessible name.
+TEST(MeetingQuestionDock, TheQuestionPromptKeepsToOneLineInANarrowPanel)
+{
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->present(QStringLiteral("M1"));
+    QPlainTextEdit *field = b.dock->composer();
+    const QString prompt = QStringLiteral("Ask about this meeting");
+    const auto room = [&] { return field->viewport()->width() - int(std::ceil(2 * field->document()->documentMargin())); };
+    for (int width : {520, 230}) {
+        b.dock->resize(width, 420);
+        b.dock->show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        const QString shown = field->placeholderText();
+        EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(shown), room()) << width << ": " << shown.toStdString();
+        EXPECT_EQ(field->accessibleName(), prompt);
+        if (shown != prompt) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(prompt.startsWith(shown.chopped(1))) << shown.toStdString();
+        }
+    }
+    EXPECT_NE(field->placeholderText(), prompt) << "230 points leave no room for the whole prompt";
+    b.dock->resize(520, 420);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->placeholderText(), prompt) << "wide again, the whole prompt";
+}
+
+// The header's title is body text of medium weight; the meeting's title under it is muted
+// caption text on one line.
+TEST(MeetingQuestionDock, TheHeaderTitleIsBodyTextAndTheMeetingTitleAMutedCaption)
+{
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->present(QStringLiteral("M1"));
+    QLabel *heading = b.dock->heading();
+    QLabel *title = nullptr;
+    for (QLabel *label : b.dock->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Sync"))
+            title = label;
+    ASSERT_NE(title, nullptr);
+    const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium));
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    EXPECT_DOUBLE_EQ(heading->font().pointSizeF(), body.pointSizeF());
+    EXPECT_EQ(heading->font().weight(), QFont::Medium);
+    EXPECT_DOUBLE_EQ(title->font().pointSizeF(), caption.pointSizeF());
+    EXPECT_FALSE(title->wordWrap());
+    const Appearance appearance = Environment::appearance(b.dock.get());
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), ColorTokens::dockSecondaryForeground().resolve(appearance)) << "muted";
 }
 
 } // namespace ostrel::test

@@ -68,6 +68,8 @@
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/SmallViews.h"
 
+#include <QtWidgets/QSplitter>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -2430,6 +2432,38 @@ TEST(MeetingsPage, ASearchHitInTheTranscriptOpensItAtTheMatch)
     b.fetches.back().second(content, nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(b.page->detail().pane(), MeetingDetailModel::Pane::notes);
+}
+
+// A divider moved in one launch leaves the columns at those widths in the next.
+TEST(MeetingsPage, TheColumnWidthsAreKeptAcrossLaunches)
+{
+    test::TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("widths.json"))};
+    const auto columns = [](MeetingsPage &page) { return page.findChild<QSplitter *>(QStringLiteral("meetings-organizer-v1")); };
+    QList<int> moved;
+    {
+        PageBed b([&](MeetingsPage::Services &p) { p.defaults = &defaults; });
+        b.page->resize(1400, 800);
+        b.page->show();
+        QCoreApplication::processEvents();
+        QSplitter *split = columns(*b.page);
+        ASSERT_NE(split, nullptr);
+        split->setSizes({260, 420, 700});
+        moved = split->sizes();
+        ASSERT_NE(moved, (QList<int>{220, 300, 600}));
+        // What a drag of the first divider reports.
+        Q_EMIT split->splitterMoved(moved[0], 1);
+    }
+    PageBed again([&](MeetingsPage::Services &p) { p.defaults = &defaults; });
+    again.page->resize(1400, 800);
+    again.page->show();
+    QCoreApplication::processEvents();
+    QSplitter *split = columns(*again.page);
+    ASSERT_NE(split, nullptr);
+    const QList<int> restored = split->sizes();
+    ASSERT_EQ(restored.size(), moved.size());
+    for (int i = 0; i < moved.size(); ++i)
+        EXPECT_NEAR(restored[i], moved[i], 2) << "column " << i;
 }
 
 TEST(MeetingsPage, TheListSortIsKeptAndAnUnknownStoredSortReadsAsNewest)

@@ -217,6 +217,64 @@ TEST_F(QuickOpenModel, MergeFoldsByIdAndHidesEventsBehindMeetings)
     EXPECT_EQ(merged[2].subtitle, QStringLiteral("Jan 5 · Work"));
 }
 
+// The corpora copy every item a few times: a calendar item's copies hold its one event, while
+// items built apart compare by the event itself, so the projection rebuilds on a real change only.
+TEST_F(QuickOpenModel, CalendarItemsShareTheirEventAndCompareByIt)
+{
+    const auto eventOf = [](const QuickOpenItem &item) { return &std::get<QuickOpenItem::Calendar>(item.kind).event(); };
+    const QuickOpenItem standup = calendarEvent("e1", "Standup");
+    const auto merged = QuickOpenItems::merge({note("n1", "One"), standup});
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_EQ(eventOf(merged[1]), eventOf(standup)) << "a copy holds the same event";
+    EXPECT_EQ(eventOf(standup)->title, QStringLiteral("Standup"));
+
+    calendar::TaskCalendarEvent elsewhere = *eventOf(standup);
+    elsewhere.location = QStringLiteral("Room 2");
+    QuickOpenItem moved = standup;
+    moved.kind = QuickOpenItem::Calendar{elsewhere};
+    EXPECT_EQ(calendarEvent("e1", "Standup"), standup) << "equal events held apart";
+    EXPECT_NE(moved, standup) << "only the event differs";
+
+    int corpora = 0;
+    QuickOpenProjection projection([&] { ++corpora; });
+    projection.reset(QStringLiteral("a"));
+    projection.update(QStringLiteral("a"), {standup}, {}, {});
+    projection.update(QStringLiteral("a"), {calendarEvent("e1", "Standup")}, {}, {});
+    EXPECT_EQ(corpora, 1);
+    projection.update(QStringLiteral("a"), {moved}, {}, {});
+    EXPECT_EQ(corpora, 2);
+    ASSERT_EQ(projection.localCorpus().size(), 1u);
+    EXPECT_EQ(std::get<QuickOpenItem::Calendar>(projection.localCorpus()[0].kind).event().location, QStringLiteral("Room 2"));
+}
+
+// Without hits or resolved recents the three corpora are one list; each stands apart only when
+// what it merges differs, and holds what a merge of its own would.
+TEST_F(QuickOpenModel, CorporaShareOneListUntilTheirInputsDiffer)
+{
+    const std::vector<QuickOpenItem> plain{note("n1", "One"), task("t1", "Two")};
+    const auto alone = QuickOpenProjection::corpora(plain, {}, {});
+    EXPECT_EQ(*alone.inputs, plain);
+    EXPECT_EQ(alone.local, alone.inputs);
+    EXPECT_EQ(alone.recent, alone.inputs);
+
+    const std::vector<QuickOpenItem> twice{note("n1", "One"), note("n1", "One again"), task("t1", "Two")};
+    const auto folded = QuickOpenProjection::corpora(twice, {}, {});
+    EXPECT_EQ(*folded.inputs, twice);
+    EXPECT_NE(folded.local, folded.inputs);
+    EXPECT_EQ(folded.recent, folded.local);
+    EXPECT_EQ(*folded.local, QuickOpenItems::merge(twice));
+
+    const auto withHits = QuickOpenProjection::corpora(plain, {note("n1", "Uno"), note("n9", "Nine")}, {note("n7", "Seven")});
+    ASSERT_EQ(withHits.local->size(), 2u);
+    EXPECT_EQ((*withHits.local)[0].searchAliases, std::vector<QString>{QStringLiteral("Uno")});
+    ASSERT_EQ(withHits.recent->size(), 3u);
+    EXPECT_EQ((*withHits.recent)[2].id, QStringLiteral("n7"));
+    EXPECT_EQ(*withHits.inputs, plain);
+
+    const QuickOpenProjection::Corpora none;
+    EXPECT_TRUE(none.inputs && none.local && none.recent && none.local->empty());
+}
+
 TEST_F(QuickOpenModel, RecentsAreKeptPerAccountNewestFirst)
 {
     TempFolder folder;

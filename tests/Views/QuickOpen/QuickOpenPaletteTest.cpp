@@ -350,8 +350,9 @@ TEST_F(QuickOpenPaletteData, PassesBuiltOffTheWindowsThreadShowWhatTheWindowWoul
     EXPECT_EQ(rowIDs(palette).size(), 3u);
 }
 
-// The program builds the corpus while the palette is closed: the first opening shows it as it
-// stands, reads nothing, and only asks the service; an opening during the build waits for it
+// The program builds the corpus while the palette is closed and keeps no records: the first
+// opening shows it as it stands, and its refresh reads the cache again off the window's thread
+// and asks the service; an opening during the build waits for it
 // instead of reading a second time; the cache moving, or another account, builds again.
 TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
 {
@@ -394,7 +395,7 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n2", "calendar:mac:1"})) << "shown at the press";
     EXPECT_EQ(palette.projection().localCorpus().data(), prepared) << "the press builds no corpus";
     settle([&] { return palette.loaded(); });
-    EXPECT_EQ(offThreadReads, 1);
+    EXPECT_EQ(offThreadReads, 2) << "the closed palette kept no records: its refresh reads them again";
     EXPECT_EQ(service.serviceLists, 1);
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "calendar:mac:1"}));
     palette.prepareCorpus();
@@ -414,16 +415,16 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     ASSERT_EQ(palette.projection().remoteCorpus().size(), 2u);
     EXPECT_FALSE(palette.searching());
     const auto withHits = QuickOpenProjection::corpora(palette.items(), palette.serverHits(), palette.recentResolved());
-    EXPECT_EQ(palette.projection().localCorpus(), withHits.local);
-    EXPECT_EQ(palette.projection().recentCorpus(), withHits.recent);
+    EXPECT_EQ(palette.projection().localCorpus(), *withHits.local);
+    EXPECT_EQ(palette.projection().recentCorpus(), *withHits.recent);
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "calendar:mac:1", "n7"}));
     ASSERT_NE(palette.projection().localCorpus(),
-              QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
+              *QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
     service.hits = {};
     palette.setQuery(QStringLiteral("ferr "));
     EXPECT_TRUE(palette.projection().remoteCorpus().empty());
     EXPECT_EQ(palette.projection().localCorpus(),
-              QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
+              *QuickOpenProjection::corpora(palette.items(), {}, palette.recentResolved()).local);
     EXPECT_EQ(palette.projection().localCorpus().data(), kept) << "the kept corpora go back in, not a copy";
     palette.setQuery(QStringLiteral("ferry"));
     settle([&] { return !palette.searching(); });
@@ -436,13 +437,13 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     palette.prepareCorpus();
     ASSERT_TRUE(palette.corpusBuilding());
     palette.setPresented(true);
-    EXPECT_EQ(offThreadReads, 2) << "the opening does not read beside the build";
+    EXPECT_EQ(offThreadReads, 3) << "the opening does not read beside the build";
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "calendar:mac:1"})) << "the last corpus stays meanwhile";
     decoded.held = false;
     decoded.release();
     settle([&] { return rowIDs(palette) == std::vector<QString>{"n1", "n4", "calendar:mac:1"}; });
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n4", "calendar:mac:1"}));
-    EXPECT_EQ(offThreadReads, 2);
+    EXPECT_EQ(offThreadReads, 3);
 
     // Another account while a build waits: the old account's lists never show.
     palette.setPresented(false);
@@ -518,14 +519,14 @@ TEST_F(QuickOpenPaletteData, TheCorpusIsBuiltAgainOnceWhenItsSourcesMoveAndNever
     palette.corpusSourcesChanged();
     for (int turn = 0; turn < 200 && (palette.corpusFeedPending() || !palette.loaded()); ++turn)
         QTest::qWait(5);
-    EXPECT_EQ(reads, 2) << "never while open";
+    EXPECT_EQ(reads, 3) << "the opening's refresh reads once; nothing is built while open";
     palette.setPresented(false);
     QTest::qWait(20);
     settle();
-    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(reads, 4);
     QTest::qWait(1000);
     EXPECT_TRUE(idle());
-    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(reads, 4);
 }
 
 TEST_F(QuickOpenPaletteData, ALateSearchChangesNothing)

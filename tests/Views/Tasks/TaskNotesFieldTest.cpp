@@ -158,8 +158,8 @@ TEST(TaskNotesDetail, NotesGoToTheirOwnTaskAndTheOriginFooterShowsOnlyForMeeting
     const MarkdownDetailField plain = detail->notesField(*page.model().commands().loadedTask(QStringLiteral("p")));
     plain.commit(QStringLiteral("m"), QStringLiteral("agenda and minutes, sent"));
     EXPECT_EQ(notes.value(notes.size() - 1), QStringLiteral("m: agenda and minutes, sent"));
-    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("m"))->detailMD, QStringLiteral("agenda and minutes, sent"));
-    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("p"))->detailMD, QString());
+    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("m"))->detailMD.toString(), QStringLiteral("agenda and minutes, sent"));
+    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("p"))->detailMD.toString(), QString());
 }
 
 // A row renamed in place with F2 and Return: the new row below takes the selection, and the
@@ -276,7 +276,7 @@ TEST(TaskNotesDetail, AnAIRewriteDoesNotOverwriteNotesTypedButNotYetReported)
     ai.apply(concise(), QStringLiteral("venue"));
     settle();
     EXPECT_EQ(saved, QStringList{QStringLiteral("n: venue, food, hotel")});
-    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD, QStringLiteral("venue, food, hotel"));
+    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD.toString(), QStringLiteral("venue, food, hotel"));
 
     // Nothing typed since the notes the action was given: the rewrite is made.
     const AIPreviewPayload again = [&] {
@@ -287,7 +287,7 @@ TEST(TaskNotesDetail, AnAIRewriteDoesNotOverwriteNotesTypedButNotYetReported)
     ai.apply(again, QStringLiteral("venue"));
     settle();
     EXPECT_EQ(saved.value(saved.size() - 1), QStringLiteral("n: venue"));
-    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD, QStringLiteral("venue"));
+    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD.toString(), QStringLiteral("venue"));
 }
 
 // An account switch (the outbox's generation raised) while the notes editor hands its typing
@@ -335,12 +335,12 @@ TEST(TaskNotesDetail, AnAccountSwitchDuringTheNotesFlushDropsTheAIRewrite)
     for (int i = 0; i < 4; ++i)
         settle();
     ASSERT_EQ(saved, QStringList{QStringLiteral("n: venue")});
-    ASSERT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD, QStringLiteral("venue"));
+    ASSERT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD.toString(), QStringLiteral("venue"));
 
     editor->duringFlush = [] { OpHub::shared().reset(); };
     ai.apply(concise(QStringLiteral("venue"), QStringLiteral("the venue")), QStringLiteral("the venue"));
     for (int i = 0; i < 4; ++i)
         settle();
     EXPECT_EQ(saved, QStringList{QStringLiteral("n: venue")}) << "nothing more saved";
-    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD, QStringLiteral("venue"));
+    EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD.toString(), QStringLiteral("venue"));
 }

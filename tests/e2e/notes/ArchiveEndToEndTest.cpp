@@ -7,6 +7,7 @@
 #include "Ostrel/Archive/ArchivePage.h"
 #include "Ostrel/Archive/ArchiveRowContent.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -21,9 +22,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QMenu>
-#include <QtWidgets/QPushButton>
-#include <QtWidgets/QToolButton>
+#include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -65,7 +64,7 @@ TEST(ArchiveLife, Run)
             auto *preview = page->findChild<QWidget *>(QStringLiteral("ostrel.archive.preview"));
             return preview && preview->isVisible();
         }, 20000));
-        QPushButton *restore = page->findChild<QPushButton *>(QStringLiteral("ostrel.archive.restore"));
+        auto *restore = page->findChild<QAbstractButton *>(QStringLiteral("ostrel.archive.restore"));
         ASSERT_TRUE(restore);
         QTest::mouseClick(restore, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !archiveRow(page, QStringLiteral("Old plan")); }, 20000));
@@ -77,16 +76,15 @@ TEST(ArchiveLife, Run)
         RowPillWidget *row = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (row = archiveRow(page, QStringLiteral("Scratch"))) != nullptr; }, 20000));
         QTest::mouseClick(row, Qt::LeftButton);
-        QToolButton *more = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (more = page->findChild<QToolButton *>(QStringLiteral("ostrel.archive.more"))) && more->isVisible(); }, 20000));
+        DetailCommandMenu *more = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (more = page->findChild<DetailCommandMenu *>()) && more->isVisible(); }, 20000));
         // The "…" menu's command; the button goes with the item, so nothing touches it afterwards.
-        ASSERT_TRUE(more->menu());
-        QAction *remove = nullptr;
-        for (QAction *action : more->menu()->actions())
-            if (action->objectName() == QLatin1String("Delete permanently"))
-                remove = action;
+        std::function<void()> remove;
+        for (const Command &command : more->commands())
+            if (command.id == QLatin1String("Delete permanently"))
+                remove = command.action;
         ASSERT_TRUE(remove);
-        remove->trigger();
+        remove();
         // The question names the note and deletes only on its destructive button.
         AppDialogPresentation *question = page->findChild<AppDialogPresentation *>(QStringLiteral("ostrel.deletePermanently"));
         ASSERT_TRUE(question);

@@ -26,7 +26,7 @@
 #include "Ostrel/Notes/NotePermanentDeletion.h"
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/NotesListColumn.h"
-#include "Ostrel/Notes/NotesSelectionSummary.h"
+#include "Ostrel/Notes/NoteSelectionPane.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -184,7 +184,8 @@ NotesPage::DetailParts NotesPage::makeDetailPane(QSplitter *split)
     makeDetailStates(parts);
     parts.backlinks = makeEditorPane();
     parts.conflictBanner = qobject_cast<NoteConflictBanner *>(m_conflictBanner);
-    m_selectionSummary = new NotesSelectionSummary(*m_model, m_detail);
+    m_selectionSummary = new ListSelectionSummary(m_detail);
+    m_selectionSummary->setObjectName(QStringLiteral("ostrel.notes.selectionSummary"));
     m_detail->addWidget(m_selectionSummary);
     m_detail->addWidget(m_noSelection);
     m_detail->addWidget(m_locked);
@@ -524,7 +525,7 @@ void NotesPage::renderDetail()
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;
     if (m_model->multipleSelected()) {
-        m_selectionSummary->render();
+        showNoteSelection(*m_selectionSummary, *m_model);
         shown = m_selectionSummary;
     } else if (!selection) {
         shown = m_noSelection;

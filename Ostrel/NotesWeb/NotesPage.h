@@ -25,7 +25,7 @@ namespace ostrel {
 
 class NoteChecklistTasks;
 class NotesListColumn;
-class NotesSelectionSummary;
+class ListSelectionSummary;
 class NotesSidebar;
 class QuietStateView;
 class VeskEditor;
@@ -75,7 +75,7 @@ public:
     // The banner of a conflicted save; shown (in its slot) while the model holds a conflict.
     QWidget *conflictBanner() const { return m_conflictBanner; }
     // Shown in place of the detail while several notes are selected.
-    NotesSelectionSummary *selectionSummary() const { return m_selectionSummary; }
+    ListSelectionSummary *selectionSummary() const { return m_selectionSummary; }
     NoteToolbar *toolbar() const { return m_toolbar; }
     NoteEditingTools &editingTools() const { return *m_tools; }
     NoteCategorySuggester &categorySuggester() const { return *m_suggester; }
@@ -134,7 +134,7 @@ private:
     QuietStateView *m_locked = nullptr;
     QuietStateView *m_failed = nullptr;
     QuietStateView *m_opening = nullptr;
-    NotesSelectionSummary *m_selectionSummary = nullptr;
+    ListSelectionSummary *m_selectionSummary = nullptr;
     QWidget *m_editorPane = nullptr;
     // The open note's document: the column scrolling as a whole, its place kept per note.
     QScrollArea *m_document = nullptr;

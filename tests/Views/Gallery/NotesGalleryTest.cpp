@@ -4,7 +4,8 @@
 #include "Ostrel/Notes/NoteHistorySheet.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesPageModel.h"
-#include "Ostrel/Notes/NotesSelectionSummary.h"
+#include "Ostrel/Notes/NoteSelectionPane.h"
+#include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Base/Coro.h"
@@ -63,7 +64,7 @@ QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std:
     auto *empty = new QuietStateView({QStringLiteral("Choose a note"), QStringLiteral("Open one from the list, or start a new one.")},
                                      QStringLiteral("note.text"), QuietStateView::Placement::detail, false, details);
     empty->addAction(new QPushButton(QStringLiteral("New note")));
-    auto *summary = new NotesSelectionSummary(model, details);
+    auto *summary = new ListSelectionSummary(details);
     details->addWidget(empty);
     details->addWidget(locked);
     details->addWidget(summary);
@@ -88,7 +89,7 @@ QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std:
             model.setListSelection({listed[0].id, listed[1].id});
     }
     if (model.multipleSelected()) {
-        summary->render();
+        showNoteSelection(*summary, model);
         details->setCurrentWidget(summary);
     } else if (model.selection() && !model.isReadable(*model.selection())) {
         locked->setContent({model.lockedNoteTitle(*model.selection()), QStringLiteral("Unlock it to read and edit its contents.")});

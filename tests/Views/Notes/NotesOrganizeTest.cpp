@@ -7,7 +7,9 @@
 
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Notes/NotesListColumn.h"
-#include "Ostrel/Notes/NotesSelectionSummary.h"
+#include "Ostrel/Notes/NoteSelectionPane.h"
+#include "Ostrel/Design/ListSelection.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -994,7 +996,7 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     auto *row = new QHBoxLayout(&page);
     auto *sidebar = new NotesSidebar(model, [&bed] { return bed.store->categories(); }, &page);
     auto *list = new NotesListColumn(model, &page);
-    auto *summary = new NotesSelectionSummary(model, &page);
+    auto *summary = new ListSelectionSummary(&page);
     row->addWidget(sidebar);
     row->addWidget(list);
     row->addWidget(summary);
@@ -1057,10 +1059,30 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     click("a", Qt::ControlModifier);
     EXPECT_EQ(model.listSelection(), (QStringList{"c", "a"}));
     EXPECT_EQ(model.selection(), QStringLiteral("c"));
-    summary->render();
-    EXPECT_EQ(summary->findChild<QLabel *>(QStringLiteral("ostrel.notes.selectionCount"))->text(), QStringLiteral("2 notes selected"));
-    auto *pin = summary->findChild<QToolButton *>(QStringLiteral("ostrel.notes.selection.pin"));
+    showNoteSelection(*summary, model);
+    EXPECT_EQ(summary->title(), QStringLiteral("2 notes selected"));
+    // Menus for the categories and "More actions", buttons for the rest, Delete in the warning tone.
+    QStringList entries;
+    for (QWidget *w : summary->entryWidgets()) {
+        const QString id = w->objectName().mid(QStringLiteral("listSelectionAction-").size());
+        entries << (qobject_cast<DetailCommandMenu *>(w) ? QStringLiteral("menu:") : qobject_cast<DetailActionButton *>(w) ? QStringLiteral("button:") : QStringLiteral("line:")) + id;
+    }
+    EXPECT_EQ(entries, (QStringList{"menu:tags", "button:pin", "menu:more", "line:", "button:archive", "button:delete"}));
+    auto *tagsMenu = summary->findChild<DetailCommandMenu *>(QStringLiteral("listSelectionAction-tags"));
+    ASSERT_TRUE(tagsMenu);
+    QStringList tagTitles;
+    for (const Command &c : tagsMenu->commands())
+        tagTitles << c.title;
+    EXPECT_EQ(tagTitles, (QStringList{"Home", "Work"}));   // the store keeps them by name
+    auto *more = summary->findChild<DetailCommandMenu *>(QStringLiteral("listSelectionAction-more"));
+    ASSERT_TRUE(more);
+    QStringList moreIDs;
+    for (const Command &c : more->commands())
+        moreIDs << (c.separator ? QStringLiteral("-") : c.id);
+    EXPECT_EQ(moreIDs, (QStringList{"pin", "tags", "-", "copy", "export", "duplicate", "-", "archive", "delete"}));
+    auto *pin = summary->findChild<DetailActionButton *>(QStringLiteral("listSelectionAction-pin"));
     ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->title(), QStringLiteral("Pin"));
     QTest::mouseClick(pin, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].pinned && bed.service.notes["c"].pinned; }));
     EXPECT_FALSE(bed.service.notes["b"].pinned);
@@ -1069,6 +1091,13 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     EXPECT_EQ(list->rowIDs(), (QStringList{"c", "a", "b"}));
     EXPECT_FALSE(rows->item(0)->flags() & Qt::ItemIsSelectable);
     EXPECT_EQ(rows->item(3)->text(), QStringLiteral("Notes"));
+    // The pane's close button ends the multi-selection.
+    ASSERT_EQ(model.listSelection().size(), 2);
+    showNoteSelection(*summary, model);
+    auto *clear = summary->findChild<QAbstractButton *>(QStringLiteral("listSelectionClear"));
+    ASSERT_TRUE(clear);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(model.listSelection().isEmpty());
     click("b", Qt::NoModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.listSelection().isEmpty(); }));
 

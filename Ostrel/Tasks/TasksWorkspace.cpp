@@ -43,12 +43,13 @@ QCoro::Task<std::optional<std::vector<TaskOut>>> cachedRowsOffThread(QString key
     if (!cache)
         co_return std::nullopt;
     // The file is read away from the window; the caller checks its read is still wanted after.
-    std::optional<QByteArray> bytes = co_await offThread([path = cache->path(ReadCache::Kind::tasks, key)]() -> std::optional<QByteArray> {
+    auto read = [path = cache->path(ReadCache::Kind::tasks, key)]() -> std::optional<QByteArray> {
         QByteArray out;
         if (!readWholeFile(path, out))
             return std::nullopt;
         return out;
-    });
+    };
+    std::optional<QByteArray> bytes = co_await offThread(std::move(read));
     if (!bytes)
         co_return std::nullopt;
     // The outbox is the window thread's: its changes are folded in here, the decoding goes away.

@@ -1976,39 +1976,6 @@ QWidget *MeetingsPage::timelineMeetingRow(const MeetingOut &meeting, bool divide
     return card;
 }
 
-void MeetingsPage::autoSelectTimelineRow(const MeetingRecurringTimeline &shown)
-{
-    const auto place = m_section.state().meetingsPlace();
-    const std::optional<QString> row = shown.initialRowID();
-    bool settled = false;
-    if (m_upcomingOccurrences && m_pastOccurrences) {
-        const bool local = place.collection.kind == MeetingsCollection::Kind::localSeries;
-        const std::optional<QString> owner = m_services.accountUserID ? m_services.accountUserID() : std::nullopt;
-        const std::optional<QUuid> series = local ? std::nullopt : std::optional<QUuid>(QUuid::fromString(place.collection.id));
-        const std::optional<QString> localSeries = local ? std::optional<QString>(place.collection.id) : std::nullopt;
-        for (const MeetingSeriesCalendarStore *store : {m_upcomingOccurrences.get(), m_pastOccurrences.get()})
-            settled = settled || store->isLoaded(owner, series, localSeries) || store->failed();
-    }
-    // Runs when the default row or the calendars' readiness changes, not on every redraw: a row
-    // the user left stays left until the series has something new to offer.
-    const QString seen = place.collection.key() + QLatin1Char('|') + row.value_or(QString()) + (settled ? QStringLiteral("|ready") : QString());
-    if (seen == m_autoSelectedFor)
-        return;
-    m_autoSelectedFor = seen;
-    if (!row || !settled || place.meeting || place.upcoming)
-        return;
-    // After this pass: choosing draws the list again.
-    QTimer::singleShot(0, this, [this, id = *row, collection = place.collection.key()] {
-        const auto now = m_section.state().meetingsPlace();
-        if (now.collection.key() != collection || now.meeting || now.upcoming)
-            return;
-        if (id.startsWith(QLatin1String("event:")))
-            m_section.selectUpcoming(id.mid(6));
-        else if (id.startsWith(QLatin1String("meeting:")))
-            m_section.openMeetingRow(id.mid(8));
-    });
-}
-
 void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key, const UpcomingMeetingRows::SeriesStatus &status)
 {
     const auto place = m_section.state().meetingsPlace();
@@ -2018,7 +1985,6 @@ void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key
     // The list keeps its own window of the coming rows; the past is paged here.
     input.timeline = timeline.limited(timeline.upcoming.size(), pastShown());
     input.contextID = place.collection.key();
-    autoSelectTimelineRow(input.timeline);
     if (place.upcoming)
         input.selection = QStringLiteral("event:") + *place.upcoming;
     else if (place.meeting)
@@ -2352,8 +2318,7 @@ void MeetingsPage::renderSeriesOverview()
     for (const MeetingOut &meeting : m_section.meetings())
         if (meeting.seriesID && meeting.seriesID->compare(seriesID, Qt::CaseInsensitive) == 0)
             in.meetings.push_back(meeting);
-    in.meetings = MeetingRecurringTimeline::sessionsByDay(std::move(in.meetings), sortRaw() == QLatin1String("oldest"), m_calendar);
-    in.calendar = m_calendar;
+    std::sort(in.meetings.begin(), in.meetings.end(), [](const MeetingOut &a, const MeetingOut &b) { return a.startedAt > b.startedAt; });
     in.openMeeting = [this](const QString &meetingID) { m_section.showMeeting(meetingID); };
     if (m_services.planFollowUps && m_services.calendarAppEnabled && m_services.calendarAppEnabled())
         in.planFollowUps = [this, seriesID, title = in.title] { m_services.planFollowUps(seriesID, title); };

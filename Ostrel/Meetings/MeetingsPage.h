@@ -316,7 +316,6 @@ private:
     void showRowCommands(const QSet<QString> &rowIDs, const QPoint &globalAt);
     // A series' timeline from its key and the reads' status.
     void renderSeriesTimeline(const MeetingRecurringTimeline::Key &key, const UpcomingMeetingRows::SeriesStatus &status);
-    void autoSelectTimelineRow(const MeetingRecurringTimeline &shown);
     // The trailing marks of a recorded meeting's row: its step's spinner or the failure's warning,
     // the unread notes' dot, the attachments' clip.
     void addStatusAccessories(QHBoxLayout &slot, const MeetingOut &meeting, QWidget *parent) const;
@@ -499,8 +498,6 @@ private:
     // Rows of each series' past section shown, by account and series, for the window's life:
     // 20 at first, and each page asked for adds kOccurrencePage.
     QHash<QString, std::size_t> m_pastShown;
-    // The series, default row and calendar readiness the last automatic selection looked at.
-    QString m_autoSelectedFor;
     QString pastShownKey() const;
     std::size_t pastShown() const;
     QString m_shownSeries;

@@ -1388,15 +1388,6 @@ TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePa
     EXPECT_TRUE(timeline->input().hasMorePast);
     EXPECT_EQ(b.page->upcomingOccurrences()->visibleEvents().size(), 5u);
 
-    // Nothing was chosen: once its calendar answered, the series opens on its nearest coming occurrence.
-    QCoreApplication::processEvents();
-    const auto opened = b.section->state().meetingsPlace().upcoming;
-    ASSERT_TRUE(opened.has_value());
-    const auto visible = b.page->upcomingOccurrences()->visibleEvents();
-    const auto chosen = std::find_if(visible.begin(), visible.end(), [&](const UpcomingEvent &e) { return e.id() == *opened; });
-    ASSERT_NE(chosen, visible.end());
-    EXPECT_EQ(chosen->title, QStringLiteral("Planning 101"));
-
     // A wheel turn at the bottom of the past rows shows 15 more and asks the service for more.
     b.page->show();
     QCoreApplication::processEvents();
@@ -2972,56 +2963,6 @@ TEST(MeetingsPage, TheInsertMenuNamesItselfFrom520PointsOn)
     EXPECT_EQ(b.page->insertMenu()->title(), QString());
     body->resize(520, 600);
     EXPECT_EQ(b.page->insertMenu()->title(), QStringLiteral("Insert"));
-}
-
-// The series page lists its meetings by day as the stored sort says, oldest or newest day first;
-// meetings of one day keep their start order either way.
-TEST(MeetingsPage, ASeriesPageListsItsMeetingsByDayInTheStoredOrder)
-{
-    const QString series = QStringLiteral("11111111-2222-3333-4444-555555555555");
-    for (const char *sort : {"newest", "oldest"}) {
-        SCOPED_TRACE(sort);
-        test::TempFolder cacheFolder;
-        ReadCache cache(cacheFolder.file(QStringLiteral("cache")));
-        PageBed b([&](MeetingsPage::Services &p) {
-            MeetingSeriesStore::Environment env;
-            env.server = [] { return QStringLiteral("https://ostrel.example"); };
-            env.cache = &cache;
-            env.fetch = [](QString, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return QByteArray("[]"); };
-            p.seriesTasks = env;
-            p.defaults = &b.defaults;
-            p.now = [] { return Date(800000000); };
-        });
-        b.defaults.set(QString::fromLatin1(MeetingsPage::kSortKey), QString::fromLatin1(sort));
-        std::vector<MeetingOut> meetings;
-        // Two days: the second one's morning and afternoon, and the first one's noon.
-        for (const auto &[id, at] : std::vector<std::pair<const char *, double>>{{"late-pm", 800000000 - 3600}, {"first", 800000000 - 86400 - 7200},
-                                                                                  {"late-am", 800000000 - 6 * 3600}}) {
-            MeetingOut m;
-            m.id = QString::fromLatin1(id);
-            m.title = m.id;
-            m.status = MeetingStatus::complete;
-            m.seriesID = series;
-            m.startedAt = Date(at);
-            meetings.push_back(m);
-        }
-        b.page->show();
-        MeetingsCollection weekly;
-        weekly.kind = MeetingsCollection::Kind::series;
-        weekly.id = series;
-        b.section->setMeetingCollection(weekly, false);
-        b.section->setMeetings(meetings);
-        QCoreApplication::processEvents();
-        ASSERT_FALSE(b.section->state().meetingsPlace().meeting) << "the series page shows, no meeting";
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // The rows in the order they were placed on the page.
-        QStringList listed;
-        for (QPushButton *row : b.page->findChildren<QPushButton *>())
-            if (row->objectName().startsWith(QLatin1String("ostrel.meeting.series.meeting.")))
-                listed << row->objectName().mid(30);
-        EXPECT_EQ(listed, QString::fromLatin1(sort) == QLatin1String("oldest") ? (QStringList{"first", "late-am", "late-pm"})
-                                                                              : (QStringList{"late-am", "late-pm", "first"}));
-    }
 }
 
 // A series offers "Plan follow-ups" only while the Calendar page is on; the request names the

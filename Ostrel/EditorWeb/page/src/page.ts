@@ -305,6 +305,11 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     return caretRect(from, to);
   }
   win.addEventListener("scroll", () => popups.reanchor(popupAnchor), { passive: true });
+  // An inline page is as tall as its text and the host scrolls it: a scroll of its own (the engine
+  // bringing the caret into view before the host has grown the page) would hide its first lines.
+  win.addEventListener("scroll", () => {
+    if (root.dataset.mode == "inline" && (win.scrollX || win.scrollY)) win.scrollTo(0, 0);
+  }, { passive: true });
 
   // ---- checklist promotion ------------------------------------------------------------------
   function checklistItemsIn(from: number, to: number): string[] {

@@ -17,6 +17,23 @@
 
 namespace ostrel::TasksWorkspace {
 
+namespace {
+
+// The cached list with the outbox's waiting changes already folded in; nothing for a document that is no list.
+std::optional<std::vector<TaskOut>> decodedRows(const QByteArray &folded)
+{
+    try {
+        const JsonDocument document(folded);
+        if (!document.root().isArray())
+            return std::nullopt;
+        return document.root().list<TaskOut>([](const JsonNode &row) { return TaskOut::decode(row); });
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 std::optional<std::vector<TaskOut>> cachedRows(const QString &key)
 {
     OpHub &hub = OpHub::shared();
@@ -26,14 +43,7 @@ std::optional<std::vector<TaskOut>> cachedRows(const QString &key)
     const std::optional<QByteArray> bytes = cache->data(ReadCache::Kind::tasks, key);
     if (!bytes)
         return std::nullopt;
-    try {
-        const JsonDocument document(hub.foldPending(*bytes, ReadCache::Kind::tasks, key));
-        if (!document.root().isArray())
-            return std::nullopt;
-        return document.root().list<TaskOut>([](const JsonNode &row) { return TaskOut::decode(row); });
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+    return decodedRows(hub.foldPending(*bytes, ReadCache::Kind::tasks, key));
 }
 
 QCoro::Task<std::optional<std::vector<TaskOut>>> cachedRowsOffThread(QString key)
@@ -53,16 +63,7 @@ QCoro::Task<std::optional<std::vector<TaskOut>>> cachedRowsOffThread(QString key
     if (!bytes)
         co_return std::nullopt;
     // The outbox is the window thread's: its changes are folded in here, the decoding goes away.
-    const auto decode = [folded = hub.foldPending(*bytes, ReadCache::Kind::tasks, key)]() -> std::optional<std::vector<TaskOut>> {
-        try {
-            const JsonDocument document(folded);
-            if (!document.root().isArray())
-                return std::nullopt;
-            return document.root().list<TaskOut>([](const JsonNode &row) { return TaskOut::decode(row); });
-        } catch (const std::exception &) {
-            return std::nullopt;
-        }
-    };
+    const auto decode = [folded = hub.foldPending(*bytes, ReadCache::Kind::tasks, key)] { return decodedRows(folded); };
     co_return co_await offThread(decode);
 }
 

@@ -100,9 +100,10 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
     makeConfirmView(content, column);
     column->addStretch(1);
 
-    // Keyboard order follows the page, top to bottom.
+    // Keyboard order follows the page, top to bottom, except that Tab goes from the e-mail straight to the
+    // password: the reset link in the password's title row comes after the password and its reveal button.
     const QList<QWidget *> order{m_switchLink, m_google, m_microsoft, m_cancelProvider, m_name->lineEdit(), m_email->lineEdit(),
-                                 m_forgot, m_password->lineEdit(), m_reveal, m_invite->lineEdit(), m_agreement->checkBox(),
+                                 m_password->lineEdit(), m_reveal, m_forgot, m_invite->lineEdit(), m_agreement->checkBox(),
                                  m_submit, m_ssoCode->lineEdit(), m_inviteContinue, m_inviteCancel, m_inviteBack,
                                  m_resend, m_confirmBack};
     for (qsizetype i = 1; i < order.size(); ++i)

@@ -449,6 +449,17 @@ TEST_F(SignInForm, TheWidgetShowsEachModesFieldsAndEnablesSubmitAsTyped)
     QTest::keyClicks(password, QStringLiteral("8"));
     EXPECT_TRUE(submit->isEnabled());
     EXPECT_EQ(form->password(), QStringLiteral("12345678"));
+    // Tab takes the keyboard from the e-mail to the password, then past the reveal button to the reset link.
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    email->setFocus();
+    const std::vector<QString> tabbed{QStringLiteral("onboarding.auth.password"), QStringLiteral("onboarding.auth.reveal"),
+                                      QStringLiteral("onboarding.auth.forgotPassword")};
+    for (const QString &next : tabbed) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), next);
+    }
     // The reveal keeps what was typed and the cursor in the field.
     password->setFocus();
     QTest::mouseClick(named<QPushButton>(view, "onboarding.auth.reveal"), Qt::LeftButton);

@@ -157,7 +157,7 @@ void seedAccount(Store &store, const QString &owner, const SeedCounts &counts, c
             child = id;
     }
 
-    std::vector<std::string> categoryIDs;
+    std::vector<std::string> categoryIDs, categoryKeys;
     for (qint64 i = 0; i < counts.noteCategories; ++i) {
         const std::string id = seedID(2, i);
         Doc category;
@@ -170,6 +170,7 @@ void seedAccount(Store &store, const QString &owner, const SeedCounts &counts, c
         category["updated_at"] = category["created_at"];
         seedCategoryTable.put(store, owner, qtext(id), category);
         categoryIDs.push_back(id);
+        categoryKeys.push_back(category["key"].get<std::string>());
     }
 
     for (qint64 i = 0; i < counts.notes; ++i) {
@@ -179,8 +180,10 @@ void seedAccount(Store &store, const QString &owner, const SeedCounts &counts, c
         const std::string title = seedWords(random, 2 + int(random.below(4)));
         note["title"] = title;
         note["body_md"] = seedBody(random, title, 1024 + random.below(19 * 1024));
-        note["tags"] = Doc::array();
-        note["category_ids"] = categoryIDs.empty() ? Doc::array() : Doc::array({categoryIDs[std::size_t(i % qint64(categoryIDs.size()))]});
+        // Filed as the categories' own route files a note: by id, and by key among its tags.
+        const std::size_t filedIn = categoryIDs.empty() ? 0 : std::size_t(i % qint64(categoryIDs.size()));
+        note["tags"] = categoryIDs.empty() ? Doc::array() : Doc::array({categoryKeys[filedIn]});
+        note["category_ids"] = categoryIDs.empty() ? Doc::array() : Doc::array({categoryIDs[filedIn]});
         note["meeting_id"] = nullptr;
         note["pinned"] = i < 5;
         note["locked"] = false;

@@ -81,6 +81,9 @@ TEST_F(AccountSeedAndLists, SeedsTheAccountItIsAskedFor)
     // Notes of 1-20 KB, each filed in one of the categories, counted there.
     const Json notes = json("GET", QStringLiteral("/api/notes"));
     ASSERT_EQ(notes.size(), 10u);
+    std::map<std::string, std::string> categoryKeys;
+    for (const Json &category : json("GET", QStringLiteral("/api/note-categories")))
+        categoryKeys[category["id"]] = category["key"];
     std::map<std::string, long long> filed;
     for (const Json &listed : notes) {
         const Json note = json("GET", QStringLiteral("/api/notes/") + QString::fromStdString(listed["id"]));
@@ -90,6 +93,9 @@ TEST_F(AccountSeedAndLists, SeedsTheAccountItIsAskedFor)
         EXPECT_EQ(note["body_md"].get<std::string>().rfind("# " + note["title"].get<std::string>() + "\n", 0), 0u);
         for (const Json &c : note["category_ids"])
             ++filed[c];
+        // Its category named by key among its tags too, as a note filed through the categories' route is.
+        ASSERT_EQ(note["category_ids"].size(), 1u);
+        EXPECT_EQ(note["tags"], Json::array({categoryKeys.at(note["category_ids"][0].get<std::string>())}));
     }
     EXPECT_EQ(categoryCounts().size(), 4u);
     for (const auto &[id, count] : categoryCounts())

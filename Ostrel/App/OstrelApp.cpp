@@ -636,10 +636,6 @@ void OstrelApp::followServiceConnection()
         if (m_window)
             m_window->refresh();
     });
-    auto *probe = new QTimer(this);
-    probe->setInterval(30000);
-    connect(probe, &QTimer::timeout, this, [] { BackendConnectionMonitor::shared().check(AppIdentity::serverURLString()); });
-    probe->start();
 }
 
 namespace {

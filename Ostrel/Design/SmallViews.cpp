@@ -237,6 +237,29 @@ void ForegroundReadActivity::refreshAllowance()
     }
 }
 
+ForegroundRefreshLoop::ForegroundRefreshLoop(int intervalMs, std::function<void()> run, QObject *parent,
+                                             ForegroundReadActivity &gate)
+    : QObject(parent), m_gate(gate), m_run(std::move(run))
+{
+    m_timer.setInterval(intervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &ForegroundRefreshLoop::tick);
+    connect(&m_gate, &ForegroundReadActivity::allowsRefreshChanged, this, &ForegroundRefreshLoop::restart);
+    restart();
+}
+
+void ForegroundRefreshLoop::tick()
+{
+    if (m_gate.allowsRefresh() && (!shown || shown()))
+        m_run();
+}
+
+void ForegroundRefreshLoop::restart()
+{
+    m_timer.stop();
+    if (m_gate.allowsRefresh())
+        m_timer.start();
+}
+
 bool ForegroundReadActivity::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {

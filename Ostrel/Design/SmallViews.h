@@ -90,6 +90,27 @@ private:
     bool m_testPending = false;
 };
 
+// A periodic re-read from the service that runs only while the gate allows re-reads: stopped when
+// it closes, started again (a new loop, its first run one interval later) when it opens. `run` is
+// called every interval while the gate is open and `shown` (when given) holds.
+class ForegroundRefreshLoop : public QObject {
+    Q_OBJECT
+public:
+    ForegroundRefreshLoop(int intervalMs, std::function<void()> run, QObject *parent,
+                          ForegroundReadActivity &gate = ForegroundReadActivity::shared());
+    std::function<bool()> shown;
+    bool running() const { return m_timer.isActive(); }
+    // One turn of the loop, as its timer runs it.
+    void tick();
+
+private:
+    void restart();
+
+    ForegroundReadActivity &m_gate;
+    std::function<void()> m_run;
+    QTimer m_timer;
+};
+
 // The current time for views that show times relative to now: refreshed once a minute and when
 // the program becomes active; `nowChanged` fires only on a real change.
 class MinuteClock : public QObject {

@@ -32,6 +32,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Base/AtomicFile.h"
@@ -387,13 +388,9 @@ void NotesPage::observeNotifications()
         else if (command.kind == ShellCommand::Kind::dailyNote)
             m_model->openTodaysNote();
     });
-    auto *refresh = new QTimer(this);
-    refresh->setInterval(30000);
-    connect(refresh, &QTimer::timeout, this, [this] {
-        if (isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive)
-            m_model->reloadNotes();
-    });
-    refresh->start();
+    // The list and the index read again every 30 seconds while shown and in use.
+    auto *refresh = new ForegroundRefreshLoop(30000, [this] { m_model->reloadNotes(); }, this);
+    refresh->shown = [this] { return isVisible(); };
     connect(m_model.get(), &NotesPageModel::listChanged, this, &NotesPage::renderTrashReceipt);
     // Back in front: categories, the list and the index are read again.
     connect(static_cast<QGuiApplication *>(QCoreApplication::instance()), &QGuiApplication::applicationStateChanged, this,

@@ -327,6 +327,42 @@ TEST(SmallViews, ForegroundGateAndMinuteClock)
     EXPECT_EQ(changes, 1);
 }
 
+// A periodic re-read runs only while the gate is open: it stops when the gate closes after a
+// minute without use, and a new loop starts when the gate opens again.
+TEST(SmallViews, ForegroundRefreshLoopsRunOnlyWhileTheGateIsOpen)
+{
+    ForegroundReadActivity gate;
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+    gate.now = [&] { return clock; };
+    gate.recordInteraction(clock);
+    gate.refreshAllowance();
+    int runs = 0;
+    bool shown = true;
+    ForegroundRefreshLoop loop(30000, [&] { ++runs; }, nullptr, gate);
+    loop.shown = [&] { return shown; };
+    EXPECT_TRUE(loop.running());
+    EXPECT_EQ(runs, 0) << "the first read comes one interval after the start";
+    loop.tick();
+    EXPECT_EQ(runs, 1);
+    shown = false;
+    loop.tick();
+    EXPECT_EQ(runs, 1) << "a page out of sight reads nothing";
+    shown = true;
+
+    clock = clock.addSecs(61);   // a minute without use
+    gate.refreshAllowance();
+    EXPECT_FALSE(loop.running());
+    loop.tick();
+    EXPECT_EQ(runs, 1) << "a closed gate reads nothing";
+
+    gate.recordInteraction(clock);   // used again
+    gate.refreshAllowance();
+    EXPECT_TRUE(loop.running());
+    EXPECT_EQ(runs, 1);
+    loop.tick();
+    EXPECT_EQ(runs, 2);
+}
+
 // A window minimized or hidden closes the gate as soon as the change has landed, not on the next
 // tick of the five-second timer; restoring it opens the gate again with the return counted as use.
 TEST(SmallViews, ForegroundGateFollowsItsWindowsAtOnce)

@@ -1049,7 +1049,7 @@ TEST_F(ImportViewModelTest, ReadingFilesAgainKeepsTheChoicesMadeOnTheDraftItRepl
     EXPECT_FALSE(selected.contains(idOf("list.csv#a1"))) << "a new subtask of a parent left out";
     EXPECT_TRUE(selected.contains(idOf("list.csv#w"))) << "taken in despite its warning before";
     EXPECT_TRUE(selected.contains(idOf("list.csv#b")));
-    EXPECT_TRUE(selected.contains(idOf("list.csv#n"))) << "a new item keeps the reading's own choice";
+    EXPECT_FALSE(selected.contains(idOf("list.csv#n"))) << "a new item starts unchosen";
     EXPECT_TRUE(model.singleDestination());
     EXPECT_EQ(model.destinationName(), QStringLiteral("Work"));
 

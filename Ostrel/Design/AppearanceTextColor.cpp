@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
 
 #include <QtWidgets/QLabel>
 
@@ -12,6 +13,17 @@ void followTextColor(QLabel *label, SystemColor color)
     const auto apply = [label, color] {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, SystemColors::color(color, Environment::appearance(label)));
+        label->setPalette(palette);
+    };
+    apply();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);
+}
+
+void followMutedTextColor(QLabel *label)
+{
+    const auto apply = [label] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, SystemAppearance::metadataLabel(Environment::appearance(label)));
         label->setPalette(palette);
     };
     apply();

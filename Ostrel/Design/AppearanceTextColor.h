@@ -10,5 +10,7 @@ namespace ostrel {
 // at each appearance switch: a colour fixed by a style sheet when the label is made stays that of
 // the first appearance.
 void followTextColor(QLabel *label, SystemColor color);
+// The same for the muted colour of explanations and captions (the metadata contrast role).
+void followMutedTextColor(QLabel *label);
 
 } // namespace ostrel

@@ -15,6 +15,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -155,22 +156,38 @@ ListSelectionContextMenu::ListSelectionContextMenu(QWidget *row) : QObject(row),
     row->installEventFilter(this);
 }
 
+ListSelectionContextMenu::ListSelectionContextMenu(QAbstractItemView *list, int idRole)
+    : QObject(list), m_row(list->viewport()), m_list(list), m_idRole(idRole)
+{
+    m_row->installEventFilter(this);
+}
+
 bool ListSelectionContextMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_row && event->type() == QEvent::ContextMenu && m_row->isVisible()) {
-        present(static_cast<QContextMenuEvent *>(event)->pos());
-        return true;
-    }
+    if (watched == m_row && event->type() == QEvent::ContextMenu && m_row->isVisible())
+        return present(static_cast<QContextMenuEvent *>(event)->pos());
     return false;
 }
 
-void ListSelectionContextMenu::present(const QPoint &position)
+bool ListSelectionContextMenu::present(const QPoint &position)
 {
     QPointer<ListSelectionContextMenu> self(this);
-    prepare();
-    if (!self || !m_row)
-        return;
-    m_tracking = commands();
+    if (m_list) {
+        const QString id = m_list->indexAt(position).data(m_idRole).toString();
+        if (id.isEmpty())
+            return false;
+        prepareRow(id);
+        if (!self || !m_row)
+            return true;
+        m_tracking = rowCommands(id);
+    } else {
+        prepare();
+        if (!self || !m_row)
+            return true;
+        m_tracking = commands();
+    }
+    if (m_tracking.empty())
+        return true;
     if (m_menu)
         m_menu->deleteLater();
     // The menu and what it runs outlive the row: choosing a command often rebuilds the list.
@@ -181,6 +198,7 @@ void ListSelectionContextMenu::present(const QPoint &position)
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
     DesignSystem::styleContextMenu(m_menu);
     m_menu->popup(m_row->mapToGlobal(position));
+    return true;
 }
 
 void ListSelectionContextMenu::invoke(const QStringList &path)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemView;
 class QLabel;
 class QVBoxLayout;
 
@@ -65,14 +66,21 @@ class ListSelectionContextMenu : public QObject {
     Q_OBJECT
 public:
     explicit ListSelectionContextMenu(QWidget *row);
+    // Over the rows of an item view, each known by its id under `idRole`: a right-click on a row
+    // prepares and asks for that row; one beside the rows, or on a row without an id, passes on.
+    ListSelectionContextMenu(QAbstractItemView *list, int idRole);
 
     std::function<void()> prepare = [] {};
     std::function<std::vector<Command>()> commands = [] { return std::vector<Command>{}; };
+    // The item view's form of the two, given the row's id.
+    std::function<void(const QString &)> prepareRow = [](const QString &) {};
+    std::function<std::vector<Command>(const QString &)> rowCommands = [](const QString &) { return std::vector<Command>{}; };
 
     const std::vector<Command> &trackingCommands() const { return m_tracking; }
     QMenu *openMenu() const { return m_menu; }
-    // Builds the menu for a position in the row (row coordinates) and shows it.
-    void present(const QPoint &position);
+    // Builds the menu for a position in the row (row coordinates, the viewport's for an item view)
+    // and shows it; false when the position names no row of an item view.
+    bool present(const QPoint &position);
     // What a chosen item runs: the enabled command at `path`, queued after the menu closes.
     void invoke(const QStringList &path);
 
@@ -83,6 +91,8 @@ private:
     static void run(const std::vector<Command> &commands, const QStringList &path);
 
     QPointer<QWidget> m_row;
+    QPointer<QAbstractItemView> m_list;
+    int m_idRole = 0;
     std::vector<Command> m_tracking;
     QPointer<QMenu> m_menu;
 };

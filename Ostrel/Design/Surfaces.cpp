@@ -2,26 +2,9 @@
 
 #include "Ostrel/Design/ColorTokens.h"
 
-#include <QtWidgets/QWidget>
-
 namespace ostrel {
 
 namespace Surfaces {
-
-SidebarFooter sidebarFooterChrome(bool raised, bool hasIdentity)
-{
-    SidebarFooter f;
-    if (!raised)
-        f.fill = hasIdentity ? ColorTokens::accentTintedTextBackground() : ColorTokens::sidebarSurface();
-    f.divider = DynamicColor::system(SystemColor::separator);
-    f.shadowOpacity = raised ? 0.18 : 0;
-    return f;
-}
-
-DynamicColor glassSurface(const std::optional<DynamicColor> &tint)
-{
-    return tint ? *tint : DynamicColor::system(SystemColor::control).opacity(0.7);
-}
 
 ChatSurface meetingChatSurface(bool launcher)
 {
@@ -30,13 +13,6 @@ ChatSurface meetingChatSurface(bool launcher)
 }
 
 DynamicColor cardBorder() { return ColorTokens::cardBorderColor(); }
-
-void removeToolTipsRecursively(QWidget *view)
-{
-    view->setToolTip(QString());
-    for (QWidget *child : view->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        removeToolTipsRecursively(child);
-}
 
 } // namespace Surfaces
 

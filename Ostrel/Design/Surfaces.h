@@ -5,23 +5,11 @@
 #include <QtCore/QRectF>
 #include <optional>
 
-class QWidget;
-
 namespace ostrel {
 
 // The shared surface treatments pages put behind their content. This desktop has no system glass,
-// so the glass treatments draw their filled rounded-rectangle form.
+// so the chat surface draws its filled rounded-rectangle form.
 namespace Surfaces {
-
-struct SidebarFooter {
-    std::optional<DynamicColor> fill;   // none: the regular material (a raised, translucent fill)
-    DynamicColor divider;               // 1 point along the top
-    double shadowOpacity = 0;           // black, radius 6, offset 3 upwards
-};
-SidebarFooter sidebarFooterChrome(bool raised, bool hasIdentity);
-
-// The glass surface: the tint, or the control colour at 0.7, in a rounded rectangle.
-DynamicColor glassSurface(const std::optional<DynamicColor> &tint);
 
 struct ChatSurface {
     DynamicColor fill;
@@ -32,9 +20,6 @@ ChatSurface meetingChatSurface(bool launcher);
 
 // The border over action-item cards: radius 12, inset 0.5, 1 point.
 DynamicColor cardBorder();
-
-// Removes every tooltip of a view tree (before a web view goes away).
-void removeToolTipsRecursively(QWidget *view);
 
 } // namespace Surfaces
 

@@ -642,9 +642,6 @@ void ImportPage::makeReviewGroups(QWidget *reviewContent)
     auto *groupBar = new QWidget(reviewContent);
     auto *groupBarLayout = new QHBoxLayout(groupBar);
     groupBarLayout->setContentsMargins(Spacing::flush);
-    m_groupsAll = new SettingsButton(QString(), false, 0, true, groupBar);
-    m_groupsAll->setObjectName(QStringLiteral("import.review.groups.all"));
-    groupBarLayout->addWidget(m_groupsAll);
     m_groupsCompleted = new CheckboxChoiceRow(TextLookup::localizedText("Include completed tasks"), 28, 0, groupBar);
     m_groupsCompleted->setObjectName(QStringLiteral("import.review.include-completed"));
     groupBarLayout->addWidget(m_groupsCompleted);
@@ -653,18 +650,6 @@ void ImportPage::makeReviewGroups(QWidget *reviewContent)
     connect(m_groups, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         if (!m_filling && m_model && item)
             m_model->setGroupsSelected({item->data(idRole).toString()}, item->checkState() == Qt::Checked);
-    });
-    connect(m_groupsAll, &QPushButton::clicked, this, [this] {
-        if (!m_model || !m_model->plan())
-            return;
-        QSet<QString> ids;
-        for (const auto &choice : m_model->scopeChoices())
-            ids.insert(choice.id);
-        bool all = !ids.isEmpty();
-        for (const QString &id : ids)
-            all = all && m_model->plan()->selectedGroups.count(id);
-        // The whole set is always passed: every group on, or every group off when all were on.
-        m_model->setGroupsSelected(ids, !all);
     });
     connect(m_groupsCompleted, &QAbstractButton::toggled, this, [this](bool on) {
         if (!m_filling && m_model)
@@ -1629,16 +1614,11 @@ void ImportPage::refreshGroups()
         item->setFlags(spec.editable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled);
         item->setCheckState(group.chosen ? Qt::Checked : Qt::Unchecked);
     }
+    // One choice of everything on the review: its own bar's; the groups are ticked one by one.
     m_groups->setVisible(spec.showsList);
-    m_groupsAll->setVisible(spec.showsList);
-    m_groupsAll->setEnabled(spec.selectionEnabled);
-    m_groupsAll->setText(spec.selectionTitle);
-    showSelectionState(m_groupsAll, spec.allSelected, spec.someSelected);
-    m_groupsCompleted->setVisible(spec.showsIncludeCompleted);
     m_groupsCompleted->setEnabled(spec.editable);
     m_groupsCompleted->setChecked(spec.includeCompleted);
-    m_groupsAll->parentWidget()->setVisible(m_groupsAll->isVisibleTo(m_groupsAll->parentWidget()) ||
-                                            m_groupsCompleted->isVisibleTo(m_groupsCompleted->parentWidget()));
+    m_groupsCompleted->parentWidget()->setVisible(spec.showsIncludeCompleted);
 
     m_organization->setVisible(spec.showsOrganization);
     m_organization->setEnabled(spec.editable);

@@ -238,7 +238,6 @@ private:
     QLabel *m_reviewSummary;
     // The groups the read items fall into, and where tasks go.
     QListWidget *m_groups;
-    QPushButton *m_groupsAll;
     CheckboxChoiceRow *m_groupsCompleted;
     QWidget *m_organization;
     QComboBox *m_destinationChoice;

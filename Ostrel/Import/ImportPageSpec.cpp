@@ -220,7 +220,6 @@ ImportGroupsSpec ImportGroupsSpec::make(const ImportViewModel &m)
     ImportGroupsSpec spec;
     const auto choices = m.scopeChoices();
     spec.editable = !m.running() && !m.busy();
-    int chosen = 0;
     for (const auto &choice : choices) {
         Row row;
         row.id = choice.id;
@@ -229,14 +228,9 @@ ImportGroupsSpec ImportGroupsSpec::make(const ImportViewModel &m)
             row.text += QStringLiteral("  \u2014 ") + choice.context;
         row.text += QStringLiteral("  (") + Strings::App::importItemCountText(choice.count, QStringLiteral("item")) + QLatin1Char(')');
         row.chosen = m.plan() && m.plan()->selectedGroups.count(choice.id);
-        chosen += row.chosen ? 1 : 0;
         spec.rows.push_back(std::move(row));
     }
     spec.showsList = choices.size() > 1;
-    spec.selectionEnabled = spec.editable && !choices.empty();
-    spec.allSelected = !choices.empty() && chosen == int(choices.size());
-    spec.someSelected = chosen > 0;
-    spec.selectionTitle = TextLookup::localizedText(spec.allSelected ? "Deselect all" : "Select all");
     bool tasks = false;
     if (const auto &draft = m.draft())
         tasks = std::any_of(draft->candidates.cbegin(), draft->candidates.cend(),

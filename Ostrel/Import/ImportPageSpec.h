@@ -120,11 +120,7 @@ struct ImportGroupsSpec {
     };
     std::vector<Row> rows;
     bool editable = false;  // nothing started or being read
-    bool showsList = false;  // only for more than one group
-    QString selectionTitle;
-    bool selectionEnabled = false;
-    bool allSelected = false;
-    bool someSelected = false;
+    bool showsList = false;  // only for more than one group; ticked one by one, the review's bar chooses all
     bool showsIncludeCompleted = false;
     bool includeCompleted = false;
     bool showsOrganization = false;

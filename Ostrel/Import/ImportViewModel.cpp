@@ -865,9 +865,8 @@ void ImportViewModel::carryChoices(ImportDraft &draft, GuidedImportPlan &plan) c
         if (!byKey.contains(c.item.key))
             byKey.insert(c.item.key, &c);
         const auto was = chosen.constFind(c.item.key);
-        if (was == chosen.cend())
-            continue;
-        if (!*was)
+        // An item the replaced draft did not hold starts unchosen, like every item of a first review.
+        if (was == chosen.cend() || !*was)
             draft.selected.remove(c.item.id);
         else if (!c.blocked && !(c.item.kind == QLatin1String("task") && c.item.completed && !plan.includeCompleted))
             draft.selected.insert(c.item.id);

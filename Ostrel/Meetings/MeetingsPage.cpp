@@ -508,7 +508,6 @@ QWidget *MeetingsPage::makeListColumn()
 
     m_list = new MeetingRowsList(column);
     m_list->setObjectName(QStringLiteral("meetings.list"));
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     // The rows draw themselves as cards, as wide as the list: no frame or sideways scrolling.
     m_list->setItemDelegate(new ListCardDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -556,7 +555,18 @@ QWidget *MeetingsPage::makeListColumn()
             }
         },
         m_list);
-    connect(m_list, &QListWidget::customContextMenuRequested, this, &MeetingsPage::rowMenu);
+    // A row of the engaged selection acts for the whole selection and keeps it; another row
+    // becomes the one selection, opens, and is acted on alone.
+    auto *rowMenu = new ListSelectionContextMenu(m_list, kRowIDRole);
+    rowMenu->prepareRow = [this](const QString &rowID) { prepareRowMenu(rowID); };
+    rowMenu->rowCommands = [this](const QString &rowID) {
+        if (m_listSelection.engaged && m_listSelection.ids.contains(rowID))
+            return rowCommands(m_listSelection.ids);
+        const QString id = meetingOfRow(rowID);
+        if (id.isEmpty() || !meetingOut(id))
+            return std::vector<Command>{};
+        return rowCommands({QStringLiteral("meeting:") + id});
+    };
     // Ctrl+A selects every row for the bulk commands; Escape clears that selection.
     m_selectionKeys = new ListSelectionKeys(m_list);
     m_selectionKeys->selectAll = [this] { selectAllRows(); };
@@ -1762,38 +1772,20 @@ std::optional<MeetingOut> MeetingsPage::meetingOut(const QString &id) const
     return std::nullopt;
 }
 
-void MeetingsPage::rowMenu(const QPoint &at)
+void MeetingsPage::prepareRowMenu(const QString &rowID)
 {
-    QListWidgetItem *item = m_list->itemAt(at);
-    const QString rowID = item ? item->data(kRowIDRole).toString() : QString();
-    if (rowID.isEmpty())
+    m_listFocus->bump();
+    if (m_listSelection.engaged && m_listSelection.ids.contains(rowID))
         return;
-    const QPoint globalAt = m_list->viewport()->mapToGlobal(at);
-    // A row of the engaged selection acts for the whole selection and keeps it.
-    if (m_listSelection.engaged && m_listSelection.ids.contains(rowID)) {
-        showRowCommands(m_listSelection.ids, globalAt);
-        return;
-    }
+    // Only a meeting's row has a menu of its own.
     const QString id = meetingOfRow(rowID);
-    if (!id.isEmpty())
-        meetingMenu(id, globalAt);
-}
-
-void MeetingsPage::meetingMenu(const QString &id, const QPoint &globalAt)
-{
-    if (id.isEmpty() || !meetingOut(id))
+    if (id.isEmpty() || (currentMeeting() == id && !m_listSelection.engaged))
         return;
-    showRowCommands({QStringLiteral("meeting:") + id}, globalAt);
-}
-
-void MeetingsPage::showRowCommands(const QSet<QString> &rowIDs, const QPoint &globalAt)
-{
-    std::vector<Command> commands = rowCommands(rowIDs);
-    if (commands.empty())
-        return;
-    QMenu menu(this);
-    CommandMenus::fill(menu, std::move(commands));
-    menu.exec(globalAt);
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->data(kRowIDRole).toString() == rowID) {
+            rowActivated(m_list->item(i));
+            return;
+        }
 }
 
 std::vector<Command> MeetingsPage::rowCommands(const QSet<QString> &rowIDs)
@@ -1968,11 +1960,11 @@ QWidget *MeetingsPage::timelineMeetingRow(const MeetingOut &meeting, bool divide
             m_listFocus->bump();
         });
     });
-    card->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(card, &QWidget::customContextMenuRequested, this, [this, card, id](const QPoint &at) {
-        m_listFocus->bump();
-        meetingMenu(id, card->mapToGlobal(at));
-    });
+    auto *menu = new ListSelectionContextMenu(card);
+    menu->prepare = [this] { m_listFocus->bump(); };
+    menu->commands = [this, id] {
+        return meetingOut(id) ? rowCommands({QStringLiteral("meeting:") + id}) : std::vector<Command>{};
+    };
     return card;
 }
 

@@ -311,9 +311,8 @@ private:
     void renderTranscript();
     void syncSelection();
     void rowActivated(QListWidgetItem *item);
-    void rowMenu(const QPoint &at);
-    void meetingMenu(const QString &id, const QPoint &globalAt);
-    void showRowCommands(const QSet<QString> &rowIDs, const QPoint &globalAt);
+    // Before a row's menu opens: a row outside the selection becomes the one selection and opens.
+    void prepareRowMenu(const QString &rowID);
     // A series' timeline from its key and the reads' status.
     void renderSeriesTimeline(const MeetingRecurringTimeline::Key &key, const UpcomingMeetingRows::SeriesStatus &status);
     // The trailing marks of a recorded meeting's row: its step's spinner or the failure's warning,

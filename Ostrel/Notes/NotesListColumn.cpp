@@ -2,8 +2,11 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/QuietControls.h"
 
+#include "Ostrel/Notes/NotePermanentDeletion.h"
+#include "Ostrel/Notes/NoteSelectionPane.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SessionScroll.h"
@@ -310,7 +313,6 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_list->setMouseTracking(true);
     m_list->setSpacing(0);
     m_list->setUniformItemSizes(false);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_empty = new QuietStateView({}, QStringLiteral("note.text"), QuietStateView::Placement::compact, false, m_stack);
     m_retry = new QPushButton(Strings::Common::tryAgain(), m_empty);
     m_retry->setObjectName(QStringLiteral("ostrel.notes.retry"));
@@ -365,10 +367,35 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     });
     connect(debounce, &QTimer::timeout, this, [this] { m_model.setSearchText(m_search->text().trimmed()); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, &NotesListColumn::selectionEdited);
-    connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        if (QListWidgetItem *item = m_list->itemAt(pos))
-            Q_EMIT contextMenuRequested(item->data(kNoteIDRole).toString(), m_list->viewport()->mapToGlobal(pos));
-    });
+    // A row's menu acts on the multi-selection it belongs to; a row outside it is opened and acted on alone.
+    auto *rowMenu = new ListSelectionContextMenu(m_list, kNoteIDRole);
+    rowMenu->prepareRow = [this](const QString &id) {
+        const bool picked = m_model.multipleSelected() ? m_model.listSelection().contains(id) : m_model.selection() == id;
+        if (!picked) {
+            m_model.setListSelection({});
+            m_model.setSelection(id);
+        }
+        m_list->setFocus(Qt::OtherFocusReason);
+    };
+    rowMenu->rowCommands = [this](const QString &id) {
+        const bool inSelection = m_model.multipleSelected() && m_model.listSelection().contains(id);
+        std::vector<Command> commands =
+            noteSelectionActions(m_model.selectionCommands(inSelection ? m_model.listSelection() : QStringList{id}));
+        // Deleting for good asks first; the trash's rows are where it starts.
+        if (!inSelection && m_model.scope().kind == NoteScope::Kind::deleted && !commands.empty())
+            for (const NoteOut &note : m_model.selectedNotes({id})) {
+                Command forGood;
+                forGood.title = Strings::Notes::deletePermanentlyEllipsis();
+                forGood.id = QStringLiteral("deletePermanently");
+                forGood.icon = QStringLiteral("trash");
+                forGood.action = [this, note] {
+                    askToDeleteNotePermanently(note, this, [this, id = note.id] { m_model.deletePermanently(id); });
+                };
+                commands.push_back(Command::separatorLine());
+                commands.push_back(std::move(forGood));
+            }
+        return commands;
+    };
     connect(m_loadMore, &QPushButton::clicked, this, [this] { m_model.loadMore(); });
     // The rows' "Updated …" texts follow the clock.
     auto *minute = new QTimer(this);

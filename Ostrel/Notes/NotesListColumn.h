@@ -76,7 +76,6 @@ public:
     QListWidgetItem *rowItem(const QString &noteID) const;
 
 Q_SIGNALS:
-    void contextMenuRequested(const QString &noteID, const QPoint &globalPos);
 
 private:
     void render();

@@ -698,15 +698,6 @@ QCoro::Task<> NotesPageModel::archive(QString id, bool archived)
         co_await self->reloadNotes();
 }
 
-NotesPageModel::RowAction NotesPageModel::rowAction() const
-{
-    switch (m_scope.kind) {
-    case NoteScope::Kind::deleted: return {QStringLiteral("Restore"), QStringLiteral("arrow.uturn.backward")};
-    case NoteScope::Kind::archived: return {QStringLiteral("Unarchive"), QStringLiteral("tray.and.arrow.up")};
-    default: return {QStringLiteral("Archive"), QStringLiteral("archivebox")};
-    }
-}
-
 std::vector<NoteSelectionCommand> NotesPageModel::noteActionCommands(const QString &body, NoteActionHooks hooks)
 {
     QPointer<NotesPageModel> self(this);
@@ -784,15 +775,6 @@ void NotesPageModel::restoreFromTrash(const NoteOut &note)
         Q_EMIT detailChanged();
     }
     restore(note.id);
-}
-
-void NotesPageModel::runRowAction(const NoteOut &note)
-{
-    if (m_scope.kind == NoteScope::Kind::deleted) {
-        restoreFromTrash(note);
-        return;
-    }
-    setArchived(note, m_scope.kind != NoteScope::Kind::archived);
 }
 
 void NotesPageModel::setArchived(const NoteOut &note, bool archived)

@@ -333,14 +333,8 @@ public:
     QCoro::Task<> archive(QString id, bool archived);
     // The row's own action (a swipe elsewhere; the row's menu here): restore in Recently Deleted,
     // unarchive in the archive, archive everywhere else. Closes the note when it is open.
-    struct RowAction {
-        QString title;
-        QString icon;
-    };
-    RowAction rowAction() const;
     // The open note's actions menu, built from the note, the body the toolbar holds and the place.
     std::vector<NoteSelectionCommand> noteActionCommands(const QString &body, NoteActionHooks hooks);
-    void runRowAction(const NoteOut &note);
     void setArchived(const NoteOut &note, bool archived);
     // Closes the note when it is open, then restores it.
     void restoreFromTrash(const NoteOut &note);

@@ -451,9 +451,7 @@ std::vector<NoteSelectionCommand> NotesPageModel::selectionCommands(const QStrin
                                self->setNotesPinned(notes, anyUnpinned);
                        }});
         NoteSelectionCommand tags{QStringLiteral("tags"), Strings::App::addTags(), QStringLiteral("tag"), false, false, {}, {}};
-        const std::vector<NoteCategoryOut> known = categories();
-        tags.enabled = readable && idle && !known.empty();
-        for (const auto &c : known) {
+        for (const auto &c : categories()) {
             if (c.deleted)
                 continue;
             tags.children.push_back({c.name, c.name, QStringLiteral("tag"), true, false, {}, [self, notes, c] {
@@ -461,6 +459,8 @@ std::vector<NoteSelectionCommand> NotesPageModel::selectionCommands(const QStrin
                                              self->categorizeNotes(notes, c);
                                      }});
         }
+        // A menu of deleted categories only would open on nothing.
+        tags.enabled = readable && idle && !tags.children.empty();
         out.push_back(std::move(tags));
     }
     out.push_back(separator);

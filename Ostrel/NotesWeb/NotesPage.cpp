@@ -23,7 +23,6 @@
 #include "Ostrel/Notes/NoteHistorySheet.h"
 #include "Ostrel/Notes/NoteLock.h"
 #include "Ostrel/Notes/NoteNoticeCards.h"
-#include "Ostrel/Notes/NotePermanentDeletion.h"
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NoteSelectionPane.h"
@@ -49,7 +48,6 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -334,31 +332,6 @@ void NotesPage::connectDetail(const DetailParts &detail, NoteCategoryStore *cate
         renderDetail();
         if (m_options.selectionChanged)
             m_options.selectionChanged(m_model->selection());
-    });
-    // A row's menu: its own action (archive, unarchive or restore) at once, the note's other
-    // actions after opening it.
-    connect(m_list, &NotesListColumn::contextMenuRequested, this, [this](const QString &id, const QPoint &pos) {
-        std::optional<NoteOut> note;
-        for (const auto &n : m_model->notes())
-            if (n.id == id)
-                note = n;
-        if (!note)
-            return;
-        QMenu menu(this);
-        menu.setObjectName(QStringLiteral("ostrel.notes.rowMenu"));
-        const auto action = m_model->rowAction();
-        menu.addAction(action.title, this, [this, n = *note] { m_model->runRowAction(n); })->setObjectName(QStringLiteral("rowAction"));
-        // Deleting for good asks first, from the trash's rows.
-        if (m_model->scope().kind == NoteScope::Kind::deleted)
-            menu.addAction(Strings::Notes::deletePermanentlyEllipsis(), this, [this, n = *note] {
-                askToDeleteNotePermanently(n, this, [this, id = n.id] { m_model->deletePermanently(id); });
-            })->setObjectName(QStringLiteral("deletePermanently"));
-        menu.addSeparator();
-        menu.addAction(Strings::App::moreActions(), this, [this, id] {
-            m_model->setSelection(id);
-            showActions();
-        });
-        menu.exec(pos);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "Ostrel/Settings/CalendarCopyPreferencesCard.h"
 
 #include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/SettingsControls.h"
@@ -20,6 +21,7 @@ QLabel *captionLabel(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    followMutedTextColor(label);
     return label;
 }
 
@@ -40,7 +42,9 @@ CalendarCopyPreferencesCard::CalendarCopyPreferencesCard(CalendarCopyPreferences
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 0, 16, 12);
     layout->setSpacing(12);
-    layout->addWidget(captionLabel(Strings::Settings::ifACalendarIsAlso(), content));
+    QLabel *explanation = captionLabel(Strings::Settings::ifACalendarIsAlso(), content);
+    explanation->setObjectName(QStringLiteral("ostrel.settings.calendar-copies.explanation"));
+    layout->addWidget(explanation);
     m_status = captionLabel(Strings::App::loadingConnectedCalendars(), content);
     m_status->setObjectName(QStringLiteral("ostrel.settings.calendar-copies.loading"));
     layout->addWidget(m_status);

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/SettingsAnchor.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Typography.h"
 
 #include <QtWidgets/QLabel>
@@ -21,7 +22,9 @@ NotesSettingsForm::NotesSettingsForm(Export exportNotes, QWidget *parent) : Sett
     auto *intro = new QLabel(TextLookup::localizedText("Save your notes as Markdown or plain-text files. Markdown keeps formatting, tags, and links "
                                                        "for other editors."),
                              content);
+    intro->setObjectName(QStringLiteral("ostrel.settings.notes-export-intro"));
     intro->setWordWrap(true);
+    followMutedTextColor(intro);
     content->layout()->addWidget(intro);
     auto *actions = new SettingsActions(content);
     m_markdown = new SettingsButton(TextLookup::localizedText("Export as Markdown\u2026"), false, 0, false, actions);
@@ -32,7 +35,9 @@ NotesSettingsForm::NotesSettingsForm(Export exportNotes, QWidget *parent) : Sett
     actions->add(m_plain);
     content->layout()->addWidget(actions);
     auto *locked = new QLabel(TextLookup::localizedText("Locked notes are skipped unless they're currently unlocked."), content);
+    locked->setObjectName(QStringLiteral("ostrel.settings.notes-export-locked"));
     locked->setWordWrap(true);
+    followMutedTextColor(locked);
     locked->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     content->layout()->addWidget(locked);
     section->add(group);

@@ -5,6 +5,8 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
 #include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/ListSelection.h"
+#include "Ostrel/Design/MnemonicText.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
@@ -717,12 +719,12 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     // The row under the pointer, for the separator of the row above it.
     m_rows->viewport()->installEventFilter(this);
     v->addWidget(m_rows, 1);
+    // A task row's menu: the pick it belongs to, or that row alone; a meeting's heading has its own.
+    auto *rowMenu = new ListSelectionContextMenu(m_rows, taskRole);
+    rowMenu->prepareRow = [this](const QString &taskID) { prepareRowMenu(taskID); };
+    rowMenu->rowCommands = [this](const QString &) { return rowMenuCommands(); };
     connect(m_rows, &QListWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) {
-                const QPoint global = m_rows->viewport()->mapToGlobal(at);
-                if (!showMeetingHeaderMenu(m_rows->itemAt(at), global))
-                    showRowMenu(global);
-            });
+            [this](const QPoint &at) { showMeetingHeaderMenu(m_rows->itemAt(at), m_rows->viewport()->mapToGlobal(at)); });
 }
 
 void TasksPage::buildEmptyState(QWidget *column, QVBoxLayout *v)
@@ -1939,50 +1941,101 @@ void TasksPage::copyChecklist(const std::vector<TaskOut> &tasks)
     QGuiApplication::clipboard()->setText(TaskCommandModel::checklistText(tasks));
 }
 
-void TasksPage::showRowMenu(const QPoint &globalAt)
+namespace {
+
+// The page's selection commands in the shared menu's form; list and tag names read as written.
+std::vector<Command> menuCommands(const std::vector<SelectionCommand> &commands, const Appearance &appearance)
+{
+    std::vector<Command> out;
+    for (const SelectionCommand &c : commands) {
+        if (c.separator) {
+            out.push_back(Command::separatorLine());
+            continue;
+        }
+        Command command;
+        command.title = MnemonicText::literal(c.title);
+        command.id = c.id;
+        if (!c.icon.isEmpty())
+            command.icon = c.icon;
+        if (c.iconColor)
+            command.iconColor = c.iconColor->resolve(appearance);
+        command.enabled = c.enabled;
+        command.children = menuCommands(c.children, appearance);
+        if (c.action)
+            command.action = c.action;
+        out.push_back(std::move(command));
+    }
+    return out;
+}
+
+} // namespace
+
+void TasksPage::prepareRowMenu(const QString &taskID)
+{
+    for (int i = 0; i < m_rows->count(); ++i) {
+        QListWidgetItem *item = m_rows->item(i);
+        if (item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task) || item->data(taskRole).toString() != taskID)
+            continue;
+        // A picked row keeps the pick; another row becomes the only one.
+        if (!item->isSelected())
+            m_rows->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+        break;
+    }
+    m_rows->setFocus(Qt::OtherFocusReason);
+}
+
+std::vector<Command> TasksPage::rowMenuCommands()
 {
     const std::vector<TaskOut> tasks = selectedTasks();
     if (tasks.empty())
-        return;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("tasks.row.menu"));
+        return {};
+    const Appearance appearance = Environment::appearance(this);
+    std::vector<Command> out;
     QSet<QString> ids;
     for (const TaskOut &task : tasks)
         ids.insert(task.id);
     if (tasks.size() == 1) {
         // One row: its own Today and nesting entries lead, then the commands of a pick of one.
         const TaskOut first = tasks.front();
+        const auto entry = [](const QString &title, const char *id, const char *symbol, std::function<void()> action) {
+            Command c;
+            c.title = title;
+            c.id = QString::fromLatin1(id);
+            c.icon = QString::fromLatin1(symbol);
+            c.action = std::move(action);
+            return c;
+        };
         const bool addToToday = m_model->offersAddToToday(first);
         const bool postpone = m_model->offersPostpone(first);
-        // Each entry wears an icon, like the commands below it.
-        const auto icon = [](const char *symbol) { return Icons::symbolIcon(QString::fromLatin1(symbol)); };
         if (addToToday)
-            menu.addAction(icon("sun.max"), Strings::Tasks::addToToday(), this,
-                           [this, first] { m_model->commands().deferTask(first, m_model->commands().addToTodayDate(), true); });
+            out.push_back(entry(Strings::Tasks::addToToday(), "today", "sun.max", [this, first] {
+                m_model->commands().deferTask(first, m_model->commands().addToTodayDate(), true);
+            }));
         if (postpone)
-            menu.addAction(icon("sunrise"), Strings::Tasks::postponeToTomorrow(), this,
-                           [this, first] { m_model->commands().deferTask(first, m_model->commands().postponeDate(), true); });
+            out.push_back(entry(Strings::Tasks::postponeToTomorrow(), "postpone", "sunrise", [this, first] {
+                m_model->commands().deferTask(first, m_model->commands().postponeDate(), true);
+            }));
         if (addToToday || postpone)
-            menu.addSeparator();
+            out.push_back(Command::separatorLine());
+        const std::size_t nesting = out.size();
         if (m_model->canIndentTask(first.id))
-            menu.addAction(icon("arrow.turn.down.right"), Strings::Tasks::makeSubtask(), this,
-                           [this, first] { m_model->indentTask(first.id); });
+            out.push_back(entry(Strings::Tasks::makeSubtask(), "indent", "arrow.turn.down.right", [this, first] { m_model->indentTask(first.id); }));
         if (m_model->canOutdentTask(first.id))
-            menu.addAction(icon("arrow.turn.up.left"), Strings::Tasks::promoteToTask(), this,
-                           [this, first] { m_model->outdentTask(first.id); });
+            out.push_back(entry(Strings::Tasks::promoteToTask(), "outdent", "arrow.turn.up.left", [this, first] { m_model->outdentTask(first.id); }));
         if (m_model->offersSubtaskFold(first.id)) {
             const bool expanded = !m_model->collapsed().contains(first.id);
-            menu.addAction(icon(expanded ? "chevron.up" : "chevron.down"),
-                           expanded ? Strings::Tasks::collapseSubtasks() : Strings::Tasks::expandSubtasks(), this,
-                           [this, id = first.id, expanded] { m_model->setCollapsed(id, expanded); });
+            out.push_back(entry(expanded ? Strings::Tasks::collapseSubtasks() : Strings::Tasks::expandSubtasks(), "fold",
+                                expanded ? "chevron.up" : "chevron.down",
+                                [this, id = first.id, expanded] { m_model->setCollapsed(id, expanded); }));
         }
-        if (!menu.isEmpty())
-            menu.addSeparator();
+        if (out.size() > nesting)
+            out.push_back(Command::separatorLine());
     }
-    TaskSelectionCommands::fill(&menu, TaskSelectionCommands::commands(
-                                           *m_model, ids, [this](std::vector<TaskOut> picked) { copyChecklist(picked); },
-                                           sidebarTags()));
-    menu.exec(globalAt);
+    std::vector<Command> picked = menuCommands(
+        TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> chosen) { copyChecklist(chosen); }, sidebarTags()),
+        appearance);
+    std::move(picked.begin(), picked.end(), std::back_inserter(out));
+    return out;
 }
 
 std::optional<std::int64_t> TasksPage::sidebarDropTarget(const QPoint &at) const

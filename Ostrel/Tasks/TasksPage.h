@@ -4,6 +4,7 @@
 // sort, quick-add field and chips; rows with their completion boxes. Renders the page spec and
 // hands every intent to the page model.
 
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Tasks/TaskCalendarPlanning.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
@@ -65,8 +66,8 @@ public:
     TaskCalendarColumn *calendarPlanning() const { return m_calendarPlanning; }
     // The tasks of the selected rows, in row order.
     std::vector<TaskOut> selectedTasks() const;
-    // The row actions, as the context menu offers them.
-    void showRowMenu(const QPoint &globalAt);
+    // The row actions of the picked rows, as the context menu offers them.
+    std::vector<Command> rowMenuCommands();
     // A sidebar row's context menu: move up and down, rename, edit, delete; false for a row
     // without one.
     bool fillSidebarMenu(QMenu *menu, QListWidgetItem *item);
@@ -110,6 +111,8 @@ Q_SIGNALS:
     // A meeting group's "Open meeting" (its header's button or menu) was chosen.
     void meetingRequested(const QString &meetingID);
 private:
+    // Before a task row's menu opens: a row outside the pick becomes the only one.
+    void prepareRowMenu(const QString &taskID);
     // The meeting whose header's "Open meeting" button is under a point of the list's viewport.
     std::optional<QString> openMeetingButtonAt(const QPoint &at) const;
     bool m_openMeetingPressed = false;

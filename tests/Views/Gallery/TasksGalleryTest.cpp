@@ -20,6 +20,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
+#include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
@@ -186,7 +187,10 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
                     menu->close();
                 }
             });
-            page.showRowMenu(rows->viewport()->mapToGlobal(rows->visualItemRect(rows->item(1)).center()));
+            const QPoint at = rows->visualItemRect(rows->item(1)).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(rows->viewport(), &event);
+            (void)QTest::qWaitFor([&rowMenu] { return !rowMenu.isNull(); }, 2000);
         });
         ASSERT_FALSE(rowMenu.isNull()) << "the row menu did not open";
         ASSERT_TRUE(rowMenu.save(dir.filePath(QStringLiteral("tasks-row-menu-%1.png").arg(name))));

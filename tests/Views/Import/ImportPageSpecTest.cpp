@@ -357,7 +357,7 @@ TEST_F(ImportPageSpecTest, TheScopeListIsAsTallAsItsChoicesWithinLimits)
         EXPECT_EQ(ImportScopeSpec::listHeightFor(choices), height) << choices;
 }
 
-// The review's groups: each with its count, one choice for all, and for tasks where they go.
+// The review's groups: each with its count, and for tasks where they go.
 TEST_F(ImportPageSpecTest, TheReviewGroupsAndWhereTasksGo)
 {
     read = {candidate(QStringLiteral("h1"), "task", QStringLiteral("Home")), candidate(QStringLiteral("h2"), "task", QStringLiteral("Home")),
@@ -371,8 +371,6 @@ TEST_F(ImportPageSpecTest, TheReviewGroupsAndWhereTasksGo)
     EXPECT_TRUE(spec.rows[0].chosen && spec.rows[1].chosen);
     EXPECT_TRUE(spec.showsList);
     EXPECT_TRUE(spec.editable);
-    EXPECT_EQ(spec.selectionTitle, QStringLiteral("Deselect all"));
-    EXPECT_TRUE(spec.allSelected);
     EXPECT_TRUE(spec.showsIncludeCompleted) << "a file's tasks come with or without their completed ones";
     EXPECT_TRUE(spec.showsOrganization);
     EXPECT_FALSE(spec.singleDestination);
@@ -382,9 +380,7 @@ TEST_F(ImportPageSpecTest, TheReviewGroupsAndWhereTasksGo)
     model.setGroupsSelected({spec.rows[0].id}, false);
     spec = ImportGroupsSpec::make(model);
     EXPECT_FALSE(spec.rows[0].chosen);
-    EXPECT_EQ(spec.selectionTitle, QStringLiteral("Select all"));
-    EXPECT_FALSE(spec.allSelected);
-    EXPECT_TRUE(spec.someSelected);
+    EXPECT_TRUE(spec.rows[1].chosen);
 
     model.setSingleDestination(true);
     spec = ImportGroupsSpec::make(model);
@@ -400,7 +396,6 @@ TEST_F(ImportPageSpecTest, TheReviewGroupsAndWhereTasksGo)
     ASSERT_TRUE(model.running());
     spec = ImportGroupsSpec::make(model);
     EXPECT_FALSE(spec.editable) << "nothing changes once the import is sent";
-    EXPECT_FALSE(spec.selectionEnabled);
 
     // Notes alone: one group, no list to choose.
     read = {candidate(QStringLiteral("a.md"), "note")};

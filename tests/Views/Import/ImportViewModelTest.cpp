@@ -1049,7 +1049,7 @@ TEST_F(ImportViewModelTest, ReadingFilesAgainKeepsTheChoicesMadeOnTheDraftItRepl
     EXPECT_FALSE(selected.contains(idOf("list.csv#a1"))) << "a new subtask of a parent left out";
     EXPECT_TRUE(selected.contains(idOf("list.csv#w"))) << "taken in despite its warning before";
     EXPECT_TRUE(selected.contains(idOf("list.csv#b")));
-    EXPECT_TRUE(selected.contains(idOf("list.csv#n"))) << "a new item keeps the reading's own choice";
+    EXPECT_FALSE(selected.contains(idOf("list.csv#n"))) << "a new item starts unchosen";
     EXPECT_TRUE(model.singleDestination());
     EXPECT_EQ(model.destinationName(), QStringLiteral("Work"));
 
@@ -1182,24 +1182,28 @@ TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
     chooseAll(model);
     QApplication::processEvents();
     auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.review.groups"));
-    auto *all = page.findChild<QPushButton *>(QStringLiteral("import.review.groups.all"));
     auto *choice = page.findChild<QComboBox *>(QStringLiteral("import.review.destination-choice"));
     auto *name = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.destination"));
     auto *warning = page.findChild<QLabel *>(QStringLiteral("import.review.destination-warning"));
     auto *start = page.findChild<QPushButton *>(QStringLiteral("import.start"));
-    ASSERT_TRUE(groups && all && choice && name && warning && start);
+    ASSERT_TRUE(groups && choice && name && warning && start);
     ASSERT_TRUE(groups->isVisible());
     ASSERT_EQ(groups->count(), 2);
     EXPECT_TRUE(groups->item(0)->text().startsWith(QStringLiteral("Home")));
-    EXPECT_EQ(all->text(), QStringLiteral("Deselect all"));
+    // The groups above the entries have no choice of all of their own: the review shows one.
+    const auto allControls = [&] {
+        QStringList shown;
+        for (QAbstractButton *button : page.findChildren<QAbstractButton *>())
+            if (button->isVisible() && (button->text().endsWith(QStringLiteral("elect all"))))
+                shown << button->objectName();
+        return shown;
+    };
+    EXPECT_EQ(allControls().size(), 1) << allControls().join(u'|').toStdString();
     groups->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(model.draft()->selected.size(), 1);
-    EXPECT_EQ(all->text(), QStringLiteral("Select all"));
-    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(allControls().size(), 1) << allControls().join(u'|').toStdString();
+    groups->item(0)->setCheckState(Qt::Checked);
     EXPECT_EQ(model.draft()->selected.size(), 2);
-    QTest::mouseClick(all, Qt::LeftButton);
-    EXPECT_TRUE(model.draft()->selected.isEmpty());
-    QTest::mouseClick(all, Qt::LeftButton);
 
     EXPECT_FALSE(name->isVisible());
     choice->setCurrentIndex(1);

@@ -40,6 +40,7 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QContextMenuEvent>
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
@@ -3366,6 +3367,57 @@ TEST(MeetingsPage, RowCommandsFollowTheSelectionsCountAndProgress)
     EXPECT_TRUE(b.delivered.front().second);
     EXPECT_TRUE(b.delivered.front().first.contains(QStringLiteral("# Meeting M1")));
     EXPECT_TRUE(b.delivered.front().first.contains(QStringLiteral("# Meeting M2")));
+}
+
+// A right-click on a row of the engaged selection offers the commands for all of it and keeps it;
+// on another row the selection ends, that meeting opens and the menu is its own. The chosen
+// command runs once the menu has closed.
+TEST(MeetingsPage, ARowsMenuActsOnTheSelectionItBelongsToOrOnItsMeetingAlone)
+{
+    PageBed b;
+    b.page->show();
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120)});
+    b.page->selectAllRows();
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120),
+                            meeting(QStringLiteral("M3"), 800000000 - 180)});
+    ASSERT_EQ(b.page->rowSelection().ids.size(), 2u);
+    QListWidget *list = b.page->list();
+    const auto menuOf = [&](const QString &title, const QString &pick = {}) {
+        QStringList titles;
+        QListWidgetItem *item = b.row(title);
+        if (!item)
+            return titles;
+        const QPoint at = list->visualItemRect(item).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return titles;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator()) {
+                titles << action->text();
+                if (action->text() == pick)
+                    action->trigger();
+            }
+        menu->close();
+        return titles;
+    };
+
+    const QStringList forTwo = menuOf(QStringLiteral("Meeting M2"), QStringLiteral("Export notes…"));
+    EXPECT_TRUE(forTwo.contains(QStringLiteral("Copy notes"))) << forTwo.join(u'|').toStdString();
+    EXPECT_TRUE(b.page->rowSelection().engaged) << "a row of the selection keeps it";
+    EXPECT_TRUE(b.delivered.empty()) << "not before the menu has closed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.delivered.size() == 1; }));
+    EXPECT_TRUE(b.delivered.front().first.contains(QStringLiteral("# Meeting M1")));
+    EXPECT_TRUE(b.delivered.front().first.contains(QStringLiteral("# Meeting M2")));
+
+    const QStringList forOne = menuOf(QStringLiteral("Meeting M3"), QStringLiteral("Export note…"));
+    EXPECT_TRUE(forOne.contains(QStringLiteral("Copy"))) << forOne.join(u'|').toStdString();
+    EXPECT_FALSE(b.page->rowSelection().engaged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.state->meetingsPlace().meeting == QStringLiteral("M3"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.delivered.size() == 2; }));
+    EXPECT_TRUE(b.delivered.back().first.contains(QStringLiteral("# Meeting M3")));
+    EXPECT_FALSE(b.delivered.back().first.contains(QStringLiteral("# Meeting M1")));
 }
 
 // The empty list's button does what its state offers, and the archive leads back out.

@@ -19,6 +19,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -591,6 +592,15 @@ TEST(NotesSelection, CommandsFollowThePlaceTheLockAndTheBusyFlag)
     EXPECT_EQ(commandIDs(NotesPageModel::arrangeSelectionCommands(model.selectionCommands({"old"}))),
               (std::vector<QString>{"more:More actions", "|", "restore:Restore"}));
     EXPECT_TRUE(model.selectionCommands({"not-listed"}).empty());
+
+    // "Add tags…" is offered only with a category to file into: deleted ones are not.
+    model.showPlace({NoteScope::Kind::active, {}});
+    runTask(model.loadNotes());
+    ASSERT_TRUE(command(model.selectionCommands({"a", "b"}), "tags").enabled);
+    bed.store->remove(bed.category(QStringLiteral("c1")));
+    const NoteSelectionCommand tags = command(model.selectionCommands({"a", "b"}), "tags");
+    EXPECT_TRUE(tags.children.empty());
+    EXPECT_FALSE(tags.enabled);
 }
 
 TEST(NotesSelection, CopyJoinsTheBodiesAndALockedNoteStopsItWithANotice)
@@ -731,39 +741,76 @@ TEST(NotesListColumnWidgets, AFailedSelectionActionIsShownUntilItsAlertIsClosed)
     EXPECT_EQ(model.listSelection().size(), 2) << "closing the alert keeps the selection";
 }
 
-TEST(NotesRows, TheRowActionFollowsThePlaceAndClosesTheNoteItActsOn)
+// A right-click on a row of the multi-selection offers the selection's commands and keeps it; on
+// another row the selection collapses to that row, which opens and is acted on alone. The chosen
+// command runs once the menu has closed.
+TEST(NotesRows, ARowsMenuActsOnTheSelectionItBelongsToOrOnItsRowAlone)
 {
-    PageBed bed;
-    bed.service.add(NotesFakeService::note("a", "A", 10));
-    bed.service.add(NotesFakeService::note("b", "B", 11));
-    NotesPageModel &model = bed.make();
-    runTask(model.loadNotes());
-    model.setSelection(QStringLiteral("a"));
-    EXPECT_EQ(model.rowAction().title, QStringLiteral("Archive"));
-    model.runRowAction(bed.service.notes.at("b"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes.at("b").archived; }));
-    EXPECT_EQ(model.selection(), QStringLiteral("a"));   // another row: the open note stays
-    model.runRowAction(bed.service.notes.at("a"));
-    EXPECT_FALSE(model.selection());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes.at("a").archived; }));
+    CategoryBed bed;
+    for (const char *id : {"a", "b", "c"})
+        bed.service.add(NotesFakeService::note(id, QString::fromLatin1(id).toUpper(), 10));
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *list = new NotesListColumn(model, &page);
+    row->addWidget(list);
+    page.resize(500, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QListWidget *rows = list->list();
+    ASSERT_EQ(rows->count(), 3);
+    const auto centre = [&](const char *id) { return rows->visualItemRect(list->rowItem(QString::fromLatin1(id))).center(); };
+    // The menu that a right-click on the row opens: its entries, and the chosen one triggered.
+    const auto menuOf = [&](const char *id, const QString &pick = {}) {
+        QStringList titles;
+        QContextMenuEvent event(QContextMenuEvent::Mouse, centre(id), rows->viewport()->mapToGlobal(centre(id)));
+        QApplication::sendEvent(rows->viewport(), &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return titles;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator()) {
+                titles << action->text();
+                if (action->text() == pick)
+                    action->trigger();
+            }
+        menu->close();
+        return titles;
+    };
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, centre("a"));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, centre("b"));
+    ASSERT_EQ(model.listSelection(), (QStringList{"a", "b"}));
 
-    model.showPlace({NoteScope::Kind::archived, {}});
-    runTask(model.loadNotes());
-    EXPECT_EQ(model.rowAction().title, QStringLiteral("Unarchive"));
-    model.runRowAction(bed.service.notes.at("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.service.notes.at("a").archived; }));
+    const QStringList forTwo = menuOf("b", QStringLiteral("Pin"));
+    EXPECT_TRUE(forTwo.contains(QStringLiteral("Copy as Markdown"))) << forTwo.join(u'|').toStdString();
+    EXPECT_TRUE(forTwo.contains(QStringLiteral("Export notes…")));
+    EXPECT_EQ(model.listSelection(), (QStringList{"a", "b"})) << "a row of the selection keeps it";
+    EXPECT_FALSE(bed.service.notes["a"].pinned) << "not before the menu has closed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].pinned && bed.service.notes["b"].pinned; }));
+    EXPECT_FALSE(bed.service.notes["c"].pinned);
 
-    bed.service.notes["b"].archived = false;
+    // Another row: the selection collapses to it, it opens, and the menu speaks of one note.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->count() == 5; }));   // the pinned heading came
+    const QStringList forOne = menuOf("c", QStringLiteral("Archive"));
+    EXPECT_TRUE(forOne.contains(QStringLiteral("Copy")));
+    EXPECT_TRUE(forOne.contains(QStringLiteral("Export note…")));
+    EXPECT_TRUE(model.listSelection().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["c"].archived; }));
+    EXPECT_FALSE(bed.service.notes["a"].archived);
+    EXPECT_FALSE(model.selection()) << "the archived note it opened is closed";
+
+    // Beside the rows nothing opens; in the trash a row can also be deleted for good, after asking.
+    QContextMenuEvent below(QContextMenuEvent::Mouse, QPoint(20, rows->viewport()->height() - 4),
+                            rows->viewport()->mapToGlobal(QPoint(20, rows->viewport()->height() - 4)));
+    QApplication::sendEvent(rows->viewport(), &below);
+    EXPECT_FALSE(QApplication::activePopupWidget());
     bed.service.notes["b"].deleted = true;
     model.showPlace({NoteScope::Kind::deleted, {}});
     runTask(model.loadNotes());
-    model.setSelection(QStringLiteral("b"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.body().has_value(); }));
-    EXPECT_EQ(model.rowAction().title, QStringLiteral("Restore"));
-    model.runRowAction(bed.service.notes.at("b"));
-    EXPECT_FALSE(model.selection());
-    EXPECT_TRUE(model.body());   // the text stays until the list is read again
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.service.notes.at("b").deleted; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs() == QStringList{"b"}; }));
+    const QStringList inTrash = menuOf("b", Strings::Notes::deletePermanentlyEllipsis());
+    EXPECT_TRUE(inTrash.contains(QStringLiteral("Restore")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.findChild<AppDialogPresentation *>(QStringLiteral("ostrel.deletePermanently")); }));
 }
 
 // An empty list says why, with the one action that helps; the archive and Recently Deleted end

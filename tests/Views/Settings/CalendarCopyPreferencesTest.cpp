@@ -1,11 +1,17 @@
 #include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Settings/CalendarCopyPreferences.h"
 #include "Ostrel/Settings/CalendarCopyPreferencesCard.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Settings/NotesSettingsForm.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
@@ -198,6 +204,43 @@ TEST_F(CalendarCopies, TheCardShowsItsMenusStatusAndRetryAndRedrawsWhenAChoiceCh
     // Another page changing the stored choices redraws this one.
     choices.setChoices(std::nullopt, QStringLiteral("work-cal"), scope);
     EXPECT_EQ(card.menu(QStringLiteral("work-cal"))->currentData().toLongLong(), 0);
+}
+
+// The explanations of the notes export and of the calendar copies are muted, not body text, in the
+// appearance shown and after a switch while open.
+TEST_F(CalendarCopies, TheExplanationsAreMutedInEveryAppearance)
+{
+    const QPalette before = QApplication::palette();
+    Appearance dark;
+    dark.dark = true;
+    Appearance highContrastDark = dark;
+    highContrastDark.highContrast = true;
+    AppearanceMonitor::shared().setOverride(Appearance{});
+    QApplication::setPalette(DesignSystem::palette(Appearance{}));
+    QWidget page;
+    auto &card = *new CalendarCopyPreferencesCard(environment(), [] {}, &page);
+    card.setSources({copy(5, QStringLiteral("Team"))}, true, false);
+    NotesSettingsForm notes({}, &page);
+    page.show();
+    std::vector<QLabel *> labels;
+    for (const char *name : {"ostrel.settings.calendar-copies.explanation", "ostrel.settings.calendar-copies.loading",
+                             "ostrel.settings.notes-export-intro", "ostrel.settings.notes-export-locked"}) {
+        auto *label = page.findChild<QLabel *>(QLatin1String(name));
+        ASSERT_TRUE(label) << name;
+        labels.push_back(label);
+    }
+    for (const Appearance &shown : {Appearance{}, dark, highContrastDark}) {
+        AppearanceMonitor::shared().setOverride(shown);
+        QApplication::setPalette(DesignSystem::palette(shown));
+        QCoreApplication::processEvents();
+        for (QLabel *label : labels) {
+            const QColor ink = label->palette().color(QPalette::WindowText);
+            EXPECT_EQ(ink, SystemAppearance::metadataLabel(shown)) << label->objectName().toStdString() << " dark " << shown.dark;
+            EXPECT_NE(ink, SystemColors::color(SystemColor::label, shown));
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    QApplication::setPalette(before);
 }
 
 } // namespace

@@ -79,6 +79,7 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QApplication>
 #include <QtTest/QSignalSpy>
+#include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -4047,6 +4048,8 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
                 if (action->menu())
                     continue;
                 texts << action->text();
+                if (!action->isEnabled())
+                    texts << action->text() + QStringLiteral(" (off)");
                 if (action->text() == Strings::App::deleteText())
                     texts << QStringLiteral("delete tint:") + iconTint(action->icon()).name();
                 if (action->text() == pick)
@@ -4056,7 +4059,9 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
             if (chosen)
                 chosen->trigger();
         });
-        page.showRowMenu(rows->viewport()->mapToGlobal(rows->visualItemRect(row(id)).center()));
+        const QPoint at = rows->visualItemRect(row(id)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(rows->viewport(), &event);
         settlePage();
         return texts;
     };
@@ -4072,7 +4077,7 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
     const QStringList done = menuOf(QStringLiteral("f"));
     EXPECT_FALSE(done.contains(today) || done.contains(postpone)) << done.join('|').toStdString();
     EXPECT_FALSE(plain.contains(collapse) || plain.contains(expand)) << "a task without subtasks has nothing to fold";
-    EXPECT_TRUE(plain.contains(QStringLiteral("submenu:") + Strings::Tasks::moveToList() + QStringLiteral(" (off)")))
+    EXPECT_TRUE(plain.contains(Strings::Tasks::moveToList() + QStringLiteral(" (off)")))
         << "the only list is the task's own: " << plain.join('|').toStdString();
     // Then the commands of a pick of one, under the catalogue's titles.
     for (const QString &title : {Strings::App::markAsComplete(), Strings::App::duplicate(), Strings::App::deleteText(),
@@ -4099,6 +4104,35 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
     EXPECT_FALSE(row(QStringLiteral("k"))) << "the subtask is folded away";
     ASSERT_TRUE(menuOf(QStringLiteral("p"), expand).contains(expand));
     EXPECT_TRUE(row(QStringLiteral("k")));
+
+    // A pick of two: a right-click on one of them acts on both and keeps the pick; on another row
+    // the pick becomes that row alone.
+    const auto pickedMenuOf = [&](const QString &id) {
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *action : menu->actions())
+                    texts << action->text();
+                menu->close();
+            }
+        });
+        const QPoint at = rows->visualItemRect(row(id)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(rows->viewport(), &event);
+        settlePage();
+        return texts;
+    };
+    rows->clearSelection();
+    row(QStringLiteral("d"))->setSelected(true);
+    row(QStringLiteral("f"))->setSelected(true);
+    const QStringList both = pickedMenuOf(QStringLiteral("f"));
+    EXPECT_TRUE(both.contains(Strings::App::copyTasksTitle(2))) << both.join('|').toStdString();
+    EXPECT_FALSE(both.contains(today) || both.contains(postpone)) << "no single row's own entries";
+    EXPECT_TRUE(row(QStringLiteral("d"))->isSelected() && row(QStringLiteral("f"))->isSelected());
+    const QStringList alone = pickedMenuOf(QStringLiteral("p"));
+    EXPECT_TRUE(alone.contains(Strings::App::copyTasksTitle(1))) << alone.join('|').toStdString();
+    EXPECT_TRUE(row(QStringLiteral("p"))->isSelected());
+    EXPECT_FALSE(row(QStringLiteral("d"))->isSelected() || row(QStringLiteral("f"))->isSelected());
 
     // A search unfolds everything and offers no fold.
     page.model().setCollapsed(QStringLiteral("p"), true);
@@ -4518,7 +4552,9 @@ TEST(TasksPageWidget, ARowsMoveToListOffersTheInboxButNotItsOwnList)
             }
         menu->close();
     });
-    page.showRowMenu(rows->viewport()->mapToGlobal(rows->visualItemRect(rows->item(0)).center()));
+    const QPoint at = rows->visualItemRect(rows->item(0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(rows->viewport(), &event);
     settlePage();
     ASSERT_TRUE(found);
     EXPECT_EQ(targets, (QStringList{QStringLiteral("Inbox"), QStringLiteral("Home")}));

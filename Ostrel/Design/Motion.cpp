@@ -67,7 +67,7 @@ double Motion::opacity(const QWidget *widget)
 }
 
 MotionProgress::MotionProgress(QWidget *owner, double initial)
-    : QObject(owner), m_owner(owner), m_ownerClass(owner ? owner->metaObject() : nullptr), m_value(initial), m_target(initial)
+    : QObject(owner), m_owner(owner), m_value(initial), m_target(initial)
 {
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         if (m_animation.state() != QAbstractAnimation::Running)
@@ -118,10 +118,20 @@ void MotionProgress::jump(double value)
 
 bool MotionProgress::eventFilter(QObject *watched, QEvent *event)
 {
-    // A window being destroyed hides itself once its own class has gone (its type has fallen back
-    // to a base by then): nothing of the owner may be called, and nothing is left to show.
-    if (watched == m_owner.data() && event->type() == QEvent::Hide && m_owner->metaObject()->inherits(m_ownerClass))
-        finish();
+    if (watched != m_owner.data() || event->type() != QEvent::Hide || (!isRunning() && m_value == m_target))
+        return QObject::eventFilter(watched, event);
+    // The value is at its end at once. A window being destroyed hides itself after its own class
+    // has gone, so the owner hears of it only later: by then a destroyed owner has taken this
+    // progress with it.
+    m_animation.stop();
+    m_value = m_target;
+    QMetaObject::invokeMethod(
+        this,
+        [this, target = m_target] {
+            if (!isRunning() && m_value == target)
+                jump(target);
+        },
+        Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 

@@ -40,7 +40,8 @@ double opacity(const QWidget *widget);
 
 // A value from 0 to 1 easing toward its target: the progress of one change of a view (shown,
 // revealed, highlighted). Its animation runs only while the value moves; when the owner is hidden
-// (its window closed) mid-way, the value goes straight to its target, so nothing stays half-shown.
+// (its window closed) mid-way, the value goes straight to its target, so nothing stays half-shown;
+// that is told on the next turn of the event loop, when the owner is still there.
 class MotionProgress : public QObject {
     Q_OBJECT
 public:
@@ -71,8 +72,6 @@ private:
     void jump(double value);
 
     QPointer<QWidget> m_owner;
-    // The owner's class when the progress was made (see eventFilter).
-    const QMetaObject *m_ownerClass = nullptr;
     QVariantAnimation m_animation;
     double m_value;
     double m_target;

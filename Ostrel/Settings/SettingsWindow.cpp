@@ -152,12 +152,7 @@ SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     buildPage();
 }
 
-SettingsWindow::~SettingsWindow()
-{
-    // Taken down with the window, a toast coming or going would report its motion to a window
-    // that is no longer whole.
-    delete m_toastCard;
-}
+SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::buildPage()
 {

@@ -66,6 +66,8 @@ TEST(Motion, AProgressRunsOnlyWhileItMovesAndEndsAtItsTarget)
     owner.hide();
     EXPECT_FALSE(progress.isRunning());
     EXPECT_EQ(progress.value(), 0.0) << "hidden half-way, it is left at its target";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(settled.count(), 4) << "and says so on the next turn";
 
     // Run out on its own, it stops its animation: nothing keeps ticking.
     owner.show();
@@ -117,7 +119,7 @@ public:
 } // namespace
 
 // A window destroyed while its fade runs hides itself on the way out; by then its own class has
-// gone, and the progress calls nothing of it.
+// gone, and the progress calls nothing of it, then or later.
 TEST(Motion, AWindowDestroyedHalfWayIsNotCalledOnItsWayOut)
 {
     auto *window = new FollowingWindow;
@@ -129,6 +131,7 @@ TEST(Motion, AWindowDestroyedHalfWayIsNotCalledOnItsWayOut)
     progress->moveTo(1, Motion::easeOut(200), true);
     ASSERT_TRUE(progress->isRunning());
     delete window;
+    QCoreApplication::processEvents();
     EXPECT_FALSE(FollowingWindow::calledWhenGone);
 }
 

@@ -209,6 +209,8 @@ TEST(TaskInlineCapture, TheChipLineUnfoldsAndFoldsInEighteenHundredthsOfASecond)
         ASSERT_TRUE(expansion.isRunning());
         w.window.hide();
         EXPECT_FALSE(expansion.isRunning());
+        EXPECT_EQ(expansion.value(), 1.0);
+        QCoreApplication::processEvents();
         EXPECT_FALSE(chips->isHidden());
         EXPECT_FALSE(chips->graphicsEffect());
         EXPECT_EQ(chips->maximumHeight(), QWIDGETSIZE_MAX);

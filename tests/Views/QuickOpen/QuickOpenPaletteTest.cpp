@@ -1075,6 +1075,8 @@ TEST_F(QuickOpenPaletteData, TheOpenLookRevealsAndHidesWithItsCurve)
         EXPECT_FALSE(view.panel()->isHidden()) << "the panel closes with the field";
         view.hide();
         EXPECT_FALSE(reveal.isRunning());
+        EXPECT_EQ(reveal.value(), 0.0);
+        QCoreApplication::processEvents();
         expectClosed();
     }
 }

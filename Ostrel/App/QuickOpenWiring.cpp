@@ -219,6 +219,10 @@ void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<ca
             if (*anchorRef)
                 (*anchorRef)->restoreFocus();
         });
+        QObject::connect(view, &QuickOpenPaletteView::revealStepped, view, [anchorRef] {
+            if (*anchorRef)
+                (*anchorRef)->refreshContent();
+        });
         return view;
     },
     [](QWidget *content, int resting, int expanded, int available) {
@@ -226,6 +230,12 @@ void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<ca
             view->setSizes(resting, expanded, available);
     });
     *anchorRef = anchor;
+    anchor->setContentLook([](QWidget *content) {
+        ToolbarSearchAnchor::ContentLook look;
+        if (const auto *view = qobject_cast<QuickOpenPaletteView *>(content))
+            look = {view->cornerRadius(), view->shadowOpacity(), view->reveal().isRunning()};
+        return look;
+    });
     anchor->setObjectName(QStringLiteral("ostrel.toolbar.search"));
     window.setSearch(anchor);
 

@@ -1,5 +1,11 @@
 #include "Ostrel/App/ToolbarSearchAnchor.h"
 
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QGraphicsDropShadowEffect>
+
+#include <algorithm>
+
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
@@ -48,6 +54,61 @@ ToolbarSearchAnchor::~ToolbarSearchAnchor()
     qApp->removeEventFilter(this);
     if (m_host)
         m_host->deleteLater();
+    if (m_shadow)
+        m_shadow->deleteLater();
+}
+
+namespace {
+// The panel's silhouette, lying under the panel: only its drop shadow shows around it.
+class PanelShadow : public QWidget {
+public:
+    explicit PanelShadow(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("ostrel.search.shadow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The blur radius is twice the shadow's radius, as for the house's other shadows.
+        m_effect = new QGraphicsDropShadowEffect(this);
+        m_effect->setBlurRadius(60);
+        m_effect->setOffset(0, 12);
+        setGraphicsEffect(m_effect);
+    }
+    void setLook(double radius, double opacity)
+    {
+        m_radius = radius;
+        m_effect->setColor(QColor::fromRgbF(0, 0, 0, float(std::clamp(opacity, 0.0, 1.0))));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_radius, m_radius);
+        painter.fillPath(shape, Qt::black);
+    }
+
+private:
+    QGraphicsDropShadowEffect *m_effect = nullptr;
+    double m_radius = 8;
+};
+} // namespace
+
+void ToolbarSearchAnchor::placeShadow(const QRect &panelInWindow, const ContentLook &look)
+{
+    const bool casts = look.shadowOpacity > 0 && m_host && m_host->isVisible() && !panelInWindow.isEmpty();
+    if (!casts) {
+        if (m_shadow)
+            m_shadow->hide();
+        return;
+    }
+    if (!m_shadow)
+        m_shadow = new PanelShadow(m_host->parentWidget());
+    static_cast<PanelShadow *>(m_shadow.data())->setLook(look.cornerRadius, look.shadowOpacity);
+    m_shadow->setGeometry(panelInWindow);
+    m_shadow->show();
+    m_shadow->stackUnder(m_host);
 }
 
 void ToolbarSearchAnchor::setPresented(bool presented)
@@ -103,6 +164,8 @@ void ToolbarSearchAnchor::sync()
     if (!place || !isVisible()) {
         if (m_host)
             m_host->hide();
+        if (m_shadow)
+            m_shadow->hide();
         return;
     }
     const std::array<int, 3> sizes{width(), place->width(), place->height()};
@@ -122,11 +185,13 @@ void ToolbarSearchAnchor::sync()
     m_host->setVisible(!m_hidden);
     m_host->raise();
     if (m_contentWidget) {
+        const ContentLook look = m_look ? m_look(m_contentWidget) : ContentLook{};
         const QSize content = m_contentWidget->sizeHint().boundedTo(place->size() - QSize(0, 4));
-        const QRect panel = panelRect(place->size(), content, !m_presented);
+        const QRect panel = panelRect(place->size(), content, !m_presented && !look.moving);
         m_contentWidget->setGeometry(QRect(panel.topLeft(), content));
         // Everything of the overlay outside the panel is transparent to the mouse.
         m_host->setMask(QRegion(panel));
+        placeShadow(panel.translated(place->topLeft()), look);
     }
 }
 

@@ -32,6 +32,19 @@ public:
     ToolbarSearchAnchor(Content content, Resize resize, QWidget *parent = nullptr);
     ~ToolbarSearchAnchor() override;
 
+    // How the content looks at this moment: the rounded shadow it casts below it (black, blur 30,
+    // 12 down; none at opacity 0) and whether it is still moving between its closed and open looks
+    // (a closing panel keeps its height until it has closed).
+    struct ContentLook {
+        double cornerRadius = 8;
+        double shadowOpacity = 0;
+        bool moving = false;
+    };
+    using Look = std::function<ContentLook(QWidget *content)>;
+    void setContentLook(Look look) { m_look = std::move(look); }
+    // The shadow under the panel; it takes no clicks.
+    QWidget *shadow() const { return m_shadow; }
+
     bool isPresented() const { return m_presented; }
     void setPresented(bool presented);
     void setSearchHidden(bool hidden);
@@ -54,8 +67,12 @@ private:
     void sync();
     void rememberFocus();
 
+    void placeShadow(const QRect &panelInWindow, const ContentLook &look);
+
     Content m_content;
     Resize m_resize;
+    Look m_look;
+    QPointer<QWidget> m_shadow;
     // The sizes the content was last given.
     std::array<int, 3> m_sizes{};
     QPointer<QWidget> m_host;

@@ -14,6 +14,9 @@ const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
+// The desktop's "reduce animation" switch: GNOME keeps it here, and its portal passes it on.
+const QString kInterfaceNamespace = QStringLiteral("org.gnome.desktop.interface");
+const QString kAnimationsKey = QStringLiteral("enable-animations");
 
 // Read() of older portals wraps the value in one more variant.
 QVariant unwrap(QVariant value)
@@ -86,6 +89,22 @@ void AppearanceMonitor::setOverride(std::optional<Appearance> appearance)
     emitIfChanged(before);
 }
 
+std::optional<QVariant> AppearanceMonitor::read(const QString &nameSpace, const QString &key)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReadOne"));
+    call << nameSpace << key;
+    QDBusMessage reply = m_bus.call(call, QDBus::Block, 2000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        // Portals before version 2 only have Read().
+        call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+        call << nameSpace << key;
+        reply = m_bus.call(call, QDBus::Block, 2000);
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return unwrap(reply.arguments().constFirst());
+}
+
 void AppearanceMonitor::reload()
 {
     const Appearance before = current();
@@ -96,30 +115,36 @@ void AppearanceMonitor::reload()
         return;
     }
     for (const QString &key : {QStringLiteral("color-scheme"), QStringLiteral("contrast"), QStringLiteral("accent-color")}) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReadOne"));
-        call << kNamespace << key;
-        QDBusMessage reply = m_bus.call(call, QDBus::Block, 2000);
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            // Portals before version 2 only have Read().
-            call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
-            call << kNamespace << key;
-            reply = m_bus.call(call, QDBus::Block, 2000);
-        }
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        const std::optional<QVariant> value = read(kNamespace, key);
+        if (!value)
             continue;
         m_portal = true;
-        apply(key, unwrap(reply.arguments().constFirst()));
+        apply(key, *value);
     }
+    if (m_portal)
+        if (const std::optional<QVariant> animations = read(kInterfaceNamespace, kAnimationsKey))
+            applyAnimations(*animations);
     emitIfChanged(before);
 }
 
 void AppearanceMonitor::settingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value)
 {
-    if (nameSpace != kNamespace)
+    const bool animations = nameSpace == kInterfaceNamespace && key == kAnimationsKey;
+    if (nameSpace != kNamespace && !animations)
         return;
     const Appearance before = current();
-    apply(key, unwrap(value.variant()));
+    if (animations)
+        applyAnimations(unwrap(value.variant()));
+    else
+        apply(key, unwrap(value.variant()));
     emitIfChanged(before);
+}
+
+void AppearanceMonitor::applyAnimations(const QVariant &value)
+{
+    // Only a true/false answer counts; animations off asks for less motion.
+    if (value.userType() == QMetaType::Bool)
+        m_system.reduceMotion = !value.toBool();
 }
 
 void AppearanceMonitor::apply(const QString &key, const QVariant &value)

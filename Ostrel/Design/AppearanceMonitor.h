@@ -10,8 +10,9 @@
 namespace ostrel {
 
 // The appearance the program draws in: the desktop portal's colour scheme, contrast and accent
-// colour (org.freedesktop.appearance), followed live, under the user's appearance mode. Without a
-// portal: light, normal contrast, no desktop accent.
+// colour (org.freedesktop.appearance) and the desktop's animations switch (reduce motion while
+// off), followed live, under the user's appearance mode. Without a portal: light, normal
+// contrast, no desktop accent, full motion.
 class AppearanceMonitor : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +38,9 @@ private slots:
     void settingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
 
 private:
+    std::optional<QVariant> read(const QString &nameSpace, const QString &key);
     void apply(const QString &key, const QVariant &value);
+    void applyAnimations(const QVariant &value);
     void emitIfChanged(const Appearance &before);
 
     QDBusConnection m_bus;

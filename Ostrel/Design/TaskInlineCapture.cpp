@@ -6,6 +6,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Layouts.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/DuePickerPopover.h"
@@ -178,6 +179,14 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     }
     box->addWidget(m_second);
     m_second->hide();
+    m_expansion = new MotionProgress(this);
+    connect(m_expansion, &MotionProgress::valueChanged, this, &TaskInlineCapture::showExpansion);
+    connect(m_expansion, &MotionProgress::settled, this, [this](double value) {
+        if (value <= 0 && !m_second->isHidden()) {
+            m_second->hide();
+            relayout();
+        }
+    });
 
     connect(m_field, &QuickAddField::submitted, this, [this] {
         if (!present(m_field->text()))
@@ -268,8 +277,7 @@ void TaskInlineCapture::expand()
     if (m_expanded)
         return;
     m_expanded = true;
-    m_second->show();
-    relayout();
+    unfold(true);
 }
 
 void TaskInlineCapture::collapse()
@@ -283,10 +291,35 @@ void TaskInlineCapture::fold(bool away)
     if (m_popup)
         m_popup->close();
     m_expanded = false;
-    m_second->hide();
-    relayout();
+    unfold(false);
     if (away && m_foldsAway)
         Q_EMIT foldedAway();
+}
+
+void TaskInlineCapture::unfold(bool open)
+{
+    if (open && m_second->isHidden()) {
+        // Unfolds from nothing: shown at no height and clear before the first step.
+        showExpansion(m_expansion->value());
+        m_second->show();
+    }
+    m_expansion->moveTo(open ? 1 : 0, {kExpansionMs, Motion::timingCurve(0.23, 1.0, 0.32, 1.0)}, !Motion::reduced(this));
+    relayout();
+}
+
+void TaskInlineCapture::showExpansion(double progress)
+{
+    Motion::setOpacity(m_second, progress);
+    int height = QWIDGETSIZE_MAX;
+    if (progress < 1) {
+        const int available = std::max(0, width() - 20);
+        const int full = m_second->hasHeightForWidth() ? m_second->heightForWidth(available) : m_second->sizeHint().height();
+        height = int(std::lround(std::max(0, full) * std::max(0.0, progress)));
+    }
+    if (m_second->maximumHeight() != height) {
+        m_second->setMaximumHeight(height);
+        relayout();
+    }
 }
 
 void TaskInlineCapture::relayout()

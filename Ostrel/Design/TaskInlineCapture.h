@@ -21,6 +21,8 @@ class QLabel;
 
 namespace ostrel {
 
+class MotionProgress;
+
 // A chip of the capture row: a glyph, the title and a down chevron on the quiet chip background.
 // Given less than its own width, the title gives way (elided), never the glyph or the chevron.
 class TaskCaptureChip : public QAbstractButton {
@@ -71,6 +73,10 @@ public:
     TaskCaptureChip *dueButton() const { return m_due; }
     TaskCaptureChip *priorityButton() const { return m_priority; }
     bool expanded() const { return m_expanded; }
+    // The second line's unfolding and folding: 0.18 seconds along (0.23, 1) (0.32, 1), its height
+    // and opacity together; at once with reduce motion.
+    static constexpr int kExpansionMs = 180;
+    MotionProgress &expansion() { return *m_expansion; }
     void setContent(const Content &content);
     // A new context (the selected list) folds the box.
     void setContextID(const QString &id);
@@ -104,6 +110,8 @@ private:
     void fold(bool away);
     void relayout();
     void holdWrappedHeight();
+    void unfold(bool open);
+    void showExpansion(double progress);
     void openDuePicker();
     void openPriorityPicker();
     // The symbols' inks, resolved for the appearance on screen.
@@ -123,6 +131,7 @@ private:
     bool m_foldsAway = false;
     QPointer<QWidget> m_clickBoundary;
     QPointer<QWidget> m_popup;
+    MotionProgress *m_expansion = nullptr;
 };
 
 } // namespace ostrel

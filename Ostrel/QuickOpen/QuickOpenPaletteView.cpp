@@ -28,6 +28,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace ostrel {
 
 namespace {
@@ -269,7 +271,10 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     row->addWidget(m_types);
     column->addWidget(m_fieldRow);
 
-    m_panel = new QWidget(this);
+    m_panelClip = new QWidget(this);
+    m_panelClip->setObjectName(QStringLiteral("ostrel.global-search.panel"));
+    m_panelClip->installEventFilter(this);
+    m_panel = new QWidget(m_panelClip);
     auto *panel = new QVBoxLayout(m_panel);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(0);
@@ -297,7 +302,9 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     m_count->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::badge)));
     footer->addWidget(m_count);
     panel->addWidget(m_footer);
-    column->addWidget(m_panel);
+    column->addWidget(m_panelClip);
+    m_reveal = new MotionProgress(this, m_palette.isPresented() ? 1 : 0);
+    connect(m_reveal, &MotionProgress::valueChanged, this, &QuickOpenPaletteView::showReveal);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
         // The typed letter reaches the screen before the rows are ranked and laid out for it;
@@ -340,17 +347,52 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
             if (m_field->hasFocus())
                 m_field->clearFocus();
         }
-        updateGeometry();
         render();
+        m_reveal->moveTo(presented ? 1 : 0, {presented ? kOpenMs : kCloseMs, Motion::timingCurve(0.22, 1.0, 0.36, 1.0)},
+                         !Motion::reduced(this));
     });
     render();
 }
 
+namespace {
+int between(int from, int to, double progress)
+{
+    return int(std::lround(from + (to - from) * progress));
+}
+} // namespace
+
 QSize QuickOpenPaletteView::sizeHint() const
 {
-    if (!m_palette.isPresented())
+    const double p = m_reveal->value();
+    if (p <= 0)
         return {m_restingWidth, QuickOpenPanelSpec::kFieldRowResting};
-    return {m_expandedWidth, QuickOpenPanelSpec::kFieldRowRevealed + spec().panelHeight};
+    return {between(m_restingWidth, m_expandedWidth, p),
+            between(QuickOpenPanelSpec::kFieldRowResting, QuickOpenPanelSpec::kFieldRowRevealed, p) + between(0, m_panel->height(), p)};
+}
+
+double QuickOpenPaletteView::cornerRadius() const
+{
+    return 8 + 4 * m_reveal->value();
+}
+
+double QuickOpenPaletteView::shadowOpacity() const
+{
+    return 0.45 * m_reveal->value();
+}
+
+void QuickOpenPaletteView::showReveal()
+{
+    const double p = m_reveal->value();
+    setFixedWidth(between(m_restingWidth, m_expandedWidth, p));
+    m_fieldRow->setFixedHeight(between(QuickOpenPanelSpec::kFieldRowResting, QuickOpenPanelSpec::kFieldRowRevealed, p));
+    // Closed, the panel has no height and is out of reach and out of the accessibility tree.
+    m_panelClip->setFixedHeight(between(0, m_panel->height(), p));
+    m_panelClip->setVisible(m_palette.isPresented() || p > 0);
+    Motion::setOpacity(m_panelClip, p);
+    updateGeometry();
+    adjustSize();
+    update();
+    Q_EMIT revealStepped();
 }
 
 void QuickOpenPaletteView::setSizes(int restingWidth, int expandedWidth, int availableHeight)
@@ -379,7 +421,7 @@ void QuickOpenPaletteView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double radius = m_palette.isPresented() ? 12 : 8;
+    const double radius = cornerRadius();
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.fillPath(path, palette().color(QPalette::Base));
@@ -389,6 +431,8 @@ void QuickOpenPaletteView::paintEvent(QPaintEvent *)
 
 bool QuickOpenPaletteView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_panelClip && event->type() == QEvent::Resize)
+        m_panel->resize(m_panelClip->width(), m_panel->height());
     // A press on the field opens it even while the window is not active yet (its focus then
     // arrives later, as the window's).
     if (watched == m_field && event->type() == QEvent::MouseButtonPress && !m_palette.isPresented())
@@ -459,18 +503,16 @@ void QuickOpenPaletteView::render()
     const QuickOpenTypeFilter &filter = m_palette.typeFilter();
     m_types->setToolTip(QuickOpenPanelSpec::typeButtonHelp(filter));
     m_types->setAccessibleDescription(QuickOpenPanelSpec::typeButtonValue(filter));
-    m_fieldRow->setFixedHeight(presented ? QuickOpenPanelSpec::kFieldRowRevealed : QuickOpenPanelSpec::kFieldRowResting);
-    m_panel->setVisible(presented);
-    setFixedWidth(presented ? m_expandedWidth : m_restingWidth);
+    // While closing the panel keeps what it showed as it fades.
     if (presented)
         renderPanel(spec());
-    updateGeometry();
-    adjustSize();
+    showReveal();
 }
 
 void QuickOpenPaletteView::renderPanel(const QuickOpenPanelSpec &spec)
 {
     m_panel->setFixedHeight(spec.panelHeight);
+    m_panel->resize(std::max(m_panelClip->width(), width()), spec.panelHeight);
     m_scroll->setFixedHeight(spec.listHeight);
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);

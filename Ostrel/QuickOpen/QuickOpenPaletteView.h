@@ -3,6 +3,7 @@
 // The top bar's search field that opens into the quick-open palette: the field row (text, clear
 // icon, type button) and the results panel drawn from QuickOpenPanelSpec.
 
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/QuickOpen/QuickOpenPanelSpec.h"
 
 #include <QtCore/QPointer>
@@ -72,9 +73,21 @@ public:
     // The toolbar's slot changed: the resting field takes the new width.
     void setSizes(int restingWidth, int expandedWidth, int availableHeight);
 
+    // The open look follows the palette's presentation along (0.22, 1) (0.36, 1): 0.28 seconds
+    // opening, 0.19 closing, at once with reduce motion. Width, row height, corner radius, shadow
+    // and the panel's height and opacity are all drawn from its value.
+    static constexpr int kOpenMs = 280;
+    static constexpr int kCloseMs = 190;
+    MotionProgress &reveal() const { return *m_reveal; }
+    double cornerRadius() const;
+    double shadowOpacity() const;
+    QWidget *panel() const { return m_panelClip; }
+
 Q_SIGNALS:
     // Escape closed the palette: focus goes back where it was.
     void dismissed();
+    // The open look moved a step: the overlay places the palette again.
+    void revealStepped();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -86,6 +99,7 @@ private:
     void render();
     void renderPanel(const QuickOpenPanelSpec &spec);
     void showTypes();
+    void showReveal();
 
     QuickOpenPalette &m_palette;
     int m_restingWidth;
@@ -96,6 +110,9 @@ private:
     QToolButton *m_types = nullptr;
     QWidget *m_fieldRow = nullptr;
     QWidget *m_panel = nullptr;
+    // Shows the top of the panel, at its full height, as far as the reveal has come.
+    QWidget *m_panelClip = nullptr;
+    MotionProgress *m_reveal = nullptr;
     TabPressWatcher *m_tabWatcher = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_footer = nullptr;

@@ -25,6 +25,8 @@
 #include <QtWidgets/QSplitterHandle>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace ostrel {
 
 namespace {
@@ -238,30 +240,59 @@ void SettingsWindow::scrollTo(SettingsDestination destination)
 
 void SettingsWindow::showToast()
 {
-    if (m_toastCard) {
-        // Closed from the card's own button: it goes once the click has returned.
-        m_toastCard->hide();
-        m_toastCard->deleteLater();
-    }
     const auto &toast = m_model->toast();
-    if (!toast)
+    const bool animated = m_model->toastChangeAnimated() && !Motion::reduced(this);
+    if (!toast) {
+        if (m_toastCard && m_toastMotion && animated)
+            m_toastMotion->moveTo(0, Motion::easeIn(kToastOutMs), true);
+        else
+            dropToast();
         return;
+    }
+    // A toast replacing one on screen takes its place at once; one arriving comes in.
+    const bool arriving = !m_toastCard || !m_toastMotion || m_toastMotion->target() <= 0;
+    dropToast();
     auto *card = new NotificationCard(toast->content, NotificationCardPresentation::inApp, QIcon::fromTheme(QStringLiteral("ostrel")), m_detailHost);
     card->setObjectName(QStringLiteral("ostrel.settings.toast"));
     connect(card, &NotificationCard::activated, m_model.get(), &SettingsWindowModel::dismissToast);
     connect(card, &NotificationCard::closeRequested, m_model.get(), &SettingsWindowModel::dismissToast);
     m_toastCard = card;
+    auto *motion = new MotionProgress(card, arriving && animated ? 0 : 1);
+    m_toastMotion = motion;
+    connect(motion, &MotionProgress::valueChanged, this, &SettingsWindow::placeToast);
+    connect(motion, &MotionProgress::settled, this, [this, card](double value) {
+        if (value <= 0 && m_toastCard == card)
+            dropToast();
+    });
     placeToast();
     card->show();
     card->raise();
+    motion->moveTo(1, Motion::easeOut(kToastInMs), animated);
+}
+
+void SettingsWindow::dropToast()
+{
+    // Closed from the card's own button: it goes once the click has returned.
+    QPointer<NotificationCard> card = m_toastCard;
+    m_toastCard = nullptr;
+    m_toastMotion = nullptr;
+    if (!card)
+        return;
+    card->hide();
+    card->deleteLater();
 }
 
 void SettingsWindow::placeToast()
 {
     if (!m_toastCard || m_toastCard->handedOff())
         return;
+    const double shown = m_toastMotion ? m_toastMotion->value() : 1.0;
+    Motion::setOpacity(m_toastCard, shown);
     m_toastCard->adjustSize();
-    m_toastCard->move(m_detailHost->width() - 20 - m_toastCard->width(), m_detailHost->height() - 18 - m_toastCard->height());
+    // Comes up from below the detail's bottom edge.
+    const int rest = m_detailHost->height() - 18 - m_toastCard->height();
+    const int below = int(std::lround((1 - shown) * (18 + m_toastCard->height())));
+    m_toastCard->move(m_detailHost->width() - 20 - m_toastCard->width(), rest + below);
 }
 
 bool SettingsWindow::eventFilter(QObject *watched, QEvent *event)

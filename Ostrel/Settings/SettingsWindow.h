@@ -4,6 +4,7 @@
 // (at most 660 wide) with the page title, the subtitle and the page. Takes the program's category
 // and reveal requests through its model.
 
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/SettingsPages.h"
 #include "Ostrel/Settings/SettingsWindowModel.h"
@@ -45,6 +46,11 @@ public:
     QLabel *pageTitle() const { return m_title; }
     // The toast on screen, in the detail's bottom trailing corner.
     NotificationCard *toastCard() const { return m_toastCard; }
+    // The toast's coming and going: in with an ease-out of 0.2 seconds, out with an ease-in of
+    // 0.25, fading and moving from the bottom edge; at once with reduce motion.
+    static constexpr int kToastInMs = 200;
+    static constexpr int kToastOutMs = 250;
+    MotionProgress *toastMotion() const { return m_toastMotion; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -58,6 +64,7 @@ private:
     void applyReveal();
     void showToast();
     void placeToast();
+    void dropToast();
 
     Options m_options;
     bool m_collapsedFallback = false;
@@ -68,6 +75,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_detailHost = nullptr;
     QPointer<NotificationCard> m_toastCard;
+    QPointer<MotionProgress> m_toastMotion;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
     QLabel *m_title = nullptr;

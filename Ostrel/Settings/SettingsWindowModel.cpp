@@ -142,19 +142,23 @@ void SettingsWindowModel::presentToast(const NotificationCardContent &content, i
     if (m_state.syncToast && m_state.syncToast->content.tone == ActionTone::destructive && content.tone != ActionTone::destructive)
         return;
     const QUuid id = QUuid::createUuid();
-    m_state.syncToast = app::SettingsPageState::SyncToast{id, content};
-    emit toastChanged();
+    setToast(app::SettingsPageState::SyncToast{id, content}, true);
     QTimer::singleShot(seconds * 1000, this, [this, id] {
         if (m_state.syncToast && m_state.syncToast->id == id)
-            dismissToast();
+            setToast(std::nullopt, true);
     });
 }
 
 void SettingsWindowModel::dismissToast()
 {
-    if (!m_state.syncToast)
-        return;
-    m_state.syncToast.reset();
+    if (m_state.syncToast)
+        setToast(std::nullopt, false);
+}
+
+void SettingsWindowModel::setToast(std::optional<app::SettingsPageState::SyncToast> toast, bool animated)
+{
+    m_state.syncToast = std::move(toast);
+    m_toastAnimated = animated;
     emit toastChanged();
 }
 

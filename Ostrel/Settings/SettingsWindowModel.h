@@ -24,6 +24,9 @@ public:
     SettingsCategory category() const { return m_state.category.value_or(SettingsCategory::general); }
     const std::optional<SettingsRevealRequest> &reveal() const { return m_state.reveal; }
     const std::optional<app::SettingsPageState::SyncToast> &toast() const { return m_state.syncToast; }
+    // The last change of the toast is animated: a toast presented, or one whose time ran out.
+    // Dismissals and clearing (a category change, sign-in changes, leaving) are not.
+    bool toastChangeAnimated() const { return m_toastAnimated; }
     bool sidebarCollapsed() const { return m_state.sidebarCollapsed(); }
     // "settings:category:" + the page key; scroll memory is off while a reveal is pending.
     QString scrollKey() const;
@@ -61,8 +64,11 @@ private:
     void revealIfMounted(const QSet<SettingsDestination> &mounted);
     void observeRequests();
 
+    void setToast(std::optional<app::SettingsPageState::SyncToast> toast, bool animated);
+
     app::SettingsPageState &m_state;
     QTimer m_highlight;
+    bool m_toastAnimated = false;
 };
 
 } // namespace ostrel

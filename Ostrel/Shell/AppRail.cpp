@@ -97,7 +97,7 @@ void RailSectionButton::paintEvent(QPaintEvent *)
     in.tint = selected ? AppPrimaryColor::shared().accentColor() : DynamicColor([](const Appearance &ap) {
         return SystemColors::color(SystemColor::label, ap);
     });
-    RailItemLook look = RailItemFace::look(in, a, isDown());
+    RailItemLook look = m_motion.look(in, a, isDown());
     const QRectF cell = rect();
     if (dragged) {
         // Lifted: larger, shadowed, slightly transparent.
@@ -309,7 +309,7 @@ void RailUtilityButton::paintEvent(QPaintEvent *)
     in.mutedAtRest = m_mutedAtRest;
     in.reduceMotion = a.reduceMotion;
     in.tint = labelAt85();
-    const RailItemLook look = RailItemFace::look(in, a, isDown());
+    const RailItemLook look = m_motion.look(in, a, isDown());
     RailItemFace::paint(painter, rect(), look, iconPixmap(look.icon), m_caption.value_or(m_title));
     paintOverlay(painter);
 }

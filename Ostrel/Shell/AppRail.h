@@ -8,6 +8,7 @@
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/Shell/RailDrag.h"
 #include "Ostrel/Shell/RailHints.h"
+#include "Ostrel/Shell/RailItemFace.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -35,6 +36,7 @@ public:
     AppSection section() const { return m_section; }
     QSize sizeHint() const override;
     bool hovered() const { return m_hovered; }
+    RailItemMotion &motion() { return m_motion; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,6 +55,7 @@ private:
     bool m_hovered = false;
     std::optional<QPointF> m_pressAt;
     bool m_didDrag = false;
+    RailItemMotion m_motion{this};
 };
 
 // A utility button of the rail (invite, archive, account): the same face, muted at rest.
@@ -66,6 +69,7 @@ public:
     void setMutedAtRest(bool muted);
     void setTitle(const QString &title);
     QString title() const { return m_title; }
+    RailItemMotion &motion() { return m_motion; }
 
 protected:
     // The icon in the face's colour; a subclass may draw its own.
@@ -85,6 +89,7 @@ private:
     bool m_hovered = false;
     bool m_focusVisible = false;
     bool m_mutedAtRest = true;
+    RailItemMotion m_motion{this};
 };
 
 // A utility button that opens a menu beside it. While the menu shows it is the button's child to

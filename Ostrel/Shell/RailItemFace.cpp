@@ -7,6 +7,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+#include <algorithm>
+
 namespace ostrel {
 
 RailItemLook RailItemFace::look(const RailItemInput &in, const Appearance &appearance, bool pressed)
@@ -33,6 +35,46 @@ RailItemLook RailItemFace::look(const RailItemInput &in, const Appearance &appea
     out.scale = in.highlighted && in.enabled && !in.reduceMotion ? 1.03 : 1.0;
     out.opacity = !in.enabled ? 0.45 : (pressed ? 0.65 : 1.0);
     return out;
+}
+
+namespace {
+// Premultiplied, so a clear fill grows into the tint without passing through black.
+QColor mixColor(const QColor &a, const QColor &b, double t)
+{
+    const auto at = [t](double x, double y) { return x + (y - x) * t; };
+    const double alpha = at(a.alphaF(), b.alphaF());
+    if (alpha <= 0)
+        return Qt::transparent;
+    const auto channel = [&](double ca, double cb) { return std::clamp(at(ca * a.alphaF(), cb * b.alphaF()) / alpha, 0.0, 1.0); };
+    return QColor::fromRgbF(float(channel(a.redF(), b.redF())), float(channel(a.greenF(), b.greenF())),
+                            float(channel(a.blueF(), b.blueF())), float(alpha));
+}
+} // namespace
+
+RailItemLook RailItemFace::mix(const RailItemLook &from, const RailItemLook &to, double progress)
+{
+    if (progress >= 1)
+        return to;
+    RailItemLook out = to;
+    out.tileFill = mixColor(from.tileFill, to.tileFill, progress);
+    out.icon = mixColor(from.icon, to.icon, progress);
+    out.title = mixColor(from.title, to.title, progress);
+    out.scale = from.scale + (to.scale - from.scale) * progress;
+    return out;
+}
+
+RailItemLook RailItemMotion::look(const RailItemInput &in, const Appearance &appearance, bool pressed)
+{
+    const RailItemLook target = RailItemFace::look(in, appearance, pressed);
+    const std::pair<bool, bool> keys{(in.selected || in.highlighted) && in.enabled, in.highlighted};
+    if (m_keys && *m_keys != keys) {
+        m_from = m_shown;
+        m_progress->moveTo(0, {}, false);
+        m_progress->moveTo(1, Motion::easeOut(kMilliseconds), !in.reduceMotion);
+    }
+    m_keys = keys;
+    m_shown = RailItemFace::mix(m_from, target, m_progress->value());
+    return m_shown;
 }
 
 QFont RailItemFace::titleFont(QFont::Weight weight)

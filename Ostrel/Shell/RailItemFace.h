@@ -5,10 +5,14 @@
 
 #include "Ostrel/Design/Appearance.h"
 #include "Ostrel/Design/DynamicColor.h"
+#include "Ostrel/Design/Motion.h"
 
 #include <QtGui/QColor>
 #include <QtCore/QRectF>
 #include <QtGui/QFont>
+
+#include <optional>
+#include <utility>
 
 class QPainter;
 class QPixmap;
@@ -52,6 +56,29 @@ QRectF titleRect(const QRectF &cell);
 // The hint badge over the lower-left corner of the tile, clear of its artwork and of the title.
 QRectF badgeRect(const QRectF &cell);
 void paintBadge(QPainter &painter, const QRectF &cell, const QString &text, const Appearance &appearance);
+// The look a fraction `progress` of the way from `from` to `to` (colours and scale; the
+// weight and the button style's dimming are the target's).
+RailItemLook mix(const RailItemLook &from, const RailItemLook &to, double progress);
 } // namespace RailItemFace
+
+// The face's eased changes: when active (selected or highlighted, while enabled) or highlighted
+// changes, the look eases out over 0.14 seconds from the one on screen; with reduce motion it
+// changes at once. Other changes (appearance, tint) take effect at once.
+class RailItemMotion {
+public:
+    static constexpr int kMilliseconds = 140;
+    explicit RailItemMotion(QWidget *owner) : m_progress(new MotionProgress(owner, 1)) {}
+    // The look to draw now for `in`.
+    RailItemLook look(const RailItemInput &in, const Appearance &appearance, bool pressed);
+    MotionProgress &progress() { return *m_progress; }
+    // The look last drawn.
+    const RailItemLook &shown() const { return m_shown; }
+
+private:
+    MotionProgress *m_progress;
+    RailItemLook m_from;
+    RailItemLook m_shown;
+    std::optional<std::pair<bool, bool>> m_keys;
+};
 
 } // namespace ostrel

@@ -37,6 +37,22 @@ LiveTranscriptLatestButton::LiveTranscriptLatestButton(QWidget *parent) : QAbstr
         m_arrowOffset = value.toDouble();
         update();
     });
+    m_fade = new MotionProgress(this);
+    connect(m_fade, &MotionProgress::settled, this, [this](double value) {
+        if (value <= 0)
+            hide();
+    });
+}
+
+void LiveTranscriptLatestButton::setShown(bool shown)
+{
+    // A fading-out button takes no clicks: what lies under it gets them.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    if (shown && isHidden()) {
+        show();
+        raise();
+    }
+    m_fade->moveTo(shown ? 1 : 0, Motion::easeOut(kFadeMs), !m_reduceMotion);
 }
 
 void LiveTranscriptLatestButton::showEvent(QShowEvent *event)
@@ -65,6 +81,8 @@ void LiveTranscriptLatestButton::paintEvent(QPaintEvent *)
     const Appearance a = AppearanceMonitor::shared().current();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The shadow effect draws from these pixels, so it fades with them.
+    painter.setOpacity(m_fade->value());
     QPainterPath circle;
     circle.addEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     QColor fill = SystemColors::color(SystemColor::textBackground, a);
@@ -99,9 +117,8 @@ LiveTranscriptScrollView::LiveTranscriptScrollView(QWidget *parent) : QScrollAre
 
     connect(&m_follower, &LiveTranscriptScrollFollower::scrollToEnd, this, &LiveTranscriptScrollView::scrollToEnd);
     connect(&m_follower, &LiveTranscriptScrollFollower::followingChanged, this, [this] {
-        m_latest->setVisible(m_follower.showsLatestButton());
-        if (m_latest->isVisible())
-            m_latest->raise();
+        if (m_follower.showsLatestButton() != m_latest->isShown())
+            m_latest->setShown(m_follower.showsLatestButton());
     });
     m_follower.setReduceMotion(AppearanceMonitor::shared().current().reduceMotion);
     m_latest->setReduceMotion(AppearanceMonitor::shared().current().reduceMotion);

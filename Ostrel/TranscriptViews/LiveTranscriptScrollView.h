@@ -4,6 +4,7 @@
 // the newest words in sight while the reader follows, lets go when the reader scrolls up, and
 // shows the round "latest speech" button that brings them back.
 
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/ScrollObservation.h"
 #include "Ostrel/Transcript/LiveTranscriptScrollFollower.h"
 
@@ -18,13 +19,19 @@ namespace ostrel::transcript {
 
 class LiveTranscriptState;
 
-// A 36-point circle with a downward arrow; the arrow drops 3 points into place once shown.
+// A 36-point circle with a downward arrow; the arrow drops 3 points into place once shown. It
+// fades in and out over 0.12 seconds (ease-out), at once with reduce motion.
 class LiveTranscriptLatestButton : public QAbstractButton {
     Q_OBJECT
 public:
+    static constexpr int kFadeMs = 120;
     explicit LiveTranscriptLatestButton(QWidget *parent = nullptr);
     void setReduceMotion(bool reduceMotion) { m_reduceMotion = reduceMotion; }
     double arrowOffset() const { return m_arrowOffset; }
+    // Fades the button in (shown at once, taking clicks) or out (hidden once faded, taking none).
+    void setShown(bool shown);
+    bool isShown() const { return m_fade->target() > 0; }
+    MotionProgress &fade() { return *m_fade; }
     QSize sizeHint() const override { return {36, 36}; }
 
 protected:
@@ -36,6 +43,7 @@ private:
     bool m_reduceMotion = false;
     double m_arrowOffset = 0;
     QVariantAnimation *m_settle = nullptr;
+    MotionProgress *m_fade = nullptr;
 };
 
 class LiveTranscriptScrollView : public QScrollArea {

@@ -80,6 +80,9 @@ TEST(WindowToolbarSpec, TopBarIconHover)
 
 #include "Ostrel/App/ToolbarSearchAnchor.h"
 
+#include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtWidgets/QPushButton>
+
 namespace ostrel::app {
 namespace {
 
@@ -143,6 +146,45 @@ TEST(ToolbarSearchAnchor, TheRestingFieldFollowsTheSlotsWidth)
         EXPECT_TRUE(anchor->host()->geometry().contains(shown)) << c.what;
         EXPECT_EQ(shown.center().x(), 449) << c.what;
     }
+}
+
+// The open panel casts its shadow from a silhouette under it that takes no clicks: a press
+// beside the panel still reaches what lies there. No shadow is left once the look has none.
+TEST(ToolbarSearchAnchor, ThePanelsShadowLiesUnderItAndTakesNoClicks)
+{
+    QWidget window;
+    window.resize(900, 500);
+    auto *below = new QPushButton(QStringLiteral("below"), &window);
+    below->setGeometry(0, 100, 900, 400);
+    QWidget *panel = nullptr;
+    auto *anchor = new ToolbarSearchAnchor([&panel](int, int, int) {
+        panel = new RestingField;
+        panel->setFixedSize(400, 120);
+        return panel;
+    }, &window);
+    ToolbarSearchAnchor::ContentLook look{12, 0.45, false};
+    anchor->setContentLook([&look](QWidget *) { return look; });
+    anchor->setGeometry(250, 10, 400, 32);
+    window.show();
+    anchor->setPresented(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(panel && anchor->shadow());
+    QWidget *shadow = anchor->shadow();
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_TRUE(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(shadow->geometry(), QRect(panel->mapTo(&window, QPoint(0, 0)), panel->size()));
+    const auto *effect = qobject_cast<QGraphicsDropShadowEffect *>(shadow->graphicsEffect());
+    ASSERT_TRUE(effect);
+    EXPECT_NEAR(effect->color().alphaF(), 0.45, 0.01);
+    EXPECT_EQ(effect->offset(), QPointF(0, 12));
+    const QList<QWidget *> stack = window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_LT(stack.indexOf(shadow), stack.indexOf(anchor->host())) << "under the panel";
+    const QPoint beside = panel->mapTo(&window, QPoint(panel->width() / 2, panel->height() + 10));
+    EXPECT_EQ(window.childAt(beside), below);
+
+    look = {8, 0, false};
+    anchor->refreshContent();
+    EXPECT_FALSE(shadow->isVisible());
 }
 
 } // namespace

@@ -283,3 +283,50 @@ TEST(LiveTranscriptViews, RefreshesThatChangeNoMarkDrawNoneAgain)
 }
 
 } // namespace
+
+// The latest button fades in and out over 0.12 seconds (ease-out); fading out it takes no clicks,
+// and once faded it is hidden. A view closed half-way leaves it whole, never half-shown; with
+// reduce motion it comes and goes at once.
+TEST(LiveTranscriptViews, TheLatestButtonFadesInAndOutAndIsNeverLeftHalfShown)
+{
+    QWidget host;
+    host.resize(200, 200);
+    auto *button = new LiveTranscriptLatestButton(&host);
+    button->hide();
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    button->setShown(true);
+    EXPECT_TRUE(button->isVisible());
+    ASSERT_TRUE(button->fade().isRunning());
+    EXPECT_EQ(button->fade().animation().duration(), LiveTranscriptLatestButton::kFadeMs);
+    EXPECT_EQ(LiveTranscriptLatestButton::kFadeMs, 120);
+    EXPECT_EQ(button->fade().animation().easingCurve(), Motion::easeOut());
+    EXPECT_EQ(button->fade().value(), 0.0) << "it starts clear";
+    button->fade().finish();
+    EXPECT_EQ(button->fade().value(), 1.0);
+
+    button->setShown(false);
+    EXPECT_TRUE(button->isVisible()) << "it fades before it goes";
+    EXPECT_TRUE(button->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(button->fade().isRunning());
+    button->fade().finish();
+    EXPECT_TRUE(button->isHidden());
+
+    button->setShown(true);
+    ASSERT_TRUE(button->fade().isRunning());
+    host.hide();
+    EXPECT_FALSE(button->fade().isRunning());
+    EXPECT_EQ(button->fade().value(), 1.0);
+    EXPECT_FALSE(button->isHidden());
+    EXPECT_FALSE(button->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    host.show();
+    button->setReduceMotion(true);
+    button->setShown(false);
+    EXPECT_FALSE(button->fade().isRunning());
+    EXPECT_TRUE(button->isHidden());
+    button->setShown(true);
+    EXPECT_EQ(button->fade().value(), 1.0);
+    EXPECT_TRUE(button->isVisible());
+}

@@ -49,6 +49,8 @@ public:
     std::atomic<uint> contrast = 0;
     std::atomic<bool> hasAccent = true;
     std::atomic<bool> onlyOldRead = false;
+    // The desktop's animations switch: -1 when the desktop has none.
+    std::atomic<int> animations = -1;
     QObject *context = nullptr;
 
     QString introspect(const QString &) const override { return {}; }
@@ -73,6 +75,8 @@ public:
             return uint(colorScheme);
         if (key == QStringLiteral("contrast"))
             return uint(contrast);
+        if (key == QStringLiteral("enable-animations") && animations >= 0)
+            return animations == 1;
         return QVariant::fromValue(hasAccent ? PortalAccent{1.0, 0.5, 0.0} : PortalAccent{-1.0, -1.0, -1.0});
     }
 
@@ -139,6 +143,16 @@ TEST(AppearanceMonitor, FollowsThePortal)
     EXPECT_TRUE(monitor.current().highContrast);
     EXPECT_TRUE(monitor.current().increasedContrast);
 
+    // The desktop's animations switch: off asks for less motion; an answer that is no true or
+    // false (here the fake's accent) changes nothing.
+    EXPECT_FALSE(monitor.current().reduceMotion);
+    portal.animations = 0;
+    monitor.reload();
+    EXPECT_TRUE(monitor.current().reduceMotion);
+    portal.animations = 1;
+    monitor.reload();
+    EXPECT_FALSE(monitor.current().reduceMotion);
+
     portal.hasAccent = false;
     portal.colorScheme = 2;
     portal.onlyOldRead = true;   // an older portal: Read() with a nested variant
@@ -188,6 +202,10 @@ TEST(AppearanceMonitor, FollowsThePortalsChangeSignal)
              QVariant::fromValue(PortalAccent{0.0, 0.0, 1.0}));
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_EQ(monitor.current().systemAccent, RGB24(0x0000FF));
+
+    announce(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(monitor.current().reduceMotion);
 
     // The user's mode still wins over a later desktop change.
     monitor.setMode(SystemAppearance::Mode::dark);

@@ -1,6 +1,7 @@
 #include "Ostrel/Design/TaskInlineCapture.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "tests/Views/Design/AppearanceRestore.h"
 
@@ -153,6 +154,67 @@ TEST(TaskInlineCapture, ContentChangesRetintOnlyThePriorityFlag)
 
     monitor.setOverride(Appearance::named(true, false));
     EXPECT_NE(plus->pixmap().cacheKey(), drawn);
+}
+
+// The chip line unfolds and folds over 0.18 seconds along (0.23, 1) (0.32, 1), its height and
+// opacity together; folding it keeps it on screen until it has folded, and a box hidden half-way
+// is left folded or unfolded, never between. With reduce motion the line comes and goes at once.
+TEST(TaskInlineCapture, TheChipLineUnfoldsAndFoldsInEighteenHundredthsOfASecond)
+{
+    AppearanceRestore restore;
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        Appearance appearance = Appearance::light();
+        appearance.reduceMotion = reduce;
+        AppearanceMonitor::shared().setOverride(appearance);
+        CaptureWindow w;
+        QWidget *chips = w.capture->dueButton()->parentWidget();
+        MotionProgress &expansion = w.capture->expansion();
+        const auto needed = [&] { return w.capture->heightForWidth(w.capture->width()); };
+        const int folded = needed();
+        w.capture->field()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(w.capture->field(), QStringLiteral("Call Ana"));
+        ASSERT_TRUE(w.capture->expanded());
+        EXPECT_TRUE(chips->isVisible());
+        if (reduce) {
+            EXPECT_FALSE(expansion.isRunning());
+            EXPECT_FALSE(chips->graphicsEffect());
+            QTest::keyClick(w.capture->field(), Qt::Key_Escape);
+            EXPECT_TRUE(chips->isHidden());
+            continue;
+        }
+        ASSERT_TRUE(expansion.isRunning());
+        EXPECT_EQ(expansion.animation().duration(), TaskInlineCapture::kExpansionMs);
+        EXPECT_EQ(TaskInlineCapture::kExpansionMs, 180);
+        EXPECT_EQ(expansion.animation().easingCurve(), Motion::timingCurve(0.23, 1.0, 0.32, 1.0));
+        EXPECT_LT(Motion::opacity(chips), 1.0);
+        EXPECT_EQ(chips->maximumHeight(), 0) << "it starts from nothing";
+        expansion.finish();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(chips->graphicsEffect()) << "unfolded, the line is drawn as before";
+        EXPECT_EQ(chips->maximumHeight(), QWIDGETSIZE_MAX);
+        EXPECT_GT(needed(), folded + 20);
+
+        QTest::keyClick(w.capture->field(), Qt::Key_Escape);
+        EXPECT_FALSE(w.capture->expanded());
+        ASSERT_TRUE(expansion.isRunning());
+        EXPECT_TRUE(chips->isVisible()) << "it folds before it goes";
+        expansion.finish();
+        EXPECT_TRUE(chips->isHidden());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(needed(), folded);
+
+        // Unfolding when the window closes: left unfolded and whole.
+        w.capture->expand();
+        ASSERT_TRUE(expansion.isRunning());
+        w.window.hide();
+        EXPECT_FALSE(expansion.isRunning());
+        EXPECT_EQ(expansion.value(), 1.0);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(chips->isHidden());
+        EXPECT_FALSE(chips->graphicsEffect());
+        EXPECT_EQ(chips->maximumHeight(), QWIDGETSIZE_MAX);
+    }
 }
 
 } // namespace ostrel::test

@@ -1,3 +1,4 @@
+#include "Ostrel/App/ToolbarSearchAnchor.h"
 #include "Ostrel/Archive/ArchivePage.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/BacklinksSection.h"
@@ -12,6 +13,7 @@
 #include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -164,6 +166,43 @@ QImage typePicker(QuickOpenTypeFilter filter)
     return picker.grab().toImage();
 }
 
+// The open palette in a window, held by the top bar's overlay as the program holds it: its shadow
+// falls on the page below, once the reveal has ended.
+QImage paletteOverPage(UserDefaults &defaults)
+{
+    std::vector<NoteOut> notes{note("n1", "Quarterly planning"), note("n333", "Q3 budget")};
+    QuickOpenPalette model(ports(notes, true), defaults);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.resize(900, 560);
+    auto *page = new QLabel(QStringLiteral("The page under the palette: its text lies where the shadow falls."), &window);
+    page->setGeometry(40, 200, 820, 300);
+    page->setAlignment(Qt::AlignCenter);
+    QPointer<app::ToolbarSearchAnchor> anchorRef;
+    auto *anchor = new app::ToolbarSearchAnchor([&model, &anchorRef](int resting, int expanded, int available) -> QWidget * {
+        auto *view = new QuickOpenPaletteView(model, resting, expanded, available);
+        QObject::connect(view, &QuickOpenPaletteView::revealStepped, view, [&anchorRef] {
+            if (anchorRef)
+                anchorRef->refreshContent();
+        });
+        return view;
+    }, &window);
+    anchorRef = anchor;
+    anchor->setContentLook([](QWidget *content) {
+        app::ToolbarSearchAnchor::ContentLook look;
+        if (const auto *view = qobject_cast<QuickOpenPaletteView *>(content))
+            look = {view->cornerRadius(), view->shadowOpacity(), view->reveal().isRunning()};
+        return look;
+    });
+    anchor->setGeometry(250, 10, 400, 32);
+    window.show();
+    anchor->setPresented(true);
+    model.setPresented(true);
+    model.setQuery(QStringLiteral("q"));
+    QTest::qWait(450);
+    return window.grab().toImage();
+}
+
 } // namespace quickopen_gallery
 
 TEST(Gallery, RendersQuickOpenArchiveAndBacklinksInEveryAppearance)
@@ -186,6 +225,7 @@ TEST(Gallery, RendersQuickOpenArchiveAndBacklinksInEveryAppearance)
                         .save(dir.filePath(QStringLiteral("quickopen-unavailable-%1.png").arg(name))));
         ASSERT_TRUE(quickopen_gallery::palette(defaults, QString(), true, QuickOpenTypeFilter{})
                         .save(dir.filePath(QStringLiteral("quickopen-no-type-%1.png").arg(name))));
+        ASSERT_TRUE(quickopen_gallery::paletteOverPage(defaults).save(dir.filePath(QStringLiteral("quickopen-over-page-%1.png").arg(name))));
         ASSERT_TRUE(quickopen_gallery::typePicker(QuickOpenTypeFilter{{QuickOpenScope::note, QuickOpenScope::task}})
                         .save(dir.filePath(QStringLiteral("quickopen-types-%1.png").arg(name))));
         ASSERT_TRUE(quickopen_gallery::archive(0, false).save(dir.filePath(QStringLiteral("archive-empty-%1.png").arg(name))));

@@ -80,7 +80,8 @@ QImage renderShell(UserDefaults &defaults, bool hints)
         QApplication::sendEvent(&shell, &press);
         QTest::qWait(350);
     }
-    QTest::qWait(50);
+    // Past the rail's eased change of selection (0.14 seconds).
+    QTest::qWait(200);
     const QImage image = shell.grab().toImage();
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
     QApplication::sendEvent(&shell, &release);

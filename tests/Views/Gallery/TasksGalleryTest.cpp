@@ -5,6 +5,7 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskCalendarPage.h"
@@ -97,6 +98,7 @@ QImage renderTasks(FakeService &service, UserDefaults &defaults, const TasksPage
         // Opened once the page has drawn the selection: a new list's context folds the box.
         QTest::qWait(20);
         page.capture()->expand();
+        page.capture()->expansion().finish();
     }
     if (prepare)
         prepare(page);

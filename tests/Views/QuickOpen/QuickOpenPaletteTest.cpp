@@ -4,6 +4,8 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
+#include "Ostrel/Design/Motion.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
@@ -1014,6 +1016,69 @@ TEST_F(QuickOpenPaletteData, ASettingsRowSwitchFlipsTheSettingWithoutChoosingThe
     EXPECT_FALSE(reminders);
     EXPECT_EQ(chosen, 0);
     EXPECT_EQ(palette.session().query(), QStringLiteral("notify when"));
+}
+
+// The palette opens along (0.22, 1) (0.36, 1) over 0.28 seconds and closes over 0.19: width,
+// row height, corner radius, shadow and the panel all start from the look on screen and end at
+// the other. A palette hidden half-way is left at its end; with reduce motion it changes at once.
+TEST_F(QuickOpenPaletteData, TheOpenLookRevealsAndHidesWithItsCurve)
+{
+    AppearanceRestore restore;
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        Appearance appearance = Appearance::light();
+        appearance.reduceMotion = reduce;
+        AppearanceMonitor::shared().setOverride(appearance);
+        QuickOpenPalette palette(service.ports(), defaults);
+        QuickOpenPaletteView view(palette, 240, 520, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        MotionProgress &reveal = view.reveal();
+        const auto expectClosed = [&] {
+            EXPECT_EQ(view.sizeHint(), QSize(240, QuickOpenPanelSpec::kFieldRowResting));
+            EXPECT_EQ(view.cornerRadius(), 8.0);
+            EXPECT_EQ(view.shadowOpacity(), 0.0);
+            EXPECT_TRUE(view.panel()->isHidden());
+        };
+        const auto expectOpen = [&] {
+            EXPECT_EQ(view.width(), 520);
+            EXPECT_EQ(view.sizeHint(), QSize(520, QuickOpenPanelSpec::kFieldRowRevealed + view.spec().panelHeight));
+            EXPECT_EQ(view.cornerRadius(), 12.0);
+            EXPECT_NEAR(view.shadowOpacity(), 0.45, 1e-9);
+            EXPECT_EQ(view.panel()->height(), view.spec().panelHeight);
+            EXPECT_FALSE(view.panel()->graphicsEffect());
+        };
+        expectClosed();
+
+        palette.setPresented(true);
+        if (reduce) {
+            EXPECT_FALSE(reveal.isRunning());
+            expectOpen();
+            palette.setPresented(false);
+            EXPECT_FALSE(reveal.isRunning());
+            expectClosed();
+            continue;
+        }
+        ASSERT_TRUE(reveal.isRunning());
+        EXPECT_EQ(reveal.animation().duration(), QuickOpenPaletteView::kOpenMs);
+        EXPECT_EQ(QuickOpenPaletteView::kOpenMs, 280);
+        EXPECT_EQ(reveal.animation().easingCurve(), Motion::timingCurve(0.22, 1.0, 0.36, 1.0));
+        EXPECT_EQ(view.width(), 240) << "it opens from the resting look";
+        EXPECT_EQ(view.shadowOpacity(), 0.0);
+        reveal.finish();
+        expectOpen();
+
+        palette.setPresented(false);
+        ASSERT_TRUE(reveal.isRunning());
+        EXPECT_EQ(reveal.animation().duration(), QuickOpenPaletteView::kCloseMs);
+        EXPECT_EQ(QuickOpenPaletteView::kCloseMs, 190);
+        EXPECT_FALSE(view.panel()->isHidden()) << "the panel closes with the field";
+        view.hide();
+        EXPECT_FALSE(reveal.isRunning());
+        EXPECT_EQ(reveal.value(), 0.0);
+        QCoreApplication::processEvents();
+        expectClosed();
+    }
 }
 
 } // namespace

@@ -32,6 +32,9 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include "Ostrel/Notifications/NotificationAccessSettings.h"
+#include "tests/Views/Design/AppearanceRestore.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Motion.h"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -194,8 +197,14 @@ TEST(SettingsWindow, ToastsAreDrawnInTheDetailCornerAndCloseFromTheCard)
         EXPECT_EQ(card->content().headline, c.headline);
         EXPECT_EQ(card->content().tone, c.tone);
         EXPECT_EQ(card->content().timingSymbol, QStringLiteral("clock"));
-        // Inset 20 from the trailing edge and 18 from the bottom of the detail.
+        // It comes in from below the detail's edge; at rest it is inset 20 from the trailing edge
+        // and 18 from the bottom of the detail.
         const QWidget *detail = card->parentWidget();
+        ASSERT_TRUE(f.window->toastMotion());
+        if (f.window->toastMotion()->isRunning()) {
+            EXPECT_GE(card->geometry().top(), detail->height());
+            f.window->toastMotion()->finish();
+        }
         EXPECT_EQ(detail->width() - card->geometry().right() - 1, 20);
         EXPECT_EQ(detail->height() - card->geometry().bottom() - 1, 18);
         EXPECT_TRUE(detail->isAncestorOf(f.window->detail()));
@@ -203,6 +212,73 @@ TEST(SettingsWindow, ToastsAreDrawnInTheDetailCornerAndCloseFromTheCard)
         EXPECT_FALSE(model.toast());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(f.window->toastCard());
+    }
+}
+
+// A toast comes in fading and rising from the bottom edge (ease-out, 0.2 seconds) and, when its
+// time is up, goes the same way (ease-in, 0.25); a dismissal or a new page clears it at once, and
+// a success pushed over a failure changes nothing. With reduce motion it comes and goes at once.
+TEST(SettingsWindow, ToastsComeAndGoWithTheirAnimations)
+{
+    AppearanceRestore restore;
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        Appearance appearance = Appearance::light();
+        appearance.reduceMotion = reduce;
+        AppearanceMonitor::shared().setOverride(appearance);
+        WindowFixture f;
+        SettingsWindowModel &model = f.window->model();
+        NotificationCardContent synced;
+        synced.headline = QStringLiteral("Calendar synced");
+        model.presentToast(synced, 1);
+        NotificationCard *card = f.window->toastCard();
+        ASSERT_TRUE(card);
+        MotionProgress *motion = f.window->toastMotion();
+        ASSERT_TRUE(motion);
+        if (reduce) {
+            EXPECT_FALSE(motion->isRunning());
+            EXPECT_FALSE(card->graphicsEffect());
+        } else {
+            ASSERT_TRUE(motion->isRunning());
+            EXPECT_EQ(motion->animation().duration(), SettingsWindow::kToastInMs);
+            EXPECT_EQ(SettingsWindow::kToastInMs, 200);
+            EXPECT_EQ(motion->animation().easingCurve(), Motion::easeOut());
+            EXPECT_EQ(Motion::opacity(card), 0.0);
+            motion->finish();
+            EXPECT_FALSE(card->graphicsEffect()) << "at rest the card is drawn as before";
+        }
+        const QWidget *detail = card->parentWidget();
+        EXPECT_EQ(detail->height() - card->geometry().bottom() - 1, 18);
+
+        // Its second runs out: it goes with the ease-in, and is gone once it has.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.toast(); }, 3000));
+        if (reduce) {
+            EXPECT_FALSE(f.window->toastCard());
+        } else {
+            ASSERT_TRUE(f.window->toastCard());
+            ASSERT_TRUE(motion->isRunning());
+            EXPECT_EQ(motion->animation().duration(), SettingsWindow::kToastOutMs);
+            EXPECT_EQ(SettingsWindow::kToastOutMs, 250);
+            EXPECT_EQ(motion->animation().easingCurve(), Motion::easeIn());
+            motion->finish();
+            EXPECT_FALSE(f.window->toastCard());
+        }
+
+        // Dismissed, it goes at once.
+        model.showConnectionFailed(QStringLiteral("Work"));
+        ASSERT_TRUE(f.window->toastCard());
+        model.dismissToast();
+        EXPECT_FALSE(f.window->toastCard());
+        EXPECT_FALSE(model.toastChangeAnimated());
+
+        // The window closing while one comes in leaves it whole.
+        model.showConnectionFailed(QStringLiteral("Work"));
+        card = f.window->toastCard();
+        ASSERT_TRUE(card);
+        motion = f.window->toastMotion();
+        f.window->window()->hide();
+        EXPECT_FALSE(motion->isRunning());
+        EXPECT_EQ(motion->value(), 1.0);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Support/ClientPolicyCenter.h"
 
+#include "tests/Views/Design/AppearanceRestore.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtGui/QAccessible>
@@ -1365,6 +1366,66 @@ TEST(ShellWindow, OnlyTheShownSectionIsActive)
     EXPECT_FALSE(active(innerSelected)) << "the shown pane of a hidden page is inactive";
     shell.state().toggleHelp();
     EXPECT_TRUE(active(innerSelected));
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+// Hovering an item eases its face into the highlight over 0.14 seconds from the look on screen,
+// and a hidden rail is left at the end; with reduce motion the face changes at once and never
+// grows. A clear tile grows into the tint's own colour, not through black.
+TEST(AppRailWidget, AHoveredItemEasesIntoItsHighlightUnlessMotionIsReduced)
+{
+    AppearanceRestore restore;
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        Appearance appearance = Appearance::light();
+        appearance.reduceMotion = reduce;
+        AppearanceMonitor::shared().setOverride(appearance);
+        RailFixture f;
+        RailSectionButton *item = f.rail->button(S::notes);
+        RailItemMotion &motion = item->motion();
+        item->grab();
+        EXPECT_FALSE(motion.progress().isRunning()) << "the first look is drawn as it is";
+
+        f.rail->setHovered(S::notes, true);
+        item->grab();
+        if (reduce) {
+            EXPECT_FALSE(motion.progress().isRunning());
+            EXPECT_EQ(motion.shown().scale, 1.0);
+            EXPECT_NEAR(motion.shown().tileFill.alphaF(), 0.08, 0.005);
+            continue;
+        }
+        ASSERT_TRUE(motion.progress().isRunning());
+        EXPECT_EQ(motion.progress().animation().duration(), RailItemMotion::kMilliseconds);
+        EXPECT_EQ(RailItemMotion::kMilliseconds, 140);
+        EXPECT_EQ(motion.progress().animation().easingCurve(), Motion::easeOut());
+        EXPECT_EQ(motion.shown().scale, 1.0) << "it starts from the look at rest";
+        EXPECT_EQ(motion.shown().tileFill.alpha(), 0);
+        motion.progress().finish();
+        item->grab();
+        EXPECT_EQ(motion.shown().scale, 1.03);
+        EXPECT_NEAR(motion.shown().tileFill.alphaF(), 0.08, 0.005);
+
+        // Away again, and the rail hidden half-way: the face is left at rest, nothing runs on.
+        f.rail->setHovered(S::notes, false);
+        item->grab();
+        ASSERT_TRUE(motion.progress().isRunning());
+        f.rail->hide();
+        EXPECT_FALSE(motion.progress().isRunning());
+        EXPECT_EQ(motion.progress().value(), 1.0);
+    }
+
+    RailItemLook rest;
+    rest.tileFill = Qt::transparent;
+    RailItemLook lit = rest;
+    lit.tileFill = QColor::fromRgbF(0.2f, 0.4f, 0.9f, 0.08f);
+    lit.scale = 1.03;
+    const RailItemLook half = RailItemFace::mix(rest, lit, 0.5);
+    EXPECT_NEAR(half.tileFill.alphaF(), 0.04, 0.005);
+    EXPECT_NEAR(half.tileFill.blueF(), 0.9, 0.01);
+    EXPECT_NEAR(half.scale, 1.015, 1e-9);
 }
 
 } // namespace ostrel::test

@@ -33,6 +33,7 @@
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Tasks/TaskNotesEditor.h"
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
@@ -3407,6 +3408,8 @@ TEST(TaskCalendarPage, TheCaptureChipsFitThePanelAtItsNarrowest)
     settlePage();
     TaskInlineCapture *box = header->capture();
     QTest::keyClicks(box->field(), QStringLiteral("Call Ann"));
+    // The chips' places once the line has unfolded.
+    box->expansion().finish();
     page.model().quickAdd().setQuickAddPriority(2);
     const GregorianCalendar calendar = GregorianCalendar::current();
     struct Case {

@@ -8,6 +8,7 @@
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
@@ -1345,6 +1346,11 @@ TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePa
     MeetingsPage::Services p;
     p.now = [now] { return Date(now); };
     p.chatArchive = &b.chats;
+    MeetingSeriesStore::Environment tasks;
+    tasks.server = [] { return QStringLiteral("https://one.example"); };
+    tasks.cache = &cache;
+    tasks.fetch = [](QString, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return QByteArray("[]"); };
+    p.seriesTasks = tasks;
     p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
     p.seriesCalendar = [&](MeetingSeriesCalendarStore &store) {
         store.setCache(&cache);
@@ -1388,6 +1394,18 @@ TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePa
     EXPECT_TRUE(timeline->input().hasMorePast);
     EXPECT_EQ(b.page->upcomingOccurrences()->visibleEvents().size(), 5u);
 
+    // Nothing was chosen: once its calendar answered, the series opens on its nearest coming occurrence.
+    QCoreApplication::processEvents();
+    const auto opened = b.section->state().meetingsPlace().upcoming;
+    ASSERT_TRUE(opened.has_value());
+    const auto visible = b.page->upcomingOccurrences()->visibleEvents();
+    const auto chosen = std::find_if(visible.begin(), visible.end(), [&](const UpcomingEvent &e) { return e.id() == *opened; });
+    ASSERT_NE(chosen, visible.end());
+    EXPECT_EQ(chosen->title, QStringLiteral("Planning 101"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(b.page->shownDetail());
+    EXPECT_EQ(b.page->shownDetail()->objectName(), QStringLiteral("ostrel.meeting.upcoming")) << "the occurrence's own detail";
+
     // A wheel turn at the bottom of the past rows shows 15 more and asks the service for more.
     b.page->show();
     QCoreApplication::processEvents();
@@ -1412,6 +1430,18 @@ TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePa
     for (int i = 0; i < 4; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(pastRows().size(), 31);
+    EXPECT_EQ(b.section->state().meetingsPlace().upcoming, opened) << "chosen anew, the series opens on its default row again";
+
+    // The shown series chosen again: its own page, which stays while the rows are drawn again.
+    b.section->setMeetingCollection(weekly, false);
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    emit b.section->changed();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(b.section->state().meetingsPlace().upcoming.has_value());
+    EXPECT_FALSE(b.section->state().meetingsPlace().meeting.has_value());
+    ASSERT_TRUE(b.page->shownDetail());
+    EXPECT_EQ(b.page->shownDetail()->objectName(), QStringLiteral("ostrel.meeting.series"));
 }
 
 // The series rows are ordered by dragging one onto another; Undo puts the order back, the next
@@ -2965,6 +2995,56 @@ TEST(MeetingsPage, TheInsertMenuNamesItselfFrom520PointsOn)
     EXPECT_EQ(b.page->insertMenu()->title(), QStringLiteral("Insert"));
 }
 
+// The series page lists its meetings by day as the stored sort says, oldest or newest day first;
+// meetings of one day keep their start order either way.
+TEST(MeetingsPage, ASeriesPageListsItsMeetingsByDayInTheStoredOrder)
+{
+    const QString series = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    for (const char *sort : {"newest", "oldest"}) {
+        SCOPED_TRACE(sort);
+        test::TempFolder cacheFolder;
+        ReadCache cache(cacheFolder.file(QStringLiteral("cache")));
+        PageBed b([&](MeetingsPage::Services &p) {
+            MeetingSeriesStore::Environment env;
+            env.server = [] { return QStringLiteral("https://ostrel.example"); };
+            env.cache = &cache;
+            env.fetch = [](QString, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return QByteArray("[]"); };
+            p.seriesTasks = env;
+            p.defaults = &b.defaults;
+            p.now = [] { return Date(800000000); };
+        });
+        b.defaults.set(QString::fromLatin1(MeetingsPage::kSortKey), QString::fromLatin1(sort));
+        std::vector<MeetingOut> meetings;
+        // Two days: the second one's morning and afternoon, and the first one's noon.
+        for (const auto &[id, at] : std::vector<std::pair<const char *, double>>{{"late-pm", 800000000 - 3600}, {"first", 800000000 - 86400 - 7200},
+                                                                                  {"late-am", 800000000 - 6 * 3600}}) {
+            MeetingOut m;
+            m.id = QString::fromLatin1(id);
+            m.title = m.id;
+            m.status = MeetingStatus::complete;
+            m.seriesID = series;
+            m.startedAt = Date(at);
+            meetings.push_back(m);
+        }
+        b.page->show();
+        MeetingsCollection weekly;
+        weekly.kind = MeetingsCollection::Kind::series;
+        weekly.id = series;
+        b.section->setMeetingCollection(weekly, false);
+        b.section->setMeetings(meetings);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(b.section->state().meetingsPlace().meeting) << "the series page shows, no meeting";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The rows in the order they were placed on the page.
+        QStringList listed;
+        for (QPushButton *row : b.page->findChildren<QPushButton *>())
+            if (row->objectName().startsWith(QLatin1String("ostrel.meeting.series.meeting.")))
+                listed << row->objectName().mid(30);
+        EXPECT_EQ(listed, QString::fromLatin1(sort) == QLatin1String("oldest") ? (QStringList{"first", "late-am", "late-pm"})
+                                                                              : (QStringList{"late-am", "late-pm", "first"}));
+    }
+}
+
 // A series offers "Plan follow-ups" only while the Calendar page is on; the request names the
 // series and its title.
 TEST(MeetingsPage, ASeriesPlansItsFollowUpsOnlyWithTheCalendarPageOn)
@@ -2985,6 +3065,18 @@ TEST(MeetingsPage, ASeriesPlansItsFollowUpsOnlyWithTheCalendarPageOn)
     });
     const QString series = QStringLiteral("11111111-2222-3333-4444-555555555555");
     b.page->show();
+    {
+        // The upcoming meetings with none to choose ask for one.
+        MeetingsCollection upcomingOnly;
+        upcomingOnly.kind = MeetingsCollection::Kind::upcoming;
+        b.section->setMeetingCollection(upcomingOnly, false);
+        QCoreApplication::processEvents();
+        auto *quiet = b.page->findChild<QuietStateView *>(QStringLiteral("meetings.detail.placeholder"));
+        ASSERT_TRUE(quiet);
+        EXPECT_EQ(b.page->shownDetail(), quiet);
+        EXPECT_EQ(quiet->titleLabel()->text(), QStringLiteral("Select an upcoming meeting"));
+        EXPECT_EQ(quiet->symbol(), QStringLiteral("calendar"));
+    }
     const auto showSeries = [&] {
         MeetingsCollection none;
         none.kind = MeetingsCollection::Kind::upcoming;
@@ -3415,4 +3507,40 @@ TEST(MeetingsPage, TheEmptyListsButtonAndTheArchivesWayBack)
     EXPECT_FALSE(b.state->meetingsPlace().archived);
     EXPECT_EQ(b.state->meetingsPlace().collection.kind, MeetingsCollection::Kind::all);
     EXPECT_TRUE(back->isHidden());
+}
+
+// A transcript the service would not save is said in an alert, not in a line under the title;
+// closing it forgets the failure.
+TEST(MeetingsPage, AFailedTranscriptSaveIsSaidInAnAlertThatCloses)
+{
+    std::deque<MeetingDetailModel::Reply> saveReplies;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.detail.saveTranscript = [&](const QString &, const QString &, MeetingDetailModel::Reply reply) {
+            saveReplies.push_back(std::move(reply));
+        };
+    });
+    b.page->show();
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello\n");
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    b.page->detail().saveTranscript(QStringLiteral("**Ana** [0:01]: Hello there\n"));
+    ASSERT_EQ(saveReplies.size(), 1u);
+    saveReplies.front()(std::make_exception_ptr(std::runtime_error("disk full")));
+    QCoreApplication::processEvents();
+    auto *alert = b.page->findChild<AppDialogPresentation *>(QStringLiteral("meetings.transcript-error"));
+    ASSERT_TRUE(alert && alert->isVisible());
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't save transcript"));
+    auto *close = alert->findChild<DialogActionButton *>();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), QStringLiteral("Close"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(b.page->detail().transcriptError());
+    EXPECT_EQ(b.page->detail().content()->transcript, QStringLiteral("**Ana** [0:01]: Hello\n")) << "the text before it is back";
 }

@@ -9,6 +9,7 @@
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
@@ -52,6 +53,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -2796,84 +2798,100 @@ TEST(MeetingsPage, AFailedMeetingShowsItsErrorWithTheRawTextUnderShowDetails)
 }
 
 // A series answer's transcript source opens its meeting on the transcript at the cited turn,
-// once that meeting's content is freshly loaded.
+// once that meeting's content is freshly loaded; a turn whose words changed since opens the
+// transcript at no turn and says the source changed.
 TEST(MeetingsPage, ASeriesAnswersTranscriptSourceOpensItsMeetingAtTheCitedTurn)
 {
     const QString series = QStringLiteral("0B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
     const QString asked = QStringLiteral("2B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
     const QString cited = QStringLiteral("1B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
-    QTemporaryDir root;
-    std::optional<QString> scope = MeetingChatArchive::scopeFor(true, QStringLiteral("https://ostrel.test"), QStringLiteral("a@b.c"));
-    MeetingChatArchive archive{root.path() + QStringLiteral("/meeting-chat"), [&] { return scope; }};
-    std::deque<MeetingChatStore::Reply<SeriesAnswer>> answers;
-    PageBed b([&](MeetingsPage::Services &p) {
-        p.chatArchive = &archive;
-        // Both runs given, or the store takes the service's.
-        p.chatRuns.meeting = [](QString, QString, MeetingChatStore::History, MeetingAskMode, auto) { return MeetingChatStore::Cancel(); };
-        p.chatRuns.series = [&](QString, QString, MeetingChatStore::History, auto reply) {
-            answers.push_back(std::move(reply));
-            return MeetingChatStore::Cancel();
-        };
-        p.verifySeriesSource = [](QString, SeriesSource source) -> QCoro::Task<SeriesSource> { co_return source; };
-        p.isSignedIn = [] { return true; };
-        p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
-    });
-    MeetingOut first = meeting(asked, 800000000 - 3600);
-    first.seriesID = series;
-    MeetingOut second = meeting(cited, 800000000 - 8 * 86400);
-    second.seriesID = series;
-    b.section->setMeetings({first, second});
-    b.page->show();
-    b.section->showMeeting(asked);
-    ASSERT_FALSE(b.fetches.empty());
-    MeetingContent content;
-    content.id = asked;
-    content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
-    b.fetches.back().second(content, nullptr);
-    b.section->setQuestionScopeSeries(true);
-    MeetingQuestionDock *dock = b.page->dock();
-    const QString key = MeetingChatStore::seriesScopeKey(series);
-    ASSERT_EQ(dock->key(), key);
-    QCoreApplication::processEvents();
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "the turn changed since" : "the turn as quoted");
+        QTemporaryDir root;
+        std::optional<QString> scope = MeetingChatArchive::scopeFor(true, QStringLiteral("https://ostrel.test"), QStringLiteral("a@b.c"));
+        MeetingChatArchive archive{root.path() + QStringLiteral("/meeting-chat"), [&] { return scope; }};
+        std::deque<MeetingChatStore::Reply<SeriesAnswer>> answers;
+        PageBed b([&](MeetingsPage::Services &p) {
+            p.chatArchive = &archive;
+            // Both runs given, or the store takes the service's.
+            p.chatRuns.meeting = [](QString, QString, MeetingChatStore::History, MeetingAskMode, auto) { return MeetingChatStore::Cancel(); };
+            p.chatRuns.series = [&](QString, QString, MeetingChatStore::History, auto reply) {
+                answers.push_back(std::move(reply));
+                return MeetingChatStore::Cancel();
+            };
+            p.verifySeriesSource = [](QString, SeriesSource source) -> QCoro::Task<SeriesSource> { co_return source; };
+            p.isSignedIn = [] { return true; };
+            p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+        });
+        MeetingOut first = meeting(asked, 800000000 - 3600);
+        first.seriesID = series;
+        MeetingOut second = meeting(cited, 800000000 - 8 * 86400);
+        second.seriesID = series;
+        b.section->setMeetings({first, second});
+        b.page->show();
+        b.section->showMeeting(asked);
+        ASSERT_FALSE(b.fetches.empty());
+        MeetingContent content;
+        content.id = asked;
+        content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
+        b.fetches.back().second(content, nullptr);
+        b.section->setQuestionScopeSeries(true);
+        MeetingQuestionDock *dock = b.page->dock();
+        const QString key = MeetingChatStore::seriesScopeKey(series);
+        ASSERT_EQ(dock->key(), key);
+        QCoreApplication::processEvents();
 
-    auto *chat = b.page->findChild<MeetingChatStore *>();
-    ASSERT_TRUE(chat);
-    chat->ask(key, QStringLiteral("What did we decide?"), true, MeetingAskMode::question);
-    ASSERT_EQ(answers.size(), 1u);
-    const QString turnText = QStringLiteral("We ship on Friday.");
-    SeriesSource source;
-    source.meetingID = cited;
-    source.meetingTitle = QStringLiteral("Week 1");
-    source.startedAt = QStringLiteral("2026-01-05T10:00:00Z");
-    source.sourceKind = SeriesSource::Kind::transcript;
-    source.sourceID = cited;   // a transcript source is its meeting
-    source.location = {0, 4, 1};
-    source.version = QString(64, QLatin1Char('a'));
-    source.text = QStringLiteral("Ship");
-    source.turnTextSHA256 = QString::fromLatin1(QCryptographicHash::hash(turnText.toUtf8(), QCryptographicHash::Sha256).toHex());
-    ASSERT_TRUE(source.isValid());
-    SeriesAnswer answer;
-    answer.answer = QStringLiteral("Friday.");
-    answer.citations = {source};
-    answers.front()(answer, nullptr);
-    const auto messages = chat->conversation(key).messages;
-    ASSERT_EQ(messages.size(), 1u);
-    ASSERT_EQ(dock->sourceRows().size(), 1u);
-    dock->sourceRows().front()->click();
-    dock->sourceCard()->openButton()->click();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(b.state->meetingsPlace().meeting, cited);
-    ASSERT_EQ(b.fetches.back().first, cited);
-    MeetingContent citedContent;
-    citedContent.id = cited;
-    citedContent.transcript = QStringLiteral("**Ana** [0:01]: Hello there\n\n**Ben** [0:05]: ") + turnText;
-    b.fetches.back().second(citedContent, nullptr);
-    QCoreApplication::processEvents();
-    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
-    ASSERT_TRUE(turns);
-    EXPECT_TRUE(turns->isVisible()) << "on the transcript";
-    ASSERT_TRUE(turns->currentItem());
-    EXPECT_TRUE(turns->currentItem()->text().contains(turnText)) << turns->currentItem()->text().toStdString();
+        auto *chat = b.page->findChild<MeetingChatStore *>();
+        ASSERT_TRUE(chat);
+        chat->ask(key, QStringLiteral("What did we decide?"), true, MeetingAskMode::question);
+        ASSERT_EQ(answers.size(), 1u);
+        const QString turnText = QStringLiteral("We ship on Friday.");
+        SeriesSource source;
+        source.meetingID = cited;
+        source.meetingTitle = QStringLiteral("Week 1");
+        source.startedAt = QStringLiteral("2026-01-05T10:00:00Z");
+        source.sourceKind = SeriesSource::Kind::transcript;
+        source.sourceID = cited;   // a transcript source is its meeting
+        source.location = {0, 4, 1};
+        source.version = QString(64, QLatin1Char('a'));
+        source.text = QStringLiteral("Ship");
+        source.turnTextSHA256 = QString::fromLatin1(QCryptographicHash::hash(turnText.toUtf8(), QCryptographicHash::Sha256).toHex());
+        ASSERT_TRUE(source.isValid());
+        SeriesAnswer answer;
+        answer.answer = QStringLiteral("Friday.");
+        answer.citations = {source};
+        answers.front()(answer, nullptr);
+        const auto messages = chat->conversation(key).messages;
+        ASSERT_EQ(messages.size(), 1u);
+        ASSERT_EQ(dock->sourceRows().size(), 1u);
+        dock->sourceRows().front()->click();
+        dock->sourceCard()->openButton()->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(b.state->meetingsPlace().meeting, cited);
+        ASSERT_EQ(b.fetches.back().first, cited);
+        MeetingContent citedContent;
+        citedContent.id = cited;
+        // Said since as the answer quoted it, or changed.
+        citedContent.transcript = QStringLiteral("**Ana** [0:01]: Hello there\n\n**Ben** [0:05]: ") + (changed ? QStringLiteral("We ship on Monday.") : turnText);
+        b.fetches.back().second(citedContent, nullptr);
+        QCoreApplication::processEvents();
+        auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+        ASSERT_TRUE(turns);
+        EXPECT_TRUE(turns->isVisible()) << "on the transcript";
+        auto *notice = b.page->findChild<AppDialogPresentation *>(QStringLiteral("meetings.series-notice"));
+        if (changed) {
+            EXPECT_FALSE(turns->currentItem()) << "no turn holds the cited words now";
+            ASSERT_TRUE(notice && notice->isVisible()) << "the answer's source changed";
+            EXPECT_EQ(notice->windowTitle(), QStringLiteral("This source changed. Ask again for current evidence."));
+            notice->findChild<DialogActionButton *>()->click();
+            QTest::qWait(20);
+            EXPECT_FALSE(b.section->seriesDialogShown(MeetingsSection::SeriesDialog::sourceChanged));
+            continue;
+        }
+        EXPECT_FALSE(notice && notice->isVisible());
+        ASSERT_TRUE(turns->currentItem());
+        EXPECT_TRUE(turns->currentItem()->text().contains(turnText)) << turns->currentItem()->text().toStdString();
+    }
 }
 
 TEST(MeetingsPage, CopyingTheNotesSaysCopiedForAMoment)
@@ -3543,4 +3561,110 @@ TEST(MeetingsPage, AFailedTranscriptSaveIsSaidInAnAlertThatCloses)
     QTest::qWait(20);
     EXPECT_FALSE(b.page->detail().transcriptError());
     EXPECT_EQ(b.page->detail().content()->transcript, QStringLiteral("**Ana** [0:01]: Hello\n")) << "the text before it is back";
+}
+
+// A series page's action item that could not be changed says so in the series' notice, keeps its
+// checkbox off while the change is out, and the notice closes with OK.
+TEST(MeetingsPage, AnActionItemThatCouldNotChangeSaysSoInTheSeriesNotice)
+{
+    test::TempFolder cacheFolder;
+    ReadCache cache(cacheFolder.file(QStringLiteral("cache")));
+    std::vector<std::pair<TaskOut, MeetingDetailModel::Reply>> changes;
+    PageBed b([&](MeetingsPage::Services &p) {
+        MeetingSeriesStore::Environment env;
+        env.server = [] { return QStringLiteral("https://ostrel.example"); };
+        env.cache = &cache;
+        env.fetch = [](QString, std::optional<QString>) -> QCoro::Task<QByteArray> {
+            co_return QByteArray(R"([{"id":"t1","title":"Send the deck","meeting_id":"m1"}])");
+        };
+        p.seriesTasks = env;
+        p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+        p.detail.setTaskDone = [&](const TaskOut &task, bool, MeetingDetailModel::Reply reply) { changes.emplace_back(task, std::move(reply)); };
+    });
+    b.page->show();
+    MeetingsCollection weekly;
+    weekly.kind = MeetingsCollection::Kind::series;
+    weekly.id = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    b.section->setMeetingCollection(weekly, false);
+    QCheckBox *check = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        check = b.page->findChild<QCheckBox *>();
+        return check && check->isVisible();
+    }, 5000));
+    check->click();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes.front().first.id, QStringLiteral("t1"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    check = b.page->findChild<QCheckBox *>();
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check->isEnabled()) << "its change is out";
+
+    changes.front().second(std::make_exception_ptr(std::runtime_error("offline")));
+    QCoreApplication::processEvents();
+    auto *notice = b.page->findChild<AppDialogPresentation *>(QStringLiteral("meetings.series-notice"));
+    ASSERT_TRUE(notice && notice->isVisible());
+    EXPECT_EQ(notice->windowTitle(), QStringLiteral("Couldn't update this action item. Try again."));
+    auto *ok = notice->findChild<DialogActionButton *>();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(b.section->seriesDialogShown(MeetingsSection::SeriesDialog::taskError));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    check = b.page->findChild<QCheckBox *>();
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check->isEnabled());
+}
+
+// The meeting's document keeps where it was read, per meeting and pane, while the program runs:
+// another meeting opens at its top, and coming back finds the place left.
+TEST(MeetingsPage, EachMeetingAndPaneKeepsItsPlaceInTheDocument)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("scope")); });
+    PageBed b;
+    b.page->resize(900, 500);
+    b.page->show();
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 7200)});
+    QScrollArea *scroll = nullptr;
+    for (QScrollArea *area : b.page->findChildren<QScrollArea *>(QStringLiteral("meetings.review.scroll")))
+        if (area->window() == b.page.get() && area->widget() && area->widget()->findChild<QWidget *>(QStringLiteral("meetings.detail.document")))
+            scroll = area;
+    ASSERT_TRUE(scroll);
+    // A long document.
+    scroll->widget()->setMinimumHeight(4000);
+    const auto open = [&](const char *id) {
+        b.state->setMeetingSelection(QString::fromLatin1(id));
+        QCoreApplication::processEvents();
+        MeetingContent content;
+        content.id = QString::fromLatin1(id);
+        content.personalNotes = QStringLiteral("Notes of ") + content.id;
+        content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
+        b.fetches.back().second(content, nullptr);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    QScrollBar *bar = scroll->verticalScrollBar();
+    open("M1");
+    ASSERT_GT(bar->maximum(), 1500);
+    for (int i = 0; i < 3; ++i)
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCoreApplication::processEvents();
+    const int readTo = bar->value();
+    ASSERT_GT(readTo, 0);
+
+    open("M2");
+    EXPECT_EQ(bar->value(), 0) << "another meeting opens at its top";
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCoreApplication::processEvents();
+    open("M1");
+    EXPECT_EQ(bar->value(), readTo) << "the place left in it";
+    b.page->detail().setPane(MeetingDetailModel::Pane::transcript);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0) << "its transcript has a place of its own";
+    b.page->detail().setPane(MeetingDetailModel::Pane::notes);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), readTo);
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }

@@ -2,6 +2,7 @@
 #include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/LineSpacedText.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
@@ -54,7 +55,7 @@ MeetingContextPopover::MeetingContextPopover(MeetingContextRequest request, QStr
     m_answer = new QLabel(this);
     m_answer->setObjectName(QStringLiteral("meetings.context.answer"));
     m_answer->setWordWrap(true);
-    m_answer->setTextFormat(Qt::PlainText);
+    m_answer->setTextFormat(Qt::RichText);
     m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(m_answer);
     m_citations = new QWidget(this);
@@ -150,7 +151,7 @@ void MeetingContextPopover::render()
     if (!answered || m_answerShown)
         return;
     m_answerShown = true;
-    m_answer->setText(m_result->answer);
+    m_answer->setText(lineSpacedText(m_result->answer, 4));
     const std::size_t shown = std::min<std::size_t>(m_result->citations.size(), kShownCitations);
     for (std::size_t i = 0; i < shown; ++i) {
         const MeetingCitation &citation = m_result->citations[i];

@@ -1,11 +1,16 @@
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Design/Spacing.h"
 
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/TitleRetitle.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QCollator>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QPalette>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -21,6 +26,60 @@ namespace ostrel {
 namespace {
 
 constexpr int kMaxInline = 4;
+constexpr int kTriggerPadding = 6;
+constexpr int kTriggerRadius = 8;
+constexpr int kIconSide = 13;
+constexpr int kIconSpacing = 4;
+
+// The "N more" control: its title padded 6 on either side, at least 22 tall, and a faint rounded
+// fill while hovered or open; only that rounded shape takes clicks.
+class AttendeeOverflowButton : public QPushButton {
+public:
+    AttendeeOverflowButton(std::function<bool()> highlighted, QWidget *parent) : QPushButton(parent), m_highlighted(std::move(highlighted))
+    {
+        setFlat(true);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 2 * kTriggerPadding, std::max(22, metrics.height())};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool hitButton(const QPoint &pos) const override
+    {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), kTriggerRadius, kTriggerRadius);
+        return shape.contains(pos);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_highlighted()) {
+            QColor fill = SystemColors::color(SystemColor::label, Environment::appearance(this));
+            fill.setAlphaF(0.06);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(rect()), kTriggerRadius, kTriggerRadius);
+        }
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect().adjusted(kTriggerPadding, 0, -kTriggerPadding, 0), Qt::AlignCenter, text());
+    }
+
+private:
+    std::function<bool()> m_highlighted;
+};
+
+// An icon beside a line's text, as labels pair them.
+QLabel *lineIcon(const QString &objectName, QWidget *parent)
+{
+    auto *icon = new QLabel(parent);
+    icon->setObjectName(objectName);
+    icon->setFixedSize(kIconSide, kIconSide);
+    return icon;
+}
 
 } // namespace
 
@@ -100,22 +159,40 @@ MeetingDocumentHeader::MeetingDocumentHeader(QWidget *parent)
     m_titleField->hide();
     v->addWidget(m_titleField);
     m_retitle = new TitleRetitleSelection(m_titleField);
-    m_dateLine = new QLabel(this);
+    // The date line: the calendar's icon and the date, then the clock's and the duration.
+    m_dateRow = new QWidget(this);
+    auto *dateRow = new QHBoxLayout(m_dateRow);
+    dateRow->setContentsMargins(Spacing::flush);
+    dateRow->setSpacing(kIconSpacing);
+    m_dateIcon = lineIcon(QStringLiteral("ostrel.meeting.date-icon"), m_dateRow);
+    dateRow->addWidget(m_dateIcon);
+    m_dateLine = new QLabel(m_dateRow);
     m_dateLine->setObjectName(QStringLiteral("ostrel.meeting.date"));
-    v->addWidget(m_dateLine);
+    dateRow->addWidget(m_dateLine);
+    dateRow->addSpacing(Spacing::medium - kIconSpacing);
+    m_durationIcon = lineIcon(QStringLiteral("ostrel.meeting.duration-icon"), m_dateRow);
+    dateRow->addWidget(m_durationIcon);
+    m_duration = new QLabel(m_dateRow);
+    m_duration->setObjectName(QStringLiteral("ostrel.meeting.duration"));
+    dateRow->addWidget(m_duration);
+    dateRow->addStretch(1);
+    v->addWidget(m_dateRow);
     m_attendeeLine = new QWidget(this);
     m_attendeeLine->setObjectName(QStringLiteral("ostrel.meeting.attendees"));
     auto *h = new QHBoxLayout(m_attendeeLine);
     h->setContentsMargins(Spacing::flush);
     h->setSpacing(Spacing::none);
+    m_attendeesIcon = lineIcon(QStringLiteral("ostrel.meeting.attendees-icon"), m_attendeeLine);
+    h->addWidget(m_attendeesIcon);
+    h->addSpacing(kIconSpacing);
     m_attendees = new QLabel(m_attendeeLine);
     m_attendees->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_attendees->setMinimumHeight(22);
     h->addWidget(m_attendees);
-    m_more = new QPushButton(m_attendeeLine);
+    m_more = new AttendeeOverflowButton([this] { return overflowHighlighted(); }, m_attendeeLine);
     m_more->setObjectName(QStringLiteral("ostrel.meeting.attendees.more"));
-    m_more->setFlat(true);
     h->addWidget(m_more);
+    paintLineIcons();
     h->addStretch(1);
     v->addWidget(m_attendeeLine);
 
@@ -167,10 +244,12 @@ bool MeetingDocumentHeader::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_more) {
         if (event->type() == QEvent::Enter) {
             m_triggerHovered = true;
+            m_more->update();
             if (isEnabled())
                 openList(false);
         } else if (event->type() == QEvent::Leave) {
             m_triggerHovered = false;
+            m_more->update();
             if (isEnabled())
                 scheduleClose();
         } else if (event->type() == QEvent::Hide) {
@@ -187,8 +266,11 @@ bool MeetingDocumentHeader::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             m_list->hide();
             return true;
+        } else if (event->type() == QEvent::Show) {
+            m_more->update();
         } else if (event->type() == QEvent::Hide) {
             // However it closed, it opens unpinned next time.
+            m_more->update();
             m_closeDelay.stop();
             m_listHovered = false;
             if (m_pinned) {
@@ -205,6 +287,25 @@ void MeetingDocumentHeader::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::EnabledChange && !isEnabled())
         m_list->hide();
+    if (event->type() == QEvent::EnabledChange)
+        m_more->update();
+    // The icons are painted in the appearance's colours.
+    if (m_dateIcon && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+        paintLineIcons();
+}
+
+bool MeetingDocumentHeader::overflowHighlighted() const
+{
+    return isEnabled() && (m_list->isVisible() || m_triggerHovered);
+}
+
+void MeetingDocumentHeader::paintLineIcons()
+{
+    const QColor ink = SystemColors::color(SystemColor::secondaryLabel, Environment::appearance(this));
+    const double ratio = devicePixelRatioF();
+    m_dateIcon->setPixmap(Icons::pixmap(QStringLiteral("calendar"), kIconSide, ink, false, ratio));
+    m_durationIcon->setPixmap(Icons::pixmap(QStringLiteral("clock"), kIconSide, ink, false, ratio));
+    m_attendeesIcon->setPixmap(Icons::pixmap(QStringLiteral("person.2"), kIconSide, ink, false, ratio));
 }
 
 void MeetingDocumentHeader::setContent(Content content)
@@ -225,13 +326,13 @@ void MeetingDocumentHeader::setContent(Content content)
         if (action)
             action(title);
     });
-    QStringList parts;
-    if (m_content.date)
-        parts << dateText(*m_content.date, m_content.allDay, calendar);
-    if (m_content.duration)
-        parts << *m_content.duration;
-    m_dateLine->setText(parts.join(QStringLiteral("   ")));
-    m_dateLine->setVisible(!parts.isEmpty());
+    m_dateLine->setText(m_content.date ? dateText(*m_content.date, m_content.allDay, calendar) : QString());
+    m_dateIcon->setVisible(m_content.date.has_value());
+    m_dateLine->setVisible(m_content.date.has_value());
+    m_duration->setText(m_content.duration.value_or(QString()));
+    m_durationIcon->setVisible(m_content.duration.has_value());
+    m_duration->setVisible(m_content.duration.has_value());
+    m_dateRow->setVisible(m_content.date || m_content.duration);
     const QStringList names = displayAttendeeNames(m_content.attendees);
     if (names != m_names)
         m_list->hide();   // a changed list closes what was open
@@ -256,10 +357,10 @@ void MeetingDocumentHeader::fitAttendees()
     const auto width = [&](int k) {
         int w = metrics.horizontalAdvance(inlineText(m_names, k));
         if (k < n)
-            w += buttonMetrics.horizontalAdvance(Strings::TextLookup::format("%lld more", {qint64(n - k)})) + 24;
+            w += buttonMetrics.horizontalAdvance(Strings::TextLookup::format("%lld more", {qint64(n - k)})) + 2 * kTriggerPadding;
         return w;
     };
-    const int k = fittedCount(m_names, this->width(), width);
+    const int k = fittedCount(m_names, this->width() - kIconSide - kIconSpacing, width);
     m_attendees->setText(inlineText(m_names, k));
     m_attendees->setVisible(k > 0);
     const int rest = n - k;

@@ -60,6 +60,8 @@ public:
 
     // The list opened by a click stays open when the pointer leaves it.
     bool overflowPinned() const { return m_pinned; }
+    // The control's faint fill: while enabled and hovered or open.
+    bool overflowHighlighted() const;
     static constexpr int kCloseDelayMilliseconds = 200;
 
 protected:
@@ -71,13 +73,19 @@ private:
     void fitAttendees();
     void openList(bool pinned);
     void scheduleClose();
+    void paintLineIcons();
 
     Content m_content;
     QStringList m_names;
     QLabel *m_title = nullptr;
     QLineEdit *m_titleField = nullptr;
     TitleRetitleSelection *m_retitle = nullptr;
+    QWidget *m_dateRow = nullptr;
+    QLabel *m_dateIcon = nullptr;
     QLabel *m_dateLine = nullptr;
+    QLabel *m_durationIcon = nullptr;
+    QLabel *m_duration = nullptr;
+    QLabel *m_attendeesIcon = nullptr;
     QWidget *m_attendeeLine = nullptr;
     QLabel *m_attendees = nullptr;
     QPushButton *m_more = nullptr;

@@ -3,11 +3,14 @@
 
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Meetings/SeriesOverviewContent.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -34,6 +37,40 @@ QLabel *heading(const QString &text, QWidget *parent)
     label->setFont(font);
     return label;
 }
+
+// A plain button whose title wraps: the whole width of its column takes the click.
+class WrappingTitleButton : public QAbstractButton {
+public:
+    WrappingTitleButton(const QString &title, QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(title);
+        setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setFocusPolicy(Qt::TabFocus);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return fontMetrics().boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20), kFlags, text()).height();
+    }
+    QSize sizeHint() const override
+    {
+        const int natural = fontMetrics().horizontalAdvance(text());
+        return {natural, heightForWidth(width() > 0 ? width() : natural)};
+    }
+    QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 4, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), kFlags, text());
+    }
+
+private:
+    static constexpr int kFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+};
 
 void clear(QVBoxLayout *layout)
 {
@@ -224,10 +261,10 @@ void MeetingSeriesOverview::render()
         m_previousLayout->addWidget(divider);
     }
     if (m_inputs.hasMore) {
-        auto *more = new QPushButton(m_inputs.loadingMore ? overviewText("Loading…") : overviewText("Load more"), m_previous);
+        auto *more = new LoadMoreRow(overviewText("Load more"), m_previous);
         more->setObjectName(QStringLiteral("ostrel.meeting.series.load-more"));
-        more->setEnabled(!m_inputs.loadingMore);
-        connect(more, &QPushButton::clicked, this, [this] {
+        more->setLoading(m_inputs.loadingMore);
+        connect(more, &QAbstractButton::clicked, this, [this] {
             if (m_inputs.loadMore)
                 m_inputs.loadMore();
         });
@@ -285,9 +322,9 @@ void MeetingSeriesOverview::renderRows()
         h->addWidget(check, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(Spacing::xSmall);
-        auto *title = new QLabel(QStringLiteral("<a href=\"open\" style=\"text-decoration:none; color:palette(text)\">%1</a>").arg(key.title.toHtmlEscaped()), row);
-        title->setWordWrap(true);
-        connect(title, &QLabel::linkActivated, this, [this, id] {
+        auto *title = new WrappingTitleButton(key.title, row);
+        title->setObjectName(QStringLiteral("ostrel.meeting.series.task-title"));
+        connect(title, &QAbstractButton::clicked, this, [this, id] {
             if (const TaskOut *task = rowTask(id); task && m_inputs.openTask)
                 m_inputs.openTask(TaskOut(*task));
         });

@@ -12,6 +12,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/SessionScroll.h"
 
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Design/Icons.h"
@@ -257,6 +258,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         renderList();
         renderDetail();
         presentSelectionError();
+        presentSeriesDialogs();
     });
     connect(&m_section.state(), &WindowState::changed, this, [this] {
         syncSelection();
@@ -700,6 +702,7 @@ void MeetingsPage::makeMeetingBody()
     dockActions.isSignedIn = m_services.isSignedIn;
     m_dock = new MeetingQuestionDock(*m_chat, std::move(dockActions), m_body);
     m_review = new MeetingReviewLayout(toolbarRow, document, m_dock, m_body);
+    m_documentMemory = new SessionScrollMarker(m_review->scrollArea(), SessionScrollMemory::shared());
     auto *frame = new QVBoxLayout(m_body);
     frame->setContentsMargins(Spacing::flush);
     frame->addWidget(m_review);
@@ -1160,6 +1163,10 @@ void MeetingsPage::renderList()
     renderListHeader();
     m_listEmptyAction->hide();
     m_backToMeetings->setVisible(place.archived);
+    // A series chosen anew, after another list, opens on its default row again.
+    const auto kind = place.collection.kind;
+    if (place.archived || (kind != MeetingsCollection::Kind::series && kind != MeetingsCollection::Kind::localSeries))
+        m_autoSelectedFor.clear();
     if (renderUpcomingRows()) {
         pruneRowSelection();
         m_rendering = false;
@@ -1968,6 +1975,40 @@ QWidget *MeetingsPage::timelineMeetingRow(const MeetingOut &meeting, bool divide
     return card;
 }
 
+void MeetingsPage::autoSelectTimelineRow(const MeetingRecurringTimeline &shown)
+{
+    const auto place = m_section.state().meetingsPlace();
+    const std::optional<QString> row = shown.initialRowID();
+    bool settled = false;
+    if (m_upcomingOccurrences && m_pastOccurrences) {
+        const bool local = place.collection.kind == MeetingsCollection::Kind::localSeries;
+        const std::optional<QString> owner = m_services.accountUserID ? m_services.accountUserID() : std::nullopt;
+        const std::optional<QUuid> series = local ? std::nullopt : std::optional<QUuid>(QUuid::fromString(place.collection.id));
+        const std::optional<QString> localSeries = local ? std::optional<QString>(place.collection.id) : std::nullopt;
+        for (const MeetingSeriesCalendarStore *store : {m_upcomingOccurrences.get(), m_pastOccurrences.get()})
+            settled = settled || store->isLoaded(owner, series, localSeries) || store->failed();
+    }
+    // Runs when the default row or the calendars' readiness changes, not on every redraw: a row
+    // the user left stays left until the series has something new to offer.
+    const QString seen = place.collection.key() + QLatin1Char('|') + row.value_or(QString()) + (settled ? QStringLiteral("|ready") : QString());
+    if (seen == m_autoSelectedFor)
+        return;
+    m_autoSelectedFor = seen;
+    // A capture under way keeps the detail column.
+    if (!row || !settled || place.meeting || place.upcoming || m_section.mode() == MeetingsSection::DetailMode::recording)
+        return;
+    // After this pass: choosing draws the list again.
+    QTimer::singleShot(0, this, [this, id = *row, collection = place.collection.key()] {
+        const auto now = m_section.state().meetingsPlace();
+        if (now.collection.key() != collection || now.meeting || now.upcoming || m_section.mode() == MeetingsSection::DetailMode::recording)
+            return;
+        if (id.startsWith(QLatin1String("event:")))
+            m_section.selectUpcoming(id.mid(6));
+        else if (id.startsWith(QLatin1String("meeting:")))
+            m_section.openMeetingRow(id.mid(8));
+    });
+}
+
 void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key, const UpcomingMeetingRows::SeriesStatus &status)
 {
     const auto place = m_section.state().meetingsPlace();
@@ -1977,6 +2018,7 @@ void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key
     // The list keeps its own window of the coming rows; the past is paged here.
     input.timeline = timeline.limited(timeline.upcoming.size(), pastShown());
     input.contextID = place.collection.key();
+    autoSelectTimelineRow(input.timeline);
     if (place.upcoming)
         input.selection = QStringLiteral("event:") + *place.upcoming;
     else if (place.meeting)
@@ -2096,6 +2138,52 @@ void MeetingsPage::presentSelectionError()
         m_section.closeSelectionErrorDialog();
     });
     m_selectionError->setPresented(true);
+}
+
+void MeetingsPage::presentTranscriptError()
+{
+    const std::optional<QString> &error = m_detail->transcriptError();
+    if (!error || m_transcriptAlert)
+        return;
+    m_transcriptAlert = new AppDialogPresentation(pageText("Couldn't save transcript"), false, false, this);
+    m_transcriptAlert->setObjectName(QStringLiteral("meetings.transcript-error"));
+    m_transcriptAlert->setMessageText(*error);
+    m_transcriptAlert->addAction(pageText("Close"), ButtonRole::cancel, [] {});
+    connect(m_transcriptAlert, &AppDialogPresentation::dismissed, this, [this, alert = m_transcriptAlert.data()] {
+        alert->deleteLater();
+        m_detail->clearTranscriptError();
+    });
+    m_transcriptAlert->setPresented(true);
+}
+
+void MeetingsPage::presentSeriesDialogs()
+{
+    using Dialog = MeetingsSection::SeriesDialog;
+    for (const Dialog which : {Dialog::sourceChanged, Dialog::taskError, Dialog::linkError}) {
+        QPointer<AppDialogPresentation> &shown = m_seriesDialogs[std::size_t(which)];
+        if (shown)
+            return;   // one notice at a time; the next once it is closed
+        if (!m_section.seriesDialogShown(which))
+            continue;
+        auto *dialog = new AppDialogPresentation(MeetingsSection::seriesDialogTitle(which), true, false, this);
+        dialog->setObjectName(QStringLiteral("meetings.series-notice"));
+        dialog->addAction(Strings::App::ok(), ButtonRole::none, [] {});
+        shown = dialog;
+        connect(dialog, &AppDialogPresentation::dismissed, this, [this, which, dialog] {
+            dialog->deleteLater();
+            m_section.closeSeriesDialog(which);
+        });
+        dialog->setPresented(true);
+        return;
+    }
+}
+
+void MeetingsPage::rememberDocumentScroll(const QString &meetingID, bool restore)
+{
+    const QString pane = m_detail->pane() == MeetingDetailModel::Pane::transcript ? QStringLiteral("Ostrel.MeetingDetailPane.transcript")
+                                                                                 : QStringLiteral("Ostrel.MeetingDetailPane.notes");
+    m_documentMemory->update(SessionScrollContext{QStringLiteral("meetings:document:") + meetingID + QLatin1Char(':') + pane, true,
+                                                  restore, QPointF(0, 0)});
 }
 
 void MeetingsPage::deleteMeeting(const QString &meetingID)
@@ -2310,8 +2398,24 @@ void MeetingsPage::renderSeriesOverview()
     for (const MeetingOut &meeting : m_section.meetings())
         if (meeting.seriesID && meeting.seriesID->compare(seriesID, Qt::CaseInsensitive) == 0)
             in.meetings.push_back(meeting);
-    std::sort(in.meetings.begin(), in.meetings.end(), [](const MeetingOut &a, const MeetingOut &b) { return a.startedAt > b.startedAt; });
+    in.meetings = MeetingRecurringTimeline::sessionsByDay(std::move(in.meetings), sortRaw() == QLatin1String("oldest"), m_calendar);
+    in.calendar = m_calendar;
     in.openMeeting = [this](const QString &meetingID) { m_section.showMeeting(meetingID); };
+    in.hasMore = m_section.canLoadMore();
+    in.loadingMore = m_section.loadingMore();
+    in.loadMore = [this] {
+        // Not inside the row's own click: the page is made again with the next page.
+        QTimer::singleShot(0, this, [this] {
+            m_section.loadMoreHistory();
+            renderDetail();
+        });
+    };
+    in.openTask = [this](const TaskOut &task) {
+        // Not inside the row's own click: the section switch makes pages.
+        QTimer::singleShot(0, this, [this, task] {
+            m_section.state().revealTask(task.id, task.listID ? std::optional<std::int64_t>(task.listID) : std::nullopt);
+        });
+    };
     if (m_services.planFollowUps && m_services.calendarAppEnabled && m_services.calendarAppEnabled())
         in.planFollowUps = [this, seriesID, title = in.title] { m_services.planFollowUps(seriesID, title); };
     in.pendingTaskIDs = m_seriesPendingTasks;
@@ -2323,11 +2427,15 @@ void MeetingsPage::renderSeriesOverview()
         m_seriesPendingTasks.insert(task.id);
         QPointer<MeetingsPage> self(this);
         const QString id = task.id;
-        m_services.detail.setTaskDone(task, !task.done, [self, id](std::exception_ptr) {
-            if (!self)
+        const int epoch = m_section.state().authEpoch();
+        m_services.detail.setTaskDone(task, !task.done, [self, id, epoch](std::exception_ptr error) {
+            if (!self || self->m_section.state().authEpoch() != epoch)
                 return;
             self->m_seriesPendingTasks.remove(id);
-            if (self->m_seriesStore)
+            // A failed change keeps the items as they were and says so.
+            if (error)
+                self->m_section.showSeriesDialog(MeetingsSection::SeriesDialog::taskError);
+            else if (self->m_seriesStore)
                 self->m_seriesStore->restoreCached();
             self->renderDetail();
         });
@@ -2335,6 +2443,22 @@ void MeetingsPage::renderSeriesOverview()
     };
     m_seriesOverview->setInputs(std::move(in));
     m_detailStack->setCurrentWidget(m_seriesOverview);
+}
+
+std::optional<UpcomingEvent> MeetingsPage::seriesOccurrence(const WindowState::MeetingsPlace &place) const
+{
+    const auto kind = place.collection.kind;
+    const bool local = kind == MeetingsCollection::Kind::localSeries;
+    if (!place.upcoming || place.archived || !m_pastOccurrences || (kind != MeetingsCollection::Kind::series && !local))
+        return std::nullopt;
+    const std::optional<QString> owner = m_services.accountUserID ? m_services.accountUserID() : std::nullopt;
+    const std::optional<QUuid> series = local ? std::nullopt : std::optional<QUuid>(QUuid::fromString(place.collection.id));
+    const std::optional<QString> localSeries = local ? std::optional<QString>(place.collection.id) : std::nullopt;
+    for (MeetingSeriesCalendarStore *calendar : {m_upcomingOccurrences.get(), m_pastOccurrences.get()})
+        for (UpcomingEvent &e : calendar->events(owner, series, localSeries))
+            if (e.id() == *place.upcoming)
+                return std::move(e);
+    return std::nullopt;
 }
 
 QWidget *MeetingsPage::shownDetail() const
@@ -2345,8 +2469,9 @@ QWidget *MeetingsPage::shownDetail() const
 void MeetingsPage::renderDetail()
 {
     const auto place = m_section.state().meetingsPlace();
-    const std::optional<UpcomingEvent> event =
-        place.upcoming && m_services.upcoming ? m_services.upcoming->event(*place.upcoming) : std::nullopt;
+    std::optional<UpcomingEvent> event = seriesOccurrence(place);
+    if (!event && place.upcoming && m_services.upcoming)
+        event = m_services.upcoming->event(*place.upcoming);
     const MeetingDetailModel &d = *m_detail;
     MeetingsPageSpec::DetailViewInput input;
     input.rowsSelected = m_listSelection.engaged && !m_listSelection.ids.empty();
@@ -2354,6 +2479,7 @@ void MeetingsPage::renderDetail()
     input.upcomingEventKnown = event.has_value();
     input.seriesChosen = m_seriesOverview && !place.archived && !place.meeting && place.collection.kind == MeetingsCollection::Kind::series;
     input.hasContent = d.content().has_value();
+    input.upcomingUnchosen = (place.upcoming && !event) || (place.collection.kind == MeetingsCollection::Kind::upcoming && !place.meeting);
     const MeetingsDetailView view = MeetingsPageSpec::detailView(input);
     switch (view) {
     case MeetingsDetailView::selectionSummary:
@@ -2366,11 +2492,21 @@ void MeetingsPage::renderDetail()
         return;
     case MeetingsDetailView::upcoming: {
         UpcomingMeetingStore *store = m_services.upcoming;
-        const bool saved = store->retainedSelection() && store->retainedSelection()->id() == *place.upcoming && store->selectionIsStale();
+        const bool saved = store && store->retainedSelection() && store->retainedSelection()->id() == *place.upcoming && store->selectionIsStale();
         m_upcomingDetail->show(*event, saved, m_services.now ? m_services.now() : Date::now());
         m_detailStack->setCurrentWidget(m_upcomingDetail);
         return;
     }
+    case MeetingsDetailView::upcomingPrompt:
+        leaveSeriesOverview();
+        m_tryAgain->hide();
+        m_firstTakeNotes->hide();
+        m_writtenNote->hide();
+        m_placeholder->setContent(MeetingsPageSpec::upcomingPrompt());
+        m_placeholder->setSymbol(QStringLiteral("calendar"));
+        m_placeholder->setLoading(false);
+        m_detailStack->setCurrentWidget(m_placeholder);
+        return;
     case MeetingsDetailView::seriesOverview:
         renderSeriesOverview();
         return;
@@ -2392,6 +2528,9 @@ void MeetingsPage::renderDetail()
     // Editors take the content only for another meeting or after the notes were rewritten, so
     // typing is never overwritten by its own echo.
     const bool fresh = m_shownContentID != content->id || m_shownRevision != d.notesRevision();
+    // A jump on its way is never overridden by a remembered place.
+    const bool jumping = (m_pendingSource && m_pendingSource->meetingID == content->id) || (m_pendingTurn && m_pendingTurn->first == content->id);
+    rememberDocumentScroll(content->id, !jumping);
     if (!landPendingSource(content))
         return;   // drawn again for the pane
     renderNotesEditors(content, meeting, fresh);
@@ -2420,6 +2559,7 @@ void MeetingsPage::renderPlaceholder()
     renderTakeNotes();
     m_writtenNote->setVisible(quiet.showsWrittenNote);
     m_placeholder->setContent(quiet.content);
+    m_placeholder->setSymbol(quiet.symbol);
     m_placeholder->setLoading(quiet.state == MeetingsPlaceholderSpec::State::loading);
     m_detailStack->setCurrentWidget(m_placeholder);
     m_shownContentID.reset();
@@ -2446,7 +2586,8 @@ void MeetingsPage::renderMeetingHeader(const std::optional<MeetingContent> &cont
     m_details->setText(headerSpec.details);
 
     renderChecklist(*content, meeting);
-    const MeetingDetailNoticeSpec notice = MeetingsPageSpec::detailNotice(meeting, d.transcriptError(), d.actionError());
+    const MeetingDetailNoticeSpec notice = MeetingsPageSpec::detailNotice(meeting, d.actionError());
+    presentTranscriptError();
     m_retry->setVisible(notice.failed);
     m_retry->setEnabled(!d.retrying());
     m_failureMessage->setVisible(notice.failure.has_value());
@@ -2502,6 +2643,9 @@ bool MeetingsPage::landPendingSource(const std::optional<MeetingContent> &conten
         if (source.sourceKind == SeriesSource::Kind::transcript) {
             if (const auto turn = source.transcriptTurnIndex(content->transcript.value_or(QString())))
                 m_pendingTurn = std::make_pair(content->id, *turn);
+            else if (source.turnTextSHA256)
+                // Said after this pass: the notice draws the page again.
+                QTimer::singleShot(0, this, [this] { m_section.showSeriesDialog(MeetingsSection::SeriesDialog::sourceChanged); });
             if (d.pane() != MeetingDetailModel::Pane::transcript) {
                 m_detail->setPane(MeetingDetailModel::Pane::transcript);
                 return false;
@@ -2509,6 +2653,7 @@ bool MeetingsPage::landPendingSource(const std::optional<MeetingContent> &conten
         } else {
             if (d.pane() != MeetingDetailModel::Pane::notes)
                 m_detail->setPane(MeetingDetailModel::Pane::notes);
+            rememberDocumentScroll(content->id, false);
             QWidget *section = source.sourceKind == SeriesSource::Kind::personalNote ? static_cast<QWidget *>(m_personalHeading)
                                : source.sourceKind == SeriesSource::Kind::task   ? static_cast<QWidget *>(m_tasksCard)
                                                                                  : static_cast<QWidget *>(m_header);

@@ -32,6 +32,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,7 @@ class QUndoStack;
 
 namespace ostrel {
 class AppDialogPresentation;
+class SessionScrollMarker;
 
 namespace capture {
 class PipelineChecklist;
@@ -315,6 +317,9 @@ private:
     void prepareRowMenu(const QString &rowID);
     // A series' timeline from its key and the reads' status.
     void renderSeriesTimeline(const MeetingRecurringTimeline::Key &key, const UpcomingMeetingRows::SeriesStatus &status);
+    void autoSelectTimelineRow(const MeetingRecurringTimeline &shown);
+    // The chosen occurrence among the shown series' own, which reach beyond the upcoming week.
+    std::optional<UpcomingEvent> seriesOccurrence(const WindowState::MeetingsPlace &place) const;
     // The trailing marks of a recorded meeting's row: its step's spinner or the failure's warning,
     // the unread notes' dot, the attachments' clip.
     void addStatusAccessories(QHBoxLayout &slot, const MeetingOut &meeting, QWidget *parent) const;
@@ -393,6 +398,15 @@ private:
     QPointer<MeetingContextPopover> m_context;
     // The failure dialog of the selection actions, while the section holds their error.
     QPointer<AppDialogPresentation> m_selectionError;
+    // The series actions' notices: a changed source, a failed action item, a failed series change.
+    std::array<QPointer<AppDialogPresentation>, 3> m_seriesDialogs;
+    void presentSeriesDialogs();
+    // A failed transcript save, in its alert until it is closed.
+    QPointer<AppDialogPresentation> m_transcriptAlert;
+    void presentTranscriptError();
+    // Where the document was, per meeting and pane, for the run of the program.
+    SessionScrollMarker *m_documentMemory = nullptr;
+    void rememberDocumentScroll(const QString &meetingID, bool restore);
     void presentSelectionError();
     CollectionSelectionState m_listSelection;
     ListSelectionKeys *m_selectionKeys = nullptr;
@@ -497,6 +511,8 @@ private:
     // Rows of each series' past section shown, by account and series, for the window's life:
     // 20 at first, and each page asked for adds kOccurrencePage.
     QHash<QString, std::size_t> m_pastShown;
+    // The series, default row and calendar readiness the last automatic selection looked at.
+    QString m_autoSelectedFor;
     QString pastShownKey() const;
     std::size_t pastShown() const;
     QString m_shownSeries;

@@ -56,10 +56,18 @@ MeetingsPlaceholderSpec placeholder(const PlaceholderInput &input)
         spec.state = MeetingsPlaceholderSpec::State::firstRun;
         spec.content = {pageText("Your next meeting starts here"), pageText("Take notes as you talk. Come back to a recap and your next steps.")};
     }
+    spec.symbol = spec.state == MeetingsPlaceholderSpec::State::error     ? QStringLiteral("wifi.exclamationmark")
+                  : spec.state == MeetingsPlaceholderSpec::State::loading ? QStringLiteral("doc.text")
+                                                                          : QStringLiteral("waveform");
     spec.showsTryAgain = spec.state == MeetingsPlaceholderSpec::State::error;
     spec.showsTakeNotes = spec.state == MeetingsPlaceholderSpec::State::firstRun;
     spec.showsWrittenNote = spec.showsTakeNotes && input.canWriteNote;
     return spec;
+}
+
+QuietStateContent upcomingPrompt()
+{
+    return {pageText("Select an upcoming meeting"), pageText("Choose a meeting to see its time and attendees.")};
 }
 
 MeetingsDetailView detailView(const DetailViewInput &input)
@@ -70,13 +78,14 @@ MeetingsDetailView detailView(const DetailViewInput &input)
         return MeetingsDetailView::recording;
     if (input.upcomingEventKnown)
         return MeetingsDetailView::upcoming;
+    if (input.upcomingUnchosen)
+        return MeetingsDetailView::upcomingPrompt;
     if (input.seriesChosen)
         return MeetingsDetailView::seriesOverview;
     return input.hasContent ? MeetingsDetailView::meeting : MeetingsDetailView::placeholder;
 }
 
-MeetingDetailNoticeSpec detailNotice(const std::optional<MeetingOut> &meeting, const std::optional<QString> &transcriptError,
-                                     const std::optional<QString> &actionError)
+MeetingDetailNoticeSpec detailNotice(const std::optional<MeetingOut> &meeting, const std::optional<QString> &actionError)
 {
     MeetingDetailNoticeSpec spec;
     spec.failed = meeting && meeting->status == MeetingStatus::failed;
@@ -84,9 +93,7 @@ MeetingDetailNoticeSpec detailNotice(const std::optional<MeetingOut> &meeting, c
         spec.failure = meeting->error;
         spec.notice = pageText("Couldn't prepare the notes");
     }
-    if (transcriptError)
-        spec.notice = pageText("Couldn't save transcript") + QStringLiteral(": ") + *transcriptError;
-    else if (actionError)
+    if (actionError)
         spec.notice = *actionError;
     return spec;
 }

@@ -24,6 +24,7 @@ struct MeetingsPlaceholderSpec {
     enum class State { error, loading, choose, firstRun };
     State state = State::choose;
     QuietStateContent content;
+    QString symbol = QStringLiteral("waveform");
     bool showsTryAgain = false;
     bool showsTakeNotes = false;    // the first run's way to start a meeting
     bool showsWrittenNote = false;  // the first run's "write a note instead"
@@ -71,7 +72,7 @@ struct MeetingDetailHeaderSpec {
 };
 
 // What shows in the detail column, the first of these that applies.
-enum class MeetingsDetailView { selectionSummary, recording, upcoming, seriesOverview, placeholder, meeting };
+enum class MeetingsDetailView { selectionSummary, recording, upcoming, upcomingPrompt, seriesOverview, placeholder, meeting };
 
 // A failed meeting's retry and the line over the notes.
 struct MeetingDetailNoticeSpec {
@@ -98,12 +99,15 @@ struct DetailViewInput {
     bool upcomingEventKnown = false;  // an upcoming event is chosen and the store has it
     bool seriesChosen = false;        // a series is chosen without a meeting, outside the archive
     bool hasContent = false;          // the chosen meeting's content is here
+    // An upcoming event is chosen that is no longer found, or the upcoming list has none chosen.
+    bool upcomingUnchosen = false;
 };
 MeetingsDetailView detailView(const DetailViewInput &input);
+// "Select an upcoming meeting": what the detail says while no upcoming event is there to show.
+QuietStateContent upcomingPrompt();
 
-// The transcript's save error wins over an action's, both over a failed meeting's own line.
-MeetingDetailNoticeSpec detailNotice(const std::optional<MeetingOut> &meeting, const std::optional<QString> &transcriptError,
-                                     const std::optional<QString> &actionError);
+// An action's error wins over a failed meeting's own line (a failed transcript save has its alert).
+MeetingDetailNoticeSpec detailNotice(const std::optional<MeetingOut> &meeting, const std::optional<QString> &actionError);
 
 // The plain list's empty state as the page shows it; none while the list has rows.
 std::optional<MeetingsListEmptySpec> listEmpty(const std::optional<MeetingsPlainList::EmptyState> &empty);

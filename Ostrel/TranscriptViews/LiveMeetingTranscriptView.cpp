@@ -6,6 +6,7 @@
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/LineSpacedText.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 
@@ -143,6 +144,7 @@ MeetingTranscriptTurn::MeetingTranscriptTurn(QWidget *parent) : QWidget(parent)
     header->addStretch(1);
     column->addLayout(header);
     m_text = wrappingLabel(this, Typography::font(kTextPointSize, QFont::Normal));
+    m_text->setTextFormat(Qt::RichText);
     column->addWidget(m_text);
     row->addLayout(column, 1);
     // The timestamp sits on the speaker name's line: nudge it to the name's baseline.
@@ -158,7 +160,7 @@ void MeetingTranscriptTurn::setTurn(const TranscriptTurnSpec &turn)
     setObjectName(turn.key);
     m_timestamp->setText(turn.timestamp);
     m_speaker->setText(turn.speaker);
-    m_text->setText(turn.text);
+    m_text->setText(lineSpacedText(turn.text, kTextLineSpacing));
     m_text->setTextInteractionFlags(turn.provisional ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
     setAccessibleName(turn.accessibilityLabel);
     if (styleChanged || !m_styled)

@@ -36,6 +36,7 @@ public:
     static constexpr int kColumnSpacing = 16;
     static constexpr int kHeaderSpacing = 8;
     static constexpr int kTextPointSize = 18;
+    static constexpr double kTextLineSpacing = 5;
 
     explicit MeetingTranscriptTurn(QWidget *parent = nullptr);
     void setTurn(const TranscriptTurnSpec &turn);

@@ -189,7 +189,8 @@ const RouteRegistrar meetingRoutes([](Router &router, Store &store) {
                 continue;
             if (!q.isEmpty() && !matches(meeting, q))
                 continue;
-            if (!seriesID.isEmpty() && qtext(meeting["series_id"]) != seriesID)
+            // Series ids are UUIDs: the client writes them upper-case, the service lower-case.
+            if (!seriesID.isEmpty() && qtext(meeting["series_id"]).compare(seriesID, Qt::CaseInsensitive) != 0)
                 continue;
             if (!occurrenceID.isEmpty() && qtext(meeting.value("occurrence_id", Json(""))) != occurrenceID)
                 continue;

@@ -165,7 +165,9 @@ HttpResponse listTasks(RouteContext &ctx, const QString &owner)
     std::set<std::string> seriesMeetings;
     if (!seriesId.isEmpty()) {
         for (const Doc &meeting : meetingTable().all(ctx.store, owner)) {
-            if (meeting.value("series_id", Doc()) == Doc(text(seriesId)) && meeting.contains("id"))
+            // Series ids are UUIDs: the client writes them upper-case, the service lower-case.
+            const Doc &series = meeting.value("series_id", Doc());
+            if (series.is_string() && qtext(series).compare(seriesId, Qt::CaseInsensitive) == 0 && meeting.contains("id"))
                 seriesMeetings.insert(meeting["id"].get<std::string>());
         }
     }

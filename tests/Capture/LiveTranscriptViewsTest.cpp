@@ -3,6 +3,7 @@
 #include "Ostrel/TranscriptViews/LiveTranscriptScrollView.h"
 #include "Ostrel/Design/ActionButtons.h"
 
+#include <QtGui/QTextDocumentFragment>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -14,6 +15,12 @@ using namespace ostrel;
 using namespace ostrel::transcript;
 
 namespace {
+
+// What a label shows, without its markup.
+QString shownText(const QLabel *label)
+{
+    return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+}
 
 Uuid viewsId(int n)
 {
@@ -84,7 +91,7 @@ TEST(LiveTranscriptViews, ThePaneFollowsTheStateAndKeepsRowsByIdentity)
     rows = pane.turns();
     ASSERT_EQ(rows.size(), 4U);
     EXPECT_EQ(rows[0], first);
-    EXPECT_EQ(first->textLabel()->text(), QStringLiteral("revised words"));
+    EXPECT_EQ(shownText(first->textLabel()), QStringLiteral("revised words"));
     EXPECT_TRUE(rows[3]->turn().provisional);
     EXPECT_EQ(rows[3]->accessibleName(), QStringLiteral("Still transcribing: still coming"));
 
@@ -198,8 +205,8 @@ TEST(LiveTranscriptViews, TheScrollViewFollowsNewWordsLetsTheReaderGoAndComesBac
 
 
 // A paragraph's label keeps the height it found for a width; whatever changes the wrapped text's
-// height (the text, the width, the font, selectability) must still give the height a plain label
-// finds for the same.
+// height (the text, the width, the font, selectability) must still give the height a label
+// without that memory finds for the same.
 TEST(LiveTranscriptViews, AParagraphsHeightFollowsItsTextWidthAndFont)
 {
     LiveTranscriptState state;
@@ -213,7 +220,7 @@ TEST(LiveTranscriptViews, AParagraphsHeightFollowsItsTextWidthAndFont)
     const auto plainHeight = [&](int width) {
         QLabel plain;
         plain.setWordWrap(true);
-        plain.setTextFormat(Qt::PlainText);
+        plain.setTextFormat(text->textFormat());
         plain.setFont(text->font());
         plain.setTextInteractionFlags(text->textInteractionFlags());
         plain.setText(text->text());
@@ -227,7 +234,7 @@ TEST(LiveTranscriptViews, AParagraphsHeightFollowsItsTextWidthAndFont)
     }
     const int shortAt160 = text->heightForWidth(160);
     state.applySnapshot(viewsPage(2, longer.toUtf8().constData(), 2));
-    ASSERT_EQ(text->text(), longer);
+    ASSERT_EQ(shownText(text), longer);
     EXPECT_GT(text->heightForWidth(160), shortAt160);
     EXPECT_EQ(text->heightForWidth(160), plainHeight(160));
     QFont larger = text->font();
@@ -238,6 +245,30 @@ TEST(LiveTranscriptViews, AParagraphsHeightFollowsItsTextWidthAndFont)
     EXPECT_EQ(text->heightForWidth(160), plainHeight(160));
     text->setTextInteractionFlags(Qt::NoTextInteraction);
     EXPECT_EQ(text->heightForWidth(160), plainHeight(160));
+}
+
+// A paragraph's lines stand 5 points further apart than the font's own line height, the
+// interim's too; its breaks and spaces are kept as said.
+TEST(LiveTranscriptViews, AParagraphsLinesStandFivePointsApart)
+{
+    LiveTranscriptState state;
+    state.setStatus(LiveTranscriptStatus::live);
+    state.applySnapshot(viewsPage(2, "one line"));
+    state.updateInterim(1, QStringLiteral("still coming"), viewsId(900), 200000);
+    LiveMeetingTranscriptView pane(&state);
+    pane.resize(500, 600);
+    pane.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pane.turns().size(), 3U);
+    for (MeetingTranscriptTurn *turn : {pane.turns().front(), pane.turns().back()}) {
+        QLabel *text = turn->textLabel();
+        const int line = QFontMetrics(text->font()).lineSpacing();
+        const int one = text->heightForWidth(420);
+        text->setText(text->text().replace(QStringLiteral("one line"), QStringLiteral("one\ntwo  and\nthree")).replace(
+            QStringLiteral("still coming"), QStringLiteral("one\ntwo  and\nthree")));
+        ASSERT_EQ(shownText(text), QStringLiteral("one\ntwo  and\nthree"));
+        EXPECT_NEAR(text->heightForWidth(420) - one, 2 * (line + 5), 2) << "two more lines, each 5 points apart";
+    }
 }
 
 // While recording, the page hands the pane its selection and actions every second and on every

@@ -198,7 +198,13 @@ TEST(Gallery, RendersUpcomingMeetingsAndSeriesInEveryAppearance)
         MeetingsCollection series;
         series.kind = MeetingsCollection::Kind::series;
         series.id = QStringLiteral("00000000-0000-4000-8000-000000000000");
-        scene.section->setMeetingCollection(series, false);
+        // A series opens on its nearest occurrence; chosen again, it shows its own page.
+        const auto overview = [&](const MeetingsCollection &collection) {
+            scene.section->setMeetingCollection(collection, false);
+            QTest::qWait(100);
+            scene.section->setMeetingCollection(collection, false);
+        };
+        overview(series);
         ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-series-overview-%1.png").arg(name))));
         MeetingOut past;
         past.id = QStringLiteral("M1");
@@ -232,7 +238,7 @@ TEST(Gallery, RendersUpcomingMeetingsAndSeriesInEveryAppearance)
             MeetingsCollection other;
             other.kind = MeetingsCollection::Kind::series;
             other.id = failingTasks ? QStringLiteral("00000000-0000-4000-8000-000000000003") : QStringLiteral("00000000-0000-4000-8000-000000000002");
-            scene.section->setMeetingCollection(other, false);
+            overview(other);
             ASSERT_TRUE(scene.grab().save(dir.filePath(
                 QStringLiteral("meetings-series-overview-%1-%2.png").arg(failingTasks ? QStringLiteral("error") : QStringLiteral("none"), name))));
         }

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
+#include <QtGui/QTextDocumentFragment>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
@@ -87,7 +88,17 @@ TEST(MeetingContextPopover, AsksOnceWhenShownAndShowsAtMostThreeQuotes)
     b.calls[0]->reply(answerWith(5));
     ASSERT_TRUE(b.answered());
     EXPECT_FALSE(b.waiting());
-    EXPECT_EQ(b.popover->answerLabel()->text(), QStringLiteral("They agreed to ship on Friday."));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(b.popover->answerLabel()->text()).toPlainText(), QStringLiteral("They agreed to ship on Friday."));
+    {
+        // The answer's lines stand 4 points further apart than the font's own line height.
+        QLabel answer;
+        answer.setWordWrap(true);
+        answer.setFont(b.popover->answerLabel()->font());
+        answer.setText(b.popover->answerLabel()->text());
+        const int one = answer.heightForWidth(300);
+        answer.setText(answer.text().replace(QStringLiteral("They agreed to ship on Friday."), QStringLiteral("one\ntwo\nthree")));
+        EXPECT_NEAR(answer.heightForWidth(300) - one, 2 * (QFontMetrics(answer.font()).lineSpacing() + 4), 2);
+    }
     const auto chips = b.popover->citationsBox()->findChildren<QPushButton *>(QStringLiteral("meetings.context.chip"));
     ASSERT_EQ(chips.size(), 3);
     EXPECT_EQ(chips[0]->text(), QStringLiteral("Ben · 1:05"));

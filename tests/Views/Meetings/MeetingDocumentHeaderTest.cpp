@@ -179,3 +179,51 @@ TEST(MeetingDocumentHeader, TheOverflowListOpensOnHoverAndStaysOpenAfterAClick)
     send(more, QEvent::Enter);
     EXPECT_FALSE(list->isVisible()) << "disabled, hover opens nothing";
 }
+
+// The date, duration and attendee lines carry their icons; the "N more" control lies on a faint
+// rounded fill while the pointer is over it or its list is open, and its corners take no clicks.
+TEST(MeetingDocumentHeader, LinesCarryTheirIconsAndTheControlFillsWhileHoveredOrOpen)
+{
+    MeetingDocumentHeader header;
+    header.resize(160, 200);
+    MeetingDocumentHeader::Content content;
+    content.title = QStringLiteral("Weekly");
+    content.date = Date::fromUnixSeconds(1714573800);
+    content.duration = QStringLiteral("45 min");
+    content.attendees = {"Ann Example", "Bob Example", "Cy Example", "Di Example", "Ed Example", "Flo Example"};
+    header.setContent(content);
+    header.show();
+    QCoreApplication::processEvents();
+    for (const char *name : {"ostrel.meeting.date-icon", "ostrel.meeting.duration-icon", "ostrel.meeting.attendees-icon"}) {
+        auto *icon = header.findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_TRUE(icon) << name;
+        EXPECT_TRUE(icon->isVisible()) << name;
+        EXPECT_FALSE(icon->pixmap().isNull()) << name;
+    }
+    EXPECT_EQ(header.findChild<QLabel *>(QStringLiteral("ostrel.meeting.duration"))->text(), QStringLiteral("45 min"));
+
+    QPushButton *more = header.moreButton();
+    ASSERT_TRUE(more->isVisible());
+    EXPECT_GE(more->height(), 22);
+    EXPECT_EQ(more->sizeHint().width(), more->fontMetrics().horizontalAdvance(more->text()) + 12);
+    const auto fillAt = [&] { return more->grab().toImage().pixelColor(more->width() / 2, 2); };
+    const QColor idle = fillAt();
+    const auto send = [](QObject *to, QEvent::Type type) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(to, &event);
+    };
+    send(more, QEvent::Enter);
+    EXPECT_TRUE(header.overflowHighlighted());
+    EXPECT_NE(fillAt(), idle) << "hovered, it lies on its fill";
+    send(more, QEvent::Leave);
+    EXPECT_TRUE(header.overflowHighlighted()) << "its list is still open";
+    QTest::qWait(MeetingDocumentHeader::kCloseDelayMilliseconds + 100);
+    EXPECT_FALSE(header.overflowHighlighted());
+    EXPECT_EQ(fillAt(), idle);
+
+    QTest::mouseClick(more, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_FALSE(header.overflowPinned()) << "a click in a rounded corner misses it";
+    QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+    EXPECT_TRUE(header.overflowPinned());
+    header.overflowList()->hide();
+}

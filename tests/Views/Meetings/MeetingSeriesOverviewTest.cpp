@@ -2,6 +2,7 @@
 // "Try again"), checkboxes of tasks in flight are off, and previous meetings open.
 
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
+#include "Ostrel/Design/ListNavigation.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Server/ServerError.h"
 
@@ -11,6 +12,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
@@ -152,4 +154,45 @@ TEST(MeetingSeriesOverview, DatesFollowTheLocaleAndRowsCarryTheirIcons)
             EXPECT_FALSE(label->pixmap().isNull()) << icon;
         }
     }
+}
+
+// More meetings come from the list's foot, which spins while they load; an action item's title is
+// a button across its whole column that opens the task.
+TEST(MeetingSeriesOverview, TheFootLoadsMoreAndATitleOpensItsTask)
+{
+    OverviewBed b;
+    b.store->setScope(QStringLiteral("user-1"), QStringLiteral("series-A"));
+    MeetingSeriesOverview::Inputs in;
+    in.title = QStringLiteral("Weekly sync");
+    int loads = 0;
+    std::vector<QString> openedTasks;
+    in.hasMore = true;
+    in.loadMore = [&] { ++loads; };
+    in.openTask = [&](const TaskOut &task) { openedTasks.push_back(task.id); };
+    b.page->setInputs(in);
+    b.page->resize(700, 600);
+    b.page->show();
+    runTask(b.store->refresh());
+    QCoreApplication::processEvents();
+
+    auto *more = qobject_cast<LoadMoreRow *>(b.page->previousMeetings()->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.load-more")));
+    ASSERT_TRUE(more) << "the paged list's own foot";
+    EXPECT_EQ(more->text(), QStringLiteral("Load more"));
+    EXPECT_FALSE(more->loading());
+    more->click();
+    EXPECT_EQ(loads, 1);
+    in.loadingMore = true;
+    b.page->setInputs(in);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    more = qobject_cast<LoadMoreRow *>(b.page->previousMeetings()->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.load-more")));
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(more->loading());
+    EXPECT_FALSE(more->isEnabled());
+
+    auto *title = b.page->actionItems()->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.task-title"));
+    ASSERT_TRUE(title);
+    QCoreApplication::processEvents();
+    EXPECT_GT(title->width(), 2 * title->fontMetrics().horizontalAdvance(title->text())) << "the whole column, not the words";
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(title->width() - 3, title->height() / 2));
+    EXPECT_EQ(openedTasks, std::vector<QString>{QStringLiteral("t1")});
 }

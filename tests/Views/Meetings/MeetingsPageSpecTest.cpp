@@ -53,6 +53,11 @@ TEST(MeetingsPageSpecTest, TheDetailWithoutAMeetingSaysWhyInOrderOfPrecedence)
         EXPECT_EQ(spec.showsTryAgain, c.tryAgain) << c.what;
         EXPECT_EQ(spec.showsTakeNotes, c.takeNotes) << c.what;
         EXPECT_EQ(spec.showsWrittenNote, c.writtenNote) << c.what;
+        // A failure shows the broken connection, the opening a page, the rest the waveform.
+        EXPECT_EQ(spec.symbol, c.state == State::error     ? QStringLiteral("wifi.exclamationmark")
+                               : c.state == State::loading ? QStringLiteral("doc.text")
+                                                           : QStringLiteral("waveform"))
+            << c.what;
     }
     // The service's own words explain a failed load.
     EXPECT_EQ(MeetingsPageSpec::placeholder({QStringLiteral("Server said no"), false, false, false, false}).content.body,
@@ -280,9 +285,14 @@ TEST(MeetingsPageSpecTest, TheDetailColumnShowsTheFirstViewThatApplies)
         {"the recording over an upcoming event", In{false, true, true, true, true}, V::recording},
         {"chosen rows over everything", In{true, true, true, true, true}, V::selectionSummary},
         {"chosen rows alone", In{true, false, false, false, false}, V::selectionSummary},
+        {"an upcoming event no longer found, over a series", In{false, false, false, true, true, true}, V::upcomingPrompt},
+        {"a found upcoming event over the prompt", In{false, false, true, false, false, true}, V::upcoming},
+        {"the recording over the prompt", In{false, true, false, false, false, true}, V::recording},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MeetingsPageSpec::detailView(c.input), c.view) << c.what;
+    EXPECT_EQ(MeetingsPageSpec::upcomingPrompt(),
+              (QuietStateContent{QStringLiteral("Select an upcoming meeting"), QStringLiteral("Choose a meeting to see its time and attendees.")}));
 }
 
 TEST(MeetingsPageSpecTest, TheNoticeLineSaysTheLatestTroubleFirst)
@@ -295,21 +305,19 @@ TEST(MeetingsPageSpecTest, TheNoticeLineSaysTheLatestTroubleFirst)
     const struct {
         const char *what;
         std::optional<MeetingOut> meeting;
-        std::optional<QString> transcriptError, actionError;
+        std::optional<QString> actionError;
         MeetingDetailNoticeSpec spec;
     } cases[] = {
-        {"unlisted", std::nullopt, none, none, {}},
-        {"complete", complete, none, none, {}},
-        {"failed", failed, none, none, {true, QStringLiteral("transcription_failed"), QStringLiteral("Couldn't prepare the notes")}},
-        {"an action's error over the failure", failed, none, QStringLiteral("Couldn't archive"),
+        {"unlisted", std::nullopt, none, {}},
+        {"complete", complete, none, {}},
+        {"failed", failed, none, {true, QStringLiteral("transcription_failed"), QStringLiteral("Couldn't prepare the notes")}},
+        {"an action's error over the failure", failed, QStringLiteral("Couldn't archive"),
          {true, QStringLiteral("transcription_failed"), QStringLiteral("Couldn't archive")}},
-        {"the transcript's error over both", failed, QStringLiteral("disk full"), QStringLiteral("Couldn't archive"),
-         {true, QStringLiteral("transcription_failed"), QStringLiteral("Couldn't save transcript: disk full")}},
-        {"an action's error on a complete meeting", complete, none, QStringLiteral("Couldn't archive"),
+        {"an action's error on a complete meeting", complete, QStringLiteral("Couldn't archive"),
          {false, std::nullopt, QStringLiteral("Couldn't archive")}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(MeetingsPageSpec::detailNotice(c.meeting, c.transcriptError, c.actionError), c.spec) << c.what;
+        EXPECT_EQ(MeetingsPageSpec::detailNotice(c.meeting, c.actionError), c.spec) << c.what;
 }
 
 TEST(MeetingsPageSpecTest, AnEmptyListOffersOnlyTheActionsItKnows)

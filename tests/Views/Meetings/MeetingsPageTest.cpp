@@ -8,6 +8,8 @@
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
@@ -52,6 +54,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -1346,6 +1349,11 @@ TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePa
     MeetingsPage::Services p;
     p.now = [now] { return Date(now); };
     p.chatArchive = &b.chats;
+    MeetingSeriesStore::Environment tasks;
+    tasks.server = [] { return QStringLiteral("https://one.example"); };
+    tasks.cache = &cache;
+    tasks.fetch = [](QString, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return QByteArray("[]"); };
+    p.seriesTasks = tasks;
     p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
     p.seriesCalendar = [&](MeetingSeriesCalendarStore &store) {
         store.setCache(&cache);
@@ -1389,6 +1397,18 @@ TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePa
     EXPECT_TRUE(timeline->input().hasMorePast);
     EXPECT_EQ(b.page->upcomingOccurrences()->visibleEvents().size(), 5u);
 
+    // Nothing was chosen: once its calendar answered, the series opens on its nearest coming occurrence.
+    QCoreApplication::processEvents();
+    const auto opened = b.section->state().meetingsPlace().upcoming;
+    ASSERT_TRUE(opened.has_value());
+    const auto visible = b.page->upcomingOccurrences()->visibleEvents();
+    const auto chosen = std::find_if(visible.begin(), visible.end(), [&](const UpcomingEvent &e) { return e.id() == *opened; });
+    ASSERT_NE(chosen, visible.end());
+    EXPECT_EQ(chosen->title, QStringLiteral("Planning 101"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(b.page->shownDetail());
+    EXPECT_EQ(b.page->shownDetail()->objectName(), QStringLiteral("ostrel.meeting.upcoming")) << "the occurrence's own detail";
+
     // A wheel turn at the bottom of the past rows shows 15 more and asks the service for more.
     b.page->show();
     QCoreApplication::processEvents();
@@ -1413,6 +1433,18 @@ TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePa
     for (int i = 0; i < 4; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(pastRows().size(), 31);
+    EXPECT_EQ(b.section->state().meetingsPlace().upcoming, opened) << "chosen anew, the series opens on its default row again";
+
+    // The shown series chosen again: its own page, which stays while the rows are drawn again.
+    b.section->setMeetingCollection(weekly, false);
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    emit b.section->changed();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(b.section->state().meetingsPlace().upcoming.has_value());
+    EXPECT_FALSE(b.section->state().meetingsPlace().meeting.has_value());
+    ASSERT_TRUE(b.page->shownDetail());
+    EXPECT_EQ(b.page->shownDetail()->objectName(), QStringLiteral("ostrel.meeting.series"));
 }
 
 // The series rows are ordered by dragging one onto another; Undo puts the order back, the next
@@ -2767,84 +2799,100 @@ TEST(MeetingsPage, AFailedMeetingShowsItsErrorWithTheRawTextUnderShowDetails)
 }
 
 // A series answer's transcript source opens its meeting on the transcript at the cited turn,
-// once that meeting's content is freshly loaded.
+// once that meeting's content is freshly loaded; a turn whose words changed since opens the
+// transcript at no turn and says the source changed.
 TEST(MeetingsPage, ASeriesAnswersTranscriptSourceOpensItsMeetingAtTheCitedTurn)
 {
     const QString series = QStringLiteral("0B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
     const QString asked = QStringLiteral("2B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
     const QString cited = QStringLiteral("1B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
-    QTemporaryDir root;
-    std::optional<QString> scope = MeetingChatArchive::scopeFor(true, QStringLiteral("https://ostrel.test"), QStringLiteral("a@b.c"));
-    MeetingChatArchive archive{root.path() + QStringLiteral("/meeting-chat"), [&] { return scope; }};
-    std::deque<MeetingChatStore::Reply<SeriesAnswer>> answers;
-    PageBed b([&](MeetingsPage::Services &p) {
-        p.chatArchive = &archive;
-        // Both runs given, or the store takes the service's.
-        p.chatRuns.meeting = [](QString, QString, MeetingChatStore::History, MeetingAskMode, auto) { return MeetingChatStore::Cancel(); };
-        p.chatRuns.series = [&](QString, QString, MeetingChatStore::History, auto reply) {
-            answers.push_back(std::move(reply));
-            return MeetingChatStore::Cancel();
-        };
-        p.verifySeriesSource = [](QString, SeriesSource source) -> QCoro::Task<SeriesSource> { co_return source; };
-        p.isSignedIn = [] { return true; };
-        p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
-    });
-    MeetingOut first = meeting(asked, 800000000 - 3600);
-    first.seriesID = series;
-    MeetingOut second = meeting(cited, 800000000 - 8 * 86400);
-    second.seriesID = series;
-    b.section->setMeetings({first, second});
-    b.page->show();
-    b.section->showMeeting(asked);
-    ASSERT_FALSE(b.fetches.empty());
-    MeetingContent content;
-    content.id = asked;
-    content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
-    b.fetches.back().second(content, nullptr);
-    b.section->setQuestionScopeSeries(true);
-    MeetingQuestionDock *dock = b.page->dock();
-    const QString key = MeetingChatStore::seriesScopeKey(series);
-    ASSERT_EQ(dock->key(), key);
-    QCoreApplication::processEvents();
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "the turn changed since" : "the turn as quoted");
+        QTemporaryDir root;
+        std::optional<QString> scope = MeetingChatArchive::scopeFor(true, QStringLiteral("https://ostrel.test"), QStringLiteral("a@b.c"));
+        MeetingChatArchive archive{root.path() + QStringLiteral("/meeting-chat"), [&] { return scope; }};
+        std::deque<MeetingChatStore::Reply<SeriesAnswer>> answers;
+        PageBed b([&](MeetingsPage::Services &p) {
+            p.chatArchive = &archive;
+            // Both runs given, or the store takes the service's.
+            p.chatRuns.meeting = [](QString, QString, MeetingChatStore::History, MeetingAskMode, auto) { return MeetingChatStore::Cancel(); };
+            p.chatRuns.series = [&](QString, QString, MeetingChatStore::History, auto reply) {
+                answers.push_back(std::move(reply));
+                return MeetingChatStore::Cancel();
+            };
+            p.verifySeriesSource = [](QString, SeriesSource source) -> QCoro::Task<SeriesSource> { co_return source; };
+            p.isSignedIn = [] { return true; };
+            p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+        });
+        MeetingOut first = meeting(asked, 800000000 - 3600);
+        first.seriesID = series;
+        MeetingOut second = meeting(cited, 800000000 - 8 * 86400);
+        second.seriesID = series;
+        b.section->setMeetings({first, second});
+        b.page->show();
+        b.section->showMeeting(asked);
+        ASSERT_FALSE(b.fetches.empty());
+        MeetingContent content;
+        content.id = asked;
+        content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
+        b.fetches.back().second(content, nullptr);
+        b.section->setQuestionScopeSeries(true);
+        MeetingQuestionDock *dock = b.page->dock();
+        const QString key = MeetingChatStore::seriesScopeKey(series);
+        ASSERT_EQ(dock->key(), key);
+        QCoreApplication::processEvents();
 
-    auto *chat = b.page->findChild<MeetingChatStore *>();
-    ASSERT_TRUE(chat);
-    chat->ask(key, QStringLiteral("What did we decide?"), true, MeetingAskMode::question);
-    ASSERT_EQ(answers.size(), 1u);
-    const QString turnText = QStringLiteral("We ship on Friday.");
-    SeriesSource source;
-    source.meetingID = cited;
-    source.meetingTitle = QStringLiteral("Week 1");
-    source.startedAt = QStringLiteral("2026-01-05T10:00:00Z");
-    source.sourceKind = SeriesSource::Kind::transcript;
-    source.sourceID = cited;   // a transcript source is its meeting
-    source.location = {0, 4, 1};
-    source.version = QString(64, QLatin1Char('a'));
-    source.text = QStringLiteral("Ship");
-    source.turnTextSHA256 = QString::fromLatin1(QCryptographicHash::hash(turnText.toUtf8(), QCryptographicHash::Sha256).toHex());
-    ASSERT_TRUE(source.isValid());
-    SeriesAnswer answer;
-    answer.answer = QStringLiteral("Friday.");
-    answer.citations = {source};
-    answers.front()(answer, nullptr);
-    const auto messages = chat->conversation(key).messages;
-    ASSERT_EQ(messages.size(), 1u);
-    ASSERT_EQ(dock->sourceRows().size(), 1u);
-    dock->sourceRows().front()->click();
-    dock->sourceCard()->openButton()->click();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(b.state->meetingsPlace().meeting, cited);
-    ASSERT_EQ(b.fetches.back().first, cited);
-    MeetingContent citedContent;
-    citedContent.id = cited;
-    citedContent.transcript = QStringLiteral("**Ana** [0:01]: Hello there\n\n**Ben** [0:05]: ") + turnText;
-    b.fetches.back().second(citedContent, nullptr);
-    QCoreApplication::processEvents();
-    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
-    ASSERT_TRUE(turns);
-    EXPECT_TRUE(turns->isVisible()) << "on the transcript";
-    ASSERT_TRUE(turns->currentItem());
-    EXPECT_TRUE(turns->currentItem()->text().contains(turnText)) << turns->currentItem()->text().toStdString();
+        auto *chat = b.page->findChild<MeetingChatStore *>();
+        ASSERT_TRUE(chat);
+        chat->ask(key, QStringLiteral("What did we decide?"), true, MeetingAskMode::question);
+        ASSERT_EQ(answers.size(), 1u);
+        const QString turnText = QStringLiteral("We ship on Friday.");
+        SeriesSource source;
+        source.meetingID = cited;
+        source.meetingTitle = QStringLiteral("Week 1");
+        source.startedAt = QStringLiteral("2026-01-05T10:00:00Z");
+        source.sourceKind = SeriesSource::Kind::transcript;
+        source.sourceID = cited;   // a transcript source is its meeting
+        source.location = {0, 4, 1};
+        source.version = QString(64, QLatin1Char('a'));
+        source.text = QStringLiteral("Ship");
+        source.turnTextSHA256 = QString::fromLatin1(QCryptographicHash::hash(turnText.toUtf8(), QCryptographicHash::Sha256).toHex());
+        ASSERT_TRUE(source.isValid());
+        SeriesAnswer answer;
+        answer.answer = QStringLiteral("Friday.");
+        answer.citations = {source};
+        answers.front()(answer, nullptr);
+        const auto messages = chat->conversation(key).messages;
+        ASSERT_EQ(messages.size(), 1u);
+        ASSERT_EQ(dock->sourceRows().size(), 1u);
+        dock->sourceRows().front()->click();
+        dock->sourceCard()->openButton()->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(b.state->meetingsPlace().meeting, cited);
+        ASSERT_EQ(b.fetches.back().first, cited);
+        MeetingContent citedContent;
+        citedContent.id = cited;
+        // Said since as the answer quoted it, or changed.
+        citedContent.transcript = QStringLiteral("**Ana** [0:01]: Hello there\n\n**Ben** [0:05]: ") + (changed ? QStringLiteral("We ship on Monday.") : turnText);
+        b.fetches.back().second(citedContent, nullptr);
+        QCoreApplication::processEvents();
+        auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+        ASSERT_TRUE(turns);
+        EXPECT_TRUE(turns->isVisible()) << "on the transcript";
+        auto *notice = b.page->findChild<AppDialogPresentation *>(QStringLiteral("meetings.series-notice"));
+        if (changed) {
+            EXPECT_FALSE(turns->currentItem()) << "no turn holds the cited words now";
+            ASSERT_TRUE(notice && notice->isVisible()) << "the answer's source changed";
+            EXPECT_EQ(notice->windowTitle(), QStringLiteral("This source changed. Ask again for current evidence."));
+            notice->findChild<DialogActionButton *>()->click();
+            QTest::qWait(20);
+            EXPECT_FALSE(b.section->seriesDialogShown(MeetingsSection::SeriesDialog::sourceChanged));
+            continue;
+        }
+        EXPECT_FALSE(notice && notice->isVisible());
+        ASSERT_TRUE(turns->currentItem());
+        EXPECT_TRUE(turns->currentItem()->text().contains(turnText)) << turns->currentItem()->text().toStdString();
+    }
 }
 
 TEST(MeetingsPage, CopyingTheNotesSaysCopiedForAMoment)
@@ -2966,6 +3014,56 @@ TEST(MeetingsPage, TheInsertMenuNamesItselfFrom520PointsOn)
     EXPECT_EQ(b.page->insertMenu()->title(), QStringLiteral("Insert"));
 }
 
+// The series page lists its meetings by day as the stored sort says, oldest or newest day first;
+// meetings of one day keep their start order either way.
+TEST(MeetingsPage, ASeriesPageListsItsMeetingsByDayInTheStoredOrder)
+{
+    const QString series = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    for (const char *sort : {"newest", "oldest"}) {
+        SCOPED_TRACE(sort);
+        test::TempFolder cacheFolder;
+        ReadCache cache(cacheFolder.file(QStringLiteral("cache")));
+        PageBed b([&](MeetingsPage::Services &p) {
+            MeetingSeriesStore::Environment env;
+            env.server = [] { return QStringLiteral("https://ostrel.example"); };
+            env.cache = &cache;
+            env.fetch = [](QString, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return QByteArray("[]"); };
+            p.seriesTasks = env;
+            p.defaults = &b.defaults;
+            p.now = [] { return Date(800000000); };
+        });
+        b.defaults.set(QString::fromLatin1(MeetingsPage::kSortKey), QString::fromLatin1(sort));
+        std::vector<MeetingOut> meetings;
+        // Two days: the second one's morning and afternoon, and the first one's noon.
+        for (const auto &[id, at] : std::vector<std::pair<const char *, double>>{{"late-pm", 800000000 - 3600}, {"first", 800000000 - 86400 - 7200},
+                                                                                  {"late-am", 800000000 - 6 * 3600}}) {
+            MeetingOut m;
+            m.id = QString::fromLatin1(id);
+            m.title = m.id;
+            m.status = MeetingStatus::complete;
+            m.seriesID = series;
+            m.startedAt = Date(at);
+            meetings.push_back(m);
+        }
+        b.page->show();
+        MeetingsCollection weekly;
+        weekly.kind = MeetingsCollection::Kind::series;
+        weekly.id = series;
+        b.section->setMeetingCollection(weekly, false);
+        b.section->setMeetings(meetings);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(b.section->state().meetingsPlace().meeting) << "the series page shows, no meeting";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The rows in the order they were placed on the page.
+        QStringList listed;
+        for (QPushButton *row : b.page->findChildren<QPushButton *>())
+            if (row->objectName().startsWith(QLatin1String("ostrel.meeting.series.meeting.")))
+                listed << row->objectName().mid(30);
+        EXPECT_EQ(listed, QString::fromLatin1(sort) == QLatin1String("oldest") ? (QStringList{"first", "late-am", "late-pm"})
+                                                                              : (QStringList{"late-am", "late-pm", "first"}));
+    }
+}
+
 // A series offers "Plan follow-ups" only while the Calendar page is on; the request names the
 // series and its title.
 TEST(MeetingsPage, ASeriesPlansItsFollowUpsOnlyWithTheCalendarPageOn)
@@ -2986,6 +3084,18 @@ TEST(MeetingsPage, ASeriesPlansItsFollowUpsOnlyWithTheCalendarPageOn)
     });
     const QString series = QStringLiteral("11111111-2222-3333-4444-555555555555");
     b.page->show();
+    {
+        // The upcoming meetings with none to choose ask for one.
+        MeetingsCollection upcomingOnly;
+        upcomingOnly.kind = MeetingsCollection::Kind::upcoming;
+        b.section->setMeetingCollection(upcomingOnly, false);
+        QCoreApplication::processEvents();
+        auto *quiet = b.page->findChild<QuietStateView *>(QStringLiteral("meetings.detail.placeholder"));
+        ASSERT_TRUE(quiet);
+        EXPECT_EQ(b.page->shownDetail(), quiet);
+        EXPECT_EQ(quiet->titleLabel()->text(), QStringLiteral("Select an upcoming meeting"));
+        EXPECT_EQ(quiet->symbol(), QStringLiteral("calendar"));
+    }
     const auto showSeries = [&] {
         MeetingsCollection none;
         none.kind = MeetingsCollection::Kind::upcoming;
@@ -3467,4 +3577,146 @@ TEST(MeetingsPage, TheEmptyListsButtonAndTheArchivesWayBack)
     EXPECT_FALSE(b.state->meetingsPlace().archived);
     EXPECT_EQ(b.state->meetingsPlace().collection.kind, MeetingsCollection::Kind::all);
     EXPECT_TRUE(back->isHidden());
+}
+
+// A transcript the service would not save is said in an alert, not in a line under the title;
+// closing it forgets the failure.
+TEST(MeetingsPage, AFailedTranscriptSaveIsSaidInAnAlertThatCloses)
+{
+    std::deque<MeetingDetailModel::Reply> saveReplies;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.detail.saveTranscript = [&](const QString &, const QString &, MeetingDetailModel::Reply reply) {
+            saveReplies.push_back(std::move(reply));
+        };
+    });
+    b.page->show();
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello\n");
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    b.page->detail().saveTranscript(QStringLiteral("**Ana** [0:01]: Hello there\n"));
+    ASSERT_EQ(saveReplies.size(), 1u);
+    saveReplies.front()(std::make_exception_ptr(std::runtime_error("disk full")));
+    QCoreApplication::processEvents();
+    auto *alert = b.page->findChild<AppDialogPresentation *>(QStringLiteral("meetings.transcript-error"));
+    ASSERT_TRUE(alert && alert->isVisible());
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't save transcript"));
+    auto *close = alert->findChild<DialogActionButton *>();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), QStringLiteral("Close"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(b.page->detail().transcriptError());
+    EXPECT_EQ(b.page->detail().content()->transcript, QStringLiteral("**Ana** [0:01]: Hello\n")) << "the text before it is back";
+}
+
+// A series page's action item that could not be changed says so in the series' notice, keeps its
+// checkbox off while the change is out, and the notice closes with OK.
+TEST(MeetingsPage, AnActionItemThatCouldNotChangeSaysSoInTheSeriesNotice)
+{
+    test::TempFolder cacheFolder;
+    ReadCache cache(cacheFolder.file(QStringLiteral("cache")));
+    std::vector<std::pair<TaskOut, MeetingDetailModel::Reply>> changes;
+    PageBed b([&](MeetingsPage::Services &p) {
+        MeetingSeriesStore::Environment env;
+        env.server = [] { return QStringLiteral("https://ostrel.example"); };
+        env.cache = &cache;
+        env.fetch = [](QString, std::optional<QString>) -> QCoro::Task<QByteArray> {
+            co_return QByteArray(R"([{"id":"t1","title":"Send the deck","meeting_id":"m1"}])");
+        };
+        p.seriesTasks = env;
+        p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+        p.detail.setTaskDone = [&](const TaskOut &task, bool, MeetingDetailModel::Reply reply) { changes.emplace_back(task, std::move(reply)); };
+    });
+    b.page->show();
+    MeetingsCollection weekly;
+    weekly.kind = MeetingsCollection::Kind::series;
+    weekly.id = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    b.section->setMeetingCollection(weekly, false);
+    QCheckBox *check = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        check = b.page->findChild<QCheckBox *>();
+        return check && check->isVisible();
+    }, 5000));
+    check->click();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes.front().first.id, QStringLiteral("t1"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    check = b.page->findChild<QCheckBox *>();
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check->isEnabled()) << "its change is out";
+
+    changes.front().second(std::make_exception_ptr(std::runtime_error("offline")));
+    QCoreApplication::processEvents();
+    auto *notice = b.page->findChild<AppDialogPresentation *>(QStringLiteral("meetings.series-notice"));
+    ASSERT_TRUE(notice && notice->isVisible());
+    EXPECT_EQ(notice->windowTitle(), QStringLiteral("Couldn't update this action item. Try again."));
+    auto *ok = notice->findChild<DialogActionButton *>();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(b.section->seriesDialogShown(MeetingsSection::SeriesDialog::taskError));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    check = b.page->findChild<QCheckBox *>();
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check->isEnabled());
+}
+
+// The meeting's document keeps where it was read, per meeting and pane, while the program runs:
+// another meeting opens at its top, and coming back finds the place left.
+TEST(MeetingsPage, EachMeetingAndPaneKeepsItsPlaceInTheDocument)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("scope")); });
+    PageBed b;
+    b.page->resize(900, 500);
+    b.page->show();
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 7200)});
+    QScrollArea *scroll = nullptr;
+    for (QScrollArea *area : b.page->findChildren<QScrollArea *>(QStringLiteral("meetings.review.scroll")))
+        if (area->window() == b.page.get() && area->widget() && area->widget()->findChild<QWidget *>(QStringLiteral("meetings.detail.document")))
+            scroll = area;
+    ASSERT_TRUE(scroll);
+    // A long document.
+    scroll->widget()->setMinimumHeight(4000);
+    const auto open = [&](const char *id) {
+        b.state->setMeetingSelection(QString::fromLatin1(id));
+        QCoreApplication::processEvents();
+        MeetingContent content;
+        content.id = QString::fromLatin1(id);
+        content.personalNotes = QStringLiteral("Notes of ") + content.id;
+        content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
+        b.fetches.back().second(content, nullptr);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    QScrollBar *bar = scroll->verticalScrollBar();
+    open("M1");
+    ASSERT_GT(bar->maximum(), 1500);
+    for (int i = 0; i < 3; ++i)
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCoreApplication::processEvents();
+    const int readTo = bar->value();
+    ASSERT_GT(readTo, 0);
+
+    open("M2");
+    EXPECT_EQ(bar->value(), 0) << "another meeting opens at its top";
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCoreApplication::processEvents();
+    open("M1");
+    EXPECT_EQ(bar->value(), readTo) << "the place left in it";
+    b.page->detail().setPane(MeetingDetailModel::Pane::transcript);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0) << "its transcript has a place of its own";
+    b.page->detail().setPane(MeetingDetailModel::Pane::notes);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), readTo);
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }

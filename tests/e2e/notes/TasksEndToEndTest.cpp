@@ -894,17 +894,45 @@ TEST(TasksLife, Run)
         // service. Then a click on an empty time of the board opens a new event there.
         window->resize(1380, 900);
         window->shell()->state().applyCalendarRollout(true);
-        // The series on the meetings page, and its "Plan follow-ups" clicked.
+        // The series chosen in the meetings page's sidebar opens on its nearest occurrence; chosen
+        // again, it shows its own page, whose "Plan follow-ups" is clicked.
         window->shell()->state().switchSection(AppSection::meetings);
-        WindowState::MeetingsPlace place;
-        place.collection = MeetingsCollection{MeetingsCollection::Kind::series, lifeValue("OSTREL_TASKS_SERIES")};
-        window->shell()->state().setMeetingsPlace(place);
+        const QString seriesKey = QStringLiteral("series:") + lifeValue("OSTREL_TASKS_SERIES").toUpper();
+        QListWidget *sidebar = nullptr;
+        QListWidgetItem *seriesRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            sidebar = window->findChild<QListWidget *>(QStringLiteral("meetings.collections"));
+            seriesRow = nullptr;
+            for (int i = 0; sidebar && sidebar->isVisible() && i < sidebar->count(); ++i)
+                if (sidebar->item(i)->text() == QLatin1String("Weekly sync"))
+                    seriesRow = sidebar->item(i);
+            return seriesRow != nullptr;
+        }, 20000)) << "the sidebar lists the series";
+        const auto chooseSeries = [&] {
+            const QPoint at = onScreen(sidebar->viewport(), sidebar->visualItemRect(seriesRow).center());
+            xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"),
+                     QStringLiteral("0.3"), QStringLiteral("click"), QStringLiteral("1")});
+        };
+        QTest::qWait(300);
+        ASSERT_NO_FATAL_FAILURE(chooseSeries());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto place = window->shell()->state().meetingsPlace();
+            return place.collection.key().compare(seriesKey, Qt::CaseInsensitive) == 0 && place.upcoming.has_value();
+        }, 20000)) << "the series opens on its nearest occurrence, not " << window->shell()->state().meetingsPlace().collection.key().toStdString();
+        QTest::qWait(500);
+        // Its row may have been made again meanwhile.
+        for (int i = 0; i < sidebar->count(); ++i)
+            if (sidebar->item(i)->text() == QLatin1String("Weekly sync"))
+                seriesRow = sidebar->item(i);
+        ASSERT_NO_FATAL_FAILURE(chooseSeries());
         QAbstractButton *plan = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             plan = window->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.plan-followups"));
             return plan && plan->isVisible();
         }, 20000)) << "the series page offers Plan follow-ups";
         QTest::qWait(500);
+        ASSERT_TRUE(plan->isVisible()) << "the series page stays";
+        EXPECT_FALSE(window->shell()->state().meetingsPlace().upcoming.has_value());
         const QPoint planAt = onScreen(plan, plan->rect().center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(planAt.x()), QString::number(planAt.y()),
                                          QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1"),
@@ -919,7 +947,7 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(panel);
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->visibleTaskIDs() == QStringList{QStringLiteral("F1")}; }, 20000))
             << "the panel lists " << panel->visibleTaskIDs().join(',').toStdString() << ": " << panel->summaryText().toStdString();
-        EXPECT_EQ(calendarPage->calendarState()->followUpContext()->seriesID, lifeValue("OSTREL_TASKS_SERIES"));
+        EXPECT_EQ(calendarPage->calendarState()->followUpContext()->seriesID.toLower(), lifeValue("OSTREL_TASKS_SERIES"));
         EXPECT_TRUE(panel->summaryText().startsWith(calendarPage->calendarState()->followUpContext()->title)) << panel->summaryText().toStdString();
         auto *rows = panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
         ASSERT_TRUE(rows && rows->count() == 1);
@@ -1567,6 +1595,13 @@ TEST_F(TasksEndToEnd, FollowUpsOfASeriesArePlannedOnTheCalendarPageAndAnEmptyTim
     callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
               {{"id", "F1"}, {"title", "Send the deck"}, {"list_id", workID}, {"meeting_id", "m1"}});
     callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", "A1"}, {"title", "Alpha"}, {"list_id", workID}});
+    // The series' coming occurrences on a calendar of the account: the sidebar lists it, and its
+    // nearest occurrence is the row the series opens on.
+    const QJsonObject occurrences{{"owner", account.userID}, {"title", "Weekly sync"}, {"series_id", series},
+                                  {"first_start", QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate)},
+                                  {"count", 3}, {"every_days", 7}, {"source_name", "Team"}};
+    ASSERT_EQ(service->request("POST", QStringLiteral("/__test__/calendar/recurring"),
+                               QJsonDocument(occurrences).toJson(QJsonDocument::Compact)).status, 200);
     XvfbDisplay display;
     ASSERT_TRUE(display.isRunning());
     QProcessEnvironment env;

@@ -29,6 +29,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
@@ -252,14 +253,14 @@ TEST(TaskDetailColumn, TheInsertMenuDropsItsTitleOnlyWhenTheRowIsTooNarrow)
     pane.show();
     pane.render();
     settleColumn();
-    auto *insert = pane.findChild<QToolButton *>(QStringLiteral("tasks.detail.insert"));
+    auto *insert = pane.findChild<DetailCommandMenu *>(QStringLiteral("tasks.detail.insert"));
     auto *header = pane.findChild<QWidget *>(QStringLiteral("tasks.detail.header"));
     ASSERT_TRUE(insert && header);
     const auto titledWidth = [insert] {
-        const Qt::ToolButtonStyle shown = insert->toolButtonStyle();
-        insert->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        const QString shown = insert->title();
+        insert->setTitle(Strings::Notes::insert());
         const int width = insert->sizeHint().width();
-        insert->setToolButtonStyle(shown);
+        insert->setTitle(shown);
         return width;
     };
     for (const int width : {1000, 0, 700}) {
@@ -268,15 +269,77 @@ TEST(TaskDetailColumn, TheInsertMenuDropsItsTitleOnlyWhenTheRowIsTooNarrow)
         const std::string at = "at " + std::to_string(pane.width());
         EXPECT_LE(insert->geometry().right(), header->width()) << at;
         // Even at the pane's least width the row has room for the title.
-        EXPECT_EQ(insert->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << at;
+        EXPECT_EQ(insert->title(), Strings::Notes::insert()) << at;
         EXPECT_GE(insert->width(), titledWidth()) << at;
     }
     // A row narrower than the titled buttons: the symbol only, and the title again once it fits.
     const QSize roomy = header->size();
     header->resize(titledWidth() + 40, roomy.height());
-    EXPECT_EQ(insert->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(insert->title(), QString());
+    EXPECT_EQ(insert->toolTip(), Strings::Notes::insert()) << "its help stays";
     header->resize(roomy);
-    EXPECT_EQ(insert->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(insert->title(), Strings::Notes::insert());
+}
+
+// The header's three menus are the house's command menus: "Insert" (subtle, the plus), the
+// writing tools (the sparkles in the accent) and the task actions (subtle, the ellipsis, never
+// titled); a command chosen in the open menu runs once the menu has closed.
+TEST(TaskDetailColumn, TheHeaderMenusAreTheHouseCommandMenus)
+{
+    DetailBed bed;
+    TaskDetailPane pane(bed.model.get());
+    pane.resize(700, 900);
+    pane.show();
+    pane.render();
+    settleColumn();
+    auto *insert = pane.findChild<DetailCommandMenu *>(QStringLiteral("tasks.detail.insert"));
+    auto *actions = pane.findChild<DetailCommandMenu *>(QStringLiteral("tasks.detail.actions"));
+    auto *writing = pane.findChild<WritingToolsMenu *>();
+    ASSERT_TRUE(insert && actions && writing);
+    struct Case {
+        DetailCommandMenu *menu;
+        const char *icon;
+        QString help;
+        QString title;
+        HeaderActionStyle style;
+    };
+    const Case cases[] = {
+        {insert, "plus", Strings::Notes::insert(), Strings::Notes::insert(), HeaderActionStyle::subtleSolid},
+        {writing, "sparkles", QStringLiteral("Writing tools"), QString(), HeaderActionStyle::appPrimary},
+        {actions, "ellipsis", Strings::App::taskActions(), QString(), HeaderActionStyle::subtleSolid},
+    };
+    int left = -1;
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.menu->iconName(), QString::fromLatin1(c.icon));
+        EXPECT_EQ(c.menu->toolTip(), c.help) << c.icon;
+        EXPECT_EQ(c.menu->title(), c.title) << c.icon;
+        const auto *style = std::get_if<HeaderActionStyle>(&c.menu->look());
+        ASSERT_TRUE(style) << c.icon;
+        EXPECT_EQ(*style, c.style) << c.icon;
+        EXPECT_FALSE(c.menu->destructiveRole()) << c.icon;
+        // In the row's order, at its trailing end.
+        const int x = c.menu->mapTo(&pane, QPoint(0, 0)).x();
+        EXPECT_GT(x, left) << c.icon;
+        left = x;
+    }
+    // The actions menu opened as a person opens it, "Delete" chosen there.
+    QTest::mouseClick(actions, Qt::LeftButton);
+    QMenu *open = actions->openMenu();
+    ASSERT_TRUE(open);
+    QStringList shown;
+    QAction *remove = nullptr;
+    for (QAction *action : open->actions()) {
+        shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (action->text() == Strings::App::deleteText())
+            remove = action;
+    }
+    EXPECT_EQ(shown, QStringList({Strings::App::repeatTask(), QStringLiteral("-"), Strings::App::deleteText()}));
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(open->actions().front()->menu()) << "the repeat presets are its submenu";
+    remove->trigger();
+    open->hide();
+    settleColumn();
+    EXPECT_EQ(bed.model->commands().toast() ? bed.model->commands().toast()->text : QString(), QStringLiteral("Task deleted"));
 }
 
 TEST(TaskDetailColumn, TheTitleWrapsAndIsNeverCut)

@@ -1020,8 +1020,10 @@ bool TaskDetailPane::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_notes && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         matchEditorSurface();
     // The scroll view sizes its sheet by hints that lag behind a title's new line count: the
-    // content asks for its height again once its layout is done.
-    if (watched == m_body && event->type() == QEvent::LayoutRequest && !m_fitQueued) {
+    // content asks for its height again once its layout is done. Shown again, or at another
+    // width, it asks too: a hidden content's layout requests reach no one.
+    const bool refits = event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show || event->type() == QEvent::Resize;
+    if (watched == m_body && refits && !m_fitQueued) {
         m_fitQueued = true;
         QMetaObject::invokeMethod(this, &TaskDetailPane::fitContentHeight, Qt::QueuedConnection);
     }

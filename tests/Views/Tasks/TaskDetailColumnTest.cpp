@@ -148,6 +148,26 @@ void expectTitleWhole(const TaskDetailPane &pane, const std::string &what)
     EXPECT_EQ(title->verticalScrollBar()->maximum(), 0) << where << ": part of the title is scrolled away";
 }
 
+// The title, its schedule line and the rows under them stand one under the other: a title of
+// several lines pushes the rest down instead of running over it.
+void expectRowsApart(const TaskDetailPane &pane, const std::string &what)
+{
+    QStringList order;
+    std::vector<QRect> frames;
+    auto *content = pane.findChild<QWidget *>(QStringLiteral("tasks.detail.content"));
+    ASSERT_TRUE(content) << what;
+    for (const char *name : {"tasks.detail.title", "ostrel.task.schedule.summary", "tasks.detail.repeat", "tasks.detail.tags"}) {
+        auto *w = pane.findChild<QWidget *>(QString::fromLatin1(name));
+        if (!w || !w->isVisibleTo(&pane))
+            continue;
+        order << QString::fromLatin1(name);
+        frames.emplace_back(w->mapTo(content, QPoint(0, 0)), w->size());
+    }
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        EXPECT_LE(frames[i - 1].bottom(), frames[i].top()) << what << ": " << order[int(i - 1)].toStdString() << " runs over "
+                                                           << order[int(i)].toStdString();
+}
+
 // A short title wraps between its words, never inside one.
 void expectWordsWhole(const TaskDetailPane &pane, const std::string &what)
 {
@@ -369,6 +389,7 @@ TEST(TaskDetailColumn, TheTitleWrapsAndIsNeverCut)
             pane.resize(c.width ? c.width : pane.minimumSizeHint().width(), 800);
             settleColumn();
             expectTitleWhole(pane, std::string(c.what) + " / " + text.toStdString());
+            expectRowsApart(pane, std::string(c.what) + " / " + text.toStdString());
             if (text == titles[0])
                 expectWordsWhole(pane, c.what);
         }
@@ -378,11 +399,15 @@ TEST(TaskDetailColumn, TheTitleWrapsAndIsNeverCut)
         page.show();
         page.model().select(TasksPageModel::ListSelection::list(1));
         runTask(page.model().reads().reloadAll(true));
+        // Chosen once the page shows no task: the detail's content is shown then.
+        page.model().setSelectedTaskID(std::nullopt);
+        QTest::qWait(50);
         page.model().setSelectedTaskID(QStringLiteral("a"));
         QTest::qWait(50);
         auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
         ASSERT_TRUE(detail && detail->isVisible());
         expectTitleWhole(*detail, "the page at its least width / " + text.toStdString());
+        expectRowsApart(*detail, "the page at its least width / " + text.toStdString());
         if (text == titles[0])
             expectWordsWhole(*detail, "the page at its least width");
         EXPECT_LE(detail->mapTo(&page, QPoint(detail->width(), 0)).x(), page.width()) << "the detail fits the page";

@@ -2595,17 +2595,22 @@ TEST_P(CalendarBesideTheList, FitsTheWindow)
     fits("no task open");
     EXPECT_FALSE(detail->isVisible()) << "no empty detail column beside the calendar";
     EXPECT_TRUE(sidebar->isVisible());
-    // The list, the week and the detail side by side need more than the narrowest window.
-    if (pageWidth >= 1100) {
-        page.model().setSelectedTaskID(QStringLiteral("a"));
-        fits("a task open");
-        EXPECT_TRUE(detail->isVisible());
-        EXPECT_FALSE(sidebar->isVisible()) << "the sidebar steps aside for the detail";
-        page.model().setSelectedTaskID(std::nullopt);
-        settlePage();
-        EXPECT_TRUE(sidebar->isVisible());
-        EXPECT_FALSE(detail->isVisible());
-    }
+    // A task open: the week and the detail keep their least widths in the narrowest window too;
+    // the list stays beside them where the room holds all three.
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    fits("a task open");
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_GE(detail->width(), 360);
+    EXPECT_LE(detail->mapTo(&page, QPoint(detail->width(), 0)).x(), page.width());
+    EXPECT_FALSE(sidebar->isVisible()) << "the sidebar steps aside for the detail";
+    EXPECT_EQ(rows->isVisible(), pageWidth >= 1100);
+    page.model().setSelectedTaskID(std::nullopt);
+    settlePage();
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_TRUE(rows->isVisible());
+    EXPECT_FALSE(detail->isVisible());
 
     // A placement floats over the week: the grid keeps its width and the bar stays in sight.
     TaskCalendarColumn *column = page.calendarPlanning();

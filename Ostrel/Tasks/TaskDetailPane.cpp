@@ -33,6 +33,7 @@
 #include "OstrelKit/Tasks/TaskDueRules.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
@@ -249,6 +250,8 @@ void TaskDetailPane::makeHeader(QVBoxLayout *body)
     m_header->setObjectName(QStringLiteral("tasks.detail.header"));
     auto *header = new QHBoxLayout(m_header);
     header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(6);
+    header->setAlignment(Qt::AlignVCenter);
     header->addStretch(1);
     AIActionsModel::Services ai = AIActionsModel::Services::live();
     // Notes typed and not yet reported reach the task before an AI result is checked against it,
@@ -1000,7 +1003,23 @@ QSize TaskDetailPane::sizeHint() const
 void TaskDetailPane::resizeEvent(QResizeEvent *event)
 {
     placeColumn();
+    settleContent();
     QWidget::resizeEvent(event);
+}
+
+void TaskDetailPane::settleContent()
+{
+    // A title that takes more lines at a new width asks for another layout pass; it runs now,
+    // before anything paints, so the title never shows over the rows under it however long
+    // the page takes to return to its event loop.
+    if (!m_scroll->isVisibleTo(this))
+        return;
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(m_body, QEvent::LayoutRequest);
+        fitContentHeight();
+        QCoreApplication::sendPostedEvents(m_scroll->widget(), QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(m_scroll, QEvent::LayoutRequest);
+    }
 }
 
 bool TaskDetailPane::event(QEvent *event)
@@ -1294,6 +1313,7 @@ void TaskDetailPane::render()
         m_editorCommand.reset();
     }
     refreshNotesField(*task);
+    settleContent();
 }
 
 std::optional<TaskDetailPane::OriginLink> TaskDetailPane::meetingLink(const TaskOut &task)

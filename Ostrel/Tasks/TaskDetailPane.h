@@ -190,6 +190,8 @@ private:
     QImage paneFill() const;
     // Keeps the content at least as tall as its wrapped texts need, so the column scrolls.
     void fitContentHeight();
+    // Runs the content's pending layout passes at once.
+    void settleContent();
     void applyRecurrence(const std::optional<QString> &rule);
     void commitTitle();
     void commitNotes();

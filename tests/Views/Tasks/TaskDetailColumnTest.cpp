@@ -337,11 +337,15 @@ TEST(TaskDetailColumn, TheHeaderMenusAreTheHouseCommandMenus)
         ASSERT_TRUE(style) << c.icon;
         EXPECT_EQ(*style, c.style) << c.icon;
         EXPECT_FALSE(c.menu->destructiveRole()) << c.icon;
-        // In the row's order, at its trailing end.
+        // In the row's order, 6 apart, at its trailing end.
         const int x = c.menu->mapTo(&pane, QPoint(0, 0)).x();
-        EXPECT_GT(x, left) << c.icon;
-        left = x;
+        if (left >= 0)
+            EXPECT_EQ(x - left, 6) << c.icon;
+        left = x + c.menu->width();
     }
+    auto *header = pane.findChild<QWidget *>(QStringLiteral("tasks.detail.header"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(actions->mapTo(header, QPoint(actions->width(), 0)).x(), header->width());
     // The actions menu opened as a person opens it, "Delete" chosen there.
     QTest::mouseClick(actions, Qt::LeftButton);
     QMenu *open = actions->openMenu();

@@ -2,6 +2,7 @@
 
 #include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -32,6 +33,7 @@
 #include "OstrelKit/Tasks/TaskDueRules.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
@@ -98,37 +100,92 @@ void TaskDetailPane::applyRecurrence(const std::optional<QString> &rule)
     m_model->commands().patchTaskFields(*m_taskID, TaskPatch::recurrence(rule));
 }
 
-void TaskDetailPane::fillActionsMenu(QMenu *menu)
+std::vector<Command> TaskDetailPane::insertCommands()
 {
-    menu->clear();
+    std::vector<Command> commands;
+    for (const EditorBlockTool &tool : editorBlockTools()) {
+        Command block;
+        block.title = tool.title;
+        block.id = tool.raw;
+        block.icon = tool.icon;
+        block.action = [self = QPointer<TaskDetailPane>(this), raw = tool.raw] {
+            if (self)
+                self->insertBlock(raw);
+        };
+        commands.push_back(std::move(block));
+    }
+    commands.push_back(Command::separatorLine());
+    Command generate;
+    generate.title = generate.id = Strings::Notes::generateATemplate() + QChar(0x2026);
+    generate.icon = QStringLiteral("sparkles");
+    generate.action = [self = QPointer<TaskDetailPane>(this)] {
+        if (self)
+            self->handleEditorAction(QStringLiteral("template"));
+    };
+    commands.push_back(std::move(generate));
+    return commands;
+}
+
+std::vector<Command> TaskDetailPane::taskActionsCommands()
+{
     const std::optional<TaskOut> task = m_taskID ? m_model->commands().loadedTask(*m_taskID) : std::nullopt;
     if (!task)
-        return;
+        return {};
     const std::optional<QString> blocker = repeatBlocker(*task, m_model->reads().lists());
-    QMenu *repeat = menu->addMenu(Icons::symbolIcon(QStringLiteral("repeat")), Strings::App::repeatTask());
-    repeat->menuAction()->setEnabled(!blocker || task->recurrence);
-    repeat->menuAction()->setToolTip(blocker.value_or(QString()));
-    menu->setToolTipsVisible(true);
+    const QPointer<TaskDetailPane> self(this);
+    std::vector<Command> repeat;
     if (task->recurrence) {
-        QAction *current = repeat->addAction(QuickAddParser::describe(*task->recurrence));
-        current->setCheckable(true);
-        current->setChecked(true);
-        current->setEnabled(false);
-        repeat->addSeparator();
+        Command current;
+        current.title = QuickAddParser::describe(*task->recurrence);
+        current.id = QStringLiteral("current");
+        current.enabled = false;
+        current.checked = true;
+        repeat.push_back(std::move(current));
+        repeat.push_back(Command::separatorLine());
     }
     for (const auto &[title, rule] : recurrencePresets()) {
-        QAction *preset = repeat->addAction(title, this, [this, rule = rule] { applyRecurrence(rule); });
-        preset->setEnabled(!blocker);
+        Command preset;
+        preset.title = title;
+        preset.id = rule;
+        preset.enabled = !blocker;
+        preset.action = [self, rule = rule] {
+            if (self)
+                self->applyRecurrence(rule);
+        };
+        repeat.push_back(std::move(preset));
     }
     if (task->recurrence) {
-        repeat->addSeparator();
-        repeat->addAction(Icons::symbolIcon(QStringLiteral("xmark")), Strings::Tasks::removeRepeat(), this,
-                          [this] { applyRecurrence(std::nullopt); });
+        repeat.push_back(Command::separatorLine());
+        Command remove;
+        remove.title = remove.id = Strings::Tasks::removeRepeat();
+        remove.icon = QStringLiteral("xmark");
+        remove.action = [self] {
+            if (self)
+                self->applyRecurrence(std::nullopt);
+        };
+        repeat.push_back(std::move(remove));
     }
-    menu->addSeparator();
-    menu->addAction(Icons::symbolIcon(QStringLiteral("trash")), Strings::App::deleteText(), this, [this, task = *task] {
-        m_model->commands().deleteTasks({task});
-    });
+    std::vector<Command> commands;
+    Command repeatTask;
+    repeatTask.title = repeatTask.id = Strings::App::repeatTask();
+    repeatTask.icon = QStringLiteral("repeat");
+    repeatTask.help = blocker;
+    // A rule can still be removed where a task may not repeat.
+    repeatTask.enabled = !blocker || task->recurrence;
+    repeatTask.children = std::move(repeat);
+    commands.push_back(std::move(repeatTask));
+    commands.push_back(Command::separatorLine());
+    Command remove;
+    remove.title = remove.id = Strings::App::deleteText();
+    remove.icon = QStringLiteral("trash");
+    remove.action = [self, taskID = task->id] {
+        if (!self)
+            return;
+        if (const std::optional<TaskOut> shown = self->m_model->commands().loadedTask(taskID))
+            self->m_model->commands().deleteTasks({*shown});
+    };
+    commands.push_back(std::move(remove));
+    return commands;
 }
 
 TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget(parent), m_model(model)
@@ -193,6 +250,8 @@ void TaskDetailPane::makeHeader(QVBoxLayout *body)
     m_header->setObjectName(QStringLiteral("tasks.detail.header"));
     auto *header = new QHBoxLayout(m_header);
     header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(6);
+    header->setAlignment(Qt::AlignVCenter);
     header->addStretch(1);
     AIActionsModel::Services ai = AIActionsModel::Services::live();
     // Notes typed and not yet reported reach the task before an AI result is checked against it,
@@ -210,39 +269,22 @@ void TaskDetailPane::makeHeader(QVBoxLayout *body)
     header->addWidget(m_ai);
     makeWritingDetail();
     // The insert menu drives the notes editor: a block tool, or a template written for the task.
-    m_insert = new QToolButton(m_header);
+    m_insert = new DetailCommandMenu(QStringLiteral("plus"), Strings::Notes::insert(), m_header);
     m_insert->setObjectName(QStringLiteral("tasks.detail.insert"));
-    m_insert->setIcon(Icons::symbolIcon(QStringLiteral("plus")));
-    m_insert->setText(Strings::Notes::insert());
-    m_insert->setToolTip(Strings::Notes::insert());
-    m_insert->setAccessibleName(Strings::Notes::insert());
-    m_insert->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_insert->setPopupMode(QToolButton::InstantPopup);
-    auto *insert = new QMenu(m_insert);
-    insert->setObjectName(QStringLiteral("tasks.detail.insert.menu"));
-    for (const EditorBlockTool &tool : editorBlockTools())
-        insert->addAction(Icons::symbolIcon(tool.icon), tool.title, this, [this, raw = tool.raw] { insertBlock(raw); });
-    insert->addSeparator();
-    insert->addAction(Icons::symbolIcon(QStringLiteral("sparkles")), Strings::Notes::generateATemplate() + QChar(0x2026), this,
-                      [this] { handleEditorAction(QStringLiteral("template")); });
-    m_insert->setMenu(insert);
+    m_insert->setTone(ActionTone::neutral);
+    m_insert->setStyle(HeaderActionStyle::subtleSolid);
+    m_insert->setCommands(insertCommands());
     header->insertWidget(header->indexOf(m_ai), m_insert);
-    m_actions = new QToolButton(m_header);
+    m_actions = new DetailCommandMenu(QStringLiteral("ellipsis"), Strings::App::taskActions(), m_header);
     m_actions->setObjectName(QStringLiteral("tasks.detail.actions"));
-    m_actions->setIcon(Icons::symbolIcon(QStringLiteral("ellipsis")));
-    m_actions->setToolTip(Strings::App::taskActions());
-    m_actions->setAccessibleName(Strings::App::taskActions());
-    m_actions->setPopupMode(QToolButton::InstantPopup);
-    auto *actions = new QMenu(m_actions);
-    actions->setObjectName(QStringLiteral("tasks.detail.actions.menu"));
-    m_actions->setMenu(actions);
-    connect(actions, &QMenu::aboutToShow, this, [this, actions] { fillActionsMenu(actions); });
+    m_actions->setTone(ActionTone::neutral);
+    m_actions->setStyle(HeaderActionStyle::subtleSolid);
     header->addWidget(m_actions);
     body->addWidget(m_header);
     // The row may narrow past the titled "Insert": it then shows its symbol only.
-    m_insert->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_insert->setMinimumWidth(m_insert->sizeHint().width());
-    m_insert->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_insert->setTitle(Strings::Notes::insert());
+    m_insertTitledWidth = m_insert->sizeHint().width();
     m_header->installEventFilter(this);
 }
 
@@ -251,11 +293,8 @@ void TaskDetailPane::fitInsertTitle()
     auto *row = qobject_cast<QHBoxLayout *>(m_header->layout());
     if (!row)
         return;
-    // What the row needs with the title shown: every other button at its hint, the titled insert.
-    const Qt::ToolButtonStyle shown = m_insert->toolButtonStyle();
-    m_insert->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    int needed = m_insert->sizeHint().width();
-    m_insert->setToolButtonStyle(shown);
+    // The first of the two rows that fits: every other button at its hint, the titled insert.
+    int needed = m_insertTitledWidth;
     int buttons = 1;
     for (QWidget *w : {static_cast<QWidget *>(m_ai), static_cast<QWidget *>(m_actions)}) {
         if (!w->isHidden()) {
@@ -264,9 +303,9 @@ void TaskDetailPane::fitInsertTitle()
         }
     }
     needed += (buttons - 1) * row->spacing();
-    const Qt::ToolButtonStyle fitting = needed <= m_header->contentsRect().width() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
-    if (fitting != shown)
-        m_insert->setToolButtonStyle(fitting);
+    const QString title = needed <= m_header->contentsRect().width() ? Strings::Notes::insert() : QString();
+    if (m_insert->title() != title)
+        m_insert->setTitle(title);
 }
 
 // What the writing actions read from and write to the shown task.
@@ -964,7 +1003,23 @@ QSize TaskDetailPane::sizeHint() const
 void TaskDetailPane::resizeEvent(QResizeEvent *event)
 {
     placeColumn();
+    settleContent();
     QWidget::resizeEvent(event);
+}
+
+void TaskDetailPane::settleContent()
+{
+    // A title that takes more lines at a new width asks for another layout pass; it runs now,
+    // before anything paints, so the title never shows over the rows under it however long
+    // the page takes to return to its event loop.
+    if (!m_scroll->isVisibleTo(this))
+        return;
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(m_body, QEvent::LayoutRequest);
+        fitContentHeight();
+        QCoreApplication::sendPostedEvents(m_scroll->widget(), QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(m_scroll, QEvent::LayoutRequest);
+    }
 }
 
 bool TaskDetailPane::event(QEvent *event)
@@ -984,8 +1039,10 @@ bool TaskDetailPane::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_notes && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         matchEditorSurface();
     // The scroll view sizes its sheet by hints that lag behind a title's new line count: the
-    // content asks for its height again once its layout is done.
-    if (watched == m_body && event->type() == QEvent::LayoutRequest && !m_fitQueued) {
+    // content asks for its height again once its layout is done. Shown again, or at another
+    // width, it asks too: a hidden content's layout requests reach no one.
+    const bool refits = event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show || event->type() == QEvent::Resize;
+    if (watched == m_body && refits && !m_fitQueued) {
         m_fitQueued = true;
         QMetaObject::invokeMethod(this, &TaskDetailPane::fitContentHeight, Qt::QueuedConnection);
     }
@@ -1235,6 +1292,7 @@ void TaskDetailPane::render()
     showLink(m_meetingLink, meeting);
     showLink(m_noteLink, note);
     m_contextFooter->setVisible(meeting || note);
+    m_actions->setCommands(taskActionsCommands());
     if (m_schedule)
         m_schedule->showTask({task->id, task->title, task->done});
     m_rendering = false;
@@ -1255,6 +1313,7 @@ void TaskDetailPane::render()
         m_editorCommand.reset();
     }
     refreshNotesField(*task);
+    settleContent();
 }
 
 std::optional<TaskDetailPane::OriginLink> TaskDetailPane::meetingLink(const TaskOut &task)

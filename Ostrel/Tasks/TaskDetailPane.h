@@ -4,6 +4,7 @@
 // and tags, each edited in place through its panel model. Typed text is committed to the task
 // it was typed for before another task is shown.
 
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
 #include "Ostrel/Editor/EditorState.h"
@@ -34,6 +35,7 @@ class CalendarTaskReservations;
 
 class AIActionsButton;
 class DetailActionButton;
+class DetailCommandMenu;
 class ImageDropProxy;
 class SessionScrollMarker;
 class QuietStateView;
@@ -109,8 +111,12 @@ public:
     // Why the task may not repeat (the help text), or none: a subtask, or a task of the meetings
     // list.
     static std::optional<QString> repeatBlocker(const TaskOut &task, const std::vector<TaskListOut> &lists);
-    // The task actions menu: "Repeat task" with its presets, then Delete.
-    void fillActionsMenu(QMenu *menu);
+    // The header's menus: the insert menu's block tools and template, and the task actions,
+    // "Repeat task" with its presets, then Delete, for the shown task.
+    std::vector<Command> insertCommands();
+    std::vector<Command> taskActionsCommands();
+    DetailCommandMenu *insertMenu() const { return m_insert; }
+    DetailCommandMenu *actionsMenu() const { return m_actions; }
     // The tag picker over the shown task's tags: ticking adds or removes one, the typed name creates one.
     void showTagPicker();
     NoteTagPicker *tagPicker() const { return m_tagPicker; }
@@ -184,6 +190,8 @@ private:
     QImage paneFill() const;
     // Keeps the content at least as tall as its wrapped texts need, so the column scrolls.
     void fitContentHeight();
+    // Runs the content's pending layout passes at once.
+    void settleContent();
     void applyRecurrence(const std::optional<QString> &rule);
     void commitTitle();
     void commitNotes();
@@ -221,7 +229,7 @@ private:
     QPointer<DuePickerPopover> m_datePicker;
     QPointer<TaskCapturePriorityPicker> m_priorityPicker;
     QComboBox *m_repeat = nullptr;
-    QToolButton *m_actions = nullptr;
+    DetailCommandMenu *m_actions = nullptr;
     AIActionsButton *m_ai = nullptr;
     std::shared_ptr<TaskWriting::Detail> m_writing;
     QLineEdit *m_tags = nullptr;
@@ -234,7 +242,8 @@ private:
     qint64 m_detailsFocusRequest = 0;
     std::optional<EditorInsert> m_editorInsert;
     std::optional<EditorCommand> m_editorCommand;
-    QToolButton *m_insert = nullptr;
+    DetailCommandMenu *m_insert = nullptr;
+    int m_insertTitledWidth = 0;
     ImageDropProxy *m_editorDrop = nullptr;
     QWidget *m_contextFooter = nullptr;
     QAbstractButton *m_meetingLink = nullptr;

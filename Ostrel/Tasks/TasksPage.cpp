@@ -1062,8 +1062,23 @@ void TasksPage::scheduleRevealScroll()
 void TasksPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    fitCalendarColumns();
     placeColumns();
     m_toastHost->place();
+}
+
+void TasksPage::fitCalendarColumns()
+{
+    // With a task open beside the week, the week and the detail have the room first; the list
+    // stays beside them only where they both keep their least widths.
+    const bool calendarChosen = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::calendar;
+    const bool taskOpen = calendarChosen && m_model->selectedTaskID().has_value();
+    // As the splitter counts them: a minimum width set outweighs the hint.
+    const auto least = [](const QWidget *w) { return w->minimumWidth() > 0 ? w->minimumWidth() : w->minimumSizeHint().width(); };
+    const int need = least(m_listColumn) + least(m_calendarColumn) + least(m_detailColumn) + 2 * m_split->handleWidth();
+    const bool showsList = !taskOpen || width() >= need;
+    if (m_listColumn->isVisibleTo(this) != showsList)
+        m_listColumn->setVisible(showsList);
 }
 
 void TasksPage::placeColumns()
@@ -1226,11 +1241,11 @@ void TasksPage::render()
         m_closeCalendarDetail->raise();
         m_sidebar->setVisible(!(calendarChosen && taskOpen));
         m_sidebar->setMinimumWidth(calendarChosen ? 220 : 188);
-        // Beside the list the detail is never narrower than its title needs; beside the week
-        // it is the compact one, at most 480 wide.
-        static_cast<DetailColumn *>(m_detailColumn)->setLeastWidth(calendarChosen ? 0 : 360);
+        // The detail is 360 wide at least; beside the week it is the compact one, at most 480.
+        static_cast<DetailColumn *>(m_detailColumn)->setLeastWidth(360);
         m_detailColumn->setMaximumWidth(calendarChosen ? 480 : QWIDGETSIZE_MAX);
     }
+    fitCalendarColumns();
     placeColumns();
     m_rendering = false;
 }

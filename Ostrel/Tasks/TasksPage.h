@@ -152,6 +152,7 @@ private:
     // A task typed into a slot of the calendar, or the failed one tried again.
     void createCalendarTask(const QString &title, Date due);
     void placeColumns();
+    void fitCalendarColumns();
 
     std::unique_ptr<TasksPageModel> m_model;
     TasksPageSpec m_spec;

@@ -330,10 +330,13 @@ void paintHourRows(QPainter &p, const TimeGridSpec &s, int width, const QColor &
     const double labelHeight = QFontMetricsF(p.font()).height();
     for (int hour = 0; hour < 24; ++hour) {
         const double y = hour * s.hourHeight;
-        p.setPen(rule);
-        p.drawLine(QPointF(grid::gutter, y + 0.5), QPointF(width, y + 0.5));
+        // On whole device pixels: the rule stays one crisp line.
+        QRectF line = hourRuleFrame(hour, s.hourHeight, labelHeight, width);
+        const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        line.moveTop(std::round(line.top() * ratio) / ratio);
+        p.fillRect(line, rule);
         p.setPen(s.secondaryLabel);
-        p.drawText(QRectF(0, y - 0.5, 44, labelHeight), Qt::AlignRight | Qt::AlignVCenter, s.hourLabels[std::size_t(hour)]);
+        p.drawText(QRectF(0, y - 0.5, kHourLabelWidth, labelHeight), Qt::AlignRight | Qt::AlignVCenter, s.hourLabels[std::size_t(hour)]);
     }
     if (!opaqueBackground)
         for (std::size_t i = 0; i < s.days.size(); ++i)

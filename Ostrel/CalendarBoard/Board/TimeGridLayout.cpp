@@ -11,6 +11,14 @@
 
 namespace ostrel::calendar {
 
+QRectF hourRuleFrame(int hour, double hourHeight, double labelHeight, double canvasWidth)
+{
+    const double rowTop = hour * hourHeight - 0.5;
+    const double rowHeight = std::max(labelHeight, 1.0);
+    const double left = kHourLabelWidth + 6;
+    return {left, rowTop + (rowHeight - 1) / 2, std::max(0.0, canvasWidth - left), 1};
+}
+
 double gridDayWidth(double canvasWidth, std::size_t days)
 {
     if (days == 0)

@@ -45,6 +45,11 @@ struct CreationDraft {
     friend bool operator==(const CreationDraft &, const CreationDraft &) = default;
 };
 
+// An hour's row: its label, 44 wide and right-aligned, then 6 points on, the rule to the
+// canvas's edge, both centred on the row's height; the row starts half a point above the hour.
+inline constexpr double kHourLabelWidth = 44;
+QRectF hourRuleFrame(int hour, double hourHeight, double labelHeight, double canvasWidth);
+
 // (canvas width − 54) ÷ days, never negative (a canvas narrower than the gutter has no room).
 double gridDayWidth(double canvasWidth, std::size_t days);
 // The empty-grid quarter hour under a y: floor to 15 minutes, 0 … 1425.

@@ -10,7 +10,9 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridLayout.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtGui/QAccessible>
@@ -620,6 +622,43 @@ TEST_F(WidgetFixture, ThePeriodTitleIsCutInItsMiddleWhenTheWeekIsNarrow)
 }
 
 // The current-time line moves at the next minute by itself: nothing else needs to redraw the grid.
+// Each hour's rule runs from 6 points after its label to the canvas's edge, centred with the
+// label on the row that starts half a point above the hour: in the gap between the labels and
+// the first day, only the rules are drawn, one line per hour.
+TEST_F(WidgetFixture, EachHourRuleSitsBesideItsLabelCentredOnItsRow)
+{
+    // Not this week: no current-time line crosses the gutter.
+    now = at(cal, 2026, 8, 20, 8);
+    canvas().rebuild();
+    ASSERT_FALSE(canvas().spec().nowLine);
+    const QImage image = canvas().grab().toImage();
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    const double labelHeight = QFontMetricsF(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::Normal))).height();
+    const double hh = canvas().spec().hourHeight;
+    std::vector<int> expected;
+    for (int hour = 0; hour < 24; ++hour) {
+        const QRectF rule = hourRuleFrame(hour, hh, labelHeight, canvas().width());
+        EXPECT_EQ(rule.left(), 50);
+        EXPECT_EQ(rule.right(), canvas().width());
+        expected.push_back(int(std::round(rule.top())));
+    }
+    // Midnight's row sits at −0.5: its rule is below the canvas's top, not on it.
+    EXPECT_GT(expected.front(), 0);
+    const QColor background = image.pixelColor(52, 1);
+    std::vector<int> drawn;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(52, y) != background)
+            drawn.push_back(y);
+    EXPECT_EQ(drawn, expected);
+    // In a day column the rule is at the same place, not at the hour's own line.
+    const int x = int(54 + canvas().spec().dayWidth * 1.5);
+    for (int hour : {9, 10, 15}) {
+        const int y = expected[std::size_t(hour)];
+        EXPECT_NE(image.pixelColor(x, y), image.pixelColor(x, y - 2)) << hour;
+        EXPECT_EQ(image.pixelColor(x, int(hour * hh)), image.pixelColor(x, int(hour * hh) - 2)) << hour;
+    }
+}
+
 TEST_F(WidgetFixture, TheCurrentTimeLineMovesAtTheNextMinute)
 {
     now = at(cal, 2026, 6, 10, 8).addingSeconds(59.8);

@@ -29,6 +29,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
@@ -147,6 +148,26 @@ void expectTitleWhole(const TaskDetailPane &pane, const std::string &what)
     EXPECT_EQ(title->verticalScrollBar()->maximum(), 0) << where << ": part of the title is scrolled away";
 }
 
+// The title, its schedule line and the rows under them stand one under the other: a title of
+// several lines pushes the rest down instead of running over it.
+void expectRowsApart(const TaskDetailPane &pane, const std::string &what)
+{
+    QStringList order;
+    std::vector<QRect> frames;
+    auto *content = pane.findChild<QWidget *>(QStringLiteral("tasks.detail.content"));
+    ASSERT_TRUE(content) << what;
+    for (const char *name : {"tasks.detail.title", "ostrel.task.schedule.summary", "tasks.detail.repeat", "tasks.detail.tags"}) {
+        auto *w = pane.findChild<QWidget *>(QString::fromLatin1(name));
+        if (!w || !w->isVisibleTo(&pane))
+            continue;
+        order << QString::fromLatin1(name);
+        frames.emplace_back(w->mapTo(content, QPoint(0, 0)), w->size());
+    }
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        EXPECT_LE(frames[i - 1].bottom(), frames[i].top()) << what << ": " << order[int(i - 1)].toStdString() << " runs over "
+                                                           << order[int(i)].toStdString();
+}
+
 // A short title wraps between its words, never inside one.
 void expectWordsWhole(const TaskDetailPane &pane, const std::string &what)
 {
@@ -252,14 +273,14 @@ TEST(TaskDetailColumn, TheInsertMenuDropsItsTitleOnlyWhenTheRowIsTooNarrow)
     pane.show();
     pane.render();
     settleColumn();
-    auto *insert = pane.findChild<QToolButton *>(QStringLiteral("tasks.detail.insert"));
+    auto *insert = pane.findChild<DetailCommandMenu *>(QStringLiteral("tasks.detail.insert"));
     auto *header = pane.findChild<QWidget *>(QStringLiteral("tasks.detail.header"));
     ASSERT_TRUE(insert && header);
     const auto titledWidth = [insert] {
-        const Qt::ToolButtonStyle shown = insert->toolButtonStyle();
-        insert->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        const QString shown = insert->title();
+        insert->setTitle(Strings::Notes::insert());
         const int width = insert->sizeHint().width();
-        insert->setToolButtonStyle(shown);
+        insert->setTitle(shown);
         return width;
     };
     for (const int width : {1000, 0, 700}) {
@@ -268,15 +289,81 @@ TEST(TaskDetailColumn, TheInsertMenuDropsItsTitleOnlyWhenTheRowIsTooNarrow)
         const std::string at = "at " + std::to_string(pane.width());
         EXPECT_LE(insert->geometry().right(), header->width()) << at;
         // Even at the pane's least width the row has room for the title.
-        EXPECT_EQ(insert->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << at;
+        EXPECT_EQ(insert->title(), Strings::Notes::insert()) << at;
         EXPECT_GE(insert->width(), titledWidth()) << at;
     }
     // A row narrower than the titled buttons: the symbol only, and the title again once it fits.
     const QSize roomy = header->size();
     header->resize(titledWidth() + 40, roomy.height());
-    EXPECT_EQ(insert->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(insert->title(), QString());
+    EXPECT_EQ(insert->toolTip(), Strings::Notes::insert()) << "its help stays";
     header->resize(roomy);
-    EXPECT_EQ(insert->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(insert->title(), Strings::Notes::insert());
+}
+
+// The header's three menus are the house's command menus: "Insert" (subtle, the plus), the
+// writing tools (the sparkles in the accent) and the task actions (subtle, the ellipsis, never
+// titled); a command chosen in the open menu runs once the menu has closed.
+TEST(TaskDetailColumn, TheHeaderMenusAreTheHouseCommandMenus)
+{
+    DetailBed bed;
+    TaskDetailPane pane(bed.model.get());
+    pane.resize(700, 900);
+    pane.show();
+    pane.render();
+    settleColumn();
+    auto *insert = pane.findChild<DetailCommandMenu *>(QStringLiteral("tasks.detail.insert"));
+    auto *actions = pane.findChild<DetailCommandMenu *>(QStringLiteral("tasks.detail.actions"));
+    auto *writing = pane.findChild<WritingToolsMenu *>();
+    ASSERT_TRUE(insert && actions && writing);
+    struct Case {
+        DetailCommandMenu *menu;
+        const char *icon;
+        QString help;
+        QString title;
+        HeaderActionStyle style;
+    };
+    const Case cases[] = {
+        {insert, "plus", Strings::Notes::insert(), Strings::Notes::insert(), HeaderActionStyle::subtleSolid},
+        {writing, "sparkles", QStringLiteral("Writing tools"), QString(), HeaderActionStyle::appPrimary},
+        {actions, "ellipsis", Strings::App::taskActions(), QString(), HeaderActionStyle::subtleSolid},
+    };
+    int left = -1;
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.menu->iconName(), QString::fromLatin1(c.icon));
+        EXPECT_EQ(c.menu->toolTip(), c.help) << c.icon;
+        EXPECT_EQ(c.menu->title(), c.title) << c.icon;
+        const auto *style = std::get_if<HeaderActionStyle>(&c.menu->look());
+        ASSERT_TRUE(style) << c.icon;
+        EXPECT_EQ(*style, c.style) << c.icon;
+        EXPECT_FALSE(c.menu->destructiveRole()) << c.icon;
+        // In the row's order, 6 apart, at its trailing end.
+        const int x = c.menu->mapTo(&pane, QPoint(0, 0)).x();
+        if (left >= 0)
+            EXPECT_EQ(x - left, 6) << c.icon;
+        left = x + c.menu->width();
+    }
+    auto *header = pane.findChild<QWidget *>(QStringLiteral("tasks.detail.header"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(actions->mapTo(header, QPoint(actions->width(), 0)).x(), header->width());
+    // The actions menu opened as a person opens it, "Delete" chosen there.
+    QTest::mouseClick(actions, Qt::LeftButton);
+    QMenu *open = actions->openMenu();
+    ASSERT_TRUE(open);
+    QStringList shown;
+    QAction *remove = nullptr;
+    for (QAction *action : open->actions()) {
+        shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (action->text() == Strings::App::deleteText())
+            remove = action;
+    }
+    EXPECT_EQ(shown, QStringList({Strings::App::repeatTask(), QStringLiteral("-"), Strings::App::deleteText()}));
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(open->actions().front()->menu()) << "the repeat presets are its submenu";
+    remove->trigger();
+    open->hide();
+    settleColumn();
+    EXPECT_EQ(bed.model->commands().toast() ? bed.model->commands().toast()->text : QString(), QStringLiteral("Task deleted"));
 }
 
 TEST(TaskDetailColumn, TheTitleWrapsAndIsNeverCut)
@@ -306,6 +393,7 @@ TEST(TaskDetailColumn, TheTitleWrapsAndIsNeverCut)
             pane.resize(c.width ? c.width : pane.minimumSizeHint().width(), 800);
             settleColumn();
             expectTitleWhole(pane, std::string(c.what) + " / " + text.toStdString());
+            expectRowsApart(pane, std::string(c.what) + " / " + text.toStdString());
             if (text == titles[0])
                 expectWordsWhole(pane, c.what);
         }
@@ -315,11 +403,15 @@ TEST(TaskDetailColumn, TheTitleWrapsAndIsNeverCut)
         page.show();
         page.model().select(TasksPageModel::ListSelection::list(1));
         runTask(page.model().reads().reloadAll(true));
+        // Chosen once the page shows no task: the detail's content is shown then.
+        page.model().setSelectedTaskID(std::nullopt);
+        QTest::qWait(50);
         page.model().setSelectedTaskID(QStringLiteral("a"));
         QTest::qWait(50);
         auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
         ASSERT_TRUE(detail && detail->isVisible());
         expectTitleWhole(*detail, "the page at its least width / " + text.toStdString());
+        expectRowsApart(*detail, "the page at its least width / " + text.toStdString());
         if (text == titles[0])
             expectWordsWhole(*detail, "the page at its least width");
         EXPECT_LE(detail->mapTo(&page, QPoint(detail->width(), 0)).x(), page.width()) << "the detail fits the page";

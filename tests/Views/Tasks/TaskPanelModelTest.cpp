@@ -167,14 +167,10 @@ TEST(TaskPanelSeams, TheDrawerShowsAndEditsOverReadsAndCommandsAlone)
         << "a completed task's tag counts no open task";
 
     // Delete in the detail's menu: gone from the calendar's tasks at once, sent when the window ends.
-    QMenu menu;
-    detail->fillActionsMenu(&menu);
-    QAction *remove = nullptr;
-    for (QAction *action : menu.actions())
-        if (action->text() == Strings::App::deleteText())
-            remove = action;
+    const std::vector<Command> actions = detail->actionsMenu()->commands();
+    const Command *remove = CommandMenus::commandAtPath({Strings::App::deleteText()}, actions);
     ASSERT_TRUE(remove);
-    remove->trigger();
+    remove->action();
     settlePanel();
     for (const TaskOut &t : calendar.tasks())
         EXPECT_NE(t.id, QStringLiteral("b"));

@@ -2398,40 +2398,45 @@ TEST(TaskDetailActions, RepeatOnlyWhereATaskMayRepeatAndDelete)
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
     ASSERT_TRUE(detail);
     // The menu's entries: "Repeat task" (enabled?), then what its submenu holds.
-    const auto entries = [&](const QString &taskID, QMenu &menu) {
+    const auto entries = [&](const QString &taskID, std::vector<Command> &top) {
         page.model().setSelectedTaskID(taskID);
         settlePage();
-        detail->fillActionsMenu(&menu);
+        top = detail->actionsMenu()->commands();
         QStringList out;
-        const QList<QAction *> top = menu.actions();
-        out << top[0]->text() + (top[0]->isEnabled() ? QString() : QStringLiteral(" (off)"));
-        for (QAction *action : top[0]->menu()->actions()) {
-            if (!action->isSeparator())
-                out << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        out << top[0].title + (top[0].enabled ? QString() : QStringLiteral(" (off)")) + (top[0].help ? QStringLiteral(" ?") : QString());
+        for (const Command &command : top[0].children) {
+            if (!command.separator)
+                out << command.title + (command.enabled ? QString() : QStringLiteral(" (off)")) + (command.checked ? QStringLiteral(" (on)") : QString());
         }
-        out << top.last()->text();
+        out << (top[1].separator ? QStringLiteral("-") : top[1].title) << top.back().title;
         return out;
     };
-    QMenu forChild, forRepeating, forParent;
+    std::vector<Command> forChild, forRepeating, forParent;
     EXPECT_EQ(entries(QStringLiteral("c"), forChild),
-              QStringList({"Repeat task (off)", "Daily (off)", "Weekly (off)", "Every 2 weeks (off)", "Monthly (off)", "Delete"}));
+              QStringList({"Repeat task (off) ?", "Daily (off)", "Weekly (off)", "Every 2 weeks (off)", "Monthly (off)", "-", "Delete"}));
+    EXPECT_EQ(forChild[0].help, std::optional<QString>(QStringLiteral("Subtasks don't repeat. Repeat the parent task instead.")));
     EXPECT_EQ(entries(QStringLiteral("r"), forRepeating),
-              QStringList({"Repeat task", "daily (off)", "Daily (off)", "Weekly (off)", "Every 2 weeks (off)", "Monthly (off)",
-                           "Remove repeat", "Delete"}))
+              QStringList({"Repeat task ?", "daily (off) (on)", "Daily (off)", "Weekly (off)", "Every 2 weeks (off)", "Monthly (off)",
+                           "Remove repeat", "-", "Delete"}))
         << "a subtask's rule can still be removed";
-    forRepeating.actions()[0]->menu()->actions().at(forRepeating.actions()[0]->menu()->actions().size() - 1)->trigger();
+    EXPECT_EQ(forRepeating[0].children.front().id, QStringLiteral("current"));
+    forRepeating[0].children.back().action();
     settlePage();
     EXPECT_TRUE(service.sent.contains(QStringLiteral("patch r {\"recurrence\":null}"))) << service.sent.join('\n').toStdString();
 
     EXPECT_EQ(entries(QStringLiteral("p"), forParent).at(0), QStringLiteral("Repeat task"));
-    for (QAction *action : forParent.actions()[0]->menu()->actions()) {
-        if (action->text() == QStringLiteral("Every 2 weeks"))
-            action->trigger();
+    for (const Command &command : forParent[0].children) {
+        if (command.title == QStringLiteral("Every 2 weeks")) {
+            EXPECT_EQ(command.id, QStringLiteral("FREQ=WEEKLY;INTERVAL=2"));
+            command.action();
+        }
     }
     settlePage();
     EXPECT_TRUE(service.sent.contains(QStringLiteral("patch p {\"recurrence\":\"FREQ=WEEKLY;INTERVAL=2\"}")))
         << service.sent.join('\n').toStdString();
-    forParent.actions().last()->trigger();
+    // A copy runs: the deletion builds the menu's commands again.
+    const std::function<void()> remove = detail->actionsMenu()->commands().back().action;
+    remove();
     settlePage();
     EXPECT_EQ(page.model().commands().toast() ? page.model().commands().toast()->text : QString(), QStringLiteral("3 tasks deleted"))
         << "the parent goes with its subtasks, through the undo window";
@@ -2505,9 +2510,9 @@ TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
     page.model().setSelectedTaskID(QStringLiteral("b"));
     settlePage();
     EXPECT_TRUE(!open || !open->isVisible()) << "the tag picker of the last task";
-    auto *insert = detail->findChild<QMenu *>(QStringLiteral("tasks.detail.insert.menu"));
-    ASSERT_TRUE(insert && !insert->actions().isEmpty());
-    insert->actions().last()->trigger();
+    ASSERT_FALSE(detail->insertMenu()->commands().empty());
+    const std::function<void()> generate = detail->insertMenu()->commands().back().action;
+    generate();
     settlePage();
     QPointer<QWidget> sheet = detail->findChild<QWidget *>(QStringLiteral("tasks.detail.template"));
     ASSERT_TRUE(sheet && sheet->isVisible());
@@ -2592,17 +2597,22 @@ TEST_P(CalendarBesideTheList, FitsTheWindow)
     fits("no task open");
     EXPECT_FALSE(detail->isVisible()) << "no empty detail column beside the calendar";
     EXPECT_TRUE(sidebar->isVisible());
-    // The list, the week and the detail side by side need more than the narrowest window.
-    if (pageWidth >= 1100) {
-        page.model().setSelectedTaskID(QStringLiteral("a"));
-        fits("a task open");
-        EXPECT_TRUE(detail->isVisible());
-        EXPECT_FALSE(sidebar->isVisible()) << "the sidebar steps aside for the detail";
-        page.model().setSelectedTaskID(std::nullopt);
-        settlePage();
-        EXPECT_TRUE(sidebar->isVisible());
-        EXPECT_FALSE(detail->isVisible());
-    }
+    // A task open: the week and the detail keep their least widths in the narrowest window too;
+    // the list stays beside them where the room holds all three.
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    fits("a task open");
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_GE(detail->width(), 360);
+    EXPECT_LE(detail->mapTo(&page, QPoint(detail->width(), 0)).x(), page.width());
+    EXPECT_FALSE(sidebar->isVisible()) << "the sidebar steps aside for the detail";
+    EXPECT_EQ(rows->isVisible(), pageWidth >= 1100);
+    page.model().setSelectedTaskID(std::nullopt);
+    settlePage();
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_TRUE(rows->isVisible());
+    EXPECT_FALSE(detail->isVisible());
 
     // A placement floats over the week: the grid keeps its width and the bar stays in sight.
     TaskCalendarColumn *column = page.calendarPlanning();
@@ -4612,25 +4622,28 @@ TEST(TaskDetailActions, TheInsertMenuSendsBlockCommands)
     settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
     ASSERT_TRUE(detail);
-    auto *menu = detail->findChild<QMenu *>(QStringLiteral("tasks.detail.insert.menu"));
-    ASSERT_TRUE(menu);
-    QStringList titles;
-    QAction *table = nullptr;
-    for (QAction *action : menu->actions()) {
-        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        if (action->text() == Strings::Notes::table())
-            table = action;
+    const std::vector<Command> commands = detail->insertMenu()->commands();
+    QStringList titles, ids;
+    const Command *table = nullptr;
+    for (const Command &command : commands) {
+        titles << (command.separator ? QStringLiteral("-") : command.title);
+        ids << command.id;
+        if (command.title == Strings::Notes::table())
+            table = &command;
     }
     ASSERT_EQ(titles.size(), 13) << titles.join('|').toStdString();
     EXPECT_EQ(titles.first(), Strings::Notes::heading());
+    EXPECT_EQ(ids.mid(0, 11), QStringList({"heading", "bulletList", "numberedList", "checklist", "quote", "code", "divider", "table",
+                                           "image", "pdf", "audio"}));
     EXPECT_EQ(titles.mid(11), QStringList({QStringLiteral("-"), QStringLiteral("Generate a template\u2026")}));
+    EXPECT_EQ(ids.last(), QStringLiteral("Generate a template\u2026"));
     ASSERT_TRUE(table);
     EXPECT_FALSE(detail->editorCommand());
-    table->trigger();
+    table->action();
     ASSERT_TRUE(detail->editorCommand());
     EXPECT_EQ(detail->editorCommand()->name, QStringLiteral("table"));
     const QUuid first = detail->editorCommand()->id;
-    table->trigger();
+    table->action();
     EXPECT_NE(detail->editorCommand()->id, first);
     EXPECT_TRUE(service.sent.isEmpty()) << "inserting changes no task by itself";
     page.model().setSelectedTaskID(QStringLiteral("u"));

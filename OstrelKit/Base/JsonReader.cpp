@@ -126,20 +126,40 @@ struct BlockMasks {
     std::uint64_t quote = 0, escape = 0, comma = 0, bracket = 0;  // bracket: any of [ ] { }
 };
 
-BlockMasks blockMasks(const char *block)
+// The quotes and backslashes of a block.
+BlockMasks textMasks(const char *block)
 {
     BlockMasks m;
 #if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), escape = _mm_set1_epi8('\\');
+    for (int lane = 0; lane < 4; ++lane) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * lane));
+        const int shift = 16 * lane;
+        m.quote |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))) << shift;
+        m.escape |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escape)))) << shift;
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        const std::uint64_t bit = std::uint64_t(1) << k;
+        m.quote |= block[k] == '"' ? bit : 0;
+        m.escape |= block[k] == '\\' ? bit : 0;
+    }
+#endif
+    return m;
+}
+
+// Adds a block's commas and brackets.
+void addStructureMasks(const char *block, BlockMasks &m)
+{
+#if defined(__SSE2__)
     // '[' ']' and '{' '}' differ by 0x20: or-ing it in maps the brackets onto the braces.
-    const __m128i quote = _mm_set1_epi8('"'), escape = _mm_set1_epi8('\\'), comma = _mm_set1_epi8(','),
-                  open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'), fold = _mm_set1_epi8(0x20);
+    const __m128i comma = _mm_set1_epi8(','), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'),
+                  fold = _mm_set1_epi8(0x20);
     for (int lane = 0; lane < 4; ++lane) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * lane));
         const __m128i folded = _mm_or_si128(bytes, fold);
         const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close));
         const int shift = 16 * lane;
-        m.quote |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))) << shift;
-        m.escape |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escape)))) << shift;
         m.comma |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)))) << shift;
         m.bracket |= std::uint64_t(unsigned(_mm_movemask_epi8(brackets))) << shift;
     }
@@ -147,13 +167,10 @@ BlockMasks blockMasks(const char *block)
     for (int k = 0; k < 64; ++k) {
         const char c = block[k];
         const std::uint64_t bit = std::uint64_t(1) << k;
-        m.quote |= c == '"' ? bit : 0;
-        m.escape |= c == '\\' ? bit : 0;
         m.comma |= c == ',' ? bit : 0;
         m.bracket |= (c == '[' || c == ']' || c == '{' || c == '}') ? bit : 0;
     }
 #endif
-    return m;
 }
 
 // The bytes a backslash escapes: each one right after a run of backslashes of odd length. Runs
@@ -291,7 +308,11 @@ private:
                 std::memcpy(tail, block, n - base);
                 block = tail;
             }
-            const BlockMasks m = blockMasks(block);
+            BlockMasks m = textMasks(block);
+            // A block that a text runs through without a quote holds no commas or brackets that
+            // count: most of a list of long texts is skipped at half the work.
+            if (m.quote != 0 || inTextCarry == 0)
+                addStructureMasks(block, m);
             std::uint64_t inText = inTextCarry;
             if (m.quote == 0) {
                 // Most blocks of long texts: the state goes on, and only a backslash run at the

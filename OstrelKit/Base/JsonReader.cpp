@@ -126,20 +126,40 @@ struct BlockMasks {
     std::uint64_t quote = 0, escape = 0, comma = 0, bracket = 0;  // bracket: any of [ ] { }
 };
 
-BlockMasks blockMasks(const char *block)
+// The quotes and backslashes of a block.
+BlockMasks textMasks(const char *block)
 {
     BlockMasks m;
 #if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), escape = _mm_set1_epi8('\\');
+    for (int lane = 0; lane < 4; ++lane) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * lane));
+        const int shift = 16 * lane;
+        m.quote |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))) << shift;
+        m.escape |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escape)))) << shift;
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        const std::uint64_t bit = std::uint64_t(1) << k;
+        m.quote |= block[k] == '"' ? bit : 0;
+        m.escape |= block[k] == '\\' ? bit : 0;
+    }
+#endif
+    return m;
+}
+
+// Adds a block's commas and brackets.
+void addStructureMasks(const char *block, BlockMasks &m)
+{
+#if defined(__SSE2__)
     // '[' ']' and '{' '}' differ by 0x20: or-ing it in maps the brackets onto the braces.
-    const __m128i quote = _mm_set1_epi8('"'), escape = _mm_set1_epi8('\\'), comma = _mm_set1_epi8(','),
-                  open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'), fold = _mm_set1_epi8(0x20);
+    const __m128i comma = _mm_set1_epi8(','), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'),
+                  fold = _mm_set1_epi8(0x20);
     for (int lane = 0; lane < 4; ++lane) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * lane));
         const __m128i folded = _mm_or_si128(bytes, fold);
         const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close));
         const int shift = 16 * lane;
-        m.quote |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))) << shift;
-        m.escape |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escape)))) << shift;
         m.comma |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)))) << shift;
         m.bracket |= std::uint64_t(unsigned(_mm_movemask_epi8(brackets))) << shift;
     }
@@ -147,13 +167,10 @@ BlockMasks blockMasks(const char *block)
     for (int k = 0; k < 64; ++k) {
         const char c = block[k];
         const std::uint64_t bit = std::uint64_t(1) << k;
-        m.quote |= c == '"' ? bit : 0;
-        m.escape |= c == '\\' ? bit : 0;
         m.comma |= c == ',' ? bit : 0;
         m.bracket |= (c == '[' || c == ']' || c == '{' || c == '}') ? bit : 0;
     }
 #endif
-    return m;
 }
 
 // The bytes a backslash escapes: each one right after a run of backslashes of odd length. Runs
@@ -195,98 +212,178 @@ struct ListPiece {
     std::size_t count;
 };
 
-// Splits a document that is one array at its top-level commas into pieces of about
-// kListPieceBytes, 64 bytes at a time, as the parser finds texts. False when it is not a non-empty
-// array with nothing but white space around it, or has an empty element or an unclosed text: the
-// whole parse then says what is wrong. Whether each piece is JSON is left to its parse.
-bool splitList(std::string_view bytes, std::vector<ListPiece> &pieces, std::size_t &elements)
-{
-    const char *s = bytes.data();
-    const std::size_t n = bytes.size();
-    std::size_t start = 0;
-    while (start < n && isSpace(s[start]))
-        ++start;
-    if (start == n || s[start] != '[')
+// Finds the pieces of a document that is one array, cut at its top-level commas into runs of
+// about kListPieceBytes, 64 bytes at a time, as the parser finds texts: each call to `next` goes
+// on from where the last one stopped, so a list read in order can parse each piece while its bytes
+// are still in the cache. A fault (not a non-empty array with nothing but white space around it,
+// an empty element, an unclosed text) ends the pieces with `failed`: the whole parse then says what
+// is wrong. Whether each piece is JSON is left to its parse.
+class ListSplitter {
+public:
+    explicit ListSplitter(std::string_view bytes) : s(bytes.data()), n(bytes.size())
+    {
+        std::size_t start = 0;
+        while (start < n && isSpace(s[start]))
+            ++start;
+        if (start == n || s[start] != '[') {
+            state = State::failed;
+            return;
+        }
+        lastSeparator = start;
+        pieceStart = base = start + 1;
+    }
+
+    // The next piece, or false once the list has ended or failed.
+    bool next(ListPiece &piece)
+    {
+        while (state == State::open) {
+            if (!hits && !loadBlock())
+                return fail();
+            while (hits) {
+                const int at = __builtin_ctzll(hits);
+                const std::uint64_t bit = std::uint64_t(1) << at, above = ~(bit | (bit - 1));
+                hits &= hits - 1;
+                const std::size_t j = blockBase + std::size_t(at);
+                const char c = s[j];
+                if (c == '[' || c == '{') {
+                    if (depth++ == 0)
+                        hits &= ~commas;
+                    continue;
+                }
+                if (c != ',') {
+                    if (depth > 0) {
+                        if (--depth == 0)
+                            hits |= commas & above;
+                        continue;
+                    }
+                    if (c != ']' || emptyElement(j))
+                        return fail();
+                    for (std::size_t k = j + 1; k < n; ++k) {
+                        if (!isSpace(s[k]))
+                            return fail();
+                    }
+                    ++index;
+                    piece = {pieceStart, j, pieceFirst, index - pieceFirst};
+                    state = State::ended;
+                    return true;
+                }
+                if (emptyElement(j))
+                    return fail();
+                ++index;
+                lastSeparator = j;
+                if (j - pieceStart >= kListPieceBytes) {
+                    piece = {pieceStart, j, pieceFirst, index - pieceFirst};
+                    pieceStart = j + 1;
+                    pieceFirst = index;
+                    return true;
+                }
+            }
+        }
         return false;
-    const std::size_t open = start;
-    std::size_t depth = 0, index = 0, pieceStart = open + 1, pieceFirst = 0, lastSeparator = open;
-    std::uint64_t escapeCarry = 0;    // 1 when the block's first byte is escaped
-    std::uint64_t inTextCarry = 0;    // all ones while a text runs on into the next block
-    const auto emptyElement = [&](std::size_t end) {
+    }
+    bool ended() const { return state == State::ended; }
+
+private:
+    enum class State { open, ended, failed };
+    bool fail()
+    {
+        state = State::failed;
+        return false;
+    }
+    bool emptyElement(std::size_t end) const
+    {
         std::size_t k = end;
         while (k > lastSeparator + 1 && isSpace(s[k - 1]))
             --k;
         return k == lastSeparator + 1;
-    };
-    char tail[64];
-    for (std::size_t base = open + 1; base < n; base += 64) {
-        const char *block = s + base;
-        if (n - base < 64) {  // spaces change nothing
-            std::memset(tail, ' ', sizeof tail);
-            std::memcpy(tail, block, n - base);
-            block = tail;
-        }
-        const BlockMasks m = blockMasks(block);
-        std::uint64_t inText = inTextCarry;
-        if (m.quote == 0) {
-            // Most blocks of long texts: the state goes on, and only a backslash run at the end
-            // can escape the next block's first byte.
-            if (m.escape >> 63)
-                escapedBytes(m.escape, escapeCarry);
-            else
-                escapeCarry = 0;
-        } else {
-            const std::uint64_t escaped = m.escape || escapeCarry ? escapedBytes(m.escape, escapeCarry) : 0;
-            inText = prefixXor(m.quote & ~escaped) ^ inTextCarry;
-            inTextCarry = std::uint64_t(std::int64_t(inText) >> 63);
-        }
-        // Inside an element only its brackets count; its commas come in at the top level.
-        const std::uint64_t commas = m.comma & ~inText;
-        std::uint64_t hits = (m.bracket & ~inText) | (depth == 0 ? commas : 0);
-        while (hits) {
-            const int at = __builtin_ctzll(hits);
-            const std::uint64_t bit = std::uint64_t(1) << at, above = ~(bit | (bit - 1));
-            hits &= hits - 1;
-            const std::size_t j = base + std::size_t(at);
-            const char c = s[j];
-            if (c == '[' || c == '{') {
-                if (depth++ == 0)
-                    hits &= ~commas;
-                continue;
-            }
-            if (c != ',') {
-                if (depth > 0) {
-                    if (--depth == 0)
-                        hits |= commas & above;
-                    continue;
-                }
-                if (c != ']' || emptyElement(j))
-                    return false;
-                ++index;
-                pieces.push_back({pieceStart, j, pieceFirst, index - pieceFirst});
-                for (std::size_t k = j + 1; k < n; ++k) {
-                    if (!isSpace(s[k]))
-                        return false;
-                }
-                elements = index;
-                return true;
-            }
-            if (emptyElement(j))
-                return false;
-            ++index;
-            lastSeparator = j;
-            if (j - pieceStart >= kListPieceBytes) {
-                pieces.push_back({pieceStart, j, pieceFirst, index - pieceFirst});
-                pieceStart = j + 1;
-                pieceFirst = index;
-            }
-        }
     }
-    return false;  // the list or a text is never closed
+    // The brackets and top-level commas of the next block that holds any; false at the end.
+    bool loadBlock()
+    {
+        while (base < n) {
+            const char *block = s + base;
+            char tail[64];
+            if (n - base < 64) {  // spaces change nothing
+                std::memset(tail, ' ', sizeof tail);
+                std::memcpy(tail, block, n - base);
+                block = tail;
+            }
+            BlockMasks m = textMasks(block);
+            // A block that a text runs through without a quote holds no commas or brackets that
+            // count: most of a list of long texts is skipped at half the work.
+            if (m.quote != 0 || inTextCarry == 0)
+                addStructureMasks(block, m);
+            std::uint64_t inText = inTextCarry;
+            if (m.quote == 0) {
+                // Most blocks of long texts: the state goes on, and only a backslash run at the
+                // end can escape the next block's first byte.
+                if (m.escape >> 63)
+                    escapedBytes(m.escape, escapeCarry);
+                else
+                    escapeCarry = 0;
+            } else {
+                const std::uint64_t escaped = m.escape || escapeCarry ? escapedBytes(m.escape, escapeCarry) : 0;
+                inText = prefixXor(m.quote & ~escaped) ^ inTextCarry;
+                inTextCarry = std::uint64_t(std::int64_t(inText) >> 63);
+            }
+            // Inside an element only its brackets count; its commas come in at the top level.
+            commas = m.comma & ~inText;
+            hits = (m.bracket & ~inText) | (depth == 0 ? commas : 0);
+            blockBase = base;
+            base += 64;
+            if (hits)
+                return true;
+        }
+        return false;  // the list or a text is never closed
+    }
+
+    const char *s;
+    std::size_t n;
+    State state = State::open;
+    std::size_t base = 0;        // the next block to load
+    std::size_t blockBase = 0;   // the block `hits` are of
+    std::uint64_t hits = 0, commas = 0;
+    std::size_t depth = 0, index = 0, pieceStart = 0, pieceFirst = 0, lastSeparator = 0;
+    std::uint64_t escapeCarry = 0;  // 1 when the next block's first byte is escaped
+    std::uint64_t inTextCarry = 0;  // all ones while a text runs on into the next block
+};
+
+// All the pieces at once, and the number of elements; false on a fault (see ListSplitter).
+bool splitList(std::string_view bytes, std::vector<ListPiece> &pieces, std::size_t &elements)
+{
+    ListSplitter splitter(bytes);
+    ListPiece piece{};
+    while (splitter.next(piece))
+        pieces.push_back(piece);
+    if (!splitter.ended())
+        return false;
+    elements = pieces.back().first + pieces.back().count;
+    return true;
 }
 
 // Thrown inside a piecewise read when a piece does not parse; the whole parse reports it.
 struct PieceUnreadable {};
+
+// Parses a piece as the array it is a run of, from `text`, a padded copy with its brackets.
+simdjson::dom::element parsePiece(simdjson::dom::parser &parser, std::vector<char> &text, std::string_view bytes,
+                                const ListPiece &piece)
+{
+    const std::size_t length = piece.end - piece.begin + 2;
+    text.resize(length + simdjson::SIMDJSON_PADDING);
+    text[0] = '[';
+    std::memcpy(text.data() + 1, bytes.data() + piece.begin, piece.end - piece.begin);
+    text[length - 1] = ']';
+    std::memset(text.data() + length, ' ', simdjson::SIMDJSON_PADDING);
+    if (parser.capacity() < length &&
+        parser.allocate(std::max(length, kListPieceCapacity), kJsonMaxDepth) != simdjson::SUCCESS)
+        throw std::bad_alloc();
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), length, false).get(root) != simdjson::SUCCESS || !root.is_array())
+        throw PieceUnreadable();
+    if (simdjson::dom::array(root).size() != piece.count)
+        throw PieceUnreadable();
+    return root;
+}
 
 } // namespace
 
@@ -294,6 +391,41 @@ bool JsonNode::readListPieces(std::string_view bytes, const ElementSink &sink)
 {
     if (bytes.size() <= kPooledCapacity)
         return false;
+    // On one thread each piece is read as soon as it is found, while its bytes are still in the
+    // cache, instead of after a pass over the whole document.
+    if (!chunksRunInParallel(bytes.size() / kListPieceBytes, 1)) {
+        ListSplitter splitter(bytes);
+        ListPiece piece{};
+        if (!splitter.next(piece))
+            return false;
+        // The number of elements is known only at the end. The first piece's share of the bytes
+        // foretells it, with room to spare, so the list is still built in place; only a list whose
+        // later elements are much shorter than its first ones grows (and moves) on the way.
+        const std::size_t expected =
+            piece.count + piece.count * (bytes.size() - piece.end) / (piece.end - piece.begin + 1);
+        sink.reserve(sink.list, expected + expected / 8 + 1);
+        std::unique_ptr<simdjson::dom::parser> parser = takeParser();
+        std::vector<char> text;
+        try {
+            do {
+                const simdjson::dom::element root = parsePiece(*parser, text, bytes, piece);
+                const JsonNode list(root);
+                std::size_t index = piece.first;
+                for (simdjson::dom::element child : simdjson::dom::array(root)) {
+                    sink.append(sink.list, sink.reader, JsonNode(child, &list, {}, index));
+                    ++index;
+                }
+            } while (splitter.next(piece));
+        } catch (const PieceUnreadable &) {
+            return false;
+        } catch (const JsonError &) {
+            return false;
+        }
+        if (!splitter.ended())
+            return false;
+        keepIdle(std::move(parser));
+        return true;
+    }
     std::vector<ListPiece> pieces;
     std::size_t elements = 0;
     if (!splitList(bytes, pieces, elements))
@@ -308,21 +440,8 @@ bool JsonNode::readListPieces(std::string_view bytes, const ElementSink &sink)
         std::vector<char> text;
         for (std::size_t p = begin; p < end; ++p) {
             const ListPiece &piece = pieces[p];
-            const std::size_t length = piece.end - piece.begin + 2;
-            text.resize(length + simdjson::SIMDJSON_PADDING);
-            text[0] = '[';
-            std::memcpy(text.data() + 1, bytes.data() + piece.begin, piece.end - piece.begin);
-            text[length - 1] = ']';
-            std::memset(text.data() + length, ' ', simdjson::SIMDJSON_PADDING);
-            if (parser->capacity() < length &&
-                parser->allocate(std::max(length, kListPieceCapacity), kJsonMaxDepth) != simdjson::SUCCESS)
-                throw std::bad_alloc();
-            simdjson::dom::element root;
-            if (parser->parse(text.data(), length, false).get(root) != simdjson::SUCCESS || !root.is_array())
-                throw PieceUnreadable();
+            const simdjson::dom::element root = parsePiece(*parser, text, bytes, piece);
             const simdjson::dom::array array(root);
-            if (array.size() != piece.count)
-                throw PieceUnreadable();
             const JsonNode list(root);
             std::size_t index = piece.first;
             for (simdjson::dom::element child : array) {

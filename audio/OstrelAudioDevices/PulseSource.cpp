@@ -170,9 +170,10 @@ void PulseSource::start(PacketHandler handler)
     pa_stream_set_read_callback(m_stream, Callbacks::read, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = std::uint32_t(-1);
-    // The server wakes the reading thread once per fragment: 20 ms for the microphone (its tap
-    // buffer), 50 ms for the other applications' sound, whose packets only wait to be paired.
-    attributes.fragsize = std::uint32_t(pa_usec_to_bytes(m_kind == Kind::microphone ? 20000 : 50000, &spec));
+    // The server wakes the reading thread once per fragment: 60 ms for the microphone, handed on
+    // as three packets of its 20-ms buffer (each wake-up cost more than the audio it carried), 50
+    // ms for the other applications' sound, whose packets only wait to be paired.
+    attributes.fragsize = std::uint32_t(pa_usec_to_bytes(m_kind == Kind::microphone ? 60000 : 50000, &spec));
     // Audio may arrive as soon as the stream is connected, before it is seen ready.
     m_timeline = m_kind == Kind::microphone ? StreamTimeline(m_rate, monotonicSeconds(), firstPacketPastSeconds)
                                             : StreamTimeline(m_rate, monotonicSeconds());
@@ -336,9 +337,13 @@ void PulseSource::releaseDueLocked()
 void PulseSource::deliver(const float *data, std::int64_t frames, double time)
 {
     try {
+        // The microphone's packets are 20 ms of audio (at most 4096 frames), however much the
+        // server hands over at once; the other applications' sound keeps its server's packets,
+        // within the 24000-frame limit of one packet.
+        const std::int64_t most =
+            m_kind == Kind::microphone ? std::clamp<std::int64_t>(std::int64_t(m_rate * 0.02), 1, 4096) : 4096;
         for (std::int64_t offset = 0; offset < frames;) {
-            // Packets stay within the 24000-frame limit of one packet.
-            const std::int64_t n = std::min<std::int64_t>(frames - offset, 4096);
+            const std::int64_t n = std::min<std::int64_t>(frames - offset, most);
             auto packet = AudioCapturePacket::fromInterleaved(
                 m_kind == Kind::microphone ? AudioSource::microphone : AudioSource::system, data + offset * m_channels, n,
                 m_channels, AudioCapturePacket::SampleFormat::float32, m_rate, time + double(offset) / m_rate);

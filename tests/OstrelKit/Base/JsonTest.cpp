@@ -365,6 +365,20 @@ void longListReadInPiecesAsWhole()
     }
     EXPECT_TRUE(pieceElements(QByteArray("[1,2]")) == std::nullopt) << "a short list is read whole";
 
+    // Long elements first, then short ones: read in order, the list outgrows the room its first
+    // piece foretold and still holds every element once, in order.
+    QByteArray uneven = "[";
+    for (int i = 0; i < 200; ++i)
+        uneven += (i ? "," : "") + ("\"" + QByteArray(2000, 'x') + "\"");
+    for (int i = 0; i < 400000; ++i)
+        uneven += "," + QByteArray::number(i % 10);
+    uneven += "]";
+    ASSERT_GT(std::size_t(uneven.size()), std::size_t(1) << 20);
+    const auto unevenPieces = pieceElements(uneven);
+    ASSERT_TRUE(unevenPieces.has_value());
+    ASSERT_EQ(unevenPieces->size(), 400200u);
+    EXPECT_EQ(*unevenPieces, wholeElements(uneven));
+
     // An element that fails late in the list: the piecewise read declines, the whole read names it.
     const QByteArray records = trickyList(40000);
     const auto readN = [](const JsonNode &n) { return n.isObject() ? n["n"].integer() : n.integer(); };
@@ -413,10 +427,16 @@ TEST(JsonTest, LongListsSplitAfterBackslashRunsOfAnyLength)
     }
     bytes += "]";
     ASSERT_GT(std::size_t(bytes.size()), std::size_t(1) << 20);
-    const auto pieces = pieceElements(bytes);
-    ASSERT_TRUE(pieces.has_value());
-    ASSERT_EQ(pieces->size(), 24000u);
-    EXPECT_EQ(*pieces, wholeElements(bytes));
+    const auto whole = wholeElements(bytes);
+    // Split all at once for several threads, and piece after piece on one.
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const test::PoolSize pool(threads);
+        const auto pieces = pieceElements(bytes);
+        ASSERT_TRUE(pieces.has_value());
+        ASSERT_EQ(pieces->size(), 24000u);
+        EXPECT_EQ(*pieces, whole);
+    }
 }
 
 namespace {

@@ -288,6 +288,8 @@ BacklinksSection *NotesPage::makeEditorPane()
             m_caretFollower->follow(caret);
     });
     connect(m_editor->coordinator(), &VeskEditorCoordinator::scrollLayoutReady, this, &NotesPage::renderDocumentScroll);
+    // Under load the page's "swapped" can come before the swap's answer: the place waits for both.
+    connect(m_editor->coordinator(), &VeskEditorCoordinator::swapEnded, this, &NotesPage::renderDocumentScroll);
     connect(m_document->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { QTimer::singleShot(0, this, &NotesPage::renderDocumentScroll); });
     // The word count lies over the column's bottom trailing corner and takes no clicks.
     m_wordCount = new QLabel(m_editorPane);

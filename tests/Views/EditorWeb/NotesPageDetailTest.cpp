@@ -414,7 +414,7 @@ NoteOut longNote(const QString &id, const QString &title, int paragraphs, double
 }
 
 // The page shown with its notes, and a way to wait until the open note is laid out in the
-// column: its own text in the editor, the editor as tall as that text.
+// column: its own text in the editor, the editor as tall as that text, its place put back.
 struct DocumentBed {
     NotesFakeService service;
     std::unique_ptr<NotesPage> page;
@@ -441,8 +441,16 @@ struct DocumentBed {
         return QTest::qWaitFor([&] {
             return page->editor()->isVisibleTo(page.get()) && c->ready() && c->contentDocID() == id && !c->swapInFlight()
                 && page->editor()->webView()->sessionScrollLayoutReady() && page->editor()->height() >= textHeight()
-                && bar()->maximum() == std::max(0, page->document()->widget()->height() - page->document()->viewport()->height());
+                && bar()->maximum() == std::max(0, page->document()->widget()->height() - page->document()->viewport()->height())
+                && !place()->pending();
         }, 30000) && (QTest::qWait(100), true);
+    }
+    SessionScrollMarker *place() { return page->document()->findChild<SessionScrollMarker *>(QString(), Qt::FindDirectChildrenOnly); }
+    // Where the note's place is kept for the run.
+    std::optional<int> kept(const QString &id)
+    {
+        const auto p = SessionScrollMemory::shared().position({QStringLiteral("account-a:0"), QStringLiteral("notes:document:") + id});
+        return p ? std::optional<int>(int(p->offset.y())) : std::nullopt;
     }
     // The caret's line in the document's viewport: true while all of it is in view.
     bool caretInView()
@@ -545,10 +553,7 @@ TEST(NotesPageDetail, EachNoteKeepsItsPlaceInTheDocument)
         bed.bar()->triggerAction(QAbstractSlider::SliderToMaximum);
         bed.bar()->triggerAction(QAbstractSlider::SliderPageStepSub);
         const int placeA = bed.bar()->value();
-        QTest::qWait(50);
-        const auto kept = SessionScrollMemory::shared().position({QStringLiteral("account-a:0"), QStringLiteral("notes:document:a")});
-        ASSERT_TRUE(kept.has_value());
-        EXPECT_EQ(kept->offset.y(), placeA);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bed.kept(QStringLiteral("a")) == placeA; }, 5000));
 
         ASSERT_TRUE(bed.open(QStringLiteral("b")));
         ASSERT_LT(bed.bar()->maximum(), placeA) << "the short note is not short enough to tell";
@@ -556,7 +561,7 @@ TEST(NotesPageDetail, EachNoteKeepsItsPlaceInTheDocument)
         bed.bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
         const int placeB = bed.bar()->value();
         ASSERT_GT(placeB, 0);
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bed.kept(QStringLiteral("b")) == placeB; }, 5000));
 
         ASSERT_TRUE(bed.open(QStringLiteral("a")));
         EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == placeA; }, 5000)) << bed.bar()->value() << " for " << placeA;

@@ -21,6 +21,7 @@
 #include <QCoro/QCoroTimer>
 #include <QtCore/QBuffer>
 #include <QtCore/QMimeData>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
@@ -546,6 +547,11 @@ TEST(NotesPageDetail, TypingAtTheFootOfALongNoteKeepsTheCaretInView)
 TEST(NotesPageDetail, EachNoteKeepsItsPlaceInTheDocument)
 {
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("account-a:0")); });
+    // Signed out at the end, as a sign-out does, so a run after this one remembers nothing.
+    const auto signOut = qScopeGuard([] {
+        SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
+        SessionScrollMemory::shared().key(QString());
+    });
     {
         DocumentBed bed({longNote(QStringLiteral("a"), QStringLiteral("Alpha"), 200, 10), longNote(QStringLiteral("b"), QStringLiteral("Beta"), 50, 20)});
         ASSERT_TRUE(bed.open(QStringLiteral("a")));
@@ -568,7 +574,6 @@ TEST(NotesPageDetail, EachNoteKeepsItsPlaceInTheDocument)
         ASSERT_TRUE(bed.open(QStringLiteral("b")));
         EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == placeB; }, 5000)) << bed.bar()->value() << " for " << placeB;
     }
-    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
 // Switching notes right after typing, over and over, leaves each note's words in that note and

@@ -524,9 +524,11 @@ TEST(NotesPageDetail, TypingAtTheFootOfALongNoteKeepsTheCaretInView)
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return bed.eval(QStringLiteral("window.vesk.markdown()")).toString().endsWith(QStringLiteral("typed line 11")); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == bed.bar()->maximum() || bed.caretInView(); }, 5000));
-    // The page grew with the text: it still does not scroll itself.
+    // The page grew with the text: it does not stay scrolled by itself (the engine may scroll it
+    // for a frame before the page's scroll handler puts it back).
     EXPECT_TRUE(QTest::qWaitFor([&] { return bed.page->editor()->height() >= bed.textHeight(); }, 5000));
-    EXPECT_EQ(bed.eval(QStringLiteral("window.scrollY")).toInt(), 0);
+    int pageScroll = -1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (pageScroll = bed.eval(QStringLiteral("window.scrollY")).toInt()) == 0; }, 5000)) << pageScroll;
 
     // To the start with the keys, and down a few lines.
     QTest::keyClick(input, Qt::Key_Home, Qt::ControlModifier);

@@ -62,13 +62,7 @@ SessionScrollMarker::SessionScrollMarker(QAbstractScrollArea *area, SessionScrol
     area->installEventFilter(this);
     for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
         connect(bar, &QScrollBar::rangeChanged, this, [this] { QTimer::singleShot(0, this, &SessionScrollMarker::restoreIfPending); });
-        // A scroll that is not a restore is the user's: it cancels a waiting restore and is saved.
-        connect(bar, &QScrollBar::actionTriggered, this, [this] {
-            if (m_active && m_context && m_context->ready && !m_applying) {
-                m_pending = false;
-                QTimer::singleShot(0, this, &SessionScrollMarker::save);
-            }
-        });
+        connect(bar, &QScrollBar::actionTriggered, this, &SessionScrollMarker::userScrolled);
     }
 }
 
@@ -78,15 +72,32 @@ void SessionScrollMarker::update(const SessionScrollContext &context, bool activ
     if (!(k == m_key)) {
         m_key = k;
         m_pending = k.has_value();
+        m_unsavedScroll = false;
     }
-    if (!m_active && active)
+    if (!m_active && active) {
         m_pending = k.has_value() && context.restore;
+        m_unsavedScroll = false;
+    }
     m_context = context;
     m_active = active;
     if (!context.restore)
         m_pending = false;
     if (m_pending)
         QTimer::singleShot(0, this, &SessionScrollMarker::restoreIfPending);
+    else if (m_unsavedScroll && context.ready)
+        QTimer::singleShot(0, this, &SessionScrollMarker::save);
+}
+
+// A scroll that is not a restore is the user's: it cancels a waiting restore even before the
+// content is ready (the restore would undo it), and is saved as soon as the content is ready.
+void SessionScrollMarker::userScrolled()
+{
+    if (!m_active || !m_context || m_applying)
+        return;
+    m_pending = false;
+    m_unsavedScroll = true;
+    if (m_context->ready)
+        QTimer::singleShot(0, this, &SessionScrollMarker::save);
 }
 
 void SessionScrollMarker::save()
@@ -110,6 +121,7 @@ void SessionScrollMarker::save()
         }
     }
     m_memory->store(*k, p);
+    m_unsavedScroll = false;
 }
 
 void SessionScrollMarker::restoreIfPending()
@@ -159,10 +171,7 @@ bool SessionScrollMarker::eventFilter(QObject *watched, QEvent *event)
         save();
         break;
     case QEvent::Wheel:
-        if (m_active && m_context && m_context->ready && !m_applying) {
-            m_pending = false;
-            QTimer::singleShot(0, this, &SessionScrollMarker::save);
-        }
+        userScrolled();
         break;
     case QEvent::Show:
     case QEvent::Resize:

@@ -65,6 +65,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void userScrolled();
+
     QPointer<QAbstractScrollArea> m_area;
     SessionScrollMemory *m_memory;
     std::optional<SessionScrollContext> m_context;
@@ -72,6 +74,8 @@ private:
     bool m_pending = false;
     bool m_active = true;
     bool m_applying = false;
+    // The user scrolled while the content was not ready: saved once it is, under the same key.
+    bool m_unsavedScroll = false;
 };
 
 } // namespace ostrel

@@ -455,6 +455,7 @@ void VeskEditorCoordinator::finishSwap(const QVariant &reply, const QString &out
     } else {
         serveFocusRequest();
     }
+    emit swapEnded();
 }
 
 void VeskEditorCoordinator::uncover()

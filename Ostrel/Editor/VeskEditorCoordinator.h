@@ -146,6 +146,9 @@ signals:
     // An inline page asks its host to bring the caret into view: the caret's rectangle in the
     // page's document coordinates (top-left origin), as the view shows it at its text's height.
     void caretRevealRequested(QRectF rect);
+    // The page answered a document swap: `swapInFlight()` may have turned false. The page's
+    // "swapped" report can arrive before that answer, so a host waiting for both needs this too.
+    void swapEnded();
 
 public:
     // Media and images into the document: stored locally, shown through their local URL, queued

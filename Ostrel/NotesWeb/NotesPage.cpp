@@ -278,6 +278,7 @@ BacklinksSection *NotesPage::makeEditorPane()
     editorLayout->addWidget(backlinks);
     editorLayout->addStretch(1);
     m_document->setWidget(content);
+    content->installEventFilter(this);
     m_caretFollower = new EditorCaretFollower(m_document, m_editor->webView());
     m_documentMemory = new SessionScrollMarker(m_document, SessionScrollMemory::shared());
     // Where typing took the document is where the note is left.
@@ -287,6 +288,8 @@ BacklinksSection *NotesPage::makeEditorPane()
             m_caretFollower->follow(caret);
     });
     connect(m_editor->coordinator(), &VeskEditorCoordinator::scrollLayoutReady, this, &NotesPage::renderDocumentScroll);
+    // Under load the page's "swapped" can come before the swap's answer: the place waits for both.
+    connect(m_editor->coordinator(), &VeskEditorCoordinator::swapEnded, this, &NotesPage::renderDocumentScroll);
     connect(m_document->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { QTimer::singleShot(0, this, &NotesPage::renderDocumentScroll); });
     // The word count lies over the column's bottom trailing corner and takes no clicks.
     m_wordCount = new QLabel(m_editorPane);
@@ -583,10 +586,13 @@ bool NotesPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_editorPane && event->type() == QEvent::Resize)
         placeWordCount();
     // The page tells its height through the view's size hint; the document around it follows.
-    if (watched == m_editor && event->type() == QEvent::LayoutRequest)
+    if (watched == m_editor && event->type() == QEvent::LayoutRequest) {
         followEditorHeight();
-    // The editor grew to its text: a place waiting for that layout can be restored now.
-    if (watched == m_editor && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &NotesPage::renderDocumentScroll);
+    }
+    // The editor or the document grew to the text: the place waiting for that layout can be
+    // restored now, and a scroll made meanwhile saved.
+    if ((watched == m_editor || (m_document && watched == m_document->widget())) && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, &NotesPage::renderDocumentScroll);
     return QWidget::eventFilter(watched, event);
 }

@@ -305,6 +305,28 @@ TEST(EditorCoordinator, SwitchingDocumentsCommitsTheLeftTextAndChasesTheNewest)
     EXPECT_EQ(b.page.alpha(), 1);
 }
 
+// On a loaded machine the page's "swapped" report can come before its answer to the swap: the
+// host still hears when the swap is no longer in flight, after the layout was reported ready.
+TEST(EditorCoordinator, TheHostHearsTheSwapEndAfterThePageUncovered)
+{
+    Bench b;
+    b.ready();
+    b.page.holdReplies = true;
+    std::vector<bool> inFlightWhenTold;
+    QObject::connect(b.editor.get(), &VeskEditorCoordinator::swapEnded, [&] { inFlightWhenTold.push_back(b.editor->swapInFlight()); });
+    b.inputs.documentID = "B";
+    b.inputs.markdown = "bee";
+    b.update();
+    ASSERT_EQ(b.page.held.size(), 1u);
+    b.post({{"type", "swapped"}, {"gen", 2}});
+    EXPECT_TRUE(b.page.scrollLayoutReady);
+    EXPECT_TRUE(b.editor->swapInFlight());
+    EXPECT_TRUE(inFlightWhenTold.empty());
+    b.page.releaseOne(QStringLiteral("Hello"));
+    drainEvents();
+    EXPECT_EQ(inFlightWhenTold, std::vector<bool>{false});
+}
+
 // The host's own text for the document it switches to can change while the swap is under way
 // (the cached body, then the service's): the page ends with the newest, never the first.
 TEST(EditorCoordinator, ATextRaisedDuringASwapIsLoadedWhenTheSwapEnds)

@@ -21,6 +21,7 @@
 #include <QCoro/QCoroTimer>
 #include <QtCore/QBuffer>
 #include <QtCore/QMimeData>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
@@ -414,7 +415,7 @@ NoteOut longNote(const QString &id, const QString &title, int paragraphs, double
 }
 
 // The page shown with its notes, and a way to wait until the open note is laid out in the
-// column: its own text in the editor, the editor as tall as that text.
+// column: its own text in the editor, the editor as tall as that text, its place put back.
 struct DocumentBed {
     NotesFakeService service;
     std::unique_ptr<NotesPage> page;
@@ -441,8 +442,16 @@ struct DocumentBed {
         return QTest::qWaitFor([&] {
             return page->editor()->isVisibleTo(page.get()) && c->ready() && c->contentDocID() == id && !c->swapInFlight()
                 && page->editor()->webView()->sessionScrollLayoutReady() && page->editor()->height() >= textHeight()
-                && bar()->maximum() == std::max(0, page->document()->widget()->height() - page->document()->viewport()->height());
+                && bar()->maximum() == std::max(0, page->document()->widget()->height() - page->document()->viewport()->height())
+                && !place()->pending();
         }, 30000) && (QTest::qWait(100), true);
+    }
+    SessionScrollMarker *place() { return page->document()->findChild<SessionScrollMarker *>(QString(), Qt::FindDirectChildrenOnly); }
+    // Where the note's place is kept for the run.
+    std::optional<int> kept(const QString &id)
+    {
+        const auto p = SessionScrollMemory::shared().position({QStringLiteral("account-a:0"), QStringLiteral("notes:document:") + id});
+        return p ? std::optional<int>(int(p->offset.y())) : std::nullopt;
     }
     // The caret's line in the document's viewport: true while all of it is in view.
     bool caretInView()
@@ -515,9 +524,11 @@ TEST(NotesPageDetail, TypingAtTheFootOfALongNoteKeepsTheCaretInView)
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return bed.eval(QStringLiteral("window.vesk.markdown()")).toString().endsWith(QStringLiteral("typed line 11")); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == bed.bar()->maximum() || bed.caretInView(); }, 5000));
-    // The page grew with the text: it still does not scroll itself.
+    // The page grew with the text: it does not stay scrolled by itself (the engine may scroll it
+    // for a frame before the page's scroll handler puts it back).
     EXPECT_TRUE(QTest::qWaitFor([&] { return bed.page->editor()->height() >= bed.textHeight(); }, 5000));
-    EXPECT_EQ(bed.eval(QStringLiteral("window.scrollY")).toInt(), 0);
+    int pageScroll = -1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (pageScroll = bed.eval(QStringLiteral("window.scrollY")).toInt()) == 0; }, 5000)) << pageScroll;
 
     // To the start with the keys, and down a few lines.
     QTest::keyClick(input, Qt::Key_Home, Qt::ControlModifier);
@@ -538,6 +549,11 @@ TEST(NotesPageDetail, TypingAtTheFootOfALongNoteKeepsTheCaretInView)
 TEST(NotesPageDetail, EachNoteKeepsItsPlaceInTheDocument)
 {
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("account-a:0")); });
+    // Signed out at the end, as a sign-out does, so a run after this one remembers nothing.
+    const auto signOut = qScopeGuard([] {
+        SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
+        SessionScrollMemory::shared().key(QString());
+    });
     {
         DocumentBed bed({longNote(QStringLiteral("a"), QStringLiteral("Alpha"), 200, 10), longNote(QStringLiteral("b"), QStringLiteral("Beta"), 50, 20)});
         ASSERT_TRUE(bed.open(QStringLiteral("a")));
@@ -545,10 +561,7 @@ TEST(NotesPageDetail, EachNoteKeepsItsPlaceInTheDocument)
         bed.bar()->triggerAction(QAbstractSlider::SliderToMaximum);
         bed.bar()->triggerAction(QAbstractSlider::SliderPageStepSub);
         const int placeA = bed.bar()->value();
-        QTest::qWait(50);
-        const auto kept = SessionScrollMemory::shared().position({QStringLiteral("account-a:0"), QStringLiteral("notes:document:a")});
-        ASSERT_TRUE(kept.has_value());
-        EXPECT_EQ(kept->offset.y(), placeA);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bed.kept(QStringLiteral("a")) == placeA; }, 5000));
 
         ASSERT_TRUE(bed.open(QStringLiteral("b")));
         ASSERT_LT(bed.bar()->maximum(), placeA) << "the short note is not short enough to tell";
@@ -556,14 +569,13 @@ TEST(NotesPageDetail, EachNoteKeepsItsPlaceInTheDocument)
         bed.bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
         const int placeB = bed.bar()->value();
         ASSERT_GT(placeB, 0);
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bed.kept(QStringLiteral("b")) == placeB; }, 5000));
 
         ASSERT_TRUE(bed.open(QStringLiteral("a")));
         EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == placeA; }, 5000)) << bed.bar()->value() << " for " << placeA;
         ASSERT_TRUE(bed.open(QStringLiteral("b")));
         EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == placeB; }, 5000)) << bed.bar()->value() << " for " << placeB;
     }
-    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
 // Switching notes right after typing, over and over, leaves each note's words in that note and

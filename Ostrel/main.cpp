@@ -57,6 +57,10 @@ int main(int argc, char **argv)
                                        QByteArrayLiteral("--no-unsandboxed-zygote")})
             if (!flags.contains(flag.split('=').front()))
                 flags += ' ' + flag;
+        // The zygote exists to start sandboxed renderers; with the sandbox already off (root) the
+        // renderer is started directly instead: the zygote's 50 MB resident are not needed.
+        if ((qgetenv("QTWEBENGINE_DISABLE_SANDBOX") == "1" || flags.contains("--no-sandbox")) && !flags.contains("--no-zygote"))
+            flags += " --no-zygote";
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     }
     // The web engine is loaded only when the first web page is made; it shares its OpenGL

@@ -11,6 +11,8 @@
 
 #include <array>
 
+#include <openssl/sha.h>
+
 namespace ostrel {
 
 namespace {
@@ -47,6 +49,14 @@ std::optional<ReadCache::Kind> ReadCache::kindFromRawValue(const QString &raw)
 std::size_t ReadCache::DecodedKeyHash::operator()(const DecodedKey &key) const
 {
     return qHash(key.id) ^ (std::size_t(key.kind) * 0x9E3779B97F4A7C15ull) ^ key.type.hash_code() ^ qHash(key.decoding);
+}
+
+ReadCache::BytesDigest ReadCache::BytesDigest::of(const QByteArray &bytes)
+{
+    BytesDigest digest;
+    digest.size = bytes.size();
+    SHA256(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()), digest.sha256.data());
+    return digest;
 }
 
 ReadCache::ReadCache(QString directory) : m_directory(std::move(directory)) {}
@@ -90,7 +100,8 @@ const std::any *ReadCache::readErased(Kind kind, const QString &id, std::type_in
         m_decoded.erase(key);
         return nullptr;
     }
-    if (const auto it = m_decoded.find(key); it != m_decoded.end() && it->second.data == *bytes)
+    const BytesDigest digest = BytesDigest::of(*bytes);
+    if (const auto it = m_decoded.find(key); it != m_decoded.end() && it->second.bytes == digest)
         return &it->second.value;
     std::any value;
     try {
@@ -101,7 +112,7 @@ const std::any *ReadCache::readErased(Kind kind, const QString &id, std::type_in
     }
     if (m_decoded.size() >= kMemoLimit)
         m_decoded.clear();
-    auto [it, inserted] = m_decoded.insert_or_assign(std::move(key), DecodedEntry{*bytes, std::move(value)});
+    auto [it, inserted] = m_decoded.insert_or_assign(std::move(key), DecodedEntry{digest, std::move(value)});
     return &it->second.value;
 }
 

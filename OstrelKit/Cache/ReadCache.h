@@ -2,8 +2,9 @@
 
 // The on-disk cache of what the service last returned: one JSON file per kind and key, named
 // "<kind prefix>--<file key>.json" in one folder. Decoded records are memoised against the
-// exact bytes they came from; each kind carries a version that rises whenever one of its files
-// may have changed. Main thread only.
+// bytes they came from (their length and SHA-256: the bytes themselves, megabytes for a large
+// account's lists, are not kept); each kind carries a version that rises whenever one of its
+// files may have changed. Main thread only.
 
 #include "OstrelKit/Base/JsonReader.h"
 
@@ -13,6 +14,7 @@
 #include "OstrelKit/Base/Json.h"
 
 #include <any>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -113,8 +115,14 @@ private:
     struct DecodedKeyHash {
         std::size_t operator()(const DecodedKey &key) const;
     };
+    struct BytesDigest {
+        qsizetype size = -1;
+        std::array<unsigned char, 32> sha256{};
+        static BytesDigest of(const QByteArray &bytes);
+        friend bool operator==(const BytesDigest &, const BytesDigest &) = default;
+    };
     struct DecodedEntry {
-        QByteArray data;
+        BytesDigest bytes;
         std::any value;
     };
 

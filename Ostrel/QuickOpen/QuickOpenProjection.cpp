@@ -1,10 +1,29 @@
 #include "Ostrel/QuickOpen/QuickOpenProjection.h"
 
+#include "OstrelKit/Base/ReleaseOffThread.h"
 #include "OstrelKit/Navigation/QuickOpenMatch.h"
 
 #include <unordered_set>
 
 namespace ostrel {
+
+namespace {
+
+const QuickOpenItem &itemOf(const QuickOpenItem &item) { return item; }
+const QuickOpenItem &itemOf(const QuickOpenProjection::ItemRef &ref) { return *ref.item; }
+
+template <typename Items>
+std::vector<QuickOpenProjection::Row> ranked(const Items &items, const QString &query, int limit)
+{
+    std::vector<QuickOpenProjection::Row> out;
+    for (const auto &result : QuickOpenMatch::matches(items, query, limit)) {
+        const QuickOpenItem &item = itemOf(items[std::size_t(result.index)]);
+        out.push_back({item, result.matchedTag ? QStringLiteral("#") + *result.matchedTag : item.subtitle});
+    }
+    return out;
+}
+
+} // namespace
 
 QuickOpenProjection::QuickOpenProjection(std::function<void()> didBuildCorpus, std::function<void()> didBuildRows,
                                          QObject *parent)
@@ -54,10 +73,10 @@ void QuickOpenProjection::moveSelection(int step)
 void QuickOpenProjection::reset(const std::optional<QString> &owner)
 {
     m_owner = owner;
-    m_corpora = std::make_shared<const Corpora>();
     m_scoped.clear();
     m_favored.clear();
     m_remaining.clear();
+    releaseOffThread(std::exchange(m_corpora, std::make_shared<const Corpora>()));
     references.clear();
     m_local.clear();
     m_preferred.clear();
@@ -153,8 +172,11 @@ bool QuickOpenProjection::adopt(const std::optional<QString> &owner, std::shared
 {
     if (owner != m_owner || !corpora)
         return false;
-    m_corpora = std::move(corpora);
+    // The corpora let go may be the last hold on thousands of items: freed off the window's thread
+    // once the partition no longer points into them.
+    std::shared_ptr<const Corpora> previous = std::exchange(m_corpora, std::move(corpora));
     partitionLocalCorpus();
+    releaseOffThread(std::move(previous));
     if (m_didBuildCorpus)
         m_didBuildCorpus();
     rebuildRows();
@@ -178,7 +200,7 @@ void QuickOpenProjection::partitionLocalCorpus()
         for (const QuickOpenItem &item : *m_corpora->local) {
             if (!item.matches(typeFilter.selected))
                 continue;
-            (item.scope() == *kind ? m_favored : m_remaining).push_back(item);
+            (item.scope() == *kind ? m_favored : m_remaining).push_back({&item});
         }
         return;
     }
@@ -188,19 +210,14 @@ void QuickOpenProjection::partitionLocalCorpus()
     }
     for (const QuickOpenItem &item : *m_corpora->local) {
         if (item.matches(typeFilter.selected))
-            m_scoped.push_back(item);
+            m_scoped.push_back({&item});
     }
 }
 
 std::vector<QuickOpenProjection::Row> QuickOpenProjection::rankedRows(const std::vector<QuickOpenItem> &items,
                                                                      int limit) const
 {
-    std::vector<Row> out;
-    for (const auto &result : QuickOpenMatch::matches(items, query, limit)) {
-        const QuickOpenItem &item = items[std::size_t(result.index)];
-        out.push_back({item, result.matchedTag ? QStringLiteral("#") + *result.matchedTag : item.subtitle});
-    }
-    return out;
+    return ranked(items, query, limit);
 }
 
 void QuickOpenProjection::rebuildRows()
@@ -227,13 +244,13 @@ void QuickOpenProjection::rebuildRows()
     m_recent.clear();
     const auto kind = preferredKind();
     if (kind) {
-        m_local = rankedRows(m_favored, kLocalLimit);
+        m_local = ranked(m_favored, query, kLocalLimit);
         if (int(m_local.size()) < kLocalLimit) {
-            auto more = rankedRows(m_remaining, kLocalLimit - int(m_local.size()));
+            auto more = ranked(m_remaining, query, kLocalLimit - int(m_local.size()));
             m_local.insert(m_local.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
         }
     } else {
-        m_local = rankedRows(scopedLocalCorpus(), kLocalLimit);
+        m_local = m_scopedIsAll ? ranked(*m_corpora->local, query, kLocalLimit) : ranked(m_scoped, query, kLocalLimit);
     }
     m_settings = typeFilter.selected.count(QuickOpenScope::setting)
                      ? SettingsSearch::matches(query, updatesAvailable, kSettingsLimit)

@@ -21,6 +21,13 @@ public:
         QString subtitle;
         friend bool operator==(const Row &, const Row &) = default;
     };
+    // An item of the held local corpus, as the matcher reads it: a partition points into that
+    // corpus rather than copying thousands of items on every switch of kind or filter.
+    struct ItemRef {
+        const QuickOpenItem *item = nullptr;
+        QString matchText() const { return item->matchText(); }
+        const std::vector<QString> &matchTags() const { return item->tags; }
+    };
 
     static constexpr int kLocalLimit = 12;
     static constexpr int kServerLimit = 8;
@@ -80,9 +87,8 @@ public:
 
     // Read by tests and the bench.
     const std::vector<QuickOpenItem> &localCorpus() const { return *m_corpora->local; }
-    const std::vector<QuickOpenItem> &scopedLocalCorpus() const { return m_scopedIsAll ? *m_corpora->local : m_scoped; }
-    const std::vector<QuickOpenItem> &favoredLocalCorpus() const { return m_favored; }
-    const std::vector<QuickOpenItem> &remainingLocalCorpus() const { return m_remaining; }
+    const std::vector<ItemRef> &favoredLocalCorpus() const { return m_favored; }
+    const std::vector<ItemRef> &remainingLocalCorpus() const { return m_remaining; }
     const std::vector<QuickOpenItem> &recentCorpus() const { return *m_corpora->recent; }
     const std::vector<QuickOpenItem> &remoteCorpus() const { return m_corpora->remoteInputs; }
 
@@ -104,8 +110,9 @@ private:
 
     // Never null; the remote corpus is its remote inputs.
     std::shared_ptr<const Corpora> m_corpora;
-    std::vector<QuickOpenItem> m_scoped, m_favored, m_remaining;
-    // Every type chosen and none favoured: the scoped corpus is the local one, not a copy of it.
+    // Point into the held local corpus; partitioned again whenever it is replaced.
+    std::vector<ItemRef> m_scoped, m_favored, m_remaining;
+    // Every type chosen and none favoured: the scoped corpus is the local one itself.
     bool m_scopedIsAll = false;
 };
 

@@ -350,13 +350,21 @@ std::optional<QString> SaveHub::baseVersion(Kind kind, const QString &id) const
 bool SaveHub::adoptBaseVersion(const std::optional<QString> &version, Kind kind, const QString &id)
 {
     const Key key{kind, id};
-    if (!version || id.isEmpty() || m_queued.count(key) || m_inFlight.count(key))
+    if (!version || id.isEmpty())
+        return false;
+    // The version already held is the common answer (every read of a large list hands them all
+    // again): one lookup settles it before the outbox is asked.
+    const auto held = m_baseVersions.find(key);
+    if (held != m_baseVersions.end() && held->second == *version)
+        return false;
+    if (m_queued.count(key) || m_inFlight.count(key))
         return false;
     if (OpHub *ops = opHub(); ops && ops->hasPendingCreate(kind, id))
         return false;
-    if (const auto it = m_baseVersions.find(key); it != m_baseVersions.end() && it->second == *version)
-        return false;
-    m_baseVersions[key] = *version;
+    if (held != m_baseVersions.end())
+        held->second = *version;
+    else
+        m_baseVersions.emplace(key, *version);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "OstrelKit/Tasks/TaskDraft.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace ostrel::TaskListOrdering {
 
@@ -93,9 +94,22 @@ bool areInIncreasingOrder(const TaskOut &a, const TaskOut &b, Scope scope)
 
 std::vector<TaskOut> sorted(std::vector<TaskOut> tasks, Scope scope)
 {
-    std::stable_sort(tasks.begin(), tasks.end(),
-                     [scope](const TaskOut &a, const TaskOut &b) { return areInIncreasingOrder(a, b, scope); });
-    return tasks;
+    // The order is found over positions and each record moves once at most: a merge sort moving
+    // whole records held the window for a large list, which mostly arrives in order already.
+    std::vector<std::size_t> order(tasks.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return areInIncreasingOrder(tasks[a], tasks[b], scope); });
+    bool inOrder = true;
+    for (std::size_t i = 0; i < order.size() && inOrder; ++i)
+        inOrder = order[i] == i;
+    if (inOrder)
+        return tasks;
+    std::vector<TaskOut> out;
+    out.reserve(tasks.size());
+    for (std::size_t i : order)
+        out.push_back(std::move(tasks[i]));
+    return out;
 }
 
 std::vector<TaskOut> ordered(const std::vector<TaskOut> &tasks, Scope scope, const QSet<QString> &keep)

@@ -1,17 +1,21 @@
 // A week of 2,000 timed events, 400 planned sessions and 5,000 tasks: gathering, layout, the
 // grid's spec and an offscreen paint of the canvas, against painting the same blocks and titles
 // in a plain QPainter loop. A year of 20,000 events and 3,000 sessions: overview content and the
-// year's spec, against bucketing the same records by day. Both report `ratio`.
+// year's spec, against bucketing the same records by day. Both report `ratio`. The Calendar
+// page shown over 10,000 tasks against 1,000: the window's hold from showing to the painted grid
+// and header, and how many changes the widgets heard.
 
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
 #include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <random>
@@ -25,6 +29,8 @@ const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
 
 class BenchStore : public CalendarEventStore {
 public:
+    // As the program's store: a refresh of the pending writes announces itself.
+    bool announces = false;
     std::vector<TaskCalendarEvent> stored;
     std::optional<CalendarEventScope> currentScope;
     std::optional<CalendarEventScope> scope() const override { return currentScope; }
@@ -51,12 +57,18 @@ public:
     void setScope(const CalendarEventScope &scope) override { currentScope = scope; }
     void reset() override {}
     void forgetStoredRanges(const CalendarEventScope &) override {}
-    void refreshEventWrites(bool, bool) override {}
+    void refreshEventWrites(bool, bool) override
+    {
+        if (announces)
+            Q_EMIT changed();
+    }
     void load(const DateInterval &, const CalendarEventScope &, bool) override {}
 };
 
 class BenchPlanning : public CalendarPlanningModel {
 public:
+    // As the program's planning model: a reload that read the sessions announces itself.
+    bool announces = false;
     std::vector<WorkSessionOut> all;
     std::vector<WorkSessionOut> sessions() const override { return all; }
     bool isLoading() const override { return false; }
@@ -67,7 +79,11 @@ public:
     std::optional<WorkSessionSyncState> sessionState(const QString &) const override { return std::nullopt; }
     std::vector<TaskCalendarEvent> eventsExcludingPlannedSessionCopies(std::vector<TaskCalendarEvent> events) const override { return events; }
     void setRange(const DateInterval &) override {}
-    void reload() override {}
+    void reload() override
+    {
+        if (announces)
+            Q_EMIT changed();
+    }
     void loadSessions(bool) override {}
     void reset() override {}
 };
@@ -215,5 +231,77 @@ void BM_CalendarYearOverview(benchmark::State &state)
     state.counters["ratio"] = ours / plain;
 }
 BENCHMARK(BM_CalendarYearOverview)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+struct PageShowing {
+    double seconds = 0;
+    double changes = 0;
+};
+
+// The page hidden, then shown: its reload, the changes the widgets hear and the first paint of
+// the grid and of the header's visible part (a scroll area shows the header's top). The median
+// of several showings.
+PageShowing showCalendarPage(int taskCount)
+{
+    World world;
+    const Date monday = *cal.date(2026, 6, 8);
+    // Ten weeks of due dates, as a large account spreads them: a tenth in the week shown.
+    world.fill(monday.addingSeconds(-4 * 7 * 86400.0), 70, 300, 60, 0);
+    std::mt19937 rng(7);
+    for (int i = 0; i < taskCount; ++i) {
+        TaskOut t;
+        t.id = QStringLiteral("task-%1").arg(i);
+        t.title = QStringLiteral("Plan the review of item %1").arg(i);
+        t.dueAt = monday.addingSeconds(-4 * 7 * 86400.0 + double(rng() % 70) * 86400 + double(rng() % 96) * 900);
+        world.tasks.push_back(t);
+    }
+    world.store.announces = true;
+    world.planning.announces = true;
+    int changes = 0;
+    TasksCalendarModel model(world.environment());
+    model.setStandalone(true);
+    model.setAnchorDate(*cal.date(2026, 6, 10, 12));
+    model.setSources(&world.store, nullptr, &world.planning);
+    model.setTasks(world.tasks);
+    TimeGridCanvas canvas(model);
+    canvas.now = [] { return *cal.date(2026, 6, 10, 8); };
+    canvas.resize(54 + 7 * 160, 1152);
+    TimeGridHeader header(model, canvas);
+    header.resize(54 + 7 * 160, header.sizeHint().height());
+    QImage grid(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRect headerShown(0, 0, header.width(), std::min(header.height(), 300));
+    QImage top(headerShown.size(), QImage::Format_ARGB32_Premultiplied);
+    QObject::connect(&model, &TasksCalendarModel::changed, [&] { ++changes; });
+    std::vector<double> times;
+    int heard = 0;
+    for (int round = 0; round < 5; ++round) {
+        model.setHostActive(false);
+        ++world.revision;
+        changes = 0;
+        const auto start = std::chrono::steady_clock::now();
+        model.setHostActive(true);
+        canvas.render(&grid);
+        header.render(&top, QPoint(), QRegion(headerShown));
+        times.push_back(seconds(start));
+        heard = changes;
+    }
+    std::sort(times.begin(), times.end());
+    return PageShowing{times[times.size() / 2], double(heard)};
+}
+
+void BM_CalendarPageShown(benchmark::State &state)
+{
+    PageShowing small, large;
+    for (auto _ : state) {
+        small = showCalendarPage(1000);
+        large = showCalendarPage(10000);
+    }
+    state.counters["shown_ms_1k"] = small.seconds * 1000;
+    state.counters["shown_ms_10k"] = large.seconds * 1000;
+    // The hold grows with the week's due tasks, which the grid lists; bar: under 50 ms at 10k.
+    state.counters["shown_vs_1k"] = large.seconds / small.seconds;
+    // Changes the widgets heard for one showing (bar: 1; each rebuilds the grid).
+    state.counters["changes_heard"] = large.changes;
+}
+BENCHMARK(BM_CalendarPageShown)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -28,8 +28,8 @@ DayContentMap buildOverviewDayContent(const ContentKey &key)
         for (std::size_t i = dayOf(from); i < days.size() && days[i] < to; ++i)
             add(result[days[i]]);
     };
-    if (key.deadlines) {
-        for (const TaskOut &task : key.tasks) {
+    if (key.deadlines && key.tasks) {
+        for (const TaskOut &task : *key.tasks) {
             if (task.done || !task.dueAt || *task.dueAt < range.start || !(*task.dueAt < range.end))
                 continue;
             result[days[dayOf(*task.dueAt)]].tasks.push_back(task);

@@ -9,6 +9,7 @@
 #include "OstrelKit/Models/WorkSessionOut.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,14 +27,16 @@ struct ContentKey {
     std::optional<QString> owner;
     DateInterval range;
     GregorianCalendar calendar;
-    std::vector<TaskOut> tasks;
+    // The model's own list, shared read-only: every paint of an overview asks again, and a copy
+    // of thousands of tasks per ask held the window.
+    std::shared_ptr<const std::vector<TaskOut>> tasks;
     std::vector<TaskCalendarEvent> events;
     std::vector<WorkSessionOut> sessions;
     bool deadlines = true;
     friend bool operator==(const ContentKey &a, const ContentKey &b)
     {
         return a.owner == b.owner && a.range == b.range && sameCalendar(a.calendar, b.calendar) && a.deadlines == b.deadlines
-            && a.tasks == b.tasks && a.events == b.events && a.sessions == b.sessions;
+            && (a.tasks == b.tasks || (a.tasks && b.tasks && *a.tasks == *b.tasks)) && a.events == b.events && a.sessions == b.sessions;
     }
 };
 

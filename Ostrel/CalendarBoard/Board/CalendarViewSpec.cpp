@@ -437,10 +437,15 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
     const std::vector<TaskCalendarEvent> &events = model.periodEvents();
     const std::vector<TaskOut> &tasks = model.tasks();
     const std::vector<WorkSessionOut> &sessions = model.visibleSessions();
+    // Only the tasks the period's sessions name: a table of every task, built on each rebuild, cost
+    // more than the rest of the grid in a large account.
     QHash<QString, const TaskOut *> taskByID;
-    taskByID.reserve(qsizetype(tasks.size()));
-    for (const TaskOut &task : tasks)
-        taskByID.insert(task.id, &task);
+    for (const WorkSessionOut &session : sessions)
+        taskByID.insert(session.taskID, nullptr);
+    if (!taskByID.isEmpty())
+        for (const TaskOut &task : tasks)
+            if (const auto it = taskByID.find(task.id); it != taskByID.end())
+                it.value() = &task;
 
     for (int hour = 0; hour < 24; ++hour)
         spec.hourLabels.push_back(formatDate(cal, cal.dateOnDay(now, hour, 0, 0).value_or(now), QStringLiteral("j")));

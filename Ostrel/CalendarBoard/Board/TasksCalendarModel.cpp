@@ -168,8 +168,17 @@ void TasksCalendarModel::refreshDayHighlight()
                                                     m_standalone && isActive()});
 }
 
+void TasksCalendarModel::endChangeBurst()
+{
+    if (--m_changeBurst > 0 || !m_changePending)
+        return;
+    m_changePending = false;
+    Q_EMIT changed();
+}
+
 void TasksCalendarModel::activityChanged()
 {
+    beginChangeBurst();
     refreshDayHighlight();
     revealSearchSelection();
     if (!isActive()) {
@@ -182,6 +191,7 @@ void TasksCalendarModel::activityChanged()
         refreshCalendar();
     }
     emitChanged();
+    endChangeBurst();
 }
 
 void TasksCalendarModel::setCreatingTask(bool creating)
@@ -219,7 +229,7 @@ void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *
     m_service = service;
     m_planning = planning;
     if (store)
-        connect(store, &CalendarEventStore::changed, this, &TasksCalendarModel::changed);
+        connect(store, &CalendarEventStore::changed, this, [this] { emitChanged(); });
     if (planning)
         connect(planning, &CalendarPlanningModel::changed, this, &TasksCalendarModel::planningChanged);
     m_planningShown = this->planning() != nullptr;
@@ -267,7 +277,7 @@ void TasksCalendarModel::planningChanged()
         m_draggingAllDayID.reset();
         m_allDayTarget.reset();
     }
-    Q_EMIT changed();
+    emitChanged();
 }
 
 void TasksCalendarModel::setSessionScope(std::optional<QString> scope)
@@ -499,7 +509,7 @@ const DayContentMap &TasksCalendarModel::overviewContent()
                 return it->second;
         return none;
     }
-    ContentKey key{owner, currentPeriod().range, calendar(), *m_tasks, periodEvents(), visibleSessions(),
+    ContentKey key{owner, currentPeriod().range, calendar(), m_tasks, periodEvents(), visibleSessions(),
                    m_preferences ? m_preferences->showsDeadlines : true};
     return m_overviewContent.value(key, [&] { return buildOverviewDayContent(key); });
 }

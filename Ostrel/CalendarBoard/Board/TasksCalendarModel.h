@@ -302,7 +302,17 @@ Q_SIGNALS:
     void refreshIDChanged();
 
 private:
-    void emitChanged() { Q_EMIT changed(); }
+    // Inside a burst (showing the page reloads events, sessions and tasks at once) the widgets
+    // hear one change at its end, not one per step: each rebuilds a grid over every task.
+    void emitChanged()
+    {
+        if (m_changeBurst)
+            m_changePending = true;
+        else
+            Q_EMIT changed();
+    }
+    void beginChangeBurst() { ++m_changeBurst; }
+    void endChangeBurst();
     void setSlot(std::optional<GridSlot> slot);
     void clearSlotHover();
     void periodChanged();
@@ -365,6 +375,8 @@ private:
     std::uint64_t m_eventEditorRevision = 0;
     std::uint64_t m_eventCancellationRevision = 0;
     bool m_forceRefresh = false;
+    int m_changeBurst = 0;
+    bool m_changePending = false;
     bool m_forceAwaitingToken = false;
     QUuid m_refreshID = QUuid::createUuid();
     std::uint64_t m_refreshRun = 0;   // a newer refresh makes a read still waiting for its token moot

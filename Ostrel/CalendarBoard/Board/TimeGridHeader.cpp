@@ -109,7 +109,7 @@ QRectF TimeGridHeader::chipRect(int day, int chip, bool dueRow) const
     return QRectF(grid::gutter + day * dw + 2, top + chip * (chipHeight + chipSpacing), std::max(0.0, dw - 4), chipHeight);
 }
 
-void TimeGridHeader::paintEvent(QPaintEvent *)
+void TimeGridHeader::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -147,11 +147,16 @@ void TimeGridHeader::paintEvent(QPaintEvent *)
     p.drawText(QRectF(0, laneTop() + 3, 48, 14), Qt::AlignRight | Qt::AlignTop, Strings::App::allDay2());
     if (s.showsDueRow)
         p.drawText(QRectF(0, laneTop() + laneHeight() + 3, 48, 14), Qt::AlignRight | Qt::AlignTop, Strings::App::due());
+    const QRectF exposed(event->rect());
     const auto drawChips = [&](const std::vector<std::vector<LaneChipSpec>> &columns, bool due) {
         for (std::size_t day = 0; day < columns.size(); ++day)
             for (std::size_t c = 0; c < columns[day].size(); ++c) {
                 const LaneChipSpec &chip = columns[day][c];
                 const QRectF r = chipRect(int(day), int(c), due);
+                // A busy day's due row holds far more chips than its height shows: each one's
+                // text is measured and elided, so only those in the painted area are drawn.
+                if (!r.intersects(exposed))
+                    continue;
                 p.setOpacity(chip.opacity);
                 QPainterPath shape;
                 shape.addRoundedRect(r, 6, 6);

@@ -1,6 +1,7 @@
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/OffThread.h"
+#include "OstrelKit/Base/ReleaseOffThread.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QDir>
@@ -11,6 +12,7 @@
 #include <QtCore/QTimer>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 
@@ -131,6 +133,27 @@ TEST(OffThread, AnExceptionOfTheWorkReachesTheCaller)
         co_return QString();
     };
     EXPECT_EQ(runTask(run()), QStringLiteral("bad bytes"));
+}
+
+TEST(ReleaseOffThread, TheLastHoldIsLetGoOnThePoolAndASharedOneStays)
+{
+    struct Marked {
+        explicit Marked(std::atomic<QThread *> *where) : where(where) {}
+        ~Marked() { *where = QThread::currentThread(); }
+        std::atomic<QThread *> *where;
+    };
+    std::atomic<QThread *> where{nullptr};
+    auto first = std::make_shared<const Marked>(&where);
+    std::shared_ptr<const Marked> other = first;
+    releaseOffThread(std::move(first));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(where.load(), nullptr) << "another hold remains";
+    EXPECT_EQ(other.use_count(), 1);
+    releaseOffThread(std::move(other));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_NE(where.load(), nullptr);
+    EXPECT_NE(where.load(), QThread::currentThread());
+    releaseOffThread(std::shared_ptr<const Marked>());
 }
 
 TEST(Cancellation, TokensCallbacksAndDefaults)

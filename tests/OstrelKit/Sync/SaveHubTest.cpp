@@ -119,6 +119,36 @@ TEST_F(Saves, ASaveIsDurableMirroredAndSentAgainstItsBase)
     EXPECT_EQ(hub->baseVersion(SaveKind::note, QStringLiteral("n")), QStringLiteral("v2"));
 }
 
+// A list read hands every row's version again: held ones stay, others are taken and kept on disk,
+// and none is taken over a write still waiting for its own answer.
+TEST_F(Saves, ListedVersionsAreTakenExceptUnderAWaitingWrite)
+{
+    const auto kind = SaveKind::taskDetail;
+    hub->setBaseVersion(QStringLiteral("v1"), kind, QStringLiteral("held"));
+    hub->setBaseVersion(QStringLiteral("v1"), kind, QStringLiteral("moved"));
+    ScriptedWriter writer;
+    writer.answers = {status(503), status(503), status(503)};
+    hub->save(QStringLiteral("draft"), kind, QStringLiteral("waiting"), std::nullopt, writer.writer());
+    ASSERT_TRUE(settle([&] { return hub->isDeferred(kind, QStringLiteral("waiting")); }));
+    hub->adoptBaseVersions({{QStringLiteral("held"), QStringLiteral("v1")},
+                            {QStringLiteral("moved"), QStringLiteral("v2")},
+                            {QStringLiteral("new"), QStringLiteral("v1")},
+                            {QStringLiteral("waiting"), QStringLiteral("v9")},
+                            {QStringLiteral("none"), std::nullopt},
+                            {QString(), QStringLiteral("v1")}},
+                           kind);
+    for (int reopened = 0; reopened < 2; ++reopened) {
+        EXPECT_EQ(hub->baseVersion(kind, QStringLiteral("held")), QStringLiteral("v1"));
+        EXPECT_EQ(hub->baseVersion(kind, QStringLiteral("moved")), QStringLiteral("v2"));
+        EXPECT_EQ(hub->baseVersion(kind, QStringLiteral("new")), QStringLiteral("v1"));
+        EXPECT_NE(hub->baseVersion(kind, QStringLiteral("waiting")), QStringLiteral("v9"));
+        EXPECT_FALSE(hub->baseVersion(kind, QStringLiteral("none")));
+        EXPECT_FALSE(hub->baseVersion(kind, QString()));
+        hub.reset();
+        open();
+    }
+}
+
 TEST_F(Saves, TransientFailuresDeferAndTheNextConfirmedSendSaysBackOnline)
 {
     ScriptedWriter writer;

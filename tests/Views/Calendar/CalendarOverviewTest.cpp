@@ -32,8 +32,9 @@ TEST(CalendarOverview, DayContent)
 {
     const Period june = makePeriod(CalendarViewMode::month, at(cal, 2026, 6, 10), cal);   // Jun 1 (Mon) … Jul 5
     ContentKey key{QStringLiteral("scope"), june.range, cal, {}, {}, {}, true};
-    key.tasks = {task("late", at(cal, 2026, 6, 3, 16)), task("early", at(cal, 2026, 6, 3, 9)), task("done", at(cal, 2026, 6, 3, 9), true),
-                 task("no-due", std::nullopt), task("at-start", june.range.start), task("at-end", june.range.end)};
+    key.tasks = std::make_shared<const std::vector<TaskOut>>(std::vector<TaskOut>{
+        task("late", at(cal, 2026, 6, 3, 16)), task("early", at(cal, 2026, 6, 3, 9)), task("done", at(cal, 2026, 6, 3, 9), true),
+        task("no-due", std::nullopt), task("at-start", june.range.start), task("at-end", june.range.end)});
     key.events = {event("span", at(cal, 2026, 6, 3, 22), at(cal, 2026, 6, 5, 1)),
                   event("before", at(cal, 2026, 5, 20), at(cal, 2026, 6, 2, 12)),
                   event("zero", at(cal, 2026, 6, 8, 10), at(cal, 2026, 6, 8, 10)),

@@ -110,6 +110,47 @@ TEST_F(Fixture, GathersDesktopServerAndSearchedEvents)
     EXPECT_EQ(search(serverEvent("found", at(cal, 2026, 6, 11, 9), at(cal, 2026, 6, 11, 10))), QStringList({"mac:1"}));
 }
 
+// Showing the page reloads the pending writes, the sessions and the events, each of which
+// announces itself as the program's stores do: the widgets hear one change for all of it (each
+// change rebuilds the grid over every task), and a change after it at once.
+TEST(CalendarModelSources, ShowingThePageAnnouncesItsWholeReloadAsOneChange)
+{
+    struct AnnouncingStore : FakeEventStore {
+        void refreshEventWrites(bool flush, bool force) override
+        {
+            FakeEventStore::refreshEventWrites(flush, force);
+            Q_EMIT changed();
+        }
+    };
+    struct AnnouncingPlanning : FakePlanning {
+        void reload() override
+        {
+            FakePlanning::reload();
+            Q_EMIT changed();
+        }
+    };
+    World world;
+    AnnouncingStore store;
+    AnnouncingPlanning planning;
+    TasksCalendarModel model(world.environment());
+    model.setAnchorDate(at(cal, 2026, 6, 10, 12));
+    model.setSources(&store, nullptr, &planning);
+    model.setHostActive(false);
+    const int writeRefreshes = store.writeRefreshes;
+    const int reloads = planning.reloads;
+    QSignalSpy changes(&model, &TasksCalendarModel::changed);
+    model.setHostActive(true);
+    EXPECT_GT(store.writeRefreshes, writeRefreshes);
+    EXPECT_GT(planning.reloads, reloads);
+    EXPECT_EQ(changes.count(), 1);
+    Q_EMIT store.changed();
+    EXPECT_EQ(changes.count(), 2);
+    Q_EMIT planning.changed();
+    EXPECT_EQ(changes.count(), 3);
+    model.setHostActive(false);
+    EXPECT_EQ(changes.count(), 4);
+}
+
 TEST(CalendarModelSources, ADesktopSourceAttachedLaterIsReadAtOnce)
 {
     World world;

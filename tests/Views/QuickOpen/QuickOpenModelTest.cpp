@@ -8,6 +8,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QThreadPool>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -415,6 +416,36 @@ TEST_F(QuickOpenModel, ProjectionUpdatesOnlyForItsOwnerAndRealChanges)
     EXPECT_TRUE(projection.updatesAvailable);
     EXPECT_EQ(projection.typeFilter, QuickOpenTypeFilter::allTypes());
     EXPECT_EQ(projection.preferredType, QuickOpenScope::all);
+}
+
+// The favoured and remaining parts point into the corpora held: corpora handed over whole (the
+// hits' and then those without them, as a letter after the hits does) and let go off the
+// window's thread leave the parts and rows over the new ones only.
+TEST_F(QuickOpenModel, PartsOfAPreferredKindFollowTheCorporaHandedOver)
+{
+    QuickOpenProjection projection;
+    projection.reset(QStringLiteral("a"));
+    projection.preferredType = QuickOpenScope::task;
+    projection.query = QStringLiteral("plan");
+    const std::vector<QuickOpenItem> inputs{note("n1", "Plan notes"), task("t1", "Plan the trip"), note("n2", "Other")};
+    projection.adopt(QStringLiteral("a"), QuickOpenProjection::corpora(inputs, {note("n1", "Plan notes"), note("n9", "Plan nine")}, {}));
+    ASSERT_EQ(projection.favoredLocalCorpus().size(), 1u);
+    EXPECT_EQ(projection.favoredLocalCorpus()[0].item->id, QStringLiteral("t1"));
+    const auto ids = [&] {
+        QStringList out;
+        for (const auto &row : projection.rows())
+            out << row.item.id;
+        return out;
+    };
+    EXPECT_EQ(ids(), QStringList({"t1", "n1", "n9"}));
+    projection.adopt(QStringLiteral("a"), QuickOpenProjection::corpora({task("t2", "Plan the budget"), note("n3", "Planning")}, {}, {}));
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_EQ(projection.favoredLocalCorpus().size(), 1u);
+    EXPECT_EQ(projection.favoredLocalCorpus()[0].item, &projection.localCorpus()[0]);
+    ASSERT_EQ(projection.remainingLocalCorpus().size(), 1u);
+    EXPECT_EQ(projection.remainingLocalCorpus()[0].item, &projection.localCorpus()[1]);
+    projection.rebuildRows();
+    EXPECT_EQ(ids(), QStringList({"t2", "n3"}));
 }
 
 TEST_F(QuickOpenModel, SelectionWrapsAndFallsBackToTheFirstRow)

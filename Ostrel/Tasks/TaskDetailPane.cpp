@@ -41,12 +41,9 @@
 #include <QtGui/QTextLayout>
 #include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
-#include <QtWidgets/QComboBox>
-#include <QtWidgets/QFormLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -433,7 +430,6 @@ void TaskDetailPane::makeNotesSection(QVBoxLayout *body)
     notesSection->setContentsMargins(kNotesIndent, 0, 0, 0);
     notesSection->setSpacing(kSectionSpacing);
     body->addLayout(notesSection, 1);
-    makeFieldsForm(notesSection);
 
     m_editorDrop = new ImageDropProxy(this);
     // Files dropped anywhere on the task's detail go into its notes.
@@ -443,52 +439,6 @@ void TaskDetailPane::makeNotesSection(QVBoxLayout *body)
     // The editor shows one colour of its own: the one painted where it sits.
     m_notes->installEventFilter(this);
     makeContextFooter(notesSection);
-}
-
-// The repeat and tags rows.
-void TaskDetailPane::makeFieldsForm(QVBoxLayout *notesSection)
-{
-    auto *form = new QFormLayout;
-    m_repeat = new QComboBox(m_body);
-    m_repeat->setObjectName(QStringLiteral("tasks.detail.repeat"));
-    // No repeat first, then the presets.
-    m_repeat->addItem(Strings::Tasks::none());
-    for (const auto &[title, rule] : recurrencePresets())
-        m_repeat->addItem(title);
-    form->addRow(Strings::Tasks::repeat(), m_repeat);
-    connect(m_repeat, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (m_rendering || !m_taskID || index < 0 || index > int(recurrencePresets().size()))
-            return;
-        applyRecurrence(index == 0 ? std::nullopt : std::optional<QString>(recurrencePresets()[size_t(index - 1)].second));
-    });
-
-    m_tags = new QLineEdit(m_body);
-    m_tags->setObjectName(QStringLiteral("tasks.detail.tags"));
-    m_tagButton = new QToolButton(m_body);
-    m_tagButton->setObjectName(QStringLiteral("tasks.detail.tagPicker"));
-    m_tagButton->setIcon(Icons::symbolIcon(QStringLiteral("tag")));
-    m_tagButton->setToolTip(Strings::Tasks::tags());
-    m_tagButton->setAccessibleName(Strings::Tasks::tags());
-    connect(m_tagButton, &QToolButton::clicked, this, &TaskDetailPane::showTagPicker);
-    auto *tagRow = new QHBoxLayout;
-    tagRow->addWidget(m_tags, 1);
-    tagRow->addWidget(m_tagButton);
-    form->addRow(Strings::Tasks::tags(), tagRow);
-    connect(m_tags, &QLineEdit::editingFinished, this, [this] {
-        if (m_rendering || !m_taskID)
-            return;
-        QStringList tags;
-        for (const QString &part : m_tags->text().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            try {
-                tags << TaskTagName::validated(part.trimmed());
-            } catch (const TaskTagName::ValidationError &) {
-                // A name that is not a tag stays in the field for the user to mend.
-                return;
-            }
-        }
-        setTaskTags(*m_taskID, tags);
-    });
-    notesSection->addLayout(form);
 }
 
 namespace {
@@ -664,9 +614,9 @@ MarkdownDetailField TaskDetailPane::notesField(const TaskOut &task)
     field.insertRequest = m_editorInsert;
     field.commandRequest = m_editorCommand;
     field.tags = QStringList(task.tags.begin(), task.tags.end());
-    field.onEditTags = [self](QRectF) {
+    field.onEditTags = [self](QRectF anchor) {
         if (self)
-            self->showTagPicker();
+            self->showTagPicker(anchor);
     };
     field.onOpenTag = [self](QString tag) {
         if (self)
@@ -861,7 +811,7 @@ NoteTagPicker::Input TaskDetailPane::tagPickerInput(const QString &taskID) const
     return input;
 }
 
-void TaskDetailPane::showTagPicker()
+void TaskDetailPane::showTagPicker(const QRectF &anchor)
 {
     if (!m_taskID || m_tagPicker)
         return;
@@ -889,8 +839,10 @@ void TaskDetailPane::showTagPicker()
             // Too long or with control characters: nothing to create.
         }
     };
-    m_tagPicker = NoteTagPicker::popUp(m_tagButton, QStringLiteral("tasks.detail.tagPopover"), tagPickerInput(taskID),
+    m_tagPicker = NoteTagPicker::popUp(m_notes, QStringLiteral("tasks.detail.tagPopover"), tagPickerInput(taskID),
                                        std::move(actions));
+    // It points at the editor's tag row, just under the control that opened it.
+    m_tagPicker->window()->move(m_notes->mapToGlobal(anchor.bottomLeft().toPoint()));
     connect(m_model, &TaskPanelModel::changed, m_tagPicker, [this, taskID] {
         if (m_tagPicker)
             m_tagPicker->setInput(tagPickerInput(taskID));
@@ -1262,20 +1214,6 @@ void TaskDetailPane::render()
         const QString priority = Strings::Tasks::priorityText(priorityName(level));
         m_priority->setAccessibleName(priority);
         m_priority->setToolTip(priority);
-    }
-    int repeat = 0;
-    for (size_t i = 0; i < recurrencePresets().size(); ++i) {
-        if (recurrencePresets()[i].second == task->recurrence)
-            repeat = int(i + 1);
-    }
-    m_repeat->setCurrentIndex(repeat);
-    // Where a task may not repeat, its rule can only be removed.
-    const std::optional<QString> blocker = repeatBlocker(*task, m_model->reads().lists());
-    m_repeat->setEnabled(!blocker || task->recurrence);
-    m_repeat->setToolTip(blocker.value_or(QString()));
-    if (changedTask || !m_tags->hasFocus()) {
-        m_tags->setText(QStringList(task->tags.begin(), task->tags.end()).join(QStringLiteral(", ")));
-        m_tags->setCursorPosition(0);
     }
     const auto showLink = [](QAbstractButton *button, const std::optional<OriginLink> &link) {
         button->setVisible(link.has_value());

@@ -17,11 +17,9 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
-class QComboBox;
 class QHBoxLayout;
 class QScrollArea;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QAbstractButton;
 class QToolButton;
@@ -118,7 +116,8 @@ public:
     DetailCommandMenu *insertMenu() const { return m_insert; }
     DetailCommandMenu *actionsMenu() const { return m_actions; }
     // The tag picker over the shown task's tags: ticking adds or removes one, the typed name creates one.
-    void showTagPicker();
+    // The editor's tag row asked for the picker; `anchor` is in the editor's coordinates.
+    void showTagPicker(const QRectF &anchor);
     NoteTagPicker *tagPicker() const { return m_tagPicker; }
     // The date button's popover (due, start and reminder) and the priority button's, for the
     // shown task; one of each at a time.
@@ -176,7 +175,6 @@ private:
     void makeWritingDetail();
     void makeTitleBlock(QVBoxLayout *body);
     void makeNotesSection(QVBoxLayout *body);
-    void makeFieldsForm(QVBoxLayout *notesSection);
     void makeContextFooter(QVBoxLayout *notesSection);
     // The empty state over the whole pane, the content in its column.
     void placeColumn();
@@ -228,12 +226,9 @@ private:
     QToolButton *m_priority = nullptr;
     QPointer<DuePickerPopover> m_datePicker;
     QPointer<TaskCapturePriorityPicker> m_priorityPicker;
-    QComboBox *m_repeat = nullptr;
     DetailCommandMenu *m_actions = nullptr;
     AIActionsButton *m_ai = nullptr;
     std::shared_ptr<TaskWriting::Detail> m_writing;
-    QLineEdit *m_tags = nullptr;
-    QToolButton *m_tagButton = nullptr;
     QPointer<NoteTagPicker> m_tagPicker;
     QPointer<QWidget> m_templateSheet;
     TaskNotesEditor *m_notes = nullptr;

@@ -149,12 +149,14 @@ TEST(Gallery, TaskDetailWithTheWebEditorInEveryAppearance)
         if (frostedOn)
             continue;
 
-        detail->showTagPicker();
+        // The tag row's own add control opens the picker.
+        runTask(notes->editor()->webView()->pageView()->evaluateAwaited(QStringLiteral("document.querySelector('.tag-add').click(), true")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return detail->tagPicker() != nullptr; }, 10000)) << "the add control opens the tag picker";
         QTest::qWait(200);
         const QImage picking = withPopups(page);
         ASSERT_TRUE(picking.save(dir.filePath(QStringLiteral("tasks-detail-web-tags-%1.png").arg(appearance.name()))));
         if (QWidget *picker = detail->tagPicker())
-            picker->close();
+            picker->window()->close();
         QTest::qWait(50);
     }
     monitor.setOverride(std::nullopt);

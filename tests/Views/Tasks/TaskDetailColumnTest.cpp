@@ -148,7 +148,7 @@ void expectTitleWhole(const TaskDetailPane &pane, const std::string &what)
     EXPECT_EQ(title->verticalScrollBar()->maximum(), 0) << where << ": part of the title is scrolled away";
 }
 
-// The title, its schedule line and the rows under them stand one under the other: a title of
+// The title, its schedule line and the notes under them stand one under the other: a title of
 // several lines pushes the rest down instead of running over it.
 void expectRowsApart(const TaskDetailPane &pane, const std::string &what)
 {
@@ -156,7 +156,7 @@ void expectRowsApart(const TaskDetailPane &pane, const std::string &what)
     std::vector<QRect> frames;
     auto *content = pane.findChild<QWidget *>(QStringLiteral("tasks.detail.content"));
     ASSERT_TRUE(content) << what;
-    for (const char *name : {"tasks.detail.title", "ostrel.task.schedule.summary", "tasks.detail.repeat", "tasks.detail.tags"}) {
+    for (const char *name : {"tasks.detail.title", "ostrel.task.schedule.summary", "tasks.detail.notes"}) {
         auto *w = pane.findChild<QWidget *>(QString::fromLatin1(name));
         if (!w || !w->isVisibleTo(&pane))
             continue;
@@ -448,16 +448,12 @@ TEST(TaskDetailColumn, ThePagesDetailGrowsWithItsContent)
         auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
         ASSERT_TRUE(detail);
         const int before = detail->minimumSizeHint().width();
-        // A larger text in the content stands in for wider rows arriving.
-        auto *content = detail->findChild<QWidget *>(QStringLiteral("tasks.detail.content"));
-        ASSERT_TRUE(content);
-        QFont large = content->font();
-        for (int step = 0; step < 4 && detail->minimumSizeHint().width() <= detail->width(); ++step) {
-            large.setPointSizeF(large.pointSizeF() * 1.5);
-            content->setFont(large);
-            settleColumn();
-            QTest::qWait(50);
-        }
+        // A notes field that needs more room stands in for wider rows arriving.
+        auto *notes = detail->findChild<QWidget *>(QStringLiteral("tasks.detail.notes"));
+        ASSERT_TRUE(notes);
+        notes->setMinimumWidth(detail->width() + 40);
+        settleColumn();
+        QTest::qWait(50);
         ASSERT_GT(detail->minimumSizeHint().width(), std::max(before, detail->width() - 1)) << "the content grew past the pane";
         EXPECT_GE(detail->width(), detail->minimumSizeHint().width()) << "the content is cut at " << width;
     }

@@ -1,6 +1,7 @@
 // The task detail's date and priority buttons: what each popover opens with, what a choice sends,
 // and the reminder kept on this computer beside the task's dates.
 
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
@@ -13,6 +14,7 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -189,9 +191,9 @@ TEST(TaskDetailButtons, ApplyingAScheduleSendsTheStartOnlyWhenItChanged)
     EXPECT_EQ(service.reminderWrites, 0) << "no reminder before or after";
 }
 
-// The repeat presets in their order, and the repeat field beside the tags: no repeat first, each
-// choice sends its rule, no repeat sends null, and the field shows the task's rule.
-TEST(TaskDetailButtons, TheRepeatPresetsAndTheRepeatFieldSendTheirRules)
+// The repeat presets in their order, chosen in the task actions menu's repeat submenu as it pops
+// up: a preset sends its rule, the current rule shows ticked above them, "Remove repeat" sends null.
+TEST(TaskDetailButtons, TheRepeatSubmenuOfTheTaskActionsSendsItsRules)
 {
     const std::vector<std::pair<QString, QString>> expected = {{QStringLiteral("Daily"), QStringLiteral("FREQ=DAILY")},
                                                                {QStringLiteral("Weekly"), QStringLiteral("FREQ=WEEKLY")},
@@ -205,16 +207,43 @@ TEST(TaskDetailButtons, TheRepeatPresetsAndTheRepeatFieldSendTheirRules)
     weekly.recurrence = QStringLiteral("FREQ=WEEKLY;INTERVAL=2");
     service.rows[QStringLiteral("1")] = {weekly};
     ScheduleDetailPage d(service);
-    auto *repeat = d.page.findChild<QComboBox *>(QStringLiteral("tasks.detail.repeat"));
-    ASSERT_TRUE(repeat);
-    ASSERT_EQ(repeat->count(), 5);
-    EXPECT_EQ(repeat->itemText(0), QStringLiteral("None"));
-    EXPECT_EQ(repeat->currentText(), QStringLiteral("Every 2 weeks"));
-    repeat->setCurrentIndex(4);
-    settleDetail();
+    ASSERT_TRUE(d.pane());
+    DetailCommandMenu *actions = d.pane()->actionsMenu();
+    ASSERT_TRUE(actions);
+    // Opens the menu, picks `title` in its repeat submenu and lets the choice run.
+    const auto chooseRepeat = [&](const QString &title) -> QStringList {
+        actions->click();
+        QMenu *open = actions->openMenu();
+        if (!open)
+            return {QStringLiteral("no menu")};
+        QMenu *repeat = nullptr;
+        for (QAction *action : open->actions())
+            if (action->text() == QStringLiteral("Repeat task"))
+                repeat = action->menu();
+        if (!repeat) {
+            open->close();
+            return {QStringLiteral("no repeat submenu")};
+        }
+        QStringList shown;
+        QAction *chosen = nullptr;
+        for (QAction *action : repeat->actions()) {
+            if (action->isSeparator())
+                continue;
+            shown << action->text() + (action->isChecked() ? QStringLiteral(" (on)") : QString());
+            if (action->text() == title)
+                chosen = action;
+        }
+        if (chosen)
+            chosen->trigger();
+        open->close();
+        settleDetail();
+        return shown;
+    };
+    EXPECT_EQ(chooseRepeat(QStringLiteral("Monthly")),
+              QStringList({"every 2 weeks (on)", "Daily", "Weekly", "Every 2 weeks", "Monthly", "Remove repeat"}));
     ASSERT_FALSE(service.sent.isEmpty());
     EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"recurrence\":\"FREQ=MONTHLY\"}"));
-    repeat->setCurrentIndex(0);
-    settleDetail();
+    EXPECT_EQ(chooseRepeat(QStringLiteral("Remove repeat")).value(0), QStringLiteral("monthly (on)"));
     EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"recurrence\":null}"));
+    EXPECT_EQ(chooseRepeat(QString()), QStringList({"Daily", "Weekly", "Every 2 weeks", "Monthly"})) << "no rule: nothing to remove";
 }

@@ -2444,9 +2444,24 @@ TEST(TaskDetailActions, RepeatOnlyWhereATaskMayRepeatAndDelete)
     EXPECT_TRUE(service.sent.contains(QStringLiteral("delete p")));
 }
 
-// The detail's tag picker lists the tags in use, ticks the task's own, adds or removes one per
-// click and creates a typed tag in its normal form.
-TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
+namespace {
+
+// A notes editor standing where the web editor does: it keeps the field so a test can use the
+// tag row's controls as the page would call them.
+class TagRowNotesEditor : public TaskNotesEditor {
+public:
+    using TaskNotesEditor::TaskNotesEditor;
+    void setField(const MarkdownDetailField &field) override { shown = field; }
+    void reportNow() override {}
+    MarkdownDetailField shown;
+};
+
+} // namespace
+
+// The editor's tag row opens the tag picker: it lists the tags in use, ticks the task's own, adds
+// or removes one per click and creates a typed tag in its normal form; the row's remove control
+// takes a tag off.
+TEST(TaskDetailActions, TheTagRowAndItsPickerEditTheShownTasksTags)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
@@ -2457,7 +2472,10 @@ TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
     TaskOut second = task("b", QStringLiteral("Beta"));
     second.tags = {QStringLiteral("home")};
     service.rows[QStringLiteral("1")] = {first, second};
+    TagRowNotesEditor *editor = nullptr;
+    TaskNotesEditor::setMaker([&editor](QWidget *parent) -> TaskNotesEditor * { return editor = new TagRowNotesEditor(parent); });
     TasksPage page(service.workspace(), &defaults);
+    TaskNotesEditor::setMaker(nullptr);
     page.resize(1100, 600);
     page.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
@@ -2465,13 +2483,15 @@ TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
     page.model().setSelectedTaskID(QStringLiteral("a"));
     settlePage();
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
-    ASSERT_TRUE(detail);
-    auto *button = detail->findChild<QToolButton *>(QStringLiteral("tasks.detail.tagPicker"));
-    ASSERT_TRUE(button);
-    button->click();
+    ASSERT_TRUE(detail && editor);
+    EXPECT_EQ(editor->shown.tags, QStringList{QStringLiteral("work")});
+    ASSERT_TRUE(editor->shown.onEditTags && editor->shown.onRemoveTag);
+    EXPECT_FALSE(detail->findChild<QLineEdit *>()) << "tags are edited in the editor's row only";
+    editor->shown.onEditTags(QRectF(12, 30, 60, 18));
     settlePage();
     NoteTagPicker *picker = detail->tagPicker();
     ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->window()->pos(), editor->mapToGlobal(QPoint(12, 48))) << "under the row's add control";
     const NoteTagPicker::Input input = detail->tagPickerInput(QStringLiteral("a"));
     EXPECT_EQ(input.title, QStringLiteral("Tags on this task"));
     EXPECT_EQ(input.searchPrompt, QStringLiteral("Search tags"));
@@ -2503,6 +2523,11 @@ TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
     rowFor(QStringLiteral("work"))->click();
     settlePage();
     EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"home\",\"errands\"]}"));
+    EXPECT_EQ(editor->shown.tags, QStringList({"home", "errands"})) << "the row follows the task";
+
+    editor->shown.onRemoveTag(QStringLiteral("home"));
+    settlePage();
+    EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"errands\"]}"));
 
     // Another task shown closes the picker and the template sheet opened for the last one.
     const QPointer<NoteTagPicker> open(picker);

@@ -13,10 +13,12 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
+#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
@@ -175,12 +177,36 @@ protected:
     }
 };
 
+// To assistive technologies the panel is a menu and its rows are its items.
+class AccountDropdownRowAccessible : public QAccessibleWidget {
+public:
+    explicit AccountDropdownRowAccessible(QAbstractButton *row) : QAccessibleWidget(row, QAccessible::MenuItem) {}
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            static_cast<QAbstractButton *>(widget())->click();
+    }
+};
+
+QAccessibleInterface *accountDropdownAccessible(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (className == QLatin1String("ostrel::RailAccountDropdown"))
+        return new QAccessibleWidget(widget, QAccessible::PopupMenu);
+    if (className == QLatin1String("ostrel::PopoverRowButton") && widget && qobject_cast<RailAccountDropdown *>(widget->parentWidget()))
+        return new AccountDropdownRowAccessible(static_cast<QAbstractButton *>(widget));
+    return nullptr;
+}
+
 } // namespace
 
 RailAccountDropdown::RailAccountDropdown(Actions actions, QWidget *parent)
     : PopupWindow(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint, parent), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("ostrel.account.dropdown"));
+    static const bool installed = (QAccessible::installFactory(accountDropdownAccessible), true);
+    (void)installed;
     setFixedWidth(kWidth);
     Environment::setDismissAction(this, [this] { close(); });
     auto *column = new QVBoxLayout(this);

@@ -271,10 +271,11 @@ TEST(AppRailWidget, TheOpenAccountPanelIsTheButtonsAccessibleChild)
     QAccessibleInterface *panel = button->child(0);
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->object(), f.rail->accountPanel());
+    EXPECT_EQ(panel->role(), QAccessible::PopupMenu);
     EXPECT_EQ(button->indexOfChild(panel), 0);
     QStringList rows;
     for (int i = 0; i < panel->childCount(); ++i)
-        if (panel->child(i)->role() == QAccessible::Button)
+        if (panel->child(i)->role() == QAccessible::MenuItem)
             rows << panel->child(i)->text(QAccessible::Name);
     EXPECT_EQ(rows, (QStringList{QStringLiteral("Robin\nrobin@example.com"), QStringLiteral("Settings"), QStringLiteral("Help"),
                                  QStringLiteral("Contact us"), QStringLiteral("Sign out")}));

@@ -1130,8 +1130,7 @@ void OstrelApp::followAccount(WindowContent *shell)
 {
     const auto account = [shell] {
         AuthClient &auth = AuthClient::shared();
-        shell->rail().setAccount(auth.accountDisplayName().value_or(QString()), auth.accountEmail().value_or(QString()),
-                                 auth.isSignedIn());
+        shell->rail().setAccount(auth.accountDisplayName().value_or(QString()), auth.accountEmail().value_or(QString()));
     };
     account();
     NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [shell = QPointer<WindowContent>(shell), account](const Notification &) {

@@ -1,12 +1,10 @@
 #include "Ostrel/Shell/AppRail.h"
-#include "Ostrel/Design/MnemonicText.h"
 
 #include "OstrelKit/Strings/Strings.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
-#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -23,7 +21,6 @@
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMenu>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -205,16 +202,16 @@ namespace {
 class MenuButtonAccessible : public QAccessibleWidget {
 public:
     explicit MenuButtonAccessible(RailMenuButton *button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
-    QMenu *shownMenu() const
+    QWidget *shownMenu() const
     {
-        QMenu *menu = static_cast<RailMenuButton *>(widget())->menu();
-        return menu && menu->isVisible() ? menu : nullptr;
+        QWidget *panel = static_cast<RailMenuButton *>(widget())->panel();
+        return panel && panel->isVisible() ? panel : nullptr;
     }
     int childCount() const override { return shownMenu() ? 1 : 0; }
     QAccessibleInterface *child(int index) const override
     {
-        QMenu *menu = shownMenu();
-        return index == 0 && menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+        QWidget *panel = shownMenu();
+        return index == 0 && panel ? QAccessible::queryAccessibleInterface(panel) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -251,18 +248,18 @@ QAccessibleInterface *railAccessible(const QString &className, QObject *object)
 
 } // namespace
 
-QMenu *RailMenuButton::menu() const
+RailAccountDropdown *RailMenuButton::panel() const
 {
-    return m_menu;
+    return m_panel;
 }
 
-void RailMenuButton::setMenu(QMenu *menu)
+void RailMenuButton::setPanel(RailAccountDropdown *panel)
 {
     static const bool installed = (QAccessible::installFactory(railAccessible), true);
     (void)installed;
-    m_menu = menu;
-    // Assistive technologies hear the menu open and close on the button.
-    const auto told = [this] {
+    m_panel = panel;
+    // Assistive technologies hear the panel open and close on the button.
+    connect(panel, &RailAccountDropdown::shownChanged, this, [this] {
         QAccessible::State changed;
         changed.expanded = true;
         changed.collapsed = true;
@@ -270,9 +267,25 @@ void RailMenuButton::setMenu(QMenu *menu)
         QAccessible::updateAccessibility(&event);
         QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reorder);
-    };
-    connect(menu, &QMenu::aboutToShow, this, told);
-    connect(menu, &QMenu::aboutToHide, this, told);
+    });
+}
+
+void RailMenuButton::keyPressEvent(QKeyEvent *event)
+{
+    m_keyActivation = true;
+    RailUtilityButton::keyPressEvent(event);
+}
+
+void RailMenuButton::keyReleaseEvent(QKeyEvent *event)
+{
+    m_keyActivation = true;
+    RailUtilityButton::keyReleaseEvent(event);
+}
+
+void RailMenuButton::mousePressEvent(QMouseEvent *event)
+{
+    m_keyActivation = false;
+    RailUtilityButton::mousePressEvent(event);
 }
 
 QSize RailUtilityButton::sizeHint() const
@@ -411,27 +424,27 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, QWidget *parent)
                                        QString(), this);
     m_account = account;
     m_account->setObjectName(QStringLiteral("ostrel.rail.account"));
-    m_accountMenu = new QMenu(m_account);
-    m_accountMenu->setObjectName(QStringLiteral("ostrel.account.menu"));
-    account->setMenu(m_accountMenu);
-    connect(m_account, &QAbstractButton::clicked, this, [this] {
-        // Beside the button, overlapping its edge by 2 and growing upward from 10 above its
-        // bottom, kept 8 inside the window and the screen; it closes on Escape and focus loss.
-        const auto yUp = [](const QRectF &r) { return QRectF(r.left(), -r.bottom(), r.width(), r.height()); };
-        const QRectF anchor(m_account->mapToGlobal(QPointF(0, 0)), QSizeF(m_account->size()));
-        QRectF allowed(window()->mapToGlobal(QPointF(0, 0)), QSizeF(window()->size()));
-        if (const QScreen *screen = window()->screen())
-            allowed &= QRectF(screen->availableGeometry());
-        const QPointF at = CommandMenus::nativeCommandMenuOrigin(yUp(anchor), QSizeF(m_accountMenu->sizeHint()), yUp(allowed));
-        m_accountMenu->popup(QPoint(int(std::lround(at.x())), int(std::lround(-at.y()))));
+    RailAccountDropdown::Actions actions;
+    actions.account = [this] { Q_EMIT accountRequested(); };
+    actions.settings = [this] { select(AppSection::settings); };
+    actions.help = [this] { Q_EMIT helpRequested(); };
+    actions.contact = [this] { Q_EMIT contactRequested(); };
+    actions.signOut = [this] { Q_EMIT signOutRequested(); };
+    m_accountPanel = new RailAccountDropdown(std::move(actions), m_account);
+    account->setPanel(m_accountPanel);
+    connect(m_account, &QAbstractButton::clicked, this, [this, account] {
+        if (m_accountPanel->isVisible())
+            m_accountPanel->close();
+        else
+            m_accountPanel->open(m_account, account->activatedByKey());
     });
     column->addWidget(m_account, 0, Qt::AlignHCenter);
-    setAccount(QString(), QString(), false);
+    setAccount(QString(), QString());
 
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
         update();
         layoutItems();
-        tintAccountIcons();
+        m_accountPanel->update();
     });
     connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, [this] { layoutItems(); });
     rebuildButtons();
@@ -443,47 +456,10 @@ AppRail::~AppRail()
         qApp->removeEventFilter(this);
 }
 
-void AppRail::setAccount(const QString &name, const QString &email, bool signedIn)
+void AppRail::setAccount(const QString &name, const QString &email)
 {
-    m_accountName = name;
-    m_accountEmail = email;
-    m_signedIn = signedIn;
-    m_accountMenu->clear();
-    // The name, else the address (then shown twice), else the catalogue's words.
-    const QString shown = name.isEmpty() ? email : name;
-    const QString header = shown.isEmpty() ? Strings::TextLookup::localizedText("Your account") : shown;
-    auto *account = m_accountMenu->addAction(MnemonicText::literal(email.isEmpty() ? header : header + QLatin1Char('\n') + email));
-    account->setObjectName(QStringLiteral("ostrel.account.account"));
-    connect(account, &QAction::triggered, this, &AppRail::accountRequested);
-    m_accountMenu->addSeparator();
-    const auto row = [this](const char *symbol, const QString &title, auto action) {
-        QAction *a = m_accountMenu->addAction(title);
-        a->setObjectName(QStringLiteral("ostrel.account.") + QLatin1String(symbol));
-        a->setProperty("ostrelSymbol", QString::fromLatin1(symbol));
-        connect(a, &QAction::triggered, this, action);
-        return a;
-    };
-    row("gearshape", Strings::TextLookup::localizedText("Settings"), [this] { select(AppSection::settings); });
-    row("questionmark", Strings::TextLookup::localizedText("Help"), [this] { Q_EMIT helpRequested(); });
-    row("envelope", Strings::App::contactUs(), [this] { Q_EMIT contactRequested(); });
-    if (signedIn) {
-        m_accountMenu->addSeparator();
-        row("account.signout", Strings::TextLookup::localizedText("Sign out"), [this] { Q_EMIT signOutRequested(); });
-    }
-    tintAccountIcons();
-}
-
-void AppRail::tintAccountIcons()
-{
-    // In the label colour of the appearance, so the icons read on a dark menu as well.
-    const QColor label = SystemColors::color(SystemColor::label, railAppearance());
-    for (QAction *a : m_accountMenu->actions()) {
-        const QString symbol = a->property("ostrelSymbol").toString();
-        if (symbol.isEmpty())
-            continue;
-        if (const auto icon = Icons::menuIconImage(symbol, label))
-            a->setIcon(*icon);
-    }
+    // The name, else the address (then shown on both lines).
+    m_accountPanel->setAccount(name.isEmpty() ? email : name, email);
 }
 
 void AppRail::setSelection(AppSection section)

@@ -7,6 +7,7 @@
 
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/Shell/RailDrag.h"
+#include "Ostrel/Shell/RailAccountDropdown.h"
 #include "Ostrel/Shell/RailHints.h"
 #include "Ostrel/Shell/RailItemFace.h"
 
@@ -19,7 +20,6 @@
 #include <map>
 #include <optional>
 
-class QMenu;
 class QVBoxLayout;
 
 namespace ostrel {
@@ -92,18 +92,26 @@ private:
     RailItemMotion m_motion{this};
 };
 
-// A utility button that opens a menu beside it. While the menu shows it is the button's child to
+// A utility button that opens a panel beside it. While the panel shows it is the button's child to
 // assistive technologies: a popup window is no child of the application in their tree, so its
-// items could not be found from the window.
+// rows could not be found from the window.
 class RailMenuButton : public RailUtilityButton {
     Q_OBJECT
 public:
     using RailUtilityButton::RailUtilityButton;
-    void setMenu(QMenu *menu);
-    QMenu *menu() const;
+    void setPanel(RailAccountDropdown *panel);
+    RailAccountDropdown *panel() const;
+    // The last activation came from a key (Return or Space), not the pointer.
+    bool activatedByKey() const { return m_keyActivation; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    QPointer<QMenu> m_menu;
+    QPointer<RailAccountDropdown> m_panel;
+    bool m_keyActivation = false;
 };
 
 class AppRail : public QWidget {
@@ -123,8 +131,8 @@ public:
     void setSelection(AppSection section);
     void setCalendarAppEnabled(bool enabled);
     void setHelpVisible(bool visible);
-    // The account the menu's header names; while nobody is signed in it offers no sign-out.
-    void setAccount(const QString &name, const QString &email, bool signedIn = true);
+    // The account the panel's header names (the last signed-in one while signed out).
+    void setAccount(const QString &name, const QString &email);
 
     AppSection selection() const { return m_selection; }
     const std::vector<AppSection> &order() const { return m_order; }
@@ -136,7 +144,7 @@ public:
     RailUtilityButton *archiveButton() const { return m_archive; }
     RailUtilityButton *inviteButton() const { return m_invite; }
     RailUtilityButton *accountButton() const { return m_account; }
-    QMenu *accountMenu() const { return m_accountMenu; }
+    RailAccountDropdown *accountPanel() const { return m_accountPanel; }
     WindowDragRegion *dragRegion() const { return m_dragRegion; }
     // Adds a widget above the invite item (the sync status and update items).
     void addStatusItem(QWidget *item);
@@ -179,7 +187,6 @@ private:
     void applyHintAction(RailHintAction action);
     void resetHints();
     void setFocusFromKeyboard(bool on);
-    void tintAccountIcons();
 
     UserDefaults &m_defaults;
     Remote m_remote;
@@ -203,10 +210,7 @@ private:
     RailUtilityButton *m_invite = nullptr;
     RailUtilityButton *m_archive = nullptr;
     RailUtilityButton *m_account = nullptr;
-    QMenu *m_accountMenu = nullptr;
-    QString m_accountName;
-    QString m_accountEmail;
-    bool m_signedIn = true;
+    RailAccountDropdown *m_accountPanel = nullptr;
 };
 
 } // namespace ostrel

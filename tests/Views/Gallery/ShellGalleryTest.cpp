@@ -88,7 +88,7 @@ QImage renderShell(UserDefaults &defaults, bool hints)
     return image;
 }
 
-// The chrome around the pages: the sync popover, the rail tooltip, the account menu, the
+// The chrome around the pages: the sync popover, the rail tooltip, the account panel, the
 // meeting-ended banner, sidebar rows and the collection picker.
 QImage renderChrome(UserDefaults &defaults)
 {
@@ -116,9 +116,9 @@ QImage renderChrome(UserDefaults &defaults)
     AppRail rail(defaults, {});
     rail.setAccount(QStringLiteral("Robin Vale"), QStringLiteral("robin@example.com"));
     auto *menu = new QLabel(&page);
-    rail.accountMenu()->ensurePolished();
-    rail.accountMenu()->adjustSize();
-    menu->setPixmap(rail.accountMenu()->grab());
+    rail.accountPanel()->ensurePolished();
+    rail.accountPanel()->adjustSize();
+    menu->setPixmap(rail.accountPanel()->grab());
     middle->addWidget(menu);
     for (bool organizer : {false, true}) {
         for (bool selected : {false, true}) {

@@ -107,34 +107,24 @@ TEST(AppRailWidget, ClicksReturnAndSpaceSelectAndTheHelpHidesTheSelection)
     EXPECT_FALSE(f.rail->button(S::tasks)->isChecked()) << "nothing looks selected while help shows";
 }
 
-TEST(AppRailWidget, TheAccountMenuOffersSignOutOnlyWhileSignedIn)
+QStringList accountRows(const RailAccountDropdown &panel)
 {
-    RailFixture f;
-    const auto signOut = [&] { return f.rail->accountMenu()->findChild<QAction *>(QStringLiteral("ostrel.account.account.signout")); };
-    EXPECT_EQ(signOut(), nullptr) << "a new rail has nobody signed in";
-    f.rail->setAccount(QStringLiteral("Robin"), QStringLiteral("robin@example.com"), true);
-    ASSERT_NE(signOut(), nullptr);
-    EXPECT_TRUE(signOut()->isVisible());
-    // Signed out, the last account's name may stay in the header; the sign-out goes.
-    f.rail->setAccount(QStringLiteral("Robin"), QStringLiteral("robin@example.com"), false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(signOut(), nullptr);
-    EXPECT_NE(f.rail->accountMenu()->findChild<QAction *>(QStringLiteral("ostrel.account.gearshape")), nullptr);
+    QStringList rows;
+    for (const QString &id : RailAccountDropdown::focusOrder())
+        if (auto *row = panel.findChild<QAbstractButton *>(QStringLiteral("ostrel.account.") + id))
+            rows << row->accessibleName();
+    return rows;
 }
 
-// The header names the account by its name, else by its address (shown on both lines), else
-// in the catalogue's words; what is stored changes it at once.
-TEST(AppRailWidget, TheAccountHeaderShowsTheNameElseTheAddress)
+// The same rows whoever is signed in, or nobody; the header names the account by its name, else
+// by its address (shown on both lines), else in the catalogue's words.
+TEST(AppRailWidget, TheAccountPanelKeepsItsRowsAndNamesTheAccount)
 {
     RailFixture f;
-    const auto header = [&] {
-        QAction *a = f.rail->accountMenu()->findChild<QAction *>(QStringLiteral("ostrel.account.account"));
-        return a ? a->text() : QStringLiteral("(none)");
-    };
     const struct {
         const char *name;
         const char *email;
-        const char *shown;
+        const char *header;
     } cases[] = {
         {"Robin Ray", "robin@example.com", "Robin Ray\nrobin@example.com"},
         {"", "robin@example.com", "robin@example.com\nrobin@example.com"},
@@ -142,15 +132,17 @@ TEST(AppRailWidget, TheAccountHeaderShowsTheNameElseTheAddress)
         {"Robin", "", "Robin"},
     };
     for (const auto &c : cases) {
-        f.rail->setAccount(QString::fromUtf8(c.name), QString::fromUtf8(c.email), true);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(header(), QString::fromUtf8(c.shown)) << c.name << " / " << c.email;
+        f.rail->setAccount(QString::fromUtf8(c.name), QString::fromUtf8(c.email));
+        EXPECT_EQ(accountRows(*f.rail->accountPanel()),
+                  (QStringList{QString::fromUtf8(c.header), QStringLiteral("Settings"), QStringLiteral("Help"), QStringLiteral("Contact us"),
+                               QStringLiteral("Sign out")}))
+            << c.name << " / " << c.email;
     }
 }
 
-// A popup is no child of the application for assistive technologies: the open menu is found
-// under its button, with its items, and is gone from there once it closes.
-TEST(AppRailWidget, TheAccountMenuOpensBesideTheButtonGrowingUpward)
+// Beside the button, over its trailing edge by 2, its bottom 10 above the button's: the panel at
+// the foot of the rail grows upward, inside the window. The button and Escape close it.
+TEST(AppRailWidget, TheAccountPanelOpensBesideTheButtonGrowingUpward)
 {
     TempFolder folder;
     UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
@@ -158,46 +150,138 @@ TEST(AppRailWidget, TheAccountMenuOpensBesideTheButtonGrowingUpward)
     window.resize(600, 560);
     AppRail rail(defaults, {}, &window);
     rail.setGeometry(0, 0, AppRail::kWidth, 560);
-    rail.setAccount(QStringLiteral("Robin"), QStringLiteral("robin@example.com"), true);
+    rail.setAccount(QStringLiteral("Robin"), QStringLiteral("robin@example.com"));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QAbstractButton *button = rail.accountButton();
+    RailAccountDropdown *panel = rail.accountPanel();
     QTest::mouseClick(button, Qt::LeftButton, {}, centreOf(button));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rail.accountMenu()->isVisible(); }));
-    const QRect menu = rail.accountMenu()->geometry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
+    const QRect frame = panel->geometry();
     const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
-    // Over the button's trailing edge by 2, its bottom 10 above the button's: the menu at the
-    // foot of the rail opens upward, inside the window.
-    EXPECT_EQ(menu.left(), anchor.left() + anchor.width() - 2);
-    EXPECT_EQ(menu.top() + menu.height(), anchor.top() + anchor.height() - 10);
-    rail.accountMenu()->close();
+    EXPECT_EQ(frame.width(), 232);
+    EXPECT_EQ(frame.left(), anchor.left() + anchor.width() - 2);
+    EXPECT_EQ(frame.top() + frame.height(), anchor.top() + anchor.height() - 10);
+    EXPECT_GE(frame.top(), window.mapToGlobal(QPoint(0, 0)).y() + 8);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }));
+
+    // Near the window's top the panel is pushed down to 8 inside it.
+    const QRect allowed(0, 0, 600, 560);
+    const QPoint at = RailAccountDropdown::placement(QRect(5, 20, 66, 60), QSize(232, 200), allowed);
+    EXPECT_EQ(at, QPoint(69, 8));
 }
 
-TEST(AppRailWidget, TheOpenAccountMenuIsTheButtonsAccessibleChild)
+// Every row closes the panel before its command runs.
+TEST(AppRailWidget, EachAccountRowClosesThePanelThenRunsItsCommand)
 {
     RailFixture f;
-    f.rail->setAccount(QStringLiteral("Robin"), QStringLiteral("robin@example.com"), true);
+    f.rail->setAccount(QString(), QString());
+    RailAccountDropdown *panel = f.rail->accountPanel();
+    std::vector<std::pair<QString, bool>> ran;
+    const auto record = [&](const char *what) {
+        return [&ran, panel, what] { ran.emplace_back(QString::fromLatin1(what), panel->isVisible()); };
+    };
+    QObject::connect(f.rail.get(), &AppRail::accountRequested, record("account"));
+    QObject::connect(f.rail.get(), &AppRail::selectionRequested, [&](AppSection s) {
+        ran.emplace_back(s == S::settings ? QStringLiteral("settings") : QStringLiteral("other"), panel->isVisible());
+    });
+    QObject::connect(f.rail.get(), &AppRail::helpRequested, record("help"));
+    QObject::connect(f.rail.get(), &AppRail::contactRequested, record("contact"));
+    QObject::connect(f.rail.get(), &AppRail::signOutRequested, record("signOut"));
+    for (const QString &id : RailAccountDropdown::focusOrder()) {
+        QTest::mouseClick(f.rail->accountButton(), Qt::LeftButton, {}, centreOf(f.rail->accountButton()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); })) << id.toStdString();
+        auto *row = panel->findChild<QAbstractButton *>(QStringLiteral("ostrel.account.") + id);
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, centreOf(row));
+        EXPECT_FALSE(panel->isVisible()) << id.toStdString();
+    }
+    EXPECT_EQ(ran, (std::vector<std::pair<QString, bool>>{{QStringLiteral("account"), false},
+                                                          {QStringLiteral("settings"), false},
+                                                          {QStringLiteral("help"), false},
+                                                          {QStringLiteral("contact"), false},
+                                                          {QStringLiteral("signOut"), false}}));
+}
+
+// Opened with the pointer no row is tinted until the keyboard walks; Up and Down wrap, the side
+// arrows do nothing, Tab shows the focus, the pointer on a row hides it, Return runs the row.
+TEST(AppRailWidget, TheAccountPanelIsWalkedWithTheKeyboard)
+{
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    QWidget window;
+    window.resize(600, 560);
+    AppRail rail(defaults, {}, &window);
+    rail.setGeometry(0, 0, AppRail::kWidth, 560);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    RailAccountDropdown *panel = rail.accountPanel();
+    int help = 0;
+    QObject::connect(&rail, &AppRail::helpRequested, [&] { ++help; });
+    QTest::mouseClick(rail.accountButton(), Qt::LeftButton, {}, centreOf(rail.accountButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
+    EXPECT_FALSE(panel->keyboardNavigation());
+    EXPECT_EQ(panel->focusedRow(), QStringLiteral("account"));
+    const auto press = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    press(Qt::Key_Up);
+    EXPECT_TRUE(panel->keyboardNavigation());
+    EXPECT_EQ(panel->focusedRow(), QStringLiteral("account.signout"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(panel->focusedRow(), QStringLiteral("gearshape"));
+    press(Qt::Key_Left);
+    press(Qt::Key_Right);
+    EXPECT_EQ(panel->focusedRow(), QStringLiteral("gearshape"));
+    QWidget *settings = panel->findChild<QWidget *>(QStringLiteral("ostrel.account.gearshape"));
+    QEnterEvent enter(QPointF(5, 5), settings->mapToGlobal(QPointF(5, 5)), settings->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(settings, &enter);
+    EXPECT_FALSE(panel->keyboardNavigation()) << "the pointer on a row hides the keyboard's tint";
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(panel->keyboardNavigation());
+    EXPECT_EQ(panel->focusedRow(), QStringLiteral("questionmark")) << "Tab still moves the focus on";
+    press(Qt::Key_Return);
+    EXPECT_EQ(help, 1);
+    EXPECT_FALSE(panel->isVisible());
+
+    // Opened from the keyboard, the header row is tinted at once.
+    rail.accountButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rail.accountButton(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
+    EXPECT_TRUE(panel->keyboardNavigation());
+    EXPECT_EQ(panel->focusedRow(), QStringLiteral("account"));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+// A popup is no child of the application for assistive technologies: the open panel is found
+// under its button, with its rows, and is gone from there once it closes.
+TEST(AppRailWidget, TheOpenAccountPanelIsTheButtonsAccessibleChild)
+{
+    RailFixture f;
+    f.rail->setAccount(QStringLiteral("Robin"), QStringLiteral("robin@example.com"));
     QAccessibleInterface *button = QAccessible::queryAccessibleInterface(f.rail->accountButton());
     ASSERT_TRUE(button);
     EXPECT_EQ(button->childCount(), 0);
     EXPECT_TRUE(button->state().hasPopup);
     EXPECT_FALSE(button->state().expanded);
     QTest::mouseClick(f.rail->accountButton(), Qt::LeftButton, {}, centreOf(f.rail->accountButton()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.rail->accountMenu()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.rail->accountPanel()->isVisible(); }));
     ASSERT_EQ(button->childCount(), 1);
     EXPECT_TRUE(button->state().expanded);
-    QAccessibleInterface *menu = button->child(0);
-    ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->object(), f.rail->accountMenu());
-    EXPECT_EQ(button->indexOfChild(menu), 0);
-    QStringList items;
-    for (int i = 0; i < menu->childCount(); ++i)
-        if (menu->child(i)->role() == QAccessible::MenuItem && !menu->child(i)->text(QAccessible::Name).isEmpty())
-            items << menu->child(i)->text(QAccessible::Name);
-    EXPECT_EQ(items, (QStringList{QStringLiteral("Robin\nrobin@example.com"), QStringLiteral("Settings"), QStringLiteral("Help"),
-                                  QStringLiteral("Contact us"), QStringLiteral("Sign out")}));
-    f.rail->accountMenu()->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.rail->accountMenu()->isVisible(); }));
+    QAccessibleInterface *panel = button->child(0);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->object(), f.rail->accountPanel());
+    EXPECT_EQ(panel->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(button->indexOfChild(panel), 0);
+    QStringList rows;
+    for (int i = 0; i < panel->childCount(); ++i)
+        if (panel->child(i)->role() == QAccessible::MenuItem)
+            rows << panel->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Robin\nrobin@example.com"), QStringLiteral("Settings"), QStringLiteral("Help"),
+                                 QStringLiteral("Contact us"), QStringLiteral("Sign out")}));
+    f.rail->accountPanel()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.rail->accountPanel()->isVisible(); }));
     EXPECT_EQ(button->childCount(), 0);
 }
 
@@ -622,7 +706,7 @@ TEST(ShellWindow, KeyboardOnlyWalkThroughTheRailAndTheHistory)
             EXPECT_EQ(shell->state().displayedAppSection(), S::archive);
             visited.push_back(S::archive);
         } else if (focused == rail.accountButton()) {
-            rail.accountMenu()->close();
+            rail.accountPanel()->close();
             break;
         }
     }

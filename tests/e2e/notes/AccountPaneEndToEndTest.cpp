@@ -25,9 +25,7 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
-#include <QtGui/QAction>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -100,8 +98,8 @@ TEST(AccountLife, Run)
     AppRail *rail = life.window() ? life.window()->findChild<AppRail *>() : nullptr;
     ASSERT_TRUE(rail);
     const auto railHeader = [rail] {
-        QAction *a = rail->accountMenu()->findChild<QAction *>(QStringLiteral("ostrel.account.account"));
-        return a ? a->text() : QString();
+        QAbstractButton *header = rail->accountPanel()->findChild<QAbstractButton *>(QStringLiteral("ostrel.account.account"));
+        return header ? header->accessibleName() : QString();
     };
     EXPECT_TRUE(runTask(model.rename(QStringLiteral("  Grace "), QStringLiteral("Hopper"))));
     EXPECT_EQ(model.account()->profile.displayName, QStringLiteral("Grace Hopper"));

@@ -210,7 +210,6 @@ void MeetingDocumentHeader::changeEvent(QEvent *event)
 void MeetingDocumentHeader::setContent(Content content)
 {
     m_content = std::move(content);
-    const GregorianCalendar calendar = GregorianCalendar::current();
     m_title->setText(m_content.title);
     const bool retitles = bool(m_content.onRetitle);
     if (m_titleField->text() != m_content.title) {
@@ -226,8 +225,10 @@ void MeetingDocumentHeader::setContent(Content content)
             action(title);
     });
     QStringList parts;
+    // The calendar (its time zone read anew) only for a date shown: a live capture's page is
+    // given none, several times a second.
     if (m_content.date)
-        parts << dateText(*m_content.date, m_content.allDay, calendar);
+        parts << dateText(*m_content.date, m_content.allDay, GregorianCalendar::current());
     if (m_content.duration)
         parts << *m_content.duration;
     m_dateLine->setText(parts.join(QStringLiteral("   ")));

@@ -311,7 +311,6 @@ void MeetingDocumentHeader::paintLineIcons()
 void MeetingDocumentHeader::setContent(Content content)
 {
     m_content = std::move(content);
-    const GregorianCalendar calendar = GregorianCalendar::current();
     m_title->setText(m_content.title);
     const bool retitles = bool(m_content.onRetitle);
     if (m_titleField->text() != m_content.title) {
@@ -326,7 +325,9 @@ void MeetingDocumentHeader::setContent(Content content)
         if (action)
             action(title);
     });
-    m_dateLine->setText(m_content.date ? dateText(*m_content.date, m_content.allDay, calendar) : QString());
+    // The calendar (its time zone read anew) only for a date shown: a live capture's page is
+    // given none, several times a second.
+    m_dateLine->setText(m_content.date ? dateText(*m_content.date, m_content.allDay, GregorianCalendar::current()) : QString());
     m_dateIcon->setVisible(m_content.date.has_value());
     m_dateLine->setVisible(m_content.date.has_value());
     m_duration->setText(m_content.duration.value_or(QString()));

@@ -1040,6 +1040,10 @@ bool MeetingQuestionDock::canAsk() const
 
 void MeetingQuestionDock::setTarget(std::optional<Target> target)
 {
+    // A live capture's page hands the same target on with every word; the store's own changes
+    // render through their signals.
+    if (target && m_target && *target == *m_target)
+        return;
     const bool sameMeeting = target && m_target && target->meetingID == m_target->meetingID;
     const std::optional<QString> oldKey = key();
     const bool wasAvailable = canAsk();

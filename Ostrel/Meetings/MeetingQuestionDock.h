@@ -60,6 +60,7 @@ public:
         QSet<QUuid> liveSourceIDs;
 
         QuestionDockScope scope() const;
+        friend bool operator==(const Target &, const Target &) = default;
     };
     struct Actions {
         std::function<void(bool)> setSeriesScope;

@@ -104,7 +104,11 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   });
   const codec = markdownCodec(editor.schema);
 
-  const markdown = () => codec.serialize(editor.state.doc);
+  // The text the host gave and the document it became: while nobody has changed that document,
+  // the page hands back the host's own text, never its re-serialised form (a trailing space or an
+  // escape written another way would otherwise be saved over a note that was only looked at).
+  let loaded: { doc: PMNode; text: string } | null = null;
+  const markdown = () => (loaded && editor.state.doc.eq(loaded.doc) ? loaded.text : codec.serialize(editor.state.doc));
   // Markdown of one paragraph goes in as inline content, so it joins the text around the caret.
   const fragmentOf = (text: string) => {
     const parsed = codec.parse(text);
@@ -144,6 +148,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     try {
       const next = EditorState.create({ doc: codec.parse(text), plugins: editor.state.plugins });
       editor.view.updateState(next);
+      loaded = { doc: editor.state.doc, text };
     } finally {
       applying = false;
     }

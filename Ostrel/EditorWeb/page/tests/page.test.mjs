@@ -18,6 +18,27 @@ test("documents load with their generation, flush back and swap out", async () =
   assert.equal(take("change").length, 0);
 });
 
+test("a document nobody changed hands back the host's own text, however it would be written", async () => {
+  const { page, take } = await makePage();
+  // Texts the page would write another way: a trailing space, an escape, a star list.
+  for (const [i, text] of ["Para. ", "a \\* b", "* one\n* two"].entries()) {
+    page.setMarkdown(text, i + 1, "note-" + i);
+    assert.equal(page.flushForHost(), text);
+    assert.equal(page.swapDocument("Next", i + 10, "next"), text);
+  }
+  page.setMarkdown("Para. ", 20, "note-a");
+  page.editor.commands.focus();
+  page.editor.commands.blur();
+  await settle(50);
+  assert.deepEqual(take("blur").map((m) => m.markdown), ["Para. "]);
+  // Once changed, the page's own writing is handed back; changed back, the host's text again.
+  page.editor.commands.setTextSelection(1);
+  page.editor.commands.insertContent("x");
+  assert.equal(page.flushForHost(), "xPara.");
+  page.editor.commands.undo();
+  assert.equal(page.flushForHost(), "Para. ");
+});
+
 test("an edit is reported once as a change of the current generation", async () => {
   const { page, take } = await makePage();
   page.setMarkdown("Hello", 4, "note-a");

@@ -14,6 +14,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -219,6 +221,16 @@ void NoteTagPicker::render()
     if (m_input.matchAny)
         m_match->setSelected(*m_input.matchAny ? 1 : 0);
 
+    // The rows are made again: the list keeps its place and the keyboard stays on the tag it was on
+    // (its row's widget goes away, and the focus would otherwise leave the list and scroll it).
+    const int place = m_scroll->verticalScrollBar()->value();
+    QString focusedTag;
+    for (QWidget *w = QApplication::focusWidget(); w && !focusedTag.size(); w = w->parentWidget())
+        if (w->parentWidget() == m_rows && w->objectName().startsWith(QStringLiteral("ostrel.note-filter.tag.")))
+            focusedTag = w->objectName().mid(int(qstrlen("ostrel.note-filter.tag.")));
+    // A focused row hidden would pass the focus on, and the list would scroll to where it lands.
+    if (!focusedTag.isEmpty())
+        m_scroll->setFocus(Qt::OtherFocusReason);
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             // A row's own click may still be on the stack: out of the list now, freed later.
@@ -290,6 +302,15 @@ void NoteTagPicker::render()
     }
     m_rowsLayout->addStretch(1);
     m_scroll->setFixedHeight(listHeight(all.size()));
+    if (!focusedTag.isEmpty())
+        if (auto *plate = m_rows->findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.") + focusedTag, Qt::FindDirectChildrenOnly))
+            if (auto *row = plate->findChild<QAbstractButton *>())
+                row->setFocus(Qt::OtherFocusReason);
+    // The new rows' range arrives with the list's next layout.
+    QTimer::singleShot(0, m_scroll, [bar = QPointer<QScrollBar>(m_scroll->verticalScrollBar()), place] {
+        if (bar)
+            bar->setValue(place);
+    });
 }
 
 NoteTagPicker *NoteTagPicker::popUp(QWidget *anchor, const QString &objectName, Input input, Actions actions)

@@ -11,6 +11,7 @@
 #include "Ostrel/Design/SectionFocusRestoring.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
+#include "Ostrel/Shell/NoteTagPicker.h"
 #include "Ostrel/Shell/ScopeSummary.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarControls.h"
@@ -1510,6 +1511,53 @@ TEST(AppRailWidget, AHoveredItemEasesIntoItsHighlightUnlessMotionIsReduced)
     EXPECT_NEAR(half.tileFill.alphaF(), 0.04, 0.005);
     EXPECT_NEAR(half.tileFill.blueF(), 0.9, 0.01);
     EXPECT_NEAR(half.scale, 1.015, 1e-9);
+}
+
+// Ticking a tag far down the picker's list keeps the list where it was and the keyboard on that
+// tag, as the host hands back its new selection: the rows are made again under the pointer.
+TEST(NoteTagPickerList, ATickKeepsTheListsPlaceAndTheKeyboardOnItsTag)
+{
+    NoteTagPicker::Input input;
+    for (int i = 0; i < 30; ++i)
+        input.tags << QStringLiteral("tag%1").arg(i, 2, 10, QLatin1Char('0'));
+    NoteTagPicker *picker = nullptr;
+    NoteTagPicker::Actions actions;
+    actions.onToggle = [&](const QString &tag) {
+        if (!input.selection.remove(tag))
+            input.selection.insert(tag);
+        picker->setInput(input);
+    };
+    actions.onDone = [] {};
+    NoteTagPicker shown(input, actions);
+    picker = &shown;
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    shown.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+    const auto rowOf = [&](const QString &tag) {
+        QWidget *plate = shown.list()->widget()->findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.") + tag);
+        return plate ? plate->findChild<QAbstractButton *>() : nullptr;
+    };
+    QScrollBar *bar = shown.list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the list is not long enough to scroll";
+    shown.list()->ensureWidgetVisible(rowOf(QStringLiteral("tag15")));
+    const int place = bar->value();
+    ASSERT_GT(place, 0);
+    QAbstractButton *row = rowOf(QStringLiteral("tag15"));
+    row->setFocus();
+    QTest::mouseClick(row, Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_TRUE(input.selection.contains(QStringLiteral("tag15")));
+    EXPECT_EQ(bar->value(), place);
+    ASSERT_NE(rowOf(QStringLiteral("tag15")), nullptr);
+    EXPECT_TRUE(rowOf(QStringLiteral("tag15"))->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), rowOf(QStringLiteral("tag15")));
+    // Space on the focused row ticks it off again, in place.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::qWait(50);
+    EXPECT_FALSE(input.selection.contains(QStringLiteral("tag15")));
+    EXPECT_EQ(bar->value(), place);
+    EXPECT_EQ(QApplication::focusWidget(), rowOf(QStringLiteral("tag15")));
 }
 
 } // namespace ostrel::test

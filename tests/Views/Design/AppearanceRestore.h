@@ -2,6 +2,8 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 
+#include <gtest/gtest.h>
+
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
 
@@ -17,5 +19,18 @@ struct AppearanceRestore {
         qApp->setPalette(palette);
     }
 };
+
+// Runs `body(reduce)` over the light appearance twice: with motion, then with reduce motion.
+template <typename Body>
+void forEachMotion(Body body)
+{
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        Appearance appearance = Appearance::light();
+        appearance.reduceMotion = reduce;
+        AppearanceMonitor::shared().setOverride(appearance);
+        body(reduce);
+    }
+}
 
 } // namespace ostrel::test

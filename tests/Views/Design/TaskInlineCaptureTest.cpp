@@ -162,11 +162,7 @@ TEST(TaskInlineCapture, ContentChangesRetintOnlyThePriorityFlag)
 TEST(TaskInlineCapture, TheChipLineUnfoldsAndFoldsInEighteenHundredthsOfASecond)
 {
     AppearanceRestore restore;
-    for (const bool reduce : {false, true}) {
-        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
-        Appearance appearance = Appearance::light();
-        appearance.reduceMotion = reduce;
-        AppearanceMonitor::shared().setOverride(appearance);
+    forEachMotion([&](bool reduce) {
         CaptureWindow w;
         QWidget *chips = w.capture->dueButton()->parentWidget();
         MotionProgress &expansion = w.capture->expansion();
@@ -181,7 +177,7 @@ TEST(TaskInlineCapture, TheChipLineUnfoldsAndFoldsInEighteenHundredthsOfASecond)
             EXPECT_FALSE(chips->graphicsEffect());
             QTest::keyClick(w.capture->field(), Qt::Key_Escape);
             EXPECT_TRUE(chips->isHidden());
-            continue;
+            return;
         }
         ASSERT_TRUE(expansion.isRunning());
         EXPECT_EQ(expansion.animation().duration(), TaskInlineCapture::kExpansionMs);
@@ -214,7 +210,7 @@ TEST(TaskInlineCapture, TheChipLineUnfoldsAndFoldsInEighteenHundredthsOfASecond)
         EXPECT_FALSE(chips->isHidden());
         EXPECT_FALSE(chips->graphicsEffect());
         EXPECT_EQ(chips->maximumHeight(), QWIDGETSIZE_MAX);
-    }
+    });
 }
 
 } // namespace ostrel::test

@@ -38,6 +38,7 @@
 #include "OstrelKit/Vocabulary/VocabCorrections.h"
 
 #include "tests/Views/RealDrag.h"
+#include "tests/Views/Design/ContextMenus.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QCryptographicHash>
@@ -3493,24 +3494,8 @@ TEST(MeetingsPage, ARowsMenuActsOnTheSelectionItBelongsToOrOnItsMeetingAlone)
     ASSERT_EQ(b.page->rowSelection().ids.size(), 2u);
     QListWidget *list = b.page->list();
     const auto menuOf = [&](const QString &title, const QString &pick = {}) {
-        QStringList titles;
         QListWidgetItem *item = b.row(title);
-        if (!item)
-            return titles;
-        const QPoint at = list->visualItemRect(item).center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(list->viewport(), &event);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return titles;
-        for (QAction *action : menu->actions())
-            if (!action->isSeparator()) {
-                titles << action->text();
-                if (action->text() == pick)
-                    action->trigger();
-            }
-        menu->close();
-        return titles;
+        return item ? contextMenuAt(list, list->visualItemRect(item).center(), pick) : QStringList();
     };
 
     const QStringList forTwo = menuOf(QStringLiteral("Meeting M2"), QStringLiteral("Export notes…"));

@@ -16,6 +16,7 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
+#include "tests/Views/Design/ContextMenus.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -761,22 +762,7 @@ TEST(NotesRows, ARowsMenuActsOnTheSelectionItBelongsToOrOnItsRowAlone)
     ASSERT_EQ(rows->count(), 3);
     const auto centre = [&](const char *id) { return rows->visualItemRect(list->rowItem(QString::fromLatin1(id))).center(); };
     // The menu that a right-click on the row opens: its entries, and the chosen one triggered.
-    const auto menuOf = [&](const char *id, const QString &pick = {}) {
-        QStringList titles;
-        QContextMenuEvent event(QContextMenuEvent::Mouse, centre(id), rows->viewport()->mapToGlobal(centre(id)));
-        QApplication::sendEvent(rows->viewport(), &event);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return titles;
-        for (QAction *action : menu->actions())
-            if (!action->isSeparator()) {
-                titles << action->text();
-                if (action->text() == pick)
-                    action->trigger();
-            }
-        menu->close();
-        return titles;
-    };
+    const auto menuOf = [&](const char *id, const QString &pick = {}) { return contextMenuAt(rows, centre(id), pick); };
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, centre("a"));
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, centre("b"));
     ASSERT_EQ(model.listSelection(), (QStringList{"a", "b"}));

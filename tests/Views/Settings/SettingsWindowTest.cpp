@@ -221,11 +221,7 @@ TEST(SettingsWindow, ToastsAreDrawnInTheDetailCornerAndCloseFromTheCard)
 TEST(SettingsWindow, ToastsComeAndGoWithTheirAnimations)
 {
     AppearanceRestore restore;
-    for (const bool reduce : {false, true}) {
-        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
-        Appearance appearance = Appearance::light();
-        appearance.reduceMotion = reduce;
-        AppearanceMonitor::shared().setOverride(appearance);
+    forEachMotion([&](bool reduce) {
         WindowFixture f;
         SettingsWindowModel &model = f.window->model();
         NotificationCardContent synced;
@@ -279,7 +275,7 @@ TEST(SettingsWindow, ToastsComeAndGoWithTheirAnimations)
         f.window->window()->hide();
         EXPECT_FALSE(motion->isRunning());
         EXPECT_EQ(motion->value(), 1.0);
-    }
+    });
 }
 
 TEST(GeneralSettings, StartAtLoginWritesAndRemovesTheAutostartEntry)

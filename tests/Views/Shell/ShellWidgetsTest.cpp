@@ -1463,11 +1463,7 @@ namespace ostrel::test {
 TEST(AppRailWidget, AHoveredItemEasesIntoItsHighlightUnlessMotionIsReduced)
 {
     AppearanceRestore restore;
-    for (const bool reduce : {false, true}) {
-        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
-        Appearance appearance = Appearance::light();
-        appearance.reduceMotion = reduce;
-        AppearanceMonitor::shared().setOverride(appearance);
+    forEachMotion([&](bool reduce) {
         RailFixture f;
         RailSectionButton *item = f.rail->button(S::notes);
         RailItemMotion &motion = item->motion();
@@ -1480,7 +1476,7 @@ TEST(AppRailWidget, AHoveredItemEasesIntoItsHighlightUnlessMotionIsReduced)
             EXPECT_FALSE(motion.progress().isRunning());
             EXPECT_EQ(motion.shown().scale, 1.0);
             EXPECT_NEAR(motion.shown().tileFill.alphaF(), 0.08, 0.005);
-            continue;
+            return;
         }
         ASSERT_TRUE(motion.progress().isRunning());
         EXPECT_EQ(motion.progress().animation().duration(), RailItemMotion::kMilliseconds);
@@ -1500,7 +1496,7 @@ TEST(AppRailWidget, AHoveredItemEasesIntoItsHighlightUnlessMotionIsReduced)
         f.rail->hide();
         EXPECT_FALSE(motion.progress().isRunning());
         EXPECT_EQ(motion.progress().value(), 1.0);
-    }
+    });
 
     RailItemLook rest;
     rest.tileFill = Qt::transparent;

@@ -706,21 +706,7 @@ std::vector<Command> NotesPage::noteActionMenu()
         if (self)
             self->exportNote(plainText);
     };
-    std::vector<Command> commands;
-    for (auto &c : m_model->noteActionCommands(m_model->body().value_or(QString()), std::move(hooks))) {
-        if (c.separator) {
-            commands.push_back(Command::separatorLine());
-            continue;
-        }
-        Command command;
-        command.title = c.title;
-        command.id = c.id;
-        command.icon = c.icon;
-        command.enabled = c.enabled;
-        command.action = std::move(c.run);
-        commands.push_back(std::move(command));
-    }
-    return commands;
+    return noteSelectionActions(m_model->noteActionCommands(m_model->body().value_or(QString()), std::move(hooks)));
 }
 
 void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)

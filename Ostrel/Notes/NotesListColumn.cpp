@@ -254,8 +254,6 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_title->setFont(titleFont);
     m_title->setTextInteractionFlags(Qt::NoTextInteraction);
     m_title->setMinimumWidth(40);
-    m_count = new QLabel(this);
-    m_count->setObjectName(QStringLiteral("ostrel.notes.count"));
     m_newNote = new DetailActionButton(QStringLiteral("square.and.pencil"), Strings::App::createANewNoteCtrl(), this);
     m_newNote->setObjectName(QStringLiteral("ostrel.notes.new"));
     m_newNote->setStyle(HeaderActionStyle::appPrimary);
@@ -267,7 +265,6 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_options->setStyle(HeaderActionStyle::subtleSolid);
     m_options->setAccessibleName(Strings::Notes::listOptions());
     header->addWidget(m_title, 1);
-    header->addWidget(m_count);
     m_filter = new DetailActionButton(QStringLiteral("line.3.horizontal.decrease"), Strings::App::filterNotes(), this);
     m_filter->setObjectName(QStringLiteral("ostrel.notes.filter"));
     m_filter->setStyle(HeaderActionStyle::subtleSolid);
@@ -437,7 +434,6 @@ void NotesListColumn::render()
     m_title->setText(m_model.listTitle());
     const std::vector<NoteOut> pinned = m_model.pinnedNotes();
     const std::vector<NoteOut> rest = m_model.unpinnedNotes();
-    m_count->setText(m_model.listResultText());
     m_newNote->setVisible(m_model.canCreateNotes());
     // Rows as shown: a "Pinned" and a "Notes" heading when pinned notes come first (the pinned
     // smart list holds nothing else, so it has none).

@@ -935,7 +935,7 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     ASSERT_EQ(list.rowIDs().size(), 80);
-    EXPECT_EQ(list.countLabel()->text(), QStringLiteral("80 notes"));
+    EXPECT_EQ(model.listResultText(), QStringLiteral("80 notes"));
     EXPECT_TRUE(list.newNoteButton()->isVisible());
 
     // The user scrolls the active list down, looks at the archive and comes back.
@@ -951,7 +951,7 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
     QTest::qWait(20);
     EXPECT_FALSE(list.newNoteButton()->isVisible());
-    EXPECT_EQ(list.countLabel()->text(), QStringLiteral("0 notes"));
+    EXPECT_EQ(model.listResultText(), QStringLiteral("0 notes"));
     const std::size_t before = bed.service.notes.size();
     list.newNoteButton()->click();
     QTest::qWait(50);
@@ -967,7 +967,7 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
     // it brings back where the whole list was.
     model.setSearchText(QStringLiteral("Note 1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 11; }));
-    EXPECT_EQ(list.countLabel()->text(), QStringLiteral("11 notes"));
+    EXPECT_EQ(model.listResultText(), QStringLiteral("11 notes"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->maximum() < scrolled; }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 500)) << bar->value();
     model.setSearchText(QString());
@@ -975,7 +975,7 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == scrolled; }, 1000)) << bar->value();
     model.setSearchText(QStringLiteral("Note 42"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 1; }));
-    EXPECT_EQ(list.countLabel()->text(), QStringLiteral("1 note"));
+    EXPECT_EQ(model.listResultText(), QStringLiteral("1 note"));
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 

@@ -1346,6 +1346,13 @@ void MeetingsPage::renderPlainRows(const MeetingsPlainList::Input &input, const 
                 item->setData(ListCardDelegate::titleRole, one.title);
                 item->setData(ListCardDelegate::previewRole, one.preview);
                 item->setData(ListCardDelegate::footerRole, one.footer);
+                if (one.details) {
+                    item->setData(ListCardDelegate::detailsDateRole, one.details->date);
+                    item->setData(ListCardDelegate::detailsNotesRole, one.details->notes);
+                    item->setData(ListCardDelegate::detailsTranscriptRole, one.details->transcript);
+                    item->setData(ListCardDelegate::detailsMatchRole, one.details->matchAt.value_or(QString()));
+                    item->setData(ListCardDelegate::detailsDurationRole, one.details->duration.value_or(QString()));
+                }
                 item->setData(ListCardDelegate::compactRole, one.compact);
                 item->setData(ListCardDelegate::timeRole, one.time);
                 item->setData(ListCardDelegate::durationRole, one.duration.value_or(QString()));

@@ -49,6 +49,7 @@ namespace ostrel {
 namespace {
 
 constexpr int kNoteIDRole = Qt::UserRole + 1;
+constexpr int kDraggableRole = Qt::UserRole + 2;
 
 // The rows; dragging a row carries a reference to its note (dropped on a category in the
 // sidebar): that type alone, no text or link another program could take.
@@ -119,7 +120,8 @@ protected:
         const QListWidgetItem *item = items.size() == 1 ? items.first()
             : currentItem() && items.contains(currentItem()) ? currentItem() : items.value(0);
         const QString id = item ? item->data(kNoteIDRole).toString() : QString();
-        if (id.isEmpty())
+        // Archived, deleted and locked notes are not filed by dragging.
+        if (id.isEmpty() || !item->data(kDraggableRole).toBool())
             return nullptr;
         auto *data = new QMimeData;
         data->setData(QString::fromLatin1(NoteListRules::kNoteReferenceMimeType), NoteListRules::encodedNoteReference(id));
@@ -466,10 +468,13 @@ void NotesListColumn::render()
             item->setText(heading);
             item->setData(ListCardDelegate::headingRole, heading);
             item->setData(kNoteIDRole, QString());
+            item->setData(kDraggableRole, false);
             item->setData(Qt::AccessibleTextRole, heading);
             continue;
         }
-        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+        const bool draggable = NoteListRules::isDraggable(m_model.place(), *note);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (draggable ? Qt::ItemIsDragEnabled : Qt::NoItemFlags));
+        item->setData(kDraggableRole, draggable);
         const NoteListRules::NoteRowCardContent card = NoteListRules::rowCard(*note, dense, pinIndicator, m_model.isReadable(note->id), now);
         const QString text = rowText(card, m_model.isReadable(note->id));
         if (item->text() != text)
@@ -666,8 +671,33 @@ void NotesListColumn::selectionEdited()
         m_model.setSelection(ids.front());
 }
 
+void NotesListColumn::renderDividers()
+{
+    // Each group (the rows between headings) follows the rule on its own.
+    const QStringList multi = m_model.multipleSelected() ? m_model.listSelection() : QStringList();
+    int start = 0;
+    while (start < m_list->count()) {
+        QStringList ids;
+        int end = start;
+        for (; end < m_list->count(); ++end) {
+            const QString id = m_list->item(end)->data(kNoteIDRole).toString();
+            if (id.isEmpty())
+                break;
+            ids << id;
+        }
+        for (int i = 0; i < ids.size(); ++i) {
+            const bool divider = NoteListRules::showsDivider(i, ids, multi, m_model.selection());
+            QListWidgetItem *item = m_list->item(start + i);
+            if (item->data(ListCardDelegate::dividerRole).toBool() != divider)
+                item->setData(ListCardDelegate::dividerRole, divider);
+        }
+        start = end + 1;
+    }
+}
+
 void NotesListColumn::renderSelection()
 {
+    renderDividers();
     if (m_model.multipleSelected()) {
         m_rendering = true;
         const QStringList &chosen = m_model.listSelection();

@@ -79,6 +79,7 @@ Q_SIGNALS:
 private:
     void render();
     void renderSelection();
+    void renderDividers();
     void renderFilter();
     NoteTagPicker::Input filterPickerInput() const;
     void selectionEdited();

@@ -20,6 +20,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtCore/QMimeData>
 #include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -34,6 +35,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace ostrel::test {
 namespace {
@@ -920,6 +923,45 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 1; }));
     EXPECT_EQ(headings(), QStringList{}) << "the pinned list holds only pinned notes";
+}
+
+// The rows draw their rules by the divider rule, and only notes that may be filed carry a drag.
+TEST(NotesListColumnWidgets, RowsDrawDividersByTheSelectionAndOnlyFileableNotesDrag)
+{
+    CategoryBed bed;
+    for (const char *id : {"a", "b", "c"})
+        bed.service.add(NotesFakeService::note(id, QString::fromLatin1(id).toUpper(), 10));
+    bed.service.add(NotesFakeService::note("z", "Z", 5, false, {}, true));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 4; }));
+    const QStringList ids = list.rowIDs();
+    const auto dividers = [&] {
+        QList<bool> out;
+        for (const QString &id : ids)
+            out << list.rowItem(id)->data(ListCardDelegate::dividerRole).toBool();
+        return out;
+    };
+    EXPECT_EQ(dividers(), (QList<bool>{true, true, true, false}));
+    model.setSelection(ids[1]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dividers() == QList<bool>{false, false, true, false}; }));
+
+    const auto dragData = [&](const QString &id) {
+        QListWidget *rows = list.list();
+        const QModelIndex index = rows->model()->index(rows->row(list.rowItem(id)), 0);
+        std::unique_ptr<QMimeData> data(rows->model()->mimeData({index}));
+        return data && data->hasFormat(QString::fromLatin1(NoteListRules::kNoteReferenceMimeType));
+    };
+    EXPECT_TRUE(dragData(QStringLiteral("a")));
+    EXPECT_FALSE(dragData(QStringLiteral("z"))) << "a locked note is not filed by dragging";
+    bed.service.notes["a"].deleted = true;
+    model.showPlace({NoteScope::Kind::deleted, {}});
+    runTask(model.loadNotes());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs() == QStringList{"a"}; }));
+    EXPECT_FALSE(dragData(QStringLiteral("a"))) << "nor is a note in the trash";
 }
 
 TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPerView)

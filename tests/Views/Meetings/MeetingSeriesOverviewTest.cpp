@@ -3,6 +3,7 @@
 
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
 #include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Server/ServerError.h"
 
@@ -89,7 +90,7 @@ TEST(MeetingSeriesOverview, TheCardFollowsItsStore)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(b.rows(), QStringList{QStringLiteral("t1")}) << "done tasks never show";
     EXPECT_TRUE(b.page->placeholder()->isHidden());
-    auto *check = b.page->actionItems()->findChild<QCheckBox *>();
+    auto *check = b.page->actionItems()->findChild<TaskCheckbox *>();
     ASSERT_TRUE(check);
     EXPECT_FALSE(check->isEnabled()) << "its change is in flight";
 
@@ -100,14 +101,14 @@ TEST(MeetingSeriesOverview, TheCardFollowsItsStore)
     EXPECT_EQ(b.page->errorLabel()->text(), QStringLiteral("Showing saved action items. Changes sync when you're online."));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(b.rows(), QStringList{QStringLiteral("t1")}) << "the saved items stay";
-    auto *retry = b.page->findChild<QPushButton *>(QStringLiteral("ostrel.meeting.series.retry"));
+    QAbstractButton *retry = b.page->retryButton();
     b.offline = false;
     retry->click();
     whileLoading(*b.store);
     EXPECT_EQ(b.fetches, 3);
     EXPECT_TRUE(b.page->errorLabel()->isHidden());
 
-    auto *meetingRow = b.page->previousMeetings()->findChild<QPushButton *>(QStringLiteral("ostrel.meeting.series.meeting.m1"));
+    auto *meetingRow = b.page->previousMeetings()->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.meeting.m1"));
     ASSERT_TRUE(meetingRow);
     meetingRow->click();
     EXPECT_EQ(b.opened, std::vector<QString>{QStringLiteral("m1")});
@@ -145,10 +146,10 @@ TEST(MeetingSeriesOverview, DatesFollowTheLocaleAndRowsCarryTheirIcons)
         auto *date = b.page->findChild<QLabel *>(QStringLiteral("ostrel.meeting.series.meeting-date"));
         ASSERT_TRUE(date);
         EXPECT_EQ(date->text(), QString::fromUtf8(c.meetingDate));
-        auto *link = b.page->findChild<QLabel *>(QStringLiteral("ostrel.meeting.series.task-meeting"));
+        auto *link = b.page->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.task-meeting"));
         ASSERT_TRUE(link);
-        EXPECT_TRUE(link->text().contains(QString::fromUtf8(c.link))) << link->text().toStdString();
-        for (const char *icon : {"ostrel.meeting.series.meeting-icon", "ostrel.meeting.series.meeting-arrow", "ostrel.meeting.series.task-meeting-icon"}) {
+        EXPECT_EQ(link->text(), QString::fromUtf8(c.link));
+        for (const char *icon : {"ostrel.meeting.series.meeting-icon", "ostrel.meeting.series.meeting-arrow"}) {
             auto *label = b.page->findChild<QLabel *>(QString::fromLatin1(icon));
             ASSERT_TRUE(label) << icon;
             EXPECT_FALSE(label->pixmap().isNull()) << icon;

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/MeetingsDetailColumn.h"
 #include "Ostrel/Design/MnemonicText.h"
 #include "Ostrel/Design/Spacing.h"
 
@@ -633,6 +634,19 @@ QWidget *MeetingsPage::makeListColumn()
 
 QWidget *MeetingsPage::makeDetailColumn()
 {
+    MeetingQuestionDock::Actions dockActions;
+    dockActions.setSeriesScope = [this](bool on) {
+        m_section.setQuestionScopeSeries(on);
+        renderDock();
+    };
+    dockActions.jump = [this](std::int64_t turn) { jumpToTurn(turn); };
+    dockActions.openSeriesSource = [this](const SeriesSource &source) { openSeriesSource(source); };
+    dockActions.returnToAnswer = [this] { returnToAnswer(); };
+    dockActions.resolveLiveSource = m_services.resolveLiveSource;
+    dockActions.verifySeriesSource = m_services.verifySeriesSource;
+    dockActions.accountUserID = m_services.accountUserID;
+    dockActions.isSignedIn = m_services.isSignedIn;
+    m_dock = new MeetingQuestionDock(*m_chat, std::move(dockActions), this);
     m_detailStack = new QStackedWidget(this);
     m_detailStack->setMinimumWidth(360);
     m_selectionSummary = new ListSelectionSummary(m_detailStack);
@@ -667,7 +681,7 @@ QWidget *MeetingsPage::makeDetailColumn()
         };
         m_section.setSeriesStore(std::move(port));
     }
-    return m_detailStack;
+    return new MeetingsDetailColumn(m_detailStack, m_dock, this);
 }
 
 void MeetingsPage::makeMeetingBody()
@@ -688,20 +702,8 @@ void MeetingsPage::makeMeetingBody()
     makeNotesPane();
     makeTranscriptPane();
     v->addWidget(m_panes, 1);
-    MeetingQuestionDock::Actions dockActions;
-    dockActions.setSeriesScope = [this](bool on) {
-        m_section.setQuestionScopeSeries(on);
-        renderDock();
-    };
-    dockActions.jump = [this](std::int64_t turn) { jumpToTurn(turn); };
-    dockActions.openSeriesSource = [this](const SeriesSource &source) { openSeriesSource(source); };
-    dockActions.returnToAnswer = [this] { returnToAnswer(); };
-    dockActions.resolveLiveSource = m_services.resolveLiveSource;
-    dockActions.verifySeriesSource = m_services.verifySeriesSource;
-    dockActions.accountUserID = m_services.accountUserID;
-    dockActions.isSignedIn = m_services.isSignedIn;
-    m_dock = new MeetingQuestionDock(*m_chat, std::move(dockActions), m_body);
-    m_review = new MeetingReviewLayout(toolbarRow, document, m_dock, m_body);
+    // The question dock lies over the whole detail column (MeetingsDetailColumn), not this page.
+    m_review = new MeetingReviewLayout(toolbarRow, document, nullptr, m_body);
     m_documentMemory = new SessionScrollMarker(m_review->scrollArea(), SessionScrollMemory::shared());
     auto *frame = new QVBoxLayout(m_body);
     frame->setContentsMargins(Spacing::flush);
@@ -2512,6 +2514,13 @@ QWidget *MeetingsPage::shownDetail() const
 
 void MeetingsPage::renderDetail()
 {
+    renderDetailView();
+    // The dock lies over whatever the column shows, a series' own page included.
+    renderDock();
+}
+
+void MeetingsPage::renderDetailView()
+{
     const auto place = m_section.state().meetingsPlace();
     std::optional<UpcomingEvent> event = seriesOccurrence(place);
     if (!event && place.upcoming && m_services.upcoming)
@@ -2590,7 +2599,6 @@ void MeetingsPage::renderDetail()
     m_rendering = false;
 
     renderTranscriptModel(content);
-    renderDock();
 }
 
 void MeetingsPage::renderPlaceholder()
@@ -3012,31 +3020,40 @@ void MeetingsPage::renderTitleHost(const MeetingContent &content, const std::opt
     }
 }
 
+std::optional<MeetingsDockSpec> MeetingsPage::dockSpec() const
+{
+    const auto place = m_section.state().meetingsPlace();
+    const auto &content = m_detail->content();
+    MeetingsPageSpec::DockInput in;
+    in.meetingMode = m_section.mode() == MeetingsSection::DetailMode::meeting;
+    in.rowsSelected = m_listSelection.engaged && !m_listSelection.ids.empty();
+    if (const auto &origin = m_section.questionSourceOrigin())
+        in.origin = MeetingsPageSpec::DockInput::Origin{origin->meetingID, origin->seriesID, origin->title, origin->transcript};
+    if (content) {
+        in.content = MeetingsPageSpec::DockInput::Content{content->id, content->title, content->transcript};
+        if (const auto meeting = meetingOut(content->id))
+            in.contentSeriesID = meeting->seriesID;
+    }
+    in.selectedMeeting = place.meeting;
+    in.upcomingSelected = place.upcoming.has_value();
+    if (place.collection.kind == MeetingsCollection::Kind::series)
+        in.collectionSeriesID = place.collection.id;
+    in.listTitle = m_listTitle->text();
+    return MeetingsPageSpec::dock(in);
+}
+
 void MeetingsPage::renderDock()
 {
-    const auto &content = m_detail->content();
     std::optional<MeetingQuestionDock::Target> target;
-    if (m_section.mode() == MeetingsSection::DetailMode::meeting) {
+    if (const auto spec = dockSpec()) {
         MeetingQuestionDock::Target t;
+        t.meetingID = spec->meetingID;
+        t.seriesID = spec->seriesID;
+        t.title = spec->title;
+        t.transcript = spec->transcript;
+        t.canReturnToAnswer = spec->canReturnToAnswer;
         t.seriesScope = m_section.questionScopeSeries();
-        if (const auto &origin = m_section.questionSourceOrigin()) {
-            t.meetingID = origin->meetingID.value_or(QString());
-            t.seriesID = origin->seriesID;
-            t.title = origin->title;
-            t.canReturnToAnswer = true;
-            if (origin->transcript)
-                t.transcript = origin->transcript;
-            else if (content)
-                t.transcript = content->transcript;
-            target = t;
-        } else if (content) {
-            t.meetingID = content->id;
-            if (const auto meeting = meetingOut(content->id))
-                t.seriesID = meeting->seriesID;
-            t.title = content->title;
-            t.transcript = content->transcript;
-            target = t;
-        }
+        target = std::move(t);
     }
     m_dock->setTarget(target);
 }
@@ -3183,34 +3200,33 @@ void MeetingsPage::jumpToTurn(std::int64_t turnIndex)
 
 void MeetingsPage::openSeriesSource(const SeriesSource &source)
 {
+    // The series the dock asks about: a meeting's, or the shown series' own page.
+    const auto dock = dockSpec();
+    if (!dock || !dock->seriesID)
+        return;
+    const QString seriesID = *dock->seriesID;
     const auto &content = m_detail->content();
-    QString seriesID;
+    MeetingsSection::QuestionSourceOrigin origin;
     if (const auto &current = m_section.questionSourceOrigin()) {
-        seriesID = current->seriesID;
+        origin = *current;
     } else {
-        const auto meeting = content ? meetingOut(content->id) : std::nullopt;
-        if (!meeting || !meeting->seriesID)
-            return;
-        seriesID = *meeting->seriesID;
-        MeetingsSection::QuestionSourceOrigin made;
         if (content) {
-            made.meetingID = content->id;
-            made.transcript = content->transcript;
+            origin.meetingID = content->id;
+            origin.transcript = content->transcript;
         }
-        made.seriesID = seriesID;
-        made.title = content ? content->title : QString();
-        made.pane = m_detail->pane() == MeetingDetailModel::Pane::transcript ? MeetingDetailPane::transcript : MeetingDetailPane::notes;
-        m_section.beginQuestionSourceDetour(made, source.meetingID);
-        // The way back is kept with the cited meeting's chat, across launches.
-        auto entry = m_chat->archive().meeting(source.meetingID);
-        entry.sourceReturn = MeetingChatArchive::SourceReturn{made.meetingID, seriesID, made.title,
-                                                              m_detail->pane() == MeetingDetailModel::Pane::transcript
-                                                                  ? QStringLiteral("Transcript")
-                                                                  : QStringLiteral("Notes")};
-        m_chat->archive().setMeeting(source.meetingID, std::move(entry));
+        origin.seriesID = seriesID;
+        origin.title = content ? content->title : m_listTitle->text();
+        origin.pane = m_detail->pane() == MeetingDetailModel::Pane::transcript ? MeetingDetailPane::transcript : MeetingDetailPane::notes;
     }
-    m_chat->dismiss(MeetingChatStore::seriesScopeKey(seriesID));
+    // The way back is kept with the cited meeting's chat, across launches.
+    auto entry = m_chat->archive().meeting(source.meetingID);
+    entry.sourceReturn = MeetingChatArchive::SourceReturn{origin.meetingID, origin.seriesID, origin.title,
+                                                          origin.pane == MeetingDetailPane::transcript ? QStringLiteral("Transcript")
+                                                                                                       : QStringLiteral("Notes")};
+    m_section.beginQuestionSourceDetour(std::move(origin), source.meetingID);
+    m_chat->archive().setMeeting(source.meetingID, std::move(entry));
     m_pendingSource = source;
+    m_chat->dismiss(MeetingChatStore::seriesScopeKey(seriesID));
     m_section.showMeeting(source.meetingID);
 }
 
@@ -3250,6 +3266,9 @@ void MeetingsPage::returnToAnswer()
         if (m_section.state().meetingsPlace().meeting != origin->meetingID)
             m_section.setKeepRestoredPane(true);
         m_section.showMeeting(*origin->meetingID);
+    } else {
+        // The answer was read on the series' own page: it shows again.
+        m_section.resetMeetingSelection();
     }
     m_chat->present(MeetingChatStore::seriesScopeKey(origin->seriesID));
     renderDock();

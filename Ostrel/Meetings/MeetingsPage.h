@@ -302,6 +302,8 @@ private:
     // Points both occurrence stores at the shown series and loads them.
     void prepareSeriesCalendars(const MeetingsCollection &collection);
     void renderDetail();
+    // What the column shows, without the dock over it.
+    void renderDetailView();
     // The parts of the detail column, drawn in this order.
     void renderPlaceholder();
     void renderMeetingHeader(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting);
@@ -332,6 +334,8 @@ private:
     std::optional<QString> currentMeeting() const;
     std::optional<MeetingOut> meetingOut(const QString &id) const;
     void flushNotes();
+    // What the dock over the detail column asks about; none where no dock lies there.
+    std::optional<MeetingsDockSpec> dockSpec() const;
     void renderDock();
     void ensureRichEditors();
     // Shows an action item in the tasks section; "Show tasks" shows the first open one.

@@ -85,6 +85,40 @@ MeetingsDetailView detailView(const DetailViewInput &input)
     return input.hasContent ? MeetingsDetailView::meeting : MeetingsDetailView::placeholder;
 }
 
+std::optional<MeetingsDockSpec> dock(const DockInput &input)
+{
+    if (!input.meetingMode || input.rowsSelected)
+        return std::nullopt;
+    MeetingsDockSpec spec;
+    if (const auto &origin = input.origin) {
+        spec.meetingID = origin->meetingID.value_or(QString());
+        spec.seriesID = origin->seriesID;
+        spec.title = origin->title;
+        spec.transcript = origin->transcript;
+        if (!spec.transcript && input.content)
+            spec.transcript = input.content->transcript;
+        spec.canReturnToAnswer = true;
+        return spec;
+    }
+    if (input.upcomingSelected)
+        return std::nullopt;
+    if (input.content && input.contentSeriesID)
+        spec.seriesID = input.contentSeriesID;
+    else if (!input.selectedMeeting)
+        spec.seriesID = input.collectionSeriesID;
+    if (!input.content) {
+        // A chosen meeting's content is still coming; without a series there is nothing to ask.
+        if (input.selectedMeeting || !spec.seriesID)
+            return std::nullopt;
+        spec.title = input.listTitle;
+        return spec;
+    }
+    spec.meetingID = input.content->id;
+    spec.title = input.content->title;
+    spec.transcript = input.content->transcript;
+    return spec;
+}
+
 MeetingDetailNoticeSpec detailNotice(const std::optional<MeetingOut> &meeting, const std::optional<QString> &actionError)
 {
     MeetingDetailNoticeSpec spec;

@@ -92,6 +92,16 @@ struct MeetingsListEmptySpec {
     friend bool operator==(const MeetingsListEmptySpec &, const MeetingsListEmptySpec &) = default;
 };
 
+// The question dock laid over the detail column: what it asks about.
+struct MeetingsDockSpec {
+    QString meetingID;                 // empty: the series alone
+    std::optional<QString> seriesID;
+    QString title;
+    std::optional<QString> transcript;
+    bool canReturnToAnswer = false;
+    friend bool operator==(const MeetingsDockSpec &, const MeetingsDockSpec &) = default;
+};
+
 namespace MeetingsPageSpec {
 
 struct DetailViewInput {
@@ -104,6 +114,35 @@ struct DetailViewInput {
     bool upcomingUnchosen = false;
 };
 MeetingsDetailView detailView(const DetailViewInput &input);
+struct DockInput {
+    bool meetingMode = true;          // not the recording view
+    bool rowsSelected = false;        // the bulk selection's summary covers the column
+    // Where a series answer sent the person from, while that detour lasts.
+    struct Origin {
+        std::optional<QString> meetingID;
+        QString seriesID;
+        QString title;
+        std::optional<QString> transcript;
+    };
+    std::optional<Origin> origin;
+    struct Content {
+        QString id;
+        QString title;
+        std::optional<QString> transcript;
+    };
+    std::optional<Content> content;
+    // The series of the loaded meeting whose id the content has, if it names one.
+    std::optional<QString> contentSeriesID;
+    std::optional<QString> selectedMeeting;
+    bool upcomingSelected = false;
+    // The shown collection's series, when it is a series; and the list's title.
+    std::optional<QString> collectionSeriesID;
+    QString listTitle;
+};
+// None where no dock is laid over the column; a series without a chosen meeting gets a dock for
+// the series alone.
+std::optional<MeetingsDockSpec> dock(const DockInput &input);
+
 // "Select an upcoming meeting": what the detail says while no upcoming event is there to show.
 QuietStateContent upcomingPrompt();
 

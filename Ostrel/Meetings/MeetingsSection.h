@@ -282,6 +282,8 @@ public:
     void reloadAfterPhaseChange();
     void revealMeeting(const QString &meetingID);
     void clearQuestionSourceReturn();
+    // No meeting or event chosen, the detail back to its meeting mode, the series' cached items.
+    void resetMeetingSelection();
 
     // What the calendar and archive pages open.
     void openMeetingFromCalendar(const QString &meetingID);
@@ -374,8 +376,6 @@ private:
 
     bool react();
     void resetForAccount();
-    // No meeting or event chosen, the detail back to its meeting mode, the series' cached items.
-    void resetMeetingSelection();
     void afterChange();
     void selectionChanged(const std::optional<QString> &selection);
     void evaluateWork();

@@ -3,6 +3,14 @@
 
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
 #include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/TaskDateColors.h"
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Meetings/MeetingReviewLayout.h"
+#include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Server/ServerError.h"
 
@@ -14,6 +22,7 @@
 #include <QtWidgets/QLabel>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -89,7 +98,7 @@ TEST(MeetingSeriesOverview, TheCardFollowsItsStore)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(b.rows(), QStringList{QStringLiteral("t1")}) << "done tasks never show";
     EXPECT_TRUE(b.page->placeholder()->isHidden());
-    auto *check = b.page->actionItems()->findChild<QCheckBox *>();
+    auto *check = b.page->actionItems()->findChild<TaskCheckbox *>();
     ASSERT_TRUE(check);
     EXPECT_FALSE(check->isEnabled()) << "its change is in flight";
 
@@ -100,14 +109,14 @@ TEST(MeetingSeriesOverview, TheCardFollowsItsStore)
     EXPECT_EQ(b.page->errorLabel()->text(), QStringLiteral("Showing saved action items. Changes sync when you're online."));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(b.rows(), QStringList{QStringLiteral("t1")}) << "the saved items stay";
-    auto *retry = b.page->findChild<QPushButton *>(QStringLiteral("ostrel.meeting.series.retry"));
+    QAbstractButton *retry = b.page->retryButton();
     b.offline = false;
     retry->click();
     whileLoading(*b.store);
     EXPECT_EQ(b.fetches, 3);
     EXPECT_TRUE(b.page->errorLabel()->isHidden());
 
-    auto *meetingRow = b.page->previousMeetings()->findChild<QPushButton *>(QStringLiteral("ostrel.meeting.series.meeting.m1"));
+    auto *meetingRow = b.page->previousMeetings()->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.meeting.m1"));
     ASSERT_TRUE(meetingRow);
     meetingRow->click();
     EXPECT_EQ(b.opened, std::vector<QString>{QStringLiteral("m1")});
@@ -145,10 +154,10 @@ TEST(MeetingSeriesOverview, DatesFollowTheLocaleAndRowsCarryTheirIcons)
         auto *date = b.page->findChild<QLabel *>(QStringLiteral("ostrel.meeting.series.meeting-date"));
         ASSERT_TRUE(date);
         EXPECT_EQ(date->text(), QString::fromUtf8(c.meetingDate));
-        auto *link = b.page->findChild<QLabel *>(QStringLiteral("ostrel.meeting.series.task-meeting"));
+        auto *link = b.page->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.task-meeting"));
         ASSERT_TRUE(link);
-        EXPECT_TRUE(link->text().contains(QString::fromUtf8(c.link))) << link->text().toStdString();
-        for (const char *icon : {"ostrel.meeting.series.meeting-icon", "ostrel.meeting.series.meeting-arrow", "ostrel.meeting.series.task-meeting-icon"}) {
+        EXPECT_EQ(link->text(), QString::fromUtf8(c.link));
+        for (const char *icon : {"ostrel.meeting.series.meeting-icon", "ostrel.meeting.series.meeting-arrow"}) {
             auto *label = b.page->findChild<QLabel *>(QString::fromLatin1(icon));
             ASSERT_TRUE(label) << icon;
             EXPECT_FALSE(label->pixmap().isNull()) << icon;
@@ -195,4 +204,69 @@ TEST(MeetingSeriesOverview, TheFootLoadsMoreAndATitleOpensItsTask)
     EXPECT_GT(title->width(), 2 * title->fontMetrics().horizontalAdvance(title->text())) << "the whole column, not the words";
     QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(title->width() - 3, title->height() / 2));
     EXPECT_EQ(openedTasks, std::vector<QString>{QStringLiteral("t1")});
+}
+
+// The page is a meeting review page: the series title as a read-only document header in the
+// centred reading column without scroll bars, the card's insets, a refresh that turns while the
+// store reads, a detail line that stacks when narrow, the due date in its own colour and each
+// summary cut to four lines.
+TEST(MeetingSeriesOverview, TheSeriesPageIsLaidOutAsAReviewPage)
+{
+    OverviewBed b;
+    const Date now = Date::now();
+    const QString due = microsecondTimestamp(now.addingSeconds(-86400));
+    b.answer = QByteArray(R"([{"id":"t1","title":"Send the deck","meeting_id":"m1","due_at":")") + due.toUtf8()
+               + R"(","meeting_title":"Planning with the whole design team and the release managers"}])";
+    b.store->setScope(QStringLiteral("user-1"), QStringLiteral("series-A"));
+    MeetingSeriesOverview::Inputs in;
+    in.title = QStringLiteral("Weekly sync");
+    MeetingOut past;
+    past.id = QStringLiteral("m1");
+    past.status = MeetingStatus::complete;
+    past.startedAt = now.addingSeconds(-3600);
+    for (int i = 0; i < 30; ++i)
+        past.preview += QStringLiteral("We went through the plan again. ");
+    in.meetings = {past};
+    in.now = [now] { return now; };
+    b.page->setInputs(in);
+    b.page->resize(900, 700);
+    b.page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.page.get()));
+
+    MeetingReviewLayout *review = b.page->reviewLayout();
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(review->document()->width(), 660) << "the reading column, centred";
+    EXPECT_EQ(b.page->header()->content().title, QStringLiteral("Weekly sync"));
+    EXPECT_TRUE(b.page->header()->content().retitleID.isEmpty());
+    EXPECT_FALSE(b.page->header()->content().onRetitle) << "the series' title is not renamed here";
+    EXPECT_FALSE(b.page->header()->content().date);
+    EXPECT_EQ(b.page->card()->layout()->contentsMargins(), QMargins(26, 20, 26, 15));
+    EXPECT_EQ(b.page->card()->layout()->spacing(), 12);
+    EXPECT_TRUE(Environment::flag(b.page->retryButton(), QuietStateView::kQuietStateAction));
+
+    auto loading = b.store->refresh();
+    EXPECT_TRUE(b.page->refreshButton()->busy());
+    runTask(std::move(loading));
+    EXPECT_FALSE(b.page->refreshButton()->busy());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+
+    auto *dueLabel = b.page->findChild<QLabel *>(QStringLiteral("ostrel.meeting.series.task-due"));
+    auto *link = b.page->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.task-meeting"));
+    ASSERT_TRUE(dueLabel && link);
+    const Appearance appearance = Environment::appearance(b.page.get());
+    EXPECT_EQ(dueLabel->palette().color(QPalette::WindowText), dueDateColor(*b.store->tasks().front().dueAt, false, now).resolve(appearance));
+    EXPECT_NE(dueLabel->palette().color(QPalette::WindowText), link->palette().color(QPalette::WindowText)) << "overdue reads apart";
+    EXPECT_EQ(link->toolTip(), QStringLiteral("Open meeting"));
+    EXPECT_EQ(dueLabel->geometry().center().y(), link->geometry().center().y()) << "side by side where they fit";
+    b.page->resize(420, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(review->document()->width(), 420 - 56);
+    EXPECT_GE(link->geometry().top(), dueLabel->geometry().bottom() + 5) << "one under the other where they do not";
+    EXPECT_LE(link->geometry().right(), link->parentWidget()->width());
+
+    auto *summary = b.page->findChild<QWidget *>(QStringLiteral("ostrel.meeting.series.meeting-summary"));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->height(), 4 * summary->fontMetrics().lineSpacing()) << "four lines at most";
 }

@@ -296,6 +296,80 @@ TEST(MeetingsPageSpecTest, TheDetailColumnShowsTheFirstViewThatApplies)
               (QuietStateContent{QStringLiteral("Select an upcoming meeting"), QStringLiteral("Choose a meeting to see its time and attendees.")}));
 }
 
+// The dock over the detail column: a meeting's own, its series' when the meeting names one, the
+// shown series alone on its own page, the origin's while a series answer's detour lasts, and none
+// where the column shows something that has nothing to ask about.
+TEST(MeetingsPageSpecTest, TheDockAsksAboutTheShownMeetingOrTheShownSeries)
+{
+    using In = MeetingsPageSpec::DockInput;
+    const QString series = QStringLiteral("0B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
+    const In::Content weekOne{QStringLiteral("m1"), QStringLiteral("Week 1"), QStringLiteral("**Ana** [0:01]: Hi")};
+    const auto input = [&](auto edit) {
+        In in;
+        in.listTitle = QStringLiteral("Weekly sync");
+        edit(in);
+        return in;
+    };
+    const struct {
+        const char *what;
+        In input;
+        std::optional<MeetingsDockSpec> dock;
+    } cases[] = {
+        {"nothing shown", input([](In &) {}), std::nullopt},
+        {"a series' own page: the series alone, titled by the list",
+         input([&](In &in) { in.collectionSeriesID = series; }),
+         MeetingsDockSpec{QString(), series, QStringLiteral("Weekly sync"), std::nullopt, false}},
+        {"a series' page under the bulk selection's summary",
+         input([&](In &in) {
+             in.collectionSeriesID = series;
+             in.rowsSelected = true;
+         }),
+         std::nullopt},
+        {"a series while recording", input([&](In &in) {
+             in.collectionSeriesID = series;
+             in.meetingMode = false;
+         }),
+         std::nullopt},
+        {"a series with an upcoming occurrence chosen", input([&](In &in) {
+             in.collectionSeriesID = series;
+             in.upcomingSelected = true;
+         }),
+         std::nullopt},
+        {"a chosen meeting whose content is still coming", input([&](In &in) {
+             in.collectionSeriesID = series;
+             in.selectedMeeting = QStringLiteral("m1");
+         }),
+         std::nullopt},
+        {"a meeting of the series", input([&](In &in) {
+             in.collectionSeriesID = series;
+             in.selectedMeeting = QStringLiteral("m1");
+             in.content = weekOne;
+             in.contentSeriesID = series;
+         }),
+         MeetingsDockSpec{QStringLiteral("m1"), series, QStringLiteral("Week 1"), weekOne.transcript, false}},
+        {"a chosen meeting without a series, in a series' list", input([&](In &in) {
+             in.collectionSeriesID = series;
+             in.selectedMeeting = QStringLiteral("m1");
+             in.content = weekOne;
+         }),
+         MeetingsDockSpec{QStringLiteral("m1"), std::nullopt, QStringLiteral("Week 1"), weekOne.transcript, false}},
+        {"the detour's origin over the shown meeting", input([&](In &in) {
+             in.origin = In::Origin{std::nullopt, series, QStringLiteral("Weekly sync"), std::nullopt};
+             in.selectedMeeting = QStringLiteral("m1");
+             in.content = weekOne;
+             in.upcomingSelected = true;
+         }),
+         MeetingsDockSpec{QString(), series, QStringLiteral("Weekly sync"), weekOne.transcript, true}},
+        {"the detour's origin during a recording", input([&](In &in) {
+             in.origin = In::Origin{std::nullopt, series, QStringLiteral("Weekly sync"), std::nullopt};
+             in.meetingMode = false;
+         }),
+         std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MeetingsPageSpec::dock(c.input), c.dock) << c.what;
+}
+
 TEST(MeetingsPageSpecTest, TheNoticeLineSaysTheLatestTroubleFirst)
 {
     MeetingOut failed = pastMeeting("f", specAt(2026, 6, 10, 9), "Sync");

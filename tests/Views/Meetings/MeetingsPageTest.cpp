@@ -8,6 +8,7 @@
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/ListNavigation.h"
@@ -2956,6 +2957,136 @@ TEST(MeetingsPage, ASeriesAnswersTranscriptSourceOpensItsMeetingAtTheCitedTurn)
     }
 }
 
+// A series' own page carries the question dock over the detail column: the launcher at the
+// column's foot, the open panel sized by the column, the handle's drag and Escape as on a
+// meeting, a question about the whole series, and a source opened from its answer that leads
+// back to the series' page.
+TEST(MeetingsPage, ASeriesPageCarriesTheQuestionDockAndTheWayBackToItsAnswer)
+{
+    const QString series = QStringLiteral("0B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
+    const QString cited = QStringLiteral("1B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
+    QTemporaryDir root;
+    std::optional<QString> scope = MeetingChatArchive::scopeFor(true, QStringLiteral("https://ostrel.test"), QStringLiteral("a@b.c"));
+    MeetingChatArchive archive{root.path() + QStringLiteral("/meeting-chat"), [&] { return scope; }};
+    test::TempFolder cacheFolder;
+    ReadCache cache(cacheFolder.file(QStringLiteral("cache")));
+    std::deque<std::pair<QString, MeetingChatStore::Reply<SeriesAnswer>>> asked;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.chatArchive = &archive;
+        p.chatRuns.meeting = [](QString, QString, MeetingChatStore::History, MeetingAskMode, auto) { return MeetingChatStore::Cancel(); };
+        p.chatRuns.series = [&](QString seriesID, QString, MeetingChatStore::History, auto reply) {
+            asked.emplace_back(seriesID, std::move(reply));
+            return MeetingChatStore::Cancel();
+        };
+        p.verifySeriesSource = [](QString, SeriesSource source) -> QCoro::Task<SeriesSource> { co_return source; };
+        p.isSignedIn = [] { return true; };
+        p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+        MeetingSeriesStore::Environment env;
+        env.server = [] { return QStringLiteral("https://ostrel.example"); };
+        env.cache = &cache;
+        env.fetch = [](QString, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return QByteArray("[]"); };
+        p.seriesTasks = env;
+    });
+    MeetingOut week = meeting(cited, 800000000 - 8 * 86400);
+    week.seriesID = series;
+    b.page->show();
+    QApplication::setActiveWindow(b.page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.page.get()));
+    MeetingsCollection weekly;
+    weekly.kind = MeetingsCollection::Kind::series;
+    weekly.id = series;
+    b.section->setMeetingCollection(weekly, false);
+    b.section->setMeetings({week});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.page->shownDetail()->objectName(), QStringLiteral("ostrel.meeting.series"));
+
+    MeetingQuestionDock *dock = b.page->dock();
+    QWidget *column = dock->parentWidget();
+    ASSERT_TRUE(column && column->isAncestorOf(b.page->shownDetail())) << "laid over the column that shows the series";
+    ASSERT_TRUE(dock->isVisible()) << "the series alone is something to ask about";
+    const QString key = MeetingChatStore::seriesScopeKey(series);
+    EXPECT_EQ(dock->key(), key);
+    EXPECT_EQ(dock->geometry(), MeetingQuestionDock::frameIn(column->size(), false));
+
+    // Return on the launcher opens it at once; the panel's height follows the column's.
+    QTest::keyClick(dock->launcher(), Qt::Key_Return);
+    ASSERT_TRUE(dock->isOpen());
+    EXPECT_EQ(dock->geometry(), MeetingQuestionDock::frameIn(column->size(), true));
+    b.page->resize(1200, 500);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(column->height(), 500);
+    EXPECT_EQ(dock->geometry(), MeetingQuestionDock::frameIn(column->size(), true));
+    EXPECT_EQ(dock->geometry().height(), 340) << "0.68 of the column";
+    const QRect open = dock->geometry();
+    dock->dragHandle(40);
+    EXPECT_EQ(dock->geometry(), open.translated(0, 40)) << "the panel follows its handle";
+    dock->endHandleDrag(40, 40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->geometry() == open; }, 2000)) << "and springs back";
+    QTest::keyClick(dock->composer(), Qt::Key_Escape);
+    EXPECT_FALSE(dock->isOpen());
+    EXPECT_EQ(QApplication::focusWidget(), dock->launcher());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->geometry() == MeetingQuestionDock::frameIn(column->size(), false); }, 2000));
+
+    // A question on the series' page is about the whole series.
+    QTest::keyClick(dock->launcher(), Qt::Key_Return);
+    ASSERT_TRUE(dock->isOpen());
+    QTest::keyClicks(dock->composer(), QStringLiteral("What did we decide?"));
+    QTest::keyClick(dock->composer(), Qt::Key_Return);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front().first.compare(series, Qt::CaseInsensitive), 0);
+    SeriesSource source;
+    source.meetingID = cited;
+    source.meetingTitle = QStringLiteral("Week 1");
+    source.startedAt = QStringLiteral("2026-01-05T10:00:00Z");
+    source.sourceKind = SeriesSource::Kind::transcript;
+    source.sourceID = cited;
+    source.location = {0, 4, 1};
+    source.version = QString(64, QLatin1Char('a'));
+    source.text = QStringLiteral("Ship");
+    source.turnTextSHA256 = QString(64, QLatin1Char('b'));
+    ASSERT_TRUE(source.isValid());
+    SeriesAnswer answer;
+    answer.answer = QStringLiteral("Friday.");
+    answer.citations = {source};
+    asked.front().second(answer, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dock->sourceRows().size(), 1u);
+    dock->sourceRows().front()->click();
+    dock->sourceCard()->openButton()->click();
+    QCoreApplication::processEvents();
+
+    // The cited meeting opens, and keeps the way back to the series' page with its chat.
+    ASSERT_EQ(b.state->meetingsPlace().meeting, cited);
+    const auto &origin = b.section->questionSourceOrigin();
+    ASSERT_TRUE(origin);
+    EXPECT_FALSE(origin->meetingID) << "no meeting was open beside the answer";
+    EXPECT_EQ(origin->seriesID, series);
+    const auto stored = archive.meeting(cited).sourceReturn;
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->meetingID);
+    EXPECT_EQ(stored->seriesID, series);
+    EXPECT_EQ(stored->pane, QStringLiteral("Notes"));
+    EXPECT_FALSE(archive.meeting(cited).sourceReturn->title.isEmpty());
+    MeetingContent citedContent;
+    citedContent.id = cited;
+    citedContent.transcript = QStringLiteral("**Ana** [0:01]: We ship on Friday.");
+    ASSERT_FALSE(b.fetches.empty());
+    b.fetches.back().second(citedContent, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.page->shownDetail()->objectName(), QStringLiteral("meetings.detail"));
+    EXPECT_FALSE(dock->isOpen()) << "the series' conversation closed as the meeting opened";
+    EXPECT_EQ(dock->key(), key) << "the dock still reads the answer's series";
+
+    // Back to the answer: the series' page again, its conversation open.
+    QTest::keyClick(dock->launcher(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(b.state->meetingsPlace().meeting);
+    EXPECT_FALSE(b.section->questionSourceOrigin());
+    EXPECT_EQ(b.page->shownDetail()->objectName(), QStringLiteral("ostrel.meeting.series"));
+    EXPECT_EQ(dock->key(), key);
+    EXPECT_TRUE(dock->isOpen());
+}
+
 TEST(MeetingsPage, CopyingTheNotesSaysCopiedForAMoment)
 {
     std::vector<QString> copied;
@@ -3117,7 +3248,7 @@ TEST(MeetingsPage, ASeriesPageListsItsMeetingsByDayInTheStoredOrder)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The rows in the order they were placed on the page.
         QStringList listed;
-        for (QPushButton *row : b.page->findChildren<QPushButton *>())
+        for (QAbstractButton *row : b.page->findChildren<QAbstractButton *>())
             if (row->objectName().startsWith(QLatin1String("ostrel.meeting.series.meeting.")))
                 listed << row->objectName().mid(30);
         EXPECT_EQ(listed, QString::fromLatin1(sort) == QLatin1String("oldest") ? (QStringList{"first", "late-am", "late-pm"})
@@ -3166,9 +3297,9 @@ TEST(MeetingsPage, ASeriesPlansItsFollowUpsOnlyWithTheCalendarPageOn)
         weekly.id = series;
         b.section->setMeetingCollection(weekly, false);
         QCoreApplication::processEvents();
-        return b.page->findChild<QPushButton *>(QStringLiteral("ostrel.meeting.series.plan-followups"));
+        return b.page->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.plan-followups"));
     };
-    QPushButton *plan = showSeries();
+    QAbstractButton *plan = showSeries();
     ASSERT_TRUE(plan);
     EXPECT_FALSE(plan->isVisibleTo(b.page.get()));
 
@@ -3683,16 +3814,16 @@ TEST(MeetingsPage, AnActionItemThatCouldNotChangeSaysSoInTheSeriesNotice)
     weekly.kind = MeetingsCollection::Kind::series;
     weekly.id = QStringLiteral("11111111-2222-3333-4444-555555555555");
     b.section->setMeetingCollection(weekly, false);
-    QCheckBox *check = nullptr;
+    QAbstractButton *check = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        check = b.page->findChild<QCheckBox *>();
+        check = b.page->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.task-done"));
         return check && check->isVisible();
     }, 5000));
     check->click();
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes.front().first.id, QStringLiteral("t1"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    check = b.page->findChild<QCheckBox *>();
+    check = b.page->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.task-done"));
     ASSERT_TRUE(check);
     EXPECT_FALSE(check->isEnabled()) << "its change is out";
 
@@ -3708,7 +3839,7 @@ TEST(MeetingsPage, AnActionItemThatCouldNotChangeSaysSoInTheSeriesNotice)
     QTest::qWait(20);
     EXPECT_FALSE(b.section->seriesDialogShown(MeetingsSection::SeriesDialog::taskError));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    check = b.page->findChild<QCheckBox *>();
+    check = b.page->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.task-done"));
     ASSERT_TRUE(check);
     EXPECT_TRUE(check->isEnabled());
 }

@@ -572,8 +572,9 @@ void AppRail::sessionChanged()
 {
     m_account->avatar()->sessionChanged();
     m_accountPanel->headerAvatar()->sessionChanged();
+    // On the next turn: the new session's tokens are stored after it is announced.
     if (m_profileAsked)
-        reloadProfile();
+        QTimer::singleShot(0, this, &AppRail::reloadProfile);
 }
 
 void AppRail::setSelection(AppSection section)

@@ -348,11 +348,13 @@ TEST(AppRailWidget, TheAccountButtonAndHeaderShowTheSignedInAccountsAvatar)
     photos.resetForNewScope();
     EXPECT_EQ(face->model().key(), std::nullopt);
     rail.sessionChanged();
-    EXPECT_EQ(service->loads, 2);
+    EXPECT_EQ(service->loads, 1) << "asked on the next turn, once the new session is stored";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->loads == 2; }));
     EXPECT_EQ(face->model().key(), std::nullopt);
     EXPECT_EQ(header->model().key(), std::nullopt);
     scope = QStringLiteral("robin");
     rail.sessionChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->loads == 3; }));
     EXPECT_EQ(face->model().key(), std::optional<QString>(QStringLiteral("uploads/robin.jpg")));
 }
 

@@ -493,7 +493,7 @@ void RailAccountDropdown::paintEvent(QPaintEvent *)
     }
     QPainterPath shape;
     shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    // The popup surface, opaque: the panel is a window of its own, so no part of the window's
+    // The popup surface, opaque: the panel is a window of its own, so none of the window's
     // frosted picture lies behind it.
     p.fillPath(shape, SystemColors::color(SystemColor::textBackground, appearance));
     AppSurfaces::paintPlainFill(p, shape, appearance, AppSurfaceRole::content, std::nullopt);

@@ -255,6 +255,8 @@ TEST(AppRailWidget, TheAccountPanelIsWalkedWithTheKeyboard)
     EXPECT_EQ(panel->focusedRow(), QStringLiteral("account"));
     press(Qt::Key_Escape);
     EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == rail.accountButton(); }))
+        << "the keyboard goes back to the button";
 }
 
 // A popup is no child of the application for assistive technologies: the open panel is found

@@ -1,6 +1,6 @@
 #include "Ostrel/Account/AccountPhotoControls.h"
 
-#include "Ostrel/Account/ProfileAvatarWidget.h"
+#include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"

@@ -4,7 +4,7 @@
 
 #include "Ostrel/Account/AccountPhotoControls.h"
 #include "Ostrel/Account/AccountSettingsSheets.h"
-#include "Ostrel/Account/ProfileAvatarWidget.h"
+#include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"

@@ -87,6 +87,7 @@
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "Ostrel/Tasks/TasksWorkspace.h"
 #include "OstrelKit/Support/QuitFlushPass.h"
+#include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/Keychain.h"
 #include "OstrelKit/Auth/LiveAvatarService.h"
@@ -992,6 +993,7 @@ void OstrelApp::fillShellEnvironment(WindowState::Environment &env)
 
 void OstrelApp::fillShellServices(WindowContent::Options &options)
 {
+    options.railAccount.avatar = ProfileAvatarModel::live(&ProfileAvatarWidget::decodeThumbnail);
     options.railRemote.fetch = [](std::function<void(bool, std::optional<QStringList>)> done) {
         [](std::function<void(bool, std::optional<QStringList>)> reply) -> QCoro::Task<> {
             if (!AuthClient::shared().isSignedIn()) {
@@ -1133,6 +1135,7 @@ void OstrelApp::followAccount(WindowContent *shell)
         shell->rail().setAccount(auth.accountDisplayName().value_or(QString()), auth.accountEmail().value_or(QString()));
     };
     account();
+    connect(&AuthClient::shared(), &AuthClient::sessionGenerationChanged, &shell->rail(), &AppRail::sessionChanged);
     NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [shell = QPointer<WindowContent>(shell), account](const Notification &) {
         if (shell)
             account();

@@ -68,7 +68,7 @@ WindowContent::WindowContent(Options options, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     UserDefaults &defaults = environment.defaults ? *environment.defaults : UserDefaults::standard();
-    m_rail = new AppRail(defaults, m_options.railRemote, this);
+    m_rail = new AppRail(defaults, m_options.railRemote, m_options.railAccount, this);
     // The rail scrolls, without visible bars, only when the window is too short for it.
     m_railScroll = new QScrollArea(m_sections);
     m_railScroll->setObjectName(QStringLiteral("ostrel.rail.scroll"));

@@ -42,6 +42,8 @@ public:
     struct Options {
         WindowState::Environment environment;
         AppRail::Remote railRemote;
+        // Where the rail's account item reads the photo; without it the initials show.
+        AppRail::Account railAccount;
         // Builds a section's page; none when the page is not in this build.
         std::function<QWidget *(AppSection)> makePage;
         std::function<void()> contactSupport;

@@ -6,11 +6,13 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/RailItemFace.h"
+#include "OstrelKit/Auth/AvatarSettingsModel.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -105,9 +107,10 @@ void RailSectionButton::paintEvent(QPaintEvent *)
         painter.fillPath(shadow, QColor(0, 0, 0, int(0.28 * 255 * 0.4)));
     }
     RailItemFace::paint(painter, cell, look, RailAppArtwork::pixmap(m_section, selected, a, devicePixelRatioF()), text());
-    if (m_rail.showShortcutHints()) {
+    if (const double fade = m_rail.hintFade().value(); fade > 0) {
         const auto visible = m_rail.visibleOrder();
         const auto it = std::find(visible.begin(), visible.end(), m_section);
+        painter.setOpacity(fade);
         if (it != visible.end())
             RailItemFace::paintBadge(painter, cell, QString::number(int(it - visible.begin()) + 1), a);
     }
@@ -260,6 +263,7 @@ void RailMenuButton::setPanel(RailAccountDropdown *panel)
     m_panel = panel;
     // Assistive technologies hear the panel open and close on the button.
     connect(panel, &RailAccountDropdown::shownChanged, this, [this] {
+        update();
         QAccessible::State changed;
         changed.expanded = true;
         changed.collapsed = true;
@@ -372,20 +376,82 @@ void RailUtilityButton::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+// ---- Account button ------------------------------------------------------------------------
+
+RailAccountButton::RailAccountButton(ProfileAvatarModel::Services avatar, QWidget *parent)
+    : RailMenuButton(QString(), Strings::TextLookup::localizedText("Your account"), std::nullopt, parent),
+      m_avatar(new ProfileAvatarWidget(std::move(avatar), this)), m_highlight(new MotionProgress(this, 0))
+{
+    m_avatar->setInitialsFont(Typography::font(13));
+    // The whole cell takes the clicks.
+    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_avatar->setGeometry((RailItemFace::kWidth - kAvatarSide) / 2, (RailItemFace::kHeight - kAvatarSide) / 2, kAvatarSide, kAvatarSide);
+}
+
+bool RailAccountButton::highlighted() const
+{
+    const RailAccountDropdown *open = panel();
+    return isEnabled() && ((open && open->isVisible()) || hovered() || (hasFocus() && focusVisible()));
+}
+
+void RailAccountButton::paintEvent(QPaintEvent *)
+{
+    const Appearance a = railAppearance();
+    m_highlight->moveTo(highlighted() ? 1 : 0, Motion::easeOut(kMilliseconds), !a.reduceMotion);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (const double lit = m_highlight->value(); lit > 0) {
+        QColor fill = labelAt85().resolve(a);
+        fill.setAlphaF(fill.alphaF() * 0.1 * lit);
+        QPainterPath cell;
+        cell.addRoundedRect(QRectF(rect()), 10, 10);
+        painter.fillPath(cell, fill);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ColorTokens::avatarFill().resolve(a));
+    painter.drawEllipse(QRectF(m_avatar->geometry()));
+    // Set only on a change: the see-through avatar repaints this button with every update.
+    const QColor ink = ColorTokens::avatarInk().resolve(a);
+    if (ink != m_avatarInk) {
+        m_avatarInk = ink;
+        m_avatar->setForegroundColor(ink);
+    }
+}
+
 // ---- Rail ----------------------------------------------------------------------------------
 
-AppRail::AppRail(UserDefaults &defaults, Remote remote, QWidget *parent)
-    : QWidget(parent), m_defaults(defaults), m_remote(std::move(remote)), m_order(RailOrder::defaultSections())
+namespace {
+// Avatars that never load a photo: the initials, or the person, show.
+ProfileAvatarModel::Services quietAvatar()
+{
+    ProfileAvatarModel::Services services;
+    services.serverURL = [] { return QString(); };
+    services.sessionGeneration = [] { return QString(); };
+    services.fetch = [](QString, CancellationToken) -> QCoro::Task<QByteArray> { throw std::runtime_error("no photos here"); };
+    services.decodeThumbnail = [](const QByteArray &) { return QVariant(); };
+    return services;
+}
+} // namespace
+
+AppRail::AppRail(UserDefaults &defaults, Remote remote, QWidget *parent) : AppRail(defaults, std::move(remote), Account{}, parent) {}
+
+AppRail::AppRail(UserDefaults &defaults, Remote remote, Account ports, QWidget *parent)
+    : QWidget(parent), m_defaults(defaults), m_remote(std::move(remote)), m_accountPorts(std::move(ports)),
+      m_order(RailOrder::defaultSections())
 {
     setObjectName(QStringLiteral("ostrel.rail"));
     setFixedWidth(kWidth);
     m_hintReveal.setSingleShot(true);
     m_hintReveal.setInterval(RailHints::kRevealDelayMs);
+    m_hintFade = new MotionProgress(this, 0);
+    connect(m_hintFade, &MotionProgress::valueChanged, this, [this] {
+        for (auto &[section, button] : m_buttons)
+            if (button)
+                button->update();
+    });
     connect(&m_hintReveal, &QTimer::timeout, this, [this] {
-        if (!m_hints.suppressed && !m_showHints) {
-            m_showHints = true;
-            layoutItems();
-        }
+        if (!m_hints.suppressed && !m_showHints)
+            setHintsShown(true);
     });
 
     // Behind every item: a press on an empty part of the rail drags the window.
@@ -420,8 +486,8 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, QWidget *parent)
     connect(m_archive, &QAbstractButton::clicked, this, [this] { select(AppSection::archive); });
     column->addWidget(m_archive, 0, Qt::AlignHCenter);
 
-    auto *account = new RailMenuButton(QStringLiteral("person.crop.circle"), Strings::TextLookup::localizedText("Your account"),
-                                       QString(), this);
+    const ProfileAvatarModel::Services avatar = m_accountPorts.avatar.value_or(quietAvatar());
+    auto *account = new RailAccountButton(avatar, this);
     m_account = account;
     m_account->setObjectName(QStringLiteral("ostrel.rail.account"));
     RailAccountDropdown::Actions actions;
@@ -430,7 +496,7 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, QWidget *parent)
     actions.help = [this] { Q_EMIT helpRequested(); };
     actions.contact = [this] { Q_EMIT contactRequested(); };
     actions.signOut = [this] { Q_EMIT signOutRequested(); };
-    m_accountPanel = new RailAccountDropdown(std::move(actions), m_account);
+    m_accountPanel = new RailAccountDropdown(std::move(actions), avatar, m_account);
     account->setPanel(m_accountPanel);
     connect(m_account, &QAbstractButton::clicked, this, [this, account] {
         if (m_accountPanel->isVisible())
@@ -459,7 +525,56 @@ AppRail::~AppRail()
 void AppRail::setAccount(const QString &name, const QString &email)
 {
     // The name, else the address (then shown on both lines).
-    m_accountPanel->setAccount(name.isEmpty() ? email : name, email);
+    const QString shown = name.isEmpty() ? email : name;
+    m_account->avatar()->setName(shown);
+    m_accountPanel->setAccount(shown, email);
+}
+
+AvatarSettingsModel *AppRail::photos() const
+{
+    return m_accountPorts.photos ? m_accountPorts.photos() : AvatarSettingsModel::shared();
+}
+
+void AppRail::followPhotos()
+{
+    AvatarSettingsModel *model = photos();
+    if (model != m_followedPhotos) {
+        if (m_followedPhotos)
+            disconnect(m_followedPhotos, nullptr, this, nullptr);
+        m_followedPhotos = model;
+        if (model)
+            connect(model, &AvatarSettingsModel::changed, this, &AppRail::showAvatarKey);
+    }
+    showAvatarKey();
+}
+
+void AppRail::showAvatarKey()
+{
+    // The profile's photo when the model holds one for the account signed in now.
+    const AvatarSettingsModel *model = photos();
+    const std::optional<AccountProfile> profile = model ? model->currentProfile() : std::nullopt;
+    const std::optional<QString> key = profile ? profile->avatarKey : std::nullopt;
+    m_account->avatar()->setKey(key);
+    m_accountPanel->setAvatarKey(key);
+}
+
+void AppRail::reloadProfile()
+{
+    followPhotos();
+    if (AvatarSettingsModel *model = photos())
+        [](QPointer<AvatarSettingsModel> photos) -> QCoro::Task<void> {
+            if (photos)
+                co_await photos->refresh();
+        }(model);
+}
+
+void AppRail::sessionChanged()
+{
+    m_account->avatar()->sessionChanged();
+    m_accountPanel->headerAvatar()->sessionChanged();
+    // On the next turn: the new session's tokens are stored after it is announced.
+    if (m_profileAsked)
+        QTimer::singleShot(0, this, &AppRail::reloadProfile);
 }
 
 void AppRail::setSelection(AppSection section)
@@ -640,12 +755,17 @@ void AppRail::applyHintAction(RailHintAction action)
     case RailHintAction::reveal: m_hintReveal.start(); return;
     case RailHintAction::hide:
         m_hintReveal.stop();
-        if (m_showHints) {
-            m_showHints = false;
-            layoutItems();
-        }
+        if (m_showHints)
+            setHintsShown(false);
         return;
     }
+}
+
+void AppRail::setHintsShown(bool shown)
+{
+    m_showHints = shown;
+    m_hintFade->moveTo(shown ? 1 : 0, Motion::easeOut(shown ? kHintRevealMs : kHintHideMs), !railAppearance().reduceMotion);
+    layoutItems();
 }
 
 void AppRail::resetHints()
@@ -681,6 +801,11 @@ void AppRail::resizeEvent(QResizeEvent *event)
 void AppRail::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The profile is reloaded when the account item first shows, then at every new session.
+    if (!m_profileAsked) {
+        m_profileAsked = true;
+        reloadProfile();
+    }
     if (!m_tracking) {
         m_tracking = true;
         qApp->installEventFilter(this);

@@ -10,6 +10,7 @@
 #include "Ostrel/Shell/RailAccountDropdown.h"
 #include "Ostrel/Shell/RailHints.h"
 #include "Ostrel/Shell/RailItemFace.h"
+#include "OstrelKit/Auth/ProfileAvatarModel.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -26,6 +27,8 @@ namespace ostrel {
 
 class UserDefaults;
 class AppRail;
+class AvatarSettingsModel;
+class ProfileAvatarWidget;
 class WindowDragRegion;
 
 // One section button of the rail. Reports clicks and drags to the rail, which keeps the order.
@@ -80,6 +83,8 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool hovered() const { return m_hovered; }
+    bool focusVisible() const { return m_focusVisible; }
 
 private:
     QString m_symbol;
@@ -114,6 +119,29 @@ private:
     bool m_keyActivation = false;
 };
 
+// The account item: the account's avatar, 32 across on its circle, in the 66 by 60 cell over a
+// rounded highlight that eases in and out over 0.14 seconds (at once with reduce motion). The
+// whole cell takes clicks.
+class RailAccountButton : public RailMenuButton {
+    Q_OBJECT
+public:
+    static constexpr int kMilliseconds = 140;
+    static constexpr int kAvatarSide = 32;
+    RailAccountButton(ProfileAvatarModel::Services avatar, QWidget *parent);
+    ProfileAvatarWidget *avatar() const { return m_avatar; }
+    // Enabled, and open, hovered or focused while the rail shows focus.
+    bool highlighted() const;
+    MotionProgress &highlight() const { return *m_highlight; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ProfileAvatarWidget *m_avatar;
+    MotionProgress *m_highlight;
+    QColor m_avatarInk;
+};
+
 class AppRail : public QWidget {
     Q_OBJECT
 public:
@@ -124,7 +152,17 @@ public:
         std::function<void(const QStringList &order)> save;
     };
 
+    // Where the account item's photo comes from.
+    struct Account {
+        // The shared photo model (none: the program's, when it has one); it is asked to reload
+        // the profile when the item first shows and at every new session.
+        std::function<AvatarSettingsModel *()> photos;
+        // How the avatars load their photo; none: quietly never (no photo, the initials show).
+        std::optional<ProfileAvatarModel::Services> avatar;
+    };
+
     AppRail(UserDefaults &defaults, Remote remote, QWidget *parent = nullptr);
+    AppRail(UserDefaults &defaults, Remote remote, Account account, QWidget *parent = nullptr);
     ~AppRail() override;
 
     // Inputs from the window.
@@ -133,17 +171,23 @@ public:
     void setHelpVisible(bool visible);
     // The account the panel's header names (the last signed-in one while signed out).
     void setAccount(const QString &name, const QString &email);
+    // The sign-in session changed: the avatars look again and the profile is reloaded.
+    void sessionChanged();
 
     AppSection selection() const { return m_selection; }
     const std::vector<AppSection> &order() const { return m_order; }
     std::vector<AppSection> visibleOrder() const;
     bool showShortcutHints() const { return m_showHints; }
+    // The hint badges fade in over 0.12 seconds and out over 0.1 (at once with reduce motion).
+    static constexpr int kHintRevealMs = 120;
+    static constexpr int kHintHideMs = 100;
+    MotionProgress &hintFade() const { return *m_hintFade; }
     bool focusFromKeyboard() const { return m_focusFromKeyboard; }
     const RailDragState &drag() const { return m_drag; }
     RailSectionButton *button(AppSection section) const;
     RailUtilityButton *archiveButton() const { return m_archive; }
     RailUtilityButton *inviteButton() const { return m_invite; }
-    RailUtilityButton *accountButton() const { return m_account; }
+    RailAccountButton *accountButton() const { return m_account; }
     RailAccountDropdown *accountPanel() const { return m_accountPanel; }
     WindowDragRegion *dragRegion() const { return m_dragRegion; }
     // Adds a widget above the invite item (the sync status and update items).
@@ -185,11 +229,19 @@ private:
     void rebuildButtons();
     void persistOrder();
     void applyHintAction(RailHintAction action);
+    void setHintsShown(bool shown);
     void resetHints();
     void setFocusFromKeyboard(bool on);
+    AvatarSettingsModel *photos() const;
+    void followPhotos();
+    void showAvatarKey();
+    void reloadProfile();
 
     UserDefaults &m_defaults;
     Remote m_remote;
+    Account m_accountPorts;
+    QPointer<AvatarSettingsModel> m_followedPhotos;
+    bool m_profileAsked = false;
     AppSection m_selection = AppSection::meetings;
     bool m_calendarAppEnabled = false;
     bool m_helpVisible = false;
@@ -201,6 +253,7 @@ private:
     bool m_focusFromKeyboard = false;
     bool m_tracking = false;
     QTimer m_hintReveal;
+    MotionProgress *m_hintFade = nullptr;
     int m_loadGeneration = 0;
 
     WindowDragRegion *m_dragRegion = nullptr;
@@ -209,7 +262,7 @@ private:
     QVBoxLayout *m_statusLayout = nullptr;
     RailUtilityButton *m_invite = nullptr;
     RailUtilityButton *m_archive = nullptr;
-    RailUtilityButton *m_account = nullptr;
+    RailAccountButton *m_account = nullptr;
     RailAccountDropdown *m_accountPanel = nullptr;
 };
 

@@ -185,8 +185,12 @@ void NoteTagPicker::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
     QTimer::singleShot(0, this, [self = QPointer<NoteTagPicker>(this)] {
-        if (self)
+        if (!self)
+            return;
+        if (self->m_input.focusesSearch)
             self->m_search->focusInput();
+        else
+            self->setFocus(Qt::PopupFocusReason);
     });
 }
 

@@ -40,6 +40,9 @@ public:
         std::optional<bool> matchAny;   // none: no match switch
         std::optional<NoteDateWindow> updatedDate;   // none: no date menu
         QString searchPrompt;
+        // Whether the search field takes the keyboard when the panel shows; without it the panel
+        // holds the keyboard itself (Escape closes it, Tab walks into it).
+        bool focusesSearch = true;
     };
     struct Actions {
         std::function<void(const QString &tag)> onToggle;

@@ -6,6 +6,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -14,11 +15,13 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
@@ -30,6 +33,10 @@ namespace {
 constexpr qreal kDropdownRadius = 9;
 constexpr int kDropdownInset = 6;
 constexpr int kDropdownDividerSpace = 6;
+// Room around the drawn panel for its shadow (a blur below it), in the translucent form only.
+constexpr int kShadowBlur = 14;
+constexpr int kShadowDrop = 6;
+constexpr int kAvatarSide = 24;
 
 // One row of the panel: the house popover row (hover fill, the panel closes first), drawn with
 // an icon column, or as the account header with the avatar and two lines.
@@ -47,6 +54,13 @@ public:
         setObjectName(QStringLiteral("ostrel.account.") + id);
         setFocusPolicy(Qt::TabFocus);
         setFixedHeight(header() ? 42 + 10 : 22 + 10);
+    }
+
+    // The header's photo, over the circle the row draws.
+    void setAvatar(ProfileAvatarWidget *avatar)
+    {
+        m_avatar = avatar;
+        placeAvatar();
     }
 
     bool header() const { return m_id == QLatin1String("account"); }
@@ -68,6 +82,11 @@ protected:
                 m_panel.setKeyboardNavigation(true);
         }
         return PopoverRowButton::event(event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        PopoverRowButton::resizeEvent(event);
+        placeAvatar();
     }
     void enterEvent(QEnterEvent *event) override
     {
@@ -127,20 +146,27 @@ protected:
     }
 
 private:
+    QRectF avatarRect() const
+    {
+        const QRectF content = QRectF(rect()).adjusted(8, 5, -8, -5);
+        return {content.left(), content.center().y() - kAvatarSide / 2.0, double(kAvatarSide), double(kAvatarSide)};
+    }
+    void placeAvatar()
+    {
+        if (m_avatar)
+            m_avatar->setGeometry(avatarRect().toRect());
+    }
     void paintHeader(QPainter &p, const QRectF &content, const Appearance &appearance)
     {
-        const QRectF avatar(content.left(), content.center().y() - 12, 24, 24);
+        // The photo or the initials are the avatar widget's; the circle under them is drawn here.
         p.setPen(Qt::NoPen);
         p.setBrush(ColorTokens::avatarFill().resolve(appearance));
-        p.drawEllipse(avatar);
-        const ProfileAvatarViewSpec face = ProfileAvatarViewSpec::make(m_name, false);
+        p.drawEllipse(avatarRect());
+        // Set only on a change: the see-through avatar repaints this row with every update.
         const QColor ink = ColorTokens::avatarInk().resolve(appearance);
-        if (face.content == ProfileAvatarViewSpec::Content::Initials) {
-            p.setFont(Typography::font(11.5, QFont::Medium));
-            p.setPen(ink);
-            p.drawText(avatar, Qt::AlignCenter, face.initials);
-        } else {
-            p.drawPixmap(avatar.topLeft() + QPointF(4, 4), Icons::pixmap(QStringLiteral("person"), 16, ink, false, devicePixelRatioF()));
+        if (m_avatar && ink != m_avatarInk) {
+            m_avatarInk = ink;
+            m_avatar->setForegroundColor(ink);
         }
         const QRectF text = content.adjusted(24 + 8, 0, 0, 0);
         const QFont nameFont = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::DemiBold));
@@ -160,6 +186,8 @@ private:
     }
 
     RailAccountDropdown &m_panel;
+    QPointer<ProfileAvatarWidget> m_avatar;
+    QColor m_avatarInk;
     QString m_id;
     QString m_name;
     QString m_email;
@@ -201,25 +229,39 @@ QAccessibleInterface *accountDropdownAccessible(const QString &className, QObjec
 
 } // namespace
 
-RailAccountDropdown::RailAccountDropdown(Actions actions, QWidget *parent)
-    : PopupWindow(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint, parent), m_actions(std::move(actions))
+RailAccountDropdown::RailAccountDropdown(Actions actions, ProfileAvatarModel::Services avatar, QWidget *parent)
+    : PopupWindow(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint, parent), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("ostrel.account.dropdown"));
+    // A panel of the window, not a window of its own: showing it leaves the window active.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     static const bool installed = (QAccessible::installFactory(accountDropdownAccessible), true);
     (void)installed;
-    setFixedWidth(kWidth);
-    Environment::setDismissAction(this, [this] { close(); });
+    Environment::setDismissAction(this, [this] { dismiss(true); });
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kDropdownInset, kDropdownInset, kDropdownInset, kDropdownInset);
     column->setSpacing(0);
     const auto run = [](const std::function<void()> &action) { return [action] { if (action) action(); }; };
-    column->addWidget(new AccountDropdownRow(*this, QStringLiteral("account"), QString(), run(m_actions.account), this));
+    auto *header = new AccountDropdownRow(*this, QStringLiteral("account"), QString(), run(m_actions.account), this);
+    m_avatar = new ProfileAvatarWidget(std::move(avatar), header);
+    m_avatar->setInitialsFont(Typography::font(11.5, QFont::Medium));
+    // Clicks go to the row under it.
+    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    header->setAvatar(m_avatar);
+    column->addWidget(header);
     column->addWidget(new AccountDropdownDivider(this));
     column->addWidget(new AccountDropdownRow(*this, QStringLiteral("gearshape"), Strings::TextLookup::localizedText("Settings"), run(m_actions.settings), this));
     column->addWidget(new AccountDropdownRow(*this, QStringLiteral("questionmark"), Strings::TextLookup::localizedText("Help"), run(m_actions.help), this));
     column->addWidget(new AccountDropdownRow(*this, QStringLiteral("envelope"), Strings::App::contactUs(), run(m_actions.contact), this));
     column->addWidget(new AccountDropdownDivider(this));
     column->addWidget(new AccountDropdownRow(*this, QStringLiteral("account.signout"), Strings::TextLookup::localizedText("Sign out"), run(m_actions.signOut), this));
+    const auto applyMargins = [this, column] {
+        const QMargins shadow = shadowMargins();
+        column->setContentsMargins(kDropdownInset + shadow.left(), kDropdownInset + shadow.top(), kDropdownInset + shadow.right(),
+                                   kDropdownInset + shadow.bottom());
+        setFixedWidth(kWidth + shadow.left() + shadow.right());
+    };
+    applyMargins();
+    connect(this, &PopupWindow::formChanged, this, applyMargins);
     setAccount(QString(), QString());
 }
 
@@ -249,6 +291,12 @@ void RailAccountDropdown::setAccount(const QString &name, const QString &email)
     m_email = email;
     if (auto *header = static_cast<AccountDropdownRow *>(findChild<QAbstractButton *>(QStringLiteral("ostrel.account.account"))))
         header->setLines(headerTitle(name), email);
+    m_avatar->setName(name);
+}
+
+void RailAccountDropdown::setAvatarKey(const std::optional<QString> &key)
+{
+    m_avatar->setKey(key);
 }
 
 QPoint RailAccountDropdown::placement(const QRect &anchor, const QSize &size, const QRect &allowed)
@@ -258,24 +306,136 @@ QPoint RailAccountDropdown::placement(const QRect &anchor, const QSize &size, co
     return {int(std::lround(at.x())), int(std::lround(-at.y()))};
 }
 
+QMargins RailAccountDropdown::shadowMargins() const
+{
+    if (!translucentForm())
+        return {};
+    return {kShadowBlur, kShadowBlur - kShadowDrop, kShadowBlur, kShadowBlur + kShadowDrop};
+}
+
+QRect RailAccountDropdown::cardGeometry() const
+{
+    return geometry().marginsRemoved(shadowMargins());
+}
+
+void RailAccountDropdown::reposition()
+{
+    if (!m_anchor || !isVisible())
+        return;
+    QWidget *window = m_anchor->window();
+    QRect allowed(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (const QScreen *screen = window->screen())
+        allowed &= screen->availableGeometry();
+    const QMargins shadow = shadowMargins();
+    const QSize card = size().shrunkBy(shadow);
+    const QPoint at = placement(QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size()), card, allowed);
+    move(at - QPoint(shadow.left(), shadow.top()));
+}
+
 void RailAccountDropdown::open(QWidget *anchor, bool fromKeyboard)
 {
     if (!anchor)
         return;
+    // Each opening starts afresh: a panel still open is closed first.
+    if (isVisible())
+        dismiss(false);
+    m_anchor = anchor;
+    QWidget *window = anchor->window();
+    m_previousFocus = window->focusWidget();
     prepareForm(anchor->screen());
     ensurePolished();
     adjustSize();
-    QWidget *window = anchor->window();
-    QRect allowed(window->mapToGlobal(QPoint(0, 0)), window->size());
-    if (const QScreen *screen = window->screen())
-        allowed &= screen->availableGeometry();
-    move(placement(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()), size(), allowed));
     m_keyboardNavigation = fromKeyboard;
-    show();
-    raise();
-    activateWindow();
     if (QWidget *header = findChild<QAbstractButton *>(QStringLiteral("ostrel.account.account")))
         header->setFocus(Qt::PopupFocusReason);
+    show();
+    reposition();
+    raise();
+    if (fromKeyboard)
+        activateWindow();
+    // The monitor: keys and presses anywhere in the program, and the window's moves and close.
+    m_watchedWindow = window;
+    window->installEventFilter(this);
+    qApp->installEventFilter(this);
+    m_watching = true;
+}
+
+void RailAccountDropdown::stopWatching()
+{
+    if (!m_watching)
+        return;
+    m_watching = false;
+    qApp->removeEventFilter(this);
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+}
+
+void RailAccountDropdown::dismiss(bool restoreFocus)
+{
+    if (!isVisible())
+        return;
+    const bool hadKeyboard = isActiveWindow();
+    QPointer<QWidget> window = m_anchor ? m_anchor->window() : nullptr;
+    QPointer<QWidget> previous = m_previousFocus;
+    m_previousFocus = nullptr;
+    hide();
+    if (restoreFocus && hadKeyboard && window) {
+        window->activateWindow();
+        (previous && previous->window() == window ? previous.data() : window.data())->setFocus(Qt::PopupFocusReason);
+    }
+}
+
+bool RailAccountDropdown::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!isVisible())
+        return PopupWindow::eventFilter(watched, event);
+    if (watched == m_watchedWindow) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize: reposition(); break;
+        case QEvent::Close:
+        case QEvent::Hide: dismiss(false); break;
+        default: break;
+        }
+    }
+    switch (event->type()) {
+    case QEvent::ApplicationDeactivate:
+        dismiss(false);
+        break;
+    case QEvent::KeyPress: {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() == this)
+            break;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape) {
+            dismiss(true);
+            return true;
+        }
+        if (!isActiveWindow()) {
+            // The first key after a pointer opening moves the keyboard into the panel and is
+            // handled there.
+            activateWindow();
+            QWidget *target = focusWidget() ? focusWidget() : this;
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));
+            QCoreApplication::sendEvent(target, &copy);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        // The account button's own click closes the panel; closing here would open it again.
+        if (!widget || widget->window() == this || widget == m_anchor)
+            break;
+        const auto button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::LeftButton || button == Qt::RightButton)
+            dismiss(false);
+        break;
+    }
+    default: break;
+    }
+    return PopupWindow::eventFilter(watched, event);
 }
 
 void RailAccountDropdown::setKeyboardNavigation(bool on)
@@ -307,7 +467,7 @@ void RailAccountDropdown::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Down: moveFocus(true); return;
     case Qt::Key_Up: moveFocus(false); return;
-    case Qt::Key_Escape: close(); return;
+    case Qt::Key_Escape: dismiss(true); return;
     default: PopupWindow::keyPressEvent(event);
     }
 }
@@ -317,12 +477,26 @@ void RailAccountDropdown::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Environment::appearance(this);
-    const qreal radius = translucentForm() ? kDropdownRadius : 0;
+    const bool translucent = translucentForm();
+    const qreal radius = translucent ? kDropdownRadius : 0;
+    const QRectF card = QRectF(rect()).marginsRemoved(QMarginsF(shadowMargins()));
+    if (translucent) {
+        // A soft shadow below the panel: rings fading outward, a little lower than the panel.
+        p.setPen(Qt::NoPen);
+        const QRectF dropped = card.translated(0, kShadowDrop / 2.0);
+        for (int i = kShadowBlur; i >= 1; --i) {
+            const double fade = 1.0 - double(i) / (kShadowBlur + 1);
+            QPainterPath ring;
+            ring.addRoundedRect(dropped.adjusted(-i, -i, i, i), radius + i, radius + i);
+            p.fillPath(ring, QColor(0, 0, 0, int(std::lround(255 * 0.05 * fade * fade))));
+        }
+    }
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    // The popup surface: the content fill over the text background.
+    shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    // The popup surface, opaque: the panel is a window of its own, so none of the window's
+    // frosted picture lies behind it.
     p.fillPath(shape, SystemColors::color(SystemColor::textBackground, appearance));
-    AppSurfaces::paintFill(p, shape, this, AppSurfaceRole::content, std::nullopt, AppSurfaceRole::search);
+    AppSurfaces::paintPlainFill(p, shape, appearance, AppSurfaceRole::content, std::nullopt);
     p.setPen(QPen(SystemColors::color(SystemColor::separator, appearance), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
@@ -336,6 +510,7 @@ void RailAccountDropdown::showEvent(QShowEvent *event)
 
 void RailAccountDropdown::hideEvent(QHideEvent *event)
 {
+    stopWatching();
     PopupWindow::hideEvent(event);
     Q_EMIT shownChanged(false);
 }

@@ -802,6 +802,8 @@ NoteTagPicker::Input TaskDetailPane::tagPickerInput(const QString &taskID) const
     NoteTagPicker::Input input;
     input.title = Strings::App::tagsOnThisTask();
     input.searchPrompt = Strings::App::searchTags();
+    // The task's picker opens with its search field unfocused.
+    input.focusesSearch = false;
     for (const auto &[tag, count] : m_model->tagCounts()) {
         input.tags << tag;
         input.counts[tag] = count;

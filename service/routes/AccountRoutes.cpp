@@ -259,6 +259,9 @@ HttpResponse putAvatar(RouteContext &ctx, const Bearer &who)
         return errorResponse(413, QStringLiteral("This photo is too large."));
     const QString key = QStringLiteral("avatars/%1/%2.jpg").arg(who.userID, randomToken(8));
     ctx.store.exec(QStringLiteral("UPDATE auth_users SET avatar = ?, avatar_key = ? WHERE id = ?"), {jpeg, key, who.userID});
+    // The client fetches the photo by its key like any upload of the account's.
+    ctx.store.exec(QStringLiteral("INSERT INTO uploads (key, token, mime, data, owner) VALUES (?, ?, ?, ?, ?)"),
+                   {key, QUuid::createUuid().toString(QUuid::Id128), QStringLiteral("image/jpeg"), jpeg, QStringLiteral("user:") + who.userID});
     return jsonReply(200, {{"ok", true}, {"avatar_key", key.toStdString()}});
 }
 

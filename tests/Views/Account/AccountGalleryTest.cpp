@@ -1,5 +1,5 @@
 #include "Ostrel/Account/AccountSettingsSheets.h"
-#include "Ostrel/Account/ProfileAvatarWidget.h"
+#include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "Ostrel/Account/ProfileSettingsForm.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"

@@ -1,5 +1,5 @@
 #include "Ostrel/Account/AccountPhotoControls.h"
-#include "Ostrel/Account/ProfileAvatarWidget.h"
+#include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QBuffer>

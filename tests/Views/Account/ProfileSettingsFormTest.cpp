@@ -1,6 +1,6 @@
 #include "Ostrel/Account/AccountPaneSpec.h"
 #include "Ostrel/Account/AccountSettingsSheets.h"
-#include "Ostrel/Account/ProfileAvatarWidget.h"
+#include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "Ostrel/Account/ProfileSettingsForm.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/FieldChrome.h"

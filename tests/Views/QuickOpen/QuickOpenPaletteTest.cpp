@@ -814,9 +814,15 @@ TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
     EXPECT_TRUE(view.field()->text().isEmpty());
 
     palette.setPresented(true);
+    QTest::keyClicks(view.field(), QStringLiteral("pl"));
     QTest::keyClick(view.field(), Qt::Key_Escape);
     EXPECT_TRUE(dismissed);
     EXPECT_FALSE(palette.isPresented());
+    // Closing by itself keeps the query: the closed field shows it, and it is there on reopening.
+    EXPECT_EQ(view.field()->text(), QStringLiteral("pl"));
+    palette.setPresented(true);
+    EXPECT_EQ(view.field()->text(), QStringLiteral("pl"));
+    EXPECT_EQ(palette.session().query(), QStringLiteral("pl"));
 }
 
 // In a window, as the top bar holds it: the field opens the palette only when the person moves

@@ -20,6 +20,8 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/ColorMath.h"
+#include "Ostrel/Design/ProfileAvatarWidget.h"
+#include "OstrelKit/Auth/AvatarSettingsModel.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -158,7 +160,7 @@ TEST(AppRailWidget, TheAccountPanelOpensBesideTheButtonGrowingUpward)
     RailAccountDropdown *panel = rail.accountPanel();
     QTest::mouseClick(button, Qt::LeftButton, {}, centreOf(button));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
-    const QRect frame = panel->geometry();
+    const QRect frame = panel->cardGeometry();
     const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
     EXPECT_EQ(frame.width(), 232);
     EXPECT_EQ(frame.left(), anchor.left() + anchor.width() - 2);
@@ -253,6 +255,8 @@ TEST(AppRailWidget, TheAccountPanelIsWalkedWithTheKeyboard)
     EXPECT_EQ(panel->focusedRow(), QStringLiteral("account"));
     press(Qt::Key_Escape);
     EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == rail.accountButton(); }))
+        << "the keyboard goes back to the button";
 }
 
 // A popup is no child of the application for assistive technologies: the open panel is found
@@ -284,6 +288,164 @@ TEST(AppRailWidget, TheOpenAccountPanelIsTheButtonsAccessibleChild)
     f.rail->accountPanel()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.rail->accountPanel()->isVisible(); }));
     EXPECT_EQ(button->childCount(), 0);
+}
+
+// The photo model's service: each load answers the profile of the account signed in now.
+struct FakeAvatarService : AvatarServing {
+    QString *scope = nullptr;
+    QMap<QString, std::optional<QString>> keys;
+    int loads = 0;
+    QCoro::Task<AccountProfile> loadProfile() override
+    {
+        ++loads;
+        AccountProfile profile;
+        profile.id = *scope;
+        profile.avatarKey = keys.value(*scope);
+        co_return profile;
+    }
+    QCoro::Task<void> uploadPhoto(QByteArray) override { co_return; }
+    QCoro::Task<void> removePhoto() override { co_return; }
+};
+
+// The button and the panel's header show the account's avatar: its name (the address when it
+// has none) for the initials and the photo of the profile held for the account signed in now.
+// The profile is reloaded when the button first shows and at every new session.
+TEST(AppRailWidget, TheAccountButtonAndHeaderShowTheSignedInAccountsAvatar)
+{
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    QString scope = QStringLiteral("robin");
+    auto service = std::make_shared<FakeAvatarService>();
+    service->scope = &scope;
+    service->keys[QStringLiteral("robin")] = QStringLiteral("uploads/robin.jpg");
+    service->keys[QStringLiteral("sam")] = std::nullopt;
+    AvatarSettingsModel photos(service, [&scope] { return scope; });
+    AppRail::Account account;
+    account.photos = [&photos] { return &photos; };
+    AppRail rail(defaults, {}, account);
+    rail.setAccount(QString(), QStringLiteral("robin@example.com"));
+    ProfileAvatarWidget *face = rail.accountButton()->avatar();
+    ProfileAvatarWidget *header = rail.accountPanel()->headerAvatar();
+    EXPECT_EQ(face->model().name(), QStringLiteral("robin@example.com"));
+    EXPECT_EQ(header->model().name(), QStringLiteral("robin@example.com"));
+    rail.setAccount(QStringLiteral("Robin Ray"), QStringLiteral("robin@example.com"));
+    EXPECT_EQ(face->model().name(), QStringLiteral("Robin Ray"));
+    EXPECT_EQ(face->size(), QSize(32, 32));
+    EXPECT_EQ(face->geometry().center(), rail.accountButton()->rect().center());
+    EXPECT_EQ(header->size(), QSize(24, 24));
+    EXPECT_EQ(service->loads, 0) << "nothing is asked before the button shows";
+
+    rail.resize(AppRail::kWidth, 700);
+    rail.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail));
+    EXPECT_EQ(service->loads, 1);
+    EXPECT_EQ(face->model().key(), std::optional<QString>(QStringLiteral("uploads/robin.jpg")));
+    EXPECT_EQ(header->model().key(), face->model().key());
+    rail.hide();
+    rail.show();
+    EXPECT_EQ(service->loads, 1) << "shown again, the same session";
+
+    // Another account signs in: the old photo goes at once, the new profile has none.
+    scope = QStringLiteral("sam");
+    photos.resetForNewScope();
+    EXPECT_EQ(face->model().key(), std::nullopt);
+    rail.sessionChanged();
+    EXPECT_EQ(service->loads, 1) << "asked on the next turn, once the new session is stored";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->loads == 2; }));
+    EXPECT_EQ(face->model().key(), std::nullopt);
+    EXPECT_EQ(header->model().key(), std::nullopt);
+    scope = QStringLiteral("robin");
+    rail.sessionChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->loads == 3; }));
+    EXPECT_EQ(face->model().key(), std::optional<QString>(QStringLiteral("uploads/robin.jpg")));
+}
+
+// The button is highlighted while open, hovered, or focused where the rail shows focus, never
+// while disabled; the highlight eases over 0.14 seconds, at once with reduce motion.
+TEST(AppRailWidget, TheAccountButtonsHighlightFollowsItsStatesAndEases)
+{
+    AppearanceRestore restore;
+    forEachMotion([&](bool reduce) {
+        RailFixture f;
+        RailAccountButton *button = f.rail->accountButton();
+        button->grab();
+        EXPECT_FALSE(button->highlighted());
+        QEnterEvent enter(QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)), button->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(button, &enter);
+        EXPECT_TRUE(button->highlighted());
+        button->grab();
+        if (reduce) {
+            EXPECT_FALSE(button->highlight().isRunning());
+            EXPECT_EQ(button->highlight().value(), 1.0);
+        } else {
+            ASSERT_TRUE(button->highlight().isRunning());
+            EXPECT_EQ(button->highlight().animation().duration(), RailAccountButton::kMilliseconds);
+            EXPECT_EQ(RailAccountButton::kMilliseconds, 140);
+            EXPECT_EQ(button->highlight().animation().easingCurve(), Motion::easeOut());
+            button->highlight().finish();
+        }
+        button->setEnabled(false);
+        EXPECT_FALSE(button->highlighted()) << "a disabled button never lights up";
+        button->setEnabled(true);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        EXPECT_FALSE(button->highlighted());
+        button->setFocus(Qt::OtherFocusReason);
+        EXPECT_FALSE(button->highlighted()) << "focus alone, while the rail shows none";
+        QTest::mouseClick(button, Qt::LeftButton, {}, centreOf(button));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.rail->accountPanel()->isVisible(); }));
+        QApplication::sendEvent(button, &leave);
+        EXPECT_TRUE(button->highlighted()) << "open";
+        f.rail->accountPanel()->dismiss(false);
+        EXPECT_FALSE(button->highlighted());
+    });
+}
+
+// The panel floats beside the window as a panel of it, not a window of its own: a tool window
+// shown without taking the activation, its rows on an opaque surface. A press outside closes it
+// and still reaches what was pressed; a press on the button closes it for good.
+TEST(AppRailWidget, TheAccountPanelIsAToolPanelThatAPressOutsideCloses)
+{
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    QWidget window;
+    window.resize(600, 560);
+    AppRail rail(defaults, {}, &window);
+    rail.setGeometry(0, 0, AppRail::kWidth, 560);
+    auto *other = new QPushButton(QStringLiteral("Other"), &window);
+    other->setGeometry(300, 20, 100, 30);
+    int otherClicks = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    RailAccountDropdown *panel = rail.accountPanel();
+    EXPECT_EQ(panel->windowType(), Qt::Tool);
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    QTest::mouseClick(rail.accountButton(), Qt::LeftButton, {}, centreOf(rail.accountButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
+    const QImage shown = panel->grab().toImage();
+    const QPoint inside = panel->cardGeometry().center() - panel->geometry().topLeft();
+    EXPECT_EQ(shown.pixelColor(inside.x(), 3 + panel->cardGeometry().top() - panel->geometry().top()).alpha(), 255)
+        << "the panel's surface is opaque";
+    QTest::mouseClick(other, Qt::LeftButton, {}, centreOf(other));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(otherClicks, 1) << "the press still acts on what it pressed";
+
+    QTest::mouseClick(rail.accountButton(), Qt::LeftButton, {}, centreOf(rail.accountButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
+    QTest::mouseClick(rail.accountButton(), Qt::LeftButton, {}, centreOf(rail.accountButton()));
+    EXPECT_FALSE(panel->isVisible()) << "the button's second click closes the panel";
+
+    // Moving the window takes the panel along.
+    QTest::mouseClick(rail.accountButton(), Qt::LeftButton, {}, centreOf(rail.accountButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
+    const QPoint before = panel->cardGeometry().topLeft();
+    window.move(window.pos() + QPoint(30, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->cardGeometry().topLeft() != before; }));
+    const QRect anchor(rail.accountButton()->mapToGlobal(QPoint(0, 0)), rail.accountButton()->size());
+    EXPECT_EQ(panel->cardGeometry().left(), anchor.right() + 1 - 2);
+    window.close();
+    EXPECT_FALSE(panel->isVisible()) << "the window closing closes it";
 }
 
 TEST(AppRailWidget, TheDigitHintSitsOnTheTileCornerClearOfTheArtworkAndTheTitle)
@@ -439,6 +601,48 @@ TEST(AppRailWidget, CtrlHeldAloneShowsTheDigitsAfterAQuarterSecond)
     QTest::qWait(250);
     EXPECT_TRUE(f.rail->showShortcutHints()) << "Ctrl with Caps Lock counts as Ctrl alone";
     key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+}
+
+// The digits fade in over 0.12 seconds and out over 0.1, drawn at the fade's opacity; with
+// reduce motion they come and go at once.
+TEST(AppRailWidget, TheHintBadgesFadeInAndOut)
+{
+    AppearanceRestore restore;
+    forEachMotion([&](bool reduce) {
+        RailFixture f(false);
+        f.rail->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.rail.get()));
+        QTest::qWait(50);
+        const auto key = [&](QEvent::Type type, int code, Qt::KeyboardModifiers before) {
+            QKeyEvent event(type, code, before);
+            QApplication::sendEvent(f.rail.get(), &event);
+        };
+        MotionProgress &fade = f.rail->hintFade();
+        EXPECT_EQ(fade.value(), 0.0);
+        key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.rail->showShortcutHints(); }, 1000));
+        if (reduce) {
+            EXPECT_FALSE(fade.isRunning());
+            EXPECT_EQ(fade.value(), 1.0);
+        } else {
+            ASSERT_TRUE(fade.isRunning());
+            EXPECT_EQ(fade.animation().duration(), AppRail::kHintRevealMs);
+            EXPECT_EQ(fade.animation().easingCurve(), Motion::easeOut());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !fade.isRunning(); }, 1000));
+            EXPECT_EQ(fade.value(), 1.0);
+        }
+        key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+        EXPECT_FALSE(f.rail->showShortcutHints());
+        if (reduce) {
+            EXPECT_EQ(fade.value(), 0.0);
+        } else {
+            ASSERT_TRUE(fade.isRunning()) << "the badges fade out rather than vanish";
+            EXPECT_EQ(fade.animation().duration(), AppRail::kHintHideMs);
+            EXPECT_GT(fade.value(), 0.0);
+        }
+    });
+    EXPECT_EQ(AppRail::kHintRevealMs, 120);
+    EXPECT_EQ(AppRail::kHintHideMs, 100);
 }
 
 TEST(QuietStateViewWidget, ALoadShowsNothingForAQuarterSecond)

@@ -2492,6 +2492,10 @@ TEST(TaskDetailActions, TheTagRowAndItsPickerEditTheShownTasksTags)
     NoteTagPicker *picker = detail->tagPicker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->window()->pos(), editor->mapToGlobal(QPoint(12, 48))) << "under the row's add control";
+    // The search field starts unfocused; the picker itself holds the keyboard.
+    QWidget *keys = picker->window()->focusWidget();
+    EXPECT_FALSE(keys && (keys == picker->search() || picker->search()->isAncestorOf(keys))) << "the search field took the keyboard";
+    EXPECT_EQ(keys, picker);
     const NoteTagPicker::Input input = detail->tagPickerInput(QStringLiteral("a"));
     EXPECT_EQ(input.title, QStringLiteral("Tags on this task"));
     EXPECT_EQ(input.searchPrompt, QStringLiteral("Search tags"));

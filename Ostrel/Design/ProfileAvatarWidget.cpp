@@ -1,4 +1,4 @@
-#include "Ostrel/Account/ProfileAvatarWidget.h"
+#include "Ostrel/Design/ProfileAvatarWidget.h"
 
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/ProfileAvatarViewSpec.h"

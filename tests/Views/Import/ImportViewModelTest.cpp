@@ -173,6 +173,18 @@ protected:
         ASSERT_FALSE(model.busy());
     }
 
+    // Read files wait on the scope step with no group chosen; these tests review every group.
+    static void reviewAllGroups(ImportViewModel &model)
+    {
+        if (model.step() != GuidedImportStep::scope || !model.notebooks().empty())
+            return;
+        QSet<QString> all;
+        for (const auto &choice : model.scopeChoices())
+            all.insert(choice.id);
+        model.setGroupsSelected(all, true);
+        model.prepareReview();
+    }
+
     // A first review starts with nothing chosen; these tests go on with everything offered.
     static void chooseAll(ImportViewModel &model)
     {
@@ -205,6 +217,17 @@ TEST_F(ImportViewModelTest, ReadsChosenFilesIntoAReviewAndQueuesOnePartStampedWi
     EXPECT_EQ(model.source(), GuidedImportSource::files);
     waitIdle(model);
     ASSERT_TRUE(model.draft());
+    // The files' groups are chosen first, none of them yet; nothing goes on to the review until one is.
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    ASSERT_TRUE(model.plan());
+    EXPECT_EQ(model.plan()->step, GuidedImportStep::scope);
+    EXPECT_TRUE(model.plan()->selectedGroups.empty());
+    EXPECT_EQ(model.stepChoices().size(), 2u);
+    EXPECT_FALSE(model.canReview());
+    model.prepareReview();
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_TRUE(cache.data(ReadCache::Kind::importDraft, scope)) << "the reading is saved before its review";
+    reviewAllGroups(model);
     EXPECT_EQ(model.step(), GuidedImportStep::review);
     EXPECT_FALSE(fakes->readVault);
     // The first review starts with nothing chosen, and says so in the plan it saves.
@@ -359,10 +382,11 @@ TEST_F(ImportViewModelTest, TheReviewOffersToChooseAgainWhatTheSourceChoseFrom)
         model.startOver();
         c.open();
         waitIdle(model);
-        if (model.step() == GuidedImportStep::scope) {
-            model.readDesktopNotes();
+        if (model.step() == GuidedImportStep::scope && !model.notebooks().empty()) {
+            model.prepareReview();
             waitIdle(model);
         }
+        reviewAllGroups(model);
         ASSERT_EQ(model.step(), GuidedImportStep::review);
         EXPECT_TRUE(model.draft()->selected.isEmpty()) << "nothing read is ticked at first";
         QApplication::processEvents();
@@ -391,6 +415,7 @@ TEST_F(ImportViewModelTest, TheFileChoosersOpenInTheDocumentsFolder)
     ASSERT_TRUE(replace && csvTemplate);
     model.readFiles({QStringLiteral("/x/a.md")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     ASSERT_EQ(model.step(), GuidedImportStep::review);
 
     for (const auto &[name, button] : {std::pair{"choose files again", replace}, std::pair{"save the CSV template", csvTemplate}}) {
@@ -525,6 +550,7 @@ TEST_F(ImportViewModelTest, StatusFollowsTheOutboxInItsOrderOfRules)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.startImport();
     const QString batch = fakes->queue.front().batchID;
@@ -566,6 +592,7 @@ TEST_F(ImportViewModelTest, AStartThatFailedToQueueSendsTheSamePartsAgain)
     model.loadHistory(); // the service takes an import in parts
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.startImport();
     EXPECT_TRUE(fakes->queue.empty());
@@ -594,6 +621,7 @@ TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
     model.loadHistory();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.startImport();
     EXPECT_TRUE(fakes->queue.empty());
@@ -610,6 +638,7 @@ TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
     ImportViewModel offline(environment());
     offline.readFiles({QStringLiteral("/x")}, false);
     waitIdle(offline);
+    reviewAllGroups(offline);
     chooseAll(offline);
     offline.startImport();
     EXPECT_EQ(fakes->queue.size(), 2u);
@@ -676,6 +705,7 @@ TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     auto id = [&](int i) { return model.draft()->candidates[std::size_t(i)].item.id; };
     EXPECT_EQ(model.draft()->selected.size(), 3);
@@ -707,6 +737,7 @@ TEST_F(ImportViewModelTest, GroupsAndOneDestinationDecideWhatIsSentAndWhere)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     ASSERT_TRUE(model.plan());
     auto id = [&](int i) { return model.draft()->candidates[std::size_t(i)].item.id; };
@@ -788,6 +819,7 @@ TEST_F(ImportViewModelTest, OneDestinationAppliesOnlyToTasks)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.setSingleDestination(true);
     model.setDestinationName(QString());
@@ -809,6 +841,7 @@ TEST_F(ImportViewModelTest, ASubtaskWithoutItsParentIsRefused)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     EXPECT_TRUE(model.draft()->selected.isEmpty()) << "a subtask whose parent stays out is left out at first";
     // The parent cannot come (it is blocked); the subtask alone is refused at the start.
     model.setSelected({model.draft()->candidates[1].item.id}, true);
@@ -832,6 +865,7 @@ TEST_F(ImportViewModelTest, LinksToNotesLeftOutKeepOnlyTheirText)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     model.setSelected({model.draft()->candidates[0].item.id, model.draft()->candidates[2].item.id}, true);
     const auto items = model.itemsToImport();
     ASSERT_EQ(items.size(), 2u);
@@ -849,6 +883,7 @@ TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmp
     model.loadHistory(); // the service takes an import in parts
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.startImport();
     const auto batches = *model.plan()->batches;
@@ -895,6 +930,7 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.startImport();
     const QString batch = model.plan()->batches->front().id;
@@ -929,6 +965,7 @@ TEST_F(ImportViewModelTest, TheActivityStoreHearsOfEachImportOnceWhateverItsPart
         model.loadHistory(); // the service takes an import in parts
         model.readFiles({QStringLiteral("/x")}, false);
         waitIdle(model);
+        reviewAllGroups(model);
         chooseAll(model);
         model.setSelected({model.draft()->candidates.back().item.id}, false);
         model.startImport();
@@ -966,6 +1003,7 @@ TEST_F(ImportViewModelTest, ARestartTakesUpTheRunningImport)
         ImportViewModel model(environment());
         model.readFiles({QStringLiteral("/x")}, false);
         waitIdle(model);
+        reviewAllGroups(model);
         chooseAll(model);
         model.startImport();
     }
@@ -986,6 +1024,7 @@ TEST_F(ImportViewModelTest, AReadingOvertakenOrRefusedLeavesTheModelAsItWas)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x/list.csv")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     EXPECT_EQ(model.message(), "Row 3 is malformed.");
     EXPECT_FALSE(model.draft());
     EXPECT_EQ(fakes->discarded.size(), 1);
@@ -1003,12 +1042,14 @@ TEST_F(ImportViewModelTest, AReadingOvertakenOrRefusedLeavesTheModelAsItWas)
     model.chooseSource(GuidedImportSource::obsidian);
     model.readFiles({QStringLiteral("/vault")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     EXPECT_TRUE(fakes->readVault);
     const QString first = model.draft()->id;
     model.readFiles({QStringLiteral("/vault")}, false);
     EXPECT_FALSE(model.busy());
     model.readFiles({QStringLiteral("/vault")}, true);
     waitIdle(model);
+    reviewAllGroups(model);
     EXPECT_NE(model.draft()->id, first);
     EXPECT_TRUE(fakes->discarded.contains(first));
 }
@@ -1023,6 +1064,7 @@ TEST_F(ImportViewModelTest, ReadingFilesAgainKeepsTheChoicesMadeOnTheDraftItRepl
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x/list.csv")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     const auto idOf = [&](const char *key) {
         for (const ImportCandidate &c : model.draft()->candidates)
@@ -1043,6 +1085,7 @@ TEST_F(ImportViewModelTest, ReadingFilesAgainKeepsTheChoicesMadeOnTheDraftItRepl
                    candidate("list.csv#a1", "task", QStringLiteral("list.csv#a")), candidate("list.csv#n", "task")});
     model.readFiles({QStringLiteral("/x/list.csv")}, true);
     waitIdle(model);
+    reviewAllGroups(model);
     ASSERT_EQ(model.draft()->candidates.size(), 5u);
     const QSet<QString> &selected = model.draft()->selected;
     EXPECT_FALSE(selected.contains(idOf("list.csv#a"))) << "left out before, left out again";
@@ -1057,6 +1100,7 @@ TEST_F(ImportViewModelTest, ReadingFilesAgainKeepsTheChoicesMadeOnTheDraftItRepl
     model.chooseSource(GuidedImportSource::obsidian);
     model.readFiles({QStringLiteral("/vault")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     EXPECT_TRUE(model.draft()->selected.isEmpty());
     EXPECT_FALSE(model.singleDestination());
 }
@@ -1093,6 +1137,31 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     QTest::mouseClick(choose, Qt::LeftButton);
     waitIdle(model);
     QApplication::processEvents();
+    // The files' groups come first, none chosen: Return goes nowhere until one is.
+    auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    auto *all = page.findChild<QPushButton *>(QStringLiteral("import.scope.all"));
+    ASSERT_TRUE(groups && review && all);
+    ASSERT_TRUE(groups->isVisible()) << "the groups of what was read are chosen before its review";
+    ASSERT_EQ(groups->count(), 2) << "the note and the task fall into groups of their own";
+    EXPECT_FALSE(review->isEnabled());
+    EXPECT_EQ(review->text(), QStringLiteral("Review import"));
+    groups->setFocus();
+    QTest::keyClick(groups, Qt::Key_Return);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(all->text(), QStringLiteral("Deselect all"));
+    ASSERT_TRUE(review->isEnabled());
+    EXPECT_EQ(review->text(), QStringLiteral("Review 2 items"));
+    // Escape goes back to the choice of files, asking first; staying keeps the groups.
+    QTest::keyClick(groups, Qt::Key_Escape);
+    EXPECT_TRUE(page.confirmingDiscard());
+    page.cancelDiscard();
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    QTest::keyClick(groups, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::review) << "Return takes the step's Review";
+    EXPECT_FALSE(groups->isVisible());
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     ASSERT_TRUE(list && list->isVisible());
     ASSERT_EQ(list->count(), int(model.draft()->candidates.size()));
@@ -1164,7 +1233,8 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("import.retry"))->isVisible()) << "nothing failed to try again";
 }
 
-// The review's groups and list choice act on the model, and a bad list name holds the import.
+// The scope's groups and list choice act on the model, a bad list name holds the review, and
+// the review has no groups of its own.
 TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
 {
     auto task = [](const QString &key, const QString &list) {
@@ -1179,41 +1249,49 @@ TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
     page.show();
     model.readFiles({QStringLiteral("/x/list.csv")}, false);
     waitIdle(model);
-    chooseAll(model);
     QApplication::processEvents();
-    auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.review.groups"));
-    auto *choice = page.findChild<QComboBox *>(QStringLiteral("import.review.destination-choice"));
+    auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    auto *choice = page.findChild<QComboBox *>(QStringLiteral("import.scope.destination-choice"));
     auto *name = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.destination"));
-    auto *warning = page.findChild<QLabel *>(QStringLiteral("import.review.destination-warning"));
+    auto *warning = page.findChild<QLabel *>(QStringLiteral("import.scope.destination-warning"));
+    auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
     auto *start = page.findChild<QPushButton *>(QStringLiteral("import.start"));
-    ASSERT_TRUE(groups && choice && name && warning && start);
+    ASSERT_TRUE(groups && choice && name && warning && review && start);
     ASSERT_TRUE(groups->isVisible());
     ASSERT_EQ(groups->count(), 2);
     EXPECT_TRUE(groups->item(0)->text().startsWith(QStringLiteral("Home")));
-    // The groups above the entries have no choice of all of their own: the review shows one.
-    const auto allControls = [&] {
-        QStringList shown;
-        for (QAbstractButton *button : page.findChildren<QAbstractButton *>())
-            if (button->isVisible() && (button->text().endsWith(QStringLiteral("elect all"))))
-                shown << button->objectName();
-        return shown;
-    };
-    EXPECT_EQ(allControls().size(), 1) << allControls().join(u'|').toStdString();
-    groups->item(0)->setCheckState(Qt::Unchecked);
-    EXPECT_EQ(model.draft()->selected.size(), 1);
-    EXPECT_EQ(allControls().size(), 1) << allControls().join(u'|').toStdString();
+    EXPECT_EQ(groups->item(0)->data(Qt::UserRole + 8).toString(), QStringLiteral("1 item"));
+    groups->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(model.plan()->selectedGroups.size(), 1u);
+    EXPECT_EQ(model.plan()->selectedGroups.count(model.scopeChoices()[1].id), 1u);
+    QApplication::processEvents();
+    EXPECT_EQ(review->text(), QStringLiteral("Review 1 task"));
     groups->item(0)->setCheckState(Qt::Checked);
-    EXPECT_EQ(model.draft()->selected.size(), 2);
+    EXPECT_EQ(model.plan()->selectedGroups.size(), 2u);
 
     EXPECT_FALSE(name->isVisible());
     choice->setCurrentIndex(1);
     EXPECT_TRUE(model.singleDestination());
     ASSERT_TRUE(name->isVisible());
     EXPECT_TRUE(warning->isVisible());
-    EXPECT_FALSE(start->isEnabled());
+    EXPECT_FALSE(review->isEnabled()) << "one list needs its name first";
     QTest::keyClicks(name, QStringLiteral("Errands"));
     EXPECT_EQ(model.destinationName(), "Errands");
     EXPECT_FALSE(warning->isVisible());
+    ASSERT_TRUE(review->isEnabled());
+    QTest::mouseClick(review, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_FALSE(groups->isVisible());
+    EXPECT_FALSE(name->isVisible()) << "where the tasks go was chosen with the scope";
+    // The review has one choice of all: its own bar's.
+    QStringList allControls;
+    for (QAbstractButton *button : page.findChildren<QAbstractButton *>())
+        if (button->isVisible() && button->text().endsWith(QStringLiteral("elect all")))
+            allControls << button->objectName();
+    EXPECT_EQ(allControls, QStringList{QStringLiteral("import.review.all")});
+    chooseAll(model);
+    QApplication::processEvents();
     ASSERT_TRUE(start->isEnabled());
     QTest::mouseClick(start, Qt::LeftButton);
     ASSERT_EQ(fakes->queue.size(), 1u);
@@ -1499,16 +1577,25 @@ TEST_F(ImportViewModelTest, TheStageHeaderNamesTheStepAndGoesBack)
     QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.choose-files")), Qt::LeftButton);
     waitIdle(model);
     QApplication::processEvents();
-    ASSERT_EQ(model.step(), GuidedImportStep::review);
-    EXPECT_EQ(title->text(), QStringLiteral("Review"));
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_EQ(title->text(), QStringLiteral("Choose what to import"));
     ASSERT_TRUE(subtitle->isVisible());
     EXPECT_EQ(subtitle->text(), QStringLiteral("Files and folders"));
+    reviewAllGroups(model);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(title->text(), QStringLiteral("Review"));
+    EXPECT_EQ(subtitle->text(), QStringLiteral("Files and folders"));
     EXPECT_EQ(glyph->source(), GuidedImportSource::files);
-    // A review of files has no scope before it: Back leaves the import, asking first.
+    // Back from the review of files goes to their groups; from there it leaves, asking first.
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_FALSE(page.confirmingDiscard());
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_TRUE(page.confirmingDiscard());
     page.cancelDiscard();
     EXPECT_TRUE(model.draft());
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
 
     page.setInOnboarding(true);
     EXPECT_FALSE(header->isVisible()) << "the setup heads the step itself";
@@ -1840,6 +1927,8 @@ TEST_F(ImportViewModelTest, Gallery)
         model.readFiles({QStringLiteral("/x")}, false);
         grab(page, QStringLiteral("reading"), appearance);
         waitIdle(model);
+        grab(page, QStringLiteral("scope-files"), appearance);
+        reviewAllGroups(model);
         chooseAll(model);
         grab(page, full ? QStringLiteral("review-10000") : QStringLiteral("review"), appearance);
         model.startImport();
@@ -1886,6 +1975,7 @@ TEST_F(ImportViewModelTest, ProgressOfARunningImportRedrawsOnlyItsStatus)
 
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.startImport();
     const auto batches = *model.plan()->batches;
@@ -2086,6 +2176,7 @@ TEST_F(ImportViewModelTest, ReviewRowsRememberTheirHeightsOnlyWhileTheyStayTheSa
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"));
@@ -2113,6 +2204,7 @@ TEST_F(ImportViewModelTest, ReviewRowsRememberTheirHeightsOnlyWhileTheyStayTheSa
     useCandidates({longTitle, a, b});
     model.readFiles({QStringLiteral("/y")}, true);
     waitIdle(model);
+    reviewAllGroups(model);
     QApplication::processEvents();
     ASSERT_EQ(model.draft()->candidates.front().warnings, longTitle.warnings);
     EXPECT_GT(height(longTitle.item.title), narrow);
@@ -2131,6 +2223,7 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     model.setSelected({model.draft()->candidates[0].item.id, model.draft()->candidates[1].item.id}, true);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
@@ -2193,6 +2286,7 @@ TEST_F(ImportViewModelTest, TheReviewListMovesByKeyAndOpensPreviews)
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     ASSERT_TRUE(list && list->count() == 80);
@@ -2268,6 +2362,7 @@ TEST_F(ImportViewModelTest, APreviewShowsChecklistItemsAsBoxes)
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     ASSERT_TRUE(list && list->count() == 1);
@@ -2296,6 +2391,7 @@ TEST_F(ImportViewModelTest, AReviewRowTogglesAndHandsTheKeyboardToItsPreviewButt
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
@@ -2432,6 +2528,7 @@ TEST_F(ImportViewModelTest, ReviewRowsAndPreviewsGallery)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.previousKeys().isEmpty(); }, 3000));
         model.readFiles({QStringLiteral("/x")}, false);
         waitIdle(model);
+        reviewAllGroups(model);
         auto *rows = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
         ASSERT_TRUE(rows);
         for (int row = 0; row < rows->count(); ++row)
@@ -2509,6 +2606,15 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     EXPECT_FALSE(reading.choicesEnabled) << "no way back while the files are read";
     EXPECT_FALSE(reading.sourcesEnabled);
     waitIdle(model);
+    ImportPageSpec scope = access;
+    scope.showsAccess = false;
+    scope.showsScope = true;
+    scope.sourcesEnabled = true;
+    scope.replaceTitle = QStringLiteral("Choose another file\u2026");
+    scope.reviewSummary = QStringLiteral("notes.zip");
+    scope.message.reset();
+    EXPECT_EQ(ImportPageSpec::make(model, false), scope) << "a vault's groups are chosen before its review";
+    reviewAllGroups(model);
     chooseAll(model);
 
     ImportPageSpec review;
@@ -2798,6 +2904,7 @@ TEST_F(ImportViewModelTest, TheNextImportStartsWithoutTheLastReviewsSearchPrevie
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     QApplication::processEvents();
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"));
@@ -2823,6 +2930,7 @@ TEST_F(ImportViewModelTest, TheNextImportStartsWithoutTheLastReviewsSearchPrevie
 
     model.readFiles({QStringLiteral("/y")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
@@ -2867,6 +2975,7 @@ TEST_F(ImportViewModelTest, TheSelectAllControlShowsAllSomeOrNoneSelected)
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     QApplication::processEvents();
     auto *all = page.findChild<SettingsButton *>(QStringLiteral("import.review.all"));
     ASSERT_TRUE(all);
@@ -2929,6 +3038,7 @@ TEST_F(ImportViewModelTest, TheReviewsButtonsNeverLieOverItsRows)
         model.selectSource(GuidedImportSource::files);
         model.readFiles({QStringLiteral("/x/tasks.csv")}, false);
         waitIdle(model);
+        reviewAllGroups(model);
         auto *page = window.findChild<ImportPage *>();
         ASSERT_TRUE(page);
         auto *list = page->findChild<QListWidget *>(QStringLiteral("import.review.list"));

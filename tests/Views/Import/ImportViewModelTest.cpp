@@ -1018,6 +1018,42 @@ TEST_F(ImportViewModelTest, ARestartTakesUpTheRunningImport)
     EXPECT_FALSE(again.draft());
 }
 
+// A restart comes back to the step the import was left on: the groups of read files as chosen,
+// with where their tasks go, or their review.
+TEST_F(ImportViewModelTest, AnImportComesBackToTheStepItWasLeftOn)
+{
+    auto task = [](const char *key, const char *list) {
+        ImportCandidate c = candidate(key, "task");
+        c.item.list = QString::fromLatin1(list);
+        return c;
+    };
+    useCandidates({task("h1", "Home"), task("w1", "Work")});
+    QString work;
+    {
+        ImportViewModel model(environment());
+        model.readFiles({QStringLiteral("/x/list.csv")}, false);
+        waitIdle(model);
+        ASSERT_EQ(model.scopeChoices().size(), 2u);
+        work = model.scopeChoices()[1].id;
+        model.setGroupsSelected({work}, true);
+        model.setSingleDestination(true);
+        model.setDestinationName(QStringLiteral("Errands"));
+    }
+    ImportViewModel again(environment());
+    again.restoreSnapshot();
+    ASSERT_TRUE(again.draft() && again.plan());
+    EXPECT_EQ(again.step(), GuidedImportStep::scope);
+    EXPECT_EQ(again.stepSelection(), QSet<QString>{work});
+    EXPECT_TRUE(again.singleDestination());
+    EXPECT_EQ(again.destinationName(), QStringLiteral("Errands"));
+    ASSERT_TRUE(again.canReview());
+    again.prepareReview();
+    ASSERT_EQ(again.step(), GuidedImportStep::review);
+    ImportViewModel third(environment());
+    third.restoreSnapshot();
+    EXPECT_EQ(third.step(), GuidedImportStep::review);
+}
+
 TEST_F(ImportViewModelTest, AReadingOvertakenOrRefusedLeavesTheModelAsItWas)
 {
     fakes->reader = [](const QStringList &, const QString &, bool) -> ImportDraft { throw ImportCSV::Failure(QStringLiteral("Row 3 is malformed.")); };

@@ -414,7 +414,7 @@ TEST(OnboardingFlowPages, BackAtTheImportIsOffOnlyWhileTheImportIsBusy)
     release = true;
     for (int i = 0; i < 500 && model.busy(); ++i)
         QTest::qWait(10);
-    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope) << "the files' groups are chosen first";
     EXPECT_TRUE(back->isEnabled());
     // Leaving the import and coming back: the bar follows the page built anew.
     flow->goTo(2);
@@ -423,6 +423,18 @@ TEST(OnboardingFlowPages, BackAtTheImportIsOffOnlyWhileTheImportIsBusy)
     flow->goTo(1);
     QTest::qWait(0);
     EXPECT_TRUE(back->isEnabled());
+    // Return takes the scope's Review once a group is chosen; Back returns to the groups.
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope) << "nothing chosen, nothing to review";
+    ASSERT_EQ(model.scopeChoices().size(), 1u);
+    model.setGroupsSelected({model.scopeChoices().front().id}, true);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_EQ(flow->step(), 1) << "still at the import";
 }
 
 // Space on a step's forward button, then Space again: the next step's forward button has the

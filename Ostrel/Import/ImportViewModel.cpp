@@ -781,6 +781,19 @@ void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor, 
     });
 }
 
+namespace {
+
+// What a draft creates: "task" or "note" when all its items are of that kind.
+QString draftKind(const ImportDraft &draft)
+{
+    QSet<QString> kinds;
+    for (const ImportCandidate &c : draft.candidates)
+        kinds.insert(c.item.kind);
+    return kinds.size() == 1 ? *kinds.cbegin() : QStringLiteral("item");
+}
+
+} // namespace
+
 void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString &failure, const QString &draftID,
                                 std::uint64_t generation, const std::optional<QString> &scope, GuidedImportSource readFor,
                                 const std::optional<QString> &replacedDraft, bool fromFiles)
@@ -826,7 +839,7 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
         for (const ImportCandidate &c : draft->candidates)
             plan.choices.insert_or_assign(c.item.key, draft->selected.contains(c.item.id));
     }
-    m.placeDestination(plan, *draft);
+    m.placeDestination(plan, draftKind(*draft) == QLatin1String("task"));
     const bool firstReview = !plan.reviewSelectionInitialized.value_or(false);
     if (!fromFiles) {
         m.beginReviewSelection(*draft, plan);
@@ -861,22 +874,8 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
     m.loadProvenance();
 }
 
-namespace {
-
-// What a draft creates: "task" or "note" when all its items are of that kind.
-QString draftKind(const ImportDraft &draft)
+void ImportViewModel::placeDestination(GuidedImportPlan &plan, bool tasks) const
 {
-    QSet<QString> kinds;
-    for (const ImportCandidate &c : draft.candidates)
-        kinds.insert(c.item.kind);
-    return kinds.size() == 1 ? *kinds.cbegin() : QStringLiteral("item");
-}
-
-} // namespace
-
-void ImportViewModel::placeDestination(GuidedImportPlan &plan, const ImportDraft &draft) const
-{
-    const bool tasks = draftKind(draft) == QLatin1String("task");
     plan.singleDestination = tasks && m_singleDestination;
     plan.destination = tasks ? m_destinationName : QString();
 }
@@ -894,9 +893,10 @@ void ImportViewModel::reviewDraft()
     ImportDraft draft = *m_draft;
     GuidedImportPlan plan = *m_plan;
     // A note import goes nowhere but its categories.
-    if (itemKind() != QLatin1String("task"))
+    const bool tasks = itemKind() == QLatin1String("task");
+    if (!tasks)
         resetDestination();
-    placeDestination(plan, draft);
+    placeDestination(plan, tasks);
     plan.step = GuidedImportStep::review;
     const bool firstReview = !plan.reviewSelectionInitialized.value_or(false);
     beginReviewSelection(draft, plan);
@@ -1147,8 +1147,11 @@ void ImportViewModel::setSelected(const QList<QString> &ids, bool included)
 
 QString ImportViewModel::itemKind() const
 {
+    // What the chosen groups hold; everything read while none is chosen.
     QSet<QString> kinds;
-    if (m_draft)
+    for (const ImportCandidate *c : plannedCandidates())
+        kinds.insert(c->item.kind);
+    if (kinds.isEmpty() && m_draft)
         for (const ImportCandidate &c : m_draft->candidates)
             kinds.insert(c.item.kind);
     if (kinds.isEmpty())

@@ -352,7 +352,7 @@ private:
     void carryChoices(ImportDraft &draft, GuidedImportPlan &plan) const;
     static void beginReviewSelection(ImportDraft &draft, GuidedImportPlan &plan);
     // A new plan's one destination: the model's choice for tasks, none for anything else.
-    void placeDestination(GuidedImportPlan &plan, const ImportDraft &draft) const;
+    void placeDestination(GuidedImportPlan &plan, bool tasks) const;
     void resetDestination();
     // The read draft's chosen groups into the review (its first review starts with nothing chosen).
     void reviewDraft();

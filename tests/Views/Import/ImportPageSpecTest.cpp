@@ -449,6 +449,24 @@ TEST_F(ImportPageSpecTest, TheScopeOfReadFilesListsTheirGroupsAndWhereTasksGo)
     ASSERT_TRUE(model.running());
     EXPECT_FALSE(model.canShowScope()) << "nothing changes once the import is sent";
 
+    // Notes and tasks read together: where tasks go is asked once only task groups are chosen.
+    read = {candidate(QStringLiteral("a.md"), "note"), candidate(QStringLiteral("t1"), "task", QStringLiteral("Home"))};
+    ImportViewModel mixed(environment());
+    scopeFiles(mixed);
+    EXPECT_FALSE(ImportScopeSpec::make(mixed, QString()).showsOrganization);
+    QString taskGroup;
+    for (const auto &choice : mixed.scopeChoices())
+        if (choice.kind == QLatin1String("task"))
+            taskGroup = choice.id;
+    mixed.setStepChoices({taskGroup}, true);
+    EXPECT_TRUE(ImportScopeSpec::make(mixed, QString()).showsOrganization);
+    mixed.setSingleDestination(true);
+    mixed.setDestinationName(QStringLiteral("Inbox"));
+    mixed.prepareReview();
+    ASSERT_EQ(mixed.step(), GuidedImportStep::review);
+    EXPECT_TRUE(mixed.plan()->singleDestination);
+    EXPECT_EQ(mixed.plan()->destination, QStringLiteral("Inbox"));
+
     // Notes alone: no list to choose, no completed tasks.
     read = {candidate(QStringLiteral("a.md"), "note"), candidate(QStringLiteral("b.md"), "note")};
     ImportViewModel notes(environment());

@@ -315,7 +315,7 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
         QTest::qWait(10);
     ASSERT_NE(model.step(), GuidedImportStep::source);
     EXPECT_FALSE(fresh->isVisible());
-    EXPECT_EQ(title->text(), QStringLiteral("Review"));
+    EXPECT_EQ(title->text(), QStringLiteral("Choose what to import")) << "the files' groups come first";
     EXPECT_TRUE(subtitle->isVisible());
     EXPECT_EQ(subtitle->text(), Strings::App::importSourceTitle(GuidedImportSource::files));
     EXPECT_FALSE(divider->isVisible());
@@ -326,11 +326,11 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     flow->goBack();
     QApplication::processEvents();
     EXPECT_EQ(flow->step(), 1);
-    ASSERT_TRUE(dialog->isVisible()) << "the review is not dropped without asking";
-    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    ASSERT_TRUE(dialog->isVisible()) << "what was read is not dropped without asking";
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
     ASSERT_TRUE(model.draft());
     flow->goBack();
     QApplication::processEvents();

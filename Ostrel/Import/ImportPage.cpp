@@ -84,6 +84,7 @@ public:
 
 constexpr int idRole = Qt::UserRole + 1;
 constexpr int choiceTaskRole = Qt::UserRole + 7;
+constexpr int choiceCountRole = Qt::UserRole + 8;
 
 // A choice of what to import: the box, a list symbol for tasks, the title over its context, on
 // the rows' hover pill; a click anywhere on the row flips it.
@@ -131,7 +132,17 @@ public:
              on ? AppPrimaryColor::shared().pairColor().resolve(a) : label);
         if (index.data(choiceTaskRole).toBool())
             icon(QStringLiteral("checklist"), muted);
-        const double width = body.right() - padH - x;
+        double width = body.right() - padH - x;
+        // How many items a group holds, at the trailing edge.
+        if (const QString count = index.data(choiceCountRole).toString(); !count.isEmpty()) {
+            painter->setFont(caption());
+            painter->setPen(muted);
+            const QFontMetrics metrics(caption());
+            const double countWidth = metrics.horizontalAdvance(count);
+            painter->drawText(QRectF(body.right() - padH - countWidth, top + 2, countWidth, metrics.lineSpacing()),
+                              Qt::AlignRight | Qt::AlignVCenter, count);
+            width -= countWidth + gap;
+        }
         QStringList lines = index.data(Qt::DisplayRole).toString().split(u'\n');
         double y = top;
         painter->setFont(title());
@@ -539,13 +550,21 @@ void ImportPage::makeScopeSection()
     m_includeCompleted->setObjectName(QStringLiteral("import.scope.include-completed"));
     scopeContent->layout()->addWidget(m_includeCompleted);
     connect(m_includeCompleted, &QAbstractButton::toggled, this, [this](bool on) {
-        if (!m_filling && m_model)
+        if (m_filling || !m_model)
+            return;
+        // A listed task store reads its completed tasks or not; read files keep theirs apart.
+        if (!m_model->notebooks().empty() && m_model->source() == GuidedImportSource::reminders)
             m_model->setIncludeCompleted(on);
+        else
+            m_model->setCompletedTasksIncluded(on);
     });
+    makeScopeOrganization(scopeContent);
     auto *scopeActions = new SettingsActions(scopeContent);
     m_scopeReview = new SettingsButton(TextLookup::localizedText("Review"), false, 0, true, scopeActions);
     m_scopeReview->setObjectName(QStringLiteral("import.scope.review"));
     static_cast<SettingsButton *>(m_scopeReview)->setPrimary(true);
+    // Return takes it, in the settings window (keyPressEvent) and in the setup (its Return key).
+    m_scopeReview->setProperty("onboardingDefault", true);
     auto *scopeBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, true, scopeActions);
     scopeBack->setObjectName(QStringLiteral("import.scope.back"));
     m_changeSourceButtons.push_back(scopeBack);
@@ -556,7 +575,7 @@ void ImportPage::makeScopeSection()
     add(scope);
     connect(m_scopeReview, &QPushButton::clicked, this, [this] {
         if (m_model)
-            m_model->readDesktopNotes();
+            m_model->prepareReview();
     });
     connect(scopeBack, &QPushButton::clicked, this, &ImportPage::leave);
     connect(m_scopeSearch, &AppSearchField::textChanged, this, [this] { refreshScope(); });
@@ -564,19 +583,16 @@ void ImportPage::makeScopeSection()
         if (!m_model)
             return;
         // Select all and its undo act on the rows the search shows.
-        const auto choices = m_model->sessionChoices();
-        QSet<QString> shown;
-        for (int index : ImportViewModel::matchingChoices(choices, m_scopeSearch->text()))
-            if (!m_model->alreadyImported(choices[std::size_t(index)].id))
-                shown.insert(choices[std::size_t(index)].id);
+        const QSet<QString> shown = ImportScopeSpec::selectableShown(*m_model, m_scopeSearch->text());
+        const QSet<QString> chosen = m_model->stepSelection();
         bool all = !shown.isEmpty();
         for (const QString &id : shown)
-            all = all && m_model->chosenNotebooks().contains(id);
-        m_model->setNotebooksChosen(shown, !all);
+            all = all && chosen.contains(id);
+        m_model->setStepChoices(shown, !all);
     });
     connect(m_notebooks, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         if (!m_filling && m_model && item)
-            m_model->setNotebookChosen(item->data(idRole).toString(), item->checkState() == Qt::Checked);
+            m_model->setStepChoices({item->data(idRole).toString()}, item->checkState() == Qt::Checked);
     });
 }
 
@@ -625,44 +641,16 @@ void ImportPage::makeReviewSection()
     m_reviewSection = review;
     auto *reviewGroup = new SettingsGroup(review);
     QWidget *reviewContent = reviewGroup->addContent();
-    makeReviewGroups(reviewContent);
-    makeReviewOrganization(reviewContent);
     makeReviewList(reviewContent);
     makeReviewActions(reviewContent);
     review->add(reviewGroup);
     add(review);
 }
 
-void ImportPage::makeReviewGroups(QWidget *reviewContent)
+void ImportPage::makeScopeOrganization(QWidget *scopeContent)
 {
-    m_groups = new QListWidget(reviewContent);
-    m_groups->setObjectName(QStringLiteral("import.review.groups"));
-    styleChoiceList(m_groups);
-    m_groups->setUniformItemSizes(true);
-    m_groups->setMaximumHeight(160);
-    reviewContent->layout()->addWidget(m_groups);
-    auto *groupBar = new QWidget(reviewContent);
-    auto *groupBarLayout = new QHBoxLayout(groupBar);
-    groupBarLayout->setContentsMargins(Spacing::flush);
-    m_groupsCompleted = new CheckboxChoiceRow(TextLookup::localizedText("Include completed tasks"), 28, 0, groupBar);
-    m_groupsCompleted->setObjectName(QStringLiteral("import.review.include-completed"));
-    groupBarLayout->addWidget(m_groupsCompleted);
-    groupBarLayout->addStretch(1);
-    reviewContent->layout()->addWidget(groupBar);
-    connect(m_groups, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        if (!m_filling && m_model && item)
-            m_model->setGroupsSelected({item->data(idRole).toString()}, item->checkState() == Qt::Checked);
-    });
-    connect(m_groupsCompleted, &QAbstractButton::toggled, this, [this](bool on) {
-        if (!m_filling && m_model)
-            m_model->setCompletedTasksIncluded(on);
-    });
-}
-
-void ImportPage::makeReviewOrganization(QWidget *reviewContent)
-{
-    m_organization = new QWidget(reviewContent);
-    m_organization->setObjectName(QStringLiteral("import.review.organization"));
+    m_organization = new QWidget(scopeContent);
+    m_organization->setObjectName(QStringLiteral("import.scope.organization"));
     auto *organization = new QVBoxLayout(m_organization);
     organization->setContentsMargins(Spacing::flush);
     organization->setSpacing(Spacing::small);
@@ -673,7 +661,7 @@ void ImportPage::makeReviewOrganization(QWidget *reviewContent)
     choiceRow->addWidget(choiceLabel);
     choiceRow->addStretch(1);
     m_destinationChoice = new QComboBox(m_organization);
-    m_destinationChoice->setObjectName(QStringLiteral("import.review.destination-choice"));
+    m_destinationChoice->setObjectName(QStringLiteral("import.scope.destination-choice"));
     m_destinationChoice->addItem(TextLookup::localizedText("Keep lists"), false);
     m_destinationChoice->addItem(TextLookup::localizedText("Use one list"), true);
     m_destinationChoice->setAccessibleName(TextLookup::localizedText("List"));
@@ -684,12 +672,12 @@ void ImportPage::makeReviewOrganization(QWidget *reviewContent)
     m_destinationName->setObjectName(QStringLiteral("ostrel.import.destination"));
     m_destinationName->setPlaceholderText(TextLookup::localizedText("List name"));
     organization->addWidget(m_destinationField);
-    m_destinationWarning = wrapped(m_organization, QStringLiteral("import.review.destination-warning"), 11);
+    m_destinationWarning = wrapped(m_organization, QStringLiteral("import.scope.destination-warning"), 11);
     m_destinationWarning->setText(TextLookup::localizedText("Enter a name up to 40 characters."));
     organization->addWidget(m_destinationWarning);
-    m_destinationHint = wrapped(m_organization, QStringLiteral("import.review.destination-hint"), 11);
+    m_destinationHint = wrapped(m_organization, QStringLiteral("import.scope.destination-hint"), 11);
     organization->addWidget(m_destinationHint);
-    reviewContent->layout()->addWidget(m_organization);
+    scopeContent->layout()->addWidget(m_organization);
     connect(m_destinationChoice, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_filling && m_model && index >= 0)
             m_model->setSingleDestination(m_destinationChoice->itemData(index).toBool());
@@ -1133,9 +1121,30 @@ void ImportPage::goBack()
     } else if (m.canShowScope()) {
         m.showScope();
     } else {
-        // A review read from files has no step of its own before it: leaving it is leaving the import.
         leave();
     }
+}
+
+void ImportPage::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (m_model && plain && m_model->step() == GuidedImportStep::scope && m_scopeSection->isVisible()) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (m_scopeReview->isVisible() && m_scopeReview->isEnabled())
+                m_scopeReview->click();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            if (m_onboarding)
+                goBack();
+            else
+                stepBack();
+            event->accept();
+            return;
+        }
+    }
+    SettingsForm::keyPressEvent(event);
 }
 
 QString ImportPage::accessTitle(const ImportViewModel &model, GuidedImportSource source)
@@ -1547,7 +1556,8 @@ void ImportPage::refreshScope()
     bool same = m_notebooks->count() == int(spec.rows.size());
     for (int row = 0; same && row < m_notebooks->count(); ++row)
         same = m_notebooks->item(row)->data(idRole).toString() == spec.rows[std::size_t(row)].id
-               && m_notebooks->item(row)->text() == spec.rows[std::size_t(row)].text;
+               && m_notebooks->item(row)->text() == spec.rows[std::size_t(row)].text
+               && m_notebooks->item(row)->data(choiceCountRole).toString() == spec.rows[std::size_t(row)].count.value_or(QString());
     if (!same) {
         m_notebooks->clear();
         for (const ImportScopeSpec::Row &row : spec.rows) {
@@ -1555,6 +1565,7 @@ void ImportPage::refreshScope()
             item->setData(idRole, row.id);
             item->setFlags(row.enabled ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags);
             item->setData(choiceTaskRole, row.task);
+            item->setData(choiceCountRole, row.count.value_or(QString()));
             item->setData(Qt::AccessibleTextRole, row.spoken);
         }
     }
@@ -1575,6 +1586,16 @@ void ImportPage::refreshScope()
     m_scopeSearch->parentWidget()->setEnabled(spec.controlsEnabled);
     m_includeCompleted->setVisible(spec.showsIncludeCompleted);
     m_includeCompleted->setChecked(spec.includeCompleted);
+    m_organization->setVisible(spec.showsOrganization);
+    m_organization->setEnabled(spec.organizationEnabled);
+    m_destinationChoice->setCurrentIndex(spec.singleDestination ? 1 : 0);
+    m_destinationField->setVisible(spec.singleDestination);
+    if (m_destinationName->text() != spec.destinationName)
+        m_destinationName->setText(spec.destinationName);
+    m_destinationWarning->setVisible(spec.showsDestinationWarning);
+    m_destinationHint->setText(spec.destinationHint);
+    m_scopeReview->setText(spec.reviewTitle);
+    m_scopeReview->setEnabled(spec.reviewEnabled);
     m_filling = false;
 }
 
@@ -1601,42 +1622,6 @@ void ImportPage::refreshAccess()
     m_accessRetry->setVisible(spec.showsRetry);
     for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_useExport, m_accessContinue, m_accessRetry})
         b->setEnabled(spec.actionsEnabled);
-}
-
-void ImportPage::refreshGroups()
-{
-    const ImportGroupsSpec spec = ImportGroupsSpec::make(*m_model);
-    m_filling = true;
-    bool same = m_groups->count() == int(spec.rows.size());
-    for (int row = 0; same && row < m_groups->count(); ++row)
-        same = m_groups->item(row)->data(idRole).toString() == spec.rows[std::size_t(row)].id;
-    if (!same) {
-        m_groups->clear();
-        for (const ImportGroupsSpec::Row &row : spec.rows)
-            (new QListWidgetItem(m_groups))->setData(idRole, row.id);
-    }
-    for (int row = 0; row < m_groups->count(); ++row) {
-        QListWidgetItem *item = m_groups->item(row);
-        const ImportGroupsSpec::Row &group = spec.rows[std::size_t(row)];
-        item->setText(group.text);
-        item->setFlags(spec.editable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled);
-        item->setCheckState(group.chosen ? Qt::Checked : Qt::Unchecked);
-    }
-    // One choice of everything on the review: its own bar's; the groups are ticked one by one.
-    m_groups->setVisible(spec.showsList);
-    m_groupsCompleted->setEnabled(spec.editable);
-    m_groupsCompleted->setChecked(spec.includeCompleted);
-    m_groupsCompleted->parentWidget()->setVisible(spec.showsIncludeCompleted);
-
-    m_organization->setVisible(spec.showsOrganization);
-    m_organization->setEnabled(spec.editable);
-    m_destinationChoice->setCurrentIndex(spec.singleDestination ? 1 : 0);
-    m_destinationField->setVisible(spec.singleDestination);
-    if (m_destinationName->text() != spec.destinationName)
-        m_destinationName->setText(spec.destinationName);
-    m_destinationWarning->setVisible(spec.showsDestinationWarning);
-    m_destinationHint->setText(spec.destinationHint);
-    m_filling = false;
 }
 
 void ImportPage::itemToggled(QListWidgetItem *item)
@@ -1670,7 +1655,6 @@ void ImportPage::refresh()
     m_scopeSection->setVisible(spec.showsScope);
     if (spec.showsScope)
         refreshScope();
-    m_scopeReview->setEnabled(spec.scopeReviewEnabled);
     refreshStepSections(spec);
     refreshReviewRegion(spec);
     refreshRun();
@@ -1790,7 +1774,6 @@ void ImportPage::refreshReviewRegion(const ImportPageSpec &spec)
             rebuildList();
         else
             refreshReviewChecks();
-        refreshGroups();
         // What was read; how many are chosen stands by the list.
         m_reviewSummary->setText(spec.reviewSummary.value_or(QString()));
         m_start->setText(spec.startTitle.value_or(QString()));

@@ -105,6 +105,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
     // The review list's keys: Up and Down through the entries, Return opens a preview.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // On the scope step Return takes its Review and Escape goes back.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // The page's regions, built top to bottom in this order.
@@ -117,8 +119,7 @@ private:
     void makeScopeSection();
     void makeReadingStatus();
     void makeReviewSection();
-    void makeReviewGroups(QWidget *reviewContent);
-    void makeReviewOrganization(QWidget *reviewContent);
+    void makeScopeOrganization(QWidget *scopeContent);
     void makeReviewList(QWidget *reviewContent);
     void makeReviewHeader(QWidget *reviewContent);
     void makeReviewRows(QWidget *reviewContent);
@@ -157,7 +158,6 @@ private:
     void refreshRun();
     void rebuildList();
     QString listedKey() const;
-    void refreshGroups();
     void itemToggled(QListWidgetItem *item);
     // The account's past imports by day; an open day shows its report by destination.
     void rebuildHistory();
@@ -239,9 +239,7 @@ private:
     QLabel *m_message;
     RowActionButton *m_dismissMessage;
     QLabel *m_reviewSummary;
-    // The groups the read items fall into, and where tasks go.
-    QListWidget *m_groups;
-    CheckboxChoiceRow *m_groupsCompleted;
+    // Where the tasks go, chosen with the scope.
     QWidget *m_organization;
     QComboBox *m_destinationChoice;
     AppTextField *m_destinationField;

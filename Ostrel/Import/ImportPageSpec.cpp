@@ -155,12 +155,22 @@ int ImportScopeSpec::listHeightFor(std::size_t choices)
     return int(std::clamp<qint64>(88 * qint64(choices), 100, 480));
 }
 
+QSet<QString> ImportScopeSpec::selectableShown(const ImportViewModel &m, const QString &query)
+{
+    const auto choices = m.stepChoices();
+    QSet<QString> out;
+    for (int index : ImportViewModel::matchingChoices(choices, query))
+        if (!m.alreadyImported(choices[std::size_t(index)].id))
+            out.insert(choices[std::size_t(index)].id);
+    return out;
+}
+
 ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &query)
 {
     ImportScopeSpec spec;
-    const auto choices = m.sessionChoices();
+    const auto choices = m.stepChoices();
     const std::vector<int> shown = ImportViewModel::matchingChoices(choices, query);
-    const QSet<QString> &chosen = m.chosenNotebooks();
+    const QSet<QString> chosen = m.stepSelection();
     const bool taskSource = m.source() == GuidedImportSource::reminders || m.source() == GuidedImportSource::todoist;
     spec.rows.reserve(shown.size());
     for (int index : shown) {
@@ -170,6 +180,8 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
         row.id = choice.id;
         row.text = context.isEmpty() ? choice.title : choice.title + QLatin1Char('\n') + context;
         row.task = choice.kind == QLatin1String("task");
+        if (choice.count)
+            row.count = Strings::App::importItemCountText(*choice.count, QStringLiteral("item"));
         QString imported;
         if (m.previouslyImported(choice.id, choice.title, choice.context)) {
             row.enabled = !m.alreadyImported(choice.id);
@@ -181,6 +193,10 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
         QStringList spoken;
         if (row.task)
             spoken << TextLookup::localizedText("Task");
+        else if (choice.kind == QLatin1String("note"))
+            spoken << TextLookup::localizedText("Note");
+        else if (!choice.kind.isEmpty())
+            spoken << TextLookup::localizedText("Item");
         spoken << choice.title;
         if (!context.isEmpty())
             spoken << context;
@@ -209,42 +225,28 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
     spec.showsEmpty = shown.empty();
     spec.emptyText = choices.empty() ? Strings::App::noNotesOrTasksFound() : Strings::App::noMatchingItems();
     spec.listHeight = listHeightFor(choices.size());
-    spec.controlsEnabled = !m.busy() && !m.connectionRecoveryRequired();
-    spec.showsIncludeCompleted = m.source() == GuidedImportSource::reminders;
-    spec.includeCompleted = m.includeCompleted();
-    return spec;
-}
+    const bool idle = !m.busy() && m.pendingEntries().empty();
+    spec.controlsEnabled = idle && !m.connectionRecoveryRequired();
 
-ImportGroupsSpec ImportGroupsSpec::make(const ImportViewModel &m)
-{
-    ImportGroupsSpec spec;
-    const auto choices = m.scopeChoices();
-    spec.editable = !m.running() && !m.busy();
-    for (const auto &choice : choices) {
-        Row row;
-        row.id = choice.id;
-        row.text = choice.title;
-        if (!choice.context.isEmpty() && choice.context != choice.title)
-            row.text += QStringLiteral("  \u2014 ") + choice.context;
-        row.text += QStringLiteral("  (") + Strings::App::importItemCountText(choice.count, QStringLiteral("item")) + QLatin1Char(')');
-        row.chosen = m.plan() && m.plan()->selectedGroups.count(choice.id);
-        spec.rows.push_back(std::move(row));
-    }
-    spec.showsList = choices.size() > 1;
-    bool tasks = false;
-    if (const auto &draft = m.draft())
-        tasks = std::any_of(draft->candidates.cbegin(), draft->candidates.cend(),
-                            [](const ImportCandidate &c) { return c.item.kind == QLatin1String("task"); });
-    // Task lists and connected accounts were read with or without their completed tasks.
-    const GuidedImportSource source = m.source().value_or(GuidedImportSource::files);
-    spec.showsIncludeCompleted = tasks && (source == GuidedImportSource::files || source == GuidedImportSource::obsidian);
-    spec.includeCompleted = m.completedTasksIncluded();
+    // A listed desktop task store chose its completed tasks itself; read files hold theirs back
+    // until asked for.
+    const bool listed = !m.notebooks().empty();
+    const auto &draft = m.draft();
+    const bool draftTasks = draft && std::any_of(draft->candidates.cbegin(), draft->candidates.cend(),
+                                                 [](const ImportCandidate &c) { return c.item.kind == QLatin1String("task"); });
+    const bool sessionCompleted = listed && m.source() == GuidedImportSource::reminders;
+    spec.showsIncludeCompleted = sessionCompleted || (!listed && m.source() != GuidedImportSource::notes && draftTasks);
+    spec.includeCompleted = sessionCompleted ? m.includeCompleted() : m.completedTasksIncluded();
+
     spec.showsOrganization = !choices.empty() && m.itemKind() == QLatin1String("task");
+    spec.organizationEnabled = idle;
     spec.singleDestination = m.singleDestination();
     spec.destinationName = m.destinationName();
     spec.showsDestinationWarning = spec.singleDestination && !m.destinationNameIsValid();
     spec.destinationHint = spec.singleDestination ? Strings::App::oneDestinationHint(QStringLiteral("task"))
                                                   : Strings::App::keepSourceNamesHint(QStringLiteral("task"));
+    spec.reviewTitle = Strings::App::reviewImportButtonTitle(m.scopeSelectionCount(), m.scopeSelectionKind());
+    spec.reviewEnabled = m.canReview();
     return spec;
 }
 
@@ -283,7 +285,6 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     spec.showsAccess = step == GuidedImportStep::access && m.source();
     spec.preparing = step == GuidedImportStep::scope && m.preparingReview() && m.source();
     spec.showsScope = step == GuidedImportStep::scope && !spec.preparing;
-    spec.scopeReviewEnabled = !m.busy() && !m.chosenNotebooks().isEmpty();
     spec.showsReview = step == GuidedImportStep::review && draft;
     spec.showsRest = !spec.showsReview;
     spec.showsCompletion = step == GuidedImportStep::completed && m.completion();
@@ -299,7 +300,9 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     spec.replaceTitle = replaceTitleFor(m.source());
     if (draft) {
         spec.reviewSummary = draft->label;
-        spec.startTitle = TextLookup::localizedText("Import %1").arg(countPhrase(draft->selected.size(), m.itemKind()));
+        // Read files keep their reader's selection until their first review.
+        if (step == GuidedImportStep::review)
+            spec.startTitle = TextLookup::localizedText("Import %1").arg(countPhrase(draft->selected.size(), m.itemKind()));
     }
     return spec;
 }

@@ -80,12 +80,15 @@ struct ImportAccessSpec {
     static ImportAccessSpec make(const ImportViewModel &model);
 };
 
-// The notebooks, lists or pages of the chosen source that the search shows.
+// The scope step: the notebooks, lists or pages of the chosen source, or the groups (folders,
+// lists, categories) of the read files, that the search shows; whether completed tasks come
+// along; and where tasks go.
 struct ImportScopeSpec {
     struct Row {
         QString id;
         QString text;  // title, context and what earlier imports brought, one a line
         QString spoken;
+        std::optional<QString> count;  // "12 items" beside a group of read files
         bool task = false;
         bool enabled = true;  // already in the library: not chosen again
         bool chosen = false;
@@ -103,34 +106,23 @@ struct ImportScopeSpec {
     bool controlsEnabled = false;
     bool showsIncludeCompleted = false;
     bool includeCompleted = false;
+    // Where the tasks go, for a task import with something to choose.
+    bool showsOrganization = false;
+    bool organizationEnabled = false;
+    bool singleDestination = false;
+    QString destinationName;
+    bool showsDestinationWarning = false;
+    QString destinationHint;
+    // The step's one way on (Return takes it).
+    QString reviewTitle;
+    bool reviewEnabled = false;
     friend bool operator==(const ImportScopeSpec &, const ImportScopeSpec &) = default;
 
     static ImportScopeSpec make(const ImportViewModel &model, const QString &query);
     // 88 points a choice, between 100 and 480, whatever the search hides.
     static int listHeightFor(std::size_t choices);
-};
-
-// The review's groups (folders, lists, categories) and where its tasks go.
-struct ImportGroupsSpec {
-    struct Row {
-        QString id;
-        QString text;  // title, context and how many items
-        bool chosen = false;
-        friend bool operator==(const Row &, const Row &) = default;
-    };
-    std::vector<Row> rows;
-    bool editable = false;  // nothing started or being read
-    bool showsList = false;  // only for more than one group; ticked one by one, the review's bar chooses all
-    bool showsIncludeCompleted = false;
-    bool includeCompleted = false;
-    bool showsOrganization = false;
-    bool singleDestination = false;
-    QString destinationName;
-    bool showsDestinationWarning = false;
-    QString destinationHint;
-    friend bool operator==(const ImportGroupsSpec &, const ImportGroupsSpec &) = default;
-
-    static ImportGroupsSpec make(const ImportViewModel &model);
+    // The ids select all acts on: shown by the search, not already in the library.
+    static QSet<QString> selectableShown(const ImportViewModel &model, const QString &query);
 };
 
 // The running import's status line, Cancel and Try Again.
@@ -163,7 +155,6 @@ struct ImportPageSpec {
     QHash<QString, bool> connectionAvailability;
     std::optional<QString> message;
     std::optional<QString> notice;
-    bool scopeReviewEnabled = false;
     bool searchEnabled = true;
     // Start, the way back to another choice and Start Over; hidden while the import runs.
     bool showsRunChoices = true;

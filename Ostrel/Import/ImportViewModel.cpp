@@ -210,6 +210,7 @@ void ImportViewModel::chooseSource(GuidedImportSource source)
     m_source = source;
     m_draft.reset();
     m_plan.reset();
+    resetDestination();
     m_completion.reset();
     m_message.reset();
     m_selectionNotice.reset();
@@ -392,9 +393,10 @@ void ImportViewModel::selectSource(GuidedImportSource source)
     if (!canChangeSource())
         return;
     if (m_draft && m_plan && m_plan->source == source) {
-        // The same source again keeps what was read.
+        // The same source again keeps what was read, at the step it was left on.
         m_source = source;
-        m_step = GuidedImportStep::review;
+        m_step = m_plan->step == GuidedImportStep::scope && m_notebooks.empty() ? GuidedImportStep::scope
+                                                                               : GuidedImportStep::review;
         emit changed();
         return;
     }
@@ -436,16 +438,30 @@ void ImportViewModel::changeSource()
 
 bool ImportViewModel::canShowScope() const
 {
-    return m_step == GuidedImportStep::review && canChangeSource() && !m_notebooks.empty() && m_source
-           && m_source != GuidedImportSource::files && m_source != GuidedImportSource::obsidian;
+    if (m_step != GuidedImportStep::review || !canChangeSource() || !m_source)
+        return false;
+    if (!m_notebooks.empty())
+        return m_source != GuidedImportSource::files && m_source != GuidedImportSource::obsidian;
+    return m_draft && m_plan;
 }
 
 void ImportViewModel::showScope()
 {
     if (!canShowScope())
         return;
+    if (m_notebooks.empty()) {
+        // The groups come back as chosen; the review's choices stay for when it is shown again.
+        m_plan->refreshChoices(*m_draft);
+        m_plan->step = GuidedImportStep::scope;
+        try {
+            saveSnapshot(*m_draft, m_plan);
+        } catch (const std::exception &) {
+            // the step changes all the same; the next choice saves again
+        }
+    }
     m_step = GuidedImportStep::scope;
     m_selectionNotice.reset();
+    m_previewID.reset();
     emit changed();
 }
 
@@ -549,6 +565,7 @@ void ImportViewModel::resetForAccountChange()
     m_step = GuidedImportStep::source;
     m_draft.reset();
     m_plan.reset();
+    resetDestination();
     m_completion.reset();
     m_message.reset();
     m_selectionNotice.reset();
@@ -722,7 +739,7 @@ QCoro::Task<> ImportViewModel::readConnected()
     adoptRead(std::move(draft), failure, draftID, generation, scope, source, replacedDraft, false);
 }
 
-void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor, bool keepChoices)
+void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor, bool fromFiles)
 {
     const std::optional<QString> replacedDraft = m_draft ? std::optional<QString>(m_draft->id) : std::nullopt;
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
@@ -736,7 +753,7 @@ void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor, 
     QPointer<ImportViewModel> self(this);
     m_reading.source.cancel();
     m_reading.source = CancellationSource();
-    QThreadPool::globalInstance()->start([self, reading, draftID, generation, scope, readFor, replacedDraft, keepChoices,
+    QThreadPool::globalInstance()->start([self, reading, draftID, generation, scope, readFor, replacedDraft, fromFiles,
                                           cancel = m_reading.source.token()] {
         std::optional<ImportDraft> draft;
         QString failure;
@@ -753,20 +770,33 @@ void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor, 
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, draft = std::move(draft), failure, draftID, generation, scope, readFor, replacedDraft, keepChoices]() mutable {
+            [self, draft = std::move(draft), failure, draftID, generation, scope, readFor, replacedDraft, fromFiles]() mutable {
                 if (!self) {
                     ImportAssetStore::discardStaging(draftID);
                     return;
                 }
-                self->adoptRead(std::move(draft), failure, draftID, generation, scope, readFor, replacedDraft, keepChoices);
+                self->adoptRead(std::move(draft), failure, draftID, generation, scope, readFor, replacedDraft, fromFiles);
             },
             Qt::QueuedConnection);
     });
 }
 
+namespace {
+
+// What a draft creates: "task" or "note" when all its items are of that kind.
+QString draftKind(const ImportDraft &draft)
+{
+    QSet<QString> kinds;
+    for (const ImportCandidate &c : draft.candidates)
+        kinds.insert(c.item.kind);
+    return kinds.size() == 1 ? *kinds.cbegin() : QStringLiteral("item");
+}
+
+} // namespace
+
 void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString &failure, const QString &draftID,
                                 std::uint64_t generation, const std::optional<QString> &scope, GuidedImportSource readFor,
-                                const std::optional<QString> &replacedDraft, bool keepChoices)
+                                const std::optional<QString> &replacedDraft, bool fromFiles)
 {
     ImportViewModel &m = *this;
 
@@ -792,8 +822,9 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
         emit m.changed();
         return;
     }
-    GuidedImportPlan plan = GuidedImportPlan::make(readFor, *draft, true);
-    plan.step = GuidedImportStep::review;
+    // Read files go to the scope step with no group chosen yet; a session's reading was chosen there.
+    GuidedImportPlan plan = GuidedImportPlan::make(readFor, *draft, !fromFiles);
+    plan.step = fromFiles ? GuidedImportStep::scope : GuidedImportStep::review;
     // Task lists and connected sources were read with or without their completed tasks already;
     // from files they come only when asked for.
     plan.includeCompleted = readFor != GuidedImportSource::files && readFor != GuidedImportSource::obsidian;
@@ -801,15 +832,21 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
         for (const ImportCandidate &c : draft->candidates)
             if (c.item.kind == QLatin1String("task") && c.item.completed)
                 draft->selected.remove(c.item.id);
-    if (keepChoices && replacedDraft && m.m_plan && m.m_plan->source == plan.source) {
+    if (fromFiles && replacedDraft && m.m_plan && m.m_plan->source == plan.source) {
         m.carryChoices(*draft, plan);
         plan.reviewSelectionInitialized = m.m_plan->reviewSelectionInitialized;
+        // The carried choices are what a group brings back when it is chosen on the scope step.
+        for (const ImportCandidate &c : draft->candidates)
+            plan.choices.insert_or_assign(c.item.key, draft->selected.contains(c.item.id));
     }
+    m.placeDestination(plan, draftKind(*draft) == QLatin1String("task"));
     const bool firstReview = !plan.reviewSelectionInitialized.value_or(false);
-    m.beginReviewSelection(*draft, plan);
-    // What earlier imports brought in is not chosen again.
-    m.refreshPreviousImports();
-    m.applyPreviousImports(*draft, plan);
+    if (!fromFiles) {
+        m.beginReviewSelection(*draft, plan);
+        // What earlier imports brought in is not chosen again.
+        m.refreshPreviousImports();
+        m.applyPreviousImports(*draft, plan);
+    }
     try {
         m.saveSnapshot(*draft, plan);
     } catch (const std::exception &error) {
@@ -822,10 +859,11 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
     }
     m.m_draft = std::move(draft);
     m.m_plan = std::move(plan);
-    m.m_step = GuidedImportStep::review;
+    m.m_step = m.m_plan->step;
     m.m_completion.reset();
     m.m_selectionNotice.reset();
-    if (firstReview)
+    m.m_previewID.reset();
+    if (firstReview && !fromFiles)
         m.m_reviewQuery.clear();
     if (replacedDraft)
         discard(*replacedDraft);
@@ -834,6 +872,123 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
     emit m.changed();
     // The service may know of imports the cached record does not.
     m.loadProvenance();
+}
+
+void ImportViewModel::placeDestination(GuidedImportPlan &plan, bool tasks) const
+{
+    plan.singleDestination = tasks && m_singleDestination;
+    plan.destination = tasks ? m_destinationName : QString();
+}
+
+void ImportViewModel::resetDestination()
+{
+    m_singleDestination = false;
+    m_destinationName.clear();
+}
+
+void ImportViewModel::reviewDraft()
+{
+    if (!m_draft || !m_plan)
+        return;
+    ImportDraft draft = *m_draft;
+    GuidedImportPlan plan = *m_plan;
+    // A note import goes nowhere but its categories.
+    const bool tasks = itemKind() == QLatin1String("task");
+    if (!tasks)
+        resetDestination();
+    placeDestination(plan, tasks);
+    plan.step = GuidedImportStep::review;
+    const bool firstReview = !plan.reviewSelectionInitialized.value_or(false);
+    beginReviewSelection(draft, plan);
+    refreshPreviousImports();
+    applyPreviousImports(draft, plan);
+    if (!adopt(std::move(draft), std::move(plan))) {
+        m_message = TextLookup::localizedText("Your import couldn\u2019t be saved. Try again.");
+        emit changed();
+        return;
+    }
+    m_step = GuidedImportStep::review;
+    m_selectionNotice.reset();
+    m_previewID.reset();
+    if (firstReview)
+        m_reviewQuery.clear();
+    m_message.reset();
+    emit changed();
+}
+
+bool ImportViewModel::canReview() const
+{
+    if (m_step != GuidedImportStep::scope || m_busy || m_connectionRecoveryRequired || !pendingEntries().empty()
+        || !destinationNameIsValid() || !scope() || scope() != m_observedScope)
+        return false;
+    if (!m_notebooks.empty())
+        return !m_chosenNotebooks.isEmpty();
+    return m_draft && m_plan && !m_plan->selectedGroups.empty();
+}
+
+void ImportViewModel::prepareReview()
+{
+    if (!canReview())
+        return;
+    if (!m_notebooks.empty()) {
+        readDesktopNotes();
+        return;
+    }
+    // Chosen groups that hold nothing to review leave the step where it is.
+    if (plannedCandidates().empty())
+        return;
+    reviewDraft();
+}
+
+qint64 ImportViewModel::scopeSelectionCount() const
+{
+    if (!m_notebooks.empty())
+        return m_chosenNotebooks.size();
+    // The items the chosen groups hold, not the groups: "Review 1 note" for a folder of forty misleads.
+    qint64 count = 0;
+    if (m_plan)
+        for (const ScopeChoice &choice : scopeChoices())
+            if (m_plan->selectedGroups.count(choice.id))
+                count += choice.count.value_or(0);
+    return count;
+}
+
+QString ImportViewModel::scopeSelectionKind() const
+{
+    if (!m_notebooks.empty()) {
+        switch (m_source.value_or(GuidedImportSource::files)) {
+        case GuidedImportSource::notes: return QStringLiteral("folder");
+        case GuidedImportSource::reminders: return QStringLiteral("list");
+        case GuidedImportSource::notion: return QStringLiteral("page");
+        case GuidedImportSource::todoist: return QStringLiteral("project");
+        default: break;
+        }
+    }
+    return itemKind();
+}
+
+std::vector<ImportViewModel::ScopeChoice> ImportViewModel::stepChoices() const
+{
+    return m_notebooks.empty() ? scopeChoices() : sessionChoices();
+}
+
+QSet<QString> ImportViewModel::stepSelection() const
+{
+    if (!m_notebooks.empty())
+        return m_chosenNotebooks;
+    QSet<QString> out;
+    if (m_plan)
+        for (const QString &id : m_plan->selectedGroups)
+            out.insert(id);
+    return out;
+}
+
+void ImportViewModel::setStepChoices(const QSet<QString> &ids, bool chosen)
+{
+    if (!m_notebooks.empty())
+        setNotebooksChosen(ids, chosen);
+    else
+        setGroupsSelected(ids, chosen);
 }
 
 void ImportViewModel::beginReviewSelection(ImportDraft &draft, GuidedImportPlan &plan)
@@ -851,11 +1006,6 @@ void ImportViewModel::carryChoices(ImportDraft &draft, GuidedImportPlan &plan) c
 {
     if (!m_draft || !m_plan || m_plan->source != plan.source)
         return;
-    // Read from the draft still held: its kind decides whether its one destination counts.
-    if (itemKind() == QLatin1String("task")) {
-        plan.singleDestination = m_plan->singleDestination;
-        plan.destination = m_plan->destination;
-    }
     QHash<QString, bool> chosen;
     for (const ImportCandidate &c : m_draft->candidates)
         if (!chosen.contains(c.item.key))
@@ -905,6 +1055,7 @@ void ImportViewModel::startOver()
     m_accessProblem.reset();
     m_draft.reset();
     m_plan.reset();
+    resetDestination();
     m_completion.reset();
     m_message.reset();
     resetReviewState();
@@ -996,8 +1147,11 @@ void ImportViewModel::setSelected(const QList<QString> &ids, bool included)
 
 QString ImportViewModel::itemKind() const
 {
+    // What the chosen groups hold; everything read while none is chosen.
     QSet<QString> kinds;
-    if (m_draft)
+    for (const ImportCandidate *c : plannedCandidates())
+        kinds.insert(c->item.kind);
+    if (kinds.isEmpty() && m_draft)
         for (const ImportCandidate &c : m_draft->candidates)
             kinds.insert(c.item.kind);
     if (kinds.isEmpty())
@@ -1103,8 +1257,13 @@ void ImportViewModel::setCompletedTasksIncluded(bool include)
 
 void ImportViewModel::setSingleDestination(bool single)
 {
-    if (!m_draft || !m_plan || running() || m_busy || m_plan->singleDestination == single)
+    if (running() || m_busy || m_singleDestination == single)
         return;
+    m_singleDestination = single;
+    if (!m_draft || !m_plan) {
+        emit changed();
+        return;
+    }
     m_plan->singleDestination = single;
     try {
         saveSnapshot(*m_draft, m_plan);
@@ -1116,8 +1275,13 @@ void ImportViewModel::setSingleDestination(bool single)
 
 void ImportViewModel::setDestinationName(const QString &name)
 {
-    if (!m_draft || !m_plan || running() || m_busy || m_plan->destination == name)
+    if (running() || m_busy || m_destinationName == name)
         return;
+    m_destinationName = name;
+    if (!m_draft || !m_plan) {
+        emit changed();
+        return;
+    }
     m_plan->destination = name;
     try {
         saveSnapshot(*m_draft, m_plan);
@@ -1131,7 +1295,7 @@ bool ImportViewModel::destinationNameIsValid() const
 {
     if (!singleDestination() || itemKind() != QLatin1String("task"))
         return true;
-    const QString name = m_plan->destination.trimmed();
+    const QString name = m_destinationName.trimmed();
     return !name.isEmpty() && NoteCategoryName::isValid(name);
 }
 
@@ -1522,6 +1686,7 @@ void ImportViewModel::finishImportIfComplete()
     m_completedInSession = true;
     m_step = GuidedImportStep::completed;
     m_plan.reset();
+    resetDestination();
     m_draft.reset();
     m_selectionNotice.reset();
     removeSnapshot(*scope);
@@ -1572,6 +1737,7 @@ void ImportViewModel::resetAfterCompletion()
     m_accessProblem.reset();
     m_source.reset();
     m_plan.reset();
+    resetDestination();
     m_completion.reset();
     m_step = GuidedImportStep::source;
     m_message.reset();
@@ -1622,6 +1788,7 @@ void ImportViewModel::restoreSnapshot()
         m_completedInSession = false;
         m_draft.reset();
         m_plan.reset();
+        resetDestination();
         m_completion.reset();
         m_source.reset();
         m_step = GuidedImportStep::source;
@@ -1633,10 +1800,20 @@ void ImportViewModel::restoreSnapshot()
     if (!snapshot)
         return;
     m_draft = snapshot->draft;
-    m_plan = snapshot->plan.value_or(GuidedImportPlan::make(GuidedImportSource::files, m_draft.value(), true));
+    if (snapshot->plan) {
+        m_plan = snapshot->plan;
+    } else {
+        // A bare draft was saved for its review.
+        m_plan = GuidedImportPlan::make(GuidedImportSource::files, m_draft.value(), true);
+        m_plan->step = GuidedImportStep::review;
+    }
     m_source = m_plan->source;
-    // This page reviews a draft on its review step; a plan saved at an earlier step comes back there.
-    m_step = m_plan->step == GuidedImportStep::completed ? GuidedImportStep::completed : GuidedImportStep::review;
+    m_singleDestination = m_plan->singleDestination;
+    m_destinationName = m_plan->destination;
+    // Files whose groups were being chosen come back to that; every other plan to its review.
+    m_step = m_plan->step == GuidedImportStep::completed ? GuidedImportStep::completed
+             : m_plan->step == GuidedImportStep::scope   ? GuidedImportStep::scope
+                                                         : GuidedImportStep::review;
     emit changed();
     finishImportIfComplete();
 }

@@ -108,7 +108,9 @@ public:
         QString title;
         QString context;
         QString kind;
-        int count = 0; // items behind the group (completed tasks only while they come along)
+        // Items behind a group of read files (completed tasks only while they come along); none
+        // for a listed notebook, list or container.
+        std::optional<int> count;
     };
     // The choices whose title, a blank and context contain the query, case and accents ignored;
     // the query is used as typed. Indices in order.
@@ -123,10 +125,17 @@ public:
     bool hasPendingChoices() const;
     // Back to choosing a source where nothing would be lost (a finished import is closed).
     void changeSource();
-    // From the review back to the listed notebooks, lists or containers it was read from; the
-    // draft stays until another reading replaces it. False where the review has no such step.
+    // From the review back to the scope step it came from (the listed notebooks, lists or
+    // containers, or the groups of read files); the draft stays until another reading replaces it.
     bool canShowScope() const;
     void showScope();
+    // The scope step's one way on: the chosen notebooks, lists or containers are read, or the
+    // chosen groups of read files go to the review.
+    bool canReview() const;
+    void prepareReview();
+    // What the scope step's Review names: the chosen units and their kind word.
+    qint64 scopeSelectionCount() const;
+    QString scopeSelectionKind() const;
     // The desktop's notes app or task store did not answer: the text says what to install or
     // start. Checked when their access step is shown.
     bool accessDenied() const { return m_accessProblem.has_value(); }
@@ -193,13 +202,20 @@ public:
 
     // --- scope: the groups of a read draft and where they go ---
     std::vector<ScopeChoice> scopeChoices() const;
+    // What the scope step lists: a listed session's notebooks, lists or containers, else the
+    // groups of the read draft; and which of them are chosen.
+    std::vector<ScopeChoice> stepChoices() const;
+    QSet<QString> stepSelection() const;
+    // Chooses or drops choices of the scope step, wherever its selection lives.
+    void setStepChoices(const QSet<QString> &ids, bool chosen);
     // Chooses or drops whole groups; their items leave or rejoin the selection as they were.
     void setGroupsSelected(const QSet<QString> &groupIDs, bool selected);
     // Completed tasks of a read draft: left out unless asked for, then back as they were chosen.
     bool completedTasksIncluded() const { return m_plan && m_plan->includeCompleted; }
     void setCompletedTasksIncluded(bool include);
-    bool singleDestination() const { return m_plan && m_plan->singleDestination; }
-    QString destinationName() const { return m_plan ? m_plan->destination : QString(); }
+    // Chosen on the scope step, before a session's reading makes a plan; a plan takes them for tasks.
+    bool singleDestination() const { return m_singleDestination; }
+    QString destinationName() const { return m_destinationName; }
     void setSingleDestination(bool single);
     void setDestinationName(const QString &name);
     // Tasks sent to one list need a name that can be a list's.
@@ -325,15 +341,21 @@ signals:
 
 private:
     using Reading = std::function<ImportDraft(const QString &draftID, const CancellationToken &cancel)>;
-    // `keepChoices`: files read again keep what the person left out or took in the draft they replace.
-    void startReading(Reading reading, GuidedImportSource readFor, bool keepChoices = false);
+    // `fromFiles`: chosen files, whose groups are chosen on the scope step next; files read again
+    // keep what the person left out or took in the draft they replace.
+    void startReading(Reading reading, GuidedImportSource readFor, bool fromFiles = false);
     // Takes a finished reading's draft (on the main thread) unless the import moved on.
     void adoptRead(std::optional<ImportDraft> draft, const QString &failure, const QString &draftID, std::uint64_t generation,
                    const std::optional<QString> &scope, GuidedImportSource readFor, const std::optional<QString> &replacedDraft,
-                   bool keepChoices);
+                   bool fromFiles);
     // The held draft's choices, by item key, and its one destination for tasks, onto a new reading.
     void carryChoices(ImportDraft &draft, GuidedImportPlan &plan) const;
     static void beginReviewSelection(ImportDraft &draft, GuidedImportPlan &plan);
+    // A new plan's one destination: the model's choice for tasks, none for anything else.
+    void placeDestination(GuidedImportPlan &plan, bool tasks) const;
+    void resetDestination();
+    // The read draft's chosen groups into the review (its first review starts with nothing chosen).
+    void reviewDraft();
     QCoro::Task<> runConnection(GuidedImportSource source);
     QCoro::Task<> readConnected();
     void saveSnapshot(const ImportDraft &draft, const std::optional<GuidedImportPlan> &plan);
@@ -356,6 +378,8 @@ private:
     std::vector<DesktopNotebook> m_notebooks;
     QSet<QString> m_chosenNotebooks;
     bool m_includeCompleted = false;
+    bool m_singleDestination = false;
+    QString m_destinationName;
     bool m_connectionRecoveryRequired = false;
     void openDesktopScope(GuidedImportSource source, std::function<std::vector<DesktopNotebook>()> list, const QString &emptyText);
     bool m_busy = false;

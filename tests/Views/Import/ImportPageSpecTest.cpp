@@ -74,11 +74,24 @@ public:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 5000));
     }
 
-    void readFiles(ImportViewModel &model)
+    // Read files wait on the scope step for their groups to be chosen.
+    void scopeFiles(ImportViewModel &model)
     {
         model.readFiles({QStringLiteral("/x")}, false);
         waitIdle(model);
         ASSERT_TRUE(model.draft() && model.plan());
+        ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    }
+
+    void readFiles(ImportViewModel &model)
+    {
+        scopeFiles(model);
+        QSet<QString> groups;
+        for (const auto &choice : model.scopeChoices())
+            groups.insert(choice.id);
+        model.setGroupsSelected(groups, true);
+        model.prepareReview();
+        ASSERT_EQ(model.step(), GuidedImportStep::review);
         // A first review starts with nothing chosen; these tests go on with everything offered.
         QList<QString> ids;
         for (const ImportCandidate &c : model.draft()->candidates)
@@ -178,6 +191,8 @@ TEST_F(ImportPageSpecTest, EachStateShowsItsRegionsUnderItsHeading)
          false, "access rest", true, "Connect Notion", std::nullopt, true},
         {"notebooks", [](ImportPageSpecTest &t, ImportViewModel &m) { t.openDesktop(m, Source::notes); }, false, "scope rest", true,
          "Choose what to import", QStringLiteral("Gnote"), true},
+        {"groups of read files", [](ImportPageSpecTest &t, ImportViewModel &m) { t.scopeFiles(m); }, false, "scope rest", true,
+         "Choose what to import", QStringLiteral("Files and folders"), true},
         {"an error over the access step",
          [](ImportPageSpecTest &, ImportViewModel &m) {
              m.selectSource(Source::evernote);
@@ -357,52 +372,109 @@ TEST_F(ImportPageSpecTest, TheScopeListIsAsTallAsItsChoicesWithinLimits)
         EXPECT_EQ(ImportScopeSpec::listHeightFor(choices), height) << choices;
 }
 
-// The review's groups: each with its count, and for tasks where they go.
-TEST_F(ImportPageSpecTest, TheReviewGroupsAndWhereTasksGo)
+// Read files: their groups on the scope step, none chosen at first, each with its count; the
+// review waits for a choice; tasks choose where they go there too.
+TEST_F(ImportPageSpecTest, TheScopeOfReadFilesListsTheirGroupsAndWhereTasksGo)
 {
+    ImportCandidate done = candidate(QStringLiteral("w2"), "task", QStringLiteral("Work"));
+    done.item.completed = true;
     read = {candidate(QStringLiteral("h1"), "task", QStringLiteral("Home")), candidate(QStringLiteral("h2"), "task", QStringLiteral("Home")),
-            candidate(QStringLiteral("w1"), "task", QStringLiteral("Work"))};
+            candidate(QStringLiteral("w1"), "task", QStringLiteral("Work")), done};
     ImportViewModel model(environment());
-    readFiles(model);
-    ImportGroupsSpec spec = ImportGroupsSpec::make(model);
+    scopeFiles(model);
+    ImportScopeSpec spec = ImportScopeSpec::make(model, QString());
     ASSERT_EQ(spec.rows.size(), 2u);
-    EXPECT_EQ(spec.rows[0].text, QStringLiteral("Home  (2 items)"));
-    EXPECT_EQ(spec.rows[1].text, QStringLiteral("Work  (1 item)"));
-    EXPECT_TRUE(spec.rows[0].chosen && spec.rows[1].chosen);
-    EXPECT_TRUE(spec.showsList);
-    EXPECT_TRUE(spec.editable);
+    EXPECT_EQ(spec.rows[0].text, QStringLiteral("Home"));
+    EXPECT_EQ(spec.rows[0].count, QStringLiteral("2 items"));
+    EXPECT_EQ(spec.rows[1].count, QStringLiteral("1 item")) << "the completed task counts only once asked for";
+    EXPECT_TRUE(spec.rows[0].task);
+    EXPECT_EQ(spec.rows[0].spoken, QStringLiteral("Task, Home"));
+    EXPECT_FALSE(spec.rows[0].chosen || spec.rows[1].chosen) << "nothing is chosen for the files at first";
+    EXPECT_EQ(spec.count, QStringLiteral("0 of 2 selected"));
+    EXPECT_EQ(spec.selectionTitle, QStringLiteral("Select all"));
+    EXPECT_EQ(spec.listHeight, 176);
     EXPECT_TRUE(spec.showsIncludeCompleted) << "a file's tasks come with or without their completed ones";
+    EXPECT_FALSE(spec.includeCompleted);
     EXPECT_TRUE(spec.showsOrganization);
-    EXPECT_FALSE(spec.singleDestination);
-    EXPECT_FALSE(spec.showsDestinationWarning);
-    const QString keepHint = spec.destinationHint;
+    EXPECT_EQ(spec.reviewTitle, QStringLiteral("Review import"));
+    EXPECT_FALSE(spec.reviewEnabled) << "nothing chosen, nothing to review";
 
-    model.setGroupsSelected({spec.rows[0].id}, false);
-    spec = ImportGroupsSpec::make(model);
+    model.setCompletedTasksIncluded(true);
+    spec = ImportScopeSpec::make(model, QString());
+    EXPECT_EQ(spec.rows[1].count, QStringLiteral("2 items"));
+    EXPECT_TRUE(spec.includeCompleted);
+
+    model.setStepChoices(ImportScopeSpec::selectableShown(model, QStringLiteral("wor")), true);
+    spec = ImportScopeSpec::make(model, QString());
     EXPECT_FALSE(spec.rows[0].chosen);
-    EXPECT_TRUE(spec.rows[1].chosen);
+    EXPECT_TRUE(spec.rows[1].chosen) << "select results takes only what the search shows";
+    EXPECT_EQ(spec.count, QStringLiteral("1 of 2 selected"));
+    EXPECT_EQ(spec.reviewTitle, QStringLiteral("Review 2 tasks")) << "Review names the items the chosen groups hold";
+    EXPECT_TRUE(spec.reviewEnabled);
 
     model.setSingleDestination(true);
-    spec = ImportGroupsSpec::make(model);
+    spec = ImportScopeSpec::make(model, QString());
     EXPECT_TRUE(spec.singleDestination);
     EXPECT_TRUE(spec.showsDestinationWarning) << "one list needs its name";
+    EXPECT_FALSE(spec.reviewEnabled) << "not on to the review without it";
+    const QString oneHint = spec.destinationHint;
     model.setDestinationName(QStringLiteral("Errands"));
-    spec = ImportGroupsSpec::make(model);
+    spec = ImportScopeSpec::make(model, QString());
     EXPECT_EQ(spec.destinationName, QStringLiteral("Errands"));
     EXPECT_FALSE(spec.showsDestinationWarning);
-    EXPECT_NE(spec.destinationHint, keepHint) << "the hint says where the tasks go";
+    EXPECT_TRUE(spec.reviewEnabled);
+    model.setSingleDestination(false);
+    EXPECT_NE(ImportScopeSpec::make(model, QString()).destinationHint, oneHint) << "the hint says where the tasks go";
+    model.setSingleDestination(true);
+
+    model.prepareReview();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    ASSERT_EQ(model.plannedCandidates().size(), 2u) << "the review holds the chosen group's tasks only";
+    EXPECT_TRUE(model.draft()->selected.isEmpty()) << "a first review starts with nothing chosen";
+    EXPECT_TRUE(model.plan()->singleDestination);
+    EXPECT_EQ(model.plan()->destination, QStringLiteral("Errands"));
+    model.setSelected({model.plannedCandidates()[0]->item.id}, true);
+
+    // Back to the scope: the groups as chosen; on to the review again: its choices kept.
+    ASSERT_TRUE(model.canShowScope());
+    model.showScope();
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_EQ(model.plan()->step, GuidedImportStep::scope);
+    EXPECT_TRUE(ImportScopeSpec::make(model, QString()).rows[1].chosen);
+    model.prepareReview();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(model.draft()->selected.size(), 1);
 
     model.startImport();
     ASSERT_TRUE(model.running());
-    spec = ImportGroupsSpec::make(model);
-    EXPECT_FALSE(spec.editable) << "nothing changes once the import is sent";
+    EXPECT_FALSE(model.canShowScope()) << "nothing changes once the import is sent";
 
-    // Notes alone: one group, no list to choose.
-    read = {candidate(QStringLiteral("a.md"), "note")};
+    // Notes and tasks read together: where tasks go is asked once only task groups are chosen.
+    read = {candidate(QStringLiteral("a.md"), "note"), candidate(QStringLiteral("t1"), "task", QStringLiteral("Home"))};
+    ImportViewModel mixed(environment());
+    scopeFiles(mixed);
+    EXPECT_FALSE(ImportScopeSpec::make(mixed, QString()).showsOrganization);
+    QString taskGroup;
+    for (const auto &choice : mixed.scopeChoices())
+        if (choice.kind == QLatin1String("task"))
+            taskGroup = choice.id;
+    mixed.setStepChoices({taskGroup}, true);
+    EXPECT_TRUE(ImportScopeSpec::make(mixed, QString()).showsOrganization);
+    mixed.setSingleDestination(true);
+    mixed.setDestinationName(QStringLiteral("Inbox"));
+    mixed.prepareReview();
+    ASSERT_EQ(mixed.step(), GuidedImportStep::review);
+    EXPECT_TRUE(mixed.plan()->singleDestination);
+    EXPECT_EQ(mixed.plan()->destination, QStringLiteral("Inbox"));
+
+    // Notes alone: no list to choose, no completed tasks.
+    read = {candidate(QStringLiteral("a.md"), "note"), candidate(QStringLiteral("b.md"), "note")};
     ImportViewModel notes(environment());
-    readFiles(notes);
-    spec = ImportGroupsSpec::make(notes);
-    EXPECT_FALSE(spec.showsList);
+    scopeFiles(notes);
+    spec = ImportScopeSpec::make(notes, QString());
+    ASSERT_EQ(spec.rows.size(), 1u);
+    EXPECT_EQ(spec.rows[0].count, QStringLiteral("2 items"));
+    EXPECT_EQ(spec.rows[0].spoken.section(QStringLiteral(", "), 0, 0), QStringLiteral("Note"));
     EXPECT_FALSE(spec.showsOrganization);
     EXPECT_FALSE(spec.showsIncludeCompleted);
 }

@@ -174,6 +174,18 @@ protected:
         ASSERT_FALSE(model.busy());
     }
 
+    // Read files wait on the scope step with no group chosen; these tests review every group.
+    static void reviewAllGroups(ImportViewModel &model)
+    {
+        if (model.step() != GuidedImportStep::scope || !model.notebooks().empty())
+            return;
+        QSet<QString> all;
+        for (const auto &choice : model.scopeChoices())
+            all.insert(choice.id);
+        model.setGroupsSelected(all, true);
+        model.prepareReview();
+    }
+
     // A first review starts with nothing chosen; these tests go on with everything offered.
     static void chooseAll(ImportViewModel &model)
     {
@@ -206,6 +218,17 @@ TEST_F(ImportViewModelTest, ReadsChosenFilesIntoAReviewAndQueuesOnePartStampedWi
     EXPECT_EQ(model.source(), GuidedImportSource::files);
     waitIdle(model);
     ASSERT_TRUE(model.draft());
+    // The files' groups are chosen first, none of them yet; nothing goes on to the review until one is.
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    ASSERT_TRUE(model.plan());
+    EXPECT_EQ(model.plan()->step, GuidedImportStep::scope);
+    EXPECT_TRUE(model.plan()->selectedGroups.empty());
+    EXPECT_EQ(model.stepChoices().size(), 2u);
+    EXPECT_FALSE(model.canReview());
+    model.prepareReview();
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_TRUE(cache.data(ReadCache::Kind::importDraft, scope)) << "the reading is saved before its review";
+    reviewAllGroups(model);
     EXPECT_EQ(model.step(), GuidedImportStep::review);
     EXPECT_FALSE(fakes->readVault);
     // The first review starts with nothing chosen, and says so in the plan it saves.
@@ -360,10 +383,11 @@ TEST_F(ImportViewModelTest, TheReviewOffersToChooseAgainWhatTheSourceChoseFrom)
         model.startOver();
         c.open();
         waitIdle(model);
-        if (model.step() == GuidedImportStep::scope) {
-            model.readDesktopNotes();
+        if (model.step() == GuidedImportStep::scope && !model.notebooks().empty()) {
+            model.prepareReview();
             waitIdle(model);
         }
+        reviewAllGroups(model);
         ASSERT_EQ(model.step(), GuidedImportStep::review);
         EXPECT_TRUE(model.draft()->selected.isEmpty()) << "nothing read is ticked at first";
         QApplication::processEvents();
@@ -392,6 +416,7 @@ TEST_F(ImportViewModelTest, TheFileChoosersOpenInTheDocumentsFolder)
     ASSERT_TRUE(replace && csvTemplate);
     model.readFiles({QStringLiteral("/x/a.md")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     ASSERT_EQ(model.step(), GuidedImportStep::review);
 
     for (const auto &[name, button] : {std::pair{"choose files again", replace}, std::pair{"save the CSV template", csvTemplate}}) {
@@ -526,6 +551,7 @@ TEST_F(ImportViewModelTest, StatusFollowsTheOutboxInItsOrderOfRules)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.startImport();
     const QString batch = fakes->queue.front().batchID;
@@ -567,6 +593,7 @@ TEST_F(ImportViewModelTest, AStartThatFailedToQueueSendsTheSamePartsAgain)
     model.loadHistory(); // the service takes an import in parts
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.startImport();
     EXPECT_TRUE(fakes->queue.empty());
@@ -595,6 +622,7 @@ TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
     model.loadHistory();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.startImport();
     EXPECT_TRUE(fakes->queue.empty());
@@ -611,6 +639,7 @@ TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
     ImportViewModel offline(environment());
     offline.readFiles({QStringLiteral("/x")}, false);
     waitIdle(offline);
+    reviewAllGroups(offline);
     chooseAll(offline);
     offline.startImport();
     EXPECT_EQ(fakes->queue.size(), 2u);
@@ -677,6 +706,7 @@ TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     auto id = [&](int i) { return model.draft()->candidates[std::size_t(i)].item.id; };
     EXPECT_EQ(model.draft()->selected.size(), 3);
@@ -708,6 +738,7 @@ TEST_F(ImportViewModelTest, GroupsAndOneDestinationDecideWhatIsSentAndWhere)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     ASSERT_TRUE(model.plan());
     auto id = [&](int i) { return model.draft()->candidates[std::size_t(i)].item.id; };
@@ -789,6 +820,7 @@ TEST_F(ImportViewModelTest, OneDestinationAppliesOnlyToTasks)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.setSingleDestination(true);
     model.setDestinationName(QString());
@@ -810,6 +842,7 @@ TEST_F(ImportViewModelTest, ASubtaskWithoutItsParentIsRefused)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     EXPECT_TRUE(model.draft()->selected.isEmpty()) << "a subtask whose parent stays out is left out at first";
     // The parent cannot come (it is blocked); the subtask alone is refused at the start.
     model.setSelected({model.draft()->candidates[1].item.id}, true);
@@ -833,6 +866,7 @@ TEST_F(ImportViewModelTest, LinksToNotesLeftOutKeepOnlyTheirText)
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     model.setSelected({model.draft()->candidates[0].item.id, model.draft()->candidates[2].item.id}, true);
     const auto items = model.itemsToImport();
     ASSERT_EQ(items.size(), 2u);
@@ -850,6 +884,7 @@ TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmp
     model.loadHistory(); // the service takes an import in parts
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.startImport();
     const auto batches = *model.plan()->batches;
@@ -896,6 +931,7 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.startImport();
     const QString batch = model.plan()->batches->front().id;
@@ -930,6 +966,7 @@ TEST_F(ImportViewModelTest, TheActivityStoreHearsOfEachImportOnceWhateverItsPart
         model.loadHistory(); // the service takes an import in parts
         model.readFiles({QStringLiteral("/x")}, false);
         waitIdle(model);
+        reviewAllGroups(model);
         chooseAll(model);
         model.setSelected({model.draft()->candidates.back().item.id}, false);
         model.startImport();
@@ -967,6 +1004,7 @@ TEST_F(ImportViewModelTest, ARestartTakesUpTheRunningImport)
         ImportViewModel model(environment());
         model.readFiles({QStringLiteral("/x")}, false);
         waitIdle(model);
+        reviewAllGroups(model);
         chooseAll(model);
         model.startImport();
     }
@@ -981,12 +1019,49 @@ TEST_F(ImportViewModelTest, ARestartTakesUpTheRunningImport)
     EXPECT_FALSE(again.draft());
 }
 
+// A restart comes back to the step the import was left on: the groups of read files as chosen,
+// with where their tasks go, or their review.
+TEST_F(ImportViewModelTest, AnImportComesBackToTheStepItWasLeftOn)
+{
+    auto task = [](const char *key, const char *list) {
+        ImportCandidate c = candidate(key, "task");
+        c.item.list = QString::fromLatin1(list);
+        return c;
+    };
+    useCandidates({task("h1", "Home"), task("w1", "Work")});
+    QString work;
+    {
+        ImportViewModel model(environment());
+        model.readFiles({QStringLiteral("/x/list.csv")}, false);
+        waitIdle(model);
+        ASSERT_EQ(model.scopeChoices().size(), 2u);
+        work = model.scopeChoices()[1].id;
+        model.setGroupsSelected({work}, true);
+        model.setSingleDestination(true);
+        model.setDestinationName(QStringLiteral("Errands"));
+    }
+    ImportViewModel again(environment());
+    again.restoreSnapshot();
+    ASSERT_TRUE(again.draft() && again.plan());
+    EXPECT_EQ(again.step(), GuidedImportStep::scope);
+    EXPECT_EQ(again.stepSelection(), QSet<QString>{work});
+    EXPECT_TRUE(again.singleDestination());
+    EXPECT_EQ(again.destinationName(), QStringLiteral("Errands"));
+    ASSERT_TRUE(again.canReview());
+    again.prepareReview();
+    ASSERT_EQ(again.step(), GuidedImportStep::review);
+    ImportViewModel third(environment());
+    third.restoreSnapshot();
+    EXPECT_EQ(third.step(), GuidedImportStep::review);
+}
+
 TEST_F(ImportViewModelTest, AReadingOvertakenOrRefusedLeavesTheModelAsItWas)
 {
     fakes->reader = [](const QStringList &, const QString &, bool) -> ImportDraft { throw ImportCSV::Failure(QStringLiteral("Row 3 is malformed.")); };
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x/list.csv")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     EXPECT_EQ(model.message(), "Row 3 is malformed.");
     EXPECT_FALSE(model.draft());
     EXPECT_EQ(fakes->discarded.size(), 1);
@@ -1004,12 +1079,14 @@ TEST_F(ImportViewModelTest, AReadingOvertakenOrRefusedLeavesTheModelAsItWas)
     model.chooseSource(GuidedImportSource::obsidian);
     model.readFiles({QStringLiteral("/vault")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     EXPECT_TRUE(fakes->readVault);
     const QString first = model.draft()->id;
     model.readFiles({QStringLiteral("/vault")}, false);
     EXPECT_FALSE(model.busy());
     model.readFiles({QStringLiteral("/vault")}, true);
     waitIdle(model);
+    reviewAllGroups(model);
     EXPECT_NE(model.draft()->id, first);
     EXPECT_TRUE(fakes->discarded.contains(first));
 }
@@ -1024,6 +1101,7 @@ TEST_F(ImportViewModelTest, ReadingFilesAgainKeepsTheChoicesMadeOnTheDraftItRepl
     ImportViewModel model(environment());
     model.readFiles({QStringLiteral("/x/list.csv")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     const auto idOf = [&](const char *key) {
         for (const ImportCandidate &c : model.draft()->candidates)
@@ -1044,6 +1122,7 @@ TEST_F(ImportViewModelTest, ReadingFilesAgainKeepsTheChoicesMadeOnTheDraftItRepl
                    candidate("list.csv#a1", "task", QStringLiteral("list.csv#a")), candidate("list.csv#n", "task")});
     model.readFiles({QStringLiteral("/x/list.csv")}, true);
     waitIdle(model);
+    reviewAllGroups(model);
     ASSERT_EQ(model.draft()->candidates.size(), 5u);
     const QSet<QString> &selected = model.draft()->selected;
     EXPECT_FALSE(selected.contains(idOf("list.csv#a"))) << "left out before, left out again";
@@ -1058,6 +1137,7 @@ TEST_F(ImportViewModelTest, ReadingFilesAgainKeepsTheChoicesMadeOnTheDraftItRepl
     model.chooseSource(GuidedImportSource::obsidian);
     model.readFiles({QStringLiteral("/vault")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     EXPECT_TRUE(model.draft()->selected.isEmpty());
     EXPECT_FALSE(model.singleDestination());
 }
@@ -1094,6 +1174,31 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     QTest::mouseClick(choose, Qt::LeftButton);
     waitIdle(model);
     QApplication::processEvents();
+    // The files' groups come first, none chosen: Return goes nowhere until one is.
+    auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    auto *all = page.findChild<QPushButton *>(QStringLiteral("import.scope.all"));
+    ASSERT_TRUE(groups && review && all);
+    ASSERT_TRUE(groups->isVisible()) << "the groups of what was read are chosen before its review";
+    ASSERT_EQ(groups->count(), 2) << "the note and the task fall into groups of their own";
+    EXPECT_FALSE(review->isEnabled());
+    EXPECT_EQ(review->text(), QStringLiteral("Review import"));
+    groups->setFocus();
+    QTest::keyClick(groups, Qt::Key_Return);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(all->text(), QStringLiteral("Deselect all"));
+    ASSERT_TRUE(review->isEnabled());
+    EXPECT_EQ(review->text(), QStringLiteral("Review 2 items"));
+    // Escape goes back to the choice of files, asking first; staying keeps the groups.
+    QTest::keyClick(groups, Qt::Key_Escape);
+    EXPECT_TRUE(page.confirmingDiscard());
+    page.cancelDiscard();
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    QTest::keyClick(groups, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::review) << "Return takes the step's Review";
+    EXPECT_FALSE(groups->isVisible());
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     ASSERT_TRUE(list && list->isVisible());
     ASSERT_EQ(list->count(), int(model.draft()->candidates.size()));
@@ -1165,7 +1270,8 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("import.retry"))->isVisible()) << "nothing failed to try again";
 }
 
-// The review's groups and list choice act on the model, and a bad list name holds the import.
+// The scope's groups and list choice act on the model, a bad list name holds the review, and
+// the review has no groups of its own.
 TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
 {
     auto task = [](const QString &key, const QString &list) {
@@ -1180,41 +1286,49 @@ TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
     page.show();
     model.readFiles({QStringLiteral("/x/list.csv")}, false);
     waitIdle(model);
-    chooseAll(model);
     QApplication::processEvents();
-    auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.review.groups"));
-    auto *choice = page.findChild<QComboBox *>(QStringLiteral("import.review.destination-choice"));
+    auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    auto *choice = page.findChild<QComboBox *>(QStringLiteral("import.scope.destination-choice"));
     auto *name = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.destination"));
-    auto *warning = page.findChild<QLabel *>(QStringLiteral("import.review.destination-warning"));
+    auto *warning = page.findChild<QLabel *>(QStringLiteral("import.scope.destination-warning"));
+    auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
     auto *start = page.findChild<QPushButton *>(QStringLiteral("import.start"));
-    ASSERT_TRUE(groups && choice && name && warning && start);
+    ASSERT_TRUE(groups && choice && name && warning && review && start);
     ASSERT_TRUE(groups->isVisible());
     ASSERT_EQ(groups->count(), 2);
     EXPECT_TRUE(groups->item(0)->text().startsWith(QStringLiteral("Home")));
-    // The groups above the entries have no choice of all of their own: the review shows one.
-    const auto allControls = [&] {
-        QStringList shown;
-        for (QAbstractButton *button : page.findChildren<QAbstractButton *>())
-            if (button->isVisible() && (button->text().endsWith(QStringLiteral("elect all"))))
-                shown << button->objectName();
-        return shown;
-    };
-    EXPECT_EQ(allControls().size(), 1) << allControls().join(u'|').toStdString();
-    groups->item(0)->setCheckState(Qt::Unchecked);
-    EXPECT_EQ(model.draft()->selected.size(), 1);
-    EXPECT_EQ(allControls().size(), 1) << allControls().join(u'|').toStdString();
+    EXPECT_EQ(groups->item(0)->data(Qt::UserRole + 8).toString(), QStringLiteral("1 item"));
+    groups->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(model.plan()->selectedGroups.size(), 1u);
+    EXPECT_EQ(model.plan()->selectedGroups.count(model.scopeChoices()[1].id), 1u);
+    QApplication::processEvents();
+    EXPECT_EQ(review->text(), QStringLiteral("Review 1 task"));
     groups->item(0)->setCheckState(Qt::Checked);
-    EXPECT_EQ(model.draft()->selected.size(), 2);
+    EXPECT_EQ(model.plan()->selectedGroups.size(), 2u);
 
     EXPECT_FALSE(name->isVisible());
     choice->setCurrentIndex(1);
     EXPECT_TRUE(model.singleDestination());
     ASSERT_TRUE(name->isVisible());
     EXPECT_TRUE(warning->isVisible());
-    EXPECT_FALSE(start->isEnabled());
+    EXPECT_FALSE(review->isEnabled()) << "one list needs its name first";
     QTest::keyClicks(name, QStringLiteral("Errands"));
     EXPECT_EQ(model.destinationName(), "Errands");
     EXPECT_FALSE(warning->isVisible());
+    ASSERT_TRUE(review->isEnabled());
+    QTest::mouseClick(review, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_FALSE(groups->isVisible());
+    EXPECT_FALSE(name->isVisible()) << "where the tasks go was chosen with the scope";
+    // The review has one choice of all: its own bar's.
+    QStringList allControls;
+    for (QAbstractButton *button : page.findChildren<QAbstractButton *>())
+        if (button->isVisible() && button->text().endsWith(QStringLiteral("elect all")))
+            allControls << button->objectName();
+    EXPECT_EQ(allControls, QStringList{QStringLiteral("import.review.all")});
+    chooseAll(model);
+    QApplication::processEvents();
     ASSERT_TRUE(start->isEnabled());
     QTest::mouseClick(start, Qt::LeftButton);
     ASSERT_EQ(fakes->queue.size(), 1u);
@@ -1572,16 +1686,25 @@ TEST_F(ImportViewModelTest, TheStageHeaderNamesTheStepAndGoesBack)
     QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.choose-files")), Qt::LeftButton);
     waitIdle(model);
     QApplication::processEvents();
-    ASSERT_EQ(model.step(), GuidedImportStep::review);
-    EXPECT_EQ(title->text(), QStringLiteral("Review"));
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_EQ(title->text(), QStringLiteral("Choose what to import"));
     ASSERT_TRUE(subtitle->isVisible());
     EXPECT_EQ(subtitle->text(), QStringLiteral("Files and folders"));
+    reviewAllGroups(model);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(title->text(), QStringLiteral("Review"));
+    EXPECT_EQ(subtitle->text(), QStringLiteral("Files and folders"));
     EXPECT_EQ(glyph->source(), GuidedImportSource::files);
-    // A review of files has no scope before it: Back leaves the import, asking first.
+    // Back from the review of files goes to their groups; from there it leaves, asking first.
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_FALSE(page.confirmingDiscard());
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_TRUE(page.confirmingDiscard());
     page.cancelDiscard();
     EXPECT_TRUE(model.draft());
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
 
     page.setInOnboarding(true);
     EXPECT_FALSE(header->isVisible()) << "the setup heads the step itself";
@@ -1913,6 +2036,8 @@ TEST_F(ImportViewModelTest, Gallery)
         model.readFiles({QStringLiteral("/x")}, false);
         grab(page, QStringLiteral("reading"), appearance);
         waitIdle(model);
+        grab(page, QStringLiteral("scope-files"), appearance);
+        reviewAllGroups(model);
         chooseAll(model);
         grab(page, full ? QStringLiteral("review-10000") : QStringLiteral("review"), appearance);
         model.startImport();
@@ -1959,6 +2084,7 @@ TEST_F(ImportViewModelTest, ProgressOfARunningImportRedrawsOnlyItsStatus)
 
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     model.startImport();
     const auto batches = *model.plan()->batches;
@@ -2159,6 +2285,7 @@ TEST_F(ImportViewModelTest, ReviewRowsRememberTheirHeightsOnlyWhileTheyStayTheSa
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"));
@@ -2186,6 +2313,7 @@ TEST_F(ImportViewModelTest, ReviewRowsRememberTheirHeightsOnlyWhileTheyStayTheSa
     useCandidates({longTitle, a, b});
     model.readFiles({QStringLiteral("/y")}, true);
     waitIdle(model);
+    reviewAllGroups(model);
     QApplication::processEvents();
     ASSERT_EQ(model.draft()->candidates.front().warnings, longTitle.warnings);
     EXPECT_GT(height(longTitle.item.title), narrow);
@@ -2204,6 +2332,7 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     model.setSelected({model.draft()->candidates[0].item.id, model.draft()->candidates[1].item.id}, true);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
@@ -2266,6 +2395,7 @@ TEST_F(ImportViewModelTest, TheReviewListMovesByKeyAndOpensPreviews)
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     ASSERT_TRUE(list && list->count() == 80);
@@ -2341,6 +2471,7 @@ TEST_F(ImportViewModelTest, APreviewShowsChecklistItemsAsBoxes)
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     ASSERT_TRUE(list && list->count() == 1);
@@ -2369,6 +2500,7 @@ TEST_F(ImportViewModelTest, AReviewRowTogglesAndHandsTheKeyboardToItsPreviewButt
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
@@ -2505,6 +2637,7 @@ TEST_F(ImportViewModelTest, ReviewRowsAndPreviewsGallery)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.previousKeys().isEmpty(); }, 3000));
         model.readFiles({QStringLiteral("/x")}, false);
         waitIdle(model);
+        reviewAllGroups(model);
         auto *rows = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
         ASSERT_TRUE(rows);
         for (int row = 0; row < rows->count(); ++row)
@@ -2582,6 +2715,15 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     EXPECT_FALSE(reading.choicesEnabled) << "no way back while the files are read";
     EXPECT_FALSE(reading.sourcesEnabled);
     waitIdle(model);
+    ImportPageSpec scope = access;
+    scope.showsAccess = false;
+    scope.showsScope = true;
+    scope.sourcesEnabled = true;
+    scope.replaceTitle = QStringLiteral("Choose another file\u2026");
+    scope.reviewSummary = QStringLiteral("notes.zip");
+    scope.message.reset();
+    EXPECT_EQ(ImportPageSpec::make(model, false), scope) << "a vault's groups are chosen before its review";
+    reviewAllGroups(model);
     chooseAll(model);
 
     ImportPageSpec review;
@@ -2871,6 +3013,7 @@ TEST_F(ImportViewModelTest, TheNextImportStartsWithoutTheLastReviewsSearchPrevie
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     QApplication::processEvents();
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"));
@@ -2896,6 +3039,7 @@ TEST_F(ImportViewModelTest, TheNextImportStartsWithoutTheLastReviewsSearchPrevie
 
     model.readFiles({QStringLiteral("/y")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     chooseAll(model);
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
@@ -2940,6 +3084,7 @@ TEST_F(ImportViewModelTest, TheSelectAllControlShowsAllSomeOrNoneSelected)
     page.show();
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
+    reviewAllGroups(model);
     QApplication::processEvents();
     auto *all = page.findChild<SettingsButton *>(QStringLiteral("import.review.all"));
     ASSERT_TRUE(all);
@@ -3002,6 +3147,7 @@ TEST_F(ImportViewModelTest, TheReviewsButtonsNeverLieOverItsRows)
         model.selectSource(GuidedImportSource::files);
         model.readFiles({QStringLiteral("/x/tasks.csv")}, false);
         waitIdle(model);
+        reviewAllGroups(model);
         auto *page = window.findChild<ImportPage *>();
         ASSERT_TRUE(page);
         auto *list = page->findChild<QListWidget *>(QStringLiteral("import.review.list"));

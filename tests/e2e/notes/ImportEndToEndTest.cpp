@@ -112,6 +112,16 @@ void chooseFilesAndDrop(ImportPage *page, const QString &folder)
     ASSERT_EQ(model.step(), GuidedImportStep::source);
     ASSERT_NO_FATAL_FAILURE(dropFolder(page, folder));
     EXPECT_EQ(model.source(), GuidedImportSource::files);
+    // The folder's groups come first: all of them are chosen, and Return goes on to the review.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::scope; }, 120000))
+        << model.message().value_or(QString()).toStdString();
+    auto *all = page->findChild<QPushButton *>(QStringLiteral("import.scope.all"));
+    auto *groups = page->findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all && all->isVisible() && all->isEnabled(); }, 5000));
+    clickCentre(all);
+    ASSERT_TRUE(groups && groups->isVisible());
+    groups->setFocus();
+    QTest::keyClick(groups, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 120000))
         << model.message().value_or(QString()).toStdString();
 }

@@ -315,7 +315,7 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
         QTest::qWait(10);
     ASSERT_NE(model.step(), GuidedImportStep::source);
     EXPECT_FALSE(fresh->isVisible());
-    EXPECT_EQ(title->text(), QStringLiteral("Review"));
+    EXPECT_EQ(title->text(), QStringLiteral("Choose what to import")) << "the files' groups come first";
     EXPECT_TRUE(subtitle->isVisible());
     EXPECT_EQ(subtitle->text(), Strings::App::importSourceTitle(GuidedImportSource::files));
     EXPECT_FALSE(divider->isVisible());
@@ -326,11 +326,11 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     flow->goBack();
     QApplication::processEvents();
     EXPECT_EQ(flow->step(), 1);
-    ASSERT_TRUE(dialog->isVisible()) << "the review is not dropped without asking";
-    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    ASSERT_TRUE(dialog->isVisible()) << "what was read is not dropped without asking";
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
     ASSERT_TRUE(model.draft());
     flow->goBack();
     QApplication::processEvents();
@@ -414,7 +414,7 @@ TEST(OnboardingFlowPages, BackAtTheImportIsOffOnlyWhileTheImportIsBusy)
     release = true;
     for (int i = 0; i < 500 && model.busy(); ++i)
         QTest::qWait(10);
-    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope) << "the files' groups are chosen first";
     EXPECT_TRUE(back->isEnabled());
     // Leaving the import and coming back: the bar follows the page built anew.
     flow->goTo(2);
@@ -423,6 +423,18 @@ TEST(OnboardingFlowPages, BackAtTheImportIsOffOnlyWhileTheImportIsBusy)
     flow->goTo(1);
     QTest::qWait(0);
     EXPECT_TRUE(back->isEnabled());
+    // Return takes the scope's Review once a group is chosen; Back returns to the groups.
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope) << "nothing chosen, nothing to review";
+    ASSERT_EQ(model.scopeChoices().size(), 1u);
+    model.setGroupsSelected({model.scopeChoices().front().id}, true);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_EQ(flow->step(), 1) << "still at the import";
 }
 
 // Space on a step's forward button, then Space again: the next step's forward button has the

@@ -7,6 +7,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -225,9 +227,11 @@ void paintPicture(QPainter &painter, const Selection &selection, const QRectF &f
         qint64 picture = 0;
         QSize size;
         QImage image;
+        quint64 lastUse = 0;
     };
     static Scaled scaled[4];
     static int next = 0;
+    static quint64 uses = 0;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize size = (rect.size() * dpr).toSize();
     if (size.isEmpty())
@@ -243,7 +247,32 @@ void paintPicture(QPainter &painter, const Selection &selection, const QRectF &f
         hit->size = size;
         hit->image = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         hit->image.setDevicePixelRatio(dpr);
+        // A window resized leaves its picture at the sizes it had: a while after the last new
+        // size, a picture not drawn since is let go, unless it is its own picture's latest.
+        static quint64 sinceNewest = 0;
+        sinceNewest = uses;
+        static QPointer<QTimer> sweep;
+        if (!sweep && QCoreApplication::instance()) {
+            sweep = new QTimer(QCoreApplication::instance());
+            sweep->setSingleShot(true);
+            sweep->setInterval(3000);
+            QObject::connect(sweep, &QTimer::timeout, [] {
+                for (Scaled &s : scaled) {
+                    if (s.image.isNull() || s.lastUse > sinceNewest)
+                        continue;
+                    bool latest = true;
+                    for (const Scaled &other : scaled)
+                        if (&other != &s && !other.image.isNull() && other.picture == s.picture && other.lastUse > s.lastUse)
+                            latest = false;
+                    if (!latest)
+                        s = Scaled{};
+                }
+            });
+        }
+        if (sweep)
+            sweep->start();
     }
+    hit->lastUse = ++uses;
     painter.drawImage(rect.topLeft(), hit->image);
 }
 

@@ -7,6 +7,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -159,29 +161,30 @@ void paintLines(QPainter &p, const QSize &size, unsigned base, unsigned line, in
 
 } // namespace
 
-QImage builtInPicture(Background background)
+QImage builtInPicture(Background background, QSize size)
 {
-    static QHash<int, QImage> made;
-    if (const auto it = made.constFind(int(background)); it != made.cend())
-        return *it;
-    const QSize size(1600, 1000);
+    // Drawn on the full picture's coordinates, scaled: a small picture looks like the big one
+    // made small (the line patterns keep their spacing).
+    const QSize full(1600, 1000);
+    if (size.isEmpty())
+        return {};
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(double(size.width()) / full.width(), double(size.height()) / full.height());
     switch (background) {
-    case Background::sunny: paintLandscape(p, size, {{0, 0x7DB8F0}, {0.6, 0xF6E3A1}}, {{0.62, 0x8DBF6A}, {0.75, 0x5E9A4B}}, 1); break;
-    case Background::rainy: paintLandscape(p, size, {{0, 0x6F7F8F}, {0.6, 0xA9B4BD}}, {{0.62, 0x5D7464}, {0.78, 0x465A4D}}, 2); break;
-    case Background::nighttime: paintLandscape(p, size, {{0, 0x0F1B3A}, {0.7, 0x35406A}}, {{0.66, 0x1E2B3F}, {0.8, 0x141D2B}}, 3); break;
-    case Background::lake: paintLandscape(p, size, {{0, 0x9CC6E8}, {0.45, 0xDCE9F2}, {0.55, 0x4F8FB3}, {1, 0x2D5D7C}}, {{0.42, 0x6E8796}, {0.5, 0x51707F}}, 4); break;
-    case Background::dunes: paintLandscape(p, size, {{0, 0xF2D9B0}, {0.5, 0xF7C98F}}, {{0.55, 0xE0A86B}, {0.7, 0xC98E55}, {0.85, 0xB27843}}, 5); break;
-    case Background::forest: paintLandscape(p, size, {{0, 0xE8EEF2}, {0.6, 0xC9D6DE}}, {{0.5, 0x8FA6A0}, {0.68, 0x5D7A70}, {0.82, 0xF1F4F6}}, 6); break;
-    case Background::arches: paintLandscape(p, size, {{0, 0xF3C7A5}, {0.6, 0xE39E7A}}, {{0.45, 0xB5654A}, {0.72, 0x8E4A37}}, 7); break;
-    case Background::facade: paintLines(p, size, 0x6C8CA8, 0x9DB6CC, 80, true); break;
-    case Background::concrete: paintLines(p, size, 0xA7A9AA, 0x8F9294, 60, false); break;
+    case Background::sunny: paintLandscape(p, full, {{0, 0x7DB8F0}, {0.6, 0xF6E3A1}}, {{0.62, 0x8DBF6A}, {0.75, 0x5E9A4B}}, 1); break;
+    case Background::rainy: paintLandscape(p, full, {{0, 0x6F7F8F}, {0.6, 0xA9B4BD}}, {{0.62, 0x5D7464}, {0.78, 0x465A4D}}, 2); break;
+    case Background::nighttime: paintLandscape(p, full, {{0, 0x0F1B3A}, {0.7, 0x35406A}}, {{0.66, 0x1E2B3F}, {0.8, 0x141D2B}}, 3); break;
+    case Background::lake: paintLandscape(p, full, {{0, 0x9CC6E8}, {0.45, 0xDCE9F2}, {0.55, 0x4F8FB3}, {1, 0x2D5D7C}}, {{0.42, 0x6E8796}, {0.5, 0x51707F}}, 4); break;
+    case Background::dunes: paintLandscape(p, full, {{0, 0xF2D9B0}, {0.5, 0xF7C98F}}, {{0.55, 0xE0A86B}, {0.7, 0xC98E55}, {0.85, 0xB27843}}, 5); break;
+    case Background::forest: paintLandscape(p, full, {{0, 0xE8EEF2}, {0.6, 0xC9D6DE}}, {{0.5, 0x8FA6A0}, {0.68, 0x5D7A70}, {0.82, 0xF1F4F6}}, 6); break;
+    case Background::arches: paintLandscape(p, full, {{0, 0xF3C7A5}, {0.6, 0xE39E7A}}, {{0.45, 0xB5654A}, {0.72, 0x8E4A37}}, 7); break;
+    case Background::facade: paintLines(p, full, 0x6C8CA8, 0x9DB6CC, 80, true); break;
+    case Background::concrete: paintLines(p, full, 0xA7A9AA, 0x8F9294, 60, false); break;
     default: image.fill(rgb(plainColor(background).value_or(0x808080))); break;
     }
     p.end();
-    made.insert(int(background), image);
     return image;
 }
 
@@ -198,8 +201,9 @@ QImage frostedPicture(const Selection &selection)
     static QHash<int, QImage> made;
     if (const auto it = made.constFind(int(selection.background)); it != made.cend())
         return *it;
-    // Blurred at a quarter of the size: the blur hides the difference and costs a sixteenth.
-    const QImage small = builtInPicture(selection.background).scaled(400, 250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Blurred at a quarter of the size: the blur hides the difference and costs a sixteenth. Drawn
+    // at that size: the full picture would be kept for nothing.
+    const QImage small = builtInPicture(selection.background, QSize(400, 250));
     const QImage frosted = CustomBackgroundStore::blurred(small, CustomBackgroundStore::kBlurRadius / 4);
     made.insert(int(selection.background), frosted);
     return frosted;
@@ -223,9 +227,11 @@ void paintPicture(QPainter &painter, const Selection &selection, const QRectF &f
         qint64 picture = 0;
         QSize size;
         QImage image;
+        quint64 lastUse = 0;
     };
     static Scaled scaled[4];
     static int next = 0;
+    static quint64 uses = 0;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize size = (rect.size() * dpr).toSize();
     if (size.isEmpty())
@@ -241,7 +247,32 @@ void paintPicture(QPainter &painter, const Selection &selection, const QRectF &f
         hit->size = size;
         hit->image = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         hit->image.setDevicePixelRatio(dpr);
+        // A window resized leaves its picture at the sizes it had: a while after the last new
+        // size, a picture not drawn since is let go, unless it is its own picture's latest.
+        static quint64 sinceNewest = 0;
+        sinceNewest = uses;
+        static QPointer<QTimer> sweep;
+        if (!sweep && QCoreApplication::instance()) {
+            sweep = new QTimer(QCoreApplication::instance());
+            sweep->setSingleShot(true);
+            sweep->setInterval(3000);
+            QObject::connect(sweep, &QTimer::timeout, [] {
+                for (Scaled &s : scaled) {
+                    if (s.image.isNull() || s.lastUse > sinceNewest)
+                        continue;
+                    bool latest = true;
+                    for (const Scaled &other : scaled)
+                        if (&other != &s && !other.image.isNull() && other.picture == s.picture && other.lastUse > s.lastUse)
+                            latest = false;
+                    if (!latest)
+                        s = Scaled{};
+                }
+            });
+        }
+        if (sweep)
+            sweep->start();
     }
+    hit->lastUse = ++uses;
     painter.drawImage(rect.topLeft(), hit->image);
 }
 

@@ -65,8 +65,9 @@ bool paint(QPainter &painter, const QPainterPath &shape, const QWidget *widget, 
 void paintPicture(QPainter &painter, const FrostedAppearance::Selection &selection, const QRectF &frame);
 // The blurred picture of a background (none for plain colours, or a missing custom picture).
 QImage frostedPicture(const FrostedAppearance::Selection &selection);
-// The sharp picture of a built-in background, drawn by the program.
-QImage builtInPicture(FrostedAppearance::Background background);
+// The sharp picture of a built-in background, drawn by the program at `size` (its full size
+// 1600 by 1000 by default) each time: a caller keeps what it shows, at the size it shows it.
+QImage builtInPicture(FrostedAppearance::Background background, QSize size = QSize(1600, 1000));
 
 } // namespace FrostedSurface
 } // namespace ostrel

@@ -356,14 +356,18 @@ void BackgroundChoiceButton::paintEvent(QPaintEvent *)
     if (const auto plain = plainColor(m_choice)) {
         p.fillRect(area, QColor::fromRgb(QRgb(0xFF000000u | *plain)));
     } else if (m_choice != Background::custom) {
-        const QImage picture = FrostedSurface::builtInPicture(m_choice);
-        if (!picture.isNull()) {
-            // Scaled to fill, centred.
-            const double s = std::max(area.width() / picture.width(), area.height() / picture.height());
-            const QSizeF size(picture.width() * s, picture.height() * s);
-            p.drawImage(QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(), size.height()),
-                        picture);
+        // Scaled to fill, centred; drawn once at the tile's size and kept by the tile alone.
+        const double s = std::max(area.width() / 1600, area.height() / 1000);
+        const QSizeF size(1600 * s, 1000 * s);
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
+        if (m_builtIn.size() != pixels) {
+            m_builtIn = FrostedSurface::builtInPicture(m_choice, pixels);
+            m_builtIn.setDevicePixelRatio(ratio);
         }
+        if (!m_builtIn.isNull())
+            p.drawImage(QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(), size.height()),
+                        m_builtIn);
     }
     p.restore();
     const QFont font = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
@@ -464,7 +468,8 @@ QImage FrostedAppearanceSettings::thumbnail(Background background, const QString
         one.fill(QColor::fromRgb(QRgb(0xFF000000u | *plain)));
         return one;
     }
-    return FrostedSurface::builtInPicture(background);
+    // Covers the 64 by 42 thumbnail at twice its size.
+    return FrostedSurface::builtInPicture(background, QSize(160, 100));
 }
 
 void FrostedAppearanceSettings::changeEvent(QEvent *event)

@@ -103,6 +103,8 @@ private:
     bool m_compact;
     bool m_selected = false;
     QImage m_picture;
+    // A built-in background's picture at the tile's size.
+    QImage m_builtIn;
 };
 
 class FrostedAppearanceSettings : public QWidget {

@@ -1,13 +1,21 @@
 // The cost of frosted surfaces: a window of the notes page's shape (a rail, a sidebar, a list of
 // 5,000 notes over the content surface) painted whole, with the user's own picture as a frosted
 // background against the same window with frosted surfaces off. Counter `ratio` = frosted / plain.
+// And what the built-in pictures keep once painted: the heap held after the window's first paint
+// with a built-in background, and after every background's tile of the chooser was painted and
+// closed, and after the window was resized through other sizes and back, each over the bytes of
+// one window-sized picture (`held_over_window`, `tiles_held_over_window`,
+// `resized_held_over_window`).
 
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
 #include "Ostrel/Design/FrostedSurface.h"
+#include "Ostrel/Settings/FrostedAppearanceSettings.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImageWriter>
@@ -19,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <malloc.h>
 
 namespace {
 
@@ -122,6 +131,66 @@ void BM_FrostedWindowPaint(benchmark::State &state)
     state.counters["ratio"] = plain > 0 ? frosted / plain : 0;
 }
 BENCHMARK(BM_FrostedWindowPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void BM_FrostedPicturesHeld(benchmark::State &state)
+{
+    using FrostedAppearance::Background;
+    const double windowBytes = double(fixture().window->width()) * fixture().window->height() * 4;
+    double held = 0, tilesHeld = 0, resizedHeld = 0;
+    int run = 0;
+    for (auto _ : state) {
+        // A background of its own each run: nothing painted before is kept for it yet.
+        const Background background = run++ % 2 == 0 ? Background::lake : Background::dunes;
+        FrostedSettings::shared().setEnabled(true);
+        FrostedSettings::shared().setBackground(background);
+        QImage target(fixture().window->size(), QImage::Format_ARGB32_Premultiplied);
+        const std::size_t before = heapInUse();
+        fixture().window->render(&target);
+        held += double(heapInUse() - before);
+
+        const std::size_t beforeTiles = heapInUse();
+        {
+            QWidget chooser;
+            auto *row = new QHBoxLayout(&chooser);
+            for (Background b : {Background::sunny, Background::rainy, Background::nighttime, Background::lake, Background::dunes,
+                                 Background::forest, Background::arches, Background::facade, Background::concrete})
+                row->addWidget(new BackgroundChoiceButton(b, false, &chooser));
+            chooser.resize(1100, 120);
+            QImage tiles(chooser.size(), QImage::Format_ARGB32_Premultiplied);
+            chooser.render(&tiles);
+        }
+        tilesHeld += double(heapInUse()) - double(beforeTiles);
+
+        // The window resized through four sizes and back, then left a while as a person leaves
+        // it after a resize: the pictures of the sizes it had are not kept.
+        const QSize original = fixture().window->size();
+        const std::size_t beforeResize = heapInUse();
+        for (const QSize &size : {QSize(1100, 900), QSize(1000, 800), QSize(1200, 950), QSize(1050, 860), original}) {
+            fixture().window->resize(size);
+            QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+            fixture().window->render(&frame);
+        }
+        QEventLoop settle;
+        QTimer::singleShot(3500, &settle, &QEventLoop::quit);
+        settle.exec();
+        fixture().window->render(&target);
+        resizedHeld += double(heapInUse()) - double(beforeResize);
+        // The next run's first paint starts from a window that holds no picture of its own.
+        FrostedSettings::shared().setEnabled(false);
+        fixture().window->render(&target);
+    }
+    state.counters["held_mb"] = held / double(state.iterations()) / 1e6;
+    state.counters["held_over_window"] = held / double(state.iterations()) / windowBytes;
+    state.counters["tiles_held_over_window"] = tilesHeld / double(state.iterations()) / windowBytes;
+    state.counters["resized_held_over_window"] = resizedHeld / double(state.iterations()) / windowBytes;
+}
+BENCHMARK(BM_FrostedPicturesHeld)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -939,7 +939,7 @@ void CalendarTaskPanel::refresh()
     const GregorianCalendar calendar = m_env.calendar();
     const Date now = m_env.now();
     const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
-    const std::vector<TaskOut> &rows = m_projection.evaluate(m_scope, m_search->text(), m_followUps, m_filters, owner, now, calendar);
+    const CalendarTaskRows &rows = m_projection.evaluate(m_scope, m_search->text(), m_followUps, m_filters, owner, now, calendar);
     m_summary->setText(summaryText());
     showFilterTokens();
     // Each scope, search and filters keeps its own place in the list for the session; none is put

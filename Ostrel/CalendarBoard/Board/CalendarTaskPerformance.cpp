@@ -101,21 +101,18 @@ bool CalendarTaskProjection::setRecords(std::shared_ptr<const std::vector<TaskOu
     return true;
 }
 
-const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const std::vector<TaskOut> &tasks,
-                                                             const std::vector<WorkSessionOut> &sessions,
-                                                             const CalendarTaskScope &scope, const QString &query,
-                                                             const QSet<QString> &followUps, const CalendarTaskFilters &filters,
-                                                             const std::optional<QString> &owner, Date now,
-                                                             const GregorianCalendar &calendar)
+const CalendarTaskRows &CalendarTaskProjection::evaluate(const std::vector<TaskOut> &tasks, const std::vector<WorkSessionOut> &sessions,
+                                                         const CalendarTaskScope &scope, const QString &query,
+                                                         const QSet<QString> &followUps, const CalendarTaskFilters &filters,
+                                                         const std::optional<QString> &owner, Date now, const GregorianCalendar &calendar)
 {
     setRecords(tasks, sessions);
     return evaluate(scope, query, followUps, filters, owner, now, calendar);
 }
 
-const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const CalendarTaskScope &scope, const QString &query,
-                                                             const QSet<QString> &followUps, const CalendarTaskFilters &filters,
-                                                             const std::optional<QString> &owner, Date now,
-                                                             const GregorianCalendar &calendar)
+const CalendarTaskRows &CalendarTaskProjection::evaluate(const CalendarTaskScope &scope, const QString &query,
+                                                         const QSet<QString> &followUps, const CalendarTaskFilters &filters,
+                                                         const std::optional<QString> &owner, Date now, const GregorianCalendar &calendar)
 {
     const QString trimmed = query.trimmed();
     Key key{owner, m_recordsRevision, scope, trimmed, followUps, filters, calendar.timeZoneID(), calendar.locale(), calendar.firstWeekday()};
@@ -125,7 +122,7 @@ const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const CalendarTaskS
     const std::vector<TaskOut> &tasks = *m_tasks;
     const std::vector<WorkSessionOut> &sessions = m_sessions;
 
-    // Places, not copies: only the rows that survive every filter are copied.
+    // Places, not copies, here and in the rows.
     const std::vector<std::size_t> scoped = tasksInScopeIndices(tasks, scope, trimmed, sessions, followUps, now, calendar, &m_foldedTitles);
 
     const bool upcomingHolds = m_upcomingSince && *m_upcomingSince <= now
@@ -158,7 +155,7 @@ const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const CalendarTaskS
         deadlineImpossible = !deadlineSpan;
     }
 
-    m_result.clear();
+    m_result = CalendarTaskRows(m_tasks);
     for (std::size_t index : scoped) {
         const TaskOut &task = tasks[index];
         if (filters.noUpcomingTime && upcoming.contains(task.id))
@@ -166,7 +163,7 @@ const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const CalendarTaskS
         if (filters.deadline != Deadline::any
             && (deadlineImpossible || !task.dueAt || *task.dueAt < deadlineSpan->first || !(*task.dueAt < deadlineSpan->second)))
             continue;
-        m_result.push_back(task);
+        m_result.append(task);
     }
     m_evaluatedAt = now;
     const Date dayStart = calendar.startOfDay(now);

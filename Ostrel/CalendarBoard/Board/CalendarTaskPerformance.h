@@ -8,10 +8,60 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
 #include "OstrelKit/Cache/ReadCache.h"
 
+#include <iterator>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace ostrel::calendar {
+
+// Rows of the panel: places in the held tasks, with the list they point into kept alive. The
+// list is never changed (a change of the tasks is a new list), so a row reads what it read when
+// the rows were made, as a copy would, without copying thousands of tasks.
+class CalendarTaskRows {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = TaskOut;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const TaskOut *;
+        using reference = const TaskOut &;
+        const_iterator() = default;
+        explicit const_iterator(std::vector<const TaskOut *>::const_iterator at) : m_at(at) {}
+        reference operator*() const { return **m_at; }
+        pointer operator->() const { return *m_at; }
+        const_iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++m_at;
+            return before;
+        }
+        friend bool operator==(const const_iterator &, const const_iterator &) = default;
+
+    private:
+        std::vector<const TaskOut *>::const_iterator m_at;
+    };
+
+    CalendarTaskRows() = default;
+    explicit CalendarTaskRows(std::shared_ptr<const std::vector<TaskOut>> source) : m_source(std::move(source)) {}
+    // `task` lies in the source list.
+    void append(const TaskOut &task) { m_rows.push_back(&task); }
+    std::size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    const TaskOut &operator[](std::size_t index) const { return *m_rows[index]; }
+    const_iterator begin() const { return const_iterator(m_rows.cbegin()); }
+    const_iterator end() const { return const_iterator(m_rows.cend()); }
+
+private:
+    std::shared_ptr<const std::vector<TaskOut>> m_source;
+    std::vector<const TaskOut *> m_rows;
+};
 
 class CalendarTaskProjection {
 public:
@@ -38,16 +88,16 @@ public:
     // The same, sharing the holder's tasks: the very list held already is not compared again.
     bool setRecords(std::shared_ptr<const std::vector<TaskOut>> tasks, const std::vector<WorkSessionOut> &sessions);
     // The rows of the held records.
-    const std::vector<TaskOut> &evaluate(const CalendarTaskScope &scope, const QString &query, const QSet<QString> &followUps,
-                                         const CalendarTaskFilters &filters, const std::optional<QString> &owner, Date now,
-                                         const GregorianCalendar &calendar);
+    const CalendarTaskRows &evaluate(const CalendarTaskScope &scope, const QString &query, const QSet<QString> &followUps,
+                                     const CalendarTaskFilters &filters, const std::optional<QString> &owner, Date now,
+                                     const GregorianCalendar &calendar);
     // Both at once.
-    const std::vector<TaskOut> &evaluate(const std::vector<TaskOut> &tasks, const std::vector<WorkSessionOut> &sessions,
-                                         const CalendarTaskScope &scope, const QString &query, const QSet<QString> &followUps,
-                                         const CalendarTaskFilters &filters, const std::optional<QString> &owner, Date now,
-                                         const GregorianCalendar &calendar);
+    const CalendarTaskRows &evaluate(const std::vector<TaskOut> &tasks, const std::vector<WorkSessionOut> &sessions,
+                                     const CalendarTaskScope &scope, const QString &query, const QSet<QString> &followUps,
+                                     const CalendarTaskFilters &filters, const std::optional<QString> &owner, Date now,
+                                     const GregorianCalendar &calendar);
 
-    const std::vector<TaskOut> &result() const { return m_result; }
+    const CalendarTaskRows &result() const { return m_result; }
     Date evaluatedAt() const { return m_evaluatedAt; }
     Date expires() const { return m_expires; }
     int rebuilds() const { return m_rebuilds; }
@@ -62,7 +112,7 @@ private:
     std::vector<WorkSessionOut> m_sessions;
     std::uint64_t m_recordsRevision = 0;
     std::optional<Key> m_key;
-    std::vector<TaskOut> m_result;
+    CalendarTaskRows m_result;
     Date m_evaluatedAt = Date::distantPast();
     Date m_expires = Date::distantPast();
     int m_rebuilds = 0;

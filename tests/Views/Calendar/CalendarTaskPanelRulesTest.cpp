@@ -22,7 +22,9 @@ Date d(int day, int hour = 0, int minute = 0)
     return at(cal, 2026, 6, day, hour, minute);   // June 2026: the 8th is a Monday
 }
 
-QStringList ids(const std::vector<TaskOut> &tasks)
+// The tasks' ids, from a list or the projection's rows.
+template <typename Tasks>
+QStringList ids(const Tasks &tasks)
 {
     QStringList out;
     for (const TaskOut &t : tasks)
@@ -137,6 +139,33 @@ TEST(CalendarTaskProjection, ReusesUntilAnInputOrABoundaryChanges)
     EXPECT_EQ(projection.rebuilds(), 7);
 }
 
+// The rows point into the tasks they were made from: those stay readable after the holder's
+// list is given new records (and its own copy is gone) until the next projection, which reads
+// the new ones.
+TEST(CalendarTaskProjection, RowsReadTheTasksTheyWereMadeFromUntilTheNextProjection)
+{
+    const CalendarTaskScope all{CalendarTaskScope::All{}};
+    const std::optional<QString> owner = QStringLiteral("scope");
+    CalendarTaskProjection projection;
+    auto board = std::make_shared<const std::vector<TaskOut>>(
+        std::vector<TaskOut>{titled(QStringLiteral("a"), QStringLiteral("Budget plan")), titled(QStringLiteral("b"), QStringLiteral("Trip"))});
+    projection.setRecords(board, {});
+    const CalendarTaskRows &rows = projection.evaluate(all, QString(), {}, {}, owner, d(10, 9), cal);
+    ASSERT_EQ(rows.size(), 2u);
+
+    std::vector<TaskOut> edited = *board;
+    edited[0].title = QStringLiteral("Budget draft");
+    board.reset();
+    projection.setRecords(std::make_shared<const std::vector<TaskOut>>(std::move(edited)), {});
+    ASSERT_EQ(projection.result().size(), 2u);
+    EXPECT_EQ(projection.result()[0].title, QStringLiteral("Budget plan")) << "the rows as they were made";
+    EXPECT_EQ(projection.result()[1].title, QStringLiteral("Trip"));
+
+    const CalendarTaskRows &next = projection.evaluate(all, QStringLiteral("budget"), {}, {}, owner, d(10, 9), cal);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].title, QStringLiteral("Budget draft"));
+}
+
 // Content is handed over once and keystrokes project the held records; any change of a task or
 // a session given later is what the next keystroke sees, and the same content changes nothing.
 TEST(CalendarTaskProjection, KeystrokesProjectTheHeldRecordsUntilNewContentArrives)
@@ -220,7 +249,7 @@ TEST(CalendarTaskProjection, SharedRecordsAreKeptNotCopied)
     const int rebuilds = projection.rebuilds();
     EXPECT_FALSE(projection.setRecords(board, sessions)) << "the very list";
     EXPECT_FALSE(projection.setRecords(list(QStringLiteral("Budget review")), sessions)) << "an equal list";
-    EXPECT_EQ(board.use_count(), 2) << "an equal list is not taken";
+    EXPECT_EQ(board.use_count(), 3) << "an equal list is not taken: the board, the projection and its rows hold one list";
     EXPECT_EQ(ids(projection.evaluate(all, QStringLiteral("budget r"), {}, noTime, owner, d(10, 9), cal)), QStringList{"b"});
     EXPECT_EQ(projection.rebuilds(), rebuilds);
 

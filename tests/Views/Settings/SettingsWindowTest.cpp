@@ -402,6 +402,24 @@ TEST(FrostedAppearance, StoredSelectionAndPicturePlacement)
     EXPECT_EQ(FrostedAppearance::pictureRect(0, 1000, QRectF(0, 0, 500, 500)), QRectF());
 }
 
+// A built-in picture drawn at a tile's size is the whole picture made small, not a corner of it.
+TEST(FrostedAppearance, ABuiltInPictureDrawnSmallIsTheWholePictureMadeSmall)
+{
+    using B = FrostedAppearance::Background;
+    for (B b : {B::sunny, B::rainy, B::nighttime, B::lake, B::dunes, B::forest, B::arches, B::facade, B::concrete}) {
+        const QImage small = FrostedSurface::builtInPicture(b, QSize(160, 100));
+        ASSERT_EQ(small.size(), QSize(160, 100));
+        const QImage made = FrostedSurface::builtInPicture(b).scaled(160, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        double difference = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const QRgb a = small.pixel(x, y), c = made.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(c)) + std::abs(qGreen(a) - qGreen(c)) + std::abs(qBlue(a) - qBlue(c));
+            }
+        EXPECT_LT(difference / (160 * 100 * 3), 6.0) << int(b);
+    }
+}
+
 QByteArray encoded(const QImage &image, const char *format)
 {
     QByteArray out;

@@ -230,7 +230,7 @@ void OstrelApp::installTaskReminderRefresh()
             const ServerClient client;
             co_return co_await client.listTasks(std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
         },
-        [](const std::vector<TaskOut> &tasks) { NotificationManager::shared().syncTaskReminders(tasks); }, {}, this);
+        [](std::vector<TaskOut> tasks) { NotificationManager::shared().syncTaskRemindersOffThread(std::move(tasks)); }, {}, this);
     TaskReminderRefresh::installShared(refresh);
     refresh->startObserving(&SystemSleepMonitor::shared(), NotificationCenter::defaultCenter());
 }

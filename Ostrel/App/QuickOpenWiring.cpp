@@ -112,12 +112,18 @@ QuickOpenPalette::Ports programPorts(std::function<calendar::CalendarService *()
     // where the saved reads hold the service's copy, the desktop copy standing for it otherwise.
     p.searchCalendar = [desktop](QString query) -> QCoro::Task<std::vector<QuickOpenItem>> {
         const QByteArray body = co_await ServerClient().searchCalendarData(std::move(query));
-        std::vector<QuickOpenItem> rows;
-        try {
-            rows = QuickOpenItems::remoteCalendarItems(body, Date::now());
-        } catch (const std::exception &) {
+        // Decoded and worded on the pool: a broad search answers with thousands of events.
+        auto decode = [body, now = Date::now()]() -> std::optional<std::vector<QuickOpenItem>> {
+            try {
+                return QuickOpenItems::remoteCalendarItems(body, now);
+            } catch (const std::exception &) {
+                return std::nullopt;
+            }
+        };
+        std::optional<std::vector<QuickOpenItem>> decoded = co_await offThread(std::move(decode));
+        if (!decoded)
             co_return std::vector<QuickOpenItem>{};
-        }
+        std::vector<QuickOpenItem> rows = std::move(*decoded);
         QSet<QString> desktopIDs;
         if (calendar::CalendarService *service = desktop ? desktop() : nullptr; service && service->canReadCalendars())
             desktopIDs = service->watchedCalendarIDs();

@@ -1,11 +1,13 @@
 #include "Ostrel/Notifications/NotificationManager.h"
 
 #include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskReminder.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QPointer>
 
 #include <algorithm>
 #include <QtCore/QRegularExpression>
@@ -283,26 +285,55 @@ NoticeSchedule &NotificationManager::schedule()
     return *m_schedule;
 }
 
-void NotificationManager::syncTaskReminders(const std::vector<TaskOut> &tasks)
+NotificationManager::TaskReminderSight NotificationManager::taskReminderSight(const std::vector<TaskOut> &tasks, Date at,
+                                                                             const GregorianCalendar &calendar)
 {
     ReminderStore &store = ReminderStore::shared();
     std::set<QString> ids;
     for (const TaskOut &task : tasks)
         ids.insert(task.id);
     store.prune(ids);
-    const Date at = now();
-    const GregorianCalendar calendar = GregorianCalendar::current();
     const auto lookup = [&store](const QString &id) { return store.reminder(id); };
-    const auto plans = ReminderStore::plans(tasks, lookup, at, calendar);
-    // Snoozes stay for tasks that are open and not muted (no stored reminder counts as active).
-    std::set<QString> active;
+    TaskReminderSight sight;
+    sight.plans = ReminderStore::plans(tasks, lookup, at, calendar);
     for (const TaskOut &task : tasks) {
         const auto reminder = store.reminder(task.id);
         if (!task.done && !(reminder && reminder->muted))
-            active.insert(task.id);
+            sight.active.insert(task.id);
     }
+    return sight;
+}
+
+void NotificationManager::syncTaskReminders(const std::vector<TaskOut> &tasks)
+{
+    ++m_taskReminderGeneration;
+    const Date at = now();
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    applyTaskReminders(taskReminderSight(tasks, at, calendar), at, calendar);
+}
+
+QCoro::Task<> NotificationManager::syncTaskRemindersOffThread(std::vector<TaskOut> tasks)
+{
+    QPointer<NotificationManager> self(this);
+    const std::uint64_t generation = ++m_taskReminderGeneration;
+    const Date at = now();
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    // The list is freed on the pool too.
+    auto work = [held = std::make_shared<std::vector<TaskOut>>(std::move(tasks)), at, calendar]() mutable {
+        TaskReminderSight sight = taskReminderSight(*held, at, calendar);
+        held.reset();
+        return sight;
+    };
+    const TaskReminderSight sight = co_await offThread(std::move(work));
+    if (!self || generation != self->m_taskReminderGeneration)
+        co_return;
+    self->applyTaskReminders(sight, at, calendar);
+}
+
+void NotificationManager::applyTaskReminders(const TaskReminderSight &sight, Date at, const GregorianCalendar &calendar)
+{
     NoticeSchedule &table = schedule();
-    ReminderChanges changes = reconcileTaskReminders(table.pending(), plans, active, at, calendar);
+    ReminderChanges changes = reconcileTaskReminders(table.pending(), sight.plans, sight.active, at, calendar);
     table.remove(std::set<QString>(changes.withdraw.begin(), changes.withdraw.end()));
     table.add(std::move(changes.add));
     arm();
@@ -325,6 +356,7 @@ void NotificationManager::snoozeTask(const Delivered &delivered, const QString &
 
 void NotificationManager::withdrawTaskReminders()
 {
+    ++m_taskReminderGeneration;
     const std::vector<QString> prefixes{QLatin1String(ReminderStore::identifierPrefix), QLatin1String(kTaskSnoozePrefix)};
     schedule().removeWithPrefixes(prefixes);
     // Delivered reminders go too: their titles are the old account's and their buttons would act

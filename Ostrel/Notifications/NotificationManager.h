@@ -4,12 +4,15 @@
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Tasks/ReminderSchedule.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 #include <QtDBus/QDBusConnection>
+
+#include <cstdint>
 
 #include <functional>
 #include <map>
@@ -84,6 +87,9 @@ public:
     // own table (a file, so they survive restarts) and fire while the program runs.
     // Brings the pending reminders in step with the task list just read.
     void syncTaskReminders(const std::vector<TaskOut> &tasks);
+    // The same, with the plans worked out on the thread pool (a large task list would hold the
+    // window); dropped when another sync or a withdrawal came meanwhile.
+    QCoro::Task<> syncTaskRemindersOffThread(std::vector<TaskOut> tasks);
     // Shows the delivered reminder again ten minutes from now.
     void snoozeTask(const Delivered &delivered, const QString &taskID);
     // Sign-out: withdraws every pending task reminder and closes the delivered ones, whose titles
@@ -107,6 +113,14 @@ private:
               const QVariantMap &userInfo);
     void arm();
     void closeShown(uint id);
+    struct TaskReminderSight {
+        std::map<QString, ReminderStore::TaskReminderPlan> plans;
+        // Open tasks that are not muted (no stored reminder counts as active): their snoozes stay.
+        std::set<QString> active;
+    };
+    // Reads the reminder store, which any thread may use.
+    static TaskReminderSight taskReminderSight(const std::vector<TaskOut> &tasks, Date at, const GregorianCalendar &calendar);
+    void applyTaskReminders(const TaskReminderSight &sight, Date at, const GregorianCalendar &calendar);
 
     QDBusConnection m_bus;
     bool m_registered = false;
@@ -118,6 +132,8 @@ private:
     QString m_scheduleDirectory;
     std::unique_ptr<NoticeSchedule> m_schedule;
     QTimer m_fireTimer;
+    // Moves with every sync and withdrawal of task reminders: a sync worked out meanwhile is stale.
+    std::uint64_t m_taskReminderGeneration = 0;
 };
 
 } // namespace ostrel

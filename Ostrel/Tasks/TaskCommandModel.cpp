@@ -720,7 +720,8 @@ void TaskCommandModel::renameTask(const QString &taskID, const QString &title)
     const auto it = std::find_if(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == taskID; });
     if (it == m_reads.rows().end() || trimmed.isEmpty() || it->title == trimmed)
         return;
-    m_reads.rows().edit()[std::size_t(it - m_reads.rows().begin())].title = trimmed;
+    const auto at = std::size_t(it - m_reads.rows().begin());
+    m_reads.rows().edit()[at].title = trimmed;
     Q_EMIT changed();
     sendTitle(taskID, trimmed);
 }

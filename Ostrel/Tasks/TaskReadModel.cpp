@@ -7,6 +7,8 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
 #include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Base/OffThread.h"
+#include "OstrelKit/Base/ReleaseOffThread.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Tasks/TaskDraft.h"
 
@@ -26,6 +28,64 @@ bool isCancellation(const std::exception &error)
 int completedCount(const std::vector<TaskOut> &tasks)
 {
     return static_cast<int>(std::count_if(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.done; }));
+}
+
+// What a service answer of a selection's rows is laid over: all of it values, so that the
+// merging can run on any thread.
+struct LandingInputs {
+    std::shared_ptr<const std::vector<TaskOut>> previous;
+    std::uint64_t previousRevision = 0;
+    QSet<QString> pending;
+    TaskScheduleDisplay display;
+    TaskScheduleDisplay::ReadMark mark;
+    // Completed tasks of pages read earlier may stay (a list shown from this read target).
+    bool keepsOlderDone = false;
+    // No drafts of the window: the rows are put in the selection's order.
+    bool orders = true;
+    TaskListOrdering::Scope scope = TaskListOrdering::Scope::all;
+
+    bool sameAs(const LandingInputs &other) const
+    {
+        return previousRevision == other.previousRevision && pending == other.pending
+            && display.revision() == other.display.revision() && display.edits().isSharedWith(other.display.edits())
+            && keepsOlderDone == other.keepsOlderDone && orders == other.orders && scope == other.scope;
+    }
+};
+
+struct Landed {
+    std::vector<TaskOut> rows;
+    bool unchanged = false;
+    int answeredDone = 0;
+};
+
+Landed landedRows(std::vector<TaskOut> answer, const LandingInputs &in)
+{
+    const std::vector<TaskOut> &previous = *in.previous;
+    Landed out;
+    out.answeredDone = completedCount(answer);
+    std::optional<Date> oldestDone;
+    for (const TaskOut &task : answer) {
+        if (task.done && task.doneAt && (!oldestDone || *task.doneAt < *oldestDone))
+            oldestDone = task.doneAt;
+    }
+    std::vector<TaskOut> merged = TaskDraft::mergingPending(std::move(answer), previous, in.pending);
+    if (in.keepsOlderDone && out.answeredDone >= TaskReadModel::kCompletedPage && oldestDone) {
+        // Completed tasks of pages read earlier stay, but only those older than the oldest
+        // completed task of this full page: a newer one the answer lacks was deleted or moved.
+        QSet<QString> have;
+        for (const TaskOut &task : merged)
+            have.insert(task.id);
+        for (const TaskOut &task : previous) {
+            if (task.done && !have.contains(task.id) && task.doneAt && *task.doneAt < *oldestDone)
+                merged.push_back(task);
+        }
+    }
+    merged = in.display.applied(std::move(merged), in.mark);
+    if (in.orders)
+        merged = TaskListOrdering::ordered(std::move(merged), in.scope, in.pending);
+    out.unchanged = merged == previous;
+    out.rows = std::move(merged);
+    return out;
 }
 
 } // namespace
@@ -228,29 +288,63 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
         if (!sameTarget || dragging() || editingRow())
             co_return;
         const bool isList = selectionIsList();
-        const int answeredDone = completedCount(answer);
-        std::optional<Date> oldestDone;
-        for (const TaskOut &task : answer) {
-            if (task.done && task.doneAt && (!oldestDone || *task.doneAt < *oldestDone))
-                oldestDone = task.doneAt;
-        }
-        std::vector<TaskOut> merged = TaskDraft::mergingPending(std::move(answer), m_rows, pendingIDs());
-        if (m_loadedListID == target->key && isList && answeredDone >= kCompletedPage && oldestDone) {
-            // Completed tasks of pages read earlier stay, but only those older than the oldest
-            // completed task of this full page: a newer one the answer lacks was deleted or moved.
-            QSet<QString> have;
-            for (const TaskOut &task : merged)
-                have.insert(task.id);
-            for (const TaskOut &task : m_rows) {
-                if (task.done && !have.contains(task.id) && task.doneAt && *task.doneAt < *oldestDone)
-                    merged.push_back(task);
+        const auto inputs = [&] {
+            LandingInputs in;
+            in.previous = m_rows.shared();
+            in.previousRevision = m_rows.revision();
+            in.pending = pendingIDs();
+            in.display = m_scheduleDisplay;
+            in.mark = mark;
+            in.keepsOlderDone = m_loadedListID == target->key && isList;
+            in.orders = m_draftIDs.isEmpty();
+            in.scope = orderingScope();
+            return in;
+        };
+        LandingInputs in = inputs();
+        Landed landed;
+        bool landedHere = false;
+        if (m_calendarPage) {
+            // At 10,000 tasks merging, ordering and comparing the answer would hold the window:
+            // it runs on the pool, over a snapshot of the rows it is laid on.
+            auto answered = std::make_shared<const std::vector<TaskOut>>(std::move(answer));
+            for (int attempt = 0; attempt < 3 && !landedHere; ++attempt) {
+                // The job lets go of what it holds before it ends, so the window frees nothing of it.
+                auto work = [job = std::make_shared<LandingInputs>(in), copied = answered]() mutable {
+                    Landed out = landedRows(*copied, *job);
+                    job.reset();
+                    copied.reset();
+                    return out;
+                };
+                landed = co_await offThread(std::move(work));
+                if (!self || !self->demand().rows)
+                    co_return;
+                const std::optional<ReadTarget> now = readTarget(selection());
+                if (!now || now->key != target->key || epoch != m_readEpoch || dragging() || editingRow())
+                    co_return;
+                LandingInputs current = inputs();
+                // The rows, the waiting tasks or the schedule edits moved meanwhile: it is done again over them.
+                landedHere = current.sameAs(in);
+                in = std::move(current);
             }
+            if (!landedHere) {
+                releaseOffThread(std::make_shared<std::vector<TaskOut>>(std::move(landed.rows)));
+                answer = *answered;
+            }
+            releaseOffThread(std::move(answered));
         }
-        merged = m_scheduleDisplay.applied(std::move(merged), mark);
-        if (m_draftIDs.isEmpty())
-            merged = ordered(std::move(merged));
-        m_canLoadMoreDone = isList && answeredDone >= kCompletedPage;
-        setRows(std::move(merged));
+        if (!landedHere)
+            landed = landedRows(std::move(answer), in);
+        m_canLoadMoreDone = isList && landed.answeredDone >= kCompletedPage;
+        if (!landed.unchanged) {
+            std::shared_ptr<const std::vector<TaskOut>> old = m_rows.shared();
+            m_rows = std::move(landed.rows);
+            Q_EMIT changed();
+            in.previous.reset();
+            releaseOffThread(std::move(old));
+        } else {
+            releaseOffThread(std::make_shared<std::vector<TaskOut>>(std::move(landed.rows)));
+        }
+        in.previous.reset();
         m_loadedListID = target->key;
         if (m_port.adoptBaseVersions)
             m_port.adoptBaseVersions(m_rows);

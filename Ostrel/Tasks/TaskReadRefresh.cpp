@@ -72,7 +72,8 @@ void TaskReadRefresh::observe(bool on)
         const bool listed = std::any_of(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == created.id; });
         const std::optional<TaskViewSelection> selection = m_context.selection();
         if (selection && selection->kind == TaskViewSelection::Kind::list && created.listID == selection->listID && !listed) {
-            m_reads.rows().edit().insert(m_reads.rows().get().begin(), created);
+            auto &rows = m_reads.rows().edit();
+            rows.insert(rows.begin(), created);
             Q_EMIT rowsChanged();
             return;
         }

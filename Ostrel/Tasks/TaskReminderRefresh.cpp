@@ -162,7 +162,7 @@ QCoro::Task<> TaskReminderRefresh::run(QPointer<TaskReminderRefresh> self, Uuid 
         co_return;
     }
     if (self->m_apply)
-        self->m_apply(tasks);
+        self->m_apply(std::move(tasks));
     self->m_lastSuccess = std::make_pair(scope, self->m_now());
     self->finish(id);
 }

@@ -33,7 +33,8 @@ public:
     };
     using ScopeFn = std::function<std::optional<Scope>()>;
     using Fetch = std::function<QCoro::Task<std::vector<TaskOut>>()>;
-    using Apply = std::function<void(const std::vector<TaskOut> &)>;
+    // Handed the list to keep: at 10,000 tasks freeing it is work of its own.
+    using Apply = std::function<void(std::vector<TaskOut>)>;
     using Clock = std::function<Date()>;
 
     static constexpr double kQuietSeconds = 30.0;

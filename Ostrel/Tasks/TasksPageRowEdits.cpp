@@ -264,7 +264,9 @@ std::optional<QString> TasksPageModel::addSiblingDraft(const QString &anchorID)
     auto at = anchor + 1;
     while (at != m_reads.rows().end() && below.contains(at->id))
         ++at;
-    m_reads.rows().edit().insert(at, std::move(draft));
+    const auto place = at - m_reads.rows().begin();
+    auto &rows = m_reads.rows().edit();
+    rows.insert(rows.begin() + place, std::move(draft));
     m_drafts.insert(id, anchorID);
     m_reads.draftIDs().insert(id);
     m_selectedTaskID = id;

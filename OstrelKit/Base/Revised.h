@@ -4,9 +4,12 @@
 // until it changes rather than compared element by element. Read through the const view; every
 // change goes through assignment or edit(). Revisions come from one counter for the whole
 // program, so two values never share one and 0 is only ever the untouched empty value's.
+// A snapshot (shared()) keeps the value as it was while this one goes on changing: an edit made
+// while one is held copies the value first, so the snapshot can be read on another thread.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace ostrel {
@@ -24,35 +27,41 @@ public:
     Revised() = default;
     // A copy holds the same value under the same revision; there is no move, which would leave
     // the source emptied under its revision.
-    Revised(const Revised &other) : m_value(other.m_value), m_revision(other.m_revision) {}
+    Revised(const Revised &other) : m_value(std::make_shared<T>(*other.m_value)), m_revision(other.m_revision) {}
     Revised &operator=(const Revised &other)
     {
-        m_value = other.m_value;
+        if (this != &other)
+            m_value = std::make_shared<T>(*other.m_value);
         m_revision = other.m_revision;
         return *this;
     }
 
-    const T &get() const { return m_value; }
-    operator const T &() const { return m_value; }
-    auto begin() const { return m_value.begin(); }
-    auto end() const { return m_value.end(); }
-    std::size_t size() const { return m_value.size(); }
-    bool empty() const { return m_value.empty(); }
+    const T &get() const { return *m_value; }
+    operator const T &() const { return *m_value; }
+    auto begin() const { return m_value->cbegin(); }
+    auto end() const { return m_value->cend(); }
+    std::size_t size() const { return m_value->size(); }
+    bool empty() const { return m_value->empty(); }
     Revised &operator=(T value)
     {
-        m_value = std::move(value);
+        m_value = std::make_shared<T>(std::move(value));
         m_revision = newRevision();
         return *this;
     }
     T &edit()
     {
         m_revision = newRevision();
-        return m_value;
+        // An iterator taken before this call may point into the copy left to a snapshot.
+        if (m_value.use_count() > 1)
+            m_value = std::make_shared<T>(std::as_const(*m_value));
+        return *m_value;
     }
     std::uint64_t revision() const { return m_revision; }
+    // The value as it is now, safe to read on any thread: later changes here never reach it.
+    std::shared_ptr<const T> shared() const { return m_value; }
 
 private:
-    T m_value{};
+    std::shared_ptr<T> m_value = std::make_shared<T>();
     std::uint64_t m_revision = 0;
 };
 

@@ -26,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace ostrel {
@@ -48,6 +49,9 @@ public:
             return QString::compare(a.id, b.id) <=> 0;
         }
         friend bool operator==(const Key &, const Key &) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key &key) const { return qHash(key.id) ^ (std::size_t(key.kind) * 0x9E3779B97F4A7C15ull); }
     };
     static QString rawValue(Kind kind);
     static std::optional<Kind> kindFromRawValue(const QString &raw);
@@ -176,7 +180,8 @@ private:
     bool m_heldAfterFailure = false;
     std::set<Key> m_sensitive;
     std::map<Key, std::size_t> m_keychainHeld;
-    std::map<Key, QString> m_baseVersions;
+    // Looked up for every row of each task list read (10,000 at a time): hashed, written sorted.
+    std::unordered_map<Key, QString, KeyHash> m_baseVersions;
     std::map<Key, QString> m_conflictCopyIDs;
     std::set<Key> m_resolving;
     std::vector<PersistedEntry> m_unrecovered;

@@ -13,6 +13,8 @@
 #include <QtCore/QFileInfo>
 #include "OstrelKit/Base/Json.h"
 
+#include <algorithm>
+
 namespace ostrel {
 
 namespace {
@@ -147,10 +149,15 @@ bool SaveHub::persistOutbox()
 
 bool SaveHub::persistBases()
 {
+    std::vector<const std::pair<const Key, QString> *> sorted;
+    sorted.reserve(m_baseVersions.size());
+    for (const auto &entry : m_baseVersions)
+        sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
     Json array = Json::array();
-    for (const auto &[key, version] : m_baseVersions)
-        array.push_back(Json{{"kind", rawValue(key.kind).toStdString()}, {"id", key.id.toStdString()},
-                             {"version", version.toStdString()}});
+    for (const auto *entry : sorted)
+        array.push_back(Json{{"kind", rawValue(entry->first.kind).toStdString()}, {"id", entry->first.id.toStdString()},
+                             {"version", entry->second.toStdString()}});
     try {
         writeFileAtomically(basesPath(), QByteArray::fromStdString(array.dump()));
         return true;
@@ -187,7 +194,7 @@ void SaveHub::loadBases()
     QByteArray bytes;
     if (!readWholeFile(basesPath(), bytes))
         return;
-    std::map<Key, QString> bases;
+    std::unordered_map<Key, QString, KeyHash> bases;
     try {
         const JsonDocument document(bytes);
         const JsonNode root = document.root();

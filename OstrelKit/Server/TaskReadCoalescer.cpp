@@ -1,6 +1,7 @@
 #include "OstrelKit/Server/TaskReadCoalescer.h"
 
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Models/TaskOut.h"
 
 #include <QCoro/QCoroSignal>
@@ -12,7 +13,7 @@ struct TaskReadCoalescer::Flight {
     std::unique_ptr<detail::FlightSignal> signal = std::make_unique<detail::FlightSignal>();
     bool done = false;
     int readers = 0;   // joined and not yet answered
-    std::optional<std::vector<TaskOut>> value;
+    std::shared_ptr<std::vector<TaskOut>> value;
     std::exception_ptr error;
 };
 
@@ -26,7 +27,7 @@ QCoro::Task<> TaskReadCoalescer::drive(std::shared_ptr<Flight> flight, Fetch fet
 {
     try {
         // The coalescer never cancels a flight: it runs to its end even when all its readers left.
-        flight->value.emplace(co_await fetch(CancellationToken()));
+        flight->value = std::make_shared<std::vector<TaskOut>>(co_await fetch(CancellationToken()));
     } catch (...) {
         flight->error = std::current_exception();
     }
@@ -72,7 +73,21 @@ QCoro::Task<std::vector<TaskOut>> TaskReadCoalescer::read(Key key, Fetch fetch, 
         std::rethrow_exception(flight->error);
     cancellation.throwIfCancelled();
     // A copy for every reader but the last: a large list is not held twice for one reader.
-    std::vector<TaskOut> tasks = last ? std::move(*flight->value) : *flight->value;
+    std::shared_ptr<std::vector<TaskOut>> held = flight->value;
+    if (last)
+        flight->value.reset();
+    if (held.use_count() == 1) {
+        std::vector<TaskOut> tasks = std::move(*held);
+        co_return tasks;
+    }
+    // Copied on the pool (thousands of records would hold the window), which also lets go of
+    // the list when it holds it last; meanwhile nothing here changes it.
+    auto copy = [held = std::move(held)]() mutable {
+        std::vector<TaskOut> out(*held);
+        held.reset();
+        return out;
+    };
+    std::vector<TaskOut> tasks = co_await offThread(std::move(copy));
     co_return tasks;
 }
 

@@ -260,6 +260,54 @@ TEST(NotificationManager, TaskRemindersFireSnoozeAcrossARestartAndLeaveWithTheAc
     EXPECT_EQ(desktop.fake.onScreen(QStringLiteral("Audio problem")), 1);
 }
 
+// The reminders of a large list are worked out on the pool; what lands is the newest sync, and
+// never after a sign-out withdrew them.
+TEST(NotificationManager, ARemindersSyncWorkedOutOnThePoolLandsUnlessOvertaken)
+{
+    Desktop desktop;
+    TempFolder folder;
+    const Date clock = Date::fromUnixSeconds(1781000040);
+    const auto dueTask = [&](const char *id) {
+        TaskOut task;
+        task.id = QString::fromLatin1(id);
+        task.title = task.id;
+        task.dueAt = clock.addingSeconds(3600);
+        return task;
+    };
+    const auto pendingIDs = [](NotificationManager &manager) {
+        QStringList ids;
+        for (const PendingNotice &notice : manager.schedule().pending())
+            ids << notice.identifier;
+        ids.sort();
+        return ids;
+    };
+    struct Case {
+        const char *name;
+        std::function<void(NotificationManager &)> meanwhile;
+        QStringList pending;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](NotificationManager &) {}, {"task-due-a"}},
+        {"a sync of another list", [&](NotificationManager &manager) { manager.syncTaskReminders({dueTask("b")}); }, {"task-due-b"}},
+        {"a sign-out", [](NotificationManager &manager) { manager.withdrawTaskReminders(); }, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NotificationManager manager(desktop.client);
+        manager.setScheduleDirectory(folder.path());
+        manager.now = [&] { return clock; };
+        manager.withdrawTaskReminders();
+        bool landed = false;
+        [](NotificationManager &manager, std::vector<TaskOut> tasks, bool &landed) -> QCoro::Task<> {
+            co_await manager.syncTaskRemindersOffThread(std::move(tasks));
+            landed = true;
+        }(manager, {dueTask("a")}, landed);
+        c.meanwhile(manager);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return landed; }, 10000));
+        EXPECT_EQ(pendingIDs(manager), c.pending);
+    }
+}
+
 TEST(NotificationManager, ANoticeTheDesktopCannotTakeGoesToTheWindow)
 {
     // A session bus without a notification service, and no bus at all.

@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
+#include "OstrelKit/Base/ReleaseOffThread.h"
 #include "OstrelKit/Calendar/CalendarSourceChoice.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -95,9 +96,12 @@ void TasksCalendarModel::setTasks(std::vector<TaskOut> tasks)
 
 void TasksCalendarModel::setSharedTasks(std::shared_ptr<const std::vector<TaskOut>> tasks)
 {
-    m_tasks = tasks ? std::move(tasks) : std::make_shared<const std::vector<TaskOut>>();
+    // The tasks let go are freed on the pool: thousands of records would hold the window.
+    std::shared_ptr<const std::vector<TaskOut>> old =
+        std::exchange(m_tasks, tasks ? std::move(tasks) : std::make_shared<const std::vector<TaskOut>>());
     m_taskDone.reset();
     emitChanged();
+    releaseOffThread(std::move(old));
 }
 
 void TasksCalendarModel::setStandalone(bool standalone)

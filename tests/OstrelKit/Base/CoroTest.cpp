@@ -2,6 +2,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/ReleaseOffThread.h"
+#include "OstrelKit/Base/Revised.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QDir>
@@ -154,6 +155,36 @@ TEST(ReleaseOffThread, TheLastHoldIsLetGoOnThePoolAndASharedOneStays)
     EXPECT_NE(where.load(), nullptr);
     EXPECT_NE(where.load(), QThread::currentThread());
     releaseOffThread(std::shared_ptr<const Marked>());
+}
+
+// A snapshot read on the pool keeps the value it was taken at while the owner edits and replaces
+// its own; copies stay apart as before.
+TEST(Revised, ASnapshotKeepsItsValueWhileTheOwnerGoesOnChanging)
+{
+    Revised<std::vector<int>> value;
+    value = std::vector<int>{1, 2, 3};
+    const std::uint64_t taken = value.revision();
+    std::shared_ptr<const std::vector<int>> snapshot = value.shared();
+    const auto summed = [snapshot] {
+        int sum = 0;
+        for (int n : *snapshot)
+            sum += n;
+        return sum;
+    };
+    value.edit().push_back(4);
+    value.edit()[0] = 10;
+    EXPECT_EQ(*snapshot, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(value.get(), (std::vector<int>{10, 2, 3, 4}));
+    EXPECT_NE(value.revision(), taken);
+    EXPECT_EQ(runTask(offThread(summed)), 6);
+
+    Revised<std::vector<int>> copy = value;
+    copy.edit().clear();
+    EXPECT_EQ(value.size(), 4u) << "a copy is its own value";
+    EXPECT_TRUE(copy.empty());
+    value = std::vector<int>{7};
+    EXPECT_EQ(*snapshot, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(*value.shared(), (std::vector<int>{7}));
 }
 
 TEST(Cancellation, TokensCallbacksAndDefaults)

@@ -1,10 +1,13 @@
 // The tasks section's reads alone, over a fake read port and a page of plain values: which answers
 // are shown, which are dropped, and what the cache stands in for when the service fails.
 
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Tasks/TaskReadModel.h"
 #include "Ostrel/Tasks/TaskReadRefresh.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "TaskFixtures.h"
@@ -12,6 +15,9 @@
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QSemaphore>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
@@ -156,6 +162,116 @@ TEST(TaskReads, AnAnswerIsDroppedWhenThePageMovedOnMeanwhile)
         ASSERT_TRUE(done);
         EXPECT_EQ(readSeamIDs(bed.reads.rows()), c.shown);
         EXPECT_FALSE(bed.reads.loadError());
+    }
+}
+
+// Every thread of the pool waits until `release()`: work handed to the pool meanwhile waits
+// behind them, so what the window does next happens before that work lands.
+struct PoolHold {
+    QSemaphore started, go;
+    int threads = QThreadPool::globalInstance()->maxThreadCount();
+    bool released = false;
+    PoolHold()
+    {
+        for (int i = 0; i < threads; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                started.release();
+                go.acquire();
+            });
+        started.acquire(threads);
+    }
+    void release()
+    {
+        if (!released)
+            go.release(threads);
+        released = true;
+    }
+    ~PoolHold() { release(); }
+};
+
+// On the Calendar page the service's answer is merged and ordered on the pool, over a copy of the
+// rows as they were: what the window changed meanwhile (a task queued for creation, a schedule
+// edit) is laid under and over it again, as the Tasks section's answer, which lands at once, does.
+TEST(TaskReads, TheCalendarPagesAnswerLandsOverWhatTheWindowChangedMeanwhile)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TaskReadModel &, QSet<QString> &)> meanwhile;
+        QStringList ids;
+        QStringList done;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](TaskReadModel &, QSet<QString> &) {}, {"a", "b"}, {}},
+        {"a task queued for creation",
+         [](TaskReadModel &reads, QSet<QString> &pending) {
+             reads.rows().edit().push_back(task("new"));
+             pending.insert(QStringLiteral("new"));
+         },
+         {"a", "b", "new"}, {}},
+        {"a task marked done",
+         [](TaskReadModel &reads, QSet<QString> &) {
+             reads.scheduleDisplay().record(QStringLiteral("b"), OpFields{{"done", true}}, at(2026, 3, 10, 12));
+         },
+         {"a", "b"}, {"b"}},
+    };
+    const auto shown = [](const TaskReadModel &reads) {
+        QStringList ids, done;
+        for (const TaskOut &t : reads.rows().get()) {
+            ids << t.id;
+            if (t.done)
+                done << t.id;
+        }
+        ids.sort();
+        return std::make_pair(ids, done);
+    };
+    for (const Case &c : cases) {
+        for (const bool calendarPage : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (calendarPage ? ", the Calendar page" : ", the Tasks section"));
+            QTemporaryDir dir;
+            UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+            ReadCache cache(dir.filePath(QStringLiteral("cache")));
+            CalendarPageState::Environment environment;
+            environment.defaults = &defaults;
+            environment.scope = [] { return std::optional<QString>(QStringLiteral("acct")); };
+            environment.cache = &cache;
+            CalendarPageState state(std::move(environment));
+            ReadSeamService service;
+            service.cached[QStringLiteral("all")] = {task("a")};
+            service.rows[QStringLiteral("all")] = {task("a"), task("b")};
+            service.hold = true;
+            QSet<QString> pending;
+            TaskReadPort port = service.port();
+            port.pendingTaskIDs = [&pending] { return pending; };
+            ReadSeamPage page;
+            page.selection = TaskViewSelection{TaskViewSelection::Kind::calendar, 0, {}};
+            TaskReadModel reads{std::move(port), page.context()};
+            if (calendarPage)
+                reads.setCalendarPage(&state);
+            bool done = false;
+            [](TaskReadModel &reads, bool &done) -> QCoro::Task<> {
+                co_await reads.readRows(false);
+                done = true;
+            }(reads, done);
+            ASSERT_EQ(readSeamIDs(reads.rows()), QStringList({"a"}));
+            if (calendarPage) {
+                // The answer reaches the pool and waits there while the window changes the rows.
+                PoolHold hold;
+                service.release();
+                ASSERT_FALSE(done);
+                c.meanwhile(reads, pending);
+                hold.release();
+                QElapsedTimer clock;
+                clock.start();
+                while (!done && clock.elapsed() < 5000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            } else {
+                c.meanwhile(reads, pending);
+                service.release();
+            }
+            ASSERT_TRUE(done);
+            EXPECT_EQ(shown(reads).first, c.ids);
+            EXPECT_EQ(shown(reads).second, c.done);
+        }
     }
 }
 

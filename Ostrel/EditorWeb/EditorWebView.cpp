@@ -356,19 +356,56 @@ void EditorWebView::matchSurface()
     QImage picture;
     QPoint offset;
     const QBrush brush = host.brush(QPalette::Window);
-    if (brush.style() == Qt::TexturePattern) {
+    for (const QPointer<QWidget> &mover : std::as_const(m_surfaceMovers))
+        if (mover)
+            mover->removeEventFilter(this);
+    m_surfaceMovers.clear();
+    m_surfaceOwner = nullptr;
+    if (brush.style() == Qt::TexturePattern && parentWidget()) {
         picture = brush.textureImage();
-        const QWidget *owner = parentWidget();
-        while (owner && !owner->testAttribute(Qt::WA_SetPalette))
+        // The picture is laid out from the widget it was handed to: the highest one that holds
+        // it (a palette of its own between, for a text colour, keeps the picture it inherits).
+        QWidget *owner = parentWidget();
+        while (owner->parentWidget() && !owner->isWindow() && owner->parentWidget()->palette().brush(QPalette::Window) == brush)
             owner = owner->parentWidget();
-        if (owner)
-            offset = mapTo(owner, QPoint(0, 0));
+        m_surfaceOwner = owner;
+        // What lies between may move over the picture (a scrolled column): the view follows it.
+        for (QWidget *w = parentWidget(); w && w != owner; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            m_surfaceMovers.append(w);
+        }
+        offset = mapTo(owner, QPoint(0, 0));
     }
     if (picture == m_surfacePicture && offset == m_surfaceOffset)
         return;
+    const bool moved = picture.cacheKey() == m_surfacePicture.cacheKey() && !picture.isNull();
     m_surfacePicture = picture;
     m_surfaceOffset = offset;
-    showSurfacePicture();
+    if (moved)
+        showSurfaceOffset();
+    else
+        showSurfacePicture();
+}
+
+void EditorWebView::followSurface()
+{
+    if (m_surfacePicture.isNull() || !m_surfaceOwner)
+        return;
+    const QPoint offset = mapTo(m_surfaceOwner, QPoint(0, 0));
+    if (offset == m_surfaceOffset)
+        return;
+    m_surfaceOffset = offset;
+    showSurfaceOffset();
+}
+
+void EditorWebView::showSurfaceOffset()
+{
+    // Only the place changed: the picture the page holds moves, nothing is encoded again.
+    if (m_page)
+        m_page->runJavaScript(QStringLiteral("document.documentElement.style.backgroundPosition = '%1px %2px';")
+                                  .arg(-m_surfaceOffset.x())
+                                  .arg(-m_surfaceOffset.y()),
+                              QWebEngineScript::MainWorld);
 }
 
 void EditorWebView::showSurfacePicture()
@@ -396,6 +433,8 @@ void EditorWebView::showSurfacePicture()
 
 bool EditorWebView::event(QEvent *event)
 {
+    if (event->type() == QEvent::Move)
+        followSurface();
     if (event->type() == QEvent::ParentChange) {
         // The host's palette changes reach this view's own (style-sheet) palette only in part.
         if (m_surfaceHost)
@@ -419,6 +458,8 @@ bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_surfaceHost && event->type() == QEvent::PaletteChange)
         matchSurface();
+    else if (event->type() == QEvent::Move && m_surfaceMovers.contains(qobject_cast<QWidget *>(watched)))
+        followSurface();
     if (watched == m_focusProxy) {
         if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);

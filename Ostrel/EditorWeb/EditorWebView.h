@@ -75,6 +75,9 @@ private:
     void matchSurface();
     // Draws the picture behind the view (or none) as the page's own background.
     void showSurfacePicture();
+    // The view or what holds it moved over the picture: the picture's place is set again.
+    void followSurface();
+    void showSurfaceOffset();
 
     QWebEnginePage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
@@ -87,6 +90,8 @@ private:
     // top-left lies on it.
     QImage m_surfacePicture;
     QPoint m_surfaceOffset;
+    QPointer<QWidget> m_surfaceOwner;
+    QList<QPointer<QWidget>> m_surfaceMovers;
 };
 
 } // namespace ostrel

@@ -2,6 +2,10 @@
 #include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Design/AppSurfaces.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QHBoxLayout>
@@ -33,6 +37,8 @@ MeetingReviewLayout::MeetingReviewLayout(QWidget *toolbar, QWidget *document, QW
     m_document->setParent(column);
     centre->addWidget(m_document, 1, Qt::AlignHCenter);
     m_scroll->setWidget(column);
+    // The scroll area fills the widget it is given; the page's surface shows through it.
+    column->setAutoFillBackground(false);
     // The column follows the viewport: 660 points at most, 28 in from each side below that.
     m_scroll->viewport()->installEventFilter(this);
     stack->addWidget(m_scroll, 1);
@@ -63,12 +69,81 @@ void MeetingReviewLayout::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeCompanion();
+    handSurface();
+}
+
+void MeetingReviewLayout::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        handSurface();
+}
+
+QImage MeetingReviewLayout::surfacePicture() const
+{
+    // Painted whole: the frosted picture is laid out over the device it paints on, and a gradient
+    // drawn for a part rounds apart from the same gradient drawn whole.
+    const qreal ratio = devicePixelRatioF();
+    QImage whole((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    whole.setDevicePixelRatio(ratio);
+    whole.fill(Qt::transparent);
+    QPainter painter(&whole);
+    QPainterPath shape;
+    shape.addRect(QRectF(rect()));
+    AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::content, Environment::colorIdentity(this));
+    return whole;
+}
+
+void MeetingReviewLayout::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QPainterPath shape;
+    shape.addRect(QRectF(rect()));
+    AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::content, Environment::colorIdentity(this));
+}
+
+void MeetingReviewLayout::handSurface()
+{
+    // What the column holds takes the page's surface as its window: the web editors draw it as
+    // their own background (they cannot be see-through), so they sit on the page seamlessly.
+    QWidget *viewport = m_scroll->viewport();
+    if (size().isEmpty() || viewport->size().isEmpty())
+        return;
+    const QImage whole = surfacePicture();
+    const qreal ratio = whole.devicePixelRatio();
+    const QRect area(viewport->mapTo(this, QPoint(0, 0)), viewport->size());
+    QImage behind((QSizeF(area.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    behind.setDevicePixelRatio(ratio);
+    QColor surface = whole.pixelColor((QPointF(area.center()) * ratio).toPoint());
+    surface.setAlpha(255);
+    behind.fill(surface);
+    {
+        QPainter painter(&behind);
+        painter.drawImage(QPointF(-area.topLeft()), whole);
+    }
+    QImage flat(behind.size(), behind.format());
+    flat.setDevicePixelRatio(ratio);
+    flat.fill(surface);
+    QBrush window(surface);
+    if (behind != flat) {
+        window = QBrush(behind);
+        window.setColor(surface);
+    }
+    QPalette palette = viewport->palette();
+    const QBrush now = palette.brush(QPalette::Window);
+    if (viewport->testAttribute(Qt::WA_SetPalette) && now.color() == surface && now.style() == window.style()
+        && (window.style() != Qt::TexturePattern || now.textureImage() == behind))
+        return;
+    palette.setBrush(QPalette::Window, window);
+    viewport->setPalette(palette);
 }
 
 bool MeetingReviewLayout::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
         m_document->setFixedWidth(documentWidth(m_scroll->viewport()->width()));
+        handSurface();
+    }
     if (watched == m_companion
         && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show || event->type() == QEvent::Hide))
         placeCompanion();

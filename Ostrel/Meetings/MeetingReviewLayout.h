@@ -4,6 +4,7 @@
 // meeting's document in a centred reading column that scrolls under it, and a companion view
 // floating over the bottom of the page without taking space from the document.
 
+#include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 #include "Ostrel/Design/Spacing.h"
 
@@ -34,10 +35,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeCompanion();
+    // The page's content surface, whole, and handed to the column's contents as their window.
+    QImage surfacePicture() const;
+    void handSurface();
 
     QWidget *m_toolbar;
     QWidget *m_document;

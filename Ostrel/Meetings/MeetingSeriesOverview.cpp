@@ -12,6 +12,7 @@
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "OstrelKit/Meetings/SeriesOverviewContent.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -425,10 +426,7 @@ void MeetingSeriesOverview::setInputs(Inputs inputs)
 
 QColor MeetingSeriesOverview::secondaryText() const
 {
-    const Appearance appearance = Environment::appearance(this);
-    QColor color = SystemColors::color(SystemColor::label, appearance);
-    color.setAlphaF(appearance.highContrast ? 0.8f : 0.65f);
-    return color;
+    return SystemAppearance::secondaryTextColor().resolve(Environment::appearance(this));
 }
 
 void MeetingSeriesOverview::render()

@@ -7,6 +7,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QScrollArea>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include "Ostrel/Design/AppSurfaces.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -96,6 +100,65 @@ TEST(MeetingReviewLayout, TheDocumentReadsInACentredColumnUnderAFullWidthToolbar
     layout.setNotesMode(false);
     EXPECT_EQ(layout.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(layout.scrollArea()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+// The page is painted on the content surface, and what the column holds takes that surface as its
+// window, a picture where it is not one colour, laid out from the viewport: a web editor drawing
+// its window as its own background matches the page behind it, in light and in dark.
+TEST(MeetingReviewLayout, ThePagesSurfaceIsHandedToWhatTheColumnHolds)
+{
+    const QPalette before = qApp->palette();
+    auto *document = new QWidget;
+    document->setMinimumHeight(900);
+    auto *host = new QWidget(document);
+    host->setGeometry(40, 300, 200, 120);
+    QPalette own = host->palette();
+    own.setColor(QPalette::WindowText, Qt::red);   // a palette of its own keeps the inherited window
+    host->setPalette(own);
+    MeetingReviewLayout layout(new QWidget, document, nullptr);
+    layout.resize(900, 600);
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        qApp->setPalette(DesignSystem::palette(appearance));
+        layout.show();
+        QCoreApplication::processEvents();
+        QWidget *viewport = layout.scrollArea()->viewport();
+        const QBrush handed = host->palette().brush(QPalette::Window);
+        EXPECT_EQ(viewport->palette().brush(QPalette::Window), handed);
+        host->hide();
+        const QImage page = layout.grab().toImage();
+        host->show();
+        QImage surface(page.size(), QImage::Format_ARGB32_Premultiplied);
+        surface.setDevicePixelRatio(page.devicePixelRatio());
+        surface.fill(Qt::transparent);
+        {
+            QPainter painter(&surface);
+            QPainterPath shape;
+            shape.addRect(QRectF(layout.rect()));
+            AppSurfaces::paintFill(painter, shape, &layout, AppSurfaceRole::content, std::nullopt);
+        }
+        const auto shownAt = [&](QPoint inViewport) {
+            if (handed.style() != Qt::TexturePattern)
+                return handed.color();
+            const QImage picture = handed.textureImage();
+            return picture.pixelColor((QPointF(inViewport) * picture.devicePixelRatio()).toPoint());
+        };
+        for (const QPoint at : {QPoint(10, 10), QPoint(60, 320), QPoint(230, 410), QPoint(600, 500)}) {
+            const QPoint inPage = viewport->mapTo(&layout, at);
+            const QColor painted = page.pixelColor((QPointF(inPage) * page.devicePixelRatio()).toPoint());
+            const QColor given = shownAt(at);
+            const QColor content = surface.pixelColor((QPointF(inPage) * surface.devicePixelRatio()).toPoint());
+            EXPECT_LE(std::abs(painted.red() - content.red()) + std::abs(painted.green() - content.green())
+                          + std::abs(painted.blue() - content.blue()),
+                      3)
+                << "the content surface, " << appearance.name().toStdString() << " at " << at.x() << "," << at.y();
+            EXPECT_LE(std::abs(painted.red() - given.red()) + std::abs(painted.green() - given.green())
+                          + std::abs(painted.blue() - given.blue()),
+                      3)
+                << appearance.name().toStdString() << " at " << at.x() << "," << at.y();
+        }
+        layout.hide();
+    }
+    qApp->setPalette(before);
 }
 
 // A title that can be changed is a field; switched from light to dark while shown, its text takes

@@ -8,6 +8,9 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/TaskDateColors.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
 #include "OstrelKit/Models/APIDate.h"
@@ -123,6 +126,28 @@ TEST(MeetingSeriesOverview, TheCardFollowsItsStore)
 }
 
 // Dates read as the user's locale writes them, and the rows carry their calendar and arrow icons.
+// The muted texts are the shared secondary colour: the label at 0.65, at 0.85 in high contrast.
+TEST(MeetingSeriesOverview, MutedTextsTakeTheSharedSecondaryColour)
+{
+    for (const bool dark : {false, true}) {
+        for (const bool high : {false, true}) {
+            const Appearance appearance = Appearance::named(dark, high);
+            AppearanceMonitor::shared().setOverride(appearance);
+            OverviewBed b;
+            b.store->setScope(QStringLiteral("user-1"), QStringLiteral("series-A"));
+            MeetingSeriesOverview::Inputs in;
+            in.title = QStringLiteral("Weekly sync");
+            b.page->setInputs(in);
+            const QColor muted = b.page->placeholder()->palette().color(QPalette::WindowText);
+            const std::string what = appearance.name().toStdString();
+            EXPECT_EQ(muted, SystemAppearance::secondaryTextColor().resolve(appearance)) << what;
+            EXPECT_NEAR(muted.alphaF(), high ? 0.85 : 0.65, 0.005) << what;
+            EXPECT_EQ(muted.rgb(), SystemColors::color(SystemColor::label, appearance).rgb()) << what;
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 TEST(MeetingSeriesOverview, DatesFollowTheLocaleAndRowsCarryTheirIcons)
 {
     struct Case {

@@ -91,6 +91,11 @@ void dragRow(MeetingTasksCard *card, const QString &id, const QString &onto, int
 {
     RowDragHandle *grip = card->handle(id);
     ASSERT_TRUE(grip && card->row(onto));
+    // Rows remade while the page was being shown are shown a turn of the event loop later, and
+    // laid out after that: only then does the grip take the press and the drop find its place.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grip->isVisible() && card->row(onto)->isVisible(); }, 2000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_NE(card->row(id)->mapTo(card, QPoint()).y(), card->row(onto)->mapTo(card, QPoint()).y()) << "laid out";
     const QPoint start = grip->mapTo(card, QPoint(9, 6));
     const int dy = card->row(onto)->mapTo(card, QPoint()).y() - card->row(id)->mapTo(card, QPoint()).y() + extra;
     QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(9, 6));

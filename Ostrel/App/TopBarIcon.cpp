@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Shell/RailChrome.h"
 
@@ -21,7 +22,8 @@ QString TopBarIcon::symbol(const QString &icon)
     return icon;
 }
 
-TopBarIcon::TopBarIcon(const TopBarButtonSpec &spec, QWidget *parent) : QToolButton(parent)
+TopBarIcon::TopBarIcon(const TopBarButtonSpec &spec, QWidget *parent)
+    : QToolButton(parent), m_motion(new MotionProgress(this, 1))
 {
     setAutoRaise(true);
     setFixedSize(36, 32);
@@ -54,10 +56,25 @@ TopBarIconLook TopBarIcon::look() const
                           appearance.increasedContrast);
 }
 
+TopBarIconLook TopBarIcon::shownLook()
+{
+    const TopBarIconLook target = look();
+    // Only the active hover's change eases; contrast or style changes take effect at once.
+    if (m_activeKey && *m_activeKey != target.tooltip) {
+        m_from = m_shown;
+        m_motion->moveTo(0, {}, false);
+        m_motion->moveTo(1, Motion::easeOut(kMotionMilliseconds), !AppearanceMonitor::shared().current().reduceMotion);
+    }
+    m_activeKey = target.tooltip;
+    m_shown = mix(m_from, target, m_motion->value());
+    return m_shown;
+}
+
 void TopBarIcon::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
     QToolButton::enterEvent(event);
+    shownLook();
     updateTooltip();
     QWidget::update();
 }
@@ -66,6 +83,7 @@ void TopBarIcon::leaveEvent(QEvent *event)
 {
     m_hovered = false;
     QToolButton::leaveEvent(event);
+    shownLook();
     updateTooltip();
     QWidget::update();
 }
@@ -73,8 +91,10 @@ void TopBarIcon::leaveEvent(QEvent *event)
 void TopBarIcon::changeEvent(QEvent *event)
 {
     QToolButton::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
+        shownLook();
         updateTooltip();
+    }
 }
 
 void TopBarIcon::hideEvent(QHideEvent *event)
@@ -106,7 +126,7 @@ void TopBarIcon::updateTooltip()
 
 void TopBarIcon::paintEvent(QPaintEvent *)
 {
-    const TopBarIconLook l = look();
+    const TopBarIconLook l = shownLook();
     const Appearance appearance = AppearanceMonitor::shared().current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

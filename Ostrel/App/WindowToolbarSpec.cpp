@@ -59,4 +59,17 @@ TopBarIconLook topBarIconLook(bool hovered, bool enabled, bool inheritedEnabled,
     return look;
 }
 
+TopBarIconLook mix(const TopBarIconLook &from, const TopBarIconLook &to, double progress)
+{
+    if (progress >= 1)
+        return to;
+    const auto between = [progress](double a, double b) { return a + (b - a) * progress; };
+    TopBarIconLook out = to;
+    out.scale = between(from.scale, to.scale);
+    out.plateOpacity = between(from.plateOpacity, to.plateOpacity);
+    out.shadowOpacity = between(from.shadowOpacity, to.shadowOpacity);
+    out.iconOpacity = between(from.iconOpacity, to.iconOpacity);
+    return out;
+}
+
 } // namespace ostrel::app

@@ -60,5 +60,7 @@ struct TopBarIconLook {
 };
 TopBarIconLook topBarIconLook(bool hovered, bool enabled, bool inheritedEnabled, bool growsOnHover, bool reduceMotion,
                               bool increasedContrast);
+// The look a fraction `progress` of the way from `from` to `to`; the bubble is the target's.
+TopBarIconLook mix(const TopBarIconLook &from, const TopBarIconLook &to, double progress);
 
 } // namespace ostrel::app

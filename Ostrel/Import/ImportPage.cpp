@@ -862,10 +862,10 @@ QPushButton *ImportPage::makeCompletionSection()
     destinationList->setSpacing(Spacing::none);
     completionContent->layout()->addWidget(m_destinations);
     auto *completionActions = new SettingsActions(completionContent);
-    auto *details = new SettingsButton(TextLookup::localizedText("View details"), false, 0, true, completionActions);
+    auto *details = new QuietActionButton(TextLookup::localizedText("View details"), std::nullopt, ActionTone::neutral, completionActions);
     details->setObjectName(QStringLiteral("import.completion.details"));
     completionActions->add(details);
-    connect(details, &QPushButton::clicked, this, [this] {
+    connect(details, &QAbstractButton::clicked, this, [this] {
         // The page answers the request by opening the import's day in its history.
         if (m_model && m_model->completion())
             m_model->setRequestedHistoryBatchID(m_model->completion()->id);
@@ -891,7 +891,8 @@ void ImportPage::makeHistorySection()
     m_history = new QTreeWidget(historyContent);
     m_history->setObjectName(QStringLiteral("import.history"));
     m_history->setHeaderHidden(true);
-    m_history->setColumnCount(2);
+    // The day's or group's name, its summary, and a group's open button.
+    m_history->setColumnCount(3);
     m_history->setIconSize(QSize(28, 28));
     m_history->setExpandsOnDoubleClick(false);
     // Rows on the settings card itself: no frame or white field of its own, room around each row.
@@ -2015,8 +2016,23 @@ void ImportPage::rebuildHistory()
                 groupRow->setData(0, targetRole, qulonglong(m_historyTargets.size()));
                 // A group whose items can no longer be reached, or that spans lists, opens nothing.
                 const bool openable = group.canOpen();
-                if (openable)
-                    groupRow->setToolTip(0, Strings::App::openImportGroupText(group.title));
+                auto *open = new RowActionButton(QStringLiteral("arrow.up.right"), Strings::App::openImportGroupText(group.title));
+                open->setObjectName(QStringLiteral("import.history.open.") + group.id);
+                open->setTone(ActionTone::neutral);
+                open->setSide(22);
+                open->setEnabled(openable);
+                connect(open, &QAbstractButton::clicked, this,
+                        [this, destination = ImportReceiptReport::Destination::of(group), source = *receipt] {
+                            m_opener->open(destination, source);
+                        });
+                // At the trailing edge of the row, whatever width the column takes.
+                auto *trailing = new QWidget;
+                trailing->setAttribute(Qt::WA_NoSystemBackground);
+                auto *trailingRow = new QHBoxLayout(trailing);
+                trailingRow->setContentsMargins(Spacing::flush);
+                trailingRow->addStretch(1);
+                trailingRow->addWidget(open, 0, Qt::AlignVCenter);
+                m_history->setItemWidget(groupRow, 2, trailing);
                 m_historyTargets.push_back({ImportReceiptReport::Destination::of(group), std::nullopt, *receipt, openable});
                 for (const ImportReceipt::Entry &entry : group.entries) {
                     const QString title = ImportReceiptReport::entryTitle(entry);
@@ -2091,9 +2107,9 @@ void ImportPage::historyActivated(QTreeWidgetItem *item)
         m_model->loadHistoryDay(dayID, ids);
     } else if (const QVariant target = item->data(0, targetRole); target.isValid() && target.toULongLong() < m_historyTargets.size()) {
         const HistoryTarget chosen = m_historyTargets[target.toULongLong()];
+        // A group's row opens and closes it; its own button opens what it filled.
         if (chosen.destination) {
-            if (chosen.openable)
-                m_opener->open(*chosen.destination, chosen.receipt);
+            item->setExpanded(!item->isExpanded());
         } else if (chosen.entry && ImportReceiptReport::entryOpenable(*chosen.entry)) {
             if (const std::optional<QString> scope = m_model->scope())
                 ImportNavigation::postItem(*scope, *chosen.entry);

@@ -1169,7 +1169,7 @@ void MeetingsPage::renderList()
     const auto kind = place.collection.kind;
     if (place.archived || (kind != MeetingsCollection::Kind::series && kind != MeetingsCollection::Kind::localSeries))
         m_autoSelectedFor.clear();
-    if (renderUpcomingRows()) {
+    if (renderRecurringTimeline()) {
         pruneRowSelection();
         m_rendering = false;
         return;
@@ -1180,6 +1180,7 @@ void MeetingsPage::renderList()
     const MeetingsPlainList::Input input = plainListInput();
     renderSortMenu(input.sortRaw);
     const MeetingsPlainList::Result result = MeetingsPlainList::build(input, m_calendar);
+    m_upcomingHeld = result.keptEvents.size();
     renderPlainRows(input, result);
     renderListEmpty(result);
     m_list->setVisible(!result.empty);
@@ -1225,8 +1226,21 @@ MeetingsPlainList::Input MeetingsPage::plainListInput() const
     const auto place = m_section.state().meetingsPlace();
     MeetingsPlainList::Input input;
     input.meetings = m_section.meetings();
-    input.collection = MeetingsPlainList::Collection::all;
+    using C = MeetingsPlainList::Collection;
+    const auto kind = place.collection.kind;
+    input.collection = kind == MeetingsCollection::Kind::upcoming  ? C::upcoming
+                       : kind == MeetingsCollection::Kind::series  ? C::series
+                       : kind == MeetingsCollection::Kind::localSeries ? C::localSeries
+                                                                        : C::all;
+    input.seriesID = place.collection.id;
     input.showingArchived = place.archived;
+    // The upcoming collection lists the calendar's events; the store holds no others per collection.
+    if (kind == MeetingsCollection::Kind::upcoming)
+        for (const UpcomingEvent &e : visibleUpcomingEvents())
+            input.events.push_back({e.id(), e.title, e.startsAt, e.endsAt, e.isAllDay, e.isAvailabilityMarker()});
+    input.showAvailabilityEvents = m_showAvailabilityEvents;
+    input.upcomingLimit = m_section.upcomingLimit();
+    input.upcomingHasNextPage = m_services.upcoming && m_services.upcoming->nextCursor();
     input.searchText = m_section.searchText();
     input.sortRaw = sortRaw();
     input.hasLoadedMeetings = m_section.hasLoadedMeetings();
@@ -1252,6 +1266,29 @@ void MeetingsPage::renderSortMenu(const QString &sortRaw)
             m_sort->setAccessibleName(m_sort->toolTip());
         }
     m_sort->setCommands(std::move(sortCommands));
+}
+
+std::vector<MeetingsListRow> MeetingsPage::eventRows(const MeetingsPlainList::Event &event, bool dayStart, Date now) const
+{
+    std::vector<MeetingsListRow> rows;
+    if (dayStart) {
+        MeetingsListRow header;
+        header.kind = MeetingsListRow::Kind::dayHeader;
+        header.text = UpcomingMeetingRows::dayHeader(event.startsAt, now, m_calendar);
+        rows.push_back(std::move(header));
+    }
+    MeetingsListRow item;
+    item.compact = true;
+    item.id = QStringLiteral("event:") + event.id;
+    item.title = event.title.isEmpty() ? pageText("Untitled meeting") : event.title;
+    item.time = UpcomingMeetingRows::listTime(event.startsAt, event.isAllDay, m_calendar);
+    if (!event.isAllDay)
+        item.duration = UpcomingMeetingRows::listDuration(event.endsAt.secondsSince(event.startsAt));
+    item.text = item.title + QLatin1Char('\n') + item.time + (item.duration ? QStringLiteral(" \u00b7 ") + *item.duration : QString());
+    const auto place = m_section.state().meetingsPlace();
+    item.selected = showsMeeting() && place.upcoming && event.id == *place.upcoming;
+    rows.push_back(std::move(item));
+    return rows;
 }
 
 void MeetingsPage::renderPlainRows(const MeetingsPlainList::Input &input, const MeetingsPlainList::Result &result)
@@ -1284,6 +1321,17 @@ void MeetingsPage::renderPlainRows(const MeetingsPlainList::Input &input, const 
         }
         case MeetingsPlainList::Row::Kind::loadMore:
             key += QLatin1Char('\x1f') + QString::number(int(m_section.loadingMore()));
+            break;
+        case MeetingsPlainList::Row::Kind::loadMoreUpcoming: {
+            const UpcomingMeetingStore *store = m_services.upcoming;
+            key += QLatin1Char('\x1f') + QString::number(int(store && store->isLoading())) + QString::number(int(store && store->isStale()));
+            break;
+        }
+        case MeetingsPlainList::Row::Kind::event:
+            shown.meetingRows = eventRows(input.events[row.index], row.dayStart, input.now);
+            for (const MeetingsListRow &one : shown.meetingRows)
+                key += QLatin1Char('\x1f') + QString::number(int(one.kind)) + one.text + QLatin1Char('\x1e') + one.id
+                       + QString::number(int(one.selected));
             break;
         default:
             shown.meetingRows = MeetingsPageSpec::meetingRows(row, result, input.meetings, currentMeeting(), input.now, m_calendar, unread);
@@ -1325,6 +1373,19 @@ void MeetingsPage::renderPlainRows(const MeetingsPlainList::Input &input, const 
                 item->setData(kRowIDRole, row.id);
                 if (recovery.chosen)
                     selected = item;
+                continue;
+            }
+            if (row.kind == MeetingsPlainList::Row::Kind::loadMoreUpcoming) {
+                const UpcomingMeetingStore *store = m_services.upcoming;
+                auto *item = new QListWidgetItem(m_list);
+                item->setFlags(Qt::NoItemFlags);
+                auto *more = new LoadMoreRow(Strings::App::loadMoreUpcomingMeetings(), m_list);
+                more->setObjectName(QStringLiteral("meetings.list.loadMoreUpcoming"));
+                more->setLoading(store && store->isLoading());
+                more->setEnabled(!(store && (store->isStale() || store->isLoading())));
+                connect(more, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { loadMoreUpcoming(); }); });
+                item->setSizeHint(more->sizeHint());
+                m_list->setItemWidget(item, more);
                 continue;
             }
             if (row.kind == MeetingsPlainList::Row::Kind::loadMore) {
@@ -1623,36 +1684,18 @@ void MeetingsPage::seriesMenu(const QPoint &at)
     menu.exec(m_collections->viewport()->mapToGlobal(at));
 }
 
-bool MeetingsPage::renderUpcomingRows()
+bool MeetingsPage::renderRecurringTimeline()
 {
     const auto place = m_section.state().meetingsPlace();
     const auto kind = place.collection.kind;
-    if (place.archived || kind == MeetingsCollection::Kind::all) {
+    if (place.archived || kind == MeetingsCollection::Kind::all || kind == MeetingsCollection::Kind::upcoming) {
         m_timeline->hide();
         m_list->show();
         return false;
     }
     const Date now = m_services.now ? m_services.now() : Date::now();
     UpcomingMeetingStore *store = m_services.upcoming;
-    std::vector<UpcomingMeetingRows::Row> rows;
-    MeetingsListEmptySpec empty;
-    // The upcoming list shows the first `upcomingLimit` events, then a row for more.
-    bool moreUpcoming = false;
-    if (kind == MeetingsCollection::Kind::upcoming) {
-        std::vector<UpcomingEvent> events = visibleUpcomingEvents();
-        const std::size_t limit = std::size_t(std::max(0, m_section.upcomingLimit()));
-        moreUpcoming = limit < events.size() || (store && store->nextCursor());
-        const std::size_t held = events.size();
-        if (events.size() > limit)
-            events.resize(limit);
-        m_upcomingHeld = held;
-        rows = UpcomingMeetingRows::upcoming(events, now, m_calendar);
-        empty = MeetingsPageSpec::upcomingEmpty(m_showAvailabilityEvents);
-        m_listEmptyActionKind = empty.action;
-        if (empty.action != MeetingsListEmptySpec::Action::none)
-            m_listEmptyAction->setText(empty.actionTitle);
-        m_listEmptyAction->setVisible(rows.empty() && empty.action != MeetingsListEmptySpec::Action::none);
-    } else {
+    {
         const bool local = kind == MeetingsCollection::Kind::localSeries;
         MeetingRecurringTimeline::Key key;
         key.now = now;
@@ -1721,47 +1764,6 @@ bool MeetingsPage::renderUpcomingRows()
         renderSeriesTimeline(key, status);
         return true;
     }
-    m_timeline->hide();
-    m_list->show();
-    const int scrolled = m_list->verticalScrollBar()->value();
-    m_list->clear();
-    m_drawnList.clear();
-    QListWidgetItem *selected = nullptr;
-    for (const UpcomingMeetingRows::Row &row : rows) {
-        QString text = row.title;
-        if (row.kind == UpcomingMeetingRows::Row::Kind::event)
-            text += QLatin1Char('\n') + row.time + (row.duration ? QStringLiteral(" · ") + *row.duration : QString());
-        auto *item = new QListWidgetItem(text, m_list);
-        if (row.kind == UpcomingMeetingRows::Row::Kind::header) {
-            item->setFlags(Qt::NoItemFlags);
-            item->setData(ListCardDelegate::dayHeadingRole, row.title);
-            continue;
-        }
-        item->setData(ListCardDelegate::titleRole, row.title);
-        item->setData(ListCardDelegate::compactRole, true);
-        item->setData(ListCardDelegate::timeRole, row.time);
-        item->setData(ListCardDelegate::durationRole, row.duration.value_or(QString()));
-        item->setData(kRowIDRole, row.id);
-        if (showsMeeting() && place.upcoming && row.id == QStringLiteral("event:") + *place.upcoming)
-            selected = item;
-    }
-    if (moreUpcoming && !rows.empty()) {
-        auto *item = new QListWidgetItem(m_list);
-        item->setFlags(Qt::NoItemFlags);
-        auto *more = new LoadMoreRow(Strings::App::loadMoreUpcomingMeetings(), m_list);
-        more->setObjectName(QStringLiteral("meetings.list.loadMoreUpcoming"));
-        more->setLoading(store && store->isLoading());
-        more->setEnabled(!(store && store->isStale()));
-        connect(more, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { loadMoreUpcoming(); }); });
-        item->setSizeHint(more->sizeHint());
-        m_list->setItemWidget(item, more);
-    }
-    m_list->setCurrentItem(selected);
-    m_list->verticalScrollBar()->setValue(scrolled);
-    m_listEmpty->setText(empty.text);
-    m_listEmpty->setVisible(rows.empty());
-    m_list->setVisible(!rows.empty());
-    return true;
 }
 
 void MeetingsPage::rowActivated(QListWidgetItem *item)

@@ -277,6 +277,8 @@ private:
     void watchListSelection(const WindowState::MeetingsPlace &place);
     void renderListTitle(const WindowState::MeetingsPlace &place);
     MeetingsPlainList::Input plainListInput() const;
+    // An upcoming event's row, under its day's header when it begins a day.
+    std::vector<MeetingsListRow> eventRows(const MeetingsPlainList::Event &event, bool dayStart, Date now) const;
     void renderSortMenu(const QString &sortRaw);
     // The past meetings' rows, made again only when what they show changed.
     void renderPlainRows(const MeetingsPlainList::Input &input, const MeetingsPlainList::Result &result);
@@ -285,7 +287,7 @@ private:
     QString sortRaw() const;
     void setSortRaw(const QString &raw);
     // The timeline rows of the shown series or the week's events; false when neither is shown.
-    bool renderUpcomingRows();
+    bool renderRecurringTimeline();
     void renderListHeader();
     // Whether the shown meeting was opened from the Calendar page (its task source or its event).
     bool isCalendarOrigin(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const;

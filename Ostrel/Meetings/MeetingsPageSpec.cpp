@@ -150,19 +150,6 @@ std::optional<MeetingsListEmptySpec> listEmpty(const std::optional<MeetingsPlain
     return spec;
 }
 
-MeetingsListEmptySpec upcomingEmpty(bool showsAvailabilityEvents)
-{
-    MeetingsListEmptySpec spec;
-    spec.text = pageText("No upcoming meetings") + QLatin1Char('\n')
-                + (showsAvailabilityEvents ? pageText("Choose a meeting to see its time and attendees.")
-                                           : pageText("All-day availability, OOO and WFH entries are hidden. Turn off Meetings only to include them."));
-    if (!showsAvailabilityEvents) {
-        spec.action = MeetingsListEmptySpec::Action::showAllEvents;
-        spec.actionTitle = pageText("Show all events");
-    }
-    return spec;
-}
-
 MeetingsRecoveryRow recoveryRow(const MeetingsPlainList::RecoveryJob &job, const std::optional<QString> &shownJobID,
                                 const GregorianCalendar &calendar)
 {

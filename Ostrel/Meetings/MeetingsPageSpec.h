@@ -152,7 +152,6 @@ MeetingDetailNoticeSpec detailNotice(const std::optional<MeetingOut> &meeting, c
 // The plain list's empty state as the page shows it; none while the list has rows.
 std::optional<MeetingsListEmptySpec> listEmpty(const std::optional<MeetingsPlainList::EmptyState> &empty);
 // The upcoming events' empty state; the way to show all events only while they are hidden.
-MeetingsListEmptySpec upcomingEmpty(bool showsAvailabilityEvents);
 
 struct PlaceholderInput {
     std::optional<QString> loadError;

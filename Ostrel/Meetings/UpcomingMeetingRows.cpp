@@ -12,11 +12,6 @@ QString rowsText(const char *key)
     return Strings::TextLookup::localizedText(key);
 }
 
-QString rowTitleOf(const QString &title)
-{
-    return title.isEmpty() ? rowsText("Untitled meeting") : title;
-}
-
 } // namespace
 
 QString UpcomingMeetingRows::timeRange(const UpcomingEvent &event, const GregorianCalendar &calendar)
@@ -56,25 +51,6 @@ QString UpcomingMeetingRows::dayTitle(Date day, Date now, const GregorianCalenda
     if (const auto yesterday = calendar.addingDays(now, -1); yesterday && calendar.isSameDay(day, *yesterday))
         return rowsText("Yesterday");
     return calendar.format(day, QStringLiteral("EEEEMMMMd"));
-}
-
-std::vector<UpcomingMeetingRows::Row> UpcomingMeetingRows::upcoming(const std::vector<UpcomingEvent> &events, Date now,
-                                               const GregorianCalendar &calendar)
-{
-    std::vector<UpcomingMeetingRows::Row> out;
-    std::optional<Date> day;
-    for (const UpcomingEvent &e : events) {
-        const Date start = calendar.startOfDay(e.startsAt);
-        if (!day || *day != start) {
-            day = start;
-            const QString title = dayHeader(e.startsAt, now, calendar);
-            out.push_back({UpcomingMeetingRows::Row::Kind::header, title, title, {}, std::nullopt});
-        }
-        const std::optional<QString> duration = e.isAllDay ? std::nullopt : listDuration(e.endsAt.secondsSince(e.startsAt));
-        out.push_back({UpcomingMeetingRows::Row::Kind::event, QStringLiteral("event:") + e.id(), rowTitleOf(e.title),
-                       listTime(e.startsAt, e.isAllDay, calendar), duration});
-    }
-    return out;
 }
 
 } // namespace ostrel

@@ -1,7 +1,6 @@
 #pragma once
 
-// The rows of the meetings list for the upcoming collection (the week's events by day, as the
-// page chose them), as plain values the page draws, and the texts a series timeline's rows share. Pure.
+// The texts the meetings list's event and timeline rows share, and how a series' reads stand. Pure.
 
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/UpcomingEvent.h"
@@ -16,20 +15,6 @@
 namespace ostrel {
 
 struct UpcomingMeetingRows {
-    struct Row {
-        enum class Kind { header, event };
-        Kind kind = Kind::header;
-        // "event:<event id>", or the header text.
-        QString id;
-        QString title;
-        QString time;
-        std::optional<QString> duration;
-        friend bool operator==(const Row &, const Row &) = default;
-    };
-
-    // The week's events, a day header over each day's first (by its start), each row the
-    // timeline's two-line text.
-    static std::vector<Row> upcoming(const std::vector<UpcomingEvent> &events, Date now, const GregorianCalendar &calendar);
     // How the reads of a series' occurrences stand; unknown when no occurrence store serves it.
     struct SeriesStatus {
         bool known = false;

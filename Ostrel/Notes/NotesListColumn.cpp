@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/QuietControls.h"
 
@@ -337,10 +338,6 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     footer->addWidget(m_backToNotes);
     layout->addWidget(m_footer);
 
-    m_loadMore = new QPushButton(Strings::Common::loadMore(), this);
-    m_loadMore->setObjectName(QStringLiteral("ostrel.notes.loadMore"));
-    layout->addWidget(m_loadMore);
-
 
     // Built as it opens, so its marks read the choices of that moment.
     m_options->setCommands(viewOptionCommands());
@@ -395,7 +392,6 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
             }
         return commands;
     };
-    connect(m_loadMore, &QPushButton::clicked, this, [this] { m_model.loadMore(); });
     // The rows' "Updated …" texts follow the clock.
     auto *minute = new QTimer(this);
     minute->setInterval(60000);
@@ -452,9 +448,14 @@ void NotesListColumn::render()
     const bool dense = !m_model.showPreview();
     const bool pinIndicator = NoteListRules::showsPinIndicator(m_model.place());
     const Date now = Date::now();
+    // More pages of the place, never of a search, a tag filter or the archive and the trash.
+    const auto kind = m_model.scope().kind;
+    const bool loadMore = m_model.canLoadMore() && kind != NoteScope::Kind::archived && kind != NoteScope::Kind::deleted
+                          && m_model.searchText().isEmpty() && !NoteListRules::hasActiveTagFilter(m_model.place());
     // Rows are reused in place so a long list does not rebuild its items on every change.
     const int count = int(shown.size());
-    while (m_list->count() > count)
+    const int total = count + (loadMore && count > 0 ? 1 : 0);
+    while (m_list->count() > total)
         delete m_list->takeItem(m_list->count() - 1);
     for (int i = 0; i < count; ++i) {
         const auto &[note, heading] = shown[std::size_t(i)];
@@ -462,6 +463,10 @@ void NotesListColumn::render()
         if (!item) {
             item = new QListWidgetItem;
             m_list->addItem(item);
+        }
+        if (m_list->itemWidget(item)) {
+            m_list->removeItemWidget(item);
+            item->setSizeHint(QSize());
         }
         if (!note) {
             item->setFlags(Qt::NoItemFlags);
@@ -493,6 +498,8 @@ void NotesListColumn::render()
         item->setData(Qt::AccessibleTextRole, card.title);
         item->setData(Qt::AccessibleDescriptionRole, card.accessibilityValue);
     }
+    if (total > count)
+        renderLoadMoreRow(count);
     // Another place starts without a search: the field follows the model.
     const QString place = QString::number(int(m_model.scope().kind)) + QLatin1Char(':') + m_model.scope().tag
                           + QLatin1Char(':') + QString::number(int(m_model.smartScope()));
@@ -534,15 +541,42 @@ void NotesListColumn::render()
     m_footerError->setVisible(refreshFailed);
     m_backToNotes->setVisible(trashOrArchive);
     m_footer->setVisible(refreshFailed || trashOrArchive);
-    // More pages of the place, never of a search, a tag filter or the archive and the trash.
-    const auto kind = m_model.scope().kind;
-    m_loadMore->setVisible(m_model.canLoadMore() && kind != NoteScope::Kind::archived && kind != NoteScope::Kind::deleted
-                           && m_model.searchText().isEmpty() && !NoteListRules::hasActiveTagFilter(m_model.place()));
-    m_loadMore->setEnabled(!m_model.loadingMore());
     m_scrollMarker->update(SessionScrollContext{m_model.listScrollKey(), m_model.listScrollReady(), true, QPointF(0, 0)});
     renderFilter();
     m_rendering = false;
     renderSelection();
+}
+
+void NotesListColumn::renderLoadMoreRow(int index)
+{
+    QListWidgetItem *item = index < m_list->count() ? m_list->item(index) : nullptr;
+    if (!item) {
+        item = new QListWidgetItem;
+        m_list->addItem(item);
+    }
+    item->setFlags(Qt::NoItemFlags);
+    item->setText(QString());
+    for (int role : {int(ListCardDelegate::headingRole), int(ListCardDelegate::titleRole), int(ListCardDelegate::previewRole),
+                     int(ListCardDelegate::footerRole), int(kNoteIDRole)})
+        item->setData(role, QString());
+    item->setData(kDraggableRole, false);
+    item->setData(ListCardDelegate::dividerRole, false);
+    auto *row = qobject_cast<LoadMoreRow *>(m_list->itemWidget(item));
+    if (!row) {
+        row = new LoadMoreRow(Strings::Common::loadMore(), m_list);
+        row->setObjectName(QStringLiteral("ostrel.notes.loadMore"));
+        // Queued: the page it asks for re-renders this list, row included.
+        connect(row, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_model.loadMore(); }); });
+        m_list->setItemWidget(item, row);
+    }
+    item->setSizeHint(row->sizeHint());
+    row->setLoading(m_model.loadingMore());
+}
+
+LoadMoreRow *NotesListColumn::loadMoreRow() const
+{
+    const int last = m_list->count() - 1;
+    return last < 0 ? nullptr : qobject_cast<LoadMoreRow *>(m_list->itemWidget(m_list->item(last)));
 }
 
 std::vector<Command> NotesListColumn::viewOptionCommands()

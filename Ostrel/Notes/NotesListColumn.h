@@ -26,6 +26,7 @@ class QToolButton;
 namespace ostrel {
 
 class AppDialogPresentation;
+class LoadMoreRow;
 class NotesPageModel;
 class QuietStateView;
 class SessionScrollMarker;
@@ -58,7 +59,8 @@ public:
     QListWidget *list() const { return m_list; }
     DetailActionButton *newNoteButton() const { return m_newNote; }
     QLineEdit *searchField() const { return m_search; }
-    QPushButton *loadMoreButton() const { return m_loadMore; }
+    // The "Load more" row closing the list; none while no more pages of the place may be asked for.
+    LoadMoreRow *loadMoreRow() const;
     DetailActionButton *filterButton() const { return m_filter; }
     // The number of notes shown ("12 notes").
     // The filter's tokens as shown, each a button that removes its part.
@@ -80,6 +82,7 @@ private:
     void render();
     void renderSelection();
     void renderDividers();
+    void renderLoadMoreRow(int index);
     void renderFilter();
     NoteTagPicker::Input filterPickerInput() const;
     void selectionEdited();
@@ -99,7 +102,6 @@ private:
     QStackedWidget *m_stack = nullptr;
     QListWidget *m_list = nullptr;
     QuietStateView *m_empty = nullptr;
-    QPushButton *m_loadMore = nullptr;
     QPushButton *m_retry = nullptr;
     std::optional<NotesListEmptyState::Action> m_emptyAction;
     QString m_renderedPlace;

@@ -15,7 +15,9 @@
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/WindowEscapeDismissal.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -1147,6 +1149,46 @@ TEST(TopBarIcon, TheHoverLookFollowsTheProgramsContrastAndMotion)
     monitor.setOverride(still);
     EXPECT_DOUBLE_EQ(icon.look().scale, 1.0);
     monitor.setOverride(std::nullopt);
+}
+
+// The hover plate eases in and out over 0.14 seconds from what is on screen; under reduce motion
+// it is there at once.
+TEST(TopBarIcon, TheHoverChangeEasesOutUnlessMotionIsReduced)
+{
+    ostrel::test::AppearanceRestore restore;
+    ostrel::test::forEachMotion([](bool reduce) {
+        QWidget window;
+        window.resize(120, 60);
+        auto *icon = new TopBarIcon(TopBarButtonSpec{QStringLiteral("b"), QStringLiteral("header.back"), QStringLiteral("Back")}, &window);
+        icon->move(10, 10);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // How much the plate darkens the light window beside the glyph, clear of the rounded corners.
+        const auto plate = [&] { return 255 - icon->grab().toImage().pixelColor(4, 16).lightness(); };
+        const int resting = plate();
+        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+        QCoreApplication::sendEvent(icon, &enter);
+        const int justEntered = plate();
+        QTest::qWait(TopBarIcon::kMotionMilliseconds + 120);
+        const int hovered = plate();
+        ASSERT_GT(hovered, resting + 8) << "the hover plate shows";
+        if (reduce) {
+            EXPECT_EQ(justEntered, hovered) << "no animation under reduce motion";
+        } else {
+            EXPECT_LT(justEntered, resting + (hovered - resting) / 2) << "the plate fades in, not at once";
+            EXPECT_EQ(icon->motion().animation().duration(), TopBarIcon::kMotionMilliseconds);
+            EXPECT_EQ(icon->motion().animation().easingCurve(), Motion::easeOut());
+        }
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(icon, &leave);
+        const int justLeft = plate();
+        if (reduce)
+            EXPECT_EQ(justLeft, resting);
+        else
+            EXPECT_GT(justLeft, resting + (hovered - resting) / 2) << "the plate fades out from where it stood";
+        QTest::qWait(TopBarIcon::kMotionMilliseconds + 120);
+        EXPECT_EQ(plate(), resting);
+    });
 }
 
 } // namespace

@@ -940,8 +940,9 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     model.finishImportIfComplete();
     ASSERT_EQ(model.step(), GuidedImportStep::completed);
     QApplication::processEvents();
-    auto *details = page.findChild<QPushButton *>(QStringLiteral("import.completion.details"));
+    auto *details = page.findChild<QAbstractButton *>(QStringLiteral("import.completion.details"));
     ASSERT_TRUE(details && details->isVisible());
+    EXPECT_TRUE(qobject_cast<QuietActionButton *>(details)) << "a quiet button beside the primary Done";
     QTest::mouseClick(details, Qt::LeftButton);
     EXPECT_EQ(requested, QStringList{model.completion()->id});
     QApplication::processEvents();
@@ -1417,14 +1418,20 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     std::vector<QVariantMap> posted;
     ScopedObserver observer(NotificationCenter::defaultCenter(), QStringLiteral("ostrelOpenImportedItem"),
                             [&](const Notification &n) { posted.push_back(n.userInfo); });
-    emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
+    const auto openGroup = [&] {
+        QWidget *cell = tree->itemWidget(tree->topLevelItem(0)->child(0), 2);
+        auto *open = cell ? cell->findChild<QAbstractButton *>() : nullptr;
+        ASSERT_TRUE(open);
+        QTest::mouseClick(open, Qt::LeftButton);
+    };
+    openGroup();
     ASSERT_TRUE(model.message());
     EXPECT_EQ(*model.message(), QStringLiteral("This destination isn\u2019t available. Open the import in History to review its items."));
     EXPECT_TRUE(posted.empty());
     EXPECT_EQ(model.selectedHistoryID(), QStringLiteral("r1")) << "the history points at the import";
     cache.write(QByteArray(R"([{"id":"c-work","key":"work","name":"Work","note_count":2,"created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00Z"}])"),
                 ReadCache::Kind::noteCategories, QStringLiteral("all"));
-    emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
+    openGroup();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].value(QStringLiteral("scope")).toString(), scope);
     const auto destination = posted[0].value(QStringLiteral("destination")).value<WindowState::ImportDestination>();
@@ -1505,13 +1512,31 @@ TEST_F(ImportViewModelTest, HistoryReportKeepsClosedGroupsAndOpensOnlyReachableO
     std::vector<QVariantMap> posted;
     ScopedObserver observer(NotificationCenter::defaultCenter(), QStringLiteral("ostrelOpenImportedItem"),
                             [&](const Notification &n) { posted.push_back(n.userInfo); });
-    emit tree->itemClicked(home, 0);
-    EXPECT_FALSE(model.message()) << "a group with nothing to open is not opened";
+    // Each group has its own open button, there but disabled while nothing of it can be opened.
+    const auto openButton = [&](QTreeWidgetItem *group) -> QAbstractButton * {
+        QWidget *cell = tree->itemWidget(group, 2);
+        return cell ? cell->findChild<QAbstractButton *>() : nullptr;
+    };
+    auto *openHome = openButton(home);
+    auto *openWork = openButton(work);
+    ASSERT_TRUE(openHome && openWork);
+    EXPECT_EQ(openHome->objectName(), QStringLiteral("import.history.open.note:category:home"));
+    EXPECT_TRUE(openHome->isVisible());
+    EXPECT_FALSE(openHome->isEnabled()) << "a group with nothing to open is not opened";
+    EXPECT_TRUE(openWork->isEnabled());
+    EXPECT_EQ(openWork->accessibleName(), Strings::App::openImportGroupText(QStringLiteral("Work")));
+    EXPECT_EQ(openWork->toolTip(), openWork->accessibleName());
+    QTest::mouseClick(openHome, Qt::LeftButton);
+    EXPECT_FALSE(model.message());
     EXPECT_TRUE(posted.empty());
-    emit tree->itemClicked(work, 0);
+    QTest::mouseClick(openWork, Qt::LeftButton);
     EXPECT_TRUE(model.message() || !posted.empty()) << "a reachable group is opened (or said to be unavailable)";
+    model.setMessage(std::nullopt);
 
-    tree->collapseItem(home);
+    // The group's row itself is its disclosure: a click closes it and opens nothing.
+    emit tree->itemClicked(home, 0);
+    EXPECT_FALSE(home->isExpanded());
+    EXPECT_FALSE(model.message());
     ASSERT_EQ(model.expandedHistoryDays().size(), 1);
     GuidedImportHistory *details = model.historyDetails(*model.expandedHistoryDays().begin());
     ASSERT_TRUE(details);

@@ -420,14 +420,6 @@ TEST(MeetingsPageSpecTest, AnEmptyListOffersOnlyTheActionsItKnows)
     bare.body.clear();
     EXPECT_EQ(MeetingsPageSpec::listEmpty(bare)->text, QStringLiteral("Title")) << "no empty second line";
     EXPECT_FALSE(MeetingsPageSpec::listEmpty(std::nullopt)) << "a list with rows has no empty state";
-
-    // The upcoming events offer to show the hidden availability entries only while they are hidden.
-    const MeetingsListEmptySpec hidden = MeetingsPageSpec::upcomingEmpty(false);
-    EXPECT_EQ(hidden.action, A::showAllEvents);
-    EXPECT_EQ(hidden.actionTitle, QStringLiteral("Show all events"));
-    EXPECT_TRUE(hidden.text.startsWith(QStringLiteral("No upcoming meetings\nAll-day availability"))) << hidden.text.toStdString();
-    const MeetingsListEmptySpec all = MeetingsPageSpec::upcomingEmpty(true);
-    EXPECT_EQ(all, (MeetingsListEmptySpec{QStringLiteral("No upcoming meetings\nChoose a meeting to see its time and attendees."), A::none, {}}));
 }
 
 } // namespace

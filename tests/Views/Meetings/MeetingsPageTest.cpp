@@ -1272,6 +1272,14 @@ TEST(MeetingsPage, MeetingsOnlyHidesAvailabilityEntriesUntilAllEventsAreAsked)
     PageBed b;
     ReadCache cache(b.folder.path());
     const double now = 800000000;
+    // The history has answered, with no meetings: the empty list speaks of the calendar.
+    MeetingsSection::Services s;
+    s.signedIn = [] { return true; };
+    s.refreshHistory = [](std::function<void()> done) { done(); };
+    s.history = [] { return MeetingsSection::HistorySnapshot{}; };
+    b.section->setServices(s);
+    b.section->reloadMeetings();
+    QCoreApplication::processEvents();
     const auto storeOf = [&](const QByteArray &items) {
         const QByteArray body = "{\"items\":[" + items + "],\"series\":[],\"sources\":[],\"connections\":[]}";
         auto store = std::unique_ptr<UpcomingMeetingStore>(new UpcomingMeetingStore(
@@ -1340,6 +1348,19 @@ TEST(MeetingsPage, MeetingsOnlyHidesAvailabilityEntriesUntilAllEventsAreAsked)
     EXPECT_TRUE(b.page->list()->isVisibleTo(b.page.get()));
     EXPECT_FALSE(empty->isVisibleTo(b.page.get()));
     EXPECT_FALSE(showAll->isVisibleTo(b.page.get())) << "not offered once they show";
+
+    // The upcoming events are the plain list's: a search that matches none says so and offers
+    // to clear it, as for meetings.
+    b.section->setSearchText(QStringLiteral("zzz"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(b.rowTexts().contains(QStringLiteral("WFH")));
+    EXPECT_TRUE(empty->text().startsWith(QStringLiteral("No matching meetings"))) << empty->text().toStdString();
+    ASSERT_TRUE(showAll->isVisibleTo(b.page.get()));
+    EXPECT_EQ(showAll->text(), QStringLiteral("Clear search"));
+    showAll->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.section->searchText(), QString());
+    EXPECT_TRUE(b.rowTexts().contains(QStringLiteral("WFH")));
 
     b.section->setMeetingCollection(MeetingsCollection{}, true);
     QCoreApplication::processEvents();

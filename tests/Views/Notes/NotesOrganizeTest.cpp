@@ -6,6 +6,7 @@
 #include "tests/Views/RealDrag.h"
 
 #include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NoteSelectionPane.h"
 #include "Ostrel/Design/ListSelection.h"
@@ -911,14 +912,37 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 101; }));
     EXPECT_EQ(headings(), (QStringList{QStringLiteral("Pinned"), QStringLiteral("Notes")}));
-    EXPECT_TRUE(list.loadMoreButton()->isVisible());
+    // "Load more" is the list's own last row, not a button under it.
+    const auto lastRowWidget = [&]() -> QWidget * {
+        const int last = list.list()->count() - 1;
+        return last < 0 ? nullptr : list.list()->itemWidget(list.list()->item(last));
+    };
+    auto *more = qobject_cast<LoadMoreRow *>(lastRowWidget());
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), Strings::Common::loadMore());
+    EXPECT_EQ(list.rowIDs().size(), 101) << "the row is no note";
+    EXPECT_FALSE(list.list()->item(list.list()->count() - 1)->flags() & Qt::ItemIsSelectable);
 
     model.setFilter(NoteFilter{{QStringLiteral("work")}, NoteDateWindow::any, false});
     QTest::qWait(20);
-    EXPECT_FALSE(list.loadMoreButton()->isVisible()) << "a filter narrows the rows held; more pages are not its";
+    EXPECT_EQ(qobject_cast<LoadMoreRow *>(lastRowWidget()), nullptr) << "a filter narrows the rows held; more pages are not its";
     model.clearFilter();
     QTest::qWait(20);
-    EXPECT_TRUE(list.loadMoreButton()->isVisible());
+    more = qobject_cast<LoadMoreRow *>(lastRowWidget());
+    ASSERT_NE(more, nullptr);
+
+    // A click asks for the next page: the row spins and takes no second click meanwhile.
+    list.list()->scrollToBottom();
+    QTest::mouseClick(more, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.loadingMore() || list.rowIDs().size() > 101; }));
+    if (model.loadingMore()) {
+        auto *spinning = qobject_cast<LoadMoreRow *>(lastRowWidget());
+        ASSERT_NE(spinning, nullptr);
+        EXPECT_TRUE(spinning->loading());
+        EXPECT_FALSE(spinning->isEnabled());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 121; }));
+    EXPECT_EQ(qobject_cast<LoadMoreRow *>(lastRowWidget()), nullptr) << "the place holds no more pages";
 
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 1; }));

@@ -45,6 +45,32 @@ struct FlowSetup {
     }
 };
 
+// A guided import whose chosen files read as `count` notes, for the import step's pages.
+ImportViewModel::Environment importEnvironment(ReadCache &cache, int count = 1)
+{
+    ImportViewModel::Environment env;
+    env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    env.pendingRead = [] { return std::vector<SyncOp::ImportMutation>(); };
+    env.activityRead = [] { return ImportViewModel::Activity(); };
+    env.failureRead = [](const SyncOp::ImportMutation &) { return std::optional<QString>(); };
+    env.enqueueImports = [](const std::vector<SyncOp::ImportMutation> &) {};
+    env.cancelImports = [](const QSet<QString> &, const QString &) {};
+    env.retryImport = [](const QString &) {};
+    env.readFiles = [count](const QStringList &, const QString &draftID, bool, const CancellationToken &) {
+        std::vector<ImportCandidate> candidates;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("n%1.md").arg(i);
+            candidates.push_back(importCandidateWithSourceStatus(ImportItem::make(name, QStringLiteral("note"), QStringLiteral("Note %1").arg(i), QString()), {}, false));
+        }
+        ImportDraft draft = ImportDraft::make(QStringLiteral("notes"), std::move(candidates));
+        draft.id = draftID;
+        return draft;
+    };
+    env.discardStaging = [](const QString &) {};
+    env.cache = &cache;
+    return env;
+}
+
 TEST(OnboardingFlow, StepsAreSavedForTheAccountAndBackFromTheImportAsksTheImport)
 {
     FlowSetup s;
@@ -497,6 +523,36 @@ TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
 
 // The hero pane stands beside the page only in a large window; its width and the page's margins
 // follow the window.
+// The question before an import is dropped stands over the middle of the setup's window, not
+// wherever the page inside it happens to sit.
+TEST(OnboardingLayout, TheDiscardQuestionStandsOverTheWindow)
+{
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    ImportViewModel model(importEnvironment(cache));
+    auto flow = s.flow(1);
+    OnboardingLayout layout(1, OnboardingStepPages::importStep(*flow, model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("a.md")}; }));
+    layout.resize(1200, 900);
+    layout.move(100, 50);
+    layout.show();
+    QTest::qWait(20);
+    model.readFiles({QStringLiteral("a.md")}, true);
+    for (int i = 0; i < 500 && model.busy(); ++i)
+        QTest::qWait(10);
+    ASSERT_NE(model.step(), GuidedImportStep::source);
+    auto *page = layout.findChild<ImportPage *>();
+    ASSERT_TRUE(page);
+    page->leave();
+    QTest::qWait(20);
+    auto *dialog = page->findChild<AppDialogPresentation *>(QStringLiteral("import.discard"));
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    const QRect window = layout.geometry();
+    const QRect shown = dialog->geometry();
+    EXPECT_LE(std::abs(shown.center().x() - window.center().x()), 2) << "the page stands right of the hero pane";
+    EXPECT_LE(std::abs(shown.center().y() - window.center().y()), 2);
+    EXPECT_TRUE(window.contains(shown));
+}
+
 TEST(OnboardingLayout, TheHeroPaneFollowsTheWindowSize)
 {
     struct Case {

@@ -553,6 +553,55 @@ TEST(OnboardingLayout, TheDiscardQuestionStandsOverTheWindow)
     EXPECT_TRUE(window.contains(shown));
 }
 
+// In the setup the review's list takes the height the window gives; the search, the count and
+// the lines above them keep theirs, so no gap opens between them.
+TEST(OnboardingLayout, TheReviewListTakesTheExtraHeight)
+{
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    ImportViewModel model(importEnvironment(cache, 3));
+    auto flow = s.flow(1);
+    OnboardingLayout layout(1, OnboardingStepPages::importStep(*flow, model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("a.md")}; }));
+    layout.resize(1200, 800);
+    layout.show();
+    model.readFiles({QStringLiteral("a.md")}, true);
+    for (int i = 0; i < 500 && model.busy(); ++i)
+        QTest::qWait(10);
+    auto *toReview = layout.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    auto *all = layout.findChild<QPushButton *>(QStringLiteral("import.scope.all"));
+    ASSERT_TRUE(toReview && toReview->isVisible() && all);
+    all->click();
+    toReview->click();
+    for (int i = 0; i < 500 && (model.step() != GuidedImportStep::review || model.preparingReview()); ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    auto *search = layout.findChild<QWidget *>(QStringLiteral("ostrel.import.review.search"));
+    auto *count = layout.findChild<QWidget *>(QStringLiteral("import.review.count"));
+    auto *list = layout.findChild<QWidget *>(QStringLiteral("import.review.list"));
+    QWidget *footer = nullptr;
+    for (auto *label : layout.findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("You can import notes later in Settings."))
+            footer = label;
+    ASSERT_TRUE(search && count && list && footer);
+    struct Shown {
+        int searchToCount, countToList, listHeight, listToFooter;
+    };
+    const auto measure = [&](int height) {
+        layout.resize(1200, height);
+        QTest::qWait(20);
+        const auto top = [&](QWidget *w) { return w->mapTo(&layout, QPoint(0, 0)).y(); };
+        const auto bottom = [&](QWidget *w) { return top(w) + w->height(); };
+        return Shown{top(count->parentWidget()) - bottom(search), top(list) - bottom(count->parentWidget()), list->height(),
+                     top(footer) - bottom(list)};
+    };
+    const Shown shorter = measure(800);
+    const Shown taller = measure(1000);
+    EXPECT_EQ(taller.searchToCount, shorter.searchToCount);
+    EXPECT_EQ(taller.countToList, shorter.countToList);
+    EXPECT_EQ(taller.listToFooter, shorter.listToFooter);
+    EXPECT_EQ(taller.listHeight - shorter.listHeight, 200) << "three notes would be 216 high outside the setup";
+}
+
 TEST(OnboardingLayout, TheHeroPaneFollowsTheWindowSize)
 {
     struct Case {

@@ -243,6 +243,30 @@ void AppDialogPresentation::showEvent(QShowEvent *event)
     fitHeight();
 }
 
+void AppDialogPresentation::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        // Sized first, so the place is worked out for the height the dialog will show at.
+        arrangeActions();
+        fitHeight();
+        placeOverWindow();
+    }
+    QDialog::setVisible(visible);
+}
+
+void AppDialogPresentation::placeOverWindow()
+{
+    // A sheet belongs to the whole window: centred over it, wherever the asking widget sits
+    // (Qt's own placement follows the parent widget, which may be a side pane).
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible())
+        return;
+    const QRect over(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+    QRect place(QPoint(0, 0), size());
+    place.moveCenter(over.center());
+    move(place.topLeft());
+}
+
 void AppDialogPresentation::fitHeight()
 {
     // As tall as the content at its fixed width, and no taller: a window that can be resized

@@ -95,6 +95,7 @@ public:
     bool presented() const { return isVisible(); }
     const DialogKeyActions &keyActions() const { return *m_keyActions; }
     bool actionsStacked() const { return m_stacked; }
+    void setVisible(bool visible) override;
 
 signals:
     void dismissed();
@@ -108,6 +109,7 @@ protected:
 private:
     void arrangeActions();
     void fitHeight();
+    void placeOverWindow();
     void complete();
     void dismissalHandler();
 

@@ -1303,7 +1303,7 @@ void ImportPage::rebuildList()
         for (const GuidedImportReviewEntry &entry : review.sections.available)
             if (review.projection.matching[entry.index] && !review.candidate(entry).blocked)
                 m_shownSelectable << review.candidate(entry).item.id;
-        m_list->setFixedHeight(ImportReviewBarSpec::listHeight(qint64(review.planned.size()), anyImported));
+        sizeList(m_list, ImportReviewBarSpec::listHeight(qint64(review.planned.size()), anyImported));
         QSet<QString> sharedWarnings(review.sections.sharedWarnings.begin(), review.sections.sharedWarnings.end());
         // Another draft or other warnings in the notice change what rows say: measure them again.
         if (m_sizedDraft != draft->id || sharedWarnings != m_sharedWarningSet)
@@ -1576,7 +1576,7 @@ void ImportPage::refreshScope()
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
         item->setData(Qt::AccessibleDescriptionRole, TextLookup::localizedText(on ? "Selected" : "Not selected"));
     }
-    m_notebooks->setFixedHeight(spec.listHeight);
+    sizeList(m_notebooks, spec.listHeight);
     m_scopeEmpty->setText(spec.emptyText);
     m_scopeEmpty->setVisible(spec.showsEmpty);
     m_scopeEmpty->setGeometry(m_notebooks->viewport()->geometry());
@@ -1844,6 +1844,20 @@ void ImportPage::refreshRun()
     m_status->setText(spec.status);
     m_statusDetail->setText(spec.detail.value_or(QString()));
     m_cancel->setEnabled(spec.cancelEnabled);
+}
+
+void ImportPage::sizeList(QWidget *list, int height) const
+{
+    // In the setup a list takes whatever height the column leaves, and the rows above it keep
+    // theirs; in settings it stands at the height its rows ask for.
+    if (m_onboarding) {
+        list->setMinimumHeight(0);
+        list->setMaximumHeight(QWIDGETSIZE_MAX);
+        list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    } else {
+        list->setFixedHeight(height);
+        list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
 }
 
 void ImportPage::setInOnboarding(bool onboarding)

@@ -109,6 +109,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void sizeList(QWidget *list, int height) const;
     // The page's regions, built top to bottom in this order.
     void makeMessageRow();
     void makeSourceSection();

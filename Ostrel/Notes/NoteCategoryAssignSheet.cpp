@@ -8,6 +8,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -241,7 +242,7 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
         m_state.query = text;
         render();
     });
-    connect(m_search, &QLineEdit::returnPressed, this, &NoteCategoryAssignSheet::applyChoices);
+    // Return in the search field reaches the sheet's own Return (below), which applies once.
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         if (m_rendering)
             return;
@@ -328,6 +329,18 @@ QCoro::Task<> NoteCategoryAssignSheet::loadNextPage()
         m_error->setText(FriendlyError::messageFromText(FriendlyError::localizedDescription(e)));
     }
     render();
+}
+
+void NoteCategoryAssignSheet::keyPressEvent(QKeyEvent *event)
+{
+    // Return is Apply's shortcut from anywhere in the sheet; while Apply is off it does nothing.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        if (m_apply->isEnabled())
+            applyChoices();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void NoteCategoryAssignSheet::applyChoices()

@@ -92,6 +92,9 @@ public:
     void applyChoices();
     void render();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void renderFooter();
     NoteCategoryAssignments m_state;

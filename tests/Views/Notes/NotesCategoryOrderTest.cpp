@@ -470,6 +470,33 @@ TEST(NoteCategoryAssignments, SheetAppliesThroughTheStore)
     }
 }
 
+// Return is the sheet's default action wherever the focus is, not only in the search field:
+// with the list focused it applies; with nothing to apply it keeps the sheet open.
+TEST(NoteCategoryAssignments, ReturnAppliesFromTheList)
+{
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    std::vector<std::pair<QString, bool>> categorized;
+    NoteCategoryAssignSheet::Actions actions;
+    actions.cachedNotes = [] { return std::vector<NoteOut>{assignNote("a"), assignNote("b")}; };
+    actions.categorize = [&](const QString &id, bool included) { categorized.emplace_back(id, included); };
+    actions.account = [] { return std::optional<QString>(QStringLiteral("acct:1")); };
+    NoteCategoryAssignSheet sheet(category, actions);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    runTask(sheet.loadFirstPage());
+    ASSERT_EQ(sheet.list()->count(), 2);
+    sheet.list()->setFocus();
+    QTest::keyClick(sheet.list(), Qt::Key_Return);
+    EXPECT_TRUE(sheet.isVisible()) << "nothing chosen: Return does nothing";
+    sheet.list()->item(1)->setCheckState(Qt::Checked);
+    sheet.list()->setFocus();
+    QTest::keyClick(sheet.list(), Qt::Key_Return);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(categorized, (std::vector<std::pair<QString, bool>>{{"b", true}}));
+}
+
 // A long title wraps to two lines inside the sheet's width; a change of the signed-in account
 // closes the sheet without applying the ticks.
 TEST(NoteCategoryAssignments, SheetWrapsLongTitlesAndClosesWhenTheAccountChanges)

@@ -45,6 +45,32 @@ struct FlowSetup {
     }
 };
 
+// A guided import whose chosen files read as `count` notes, for the import step's pages.
+ImportViewModel::Environment importEnvironment(ReadCache &cache, int count = 1)
+{
+    ImportViewModel::Environment env;
+    env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    env.pendingRead = [] { return std::vector<SyncOp::ImportMutation>(); };
+    env.activityRead = [] { return ImportViewModel::Activity(); };
+    env.failureRead = [](const SyncOp::ImportMutation &) { return std::optional<QString>(); };
+    env.enqueueImports = [](const std::vector<SyncOp::ImportMutation> &) {};
+    env.cancelImports = [](const QSet<QString> &, const QString &) {};
+    env.retryImport = [](const QString &) {};
+    env.readFiles = [count](const QStringList &, const QString &draftID, bool, const CancellationToken &) {
+        std::vector<ImportCandidate> candidates;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("n%1.md").arg(i);
+            candidates.push_back(importCandidateWithSourceStatus(ImportItem::make(name, QStringLiteral("note"), QStringLiteral("Note %1").arg(i), QString()), {}, false));
+        }
+        ImportDraft draft = ImportDraft::make(QStringLiteral("notes"), std::move(candidates));
+        draft.id = draftID;
+        return draft;
+    };
+    env.discardStaging = [](const QString &) {};
+    env.cache = &cache;
+    return env;
+}
+
 TEST(OnboardingFlow, StepsAreSavedForTheAccountAndBackFromTheImportAsksTheImport)
 {
     FlowSetup s;
@@ -497,6 +523,85 @@ TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
 
 // The hero pane stands beside the page only in a large window; its width and the page's margins
 // follow the window.
+// The question before an import is dropped stands over the middle of the setup's window, not
+// wherever the page inside it happens to sit.
+TEST(OnboardingLayout, TheDiscardQuestionStandsOverTheWindow)
+{
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    ImportViewModel model(importEnvironment(cache));
+    auto flow = s.flow(1);
+    OnboardingLayout layout(1, OnboardingStepPages::importStep(*flow, model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("a.md")}; }));
+    layout.resize(1200, 900);
+    layout.move(100, 50);
+    layout.show();
+    QTest::qWait(20);
+    model.readFiles({QStringLiteral("a.md")}, true);
+    for (int i = 0; i < 500 && model.busy(); ++i)
+        QTest::qWait(10);
+    ASSERT_NE(model.step(), GuidedImportStep::source);
+    auto *page = layout.findChild<ImportPage *>();
+    ASSERT_TRUE(page);
+    page->leave();
+    QTest::qWait(20);
+    auto *dialog = page->findChild<AppDialogPresentation *>(QStringLiteral("import.discard"));
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    const QRect window = layout.geometry();
+    const QRect shown = dialog->geometry();
+    EXPECT_LE(std::abs(shown.center().x() - window.center().x()), 2) << "the page stands right of the hero pane";
+    EXPECT_LE(std::abs(shown.center().y() - window.center().y()), 2);
+    EXPECT_TRUE(window.contains(shown));
+}
+
+// In the setup the review's list takes the height the window gives; the search, the count and
+// the lines above them keep theirs, so no gap opens between them.
+TEST(OnboardingLayout, TheReviewListTakesTheExtraHeight)
+{
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    ImportViewModel model(importEnvironment(cache, 3));
+    auto flow = s.flow(1);
+    OnboardingLayout layout(1, OnboardingStepPages::importStep(*flow, model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("a.md")}; }));
+    layout.resize(1200, 800);
+    layout.show();
+    model.readFiles({QStringLiteral("a.md")}, true);
+    for (int i = 0; i < 500 && model.busy(); ++i)
+        QTest::qWait(10);
+    auto *toReview = layout.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    auto *all = layout.findChild<QPushButton *>(QStringLiteral("import.scope.all"));
+    ASSERT_TRUE(toReview && toReview->isVisible() && all);
+    all->click();
+    toReview->click();
+    for (int i = 0; i < 500 && (model.step() != GuidedImportStep::review || model.preparingReview()); ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    auto *search = layout.findChild<QWidget *>(QStringLiteral("ostrel.import.review.search"));
+    auto *count = layout.findChild<QWidget *>(QStringLiteral("import.review.count"));
+    auto *list = layout.findChild<QWidget *>(QStringLiteral("import.review.list"));
+    QWidget *footer = nullptr;
+    for (auto *label : layout.findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("You can import notes later in Settings."))
+            footer = label;
+    ASSERT_TRUE(search && count && list && footer);
+    struct Shown {
+        int searchToCount, countToList, listHeight, listToFooter;
+    };
+    const auto measure = [&](int height) {
+        layout.resize(1200, height);
+        QTest::qWait(20);
+        const auto top = [&](QWidget *w) { return w->mapTo(&layout, QPoint(0, 0)).y(); };
+        const auto bottom = [&](QWidget *w) { return top(w) + w->height(); };
+        return Shown{top(count->parentWidget()) - bottom(search), top(list) - bottom(count->parentWidget()), list->height(),
+                     top(footer) - bottom(list)};
+    };
+    const Shown shorter = measure(800);
+    const Shown taller = measure(1000);
+    EXPECT_EQ(taller.searchToCount, shorter.searchToCount);
+    EXPECT_EQ(taller.countToList, shorter.countToList);
+    EXPECT_EQ(taller.listToFooter, shorter.listToFooter);
+    EXPECT_EQ(taller.listHeight - shorter.listHeight, 200) << "three notes would be 216 high outside the setup";
+}
+
 TEST(OnboardingLayout, TheHeroPaneFollowsTheWindowSize)
 {
     struct Case {

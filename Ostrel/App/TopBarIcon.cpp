@@ -1,24 +1,25 @@
 #include "Ostrel/App/TopBarIcon.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Shell/RailChrome.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
 namespace ostrel::app {
 
-namespace {
-QString themeIcon(const QString &icon)
+QString TopBarIcon::symbol(const QString &icon)
 {
     if (icon == QLatin1String("header.sidebar"))
-        return QStringLiteral("view-split-left-right");
+        return QStringLiteral("sidebar.left");
     if (icon == QLatin1String("header.back"))
-        return QStringLiteral("go-previous");
+        return QStringLiteral("chevron.backward");
     if (icon == QLatin1String("header.forward"))
-        return QStringLiteral("go-next");
-    return QStringLiteral("help-contents");
+        return QStringLiteral("chevron.forward");
+    return icon;
 }
-} // namespace
 
 TopBarIcon::TopBarIcon(const TopBarButtonSpec &spec, QWidget *parent) : QToolButton(parent)
 {
@@ -33,14 +34,11 @@ void TopBarIcon::apply(const TopBarButtonSpec &spec)
     m_spec = spec;
     setObjectName(spec.id);
     setAccessibleName(spec.help);
-    setToolTip(spec.help);
+    // The bubble below the button stands in for the desktop's delayed tooltip.
+    setToolTip(QString());
     setEnabled(spec.enabled);
-    setIcon(QIcon::fromTheme(themeIcon(spec.icon)));
-    if (icon().isNull())
-        setText(spec.icon == QLatin1String("questionmark") ? QStringLiteral("?")
-                : spec.icon == QLatin1String("header.back") ? QStringLiteral("‹")
-                : spec.icon == QLatin1String("header.forward") ? QStringLiteral("›")
-                                                                : QStringLiteral("☰"));
+    if (m_tip)
+        m_tip->setTitle(spec.help);
     QFont f = font();
     f.setPointSizeF(spec.glyphPoints * 0.75);
     f.setWeight(spec.bold ? QFont::Bold : QFont::DemiBold);
@@ -60,6 +58,7 @@ void TopBarIcon::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
     QToolButton::enterEvent(event);
+    updateTooltip();
     QWidget::update();
 }
 
@@ -67,15 +66,51 @@ void TopBarIcon::leaveEvent(QEvent *event)
 {
     m_hovered = false;
     QToolButton::leaveEvent(event);
+    updateTooltip();
     QWidget::update();
+}
+
+void TopBarIcon::changeEvent(QEvent *event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        updateTooltip();
+}
+
+void TopBarIcon::hideEvent(QHideEvent *event)
+{
+    QToolButton::hideEvent(event);
+    if (m_tip)
+        m_tip->hide();
+}
+
+void TopBarIcon::updateTooltip()
+{
+    if (!look().tooltip || !isVisible() || !window()) {
+        if (m_tip)
+            m_tip->hide();
+        return;
+    }
+    if (!m_tip) {
+        m_tip = new RailTooltip(m_spec.help, std::nullopt, std::nullopt, RailTooltip::Placement::below, 40, window());
+        connect(this, &QObject::destroyed, m_tip.data(), &QObject::deleteLater);
+    }
+    m_tip->showFor(this);
+    // Under the button's centre, or 8 points inside its trailing edge at the toolbar's end.
+    const int shadow = RailTooltip::shadowMargin();
+    const int card = m_tip->width() - 2 * shadow;
+    const QPoint origin = mapTo(window(), QPoint(0, 0));
+    const int left = m_spec.tooltipAtTrailingEdge ? origin.x() + width() - 8 - card : origin.x() + (width() - card) / 2;
+    m_tip->move(left - shadow, origin.y() + height() + 4 - shadow);
 }
 
 void TopBarIcon::paintEvent(QPaintEvent *)
 {
     const TopBarIconLook l = look();
+    const Appearance appearance = AppearanceMonitor::shared().current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor label = palette().color(QPalette::WindowText);
+    const QColor label = SystemColors::color(SystemColor::label, appearance);
     if (l.plateOpacity > 0) {
         QColor plate = label;
         plate.setAlphaF(float(l.plateOpacity));
@@ -86,12 +121,23 @@ void TopBarIcon::paintEvent(QPaintEvent *)
     p.translate(rect().center());
     p.scale(l.scale, l.scale);
     p.translate(-rect().center());
-    label.setAlphaF(float(isEnabled() ? l.iconOpacity : 0.35));
-    if (!icon().isNull()) {
-        const QRect r(QPoint(0, 0), QSize(16, 16));
-        icon().paint(&p, r.translated(rect().center() - r.center()), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    QColor tint = label;
+    tint.setAlphaF(float(isEnabled() ? l.iconOpacity : 0.35));
+    const int side = std::max(12, int(std::lround(m_spec.glyphPoints * 1.1)));
+    const QRect glyph(rect().center().x() - side / 2 + 1, rect().center().y() - side / 2 + 1, side, side);
+    if (l.shadowOpacity > 0) {
+        // A soft shadow of radius 3: the glyph in the label colour, faint, spread around it.
+        QColor shade = label;
+        shade.setAlphaF(float(l.shadowOpacity / 4));
+        const QPixmap blur = Icons::pixmap(symbol(m_spec.icon), side, shade, m_spec.bold, devicePixelRatioF());
+        for (const QPoint d : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+            p.drawPixmap(glyph.translated(d), blur);
+    }
+    const QPixmap icon = Icons::pixmap(symbol(m_spec.icon), side, tint, m_spec.bold, devicePixelRatioF());
+    if (!icon.isNull()) {
+        p.drawPixmap(glyph, icon);
     } else {
-        p.setPen(label);
+        p.setPen(tint);
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());
     }

@@ -1,8 +1,7 @@
 #include "Ostrel/Design/ListCardDelegate.h"
 
-#include "Ostrel/Design/ColorTokens.h"
-
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
@@ -154,6 +153,9 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const RowPill::Spec spec = cardSpec(option, a);
     const QRectF pill = row.marginsRemoved(spec.pillPadding);
     RowPill::paint(p, pill, spec, a, background);
+    if (index.data(dividerRole).toBool())
+        p.fillRect(QRectF(row.left() + 18, row.bottom() + 1 - 1, std::max(0.0, row.width() - 36), 1),
+                   SystemColors::color(SystemColor::separator, a));
     const QRectF content = row.marginsRemoved(spec.contentPadding);
     const bool dense = index.data(denseRole).toBool();
 
@@ -268,9 +270,74 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     drawWrapped(p, preview, previewFont, QPointF(content.left(), content.top() + titleHeight + 3), content.width(), previewLines);
     p.setFont(footerFont);
     const double baseline = content.bottom() - footerMetrics.descent();
+    if (const std::vector<DetailsItem> details = detailsItems(index); !details.empty()) {
+        paintDetails(p, details, content.left(), content.right(), baseline, footerMetrics, muted, a);
+        p.restore();
+        return;
+    }
     drawPin(content.left(), baseline - footerMetrics.ascent() / 2 + footerMetrics.descent() / 2);
     p.drawText(QPointF(content.left() + pinWidth, baseline), footerMetrics.elidedText(footer, Qt::ElideRight, content.width() - pinWidth));
     p.restore();
+}
+
+std::vector<ListCardDelegate::DetailsItem> ListCardDelegate::detailsItems(const QModelIndex &index)
+{
+    using K = DetailsItem::Kind;
+    std::vector<DetailsItem> out;
+    const QString date = index.data(detailsDateRole).toString();
+    if (date.isEmpty())
+        return out;
+    out.push_back({K::symbol, QStringLiteral("calendar"), 11, false});
+    out.push_back({K::text, date, 11, false});
+    out.push_back({K::spacer, QString(), 4, false});
+    if (index.data(detailsNotesRole).toBool())
+        out.push_back({K::symbol, QStringLiteral("note.text"), 10, false});
+    if (index.data(detailsTranscriptRole).toBool())
+        out.push_back({K::symbol, QStringLiteral("text.quote"), 10, false});
+    if (const QString match = index.data(detailsMatchRole).toString(); !match.isEmpty())
+        out.push_back({K::text, match, 11, true});
+    if (const QString duration = index.data(detailsDurationRole).toString(); !duration.isEmpty())
+        out.push_back({K::text, duration, 11, false});
+    return out;
+}
+
+void ListCardDelegate::paintDetails(QPainter &p, const std::vector<DetailsItem> &items, double left, double right, double baseline,
+                                    const QFontMetricsF &metrics, const QColor &muted, const Appearance &a)
+{
+    using K = DetailsItem::Kind;
+    constexpr double kSpacing = 6;
+    constexpr double kLabelGap = 4;
+    const double dpr = p.device()->devicePixelRatioF();
+    const double middle = baseline - metrics.ascent() / 2 + metrics.descent() / 2;
+    const QColor accent = AppPrimaryColor::shared().pairColor().resolve(a);
+    const auto width = [&](const DetailsItem &item) { return item.kind == K::symbol ? item.size : metrics.horizontalAdvance(item.content); };
+    const auto draw = [&](const DetailsItem &item, double x, double room) {
+        if (item.kind == K::symbol) {
+            p.drawPixmap(QRectF(x, middle - item.size / 2, item.size, item.size), Icons::pixmap(item.content, int(item.size), muted, false, dpr),
+                         QRectF());
+            return;
+        }
+        p.setPen(item.accent ? accent : muted);
+        p.drawText(QPointF(x, baseline), metrics.elidedText(item.content, Qt::ElideRight, room));
+    };
+    // The trailing items keep their size; the date gives way.
+    const auto spacer = std::find_if(items.begin(), items.end(), [](const DetailsItem &i) { return i.kind == K::spacer; });
+    double x = right;
+    for (auto it = items.end(); it != spacer && it != items.begin();) {
+        --it;
+        if (it->kind == K::spacer)
+            break;
+        x -= width(*it);
+        draw(*it, x, width(*it));
+        x -= kSpacing;
+    }
+    const double trailingStart = spacer == items.end() ? right : x + kSpacing;
+    double at = left;
+    for (auto it = items.begin(); it != spacer; ++it) {
+        const double room = std::max(0.0, trailingStart - (spacer == items.end() ? 0 : spacer->size + kSpacing) - at);
+        draw(*it, at, room);
+        at += std::min(width(*it), room) + (it->kind == K::symbol ? kLabelGap : kSpacing);
+    }
 }
 
 QStringList ListCardDelegate::fittedLines(const QString &text, const QFont &font, double width, int limit)

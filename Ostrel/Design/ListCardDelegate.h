@@ -1,9 +1,14 @@
 #pragma once
 
+#include "Ostrel/Design/Appearance.h"
+
 #include <QtCore/QRectF>
 #include <QtCore/QStringList>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QRegion>
 #include <QtWidgets/QStyledItemDelegate>
+
+#include <vector>
 
 namespace ostrel {
 
@@ -32,7 +37,27 @@ public:
         durationRole,     // QString: a compact row's duration; empty: none
         dayHeadingRole,   // QString: the row is a timeline's day heading
         pinRole,          // bool: the pin mark in front of the footer
+        dividerRole,      // bool: the separator rule under the row, inset like the row chrome's
+        // A meeting card's details line, drawn in place of the footer text when the date is set:
+        detailsDateRole,        // QString: the start, after the calendar symbol
+        detailsNotesRole,       // bool: the notes symbol
+        detailsTranscriptRole,  // bool: the transcript symbol
+        detailsMatchRole,       // QString: a search hit's time, in the accent colour; empty: none
+        detailsDurationRole,    // QString: how long the meeting lasted; empty: none
     };
+
+    // One item of a meeting card's details line: a symbol of `size` points or a text.
+    struct DetailsItem {
+        enum class Kind { symbol, text, spacer };
+        Kind kind = Kind::text;
+        QString content;   // the symbol's name or the text
+        double size = 11;  // points
+        bool accent = false;
+        friend bool operator==(const DetailsItem &, const DetailsItem &) = default;
+    };
+    // The line left to right: the calendar symbol and the date, a spacer that takes the room left,
+    // then the notes and transcript symbols, the hit's time and the duration, each when present.
+    static std::vector<DetailsItem> detailsItems(const QModelIndex &index);
 
     // Where a compact row's parts go, from the top left of its content.
     struct CompactLayout {
@@ -68,6 +93,10 @@ public:
     static QStringList fittedLines(const QString &text, const QFont &font, double width, int limit);
     // The lines one under the other from `origin`, a line spacing apart; returns their height.
     static double paintLines(QPainter &painter, const QStringList &lines, const QFont &font, const QPointF &origin);
+
+private:
+    static void paintDetails(QPainter &painter, const std::vector<DetailsItem> &items, double left, double right, double baseline,
+                             const QFontMetricsF &metrics, const QColor &muted, const Appearance &appearance);
 };
 
 } // namespace ostrel

@@ -34,6 +34,7 @@
 #include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QUrl>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
@@ -285,6 +286,7 @@ constexpr int dayRole = Qt::UserRole + 2;
 constexpr int receiptsRole = Qt::UserRole + 3;
 constexpr int retryRole = Qt::UserRole + 4;
 constexpr int targetRole = Qt::UserRole + 5;
+constexpr int groupRole = Qt::UserRole + 6;
 } // namespace
 
 ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
@@ -917,8 +919,14 @@ void ImportPage::makeHistorySection()
     history->add(historyGroup);
     add(history);
     connect(m_history, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { historyActivated(item); });
-    connect(m_history, &QTreeWidget::itemExpanded, this, &ImportPage::fitHistory);
-    connect(m_history, &QTreeWidget::itemCollapsed, this, &ImportPage::fitHistory);
+    connect(m_history, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        historyGroupToggled(item, true);
+        fitHistory();
+    });
+    connect(m_history, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
+        historyGroupToggled(item, false);
+        fitHistory();
+    });
 }
 
 void ImportPage::makeDestinationOpener(ImportViewModel &model)
@@ -1979,6 +1987,7 @@ void ImportPage::rebuildHistory()
     if (key == m_historyShown)
         return;
     m_historyShown = key;
+    const QScopedValueRollback<bool> rebuilding(m_rebuildingHistory, true);
     m_history->clear();
     m_historyTargets.clear();
     for (const ImportReceiptReport::HistoryDay &day : days) {
@@ -2011,15 +2020,34 @@ void ImportPage::rebuildHistory()
             retry->setData(0, retryRole, true);
         }
         if (const auto &receipt = details->receipt()) {
+            const QColor glyph = SystemAppearance::secondaryLabel().resolve(Environment::appearance(this));
             for (const ImportReceiptReport::ReportGroup &group : ImportReceiptReport::groups(*receipt)) {
-                auto *groupRow = new QTreeWidgetItem(row, QStringList{group.title, Strings::App::importItemCountText(qint64(group.entries.size()), group.kind)});
+                const QString count = Strings::App::importItemCountText(qint64(group.entries.size()), group.kind);
+                auto *groupRow = new QTreeWidgetItem(row, QStringList{group.title, count});
+                const bool task = group.kind == QLatin1String("task");
+                groupRow->setIcon(0, QIcon(Icons::pixmap(task ? QStringLiteral("checklist") : QStringLiteral("folder"), 13, glyph, false,
+                                                         devicePixelRatioF())));
+                groupRow->setData(0, Qt::AccessibleTextRole, group.title + QStringLiteral(", ") + count);
+                groupRow->setData(0, groupRole, group.id);
                 groupRow->setData(0, targetRole, qulonglong(m_historyTargets.size()));
-                m_historyTargets.push_back({ImportReceiptReport::Destination::of(group), std::nullopt, *receipt});
+                // A group whose items can no longer be reached, or that spans lists, opens nothing.
+                const bool openable = group.canOpen();
+                if (openable)
+                    groupRow->setToolTip(0, Strings::App::openImportGroupText(group.title));
+                m_historyTargets.push_back({ImportReceiptReport::Destination::of(group), std::nullopt, *receipt, openable});
                 for (const ImportReceipt::Entry &entry : group.entries) {
-                    auto *entryRow = new QTreeWidgetItem(
-                        groupRow, QStringList{ImportReceiptReport::entryTitle(entry), ImportReceiptReport::entryStatus(entry).value_or(QString())});
+                    const QString title = ImportReceiptReport::entryTitle(entry);
+                    const std::optional<QString> status = ImportReceiptReport::entryStatus(entry);
+                    auto *entryRow = new QTreeWidgetItem(groupRow, QStringList{title, status.value_or(QString())});
+                    const bool entryTask = entry.kind == QLatin1String("task");
+                    if (entryTask)
+                        entryRow->setIcon(0, QIcon(Icons::pixmap(QStringLiteral("checklist"), 13, glyph, false, devicePixelRatioF())));
+                    QStringList spoken{entryTask ? QStringLiteral("Task") : QStringLiteral("Note"), title};
+                    if (status)
+                        spoken << *status;
+                    entryRow->setData(0, Qt::AccessibleTextRole, spoken.join(QStringLiteral(", ")));
                     entryRow->setData(0, targetRole, qulonglong(m_historyTargets.size()));
-                    m_historyTargets.push_back({std::nullopt, entry, *receipt});
+                    m_historyTargets.push_back({std::nullopt, entry, *receipt, ImportReceiptReport::entryOpenable(entry)});
                 }
                 groupRow->setExpanded(!details->collapsedGroups().contains(group.id));
             }
@@ -2049,6 +2077,22 @@ void ImportPage::fitHistory()
     m_history->setFixedHeight(std::min(kTallest, std::max(1, rows) * rowHeight + 2 * m_history->frameWidth()));
 }
 
+void ImportPage::historyGroupToggled(QTreeWidgetItem *item, bool expanded)
+{
+    // The history keeps which groups the reader closed, so a redrawn report keeps them closed.
+    if (m_rebuildingHistory || !m_model || !item || !item->parent() || item->data(0, groupRole).toString().isEmpty())
+        return;
+    GuidedImportHistory *details = m_model->historyDetails(item->parent()->data(0, dayRole).toString());
+    if (!details)
+        return;
+    QSet<QString> collapsed = details->collapsedGroups();
+    if (expanded)
+        collapsed.remove(item->data(0, groupRole).toString());
+    else
+        collapsed.insert(item->data(0, groupRole).toString());
+    details->setCollapsedGroups(std::move(collapsed));
+}
+
 void ImportPage::historyActivated(QTreeWidgetItem *item)
 {
     if (!m_model || !item)
@@ -2065,7 +2109,8 @@ void ImportPage::historyActivated(QTreeWidgetItem *item)
     } else if (const QVariant target = item->data(0, targetRole); target.isValid() && target.toULongLong() < m_historyTargets.size()) {
         const HistoryTarget chosen = m_historyTargets[target.toULongLong()];
         if (chosen.destination) {
-            m_opener->open(*chosen.destination, chosen.receipt);
+            if (chosen.openable)
+                m_opener->open(*chosen.destination, chosen.receipt);
         } else if (chosen.entry && ImportReceiptReport::entryOpenable(*chosen.entry)) {
             if (const std::optional<QString> scope = m_model->scope())
                 ImportNavigation::postItem(*scope, *chosen.entry);

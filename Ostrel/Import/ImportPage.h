@@ -164,6 +164,7 @@ private:
     // The history box as tall as its shown rows, up to a limit past which it scrolls.
     void fitHistory();
     void historyActivated(QTreeWidgetItem *item);
+    void historyGroupToggled(QTreeWidgetItem *item, bool expanded);
     // One button per place the finished import's items went.
     void rebuildDestinations(const ImportReceipt &receipt);
 
@@ -172,8 +173,10 @@ private:
         std::optional<ImportReceiptReport::Destination> destination;
         std::optional<ImportReceipt::Entry> entry;
         ImportReceipt receipt;
+        bool openable = true;
     };
     std::vector<HistoryTarget> m_historyTargets;
+    bool m_rebuildingHistory = false;
     ImportDestinationOpener *m_opener;
     QWidget *m_destinations;
     QString m_destinationsShown;

@@ -1346,6 +1346,13 @@ void MeetingsPage::renderPlainRows(const MeetingsPlainList::Input &input, const 
                 item->setData(ListCardDelegate::titleRole, one.title);
                 item->setData(ListCardDelegate::previewRole, one.preview);
                 item->setData(ListCardDelegate::footerRole, one.footer);
+                if (one.details) {
+                    item->setData(ListCardDelegate::detailsDateRole, one.details->date);
+                    item->setData(ListCardDelegate::detailsNotesRole, one.details->notes);
+                    item->setData(ListCardDelegate::detailsTranscriptRole, one.details->transcript);
+                    item->setData(ListCardDelegate::detailsMatchRole, one.details->matchAt.value_or(QString()));
+                    item->setData(ListCardDelegate::detailsDurationRole, one.details->duration.value_or(QString()));
+                }
                 item->setData(ListCardDelegate::compactRole, one.compact);
                 item->setData(ListCardDelegate::timeRole, one.time);
                 item->setData(ListCardDelegate::durationRole, one.duration.value_or(QString()));
@@ -1418,6 +1425,23 @@ void MeetingsPage::renderTakeNotes()
         button->setToolTip(reason.value_or(pageText("Take notes")));
         button->setAccessibleDescription(reason.value_or(QString()));
     }
+}
+
+void MeetingsPage::loadMoreUpcoming()
+{
+    QPointer<UpcomingMeetingStore> store = m_services.upcoming;
+    if (store && store->isLoading())
+        return;
+    m_section.loadMoreUpcoming(m_upcomingHeld, [store](std::function<void()> done) {
+        if (!store) {
+            done();
+            return;
+        }
+        [](QPointer<UpcomingMeetingStore> store, std::function<void()> done) -> QCoro::Task<> {
+            co_await store->loadMore();
+            done();
+        }(store, std::move(done));
+    });
 }
 
 std::vector<UpcomingEvent> MeetingsPage::visibleUpcomingEvents() const
@@ -1610,8 +1634,17 @@ bool MeetingsPage::renderUpcomingRows()
     UpcomingMeetingStore *store = m_services.upcoming;
     std::vector<UpcomingMeetingRows::Row> rows;
     MeetingsListEmptySpec empty;
+    // The upcoming list shows the first `upcomingLimit` events, then a row for more.
+    bool moreUpcoming = false;
     if (kind == MeetingsCollection::Kind::upcoming) {
-        rows = UpcomingMeetingRows::upcoming(visibleUpcomingEvents(), now, m_calendar);
+        std::vector<UpcomingEvent> events = visibleUpcomingEvents();
+        const std::size_t limit = std::size_t(std::max(0, m_section.upcomingLimit()));
+        moreUpcoming = limit < events.size() || (store && store->nextCursor());
+        const std::size_t held = events.size();
+        if (events.size() > limit)
+            events.resize(limit);
+        m_upcomingHeld = held;
+        rows = UpcomingMeetingRows::upcoming(events, now, m_calendar);
         empty = MeetingsPageSpec::upcomingEmpty(m_showAvailabilityEvents);
         m_listEmptyActionKind = empty.action;
         if (empty.action != MeetingsListEmptySpec::Action::none)
@@ -1709,6 +1742,17 @@ bool MeetingsPage::renderUpcomingRows()
         item->setData(kRowIDRole, row.id);
         if (showsMeeting() && place.upcoming && row.id == QStringLiteral("event:") + *place.upcoming)
             selected = item;
+    }
+    if (moreUpcoming && !rows.empty()) {
+        auto *item = new QListWidgetItem(m_list);
+        item->setFlags(Qt::NoItemFlags);
+        auto *more = new LoadMoreRow(Strings::App::loadMoreUpcomingMeetings(), m_list);
+        more->setObjectName(QStringLiteral("meetings.list.loadMoreUpcoming"));
+        more->setLoading(store && store->isLoading());
+        more->setEnabled(!(store && store->isStale()));
+        connect(more, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { loadMoreUpcoming(); }); });
+        item->setSizeHint(more->sizeHint());
+        m_list->setItemWidget(item, more);
     }
     m_list->setCurrentItem(selected);
     m_list->verticalScrollBar()->setValue(scrolled);

@@ -292,6 +292,8 @@ private:
     // Both "Take notes" buttons follow the capture and the policy, not only the list.
     void renderTakeNotes();
     // The upcoming events the list shows: those of the coming week, availability entries only on request.
+    // Shows more of the upcoming collection's events ("Load more upcoming meetings").
+    void loadMoreUpcoming();
     std::vector<UpcomingEvent> visibleUpcomingEvents() const;
     // Moves the upcoming selection off an availability entry that no longer shows.
     void reconcileUpcomingSelection();
@@ -377,6 +379,8 @@ private:
     // "Meetings only": availability entries (all day, out of office, working from home) are
     // left out of the upcoming events unless the person asks for them; not kept between runs.
     DetailCommandMenu *m_filter = nullptr;
+    // How many upcoming events the upcoming collection held when it was last drawn.
+    std::size_t m_upcomingHeld = 0;
     bool m_showAvailabilityEvents = false;
     QPushButton *m_listEmptyAction = nullptr;
     // What the empty list's button does.

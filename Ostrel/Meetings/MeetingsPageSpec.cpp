@@ -176,7 +176,8 @@ std::vector<MeetingsListRow> meetingRows(const MeetingsPlainList::Row &row, cons
             item.text += QStringLiteral(" · ") + *item.duration;
     } else {
         item.title = meeting.title;
-        item.footer = detailsLine(MeetingRowDetails::of(meeting, now, calendar));
+        item.details = MeetingRowDetails::of(meeting, now, calendar);
+        item.footer = detailsLine(*item.details);
         item.preview = cardPreview(meeting);
         item.text = item.title + QLatin1Char('\n') + item.footer;
     }

@@ -37,7 +37,8 @@ struct MeetingsListRow {
     QString text;     // a header's day; a meeting's title, time or details, and preview, one a line
     QString title;
     QString preview;  // the card form's preview line; none under day headers
-    QString footer;   // the card form's details line
+    QString footer;   // the card form's details line, in words
+    std::optional<MeetingRowDetails> details;  // what the card's details line draws
     QString id;       // "meeting:<id>"
     // Under a day header the row is the compact two-line text: the title beside the start time,
     // then the duration (none while the meeting runs) and the marks.

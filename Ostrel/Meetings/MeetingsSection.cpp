@@ -1157,6 +1157,24 @@ void MeetingsSection::reloadFromHistory(const Stamp &stamp, std::function<void()
     });
 }
 
+void MeetingsSection::loadMoreUpcoming(std::size_t events, std::function<void(std::function<void()> done)> loadPage)
+{
+    const int epoch = m_state.authEpoch();
+    const QString key = collectionKey();
+    QPointer<MeetingsSection> self(this);
+    const auto grow = [self, epoch, key] {
+        if (!self || self->m_state.authEpoch() != epoch || self->collectionKey() != key)
+            return;
+        self->m_upcomingLimit += 15;
+        self->notify();
+    };
+    if (std::size_t(std::max(0, m_upcomingLimit)) < events || !loadPage) {
+        grow();
+        return;
+    }
+    loadPage(grow);
+}
+
 void MeetingsSection::loadMoreHistory(std::function<void()> done)
 {
     const auto place = m_state.meetingsPlace();

@@ -219,6 +219,10 @@ public:
     const QStringList &recoveryJobs() const { return m_recoveryJobs; }
     const QString &searchText() const { return m_searchText; }
     int upcomingLimit() const { return m_upcomingLimit; }
+    // "Load more upcoming meetings": 15 more of the `shown` events once `loadPage` (the store's
+    // next page, when every event held already shows) has ended; nothing when the collection or
+    // the account changed meanwhile.
+    void loadMoreUpcoming(std::size_t events, std::function<void(std::function<void()> done)> loadPage);
     bool selectionBusy() const { return m_selectionBusy; }
     bool selectionActionError() const { return m_selectionActionError; }
     bool questionScopeSeries() const { return m_questionScopeSeries; }

@@ -212,6 +212,19 @@ bool showsPinIndicator(const Place &place)
     return !place.pinnedFirst && place.smart != SmartScope::pinned && place.scope.kind != NoteScope::Kind::deleted;
 }
 
+bool isDraggable(const Place &place, const NoteOut &note)
+{
+    return place.scope.kind != NoteScope::Kind::archived && place.scope.kind != NoteScope::Kind::deleted && !note.locked;
+}
+
+bool showsDivider(int index, const QStringList &ids, const QStringList &multiSelection, const std::optional<QString> &selection)
+{
+    if (index < 0 || index >= ids.size() - 1)
+        return false;
+    const auto selected = [&](const QString &id) { return multiSelection.isEmpty() ? selection == id : multiSelection.contains(id); };
+    return !selected(ids[index]) && !selected(ids[index + 1]);
+}
+
 NoteRowCardContent rowCard(const NoteOut &note, bool dense, bool showPinIndicator, bool unlocked, Date now)
 {
     NoteRowCardContent card;

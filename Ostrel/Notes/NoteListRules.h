@@ -85,6 +85,11 @@ struct NoteRowCardContent {
 };
 // The pin mark in a row's footer only where pinned notes are not grouped or listed as such.
 bool showsPinIndicator(const Place &place);
+// A row can be dragged onto a category outside the archive and the trash, unless it is locked.
+bool isDraggable(const Place &place, const NoteOut &note);
+// Whether row `index` of one group's `ids` has the divider rule under it: never under a group's
+// last row and never touching a selected row (the multi-selection while engaged, else the open note).
+bool showsDivider(int index, const QStringList &ids, const QStringList &multiSelection, const std::optional<QString> &selection);
 NoteRowCardContent rowCard(const NoteOut &note, bool dense, bool showPinIndicator, bool unlocked, Date now);
 
 } // namespace NoteListRules

@@ -49,6 +49,7 @@ namespace ostrel {
 namespace {
 
 constexpr int kNoteIDRole = Qt::UserRole + 1;
+constexpr int kDraggableRole = Qt::UserRole + 2;
 
 // The rows; dragging a row carries a reference to its note (dropped on a category in the
 // sidebar): that type alone, no text or link another program could take.
@@ -119,7 +120,8 @@ protected:
         const QListWidgetItem *item = items.size() == 1 ? items.first()
             : currentItem() && items.contains(currentItem()) ? currentItem() : items.value(0);
         const QString id = item ? item->data(kNoteIDRole).toString() : QString();
-        if (id.isEmpty())
+        // Archived, deleted and locked notes are not filed by dragging.
+        if (id.isEmpty() || !item->data(kDraggableRole).toBool())
             return nullptr;
         auto *data = new QMimeData;
         data->setData(QString::fromLatin1(NoteListRules::kNoteReferenceMimeType), NoteListRules::encodedNoteReference(id));
@@ -254,8 +256,6 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_title->setFont(titleFont);
     m_title->setTextInteractionFlags(Qt::NoTextInteraction);
     m_title->setMinimumWidth(40);
-    m_count = new QLabel(this);
-    m_count->setObjectName(QStringLiteral("ostrel.notes.count"));
     m_newNote = new DetailActionButton(QStringLiteral("square.and.pencil"), Strings::App::createANewNoteCtrl(), this);
     m_newNote->setObjectName(QStringLiteral("ostrel.notes.new"));
     m_newNote->setStyle(HeaderActionStyle::appPrimary);
@@ -267,7 +267,6 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_options->setStyle(HeaderActionStyle::subtleSolid);
     m_options->setAccessibleName(Strings::Notes::listOptions());
     header->addWidget(m_title, 1);
-    header->addWidget(m_count);
     m_filter = new DetailActionButton(QStringLiteral("line.3.horizontal.decrease"), Strings::App::filterNotes(), this);
     m_filter->setObjectName(QStringLiteral("ostrel.notes.filter"));
     m_filter->setStyle(HeaderActionStyle::subtleSolid);
@@ -437,7 +436,6 @@ void NotesListColumn::render()
     m_title->setText(m_model.listTitle());
     const std::vector<NoteOut> pinned = m_model.pinnedNotes();
     const std::vector<NoteOut> rest = m_model.unpinnedNotes();
-    m_count->setText(m_model.listResultText());
     m_newNote->setVisible(m_model.canCreateNotes());
     // Rows as shown: a "Pinned" and a "Notes" heading when pinned notes come first (the pinned
     // smart list holds nothing else, so it has none).
@@ -470,10 +468,13 @@ void NotesListColumn::render()
             item->setText(heading);
             item->setData(ListCardDelegate::headingRole, heading);
             item->setData(kNoteIDRole, QString());
+            item->setData(kDraggableRole, false);
             item->setData(Qt::AccessibleTextRole, heading);
             continue;
         }
-        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+        const bool draggable = NoteListRules::isDraggable(m_model.place(), *note);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (draggable ? Qt::ItemIsDragEnabled : Qt::NoItemFlags));
+        item->setData(kDraggableRole, draggable);
         const NoteListRules::NoteRowCardContent card = NoteListRules::rowCard(*note, dense, pinIndicator, m_model.isReadable(note->id), now);
         const QString text = rowText(card, m_model.isReadable(note->id));
         if (item->text() != text)
@@ -670,8 +671,33 @@ void NotesListColumn::selectionEdited()
         m_model.setSelection(ids.front());
 }
 
+void NotesListColumn::renderDividers()
+{
+    // Each group (the rows between headings) follows the rule on its own.
+    const QStringList multi = m_model.multipleSelected() ? m_model.listSelection() : QStringList();
+    int start = 0;
+    while (start < m_list->count()) {
+        QStringList ids;
+        int end = start;
+        for (; end < m_list->count(); ++end) {
+            const QString id = m_list->item(end)->data(kNoteIDRole).toString();
+            if (id.isEmpty())
+                break;
+            ids << id;
+        }
+        for (int i = 0; i < ids.size(); ++i) {
+            const bool divider = NoteListRules::showsDivider(i, ids, multi, m_model.selection());
+            QListWidgetItem *item = m_list->item(start + i);
+            if (item->data(ListCardDelegate::dividerRole).toBool() != divider)
+                item->setData(ListCardDelegate::dividerRole, divider);
+        }
+        start = end + 1;
+    }
+}
+
 void NotesListColumn::renderSelection()
 {
+    renderDividers();
     if (m_model.multipleSelected()) {
         m_rendering = true;
         const QStringList &chosen = m_model.listSelection();

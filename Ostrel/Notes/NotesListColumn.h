@@ -61,7 +61,6 @@ public:
     QPushButton *loadMoreButton() const { return m_loadMore; }
     DetailActionButton *filterButton() const { return m_filter; }
     // The number of notes shown ("12 notes").
-    QLabel *countLabel() const { return m_count; }
     // The filter's tokens as shown, each a button that removes its part.
     QWidget *filterTokens() const { return m_tokens; }
     // The filter popover: the categories as tags, the date window and the match switch.
@@ -80,6 +79,7 @@ Q_SIGNALS:
 private:
     void render();
     void renderSelection();
+    void renderDividers();
     void renderFilter();
     NoteTagPicker::Input filterPickerInput() const;
     void selectionEdited();
@@ -88,7 +88,6 @@ private:
 
     NotesPageModel &m_model;
     QLabel *m_title = nullptr;
-    QLabel *m_count = nullptr;
     SessionScrollMarker *m_scrollMarker = nullptr;
     DetailActionButton *m_newNote = nullptr;
     DetailCommandMenu *m_options = nullptr;

@@ -51,6 +51,8 @@ public:
     QSize sizeHint() const override;
     // Places the card for `target` inside the target's window and shows it.
     void showFor(QWidget *target);
+    // The transparent room around the card that its shadow takes, on every side.
+    static constexpr int shadowMargin() { return kShadow; }
     QString title() const { return m_title; }
     void setTitle(const QString &title)
     {

@@ -11,6 +11,7 @@
 #include "Ostrel/App/PaneSplitter.h"
 #include "Ostrel/App/RecordNudge.h"
 #include "Ostrel/App/TopBarIcon.h"
+#include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/WindowEscapeDismissal.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -80,6 +81,47 @@ TEST(WindowEscapeDismissal, PlainEscapeClosesTheFirstEnabledPanelOfItsWindow)
     EXPECT_TRUE(WindowEscapeDismissal::closeFirst(&window, &window));
     EXPECT_EQ(closedA, 1);
     EXPECT_EQ(closedB, 0);
+}
+
+// The bubble shows under the button as soon as the hover is active, centred or kept 8 points
+// inside the trailing edge, and goes with the hover or the button's use.
+TEST(TopBarIcon, TheTooltipShowsBelowWhileTheHoverIsActive)
+{
+    QWidget window;
+    window.resize(300, 120);
+    TopBarButtonSpec spec{QStringLiteral("b"), QStringLiteral("header.back"), QStringLiteral("Back")};
+    auto *centred = new TopBarIcon(spec, &window);
+    centred->move(100, 10);
+    spec.id = QStringLiteral("h");
+    spec.help = QStringLiteral("Help");
+    spec.tooltipAtTrailingEdge = true;
+    auto *trailing = new TopBarIcon(spec, &window);
+    trailing->move(250, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(centred->toolTip().isEmpty()) << "no delayed desktop tooltip besides the bubble";
+
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QCoreApplication::sendEvent(centred, &enter);
+    ASSERT_TRUE(centred->tooltip());
+    RailTooltip *tip = centred->tooltip();
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->title(), QStringLiteral("Back"));
+    const int shadow = RailTooltip::shadowMargin();
+    const QRect card = tip->geometry().adjusted(shadow, shadow, -shadow, -shadow);
+    EXPECT_GE(card.top(), centred->geometry().bottom()) << "below the button";
+    EXPECT_LE(std::abs(card.center().x() - centred->geometry().center().x()), 1) << "centred under it";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(centred, &leave);
+    EXPECT_FALSE(tip->isVisible());
+
+    QCoreApplication::sendEvent(trailing, &enter);
+    ASSERT_TRUE(trailing->tooltip());
+    const QRect end = trailing->tooltip()->geometry().adjusted(shadow, shadow, -shadow, -shadow);
+    EXPECT_EQ(end.right() + 1, trailing->geometry().right() + 1 - 8) << "8 points inside the trailing edge";
+    spec.enabled = false;
+    trailing->apply(spec);
+    EXPECT_FALSE(trailing->tooltip()->isVisible()) << "a button that cannot be used shows no bubble";
 }
 
 } // namespace

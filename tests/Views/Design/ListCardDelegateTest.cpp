@@ -164,5 +164,50 @@ TEST(ListCardDelegate, ASpinnerTickRepaintsOnlyTheSpinningRowsInSight)
     EXPECT_TRUE(ListCardDelegate::spinnerRegion(list).isEmpty()) << "no spinner in sight";
 }
 
+// A meeting card's details line: the date after the calendar symbol at the leading edge; the
+// notes and transcript symbols, the hit's time in the accent colour and the duration at the
+// trailing edge, each only when present.
+TEST(ListCardDelegate, AMeetingCardsDetailsLineShowsItsSymbolsAndTexts)
+{
+    using D = ListCardDelegate::DetailsItem;
+    using K = D::Kind;
+    QListWidget list;
+    list.setItemDelegate(new ListCardDelegate(&list));
+    list.resize(320, 200);
+    auto *item = new QListWidgetItem(&list);
+    item->setData(ListCardDelegate::titleRole, QStringLiteral("Sync"));
+    item->setData(ListCardDelegate::footerRole, QStringLiteral("May 9"));
+    EXPECT_TRUE(ListCardDelegate::detailsItems(list.model()->index(0, 0)).empty()) << "other cards keep their footer";
+
+    item->setData(ListCardDelegate::detailsDateRole, QStringLiteral("May 9"));
+    item->setData(ListCardDelegate::detailsDurationRole, QStringLiteral("30m"));
+    EXPECT_EQ(ListCardDelegate::detailsItems(list.model()->index(0, 0)),
+              (std::vector<D>{{K::symbol, "calendar", 11, false}, {K::text, "May 9", 11, false}, {K::spacer, "", 4, false},
+                              {K::text, "30m", 11, false}}));
+    item->setData(ListCardDelegate::detailsNotesRole, true);
+    item->setData(ListCardDelegate::detailsTranscriptRole, true);
+    item->setData(ListCardDelegate::detailsMatchRole, QStringLiteral("12:04"));
+    EXPECT_EQ(ListCardDelegate::detailsItems(list.model()->index(0, 0)),
+              (std::vector<D>{{K::symbol, "calendar", 11, false}, {K::text, "May 9", 11, false}, {K::spacer, "", 4, false},
+                              {K::symbol, "note.text", 10, false}, {K::symbol, "text.quote", 10, false}, {K::text, "12:04", 11, true},
+                              {K::text, "30m", 11, false}}));
+
+    // Drawn: the duration ends the line at the card's trailing edge.
+    list.show();
+    QTest::qWait(20);
+    const QImage shot = list.viewport()->grab().toImage();
+    const QRect rect = list.visualItemRect(item);
+    const double scale = shot.devicePixelRatioF();
+    const QColor background = shot.pixelColor(int(rect.center().x() * scale), int((rect.top() + 5) * scale));
+    const QMarginsF padding = RowPill::listRowCard(RowPill::Input{}).contentPadding;
+    const int right = int((rect.right() - padding.right()) * scale);
+    const int bottom = int((rect.bottom() - padding.bottom()) * scale);
+    bool inked = false;
+    for (int y = bottom - int(12 * scale); y <= bottom && !inked; ++y)
+        for (int x = right - int(16 * scale); x <= right && !inked; ++x)
+            inked = shot.pixelColor(x, y) != background;
+    EXPECT_TRUE(inked);
+}
+
 } // namespace
 } // namespace ostrel::test

@@ -8,6 +8,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "OstrelKit/Strings/AppTexts.h"
 #include "Ostrel/Import/ImportPage.h"
+#include "Ostrel/Import/GuidedImportHistory.h"
 #include "Ostrel/App/OnboardingStepPages.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
@@ -1251,9 +1252,11 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
                   QStringLiteral("account-9r2"));
     ImportViewModel::Environment env = environment();
     auto reads = std::make_shared<QStringList>();
-    ImportReceipt full = receiptOf("r1", "notes.zip", "2024-12-15T09:00:00Z", {"Plan", "Budget"});
+    ImportReceipt full = receiptOf("r1", "notes.zip", "2024-12-15T09:00:00Z", {"Plan", "Budget", "Agenda"});
     full.items[1].state = QStringLiteral("undone");
     full.items[1].currentAvailable = true;
+    // The one note still there, which lets the group be opened.
+    full.items[2].currentAvailable = true;
     env.readImport = [reads, full](QString id) -> QCoro::Task<ImportReceipt> {
         *reads << id;
         if (reads->size() == 1)
@@ -1283,13 +1286,15 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 1; }, 3000));
     QTreeWidgetItem *group = tree->topLevelItem(0)->child(0);
     EXPECT_EQ(group->text(0), QStringLiteral("Work"));
-    EXPECT_EQ(group->text(1), QStringLiteral("2 notes"));
-    ASSERT_EQ(group->childCount(), 2);
+    EXPECT_EQ(group->text(1), QStringLiteral("3 notes"));
+    ASSERT_EQ(group->childCount(), 3);
     // Each item says what became of it, never the service's own word for its state.
-    EXPECT_EQ(group->child(0)->text(0), QStringLiteral("Budget"));
-    EXPECT_EQ(group->child(0)->text(1), QStringLiteral("Import undone"));
-    EXPECT_EQ(group->child(1)->text(0), QStringLiteral("Plan"));
-    EXPECT_EQ(group->child(1)->text(1), QStringLiteral("Item details unavailable"));
+    EXPECT_EQ(group->child(0)->text(0), QStringLiteral("Agenda"));
+    EXPECT_EQ(group->child(0)->text(1), QString());
+    EXPECT_EQ(group->child(1)->text(0), QStringLiteral("Budget"));
+    EXPECT_EQ(group->child(1)->text(1), QStringLiteral("Import undone"));
+    EXPECT_EQ(group->child(2)->text(0), QStringLiteral("Plan"));
+    EXPECT_EQ(group->child(2)->text(1), QStringLiteral("Item details unavailable"));
     EXPECT_GE(tree->height(), 4 * tree->sizeHintForRow(0)) << "the day, its group and two entries";
     EXPECT_EQ(*reads, (QStringList{QStringLiteral("r1"), QStringLiteral("r1")}));
 
@@ -1311,9 +1316,9 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     const auto destination = posted[0].value(QStringLiteral("destination")).value<WindowState::ImportDestination>();
     EXPECT_EQ(destination.kind, WindowState::ImportDestination::Kind::category);
     EXPECT_EQ(destination.name, QStringLiteral("c-work"));
-    emit tree->itemClicked(tree->topLevelItem(0)->child(0)->child(0), 0);
-    EXPECT_EQ(posted.size(), 1u) << "an undone import opens nothing though its item is there";
     emit tree->itemClicked(tree->topLevelItem(0)->child(0)->child(1), 0);
+    EXPECT_EQ(posted.size(), 1u) << "an undone import opens nothing though its item is there";
+    emit tree->itemClicked(tree->topLevelItem(0)->child(0)->child(2), 0);
     EXPECT_EQ(posted.size(), 1u);
 
     emit tree->itemClicked(tree->topLevelItem(0), 0);
@@ -1340,6 +1345,74 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     EXPECT_EQ(model.expandedHistoryDays().size(), 1);
 }
 
+
+// The report keeps the groups the reader closed, opens only groups whose items can be reached,
+// and reads each item as its kind, title and status.
+TEST_F(ImportViewModelTest, HistoryReportKeepsClosedGroupsAndOpensOnlyReachableOnes)
+{
+    const auto entry = [](const char *id, const char *category, const char *state, std::optional<bool> available) {
+        ImportReceipt::Entry e;
+        e.id = QString::fromLatin1(id);
+        e.key = e.id;
+        e.kind = QStringLiteral("note");
+        e.state = QString::fromLatin1(state);
+        e.title = e.id;
+        e.currentAvailable = available;
+        e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("category"), QString::fromLatin1(category)}};
+        return e;
+    };
+    ImportReceipt summary;
+    summary.id = QStringLiteral("r1");
+    summary.label = QStringLiteral("notes.zip");
+    summary.state = QStringLiteral("completed");
+    summary.createdAt = QStringLiteral("2024-12-15T09:00:00Z");
+    summary.counts = std::map<QString, std::int64_t>{{QStringLiteral("imported"), 1}, {QStringLiteral("note_imported"), 1}};
+    cache.replace(summary.encode(), ReadCache::Kind::importReceipt, scope + QStringLiteral("r1"));
+    ImportReceipt full = summary;
+    // Home's only reachable note was undone: nothing of it can be opened.
+    full.items = {entry("Budget", "Home", "undone", true), entry("Plan", "Work", "imported", true)};
+    ImportViewModel::Environment env = environment();
+    env.readImport = [full](QString) -> QCoro::Task<ImportReceipt> { co_return full; };
+    ImportViewModel model(std::move(env));
+    auto page = std::make_unique<ImportPage>(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page->show();
+    auto *tree = page->findChild<QTreeWidget *>(QStringLiteral("import.history"));
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 2; }, 3000));
+    QTreeWidgetItem *home = tree->topLevelItem(0)->child(0);
+    QTreeWidgetItem *work = tree->topLevelItem(0)->child(1);
+    ASSERT_EQ(home->text(0), QStringLiteral("Home"));
+    ASSERT_EQ(work->text(0), QStringLiteral("Work"));
+    EXPECT_EQ(home->child(0)->data(0, Qt::AccessibleTextRole).toString(), QStringLiteral("Note, Budget, Import undone"));
+    EXPECT_EQ(work->child(0)->data(0, Qt::AccessibleTextRole).toString(), QStringLiteral("Note, Plan"));
+
+    std::vector<QVariantMap> posted;
+    ScopedObserver observer(NotificationCenter::defaultCenter(), QStringLiteral("ostrelOpenImportedItem"),
+                            [&](const Notification &n) { posted.push_back(n.userInfo); });
+    emit tree->itemClicked(home, 0);
+    EXPECT_FALSE(model.message()) << "a group with nothing to open is not opened";
+    EXPECT_TRUE(posted.empty());
+    emit tree->itemClicked(work, 0);
+    EXPECT_TRUE(model.message() || !posted.empty()) << "a reachable group is opened (or said to be unavailable)";
+
+    tree->collapseItem(home);
+    ASSERT_EQ(model.expandedHistoryDays().size(), 1);
+    GuidedImportHistory *details = model.historyDetails(*model.expandedHistoryDays().begin());
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->collapsedGroups(), QSet<QString>{QStringLiteral("note:category:home")});
+    // A page drawn afresh shows the group still closed, the other one open.
+    page = std::make_unique<ImportPage>(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page->show();
+    tree = page->findChild<QTreeWidget *>(QStringLiteral("import.history"));
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 1 && tree->topLevelItem(0)->childCount() == 2; }, 3000));
+    EXPECT_FALSE(tree->topLevelItem(0)->child(0)->isExpanded());
+    EXPECT_TRUE(tree->topLevelItem(0)->child(1)->isExpanded());
+    tree->expandItem(tree->topLevelItem(0)->child(0));
+    EXPECT_TRUE(details->collapsedGroups().isEmpty());
+}
 // What the access step says and offers for each source, and what its buttons start.
 TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
 {

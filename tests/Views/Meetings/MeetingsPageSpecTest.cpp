@@ -125,6 +125,7 @@ TEST(MeetingsPageSpecTest, MeetingRowsFollowTheListWithADayHeaderOverEachDaysFir
     ASSERT_EQ(cards.size(), 3u);
     EXPECT_EQ(cards[1].title, QString());
     EXPECT_EQ(cards[0].footer, MeetingsPageSpec::detailsLine(MeetingRowDetails::of(meetings[0], now, kSpecUTC)));
+    EXPECT_EQ(cards[0].details, MeetingRowDetails::of(meetings[0], now, kSpecUTC)) << "the card draws its details line's parts";
     EXPECT_EQ(cards[1].preview, QStringLiteral("budget"));
     EXPECT_FALSE(cards[1].compact);
 }

@@ -1197,6 +1197,66 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     EXPECT_FALSE(timeline->isVisibleTo(b.page.get()));
 }
 
+// The upcoming list shows 20 events, then "Load more upcoming meetings": 15 more from what the
+// store holds, and once all show, the store's next page first while it has one.
+TEST(MeetingsPage, TheUpcomingListGrowsByFifteenAndReadsTheNextPageWhenAllShow)
+{
+    PageBed b;
+    ReadCache cache(b.folder.path());
+    const double now = 800000000;
+    QByteArray first, second;
+    for (int i = 1; i <= 25; ++i)
+        first += (i > 1 ? "," : "") + browseItem(i, now + 3600 * i, "");
+    for (int i = 26; i <= 60; ++i)
+        second += (i > 26 ? "," : "") + browseItem(i, now + 3600 * i, "");
+    auto asked = std::make_shared<QStringList>();
+    auto store = std::unique_ptr<UpcomingMeetingStore>(new UpcomingMeetingStore(
+        cache, [] { return QStringLiteral("https://one.example"); }, [now] { return Date(now); }, {}, {},
+        [first, second, asked](Date, Date, std::optional<QString> cursor) -> QCoro::Task<QByteArray> {
+            *asked << cursor.value_or(QStringLiteral("-"));
+            if (!cursor)
+                co_return "{\"items\":[" + first + "],\"next_cursor\":\"c2\",\"series\":[],\"sources\":[],\"connections\":[]}";
+            co_return "{\"items\":[" + second + "],\"series\":[],\"sources\":[],\"connections\":[]}";
+        }));
+    store->setOwner(QStringLiteral("U1"));
+    runTask(store->load());
+    MeetingsPage::Services p;
+    p.now = [now] { return Date(now); };
+    p.chatArchive = &b.chats;
+    p.upcoming = store.get();
+    b.page = std::make_unique<MeetingsPage>(*b.section, p);
+    MeetingsCollection upcoming;
+    upcoming.kind = MeetingsCollection::Kind::upcoming;
+    b.section->setMeetingCollection(upcoming, false);
+    QCoreApplication::processEvents();
+    const auto events = [&] {
+        int n = 0;
+        for (const QString &text : b.rowTexts())
+            n += text.startsWith(QStringLiteral("Planning "));
+        return n;
+    };
+    const auto more = [&] { return b.page->findChild<LoadMoreRow *>(QStringLiteral("meetings.list.loadMoreUpcoming")); };
+    ASSERT_EQ(events(), 20);
+    ASSERT_TRUE(more());
+    EXPECT_EQ(more()->text(), QStringLiteral("Load more upcoming meetings"));
+    more()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events() == 25; }, 3000));
+    EXPECT_EQ(*asked, QStringList{QStringLiteral("-")}) << "the held events showed without asking";
+    ASSERT_TRUE(more()) << "the store still has a next page";
+    more()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events() == 50; }, 3000));
+    EXPECT_EQ(*asked, (QStringList{QStringLiteral("-"), QStringLiteral("c2")}));
+    ASSERT_TRUE(more()) << "10 more are held";
+    more()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events() == 60; }, 3000));
+    EXPECT_FALSE(more()) << "everything shows and no page is left";
+    // Choosing the collection again starts at 20.
+    b.section->setMeetingCollection(MeetingsCollection{}, false);
+    b.section->setMeetingCollection(upcoming, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events(), 20);
+}
+
 // "Meetings only" in the list header's filter menu leaves availability entries out of the
 // upcoming events until it is turned off, or until the empty list's "Show all events" is
 // clicked; turning it on moves the selection off an entry it hides. The sort menu is only for

@@ -165,5 +165,37 @@ TEST(NoteListRules, NoteReferencePayload)
         EXPECT_EQ(NoteListRules::decodedNoteReference(QByteArray(c.data)), c.id) << c.data;
 }
 
+// No rule touches a selected row, and none runs under a group's last row.
+TEST(NoteListRules, DividersStayClearOfSelectedRowsAndTheLastRow)
+{
+    const QStringList ids{"1", "2", "3", "4", "5"};
+    const auto rules = [&](const QStringList &multi, const std::optional<QString> &selection) {
+        QList<bool> out;
+        for (int i = 0; i < ids.size(); ++i)
+            out << R::showsDivider(i, ids, multi, selection);
+        return out;
+    };
+    EXPECT_EQ(rules({}, std::nullopt), (QList<bool>{true, true, true, true, false}));
+    EXPECT_EQ(rules({}, QStringLiteral("3")), (QList<bool>{true, false, false, true, false}));
+    EXPECT_EQ(rules({}, QStringLiteral("5")), (QList<bool>{true, true, true, false, false}));
+    // While several are chosen the open note no longer counts.
+    EXPECT_EQ(rules({"1", "2"}, QStringLiteral("4")), (QList<bool>{false, false, true, true, false}));
+    EXPECT_FALSE(R::showsDivider(0, {"only"}, {}, std::nullopt));
+}
+
+TEST(NoteListRules, OnlyUnlockedNotesOutsideTheArchiveAndTheTrashAreDragged)
+{
+    R::Place place;
+    place.scope = {NoteScope::Kind::active, {}};
+    const NoteOut open = F::note("a", "A", 10);
+    const NoteOut locked = F::note("b", "B", 10, false, {}, true);
+    EXPECT_TRUE(R::isDraggable(place, open));
+    EXPECT_FALSE(R::isDraggable(place, locked));
+    for (const auto kind : {NoteScope::Kind::archived, NoteScope::Kind::deleted}) {
+        place.scope = {kind, {}};
+        EXPECT_FALSE(R::isDraggable(place, open));
+    }
+}
+
 } // namespace
 } // namespace ostrel::test

@@ -20,6 +20,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtCore/QMimeData>
 #include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -34,6 +35,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace ostrel::test {
 namespace {
@@ -922,6 +925,45 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
     EXPECT_EQ(headings(), QStringList{}) << "the pinned list holds only pinned notes";
 }
 
+// The rows draw their rules by the divider rule, and only notes that may be filed carry a drag.
+TEST(NotesListColumnWidgets, RowsDrawDividersByTheSelectionAndOnlyFileableNotesDrag)
+{
+    CategoryBed bed;
+    for (const char *id : {"a", "b", "c"})
+        bed.service.add(NotesFakeService::note(id, QString::fromLatin1(id).toUpper(), 10));
+    bed.service.add(NotesFakeService::note("z", "Z", 5, false, {}, true));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 4; }));
+    const QStringList ids = list.rowIDs();
+    const auto dividers = [&] {
+        QList<bool> out;
+        for (const QString &id : ids)
+            out << list.rowItem(id)->data(ListCardDelegate::dividerRole).toBool();
+        return out;
+    };
+    EXPECT_EQ(dividers(), (QList<bool>{true, true, true, false}));
+    model.setSelection(ids[1]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dividers() == QList<bool>{false, false, true, false}; }));
+
+    const auto dragData = [&](const QString &id) {
+        QListWidget *rows = list.list();
+        const QModelIndex index = rows->model()->index(rows->row(list.rowItem(id)), 0);
+        std::unique_ptr<QMimeData> data(rows->model()->mimeData({index}));
+        return data && data->hasFormat(QString::fromLatin1(NoteListRules::kNoteReferenceMimeType));
+    };
+    EXPECT_TRUE(dragData(QStringLiteral("a")));
+    EXPECT_FALSE(dragData(QStringLiteral("z"))) << "a locked note is not filed by dragging";
+    bed.service.notes["a"].deleted = true;
+    model.showPlace({NoteScope::Kind::deleted, {}});
+    runTask(model.loadNotes());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs() == QStringList{"a"}; }));
+    EXPECT_FALSE(dragData(QStringLiteral("a"))) << "nor is a note in the trash";
+}
+
 TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPerView)
 {
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("account-a:0")); });
@@ -935,7 +977,7 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     ASSERT_EQ(list.rowIDs().size(), 80);
-    EXPECT_EQ(list.countLabel()->text(), QStringLiteral("80 notes"));
+    EXPECT_EQ(model.listResultText(), QStringLiteral("80 notes"));
     EXPECT_TRUE(list.newNoteButton()->isVisible());
 
     // The user scrolls the active list down, looks at the archive and comes back.
@@ -951,7 +993,7 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
     QTest::qWait(20);
     EXPECT_FALSE(list.newNoteButton()->isVisible());
-    EXPECT_EQ(list.countLabel()->text(), QStringLiteral("0 notes"));
+    EXPECT_EQ(model.listResultText(), QStringLiteral("0 notes"));
     const std::size_t before = bed.service.notes.size();
     list.newNoteButton()->click();
     QTest::qWait(50);
@@ -967,7 +1009,7 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
     // it brings back where the whole list was.
     model.setSearchText(QStringLiteral("Note 1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 11; }));
-    EXPECT_EQ(list.countLabel()->text(), QStringLiteral("11 notes"));
+    EXPECT_EQ(model.listResultText(), QStringLiteral("11 notes"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->maximum() < scrolled; }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 500)) << bar->value();
     model.setSearchText(QString());
@@ -975,7 +1017,7 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == scrolled; }, 1000)) << bar->value();
     model.setSearchText(QStringLiteral("Note 42"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 1; }));
-    EXPECT_EQ(list.countLabel()->text(), QStringLiteral("1 note"));
+    EXPECT_EQ(model.listResultText(), QStringLiteral("1 note"));
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 

@@ -4,6 +4,7 @@
 
 #include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Base/InfoDictionary.h"
+#include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
@@ -151,6 +152,38 @@ void SoftwareUpdater::start()
             InfoDictionary::string(QString::fromLatin1(kUpdatePublicKeyKey)).value_or(QString()).toLatin1());
     }
     m_started = true;
+    UserDefaults &defaults = UserDefaults::standard();
+    m_automaticChecks = defaults.boolValue(QString::fromLatin1(kAutomaticChecksKey)).value_or(true);
+    m_automaticDownloads = defaults.boolValue(QString::fromLatin1(kAutomaticDownloadsKey)).value_or(true);
+    m_schedule.setSingleShot(true);
+    connect(&m_schedule, &QTimer::timeout, this, [this] {
+        reschedule(kScheduledCheckMs);
+        runScheduledCheck();
+    });
+    reschedule(kFirstScheduledCheckMs);
+}
+
+void SoftwareUpdater::reschedule(int milliseconds)
+{
+    if (m_started && m_automaticChecks)
+        m_schedule.start(milliseconds);
+    else
+        m_schedule.stop();
+}
+
+void SoftwareUpdater::setAutomaticallyChecks(bool on)
+{
+    if (on == m_automaticChecks)
+        return;
+    m_automaticChecks = on;
+    reschedule(kScheduledCheckMs);
+}
+
+QCoro::Task<> SoftwareUpdater::runScheduledCheck()
+{
+    if (!m_automaticChecks || meetingBusy() || m_readiness.isInstalling())
+        co_return;
+    co_await runCheck(m_automaticDownloads);
 }
 
 void SoftwareUpdater::checkForUpdates()
@@ -183,7 +216,7 @@ void SoftwareUpdater::abort(const QString &message, const std::exception *error)
     Q_EMIT stopped(message);
 }
 
-QCoro::Task<> SoftwareUpdater::runCheck()
+QCoro::Task<> SoftwareUpdater::runCheck(bool download)
 {
     if (!m_started || m_checking || m_readiness.installation())
         co_return;
@@ -204,6 +237,8 @@ QCoro::Task<> SoftwareUpdater::runCheck()
             co_return;
         }
         m_readiness.updateFound();
+        if (!download)
+            co_return;
         const auto placement = update::UpdateInstaller::placementOf(program);
         if (!placement)
             co_return; // a package install: the update is only reported

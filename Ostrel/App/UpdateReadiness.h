@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 
@@ -53,6 +54,9 @@ std::optional<QString> updaterFeedRefusal(const QVariantMap &info);
 std::optional<QString> updaterFeedRefusal();
 
 inline constexpr auto kUpdateFeedKey = "OSTREL_UPDATE_FEED_URL";
+// The updater's two automatic preferences in the standard defaults (both on when unset).
+inline constexpr auto kAutomaticChecksKey = "updaterAutomaticChecks";
+inline constexpr auto kAutomaticDownloadsKey = "updaterAutomaticDownloads";
 inline constexpr auto kUpdatePublicKeyKey = "OSTREL_UPDATE_PUBLIC_KEY";
 
 // The process-wide updater: reads the signed feed, downloads and verifies the newest version and
@@ -79,8 +83,21 @@ public:
     // A check the user asked for; does nothing while a meeting is busy or an install runs.
     void checkForUpdates();
     void installUpdate();
-    // The check itself, awaitable (tests).
-    QCoro::Task<> runCheck();
+    // The check itself, awaitable (tests). Without `download` a newer version is only reported.
+    QCoro::Task<> runCheck(bool download = true);
+
+    // Checks of the updater's own: one a minute after the start, then one a day, while
+    // automatic checks are on; what they find is downloaded only while automatic downloads are on.
+    // Read from the defaults at the start; the settings page sets them as the user changes them.
+    bool automaticallyChecks() const { return m_automaticChecks; }
+    void setAutomaticallyChecks(bool on);
+    bool automaticallyDownloads() const { return m_automaticDownloads; }
+    void setAutomaticallyDownloads(bool on) { m_automaticDownloads = on; }
+    bool scheduled() const { return m_schedule.isActive(); }
+    static constexpr int kFirstScheduledCheckMs = 60 * 1000;
+    static constexpr int kScheduledCheckMs = 24 * 60 * 60 * 1000;
+    // The check the schedule runs.
+    QCoro::Task<> runScheduledCheck();
 
     // After an install: the program to start once this process has ended; empty otherwise.
     QString relaunchProgram() const { return m_relaunchProgram; }
@@ -101,8 +118,13 @@ private:
     void install(const QString &root, const QString &version, const QString &programPath);
     void abort(const QString &message, const std::exception *error);
 
+    void reschedule(int milliseconds);
+
     UpdateReadiness m_readiness;
     bool m_started = false;
+    bool m_automaticChecks = true;
+    bool m_automaticDownloads = true;
+    QTimer m_schedule;
     bool m_checking = false;
     QUrl m_feed;
     QByteArray m_publicKey;

@@ -443,19 +443,46 @@ void NotificationCard::wheelEvent(QWheelEvent *event)
             m_swipePause->setSingleShot(true);
             m_swipePause->setInterval(150);
             connect(m_swipePause, &QTimer::timeout, this,
-                    [this] { applySwipe(m_swipe.update(Phase::ended, true, false, 0, 0)); });
+                    [this] {
+                        applySwipe(m_swipe.update(Phase::ended, true, false, 0, 0));
+                        followSwipeEverywhere();
+                    });
         }
         answer = m_swipe.update(m_swipe.tracking ? Phase::changed : Phase::began, precise, false, dx, dy);
         if (m_swipe.tracking)
             m_swipePause->start();
         break;
     }
+    followSwipeEverywhere();
     if (answer.kind == NotificationSwipeDismissGesture::Answer::Kind::ignore && !m_swipe.horizontal) {
         event->ignore();   // not the card's: the views under it scroll as usual
         return;
     }
     event->accept();
     applySwipe(answer);
+}
+
+void NotificationCard::followSwipeEverywhere()
+{
+    if (m_swipe.tracking == m_filtering || !qApp)
+        return;
+    m_filtering = m_swipe.tracking;
+    if (m_filtering)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool NotificationCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Wheel || !m_swipe.tracking || !watched->isWidgetType())
+        return false;
+    auto *target = static_cast<QWidget *>(watched);
+    // The card's own children hand their scrolling up to it as usual; other windows keep theirs.
+    if (target == this || isAncestorOf(target) || target->window() != window() || !isVisible())
+        return false;
+    wheelEvent(static_cast<QWheelEvent *>(event));
+    return event->isAccepted();
 }
 
 } // namespace ostrel

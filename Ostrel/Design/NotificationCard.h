@@ -68,6 +68,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     NotificationCardContent m_content;
@@ -88,6 +89,9 @@ private:
     class QTimer *m_swipePause = nullptr;
     QVariantAnimation *m_slideBack = nullptr;
     void applySwipe(NotificationSwipeDismissGesture::Answer answer);
+    // While a swipe is tracked, its scrolling is the card's wherever the pointer goes in its window.
+    void followSwipeEverywhere();
+    bool m_filtering = false;
     // What a swipe moves: the card in a window, the panel of a screen-level card.
     QWidget *swipeTarget();
     void placeAt(double offset);

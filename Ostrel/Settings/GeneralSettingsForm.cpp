@@ -98,12 +98,17 @@ GeneralSettingsForm::GeneralSettingsForm(Options options, QWidget *parent) : Set
         SettingsAnchor::mark(switchRow(updateGroup, "Automatically download and install updates",
                                        "Updates install when Ostrel quits. Use the blue rail icon to install and relaunch sooner.", downloads),
                              D::automaticDownloads, true, 0);
-        connect(checks, &SettingsSwitch::toggled, this, [&defaults, downloads](bool on) {
+        connect(checks, &SettingsSwitch::toggled, this, [this, &defaults, downloads](bool on) {
             defaults.set(QString::fromLatin1(kAutomaticChecksKey), on);
             downloads->setEnabled(on);
+            if (m_options.automaticChecksChanged)
+                m_options.automaticChecksChanged(on);
         });
-        connect(downloads, &SettingsSwitch::toggled, this,
-                [&defaults](bool on) { defaults.set(QString::fromLatin1(kAutomaticDownloadsKey), on); });
+        connect(downloads, &SettingsSwitch::toggled, this, [this, &defaults](bool on) {
+            defaults.set(QString::fromLatin1(kAutomaticDownloadsKey), on);
+            if (m_options.automaticDownloadsChanged)
+                m_options.automaticDownloadsChanged(on);
+        });
         updates->add(updateGroup);
         add(updates);
     }

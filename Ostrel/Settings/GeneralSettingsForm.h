@@ -3,6 +3,7 @@
 // The General page: start at login, notifications, software updates (when the updater is set up)
 // and usage analytics.
 
+#include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/Design/SettingsControls.h"
 
 #include <QtCore/QPointer>
@@ -29,10 +30,13 @@ public:
         std::function<bool()> openNotificationSettings;
         // The notification permission shown and asked for under the rows; none leaves it out.
         NotificationPermissionModel *notifications = nullptr;
+        // Hand a change of the two update switches to the running updater.
+        std::function<void(bool)> automaticChecksChanged;
+        std::function<void(bool)> automaticDownloadsChanged;
     };
     // The keys the updater reads its two automatic settings from.
-    static constexpr const char *kAutomaticChecksKey = "updaterAutomaticChecks";
-    static constexpr const char *kAutomaticDownloadsKey = "updaterAutomaticDownloads";
+    static constexpr const char *kAutomaticChecksKey = app::kAutomaticChecksKey;
+    static constexpr const char *kAutomaticDownloadsKey = app::kAutomaticDownloadsKey;
 
     explicit GeneralSettingsForm(Options options, QWidget *parent = nullptr);
 

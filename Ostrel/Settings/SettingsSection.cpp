@@ -76,6 +76,8 @@ void registerBuiltInPages()
         options.defaults = context.defaults;
         options.loginItem = &LoginItemRegistration::shared();
         options.updaterConfigured = app::updaterIsConfigured();
+        options.automaticChecksChanged = [](bool on) { app::SoftwareUpdater::shared().setAutomaticallyChecks(on); };
+        options.automaticDownloadsChanged = [](bool on) { app::SoftwareUpdater::shared().setAutomaticallyDownloads(on); };
         options.openNotificationSettings = platform::openNotificationSettings;
         options.notifications = &NotificationPermissionModel::shared();
         return new GeneralSettingsForm(std::move(options));

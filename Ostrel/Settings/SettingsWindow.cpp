@@ -1,5 +1,7 @@
 #include "Ostrel/Settings/SettingsWindow.h"
 
+#include "Ostrel/Design/SplitViewAutosave.h"
+
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/NotificationCard.h"
@@ -137,6 +139,10 @@ SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     m_split->addWidget(detailHost);
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({260, 800});
+    // The sidebar's width is kept across launches, as in the other sections.
+    (new SplitViewAutosave(m_split, m_options.defaults ? *m_options.defaults : UserDefaults::standard()))
+        ->apply(QStringLiteral("settings"));
+    m_split->setChildrenCollapsible(false);
 
     m_scrollMarker = new SessionScrollMarker(m_scroll, SessionScrollMemory::shared());
 

@@ -96,7 +96,7 @@ void RailSectionButton::paintEvent(QPaintEvent *)
     in.tint = selected ? AppPrimaryColor::shared().accentColor() : DynamicColor([](const Appearance &ap) {
         return SystemColors::color(SystemColor::label, ap);
     });
-    RailItemLook look = m_motion.look(in, a, isDown());
+    RailItemLook look = shownLook(m_motion.look(in, a, false));
     const QRectF cell = rect();
     if (dragged) {
         // Lifted: larger, shadowed, slightly transparent.
@@ -114,6 +114,14 @@ void RailSectionButton::paintEvent(QPaintEvent *)
         if (it != visible.end())
             RailItemFace::paintBadge(painter, cell, QString::number(int(it - visible.begin()) + 1), a);
     }
+}
+
+RailItemLook RailSectionButton::shownLook(RailItemLook look) const
+{
+    // A section item is a reorder target, not a button: a press dims its face less than a button's.
+    if (isEnabled() && isDown())
+        look.opacity = kPressedOpacity;
+    return look;
 }
 
 void RailSectionButton::enterEvent(QEnterEvent *event)
@@ -158,9 +166,10 @@ void RailSectionButton::mouseReleaseEvent(QMouseEvent *event)
         return;
     m_pressAt.reset();
     setDown(false);
+    // Not dragged means it moved 5 points at most: a click, even one let go just past the edge.
     if (m_didDrag)
         m_rail.dragEnded(m_section);
-    else if (rect().contains(event->position().toPoint()))
+    else
         m_rail.select(m_section);
     m_didDrag = false;
 }

@@ -40,6 +40,9 @@ public:
     QSize sizeHint() const override;
     bool hovered() const { return m_hovered; }
     RailItemMotion &motion() { return m_motion; }
+    static constexpr double kPressedOpacity = 0.75;
+    // The face's look as drawn: `look` with this item's press applied.
+    RailItemLook shownLook(RailItemLook look) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

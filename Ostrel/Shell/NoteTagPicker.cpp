@@ -181,6 +181,18 @@ void NoteTagPicker::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
+bool NoteTagPicker::event(QEvent *event)
+{
+    // Escape is the picker's own: a host's Escape shortcut (a pane that holds the popup) would
+    // take it first and leave the picker open.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return true;
+    }
+    return QFrame::event(event);
+}
+
 void NoteTagPicker::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);

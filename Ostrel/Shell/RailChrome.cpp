@@ -254,8 +254,11 @@ void RailTooltip::paintEvent(QPaintEvent *)
         painter.fillPath(blur, QColor(0, 0, 0, int(0.18 * 255 / 6)));
     }
     painter.fillPath(shape, SystemColors::color(SystemColor::windowBackground, a));
+    // The border lies inside the card's edge.
+    QPainterPath border;
+    border.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 6.5, 6.5);
     painter.setPen(QPen(SystemColors::color(SystemColor::separator, a), 1));
-    painter.drawPath(shape);
+    painter.drawPath(border);
 
     const QColor label = SystemColors::color(SystemColor::label, a);
     painter.setPen(label);

@@ -236,7 +236,8 @@ struct UpdaterScript {
             const auto found = served.find(url.toString());
             if (found == served.end() || found->second.size() > limit)
                 throw std::runtime_error("not served");
-            co_return found->second;
+            // A copy: the task would move the served bytes out of the map.
+            co_return QByteArray(found->second);
         });
         updater.requestQuit = [this] { ++quits; };
         QObject::connect(&updater, &SoftwareUpdater::stopped, [this](const QString &m) { stopped << m; });
@@ -304,6 +305,31 @@ TEST(SoftwareUpdater, APackageInstallOnlyReportsTheUpdate)
     EXPECT_EQ(s.updater.readiness().availability(), UpdateReadiness::Availability::available);
     EXPECT_EQ(s.fetched.size(), 2);
     EXPECT_FALSE(s.updater.readiness().installation());
+}
+
+TEST(SoftwareUpdater, ItsOwnChecksFollowTheTwoAutomaticPreferences)
+{
+    UpdaterScript s;
+    EXPECT_TRUE(s.updater.scheduled());
+    const QByteArray archive = ostrel::test::makeZip({{"bin/ostrel", "new", S_IFREG | 0755}});
+    s.serve(QStringLiteral("1.1.0"), archive, archive);
+    // Without automatic downloads a scheduled check only reports what it found.
+    s.updater.setAutomaticallyDownloads(false);
+    runTask(s.updater.runScheduledCheck());
+    EXPECT_EQ(s.fetched, (QStringList{"/feed.json", "/feed.json.sig"}));
+    EXPECT_EQ(s.updater.readiness().availability(), UpdateReadiness::Availability::available);
+    // Automatic checks off: no schedule, and a scheduled check asks nothing.
+    s.updater.setAutomaticallyChecks(false);
+    EXPECT_FALSE(s.updater.scheduled());
+    s.fetched.clear();
+    runTask(s.updater.runScheduledCheck());
+    EXPECT_TRUE(s.fetched.isEmpty());
+    s.updater.setAutomaticallyChecks(true);
+    EXPECT_TRUE(s.updater.scheduled());
+    s.updater.setAutomaticallyDownloads(true);
+    runTask(s.updater.runScheduledCheck());
+    EXPECT_EQ(s.fetched, (QStringList{"/feed.json", "/feed.json.sig", "/new.zip"}));
+    EXPECT_EQ(s.updater.readiness().availability(), UpdateReadiness::Availability::ready);
 }
 
 TEST(UpdateRailItem, PressesAndHints)

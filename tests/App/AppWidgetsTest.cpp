@@ -978,6 +978,44 @@ TEST(NotificationCard, SidewaysWheelSwipeWithoutPhasesDismissesAfterAPause)
     QTest::qWait(300);
 }
 
+TEST(NotificationCard, ASwipeThatBeganOnTheCardFollowsThePointerOffIt)
+{
+    QWidget window;
+    window.resize(600, 300);
+    auto *page = new QWidget(&window);
+    page->setGeometry(0, 0, 600, 300);
+    NotificationCardContent content;
+    content.headline = QStringLiteral("Reminder");
+    auto *card = new NotificationCard(content, &window);
+    card->move(100, 50);
+    QWidget other;
+    other.resize(100, 100);
+    window.show();
+    other.show();
+    int closed = 0;
+    QObject::connect(card, &NotificationCard::closeRequested, [&] { ++closed; });
+    const auto wheel = [&](QWidget *target, int dx) {
+        QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(dx, 0), QPoint(dx, 0) * 2, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+        return e.isAccepted();
+    };
+    // Scrolling that starts beside the card is the page's.
+    EXPECT_FALSE(wheel(page, -30));
+    EXPECT_EQ(card->swipeOffset(), 0);
+    QTest::qWait(250);
+
+    EXPECT_TRUE(wheel(card, -30));
+    EXPECT_TRUE(wheel(page, -30)) << "the pointer left the card mid-swipe";
+    EXPECT_EQ(card->swipeOffset(), 60);
+    EXPECT_FALSE(wheel(&other, -30)) << "another window keeps its scrolling";
+    EXPECT_TRUE(wheel(page, -30));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 2000));
+    EXPECT_EQ(card->swipeOffset(), 90);
+    EXPECT_FALSE(wheel(page, -30)) << "after the release the page scrolls again";
+    QTest::qWait(250);
+}
+
 TEST(NotificationCard, ReducedMotionKeepsTheCardStillYetASwipeStillDismisses)
 {
     Appearance calm;

@@ -10,6 +10,7 @@
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Settings/SettingsSection.h"
 #include "OstrelKit/Support/SettingsStore.h"
+#include <QtWidgets/QSplitter>
 #include <QtWidgets/QComboBox>
 #include "Ostrel/Design/SettingsAnchor.h"
 #include "Ostrel/Design/SettingsControls.h"
@@ -137,6 +138,29 @@ TEST(SettingsWindow, RevealScrollsHighlightsAndEndsAfterTheHighlight)
     EXPECT_FALSE(f.collapsed);
     EXPECT_EQ(model.category(), C::appearance);
     SettingsPages::unregisterPage(C::meetings);
+}
+
+TEST(SettingsWindow, TheSidebarKeepsTheWidthItWasDraggedTo)
+{
+    WindowFixture f;
+    auto *split = f.window->findChild<QSplitter *>(QStringLiteral("ostrel-split-settings"));
+    ASSERT_TRUE(split);
+    const int before = split->sizes().at(0);
+    QSplitterHandle *handle = split->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(60, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(60, 0));
+    const int dragged = split->sizes().at(0);
+    ASSERT_GT(dragged, before);
+
+    SettingsWindow::Options options;
+    options.defaults = &f.defaults;
+    SettingsWindow again(std::move(options));
+    again.resize(1000, 700);
+    again.show();
+    QTest::qWait(20);
+    EXPECT_EQ(again.findChild<QSplitter *>(QStringLiteral("ostrel-split-settings"))->sizes().at(0), dragged);
 }
 
 TEST(SettingsWindow, RevealOfARowThePageDoesNotShowEnds)
@@ -305,6 +329,33 @@ TEST(GeneralSettings, StartAtLoginWritesAndRemovesTheAutostartEntry)
     EXPECT_TRUE(analytics->isOn());
     QTest::mouseClick(analytics, Qt::LeftButton, {}, analytics->rect().center());
     EXPECT_EQ(defaults.boolValue(QStringLiteral("productTelemetryOptOut")), true);
+}
+
+TEST(GeneralSettings, TheUpdateSwitchesReachTheRunningUpdater)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    std::vector<std::pair<QString, bool>> told;
+    GeneralSettingsForm::Options options;
+    options.defaults = &defaults;
+    options.updaterConfigured = true;
+    options.automaticChecksChanged = [&](bool on) { told.emplace_back(QStringLiteral("checks"), on); };
+    options.automaticDownloadsChanged = [&](bool on) { told.emplace_back(QStringLiteral("downloads"), on); };
+    GeneralSettingsForm form(std::move(options));
+    form.resize(600, 800);
+    form.show();
+    auto *checks = form.findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.automatic-checks"));
+    auto *downloads = form.findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.automatic-downloads"));
+    ASSERT_TRUE(checks && downloads);
+    EXPECT_TRUE(checks->isOn() && downloads->isOn());
+    QTest::mouseClick(downloads, Qt::LeftButton, {}, downloads->rect().center());
+    QTest::mouseClick(checks, Qt::LeftButton, {}, checks->rect().center());
+    EXPECT_FALSE(downloads->isEnabled());
+    QTest::mouseClick(checks, Qt::LeftButton, {}, checks->rect().center());
+    const std::vector<std::pair<QString, bool>> expected{{"downloads", false}, {"checks", false}, {"checks", true}};
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(defaults.boolValue(QString::fromLatin1(GeneralSettingsForm::kAutomaticDownloadsKey)), false);
+    EXPECT_TRUE(downloads->isEnabled());
 }
 
 TEST(GeneralSettings, ManageOpensTheDesktopsNotificationSettingsAndSaysSoOnlyWhereUnknown)

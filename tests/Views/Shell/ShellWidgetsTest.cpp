@@ -513,6 +513,30 @@ TEST(AppRailWidget, APressBecomesADragOnlyPastFivePointsAcrossPlusDown)
     }
 }
 
+TEST(AppRailWidget, ASectionItemIsAReorderTargetNotAButton)
+{
+    RailFixture f;
+    RailSectionButton *notes = f.rail->button(S::notes);
+    const RailItemLook rest = RailItemFace::look(RailItemInput{}, Appearance{});
+    // Pressed, the face dims to 0.75 (a button's 0.65 is for the utility items).
+    QTest::mousePress(notes, Qt::LeftButton, {}, QPoint(1, centreOf(notes).y()));
+    EXPECT_DOUBLE_EQ(notes->shownLook(rest).opacity, RailSectionButton::kPressedOpacity);
+    EXPECT_DOUBLE_EQ(RailSectionButton::kPressedOpacity, 0.75);
+    // Let go 3 points past the leading edge: no drag, so it is a click all the same.
+    const QPoint outside(-2, centreOf(notes).y());
+    QMouseEvent move(QEvent::MouseMove, QPointF(outside), notes->mapToGlobal(QPointF(outside)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(notes, &move);
+    QTest::mouseRelease(notes, Qt::LeftButton, {}, outside);
+    EXPECT_EQ(f.selected, std::vector<AppSection>{S::notes});
+    EXPECT_TRUE(f.saved.empty());
+    EXPECT_DOUBLE_EQ(notes->shownLook(rest).opacity, 1.0);
+    notes->setEnabled(false);
+    RailItemInput disabled;
+    disabled.enabled = false;
+    EXPECT_DOUBLE_EQ(notes->shownLook(RailItemFace::look(disabled, Appearance{})).opacity, 0.45);
+}
+
 TEST(AppRailWidget, EmptyPartsOfTheRailDragTheWindowAndItsItemsDoNot)
 {
     RailFixture f;

@@ -2533,6 +2533,23 @@ TEST(TaskDetailActions, TheTagRowAndItsPickerEditTheShownTasksTags)
     settlePage();
     EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"errands\"]}"));
 
+    // Escape closes it, from the picker and from its search field, though the detail column
+    // has an Escape shortcut of its own.
+    for (const bool inSearch : {false, true}) {
+        const QPointer<NoteTagPicker> shown(detail->tagPicker());
+        ASSERT_TRUE(shown && shown->isVisible());
+        if (inSearch)
+            shown->search()->focusInput();
+        QWidget *keys = shown->window()->focusWidget();
+        QTest::keyClick(keys ? keys : shown.data(), Qt::Key_Escape);
+        settlePage();
+        EXPECT_TRUE(!shown || !shown->isVisible()) << (inSearch ? "from the search field" : "from the picker");
+        editor->shown.onEditTags(QRectF(12, 30, 60, 18));
+        settlePage();
+    }
+    picker = detail->tagPicker();
+    ASSERT_TRUE(picker);
+
     // Another task shown closes the picker and the template sheet opened for the last one.
     const QPointer<NoteTagPicker> open(picker);
     ASSERT_TRUE(open->isVisible());

@@ -812,7 +812,8 @@ void WindowState::saveLastLocation()
     // Every change of place ends here: write only when the record really changed.
     if (stored && *stored == l)
         return;
-    m_env.defaults->set(key, QString::fromUtf8(l.toJson()));
+    // Written on the pool: a section switch must not wait for the disk.
+    m_env.defaults->setInBackground(key, QString::fromUtf8(l.toJson()));
 }
 
 std::vector<AppSection> WindowState::railOrder() const

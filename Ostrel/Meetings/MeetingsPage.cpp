@@ -380,6 +380,9 @@ void MeetingsPage::hideEvent(QHideEvent *event)
 void MeetingsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_shownOnce = true;
+    if (m_listStale)
+        renderList();
     m_section.seriesActivityInputsChanged();
     if (m_services.refreshCaptureAccess)
         m_services.refreshCaptureAccess();
@@ -1158,8 +1161,16 @@ void MeetingsPage::setSortRaw(const QString &raw)
 
 void MeetingsPage::renderList()
 {
-    m_rendering = true;
     const auto place = m_section.state().meetingsPlace();
+    // Another section shows: the list is made when this page shows again, not on every change
+    // the window goes through meanwhile (a section switch among them).
+    if (m_shownOnce && m_section.state().displayedAppSection() != AppSection::meetings) {
+        watchListSelection(place);
+        m_listStale = true;
+        return;
+    }
+    m_listStale = false;
+    m_rendering = true;
     watchListSelection(place);
     renderListTitle(place);
     renderListHeader();

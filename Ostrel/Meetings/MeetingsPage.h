@@ -504,6 +504,8 @@ private:
     int m_shownRevision = -1;
     std::optional<QString> m_shownContentID;
     bool m_rendering = false;
+    bool m_shownOnce = false;
+    bool m_listStale = false;
     bool m_listFocusEntering = false;
     // The shown meeting's id and status as the list last reported them.
     std::optional<std::pair<QString, QString>> m_shownStatus;

@@ -5,6 +5,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QThreadPool>
 #include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
@@ -111,14 +112,34 @@ void UserDefaults::load()
     }
 }
 
-bool UserDefaults::save()
+UserDefaults::~UserDefaults()
+{
+    waitForWrites();
+}
+
+void UserDefaults::waitForWrites()
+{
+    std::unique_lock lock(m_fileMutex);
+    m_idle.wait(lock, [this] { return m_pending == 0; });
+}
+
+QByteArray UserDefaults::encoded() const
 {
     json values = json::object();
     for (const auto &[k, v] : m_values)
         values[utf8(k)] = encode(v);
     const json root = {{"version", kFormatVersion}, {"values", values}};
+    return QByteArray::fromStdString(root.dump());
+}
+
+bool UserDefaults::write(std::uint64_t generation, const QByteArray &bytes)
+{
+    std::lock_guard lock(m_fileMutex);
+    if (generation <= m_written)
+        return true;   // a later state is already on disk
     try {
-        writeFileAtomically(m_path, QByteArray::fromStdString(root.dump()), 0600);
+        writeFileAtomically(m_path, bytes, 0600);
+        m_written = generation;
         return true;
     } catch (const FileWriteError &error) {
         qCWarning(lcDefaults) << "cannot save defaults:" << error.reason;
@@ -157,17 +178,47 @@ std::optional<DefaultsValue> UserDefaults::value(const QString &key) const
 
 bool UserDefaults::set(const QString &key, const DefaultsValue &value)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     m_values.insert_or_assign(key, value);
-    return save();
+    const std::uint64_t generation = ++m_generation;
+    const QByteArray bytes = encoded();
+    lock.unlock();
+    return write(generation, bytes);
+}
+
+void UserDefaults::setInBackground(const QString &key, const DefaultsValue &value)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_values.insert_or_assign(key, value);
+        ++m_generation;
+    }
+    {
+        std::lock_guard lock(m_fileMutex);
+        ++m_pending;
+    }
+    QThreadPool::globalInstance()->start([this] {
+        // The values as they are when the job runs: several quick changes cost one write.
+        std::unique_lock lock(m_mutex);
+        const std::uint64_t generation = m_generation;
+        const QByteArray bytes = encoded();
+        lock.unlock();
+        write(generation, bytes);
+        std::lock_guard done(m_fileMutex);
+        --m_pending;
+        m_idle.notify_all();
+    });
 }
 
 bool UserDefaults::remove(const QString &key)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_values.erase(key) == 0)
         return true;
-    return save();
+    const std::uint64_t generation = ++m_generation;
+    const QByteArray bytes = encoded();
+    lock.unlock();
+    return write(generation, bytes);
 }
 
 std::vector<QString> UserDefaults::keys() const

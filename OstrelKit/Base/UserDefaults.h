@@ -4,6 +4,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -47,6 +48,10 @@ private:
 class UserDefaults {
 public:
     explicit UserDefaults(QString filePath);
+    // Waits for a write still under way on the pool.
+    ~UserDefaults();
+    UserDefaults(const UserDefaults &) = delete;
+    UserDefaults &operator=(const UserDefaults &) = delete;
 
     // The store of the running program: "<config folder>/defaults.json".
     static UserDefaults &standard();
@@ -64,6 +69,11 @@ public:
     // Returns false when the file could not be written; the value is kept in memory either way.
     bool set(const QString &key, const DefaultsValue &value);
     bool remove(const QString &key);
+    // Takes the value at once; the file is written on the thread pool, so a caller on the window
+    // thread never waits for the disk. Writes never land out of order with set's.
+    void setInBackground(const QString &key, const DefaultsValue &value);
+    // Returns once no background write is pending.
+    void waitForWrites();
     std::vector<QString> keys() const;
 
     QString filePath() const { return m_path; }
@@ -71,11 +81,19 @@ public:
 private:
     template <typename T> std::optional<T> typed(const QString &key) const;
     void load();
-    bool save();
+    // Encodes the values; called with m_mutex held.
+    QByteArray encoded() const;
+    // Writes `bytes` unless a later generation is already on disk.
+    bool write(std::uint64_t generation, const QByteArray &bytes);
 
     QString m_path;
     mutable std::mutex m_mutex;
     DefaultsMap m_values;
+    std::uint64_t m_generation = 0;
+    std::mutex m_fileMutex;
+    std::uint64_t m_written = 0;
+    int m_pending = 0;
+    std::condition_variable m_idle;
 };
 
 } // namespace ostrel

@@ -109,6 +109,39 @@ QRectF TimeGridHeader::chipRect(int day, int chip, bool dueRow) const
     return QRectF(grid::gutter + day * dw + 2, top + chip * (chipHeight + chipSpacing), std::max(0.0, dw - 4), chipHeight);
 }
 
+namespace {
+// Enough for several weeks of busy days; past it the cache starts again rather than grow.
+constexpr std::size_t kMaxCachedTexts = 8192;
+} // namespace
+
+QString ElidedTextCache::elided(const QString &text, const QFont &font, double width)
+{
+    Key key{text, font.key(), width};
+    if (const auto it = m_elided.find(key); it != m_elided.end())
+        return it->second;
+    if (size() >= kMaxCachedTexts) {
+        m_elided.clear();
+        m_advances.clear();
+    }
+    QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    m_elided.emplace(std::move(key), shown);
+    return shown;
+}
+
+double ElidedTextCache::advance(const QString &text, const QFont &font)
+{
+    Key key{text, font.key(), 0};
+    if (const auto it = m_advances.find(key); it != m_advances.end())
+        return it->second;
+    if (size() >= kMaxCachedTexts) {
+        m_elided.clear();
+        m_advances.clear();
+    }
+    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    m_advances.emplace(std::move(key), width);
+    return width;
+}
+
 void TimeGridHeader::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
@@ -148,6 +181,9 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
     if (s.showsDueRow)
         p.drawText(QRectF(0, laneTop() + laneHeight() + 3, 48, 14), Qt::AlignRight | Qt::AlignTop, Strings::App::due());
     const QRectF exposed(event->rect());
+    const QFont taskTitleFont = headerFont(ContrastTextStyle::caption, QFont::Medium);
+    const QFont eventTitleFont = headerFont(ContrastTextStyle::caption, QFont::Normal);
+    const QFont timeFont = headerFont(ContrastTextStyle::badge, QFont::Normal);
     const auto drawChips = [&](const std::vector<std::vector<LaneChipSpec>> &columns, bool due) {
         for (std::size_t day = 0; day < columns.size(); ++day)
             for (std::size_t c = 0; c < columns[day].size(); ++c) {
@@ -167,14 +203,14 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
                 }
                 p.fillRect(QRectF(r.left() + 5, r.center().y() - 5, 3, 10), chip.bar);
                 p.setPen(s.label);
-                p.setFont(headerFont(ContrastTextStyle::caption, chip.task ? QFont::Medium : QFont::Normal));
+                const QFont &titleFont = chip.task ? taskTitleFont : eventTitleFont;
+                p.setFont(titleFont);
                 const QRectF text = r.adjusted(12, 0, -5, 0);
-                const QFont titleFont = p.font();
                 // The time keeps its place at the trailing edge; the title gives way to it.
                 double timeWidth = 0;
                 if (!chip.timeText.isEmpty()) {
-                    p.setFont(headerFont(ContrastTextStyle::badge, QFont::Normal));
-                    timeWidth = QFontMetricsF(p.font()).horizontalAdvance(chip.timeText) + 4;
+                    p.setFont(timeFont);
+                    timeWidth = m_texts.advance(chip.timeText, timeFont) + 4;
                     if (timeWidth > text.width() / 2)
                         timeWidth = 0;   // too narrow for both: the title alone
                     else {
@@ -184,7 +220,7 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
                     p.setFont(titleFont);
                     p.setPen(s.label);
                 }
-                QString title = QFontMetricsF(titleFont).elidedText(chip.title, Qt::ElideRight, text.width() - timeWidth);
+                const QString title = m_texts.elided(chip.title, titleFont, text.width() - timeWidth);
                 p.drawText(text.adjusted(0, 0, -timeWidth, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
                 p.setOpacity(1);
             }

@@ -5,8 +5,10 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
 
+#include <QtCore/QHashFunctions>
 #include <QtGui/QFontMetricsF>
 #include <QtWidgets/QWidget>
+#include <unordered_map>
 
 namespace ostrel::calendar {
 
@@ -15,6 +17,31 @@ class TimeGridCanvas;
 // The weekday names a row of header cells `width` wide can hold with a gap between them: every
 // short name, else every one-letter name, else none, so names never run together.
 QStringList weekdayNamesFitting(const std::vector<DayHeaderSpec> &headers, const QFontMetricsF &metrics, double width);
+
+// Chip titles are measured and elided on every paint, and a busy week paints hundreds of them:
+// the results are kept by text, width and font.
+class ElidedTextCache {
+public:
+    QString elided(const QString &text, const QFont &font, double width);
+    double advance(const QString &text, const QFont &font);
+    std::size_t size() const { return m_elided.size() + m_advances.size(); }
+
+private:
+    struct Key {
+        QString text;
+        QString font;
+        double width = 0;
+        friend bool operator==(const Key &, const Key &) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key &k) const noexcept
+        {
+            return qHashMulti(0, k.text, k.font, k.width);
+        }
+    };
+    std::unordered_map<Key, QString, KeyHash> m_elided;
+    std::unordered_map<Key, double, KeyHash> m_advances;
+};
 
 class TimeGridHeader : public QWidget {
     Q_OBJECT
@@ -58,6 +85,7 @@ private:
     std::optional<QPointF> m_press;
     std::optional<TaskOut> m_pressedTask;
     bool m_dragging = false;
+    ElidedTextCache m_texts;
 };
 
 } // namespace ostrel::calendar

@@ -4,6 +4,8 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <string_view>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -62,4 +64,45 @@ TEST(UserDefaults, UnreadableFileIsKeptAsideNotOverwritten)
     QByteArray kept;
     ASSERT_TRUE(readWholeFile(dir.file(aside.first()), kept));
     EXPECT_TRUE(kept.startsWith("{\"version\":1"));
+}
+
+TEST(UserDefaults, BackgroundWritesLandInOrderWithDirectOnes)
+{
+    test::TempFolder dir;
+    const QString path = dir.file(QStringLiteral("defaults.json"));
+    for (int round = 0; round < 40; ++round) {
+        {
+            UserDefaults defaults(path);
+            defaults.setInBackground(QStringLiteral("place"), QStringLiteral("a%1").arg(round));
+            // Readable at once, before the pool has written anything.
+            EXPECT_EQ(defaults.string(QStringLiteral("place")), QStringLiteral("a%1").arg(round));
+            defaults.set(QStringLiteral("sort"), std::int64_t(round));
+            defaults.setInBackground(QStringLiteral("place"), QStringLiteral("b%1").arg(round));
+            defaults.remove(QStringLiteral("gone"));
+            defaults.set(QStringLiteral("gone"), true);
+            defaults.remove(QStringLiteral("gone"));
+        }   // the destructor waits for the pool
+        UserDefaults reread(path);
+        ASSERT_EQ(reread.string(QStringLiteral("place")), QStringLiteral("b%1").arg(round)) << round;
+        ASSERT_EQ(reread.integer(QStringLiteral("sort")), round) << round;
+        ASSERT_FALSE(reread.value(QStringLiteral("gone"))) << round;
+    }
+}
+
+TEST(UserDefaults, FailedBackgroundWriteKeepsTheValueAndLaterWritesTryAgain)
+{
+    test::TempFolder dir;
+    const QString path = dir.file(QStringLiteral("defaults.json"));
+    {
+        UserDefaults defaults(path);
+        AtomicFileFaults::set([](const char *step, const QString &) { return std::string_view(step) == "write"; });
+        defaults.setInBackground(QStringLiteral("place"), QStringLiteral("notes"));
+        defaults.waitForWrites();
+        AtomicFileFaults::clear();
+        EXPECT_EQ(defaults.string(QStringLiteral("place")), QStringLiteral("notes"));
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(defaults.set(QStringLiteral("sort"), std::int64_t(1)));
+    }
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.string(QStringLiteral("place")), QStringLiteral("notes"));
 }

@@ -590,6 +590,28 @@ TEST_F(WidgetFixture, WeekdayNamesShrinkToTheirColumns)
     EXPECT_TRUE(weekdayNamesFitting(headers, metrics, 6).at(0).isEmpty());
 }
 
+// A kept chip title must be the one that font and width would give now: a title asked again in a
+// bolder font, a narrower chip or with other text is measured afresh.
+TEST(ElidedTextCache, GivesWhatTheFontAndWidthGiveNow)
+{
+    ElidedTextCache cache;
+    const QFont regular(QStringLiteral("Inter"), 12);
+    QFont bold = regular;
+    bold.setWeight(QFont::Black);
+    QFont large = regular;
+    large.setPointSizeF(20);
+    const QString title = QStringLiteral("Quarterly planning review with the whole team");
+    for (int pass = 0; pass < 2; ++pass)   // the second pass reads what the first kept
+        for (const QFont &font : {regular, bold, large})
+            for (double width : {400.0, 120.0, 119.5, 60.0, 10.0, 0.0})
+                for (const QString &text : {title, QStringLiteral("Standup"), QString()}) {
+                    EXPECT_EQ(cache.elided(text, font, width), QFontMetricsF(font).elidedText(text, Qt::ElideRight, width))
+                        << font.key().toStdString() << " " << width << " " << text.toStdString();
+                    EXPECT_EQ(cache.advance(text, font), QFontMetricsF(font).horizontalAdvance(text));
+                }
+    ASSERT_NE(QFontMetricsF(regular).elidedText(title, Qt::ElideRight, 120), QFontMetricsF(large).elidedText(title, Qt::ElideRight, 120));
+}
+
 // Beside the list the week's title gives way in its middle, never by cutting its ends.
 TEST_F(WidgetFixture, ThePeriodTitleIsCutInItsMiddleWhenTheWeekIsNarrow)
 {

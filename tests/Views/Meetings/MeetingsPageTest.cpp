@@ -290,6 +290,30 @@ TEST(MeetingsPage, ARereadThatChangesNothingKeepsTheRows)
     EXPECT_EQ(b.rowTexts().size(), 4);
 }
 
+// While another section shows, changes wait for the list's return instead of making it again on
+// each of them; back on Meetings it shows what changed meanwhile.
+TEST(MeetingsPage, AwayFromMeetingsTheListIsMadeOnItsReturn)
+{
+    PageBed b;
+    b.page->show();
+    const std::vector<MeetingOut> meetings{meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 3 * 86400)};
+    b.section->setMeetings(meetings);
+    ASSERT_TRUE(b.row(QStringLiteral("Meeting M1")));
+    b.state->switchSection(AppSection::tasks);
+    b.page->hide();
+    std::vector<MeetingOut> renamed = meetings;
+    renamed[0].title = QStringLiteral("Planning");
+    b.section->setMeetings(renamed);
+    EXPECT_TRUE(b.row(QStringLiteral("Meeting M1"))) << "made again while away";
+    EXPECT_FALSE(b.row(QStringLiteral("Planning")));
+
+    b.state->switchSection(AppSection::meetings);
+    b.page->show();
+    EXPECT_FALSE(b.row(QStringLiteral("Meeting M1")));
+    EXPECT_TRUE(b.row(QStringLiteral("Planning")));
+    EXPECT_EQ(b.rowTexts().size(), 4);
+}
+
 // "Draft a follow-up email" is offered only while the service's switch is on, and opens the
 // follow-up sheet for the meeting shown, with its attendees as the fallback recipients; the
 // backlinks under the notes are those of the meeting shown.

@@ -30,6 +30,8 @@ public:
     virtual bool isInWindow() const { return true; }
     virtual bool highContrastAppearance() const { return false; }
     virtual double viewHeight() const { return 0; }
+    // Key releases handed to the page's view so far; the page counts those it has received.
+    virtual quint64 keyReleasesSent() const { return 0; }
     // Keyboard focus into the page's view, or out of its window.
     virtual void focusView() {}
     virtual void clearWindowFocus() {}

@@ -420,30 +420,38 @@ void VeskEditorCoordinator::swapDocument()
     m_contentCommit = m_onCommit;
     m_view->coverContent();
     m_coverFailsafe.start();
+    m_outgoing = Outgoing{outgoingID, outgoingMarkdown, outgoingCommit};
+    // Keys sent before the swap may still be on their way to the page: it waits for them, and
+    // then hands the leaving text back in a "swapLeft" message instead of its answer.
+    const quint64 keys = m_view->keyReleasesSent() - std::min(m_keyReleasesAtReady, m_view->keyReleasesSent());
     QPointer<VeskEditorCoordinator> self(this);
     m_view->evaluate(EditorScript::call(QStringLiteral("swapDocument"), {EditorScript::jsonString(m_lastMarkdown), EditorScript::integer(m_generation),
-                                                                         EditorScript::jsonString(m_contentDocID)}),
+                                                                         EditorScript::jsonString(m_contentDocID), EditorScript::integer(qint64(keys))}),
                      [self, outgoingMarkdown, outgoingCommit, outgoingID](const QVariant &reply) {
+                         if (reply.typeId() == QMetaType::QVariantMap)
+                             return;
                          // The outgoing document's text reaches its host even when this editor is gone.
                          if (!self) {
                              if (reply.typeId() == QMetaType::QString && reply.toString() != outgoingMarkdown && outgoingCommit)
                                  outgoingCommit(outgoingID, reply.toString());
                              return;
                          }
-                         QMetaObject::invokeMethod(self, [self, reply, outgoingMarkdown, outgoingCommit, outgoingID] {
+                         QMetaObject::invokeMethod(self, [self, reply] {
                              if (self)
-                                 self->finishSwap(reply, outgoingMarkdown, outgoingCommit, outgoingID);
+                                 self->finishSwap(reply);
                          }, Qt::QueuedConnection);
                      });
 }
 
-void VeskEditorCoordinator::finishSwap(const QVariant &reply, const QString &outgoingMarkdown, std::function<void(QString, QString)> outgoingCommit,
-                                       const QString &outgoingID)
+void VeskEditorCoordinator::finishSwap(const QVariant &reply)
 {
+    if (!m_outgoing)
+        return;
+    const Outgoing outgoing = *std::exchange(m_outgoing, std::nullopt);
     m_swapInFlight = false;
     runPendingCommand();
-    if (reply.typeId() == QMetaType::QString && reply.toString() != outgoingMarkdown && outgoingCommit)
-        outgoingCommit(outgoingID, reply.toString());
+    if (reply.typeId() == QMetaType::QString && reply.toString() != outgoing.markdown && outgoing.commit)
+        outgoing.commit(outgoing.id, reply.toString());
     if (m_desired && m_desired->documentID == m_contentDocID && m_reloadAfterSwap && m_desired->markdown != m_lastMarkdown && m_view) {
         loadContent(*m_desired);
         serveFocusRequest();
@@ -716,6 +724,10 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
     const QString &type = m.type;
     if (type == QLatin1String("ready")) {
         m_ready = true;
+        m_keyReleasesAtReady = m_view ? m_view->keyReleasesSent() : 0;
+        // A new page never answers the old one's waiting swap.
+        if (m_outgoing)
+            finishSwap(QVariant());
         m_applied.reset();
         apply();
     } else if (type == QLatin1String("change")) {
@@ -737,6 +749,10 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
             commitShown(*m.markdown);
         if (m_callbacks.onFocusChanged)
             m_callbacks.onFocusChanged(m_contentDocID, false);
+    } else if (type == QLatin1String("swapLeft")) {
+        // The leaving text of a swap that waited for keys: the answer it did not give at once.
+        if (!stale && m_swapInFlight)
+            finishSwap(m.markdown ? QVariant(*m.markdown) : QVariant());
     } else if (type == QLatin1String("swapped")) {
         if (!stale)
             uncover();

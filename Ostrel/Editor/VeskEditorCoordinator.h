@@ -220,8 +220,7 @@ private:
     void loadContent(const EditorDesired &desired);
     void swapDocument();
     void autofocusShown();
-    void finishSwap(const QVariant &reply, const QString &outgoingMarkdown, std::function<void(QString, QString)> outgoingCommit,
-                    const QString &outgoingID);
+    void finishSwap(const QVariant &reply);
     void uncover();
     void serveFocusRequest();
     void performBodyFocus();
@@ -262,6 +261,15 @@ private:
     QString m_contentDocID;
     qint64 m_generation = 0;
     bool m_swapInFlight = false;
+    // The document a swap under way leaves, until the page hands back its text.
+    struct Outgoing {
+        QString id;
+        QString markdown;
+        std::function<void(QString, QString)> commit;
+    };
+    std::optional<Outgoing> m_outgoing;
+    // The view's key releases when its page said it was ready (the page counts from there).
+    quint64 m_keyReleasesAtReady = 0;
     // The host raised the shown document's text while a swap was under way.
     bool m_reloadAfterSwap = false;
     QTimer m_coverFailsafe;

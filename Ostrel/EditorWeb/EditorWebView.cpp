@@ -116,6 +116,7 @@ public:
     bool isInWindow() const override { return m_view && m_view->window() && m_view->isVisible(); }
     bool highContrastAppearance() const override { return m_view && m_view->property("ostrelHighContrast").toBool(); }
     double viewHeight() const override { return m_view ? m_view->height() : 0; }
+    quint64 keyReleasesSent() const override { return m_view ? m_view->m_keyReleases : 0; }
     void focusView() override
     {
         if (m_view)
@@ -471,6 +472,8 @@ bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
             }
             if (event->type() == QEvent::KeyPress && handleSelectAllShortcut(key))
                 return true;
+        } else if (event->type() == QEvent::KeyRelease) {
+            ++m_keyReleases;
         } else if (event->type() == QEvent::DragEnter && dragEntered) {
             dragEntered(static_cast<QDragEnterEvent *>(event)->mimeData());
         } else if (event->type() == QEvent::Drop) {

@@ -85,6 +85,7 @@ private:
     PageView *m_pageView = nullptr;
     QPointer<EditorFloatingMenu> m_popupPresenter;
     QPointer<QWidget> m_focusProxy;
+    quint64 m_keyReleases = 0;
     QPointer<QWidget> m_surfaceHost;
     // The picture of the surface behind the view, handed over by its host, and where the view's
     // top-left lies on it.

@@ -280,7 +280,7 @@ TEST(EditorCoordinator, SwitchingDocumentsCommitsTheLeftTextAndChasesTheNewest)
     b.inputs.onCommit = bCommits.callback();
     b.update();
     ASSERT_EQ(b.page.held.size(), 1u);
-    EXPECT_EQ(b.page.held.front().first, "window.vesk.swapDocument(\"bee\", 2, \"B\")");
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.swapDocument(\"bee\", 2, \"B\", 0)");
     EXPECT_TRUE(b.page.contentIsCovered);
     EXPECT_EQ(b.page.alpha(), 0);
     // The host moves on to C before the page answers: no second swap yet.
@@ -294,7 +294,7 @@ TEST(EditorCoordinator, SwitchingDocumentsCommitsTheLeftTextAndChasesTheNewest)
     ASSERT_EQ(b.commits.list.size(), 1u);
     EXPECT_EQ(b.commits.list[0], std::make_pair(QString("A"), QString("Hello, typed just now")));
     ASSERT_EQ(b.page.held.size(), 1u);
-    EXPECT_EQ(b.page.held.front().first, "window.vesk.swapDocument(\"sea\", 3, \"C\")");
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.swapDocument(\"sea\", 3, \"C\", 0)");
     b.page.releaseOne(QStringLiteral("bee"));
     drainEvents();
     EXPECT_TRUE(bCommits.list.empty()) << "an unchanged text commits nothing";
@@ -303,6 +303,38 @@ TEST(EditorCoordinator, SwitchingDocumentsCommitsTheLeftTextAndChasesTheNewest)
     EXPECT_FALSE(b.page.contentIsCovered);
     EXPECT_TRUE(b.page.scrollLayoutReady);
     EXPECT_EQ(b.page.alpha(), 1);
+}
+
+// Keys sent to the page before a switch may still be on their way: the swap says how many were
+// sent since the page was ready, and a page still waiting for them hands the left text back later,
+// to the note it was typed in.
+TEST(EditorCoordinator, ASwapWaitingForKeysCommitsTheLeftTextWhenThePageHandsItBack)
+{
+    Bench b;
+    b.page.keyReleases = 4;   // before this page was ready: not the page's to wait for
+    b.ready();
+    b.page.holdReplies = true;
+    b.page.keyReleases = 7;
+    Commits bCommits;
+    b.inputs.documentID = "B";
+    b.inputs.markdown = "bee";
+    b.inputs.onCommit = bCommits.callback();
+    b.update();
+    ASSERT_EQ(b.page.held.size(), 1u);
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.swapDocument(\"bee\", 2, \"B\", 3)");
+    b.page.releaseOne(QVariantMap{{QStringLiteral("waiting"), true}});
+    drainEvents();
+    EXPECT_TRUE(b.commits.list.empty());
+    EXPECT_TRUE(b.editor->swapInFlight());
+    // A stale hand-back is not this swap's.
+    b.post({{"type", "swapLeft"}, {"gen", 1}, {"markdown", "old"}});
+    EXPECT_TRUE(b.editor->swapInFlight());
+    b.post({{"type", "swapLeft"}, {"gen", 2}, {"markdown", "Hello, the last keys"}});
+    ASSERT_EQ(b.commits.list.size(), 1u);
+    EXPECT_EQ(b.commits.list[0], std::make_pair(QString("A"), QString("Hello, the last keys")));
+    EXPECT_TRUE(bCommits.list.empty());
+    EXPECT_FALSE(b.editor->swapInFlight());
+    EXPECT_EQ(b.editor->contentDocID(), "B");
 }
 
 // On a loaded machine the page's "swapped" report can come before its answer to the swap: the

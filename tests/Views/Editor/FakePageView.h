@@ -20,6 +20,7 @@ public:
     int invalidations = 0;
     bool inWindow = true;
     bool highContrast = false;
+    quint64 keyReleases = 0;
 
     // How many scripts had been evaluated each time the view took the keyboard focus.
     std::vector<int> focusViewsAt;
@@ -42,6 +43,7 @@ public:
     }
     bool isInWindow() const override { return inWindow; }
     bool highContrastAppearance() const override { return highContrast; }
+    quint64 keyReleasesSent() const override { return keyReleases; }
     void invalidateIntrinsicSize() override { ++invalidations; }
 
     // "setMode", "setPlaceholder", ... in the order they were called; plain scripts by text.

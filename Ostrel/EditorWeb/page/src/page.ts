@@ -32,6 +32,7 @@ interface Placeholders {
 }
 
 const changeDelayMs = 120;
+const swapKeyWaitMs = 400;
 
 export function createEditorPage(win: Window & typeof globalThis, root: HTMLElement, post: Post) {
   const doc = root.ownerDocument;
@@ -49,6 +50,8 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   let placeholders: Placeholders = { title: "", body: "" };
   let applying = false;
   let changeTimer: ReturnType<typeof setTimeout> | null = null;
+  let keysSeen = 0;
+  let waitingSwap: { target: number; run: () => void } | null = null;
   let lastHeight = -1;
   let secure = false;
   let linkHover = true;
@@ -428,10 +431,36 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     else post({ type: "dropMedia" });
   }, true);
 
+  function swapNow(text: string, generation: number, documentID?: string): string | null {
+    const leaving = handBack();
+    gen = generation;
+    docID = String(documentID ?? "");
+    inlineRequests.clear();
+    popups.closeAll();
+    load(String(text ?? ""));
+    const at = gen;
+    const done = () => { if (at == gen) post({ type: "swapped", gen: at }); };
+    if (typeof win.requestAnimationFrame == "function") win.requestAnimationFrame(() => done());
+    else setTimeout(done, 0);
+    return leaving;
+  }
+
+  // A swap waiting for keys is done before any other call of the host, which means the new document.
+  function settleSwap() {
+    const waiting = waitingSwap;
+    waitingSwap = null;
+    waiting?.run();
+  }
+  win.addEventListener("keyup", () => {
+    keysSeen++;
+    if (waitingSwap && keysSeen >= waitingSwap.target) settleSwap();
+  }, true);
+
   // A failure inside a page function is reported once per call, then rethrown to the caller.
   function guarded<A extends unknown[], R>(fn: (...args: A) => R): (...args: A) => R {
     return (...args: A) => {
       try {
+        settleSwap();
         return fn(...args);
       } catch (error) {
         post({ type: "runtimeFailure", gen });
@@ -645,19 +674,23 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       popups.closeAll();
       load(String(text ?? ""));
     },
-    // Hands back the text of the document it leaves, then shows the new one.
-    swapDocument: (text: string, generation: number, documentID?: string) => {
-      const leaving = handBack();
-      gen = generation;
-      docID = String(documentID ?? "");
-      inlineRequests.clear();
-      popups.closeAll();
-      load(String(text ?? ""));
-      const at = gen;
-      const done = () => { if (at == gen) post({ type: "swapped", gen: at }); };
-      if (typeof win.requestAnimationFrame == "function") win.requestAnimationFrame(() => done());
-      else setTimeout(done, 0);
-      return leaving;
+    // Hands back the text of the document it leaves, then shows the new one. Keys reach the page
+    // by another road than the host's calls, so a swap can overtake keys typed just before it:
+    // given how many key releases the host sent, it waits for them (at most a moment) and then
+    // posts the leaving text as "swapLeft", so those words stay in the note they were typed in.
+    swapDocument: (text: string, generation: number, documentID?: string, keysSent?: number) => {
+      if (typeof keysSent == "number" && keysSeen < keysSent) {
+        const timer = setTimeout(() => settleSwap(), swapKeyWaitMs);
+        waitingSwap = {
+          target: keysSent,
+          run: () => {
+            clearTimeout(timer);
+            post({ type: "swapLeft", markdown: swapNow(text, generation, documentID), gen: generation });
+          },
+        };
+        return { waiting: true };
+      }
+      return swapNow(text, generation, documentID);
     },
     flushForHost: () => {
       cancelChange();

@@ -18,6 +18,31 @@ test("documents load with their generation, flush back and swap out", async () =
   assert.equal(take("change").length, 0);
 });
 
+test("a swap waits for the keys the host sent before it, so their words stay in the note left", async () => {
+  const { window, page, take } = await makePage();
+  const keyUp = () => window.document.dispatchEvent(new window.KeyboardEvent("keyup", { key: "x" }));
+  page.setMarkdown("A", 1, "note-a");
+  keyUp();
+  // Two keys sent, one in: the second is still on its way when the swap is asked for.
+  assert.deepEqual(page.swapDocument("B", 2, "note-b", 2), { waiting: true });
+  page.editor.commands.setTextSelection(2);
+  page.editor.commands.insertContent("z");
+  assert.equal(take("swapLeft").length, 0);
+  keyUp();
+  assert.deepEqual(take("swapLeft"), [{ type: "swapLeft", markdown: "Az", gen: 2 }]);
+  assert.equal(page.flushForHost(), "B");
+  // Keys all in: at once, as before.
+  keyUp();
+  assert.equal(page.swapDocument("C", 3, "note-c", 3), "B");
+  // Keys that never come hold the swap only a moment; any other call of the host ends the wait.
+  assert.deepEqual(page.swapDocument("D", 4, "note-d", 9), { waiting: true });
+  await settle(600);
+  assert.deepEqual(take("swapLeft").slice(1).map((m) => [m.markdown, m.gen]), [["C", 4]]);
+  page.swapDocument("E", 5, "note-e", 9);
+  assert.equal(page.flushForHost(), "E");
+  assert.deepEqual(take("swapLeft").slice(2).map((m) => [m.markdown, m.gen]), [["D", 5]]);
+});
+
 test("a document nobody changed hands back the host's own text, however it would be written", async () => {
   const { page, take } = await makePage();
   // Texts the page would write another way: a trailing space, an escape, a star list.

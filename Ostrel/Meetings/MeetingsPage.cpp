@@ -1245,10 +1245,8 @@ MeetingsPlainList::Input MeetingsPage::plainListInput() const
                                                                         : C::all;
     input.seriesID = place.collection.id;
     input.showingArchived = place.archived;
-    // The upcoming collection lists the calendar's events; the store holds no others per collection.
-    if (kind == MeetingsCollection::Kind::upcoming)
-        for (const UpcomingEvent &e : visibleUpcomingEvents())
-            input.events.push_back({e.id(), e.title, e.startsAt, e.endsAt, e.isAllDay, e.isAvailabilityMarker()});
+    for (const UpcomingEvent &e : visibleUpcomingEvents())
+        input.events.push_back({e.id(), e.title, e.startsAt, e.endsAt, e.isAllDay, e.isAvailabilityMarker()});
     input.showAvailabilityEvents = m_showAvailabilityEvents;
     input.upcomingLimit = m_section.upcomingLimit();
     input.upcomingHasNextPage = m_services.upcoming && m_services.upcoming->nextCursor();
@@ -1520,7 +1518,9 @@ void MeetingsPage::loadMoreUpcoming()
 
 std::vector<UpcomingEvent> MeetingsPage::visibleUpcomingEvents() const
 {
-    if (!m_services.upcoming || m_section.state().meetingsPlace().archived)
+    const auto place = m_section.state().meetingsPlace();
+    // Of the list's collections only "upcoming" holds calendar events; "all" lists recorded meetings.
+    if (!m_services.upcoming || place.archived || place.collection.kind != MeetingsCollection::Kind::upcoming)
         return {};
     const Date now = m_services.now ? m_services.now() : Date::now();
     return MeetingsListSources::visibleUpcoming(m_services.upcoming->events(), now, m_section.searchText(), m_showAvailabilityEvents);
@@ -1706,75 +1706,73 @@ bool MeetingsPage::renderRecurringTimeline()
     }
     const Date now = m_services.now ? m_services.now() : Date::now();
     UpcomingMeetingStore *store = m_services.upcoming;
-    {
-        const bool local = kind == MeetingsCollection::Kind::localSeries;
-        MeetingRecurringTimeline::Key key;
-        key.now = now;
-        const bool fromStores = m_pastOccurrences && (m_upcomingOccurrences->hasLoaded() || m_pastOccurrences->hasLoaded());
-        if (fromStores) {
-            const std::optional<QString> owner = m_services.accountUserID ? m_services.accountUserID() : std::nullopt;
-            const std::optional<QUuid> series = local ? std::nullopt : std::optional<QUuid>(QUuid::fromString(place.collection.id));
-            const std::optional<QString> localSeries = local ? std::optional<QString>(place.collection.id) : std::nullopt;
-            for (MeetingSeriesCalendarStore *calendar : {m_upcomingOccurrences.get(), m_pastOccurrences.get()})
-                for (UpcomingEvent &e : calendar->events(owner, series, localSeries))
-                    key.events.push_back(std::move(e));
-        } else if (store) {
-            std::vector<UpcomingEvent> members;
-            for (const UpcomingEvent &e : local ? store->recurringEvents() : store->events()) {
-                const bool member = local ? e.localSeriesKey == place.collection.id
-                                          : e.identityResolution == QLatin1String("resolved") && e.seriesID &&
-                                                e.seriesID->toString(QUuid::WithoutBraces).compare(place.collection.id, Qt::CaseInsensitive) == 0;
-                if (member)
-                    members.push_back(e);
-            }
-            // Until the series' own stores answer, its sides hold what they will hold then: timed
-            // occurrences of each side's default window, all of them.
-            for (const MeetingTimelineSection section : {MeetingTimelineSection::upcoming, MeetingTimelineSection::past})
-                for (UpcomingEvent &e : timelineEvents(members, now, std::numeric_limits<std::size_t>::max(), std::nullopt, section, m_calendar))
-                    key.events.push_back(std::move(e));
+    const bool local = kind == MeetingsCollection::Kind::localSeries;
+    MeetingRecurringTimeline::Key key;
+    key.now = now;
+    const bool fromStores = m_pastOccurrences && (m_upcomingOccurrences->hasLoaded() || m_pastOccurrences->hasLoaded());
+    if (fromStores) {
+        const std::optional<QString> owner = m_services.accountUserID ? m_services.accountUserID() : std::nullopt;
+        const std::optional<QUuid> series = local ? std::nullopt : std::optional<QUuid>(QUuid::fromString(place.collection.id));
+        const std::optional<QString> localSeries = local ? std::optional<QString>(place.collection.id) : std::nullopt;
+        for (MeetingSeriesCalendarStore *calendar : {m_upcomingOccurrences.get(), m_pastOccurrences.get()})
+            for (UpcomingEvent &e : calendar->events(owner, series, localSeries))
+                key.events.push_back(std::move(e));
+    } else if (store) {
+        std::vector<UpcomingEvent> members;
+        for (const UpcomingEvent &e : local ? store->recurringEvents() : store->events()) {
+            const bool member = local ? e.localSeriesKey == place.collection.id
+                                      : e.identityResolution == QLatin1String("resolved") && e.seriesID &&
+                                            e.seriesID->toString(QUuid::WithoutBraces).compare(place.collection.id, Qt::CaseInsensitive) == 0;
+            if (member)
+                members.push_back(e);
         }
-        {
-            // A service series keeps the occurrences of the calendars that still count; both kinds
-            // follow the list's search.
-            MeetingsListSources::SeriesInput shown;
-            shown.collected = std::move(key.events);
-            shown.localSeries = local;
-            shown.search = m_section.searchText();
-            if (store) {
-                shown.sourcesLoaded = store->hasLoaded();
-                shown.sources = store->sources();
-                shown.connections = store->connections();
-            }
-            key.events = MeetingsListSources::seriesEvents(shown);
-        }
-        if (kind == MeetingsCollection::Kind::series)
-            key.sessions = m_section.meetings();
-        if (local) {
-            for (const MeetingOut &meeting : m_section.meetings()) {
-                const auto member = m_localMemberships.constFind(meeting.id);
-                if (member == m_localMemberships.cend() || member->seriesKey != place.collection.id)
-                    continue;
-                key.sessions.push_back(meeting);
-                if (member->eventID)
-                    key.links[meeting.id] = *member->eventID;
-            }
-        }
-        UpcomingMeetingRows::SeriesStatus status;
-        if (m_pastOccurrences && m_pastOccurrences->hasSeries()) {
-            status.known = true;
-            status.upcomingLoading = m_upcomingOccurrences->loading() && !m_upcomingOccurrences->hasLoaded();
-            status.upcomingFailed = m_upcomingOccurrences->failed();
-            status.pastLoading = m_pastOccurrences->loading() && !m_pastOccurrences->hasLoaded();
-            status.pastFailed = m_pastOccurrences->failed();
-            status.incomplete = m_upcomingOccurrences->incomplete() || m_pastOccurrences->incomplete();
-            // The service may hold occurrences beyond those read.
-            status.moreUpcoming = status.morePast = true;
-        }
-        // And the history older meetings.
-        status.morePast = status.morePast || (kind == MeetingsCollection::Kind::series && m_section.canLoadMore());
-        renderSeriesTimeline(key, status);
-        return true;
+        // Until the series' own stores answer, its sides hold what they will hold then: timed
+        // occurrences of each side's default window, all of them.
+        for (const MeetingTimelineSection section : {MeetingTimelineSection::upcoming, MeetingTimelineSection::past})
+            for (UpcomingEvent &e : timelineEvents(members, now, std::numeric_limits<std::size_t>::max(), std::nullopt, section, m_calendar))
+                key.events.push_back(std::move(e));
     }
+    {
+        // A service series keeps the occurrences of the calendars that still count; both kinds
+        // follow the list's search.
+        MeetingsListSources::SeriesInput shown;
+        shown.collected = std::move(key.events);
+        shown.localSeries = local;
+        shown.search = m_section.searchText();
+        if (store) {
+            shown.sourcesLoaded = store->hasLoaded();
+            shown.sources = store->sources();
+            shown.connections = store->connections();
+        }
+        key.events = MeetingsListSources::seriesEvents(shown);
+    }
+    if (kind == MeetingsCollection::Kind::series)
+        key.sessions = m_section.meetings();
+    if (local) {
+        for (const MeetingOut &meeting : m_section.meetings()) {
+            const auto member = m_localMemberships.constFind(meeting.id);
+            if (member == m_localMemberships.cend() || member->seriesKey != place.collection.id)
+                continue;
+            key.sessions.push_back(meeting);
+            if (member->eventID)
+                key.links[meeting.id] = *member->eventID;
+        }
+    }
+    UpcomingMeetingRows::SeriesStatus status;
+    if (m_pastOccurrences && m_pastOccurrences->hasSeries()) {
+        status.known = true;
+        status.upcomingLoading = m_upcomingOccurrences->loading() && !m_upcomingOccurrences->hasLoaded();
+        status.upcomingFailed = m_upcomingOccurrences->failed();
+        status.pastLoading = m_pastOccurrences->loading() && !m_pastOccurrences->hasLoaded();
+        status.pastFailed = m_pastOccurrences->failed();
+        status.incomplete = m_upcomingOccurrences->incomplete() || m_pastOccurrences->incomplete();
+        // The service may hold occurrences beyond those read.
+        status.moreUpcoming = status.morePast = true;
+    }
+    // And the history older meetings.
+    status.morePast = status.morePast || (kind == MeetingsCollection::Kind::series && m_section.canLoadMore());
+    renderSeriesTimeline(key, status);
+    return true;
 }
 
 void MeetingsPage::rowActivated(QListWidgetItem *item)

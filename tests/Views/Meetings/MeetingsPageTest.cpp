@@ -1392,6 +1392,24 @@ TEST(MeetingsPage, MeetingsOnlyHidesAvailabilityEntriesUntilAllEventsAreAsked)
     sort = b.page->findChild<DetailCommandMenu *>(QStringLiteral("meetings.list.sort"));
     ASSERT_TRUE(sort);
     EXPECT_TRUE(sort->isVisibleTo(b.page.get()));
+
+    // "All" lists recorded meetings and no calendar event; hiding availability entries there moves
+    // a selected one to no event, not to an event of the upcoming collection.
+    pageOver(*store);
+    b.section->setMeetingCollection(MeetingsCollection{}, false);
+    QCoreApplication::processEvents();
+    meetingsOnly().action();
+    ASSERT_TRUE(b.page->showsAvailabilityEvents());
+    EXPECT_FALSE(b.rowTexts().contains(QStringLiteral("Planning 1")));
+    EXPECT_FALSE(b.rowTexts().contains(QStringLiteral("OOO")));
+    const auto ooo = std::find_if(store->events().begin(), store->events().end(),
+                                  [](const UpcomingEvent &e) { return e.title == QStringLiteral("OOO"); });
+    ASSERT_NE(ooo, store->events().end());
+    b.section->selectUpcoming(ooo->id());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.state->meetingsPlace().upcoming, std::optional<QString>(ooo->id()));
+    meetingsOnly().action();
+    EXPECT_EQ(b.state->meetingsPlace().upcoming, std::nullopt);
 }
 
 // The upcoming events follow the list's search (letter case aside), and an event that has ended
